@@ -1,0 +1,48 @@
+#pragma once
+// The state of the run: filled by start-up and login, read by every window.
+
+#include "platform/db/Connection.h"
+
+#include <QColor>
+#include <QString>
+
+// Program title: names the settings key, the autostart entry and message boxes.
+inline const QString kTitoloProgramma = QStringLiteral("Veltrona");
+
+// Rights of the signed-in user, named as their Utenti columns.
+struct PermessiUtenteT {
+    bool NuovoDisabilitato = false;
+    bool ModificaDisabilitato = false;
+    bool EliminaDisabilitato = false;
+    bool VisualizzaSoloPropri = false;
+    bool GestioneUtenti = false;
+    bool GestioneTipiDocumenti = false;
+    bool GestioneTipiCorrispondenza = false;
+    bool GestioneSettori = false;
+    bool GestionePratiche = false;
+    bool GestioneOpzioniUtility = false;
+};
+
+struct StatoProgramma {
+    vlt::db::Connection *ConnessioneDB = nullptr; // the one connection of the process
+    QString CartellaDocumenti;                    // documents root, no trailing separator
+    QString CartellaDatabase;                     // database folder, no trailing separator
+    QString CartellaTemp;
+    QColor ColoreCampoModificabile{255, 255, 255};
+    QColor ColoreCampoAttivo{192, 255, 255};
+    QColor ColoreCampoConsultazione{248, 248, 248};
+    QColor ColoreSfondoForm{248, 248, 248};
+    int NumeroProtocolli = 0;
+    int NumeroPratiche = 0;
+    bool LogOperazioniAttivo = false;
+    int IDUtenteCorrente = 0;
+    QString UserIDCorrente;
+    PermessiUtenteT PermessiUtente;
+    QString StampantePredefinitaSalvata;
+};
+
+// The program-wide state (one per process).
+StatoProgramma &Stato();
+
+// Shortcut for the one connection; never null once start-up opened it.
+inline vlt::db::Connection &DB() { return *Stato().ConnessioneDB; }

@@ -1,0 +1,197 @@
+#include "platform/db/Schema.h"
+
+#include "platform/db/Recordset.h"
+
+#include <QRegularExpression>
+
+namespace vlt::db {
+
+QStringList SchemaReader::tables() {
+    QStringList out;
+    Recordset rs = m_conn.query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        out << rs.value(0).toString();
+    return out;
+}
+
+QStringList SchemaReader::views() {
+    QStringList out;
+    Recordset rs = m_conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY rowid"));
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        out << rs.value(0).toString();
+    return out;
+}
+
+QString SchemaReader::tableName(const QString &name) {
+    return m_conn
+        .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
+                {name})
+        .toString();
+}
+
+bool SchemaReader::hasTable(const QString &name) { return !tableName(name).isEmpty(); }
+
+void adoTypeOf(const QString &declaredType, int *adoType, int *maxLength) {
+    static const QRegularExpression sized(QStringLiteral("^\\s*(\\w+)\\s*\\(\\s*(\\d+)"));
+    QString t = declaredType.trimmed().toUpper();
+    int len = 0;
+    auto m = sized.match(t);
+    QString word = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
+    if (m.hasMatch())
+        len = m.captured(2).toInt();
+    int type = ado::WChar;
+    if (word == QLatin1String("INTEGER") || word == QLatin1String("INT") || word == QLatin1String("LONG") ||
+        word == QLatin1String("SERIAL") || word == QLatin1String("COUNTER"))
+        type = ado::Integer;
+    else if (word == QLatin1String("SMALLINT") || word == QLatin1String("SHORT"))
+        type = ado::SmallInt;
+    else if (word == QLatin1String("TINYINT") || word == QLatin1String("BYTE"))
+        type = ado::UnsignedTinyInt;
+    else if (word == QLatin1String("BIGINT"))
+        type = ado::BigInt;
+    else if (word == QLatin1String("BOOLEAN") || word == QLatin1String("BIT"))
+        type = ado::Boolean;
+    else if (word == QLatin1String("DATETIME") || word == QLatin1String("TIMESTAMP") || word == QLatin1String("DATE"))
+        type = ado::Date;
+    else if (word == QLatin1String("DOUBLE") || word == QLatin1String("FLOAT") || word == QLatin1String("REAL"))
+        type = t.startsWith(QLatin1String("REAL")) ? ado::Single : ado::Double;
+    else if (word == QLatin1String("CURRENCY") || word == QLatin1String("NUMERIC") || word == QLatin1String("DECIMAL"))
+        type = ado::Currency;
+    else if (word == QLatin1String("BLOB") || word == QLatin1String("BYTEA"))
+        type = ado::LongVarBinary;
+    else
+        type = ado::WChar; // VARCHAR(n), CHAR(n), TEXT (memo: length 0)
+    if (type != ado::WChar)
+        len = 0;
+    *adoType = type;
+    *maxLength = len;
+}
+
+QList<ColumnInfo> SchemaReader::columns(const QString &table) {
+    QList<ColumnInfo> out;
+    QString real = tableName(table);
+    if (real.isEmpty())
+        return out;
+    QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString();
+    bool autoinc = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    // pragma_table_info as a table-valued function takes the table as a bound value.
+    Recordset rs = m_conn.query(
+        QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"), {real});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        ColumnInfo c;
+        c.table = real;
+        c.ordinal = rs.value(0).toInt() + 1;
+        c.name = rs.value(1).toString();
+        c.declaredType = rs.value(2).toString();
+        adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
+        c.primaryKey = rs.value(4).toInt() > 0;
+        c.nullable = rs.value(3).toInt() == 0 && !c.primaryKey;
+        c.autoIncrement = c.primaryKey && autoinc && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        out << c;
+    }
+    return out;
+}
+
+bool SchemaReader::hasColumn(const QString &table, const QString &column) {
+    QString real = tableName(table);
+    if (real.isEmpty())
+        return false;
+    return m_conn
+        .scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                {real, column})
+        .toInt() > 0;
+}
+
+QStringList SchemaReader::primaryKey(const QString &table) {
+    QStringList out;
+    QString real = tableName(table);
+    if (real.isEmpty())
+        return out;
+    Recordset rs = m_conn.query(
+        QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {real});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        out << rs.value(0).toString();
+    return out;
+}
+
+QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
+    QList<ForeignKeyInfo> out;
+    QStringList names = table.isEmpty() ? tables() : QStringList{tableName(table)};
+    // Constraint names are not kept by SQLite's pragma: read them back from the
+    // table's CREATE statement ("col ... CONSTRAINT name REFERENCES t(c)" or
+    // "CONSTRAINT name FOREIGN KEY (col) REFERENCES t(c)").
+    static const QRegularExpression colLevel(QStringLiteral(
+        "[\"(,\\s](\\w+)\\s+[^,]*?CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+\"?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tableLevel(QStringLiteral(
+        "CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(\\s*\"?(\\w+)\"?\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &t : names) {
+        if (t.isEmpty())
+            continue;
+        QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString();
+        QHash<QString, QString> constraintOf; // column (lower case) -> name
+        for (auto it = tableLevel.globalMatch(sql); it.hasNext();) {
+            auto m = it.next();
+            constraintOf.insert(m.captured(2).toLower(), m.captured(1));
+        }
+        for (auto it = colLevel.globalMatch(sql); it.hasNext();) {
+            auto m = it.next();
+            constraintOf.insert(m.captured(1).toLower(), m.captured(2));
+        }
+        Recordset rs = m_conn.query(
+            QStringLiteral("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"), {t});
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+            ForeignKeyInfo fk;
+            fk.fkTable = t;
+            fk.pkTable = rs.value(0).toString();
+            fk.fkColumn = rs.value(1).toString();
+            fk.pkColumn = rs.value(2).toString();
+            if (fk.pkColumn.isEmpty()) {
+                QStringList pk = primaryKey(fk.pkTable);
+                fk.pkColumn = pk.value(0);
+            }
+            fk.name = constraintOf.value(fk.fkColumn.toLower(), QStringLiteral("%1%2").arg(fk.pkTable, fk.fkTable));
+            out << fk;
+        }
+    }
+    return out;
+}
+
+QString columnTypeSql(const QString &typeWord, Dialect d) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\w+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*(NULL)?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(typeWord);
+    if (!m.hasMatch())
+        return {};
+    QString w = m.captured(1).toUpper();
+    QString n = m.captured(2);
+    const bool pg = d == Dialect::PostgreSQL;
+    if (w == QLatin1String("INTEGER") || w == QLatin1String("LONG"))
+        return QStringLiteral("INTEGER");
+    if (w == QLatin1String("SHORT") || w == QLatin1String("SMALLINT"))
+        return QStringLiteral("SMALLINT");
+    if (w == QLatin1String("BYTE"))
+        return pg ? QStringLiteral("SMALLINT") : QStringLiteral("TINYINT");
+    if (w == QLatin1String("BIT") || w == QLatin1String("YESNO"))
+        // A flag is never Null: rows that exist when it is added hold False.
+        return pg ? QStringLiteral("SMALLINT NOT NULL DEFAULT 0") : QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+    if (w == QLatin1String("TEXT") && !n.isEmpty())
+        return QStringLiteral("VARCHAR(%1)").arg(n);
+    if (w == QLatin1String("TEXT") || w == QLatin1String("MEMO"))
+        return QStringLiteral("TEXT");
+    if (w == QLatin1String("DATETIME") || w == QLatin1String("DATE"))
+        return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
+    if (w == QLatin1String("DOUBLE"))
+        return QStringLiteral("DOUBLE PRECISION");
+    if (w == QLatin1String("SINGLE"))
+        return QStringLiteral("REAL");
+    if (w == QLatin1String("CURRENCY"))
+        return QStringLiteral("NUMERIC(19,4)");
+    if (w == QLatin1String("AUTOINCREMENT") || w == QLatin1String("COUNTER"))
+        return pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    return {};
+}
+
+} // namespace vlt::db

@@ -1,0 +1,77 @@
+#pragma once
+// Reads the schema of the open database: tables, columns with ADO type codes
+// and lengths, primary and foreign keys. Also maps the column type words the
+// upgrade statements are written in to the dialect's own types.
+
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vlt::db {
+
+// ADO type codes the program compares against.
+namespace ado {
+constexpr int SmallInt = 2;
+constexpr int Integer = 3;
+constexpr int Single = 4;
+constexpr int Double = 5;
+constexpr int Currency = 6;
+constexpr int Date = 7;
+constexpr int Boolean = 11;
+constexpr int UnsignedTinyInt = 17;
+constexpr int BigInt = 20;
+constexpr int WChar = 130;
+constexpr int LongVarBinary = 205;
+} // namespace ado
+
+struct ColumnInfo {
+    QString table;
+    QString name;
+    int ordinal = 0;      // 1-based, in table order
+    int adoType = 0;      // DATA_TYPE
+    int maxLength = 0;    // CHARACTER_MAXIMUM_LENGTH; 0 for memo and non-text
+    bool nullable = true; // IS_NULLABLE
+    bool autoIncrement = false;
+    bool primaryKey = false;
+    QString declaredType;
+};
+
+struct ForeignKeyInfo {
+    QString name;     // constraint name when declared, else a made-up one
+    QString pkTable;  // referenced table
+    QString pkColumn;
+    QString fkTable;  // referencing table
+    QString fkColumn;
+};
+
+class SchemaReader {
+public:
+    explicit SchemaReader(Connection &c) : m_conn(c) {}
+
+    QStringList tables();            // base tables, in creation order
+    QStringList views();
+    bool hasTable(const QString &name);   // tables and views, ignoring case
+    bool hasColumn(const QString &table, const QString &column);
+    QList<ColumnInfo> columns(const QString &table);
+    QStringList primaryKey(const QString &table);
+    // Foreign keys declared on a table (empty table name: on every table).
+    QList<ForeignKeyInfo> foreignKeys(const QString &table = {});
+    // True name of a table as stored (for a name given in another case).
+    QString tableName(const QString &name);
+
+private:
+    Connection &m_conn;
+};
+
+// Maps "Integer", "Bit", "Text(n)", "Memo", "DateTime", "Double",
+// "AutoIncrement" (and "Long", "Short", "Byte", "Currency", "Single") to the
+// dialect's column type. "Null"/"NULL" after a word is dropped (columns accept
+// Null unless they are flags). Empty when the word is not known.
+QString columnTypeSql(const QString &typeWord, Dialect d);
+
+// The ADO type code and length of a declared column type.
+void adoTypeOf(const QString &declaredType, int *adoType, int *maxLength);
+
+} // namespace vlt::db

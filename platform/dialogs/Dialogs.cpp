@@ -1,0 +1,200 @@
+#include "platform/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <cstdio>
+
+namespace vlt::dialogs {
+
+namespace {
+QString g_title = QStringLiteral("Veltrona");
+QPointer<QWidget> g_parent;
+Script *g_script = nullptr;
+
+QMessageBox::Icon qtIcon(int icon) {
+    switch (icon) {
+    case Critical: return QMessageBox::Critical;
+    case Question: return QMessageBox::Question;
+    case Exclamation: return QMessageBox::Warning;
+    case Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonSet {
+    QList<QPair<QMessageBox::StandardButton, int>> list;
+};
+
+ButtonSet buttonsFor(int buttons) {
+    switch (buttons) {
+    case OKCancel: return {{{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}}};
+    case AbortRetryIgnore: return {{{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}}};
+    case YesNoCancel: return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}}};
+    case YesNo: return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}};
+    case RetryCancel: return {{{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}};
+    default: return {{{QMessageBox::Ok, OK}}};
+    }
+}
+
+// What a closed box (Esc, window close) answers: Cancel where there is one,
+// else the last button.
+int escapeAnswer(int buttons) {
+    switch (buttons) {
+    case OKCancel: case YesNoCancel: case RetryCancel: return Cancel;
+    case AbortRetryIgnore: return Abort;
+    case YesNo: return No;
+    default: return OK;
+    }
+}
+
+QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
+} // namespace
+
+void setDefaultTitle(const QString &title) { g_title = title; }
+QString defaultTitle() { return g_title; }
+void setParentWindow(QWidget *w) { g_parent = w; }
+
+int MsgBox(const QString &text, int style, const QString &title) {
+    ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7};
+    if (g_script)
+        return g_script->takeAnswer(b);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(b.title), qPrintable(text));
+        return escapeAnswer(b.buttons);
+    }
+    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, g_parent);
+    ButtonSet set = buttonsFor(b.buttons);
+    int defIndex = (style & DefaultButton3) ? 2 : ((style & DefaultButton2) ? 1 : 0);
+    for (int i = 0; i < set.list.size(); ++i) {
+        QPushButton *btn = box.addButton(set.list[i].first);
+        if (i == defIndex)
+            box.setDefaultButton(btn);
+    }
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    for (const auto &p : set.list)
+        if (clicked && box.standardButton(clicked) == p.first)
+            return p.second;
+    return escapeAnswer(b.buttons);
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &def, bool *cancelled) {
+    ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0};
+    bool c = false;
+    QString out;
+    if (g_script) {
+        out = g_script->takeText(b, &c);
+    } else {
+        bool ok = false;
+        out = QInputDialog::getText(g_parent, b.title, prompt, QLineEdit::Normal, def, &ok);
+        c = !ok;
+        if (c)
+            out.clear();
+    }
+    if (cancelled)
+        *cancelled = c;
+    return out;
+}
+
+QString browseFolder(const QString &prompt, const QString &start) {
+    ShownBox b{Kind::Folder, prompt, g_title, 0, 0};
+    if (g_script) {
+        bool c = false;
+        QString t = g_script->takeText(b, &c);
+        return c ? QString() : t;
+    }
+    return QFileDialog::getExistingDirectory(g_parent, prompt, start);
+}
+
+QString openFile(const QString &title, const QString &start, const QString &filter) {
+    ShownBox b{Kind::OpenFile, title, g_title, 0, 0};
+    if (g_script) {
+        bool c = false;
+        QString t = g_script->takeText(b, &c);
+        return c ? QString() : t;
+    }
+    return QFileDialog::getOpenFileName(g_parent, title, start, filter);
+}
+
+QString saveFile(const QString &title, const QString &start, const QString &filter) {
+    ShownBox b{Kind::SaveFile, title, g_title, 0, 0};
+    if (g_script) {
+        bool c = false;
+        QString t = g_script->takeText(b, &c);
+        return c ? QString() : t;
+    }
+    return QFileDialog::getSaveFileName(g_parent, title, start, filter);
+}
+
+Script::Script() { g_script = this; }
+
+Script::~Script() {
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+Script &Script::answer(int a) {
+    m_queue.append({false, a, {}, false});
+    return *this;
+}
+
+Script &Script::text(const QString &t) {
+    m_queue.append({true, 0, t, false});
+    return *this;
+}
+
+Script &Script::cancelText() {
+    m_queue.append({true, 0, {}, true});
+    return *this;
+}
+
+QStringList Script::texts() const {
+    QStringList out;
+    for (const ShownBox &b : m_shown)
+        out << b.text;
+    return out;
+}
+
+bool Script::anyTextContains(const QString &part) const {
+    for (const ShownBox &b : m_shown)
+        if (b.text.contains(part))
+            return true;
+    return false;
+}
+
+int Script::takeAnswer(const ShownBox &b) {
+    m_shown.append(b);
+    int a = 0;
+    QString t;
+    if (handler && handler(b, &a, &t))
+        return a;
+    if (!m_queue.isEmpty() && !m_queue.first().isText)
+        return m_queue.takeFirst().answer;
+    ++m_unexpected;
+    return escapeAnswer(b.buttons);
+}
+
+QString Script::takeText(const ShownBox &b, bool *cancelled) {
+    m_shown.append(b);
+    int a = 0;
+    QString t;
+    *cancelled = false;
+    if (handler && handler(b, &a, &t)) {
+        *cancelled = a == Cancel;
+        return t;
+    }
+    if (!m_queue.isEmpty() && m_queue.first().isText) {
+        Queued q = m_queue.takeFirst();
+        *cancelled = q.cancel;
+        return q.text;
+    }
+    ++m_unexpected;
+    *cancelled = true;
+    return {};
+}
+
+} // namespace vlt::dialogs

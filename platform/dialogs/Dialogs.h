@@ -1,0 +1,84 @@
+#pragma once
+// One seam for message boxes, input boxes and file/folder dialogs, with the
+// buttons and answers of the original program. Tests install a script that
+// answers every box and records what was shown.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace vlt::dialogs {
+
+// Style bits of a message box: buttons | icon | default button.
+enum Style : int {
+    OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
+    Critical = 16, Question = 32, Exclamation = 48, Information = 64,
+    DefaultButton1 = 0, DefaultButton2 = 256, DefaultButton3 = 512,
+};
+// Answers.
+enum Answer : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+enum class Kind { Message, Input, Folder, OpenFile, SaveFile };
+
+struct ShownBox {
+    Kind kind = Kind::Message;
+    QString text;
+    QString title;
+    int icon = 0;    // Critical, Question, Exclamation, Information or 0
+    int buttons = 0; // OKOnly ... RetryCancel
+};
+
+// The title boxes get when the caller gives none.
+void setDefaultTitle(const QString &title);
+QString defaultTitle();
+void setParentWindow(QWidget *w);
+
+int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
+// Text typed, or empty with *cancelled set when the box was cancelled.
+QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {}, bool *cancelled = nullptr);
+QString browseFolder(const QString &prompt, const QString &start = {});
+QString openFile(const QString &title, const QString &start = {}, const QString &filter = {});
+QString saveFile(const QString &title, const QString &start = {}, const QString &filter = {});
+
+// Test seam. While a script is installed no real dialog opens: each box takes
+// the next queued answer (message: an Answer; input/folder/file: a text), or a
+// safe default (Cancel/No/empty) recorded as unexpected.
+class Script {
+public:
+    Script();  // installs itself
+    ~Script(); // uninstalls
+    Script(const Script &) = delete;
+    Script &operator=(const Script &) = delete;
+
+    Script &answer(int a);            // for the next message box
+    Script &text(const QString &t);   // for the next input, folder or file box
+    Script &cancelText();             // the next input/folder/file box is cancelled
+    // Called for each box before the queue is read; returning true uses *answer/*text.
+    std::function<bool(const ShownBox &, int *answer, QString *text)> handler;
+
+    const QList<ShownBox> &shown() const { return m_shown; }
+    QStringList texts() const;
+    bool anyTextContains(const QString &part) const;
+    int unexpected() const { return m_unexpected; }
+    void clear() { m_shown.clear(); m_unexpected = 0; }
+
+    // Internal: used by the dialog functions.
+    int takeAnswer(const ShownBox &b);
+    QString takeText(const ShownBox &b, bool *cancelled);
+
+private:
+    struct Queued {
+        bool isText;
+        int answer;
+        QString text;
+        bool cancel;
+    };
+    QList<Queued> m_queue;
+    QList<ShownBox> m_shown;
+    int m_unexpected = 0;
+};
+
+} // namespace vlt::dialogs

@@ -1,0 +1,27 @@
+#pragma once
+// Two INI files stand in for the machine-wide registry key of the program and
+// for the per-user settings store. They live in the user's config folder, or in
+// $VELTRONA_CONFIG_DIR when that is set (tests).
+
+#include <QString>
+#include <QStringList>
+
+namespace vlt::settings {
+
+QString configDir();
+QString machineFile();
+QString userFile();
+
+// Machine-wide values: section ("Opzioni", "Settings") and value name.
+QString machineValue(const QString &section, const QString &key, const QString &def = {});
+bool hasMachineValue(const QString &section, const QString &key);
+bool setMachineValue(const QString &section, const QString &key, const QString &value);
+bool removeMachineValue(const QString &section, const QString &key);
+
+// Per-user store of a program: application, section, key.
+QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
+bool SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
+bool DeleteSetting(const QString &app, const QString &section, const QString &key = {});
+QStringList settingKeys(const QString &app, const QString &section);
+
+} // namespace vlt::settings

@@ -1,0 +1,231 @@
+#include "TestWorld.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace vlt::db;
+
+class TstDb : public QObject {
+    Q_OBJECT
+private slots:
+    void boundValuesStayValues();
+    void recordsetMoving();
+    void recordsetPaging();
+    void recordsetFindAndSort();
+    void schemaReader();
+    void transactionRollsBack();
+    void badFiles_data();
+    void badFiles();
+    void lockedByAnotherConnection();
+};
+
+void TstDb::boundValuesStayValues() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("a.sqlite"), true));
+    QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50))"));
+    const QString hostile = "x'); DROP TABLE t; --";
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {1, hostile}));
+    QCOMPARE(c.scalar("SELECT s FROM t WHERE id = ?", {1}).toString(), hostile);
+    QVERIFY(c.scalar("SELECT count(*) FROM t WHERE s = ?", {"nothing"}).isValid());
+    // Foreign keys are enforced on every connection.
+    QVERIFY(c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY)"));
+    QVERIFY(c.exec("CREATE TABLE ch (id INTEGER, pid INTEGER REFERENCES p(id))"));
+    QVERIFY(!c.exec("INSERT INTO ch VALUES (1, 99)"));
+}
+
+void TstDb::recordsetMoving() {
+    Recordset empty = Recordset::fromRows({"a"}, {});
+    QVERIFY(empty.isBOF() && empty.isEOF());
+    QCOMPARE(empty.RecordCount(), 0);
+    QCOMPARE(empty.AbsolutePosition(), kPosBOF);
+
+    Recordset rs = Recordset::fromRows({"Id", "Name"}, {{1, "a"}, {2, "b"}, {3, "c"}});
+    QCOMPARE(rs.AbsolutePosition(), 1);
+    QCOMPARE(rs.value("id").toInt(), 1); // names ignore case
+    rs.MovePrevious();
+    QVERIFY(rs.isBOF());
+    QVERIFY(!rs.value(0).isValid());
+    rs.MoveNext();
+    QCOMPARE(rs.value("Name").toString(), QString("a"));
+    rs.MoveLast();
+    rs.MoveNext();
+    QVERIFY(rs.isEOF());
+    QCOMPARE(rs.AbsolutePosition(), kPosEOF);
+    rs.MoveNext(); // stays at EOF
+    QVERIFY(rs.isEOF());
+    rs.setAbsolutePosition(2);
+    QCOMPARE(rs.value(1).toString(), QString("b"));
+    rs.setAbsolutePosition(9); // out of range: unchanged
+    QCOMPARE(rs.AbsolutePosition(), 2);
+}
+
+void TstDb::recordsetPaging() {
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 25; ++i)
+        rows << QVariantList{i};
+    Recordset rs = Recordset::fromRows({"n"}, rows);
+    rs.setPageSize(10);
+    QCOMPARE(rs.PageCount(), 3);
+    rs.setAbsolutePage(3);
+    QCOMPARE(rs.value(0).toInt(), 21);
+    QCOMPARE(rs.AbsolutePage(), 3);
+    rs.setPageSize(5);
+    QCOMPARE(rs.PageCount(), 5);
+    QCOMPARE(rs.AbsolutePage(), 5);
+}
+
+void TstDb::recordsetFindAndSort() {
+    Recordset rs = Recordset::fromRows({"k", "s"}, {{"C1", "Rossi"}, {"C2", "bianchi"}, {"C3", QVariant()}, {"C4", "Bianco"}});
+    QVERIFY(rs.Find("s", FindOp::Equal, "BIANCHI"));
+    QCOMPARE(rs.value("k").toString(), QString("C2"));
+    QVERIFY(rs.Find("s", FindOp::Like, "bianc*", 1)); // skip the current row
+    QCOMPARE(rs.value("k").toString(), QString("C4"));
+    QVERIFY(!rs.Find("s", FindOp::Equal, "Verdi"));
+    QVERIFY(rs.isEOF());
+    rs.MoveLast();
+    QVERIFY(rs.Find("s", FindOp::Equal, "Rossi", 0, false));
+    QCOMPARE(rs.AbsolutePosition(), 1);
+
+    rs.setAbsolutePosition(2); // C2 stays current through the sort
+    QVERIFY(rs.Sort("s DESC"));
+    QCOMPARE(rs.value("k").toString(), QString("C2"));
+    rs.MoveFirst();
+    QCOMPARE(rs.value("k").toString(), QString("C1"));
+    rs.MoveLast();
+    QCOMPARE(rs.value("k").toString(), QString("C3")); // null last when descending
+    QVERIFY(!rs.Sort("nosuch"));
+    QVERIFY(rs.Sort(""));
+    rs.MoveFirst();
+    QCOMPARE(rs.value("k").toString(), QString("C1"));
+}
+
+void TstDb::schemaReader() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("s.sqlite"), true));
+    auto t = [](const char *word) { return columnTypeSql(word, Dialect::SQLite); };
+    QVERIFY(c.exec("CREATE TABLE Settori (IDSettore INTEGER PRIMARY KEY, Settore " + t("Text(50)") + ")"));
+    QVERIFY(c.exec("CREATE TABLE Prot (IDProt " + t("AutoIncrement") + ", Note " + t("Memo NULL") + ", Fatto " +
+                   t("Bit") + ", Data " + t("DateTime") + ", Costo " + t("Double") +
+                   ", IDSettore INTEGER NULL CONSTRAINT linksto REFERENCES Settori(IDSettore))"));
+    SchemaReader s(c);
+    QCOMPARE(s.tables(), QStringList({"Settori", "Prot"}));
+    QVERIFY(s.hasTable("prot"));
+    QVERIFY(s.hasColumn("PROT", "note"));
+    QVERIFY(!s.hasColumn("Prot", "Nope"));
+    auto cols = s.columns("Prot");
+    QCOMPARE(cols.size(), 6);
+    QCOMPARE(cols[0].adoType, ado::Integer);
+    QVERIFY(cols[0].primaryKey && cols[0].autoIncrement);
+    QCOMPARE(cols[1].adoType, ado::WChar);
+    QCOMPARE(cols[1].maxLength, 0); // memo
+    QCOMPARE(cols[2].adoType, ado::Boolean);
+    QVERIFY(!cols[2].nullable);
+    QCOMPARE(cols[3].adoType, ado::Date);
+    QCOMPARE(cols[4].adoType, ado::Double);
+    auto scols = s.columns("Settori");
+    QCOMPARE(scols[1].maxLength, 50);
+    QCOMPARE(s.primaryKey("Prot"), QStringList{"IDProt"});
+    auto fks = s.foreignKeys("Prot");
+    QCOMPARE(fks.size(), 1);
+    QCOMPARE(fks[0].name, QString("linksto"));
+    QCOMPARE(fks[0].pkTable, QString("Settori"));
+    QCOMPARE(fks[0].fkColumn, QString("IDSettore"));
+    // A flag added to a table with rows holds False in them.
+    QVERIFY(c.exec("INSERT INTO Settori VALUES (1, 'a')"));
+    QVERIFY(c.exec("ALTER TABLE Settori ADD COLUMN Attivo " + t("Bit")));
+    QCOMPARE(c.scalar("SELECT Attivo FROM Settori").toInt(), 0);
+}
+
+void TstDb::transactionRollsBack() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("t.sqlite"), true));
+    QVERIFY(c.exec("CREATE TABLE t (id INTEGER)"));
+    {
+        WriteTransaction tx(c);
+        QVERIFY(tx.active());
+        QVERIFY(c.exec("INSERT INTO t VALUES (1)"));
+    } // no commit
+    QCOMPARE(c.scalar("SELECT count(*) FROM t").toInt(), 0);
+    {
+        WriteTransaction tx(c);
+        QVERIFY(c.exec("INSERT INTO t VALUES (2)"));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(c.scalar("SELECT count(*) FROM t").toInt(), 1);
+}
+
+void TstDb::badFiles_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("text file") << QByteArray("this is no database, just some words\n").repeated(200) << false
+                               << int(OpenError::NotADatabase);
+    QTest::newRow("missing") << QByteArray() << false << int(OpenError::Missing);
+    QTest::newRow("read-only") << QByteArray("") << true << int(OpenError::ReadOnly);
+}
+
+void TstDb::badFiles() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(int, expected);
+    TestWorld w;
+    QString path = w.file("db.sqlite");
+    if (expected != int(OpenError::Missing)) {
+        if (readOnly) {
+            Connection make;
+            QVERIFY(make.openSqlite(path, true));
+            QVERIFY(make.exec("CREATE TABLE t (id INTEGER)"));
+            make.close();
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+            if (QFileInfo(path).isWritable())
+                QSKIP("running with rights that ignore file permissions");
+        } else {
+            w.write("db.sqlite", content);
+        }
+    }
+    QByteArray before;
+    if (QFile::exists(path)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+    Connection c;
+    QVERIFY(!c.openSqlite(path, false));
+    QCOMPARE(int(c.openError()), expected);
+    QVERIFY(!c.isOpen());
+    if (!before.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TstDb::lockedByAnotherConnection() {
+    TestWorld w;
+    QString path = w.file("l.sqlite");
+    Connection a;
+    QVERIFY(a.openSqlite(path, true));
+    QVERIFY(a.exec("CREATE TABLE t (id INTEGER)"));
+    QVERIFY(a.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(a.exec("INSERT INTO t VALUES (1)"));
+    Connection b;
+    bool opened = b.openSqlite(path, false, 100);
+    if (opened) {
+        WriteTransaction tx(b);
+        QVERIFY(!tx.active());
+        QVERIFY(b.lastErrorWasBusy());
+    } else {
+        QCOMPARE(int(b.openError()), int(OpenError::Locked));
+    }
+    QVERIFY(a.exec("COMMIT"));
+}
+
+QTEST_GUILESS_MAIN(TstDb)
+#include "tst_db.moc"

@@ -1,0 +1,52 @@
+#include "TestWorld.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QtTest>
+
+using namespace vlt;
+
+class TstSettingsDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsStayInTheWorld();
+    void scriptAnswersAndRecords();
+};
+
+void TstSettingsDialogs::settingsStayInTheWorld() {
+    TestWorld w;
+    QVERIFY(settings::configDir().startsWith(w.path()));
+    QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
+    QVERIFY(settings::setMachineValue("Opzioni", "Documenti", "/tmp/Città Docs"));
+    QCOMPARE(settings::machineValue("Opzioni", "Documenti"), QString("/tmp/Città Docs"));
+    QVERIFY(settings::removeMachineValue("Opzioni", "Documenti"));
+    QCOMPARE(settings::machineValue("Opzioni", "Documenti", "none"), QString("none"));
+
+    QVERIFY(settings::SaveSetting("Veltrona", "Opzioni", "UltimoAccesso", "mario"));
+    QCOMPARE(settings::GetSetting("Veltrona", "Opzioni", "UltimoAccesso"), QString("mario"));
+    QCOMPARE(settings::GetSetting("Other", "Opzioni", "UltimoAccesso", "x"), QString("x"));
+    QVERIFY(settings::DeleteSetting("Veltrona", "Opzioni"));
+    QVERIFY(settings::GetSetting("Veltrona", "Opzioni", "UltimoAccesso").isEmpty());
+}
+
+void TstSettingsDialogs::scriptAnswersAndRecords() {
+    dialogs::Script s;
+    s.answer(dialogs::Retry).text("typed");
+    QCOMPARE(dialogs::MsgBox("Disk?", dialogs::AbortRetryIgnore | dialogs::Critical, "T"), int(dialogs::Retry));
+    QCOMPARE(dialogs::InputBox("Name?"), QString("typed"));
+    // Nothing queued: the safe answer, counted as unexpected.
+    QCOMPARE(dialogs::MsgBox("Sure?", dialogs::YesNo | dialogs::Question), int(dialogs::No));
+    bool cancelled = false;
+    QVERIFY(dialogs::InputBox("Again?", {}, {}, &cancelled).isEmpty());
+    QVERIFY(cancelled);
+    QCOMPARE(s.unexpected(), 2);
+    QCOMPARE(s.shown().size(), 4);
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Critical));
+    QCOMPARE(s.shown()[0].title, QString("T"));
+    QCOMPARE(s.shown()[2].title, dialogs::defaultTitle());
+    QCOMPARE(s.shown()[2].icon, int(dialogs::Question));
+    QVERIFY(s.anyTextContains("Disk"));
+}
+
+QTEST_GUILESS_MAIN(TstSettingsDialogs)
+#include "tst_settings_dialogs.moc"
