@@ -1,14 +1,15 @@
-#include "core/RunState.h"
+#include "app/main-window/Main.h"
+#include "core/Startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(kTitoloProgramma);
-    QMainWindow w;
-    w.setWindowTitle(kTitoloProgramma);
-    w.resize(1024, 768);
-    w.show();
-    return app.exec();
+    Main();
+    if (ProgrammaTerminato())
+        return CodiceUscita();
+    const int rc = app.exec();
+    if (!ProgrammaTerminato())
+        ChiudiProgramma();
+    return ProgrammaTerminato() ? CodiceUscita() : rc;
 }

@@ -57,6 +57,7 @@ QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
 void setDefaultTitle(const QString &title) { g_title = title; }
 QString defaultTitle() { return g_title; }
 void setParentWindow(QWidget *w) { g_parent = w; }
+QWidget *parentWindow() { return g_parent; }
 
 int MsgBox(const QString &text, int style, const QString &title) {
     ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7};

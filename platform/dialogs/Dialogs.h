@@ -35,6 +35,7 @@ struct ShownBox {
 void setDefaultTitle(const QString &title);
 QString defaultTitle();
 void setParentWindow(QWidget *w);
+QWidget *parentWindow();
 
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
 // Text typed, or empty with *cancelled set when the box was cancelled.

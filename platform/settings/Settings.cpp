@@ -26,8 +26,10 @@ QString configDir() {
 QString machineFile() { return configDir() + QStringLiteral("/machine.ini"); }
 QString userFile() { return configDir() + QStringLiteral("/user.ini"); }
 
-QString machineValue(const QString &section, const QString &key, const QString &def) {
+QString machineValue(const QString &section, const QString &key, const QString &def, bool *ok) {
     QSettings s(machineFile(), QSettings::IniFormat);
+    if (ok)
+        *ok = s.status() == QSettings::NoError;
     return s.value(sectionKey(section, key), def).toString();
 }
 

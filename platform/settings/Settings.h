@@ -13,7 +13,8 @@ QString machineFile();
 QString userFile();
 
 // Machine-wide values: section ("Opzioni", "Settings") and value name.
-QString machineValue(const QString &section, const QString &key, const QString &def = {});
+// ok, when given, is false when the file could not be read.
+QString machineValue(const QString &section, const QString &key, const QString &def = {}, bool *ok = nullptr);
 bool hasMachineValue(const QString &section, const QString &key);
 bool setMachineValue(const QString &section, const QString &key, const QString &value);
 bool removeMachineValue(const QString &section, const QString &key);

@@ -1,0 +1,18 @@
+#pragma once
+// Fixed facts about the product that the shell windows show.
+
+#include <QString>
+
+// The version shown to users, whatever the build's own version.
+inline const QString kVersioneProgramma = QStringLiteral("4.1.0");
+// The product's web host and the support address.
+inline const QString kSitoWebProgramma = QStringLiteral("www.veltrona.example");
+inline const QString kEmailAssistenza = QStringLiteral("assistenza@veltrona.example");
+
+class QWidget;
+class QLabel;
+
+// Opens the product's web site in the desktop's browser.
+void ApriSitoWebProgramma(QWidget *owner);
+// The product logo, as a label that reports clicks through its linkActivated signal.
+QLabel *CreaLogoProgramma(QWidget *parent);

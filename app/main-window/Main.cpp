@@ -1,0 +1,120 @@
+#include "app/main-window/Main.h"
+
+#include "app/main-window/frmEsecuzioneAutomatica.h"
+#include "app/main-window/frmSplash.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/settings/frmImpostazioni.h"
+#include "app/settings/frmImpostazioniDataBase.h"
+#include "core/RegistrySettings.h"
+#include "core/RunState.h"
+#include "core/Startup.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <memory>
+
+using namespace vlt;
+
+std::function<int(QDialog &)> MostraFinestraModale = [](QDialog &d) { return d.exec(); };
+
+std::function<int()> ApriLogin = [] { return int(QDialog::Rejected); };
+
+namespace {
+const QString kOpzioni = QStringLiteral("Opzioni");
+
+bool fileDatabasePresente(const QString &folder) {
+    return QFileInfo(folder + QLatin1Char('/') + kNomeFileDatabase).isFile();
+}
+
+// Shows the database folder window with the given information text, then
+// stores the folder it leaves.
+void chiediCartellaDatabase(const QString &info) {
+    frmImpostazioniDataBase f;
+    f.lblInfo->setText(info);
+    MostraFinestraModale(f);
+    if (!ProgrammaTerminato())
+        SaveSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("DataBase"), Stato().CartellaDatabase);
+}
+} // namespace
+
+void Main() {
+    StatoProgramma &s = Stato();
+    QCoreApplication::setApplicationName(kTitoloProgramma);
+    dialogs::setDefaultTitle(kTitoloProgramma);
+
+    s.ColoreCampoModificabile = QColor(255, 255, 255);
+    s.ColoreCampoAttivo = QColor(192, 255, 255);
+    s.ColoreCampoConsultazione = QColor(248, 248, 248);
+    s.ColoreSfondoForm = QColor(248, 248, 248);
+
+    auto splash = std::make_unique<frmSplash>();
+    splash->show();
+
+    // Documents folder; the first run proposes the default and asks.
+    s.CartellaDocumenti =
+        GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("Documenti")).trimmed();
+    if (s.CartellaDocumenti.isEmpty()) {
+        s.CartellaDocumenti = CartellaDocumentiPredefinita();
+        PreparaCartella(s.CartellaDocumenti);
+        frmImpostazioni f;
+        f.lblInfo->setText(TestoInfoDocumenti());
+        MostraFinestraModale(f);
+        if (ProgrammaTerminato())
+            return;
+        PreparaCartella(s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche);
+    }
+    s.CartellaDocumenti = TogliSeparatoreFinale(s.CartellaDocumenti);
+    s.CartellaTemp.clear();
+
+    // Database folder; the first run makes a new database in the default
+    // folder (unless one is there already) and asks.
+    s.CartellaDatabase = GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("DataBase"));
+    if (s.CartellaDatabase.isEmpty()) {
+        s.CartellaDatabase = CartellaDatabasePredefinita();
+        if (!fileDatabasePresente(s.CartellaDatabase))
+            CreaDatabaseIniziale(s.CartellaDatabase);
+        chiediCartellaDatabase(TestoInfoDatabase());
+        if (ProgrammaTerminato())
+            return;
+    }
+    s.CartellaDatabase = NormalizzaCartellaDatabase(s.CartellaDatabase);
+    if (!fileDatabasePresente(s.CartellaDatabase)) {
+        chiediCartellaDatabase(TestoInfoDatabaseMancante());
+        if (ProgrammaTerminato())
+            return;
+    }
+    // Still no database: nothing to work on.
+    if (!fileDatabasePresente(s.CartellaDatabase)) {
+        TerminaProgramma(0);
+        return;
+    }
+
+    s.ConnessioneDB = new db::Connection;
+    if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, *s.ConnessioneDB, kOpzioni,
+                         QStringLiteral("DataBase")))
+        return;
+    if (AggiornaDatabase)
+        AggiornaDatabase(DB());
+    s.NumeroProtocolli = ContaProtocolli();
+    s.LogOperazioniAttivo = DB().scalar(QStringLiteral("SELECT LogOperazioniAbilitato FROM Opzioni")).toBool();
+
+    if (ChiedereEsecuzioneAutomatica(
+            GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("EsecuzioneAutomatica")))) {
+        frmEsecuzioneAutomatica f;
+        MostraFinestraModale(f);
+    }
+
+    splash.reset();
+    const int login = ApriLogin();
+    if (ProgrammaTerminato())
+        return;
+    if (login != QDialog::Accepted) {
+        ChiudiProgramma();
+        return;
+    }
+    auto *principale = new mdiFrmPrincipale;
+    principale->setAttribute(Qt::WA_DeleteOnClose);
+    principale->show();
+}

@@ -1,0 +1,88 @@
+#include "app/settings/FinestraCartella.h"
+
+#include "app/main-window/AspettoFinestre.h"
+#include "app/settings/ControlliCartelle.h"
+#include "core/Language.h"
+#include "core/RunState.h"
+#include "core/Startup.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vlt;
+
+FinestraCartella::FinestraCartella(const QString &promptText, const QString &browsePrompt, QWidget *parent)
+    : QDialog(parent), m_browsePrompt(browsePrompt) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowTitle(LeggiStringaLingua("IM01") + QStringLiteral(" - ") + kTitoloProgramma);
+
+    Picture1 = new QFrame(this);
+    Picture1->setFrameShape(QFrame::StyledPanel);
+    Picture1->setAutoFillBackground(true); // keeps the system window colour
+    lblInfo = new QLabel(Picture1);
+    lblInfo->setWordWrap(true);
+    lblInfo->setMinimumWidth(440);
+    auto *infoLayout = new QVBoxLayout(Picture1);
+    infoLayout->addWidget(lblInfo);
+
+    lblSelezionaUtente = new QLabel(promptText, this);
+    m_casella = new QLineEdit(this);
+    lblSelezionaUtente->setBuddy(m_casella);
+    cmdSfogliaDocumenti = new QToolButton(this);
+    cmdSfogliaDocumenti->setText(QStringLiteral("..."));
+    cmdOK = new QPushButton(LeggiStringaLingua("FL03"), this);
+    cmdOK->setDefault(true);
+    cmdAnnulla = new QPushButton(LeggiStringaLingua("0472"), this);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_casella, 1);
+    row->addWidget(cmdSfogliaDocumenti);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnnulla);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Picture1);
+    layout->addWidget(lblSelezionaUtente);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdSfogliaDocumenti, &QToolButton::clicked, this, &FinestraCartella::cmdSfogliaDocumenti_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &FinestraCartella::cmdOK_Click);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &FinestraCartella::cmdAnnulla_Click);
+}
+
+void FinestraCartella::Form_Load(const QString &value) {
+    m_casella->setText(value);
+    ApplicaColoreSfondo(this);
+    CentraSulloSchermo(this);
+}
+
+void FinestraCartella::cmdSfogliaDocumenti_Click() {
+    QString folder = SfogliaCartella(proprietarioSfoglia(), m_browsePrompt);
+    if (folder.isEmpty())
+        return;
+    if (CartellaScrivibile(folder)) {
+        m_casella->setText(folder);
+        return;
+    }
+    dialogs::MsgBox(TestoCartellaNonScrivibile(folder), dialogs::Critical, LeggiStringaLingua("0014"));
+}
+
+void FinestraCartella::cmdAnnulla_Click() {
+    if (dialogs::MsgBox(LeggiStringaLingua("0392"), dialogs::YesNo | dialogs::Question, kTitoloProgramma) !=
+        dialogs::Yes)
+        return;
+    // Ends at once: no shutdown sequence, nothing stored.
+    ChiudiConnessione();
+    TerminaProgramma(0);
+    reject();
+}

@@ -1,0 +1,35 @@
+#include "app/settings/frmImpostazioni.h"
+
+#include "app/settings/ControlliCartelle.h"
+#include "core/Language.h"
+#include "core/RegistrySettings.h"
+#include "core/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QLineEdit>
+
+using namespace vlt;
+
+frmImpostazioni::frmImpostazioni(QWidget *parent)
+    : FinestraCartella(LeggiStringaLingua("0819"), LeggiStringaLingua("0993"), parent) {
+    txtDocumenti = casella();
+    Form_Load(Stato().CartellaDocumenti);
+}
+
+void frmImpostazioni::cmdOK_Click() {
+    switch (ControllaCartellaDocumenti(txtDocumenti->text())) {
+    case EsitoCartella::Vuota:
+        dialogs::MsgBox(LeggiStringaLingua("0989"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDocumenti->setFocus();
+        return;
+    case EsitoCartella::NonEsiste:
+    case EsitoCartella::SenzaDatabase:
+        dialogs::MsgBox(LeggiStringaLingua("0991"), dialogs::Exclamation, kTitoloProgramma);
+        return;
+    case EsitoCartella::Valida:
+        break;
+    }
+    SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("Documenti"), txtDocumenti->text());
+    Stato().CartellaDocumenti = txtDocumenti->text();
+    accept();
+}

@@ -1,0 +1,41 @@
+#include "app/settings/frmImpostazioniDataBase.h"
+
+#include "app/settings/ControlliCartelle.h"
+#include "core/Language.h"
+#include "core/RegistrySettings.h"
+#include "core/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QLineEdit>
+
+using namespace vlt;
+
+frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
+    : FinestraCartella(LeggiStringaLingua("IM02"), LeggiStringaLingua("1009"), parent) {
+    txtDatabase = casella();
+    Form_Load(Stato().CartellaDatabase);
+}
+
+void frmImpostazioniDataBase::cmdOK_Click() {
+    const QString text = txtDatabase->text();
+    switch (ControllaCartellaDatabase(text)) {
+    case EsitoCartella::Vuota:
+        dialogs::MsgBox(LeggiStringaLingua("1005"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDatabase->setFocus();
+        return;
+    case EsitoCartella::NonEsiste:
+        dialogs::MsgBox(LeggiStringaLingua("1007"), dialogs::Exclamation, kTitoloProgramma);
+        return;
+    case EsitoCartella::SenzaDatabase:
+        dialogs::MsgBox(LeggiStringaLingua("0016"), dialogs::Exclamation, kTitoloProgramma);
+        return;
+    case EsitoCartella::Valida:
+        break;
+    }
+    // The same folder again is not written (letter case counts).
+    if (text != Stato().CartellaDatabase) {
+        SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("DataBase"), text);
+        Stato().CartellaDatabase = text;
+    }
+    accept();
+}

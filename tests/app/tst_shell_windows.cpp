@@ -1,0 +1,142 @@
+#include "TestHome.h"
+#include "TestWorld.h"
+#include "app/main-window/frmEsecuzioneAutomatica.h"
+#include "app/main-window/frmInformazioni.h"
+#include "app/main-window/frmSplash.h"
+#include "core/RegistrySettings.h"
+#include "core/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+using namespace vlt;
+
+class TstShellWindows : public QObject {
+    Q_OBJECT
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url.toString(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startQuestionCaptions();
+    void startQuestionAnswers_data();
+    void startQuestionAnswers();
+    void whenToAsk_data();
+    void whenToAsk();
+    void splashAndAboutShowTheVersion();
+    void linksOpenTheWebSite();
+
+private:
+    QStringList m_opened;
+};
+
+void TstShellWindows::initTestCase() {
+    QDesktopServices::setUrlHandler("http", this, "openUrl");
+}
+
+void TstShellWindows::cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+
+void TstShellWindows::startQuestionCaptions() {
+    frmEsecuzioneAutomatica f;
+    QCOMPARE(f.windowTitle(), QString("Veltrona - IM01"));
+    QCOMPARE(f.cmdSi->text(), QString("0508"));
+    QCOMPARE(f.cmdNo->text(), QString("0506"));
+    QCOMPARE(f.lblDomanda->text(), QString("1941"));
+    QCOMPARE(f.chkNonChiedereAncora->text(), QString("1942"));
+    QVERIFY(!f.chkNonChiedereAncora->isChecked());
+}
+
+// Steps: t = click on the do-not-ask box, Y = Yes, N = No.
+void TstShellWindows::startQuestionAnswers_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("autostart");
+    QTest::addColumn<bool>("wasOn");
+    QTest::newRow("tick only") << "t" << "False" << false << false;
+    QTest::newRow("tick, untick, No") << "ttN" << "True" << false << false;
+    QTest::newRow("tick, Yes") << "tY" << "False" << true << false;
+    QTest::newRow("Yes") << "Y" << "False" << true << false;
+    QTest::newRow("tick, No") << "tN" << "False" << false << false;
+    QTest::newRow("No switches an earlier Yes off") << "N" << "True" << false << true;
+}
+
+void TstShellWindows::startQuestionAnswers() {
+    QFETCH(QString, steps);
+    QFETCH(QString, stored);
+    QFETCH(bool, autostart);
+    QFETCH(bool, wasOn);
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    if (wasOn)
+        QVERIFY(AttivaEsecuzioneAutomatica());
+    frmEsecuzioneAutomatica f;
+    f.show();
+    for (QChar step : steps) {
+        if (step == 't')
+            f.chkNonChiedereAncora->click(); // a user's click: toggles, then the handler
+        else if (step == 'Y')
+            QTest::mouseClick(f.cmdSi, Qt::LeftButton);
+        else
+            QTest::mouseClick(f.cmdNo, Qt::LeftButton);
+    }
+    QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), stored);
+    QCOMPARE(QFile::exists(FileEsecuzioneAutomatica()), autostart);
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             autostart ? QCoreApplication::applicationFilePath() : QString());
+    QCOMPARE(f.isVisible(), !steps.contains('Y') && !steps.contains('N'));
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstShellWindows::whenToAsk_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ask");
+    QTest::newRow("missing") << "" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("False with blanks") << "  False " << false;
+    QTest::newRow("lower case") << "false" << true;
+    QTest::newRow("True") << "True" << true;
+}
+
+void TstShellWindows::whenToAsk() {
+    QFETCH(QString, stored);
+    QFETCH(bool, ask);
+    QCOMPARE(ChiedereEsecuzioneAutomatica(stored), ask);
+}
+
+void TstShellWindows::splashAndAboutShowTheVersion() {
+    frmSplash splash;
+    QCOMPARE(splash.lblVersione->text(), QString("Vers. 4.1.0"));
+    QCOMPARE(splash.y(), splash.screen()->availableGeometry().y());
+    frmInformazioni about;
+    QCOMPARE(about.lblVersione->text(), QString("0984 4.1.0 0986"));
+    QCOMPARE(about.windowTitle(), QString("II01"));
+    QCOMPARE(about.lblAssistenza->text(), QString("II06"));
+    QCOMPARE(about.lblLingua->text(), QString("english"));
+    QCOMPARE(about.lblNote->text(), QString("II07"));
+    QCOMPARE(about.cmdOK->text(), QString("FL03"));
+    about.show();
+    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+    QVERIFY(!about.isVisible());
+    QCOMPARE(about.result(), int(QDialog::Accepted));
+}
+
+void TstShellWindows::linksOpenTheWebSite() {
+    m_opened.clear();
+    frmSplash splash;
+    frmInformazioni about;
+    splash.imgLogo_Click();
+    about.lblWeb_Click();
+    about.imgLogo_Click();
+    QCOMPARE(m_opened, QStringList(3, "http://www.veltrona.example"));
+}
+
+QTEST_MAIN(TstShellWindows)
+#include "tst_shell_windows.moc"

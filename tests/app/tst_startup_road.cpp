@@ -1,0 +1,336 @@
+#include "StartupFixtures.h"
+#include "TestHome.h"
+#include "TestWorld.h"
+#include "app/main-window/Main.h"
+#include "app/main-window/frmEsecuzioneAutomatica.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/settings/frmImpostazioni.h"
+#include "app/settings/frmImpostazioniDataBase.h"
+#include "core/RunState.h"
+#include "core/Startup.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace vlt;
+
+namespace {
+mdiFrmPrincipale *finestraPrincipale() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<mdiFrmPrincipale *>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+// Answers the road's modal windows in turn, as a user would, and records
+// which window came with which information text.
+struct Pilota {
+    struct Passo {
+        QString folder; // typed into the folder box when not empty
+        QString action; // ok, close, cancel (then Yes), yes, no, tick-no
+    };
+    QList<Passo> passi;
+    QStringList windows;
+    QStringList infos;
+
+    Pilota &then(const QString &action, const QString &folder = {}) {
+        passi.append({folder, action});
+        return *this;
+    }
+
+    int operator()(QDialog &d) {
+        windows << d.metaObject()->className();
+        auto *cartella = qobject_cast<FinestraCartella *>(&d);
+        infos << (cartella ? cartella->lblInfo->text() : QString());
+        if (passi.isEmpty())
+            return d.result(); // unexpected window: closed
+        Passo p = passi.takeFirst();
+        if (cartella) {
+            if (!p.folder.isEmpty())
+                cartella->findChild<QLineEdit *>()->setText(p.folder);
+            if (p.action == "ok")
+                cartella->cmdOK_Click();
+            else if (p.action == "cancel")
+                cartella->cmdAnnulla_Click();
+        } else if (auto *q = qobject_cast<frmEsecuzioneAutomatica *>(&d)) {
+            if (p.action == "tick-no")
+                q->chkNonChiedereAncora->click();
+            if (p.action == "yes")
+                q->cmdSi_Click();
+            else if (p.action != "close")
+                q->cmdNo_Click();
+        }
+        return d.result();
+    }
+};
+} // namespace
+
+class TstStartupRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstRunThenSecondRun();
+    void storedTextsWithBlanks();
+    void missingDatabaseEndsQuietly_data();
+    void missingDatabaseEndsQuietly();
+    void databaseThatCannotBeOpened_data();
+    void databaseThatCannotBeOpened();
+    void foldersThatCannotBeMade();
+    void cancelOnTheFirstWindowStoresNothing();
+    void refusedLoginEndsTheRun();
+
+private:
+    void run(Pilota &p, int loginResult = QDialog::Accepted);
+    int m_logins = 0;
+};
+
+void TstStartupRoad::init() {
+    AzzeraTerminazione();
+    CreaSchemaDatabase = SchemaMinimoDiProva;
+    AggiornaDatabase = nullptr;
+    Stato() = StatoProgramma();
+    m_logins = 0;
+}
+
+void TstStartupRoad::cleanup() {
+    ChiudiProgramma();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AzzeraTerminazione();
+    MostraFinestraModale = [](QDialog &d) { return d.exec(); };
+}
+
+void TstStartupRoad::run(Pilota &p, int loginResult) {
+    MostraFinestraModale = [&p](QDialog &d) { return p(d); };
+    ApriLogin = [this, loginResult] {
+        ++m_logins;
+        return loginResult;
+    };
+    Main();
+}
+
+void TstStartupRoad::firstRunThenSecondRun() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    Pilota p;
+    p.then("ok").then("ok").then("tick-no");
+    run(p);
+
+    const QString root = h.path() + "/Veltrona";
+    QCOMPARE(p.windows, QStringList({"frmImpostazioni", "frmImpostazioniDataBase", "frmEsecuzioneAutomatica"}));
+    QCOMPARE(p.infos[0], QString("0001\n0002\n0003\n\n0004\n0005"));
+    QCOMPARE(p.infos[1], QString("0001\n0007\n0003\n\n0004\n0005"));
+    QVERIFY(QFileInfo(root + "/VLTDocuments/Dossiers").isDir());
+    QVERIFY(QFileInfo(root + "/VLTDataBase/" + kNomeFileDatabase).isFile());
+    QCOMPARE(settings::machineValue("Opzioni", "Documenti"), root + "/VLTDocuments");
+    QCOMPARE(settings::machineValue("Opzioni", "DataBase"), root + "/VLTDataBase");
+    QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), QString("False"));
+    QCOMPARE(Stato().CartellaDocumenti, root + "/VLTDocuments");
+    QCOMPARE(Stato().CartellaDatabase, root + "/VLTDataBase");
+    QVERIFY(Stato().ConnessioneDB && DB().isOpen());
+    QVERIFY(Stato().LogOperazioniAttivo);
+    QCOMPARE(Stato().NumeroProtocolli, 0);
+    QCOMPARE(m_logins, 1);
+    QVERIFY(!ProgrammaTerminato());
+    QVERIFY(finestraPrincipale());
+    QCOMPARE(finestraPrincipale()->windowTitle(), kTitoloProgramma);
+    QVERIFY(s.shown().isEmpty());
+
+    // Closing the main window ends the run and closes the database.
+    finestraPrincipale()->close();
+    QVERIFY(ProgrammaTerminato());
+    QVERIFY(!Stato().ConnessioneDB);
+
+    // The second start goes straight to the login.
+    AzzeraTerminazione();
+    Pilota second;
+    run(second);
+    QVERIFY(second.windows.isEmpty());
+    QCOMPARE(m_logins, 2);
+    QVERIFY(finestraPrincipale());
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstStartupRoad::storedTextsWithBlanks() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QDir().mkpath(w.file("docs"));
+    QVERIFY(CreaDatabaseIniziale(w.file("db  ")));
+    settings::setMachineValue("Opzioni", "Documenti", "  " + w.file("docs") + "/  ");
+    settings::setMachineValue("Opzioni", "DataBase", w.file("db  "));
+    settings::setMachineValue("Settings", "EsecuzioneAutomatica", " False ");
+    Pilota p;
+    run(p);
+    QVERIFY(p.windows.isEmpty());
+    QCOMPARE(Stato().CartellaDocumenti, w.file("docs"));
+    QCOMPARE(Stato().CartellaDatabase, w.file("db  "));
+    QCOMPARE(DB().fileName(), w.file("db  ") + "/" + kNomeFileDatabase);
+    QCOMPARE(m_logins, 1);
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstStartupRoad::missingDatabaseEndsQuietly_data() {
+    QTest::addColumn<bool>("firstRun");
+    QTest::newRow("registered folder without database") << false;
+    QTest::newRow("first run, no database could be made") << true;
+}
+
+void TstStartupRoad::missingDatabaseEndsQuietly() {
+    QFETCH(bool, firstRun);
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QDir().mkpath(w.file("docs"));
+    QDir().mkpath(w.file("empty"));
+    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
+    Pilota p;
+    if (firstRun) {
+        CreaSchemaDatabase = [](db::Connection &, QString *e) {
+            *e = "no schema";
+            return false;
+        };
+        p.then("close");
+    } else {
+        settings::setMachineValue("Opzioni", "DataBase", w.file("empty"));
+    }
+    p.then("close");
+    run(p);
+
+    QVERIFY(ProgrammaTerminato());
+    QCOMPARE(m_logins, 0);
+    QVERIFY(!finestraPrincipale());
+    QVERIFY(!Stato().ConnessioneDB);
+    QCOMPARE(p.infos.last(), QString("0013\n0015\n0004\n0005"));
+    if (firstRun) {
+        QCOMPARE(p.windows, QStringList({"frmImpostazioniDataBase", "frmImpostazioniDataBase"}));
+        QCOMPARE(p.infos[0], QString("0001\n0007\n0003\n\n0004\n0005"));
+        // Only the failed creation is reported; the end is quiet.
+        QCOMPARE(s.shown().size(), 1);
+        QVERIFY(s.shown()[0].text.startsWith("AV02"));
+        QCOMPARE(settings::machineValue("Opzioni", "DataBase"), h.path() + "/Veltrona/VLTDataBase");
+    } else {
+        QCOMPARE(p.windows, QStringList{"frmImpostazioniDataBase"});
+        QVERIFY(s.shown().isEmpty());
+        QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("empty"));
+        QVERIFY(QDir(w.file("empty")).isEmpty());
+    }
+}
+
+void TstStartupRoad::databaseThatCannotBeOpened_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("abort") << int(dialogs::Abort);
+    QTest::newRow("retry with another folder") << int(dialogs::Retry);
+    QTest::newRow("ignore") << int(dialogs::Ignore);
+}
+
+void TstStartupRoad::databaseThatCannotBeOpened() {
+    QFETCH(int, answer);
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QDir().mkpath(w.file("docs"));
+    const QByteArray damaged(4096, 'z');
+    const QString bad = w.write("bad/" + kNomeFileDatabase, damaged);
+    QVERIFY(CreaDatabaseIniziale(w.file("good")));
+    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
+    settings::setMachineValue("Opzioni", "DataBase", w.file("bad"));
+    settings::setMachineValue("Settings", "EsecuzioneAutomatica", "False");
+    s.answer(answer);
+    if (answer == dialogs::Retry)
+        s.text(w.file("good"));
+    else if (answer == dialogs::Ignore)
+        s.answer(dialogs::OK);
+    Pilota p;
+    run(p);
+
+    QCOMPARE(s.unexpected(), 0);
+    QCOMPARE(s.shown()[0].text, "0016\nAV03\n" + bad);
+    QCOMPARE(s.shown()[0].buttons, int(dialogs::AbortRetryIgnore));
+    QCOMPARE(ContenutoFile(bad), damaged);
+    if (answer == dialogs::Retry) {
+        QCOMPARE(m_logins, 1);
+        QVERIFY(finestraPrincipale());
+        QCOMPARE(Stato().CartellaDatabase, w.file("good"));
+        QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("good"));
+    } else {
+        QVERIFY(ProgrammaTerminato());
+        QCOMPARE(m_logins, 0);
+        QVERIFY(!finestraPrincipale());
+        QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("bad"));
+    }
+    if (answer == dialogs::Ignore)
+        QCOMPARE(s.shown()[1].text, QString("0020\r0021"));
+}
+
+void TstStartupRoad::foldersThatCannotBeMade() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    // A file where the default folders should go, and a file where the case
+    // folder should go inside the documents folder the user picks.
+    const QString blocker = w.write("home/Veltrona", "user's file");
+    w.write("mydocs/Dossiers", "user's other file");
+    QVERIFY(CreaDatabaseIniziale(w.file("mydb")));
+    Pilota p;
+    p.then("ok", w.file("mydocs")).then("ok", w.file("mydb")).then("no");
+    run(p);
+
+    QCOMPARE(s.texts(), QStringList({"AV01\n" + h.path() + "/Veltrona/VLTDocuments",
+                                     "AV01\n" + w.file("mydocs/Dossiers"),
+                                     "AV01\n" + h.path() + "/Veltrona/VLTDataBase"}));
+    for (const auto &b : s.shown())
+        QCOMPARE(b.title, QString("0014"));
+    // The windows still proposed the defaults; the user's choices were kept.
+    QCOMPARE(settings::machineValue("Opzioni", "Documenti"), w.file("mydocs"));
+    QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("mydb"));
+    QCOMPARE(ContenutoFile(blocker), QByteArray("user's file"));
+    QCOMPARE(ContenutoFile(w.file("mydocs/Dossiers")), QByteArray("user's other file"));
+    QCOMPARE(m_logins, 1);
+    QVERIFY(finestraPrincipale());
+}
+
+void TstStartupRoad::cancelOnTheFirstWindowStoresNothing() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    s.answer(dialogs::Yes);
+    Pilota p;
+    p.then("cancel");
+    run(p);
+    QVERIFY(ProgrammaTerminato());
+    QCOMPARE(s.texts(), QStringList{"0392"});
+    QCOMPARE(p.windows, QStringList{"frmImpostazioni"});
+    QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
+    QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
+    QVERIFY(!QFileInfo::exists(h.path() + "/Veltrona/VLTDataBase"));
+    QCOMPARE(m_logins, 0);
+}
+
+void TstStartupRoad::refusedLoginEndsTheRun() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QDir().mkpath(w.file("docs"));
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
+    settings::setMachineValue("Opzioni", "DataBase", w.file("db"));
+    Pilota p;
+    p.then("no"); // the start question comes back while it is not settled
+    run(p, QDialog::Rejected);
+    QCOMPARE(p.windows, QStringList{"frmEsecuzioneAutomatica"});
+    QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), QString("True"));
+    QCOMPARE(m_logins, 1);
+    QVERIFY(ProgrammaTerminato());
+    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!finestraPrincipale());
+}
+
+QTEST_MAIN(TstStartupRoad)
+#include "tst_startup_road.moc"

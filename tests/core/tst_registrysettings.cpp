@@ -1,0 +1,155 @@
+#include "TestHome.h"
+#include "TestWorld.h"
+#include "core/RegistrySettings.h"
+#include "core/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+using namespace vlt;
+
+class TstRegistrySettings : public QObject {
+    Q_OBJECT
+private slots:
+    void machineValuesKeepTheirText();
+    void unreadableSettingsFileIsReported();
+    void readingWithOutcome();
+    void removingAUserSection();
+    void execValueQuoting_data();
+    void execValueQuoting();
+    void startEntryOnAndOff();
+    void startEntryFollowsXdgConfigHome();
+    void hiddenOrForeignEntryReadsAsOff();
+};
+
+void TstRegistrySettings::machineValuesKeepTheirText() {
+    TestWorld w;
+    dialogs::Script s;
+    QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "Documenti"), QString());
+    SaveSettingReg(kTitoloProgramma, "Opzioni", "DataBase", "  /srv/Città db/  ");
+    QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "DataBase"), QString("  /srv/Città db/  "));
+    SaveSettingReg(kTitoloProgramma, "Settings", "EsecuzioneAutomatica", "False");
+    QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), QString("False"));
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstRegistrySettings::unreadableSettingsFileIsReported() {
+    TestWorld w;
+    dialogs::Script s;
+    // A folder where the settings file should be: neither readable nor writable as a file.
+    QVERIFY(QDir().mkpath(settings::machineFile()));
+    SaveSettingReg(kTitoloProgramma, "Opzioni", "Documenti", "/x");
+    QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "Documenti"), QString());
+    QCOMPARE(s.shown().size(), 2);
+    QVERIFY(s.shown()[0].text.startsWith("SaveSettingReg \rErr = "));
+    QVERIFY(s.shown()[1].text.startsWith("GetSettingReg \rErr = "));
+    for (const auto &b : s.shown()) {
+        QCOMPARE(b.icon, int(dialogs::Critical));
+        QCOMPARE(b.title, QString("0024"));
+    }
+}
+
+void TstRegistrySettings::readingWithOutcome() {
+    TestWorld w;
+    SaveSettingReg(kTitoloProgramma, "Settings", "PercorsoBackup", "/srv/backup");
+    SaveSettingReg(kTitoloProgramma, "Settings", "Vuoto", "");
+    QString t = "old";
+    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "PercorsoBackup", t));
+    QCOMPARE(t, QString("/srv/backup"));
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::LocalMachine, "Veltrona/Settings", "PercorsoBackup"),
+             QString("/srv/backup"));
+    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "Vuoto", t));
+    QCOMPARE(t, QString());
+    t = "old";
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "Manca", t));
+    QCOMPARE(t, QString());
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Altro\\Settings", "PercorsoBackup", t));
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::CurrentUser, "SOFTWARE\\Veltrona\\Settings", "PercorsoBackup", t));
+}
+
+void TstRegistrySettings::removingAUserSection() {
+    TestWorld w;
+    settings::SaveSetting(kTitoloProgramma, "sorvaneProtocolli", "11", "1000");
+    settings::SaveSetting(kTitoloProgramma, "Opzioni", "UltimoAccesso", "2");
+    EliminaSezioneImpostazioni("sorvaneProtocolli");
+    EliminaSezioneImpostazioni("MaiScritta");
+    QVERIFY(settings::settingKeys(kTitoloProgramma, "sorvaneProtocolli").isEmpty());
+    QCOMPARE(settings::GetSetting(kTitoloProgramma, "Opzioni", "UltimoAccesso"), QString("2"));
+}
+
+void TstRegistrySettings::execValueQuoting_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/opt/veltrona/bin/veltrona" << R"("/opt/veltrona/bin/veltrona")";
+    QTest::newRow("blank") << "/home/mario rossi/veltrona" << R"("/home/mario rossi/veltrona")";
+    QTest::newRow("quote") << R"(/tmp/a"b/veltrona)" << R"("/tmp/a\\"b/veltrona")";
+    QTest::newRow("dollar") << "/tmp/$HOME/veltrona" << R"("/tmp/\\$HOME/veltrona")";
+    QTest::newRow("backtick") << "/tmp/a`id`/veltrona" << R"("/tmp/a\\`id\\`/veltrona")";
+    QTest::newRow("backslash") << R"(/tmp/a\b/veltrona)" << R"("/tmp/a\\\\b/veltrona")";
+    QTest::newRow("percent") << "/tmp/100%u/veltrona" << R"("/tmp/100%%u/veltrona")";
+    QTest::newRow("newline") << "/tmp/a\nb/veltrona" << R"("/tmp/a\nb/veltrona")";
+    QTest::newRow("accents") << "/srv/città/veltrona" << R"("/srv/città/veltrona")";
+}
+
+void TstRegistrySettings::execValueQuoting() {
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QCOMPARE(ComandoExecDesktop(program), exec);
+    QCOMPARE(ProgrammaDaComandoExec(exec), program);
+}
+
+void TstRegistrySettings::startEntryOnAndOff() {
+    TestWorld w;
+    TestHome h(w.path());
+    const QString file = h.path() + "/.config/autostart/Veltrona.desktop";
+    QCOMPARE(FileEsecuzioneAutomatica(), file);
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+
+    QVERIFY(AttivaEsecuzioneAutomatica());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nType=Application\n"));
+    QVERIFY(text.contains("\nName=Veltrona\n"));
+    QVERIFY(text.contains("\nExec=" + ComandoExecDesktop(QCoreApplication::applicationFilePath()) + "\n"));
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QCoreApplication::applicationFilePath());
+
+    QVERIFY(DisattivaEsecuzioneAutomatica());
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    QVERIFY(DisattivaEsecuzioneAutomatica()); // already off
+}
+
+void TstRegistrySettings::startEntryFollowsXdgConfigHome() {
+    TestWorld w;
+    TestHome h(w.path());
+    qputenv("XDG_CONFIG_HOME", w.file("xdg").toUtf8());
+    QCOMPARE(FileEsecuzioneAutomatica(), w.file("xdg/autostart/Veltrona.desktop"));
+    QVERIFY(AttivaEsecuzioneAutomatica());
+    QVERIFY(QFile::exists(w.file("xdg/autostart/Veltrona.desktop")));
+    // Unset or relative: the default under the home folder.
+    qputenv("XDG_CONFIG_HOME", "relative/xdg");
+    QCOMPARE(FileEsecuzioneAutomatica(), h.path() + "/.config/autostart/Veltrona.desktop");
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(FileEsecuzioneAutomatica(), h.path() + "/.config/autostart/Veltrona.desktop");
+}
+
+void TstRegistrySettings::hiddenOrForeignEntryReadsAsOff() {
+    TestWorld w;
+    TestHome h(w.path());
+    const QString rel = "home/.config/autostart/Veltrona.desktop";
+    w.write(rel, "[Desktop Entry]\nType=Application\nName=Veltrona\nExec=\"/opt/v/veltrona\"\nHidden=true\n");
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    w.write(rel, "[Desktop Action x]\nExec=/opt/v/other\n[Desktop Entry]\nExec=/opt/v/veltrona --min\n");
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QString("/opt/v/veltrona"));
+    w.write(rel, "[Desktop Entry]\nExec=\"/opt/v/unterminated\n");
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+}
+
+QTEST_GUILESS_MAIN(TstRegistrySettings)
+#include "tst_registrysettings.moc"

@@ -1,0 +1,30 @@
+#pragma once
+// Points HOME and XDG_CONFIG_HOME into a test world for as long as it lives,
+// so default folders and the autostart entry land there.
+
+#include <QDir>
+#include <QString>
+
+class TestHome {
+public:
+    explicit TestHome(const QString &worldPath)
+        : m_home(worldPath + QStringLiteral("/home")), m_oldHome(qgetenv("HOME")), m_oldXdg(qgetenv("XDG_CONFIG_HOME")),
+          m_hadXdg(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        QDir().mkpath(m_home);
+        qputenv("HOME", m_home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home + QStringLiteral("/.config")).toUtf8());
+    }
+    ~TestHome() {
+        qputenv("HOME", m_oldHome);
+        if (m_hadXdg)
+            qputenv("XDG_CONFIG_HOME", m_oldXdg);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    QString path() const { return m_home; }
+
+private:
+    QString m_home;
+    QByteArray m_oldHome, m_oldXdg;
+    bool m_hadXdg;
+};
