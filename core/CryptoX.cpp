@@ -61,7 +61,8 @@ QString CryptoX::Decrypt(const QString &text) {
 }
 
 std::optional<QByteArray> CryptoX::EncryptDecrypt(const QByteArray &text, bool encrypt) {
-    const QByteArray key = QCryptographicHash::hash(m_keyword.toUtf8(), QCryptographicHash::Md5).left(kKeyBytes);
+    const QByteArray key =
+        QCryptographicHash::hash(m_keyword.toUtf8(), QCryptographicHash::Md5).left(kKeyBytes);
     if (m_method == MethodRC4)
         return vlt::crypto::rc4(key, text);
     const vlt::crypto::Rc2 rc2(key, kRc2EffectiveBits);

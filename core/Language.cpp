@@ -26,11 +26,15 @@ vlt::lang::LanguageReader &reader() {
 
 // The passphrase is the keyword as it stands: the values are only kept from
 // casual reading, and whoever may change the setting may make the files.
-QString passphrase(const QString &keyword) { return keyword; }
+QString passphrase(const QString &keyword) {
+    return keyword;
+}
 
 } // namespace
 
-void ImpostaCartellaProgramma(const QString &dir) { g_programDir = dir; }
+void ImpostaCartellaProgramma(const QString &dir) {
+    g_programDir = dir;
+}
 
 QString CartellaProgramma() {
     if (g_programDir.isEmpty() && QCoreApplication::instance())
@@ -85,7 +89,8 @@ bool CifraFileLingua(const QByteArray &input, const QString &keyword, QByteArray
             raw.chop(1);
         const QString line = vlt::lang::fromUtf8OrAnsi(raw);
         if (line == vlt::lang::kCipherMarker)
-            return fail(QStringLiteral("line %1 is the marker line: the file is enciphered already").arg(lineNo));
+            return fail(
+                QStringLiteral("line %1 is the marker line: the file is enciphered already").arg(lineNo));
         const QString lead = line.trimmed();
         const qsizetype eq = line.indexOf(u'=');
         const QString key = eq < 0 ? QString() : line.left(eq).trimmed();

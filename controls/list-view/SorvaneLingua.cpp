@@ -11,8 +11,12 @@ lang::LanguageReader &reader() {
 }
 } // namespace
 
-void CambiaLingua(const QString &folder) { reader().CambiaLingua(folder); }
+void CambiaLingua(const QString &folder) {
+    reader().CambiaLingua(folder);
+}
 
-QString LeggiStringaLingua(const QString &key) { return reader().LeggiStringaLingua(key); }
+QString LeggiStringaLingua(const QString &key) {
+    return reader().LeggiStringaLingua(key);
+}
 
 } // namespace vlt::sorvane

@@ -28,8 +28,12 @@ constexpr uint8_t kPi[256] = {
 
 constexpr int kShift[4] = {1, 2, 3, 5};
 
-inline uint16_t rol16(uint16_t v, int s) { return uint16_t((v << s) | (v >> (16 - s))); }
-inline uint16_t ror16(uint16_t v, int s) { return uint16_t((v >> s) | (v << (16 - s))); }
+inline uint16_t rol16(uint16_t v, int s) {
+    return uint16_t((v << s) | (v >> (16 - s)));
+}
+inline uint16_t ror16(uint16_t v, int s) {
+    return uint16_t((v >> s) | (v << (16 - s)));
+}
 
 // Blocks are four little-endian 16-bit words.
 void loadWords(const uint8_t *block, uint16_t r[4]) {
@@ -77,11 +81,14 @@ void Rc2::encryptBlock(uint8_t block[kBlock]) const {
         for (int i = 0; i < 4; ++i)
             r[i] = uint16_t(r[i] + m_k[r[(i + 3) & 3] & 63]);
     };
-    for (int n = 0; n < 5; ++n) mix();
+    for (int n = 0; n < 5; ++n)
+        mix();
     mash();
-    for (int n = 0; n < 6; ++n) mix();
+    for (int n = 0; n < 6; ++n)
+        mix();
     mash();
-    for (int n = 0; n < 5; ++n) mix();
+    for (int n = 0; n < 5; ++n)
+        mix();
     storeWords(r, block);
 }
 
@@ -100,11 +107,14 @@ void Rc2::decryptBlock(uint8_t block[kBlock]) const {
         for (int i = 3; i >= 0; --i)
             r[i] = uint16_t(r[i] - m_k[r[(i + 3) & 3] & 63]);
     };
-    for (int n = 0; n < 5; ++n) rmix();
+    for (int n = 0; n < 5; ++n)
+        rmix();
     rmash();
-    for (int n = 0; n < 6; ++n) rmix();
+    for (int n = 0; n < 6; ++n)
+        rmix();
     rmash();
-    for (int n = 0; n < 5; ++n) rmix();
+    for (int n = 0; n < 5; ++n)
+        rmix();
     storeWords(r, block);
 }
 

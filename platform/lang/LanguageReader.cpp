@@ -12,8 +12,7 @@ namespace {
 // Calls fn with each line (without its LF or CRLF) until fn returns false.
 // An overlong line is cut and the rest of it skipped, so it cannot turn into
 // lines of its own.
-template <class F>
-void forEachLine(QIODevice &dev, F fn) {
+template <class F> void forEachLine(QIODevice &dev, F fn) {
     while (!dev.atEnd()) {
         QByteArray line = dev.readLine(kMaxLineBytes + 1);
         if (line.isEmpty())
@@ -130,8 +129,9 @@ QString LanguageReader::folderPrefix() const {
 void LanguageReader::readLanguageName() {
     if (m_folder.isEmpty())
         return;
-    m_language = LeggiValoreFileLingua(folderPrefix() + QStringLiteral("LangSetting.ini"), QStringLiteral("Language"),
-                                       QStringLiteral("CurrentLanguage"), m_rules);
+    m_language =
+        LeggiValoreFileLingua(folderPrefix() + QStringLiteral("LangSetting.ini"), QStringLiteral("Language"),
+                              QStringLiteral("CurrentLanguage"), m_rules);
 }
 
 QString LanguageReader::LeggiStringaLingua(const QString &key) {

@@ -75,17 +75,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         const QByteArray enc = CifraValoreLingua("Salva", ChiaveFileLingua()).toLatin1();
-        QTest::newRow("missing key is empty") << QByteArray("[Strings]\n0001=Salva\n") << "0002" << "";
-        QTest::newRow("missing key in a scanned file") << large("[Strings]\n0001=Salva\n") << "0002" << "";
-        QTest::newRow("title kept") << QByteArray("[Strings]\n0001=[[T]]\n") << "0001" << "[[T]]";
-        QTest::newRow("quotes, profile") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001" << "Salva";
-        QTest::newRow("quotes, scanned") << large("[Strings]\n0001=\"Salva\"\n") << "0001" << "Salva";
-        QTest::newRow("no quotes, scanned") << large("[Strings]\n0001=Salva\n") << "0001" << "Salva";
-        QTest::newRow("one quote, scanned") << large("[Strings]\n0001=\"Salva\n") << "0001" << "\"Salva";
+        QTest::newRow("missing key is empty") << QByteArray("[Strings]\n0001=Salva\n") << "0002"
+                                              << "";
+        QTest::newRow("missing key in a scanned file") << large("[Strings]\n0001=Salva\n") << "0002"
+                                                       << "";
+        QTest::newRow("title kept") << QByteArray("[Strings]\n0001=[[T]]\n") << "0001"
+                                    << "[[T]]";
+        QTest::newRow("quotes, profile") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001"
+                                         << "Salva";
+        QTest::newRow("quotes, scanned") << large("[Strings]\n0001=\"Salva\"\n") << "0001"
+                                         << "Salva";
+        QTest::newRow("no quotes, scanned") << large("[Strings]\n0001=Salva\n") << "0001"
+                                            << "Salva";
+        QTest::newRow("one quote, scanned") << large("[Strings]\n0001=\"Salva\n") << "0001"
+                                            << "\"Salva";
         QTest::newRow("scan takes the line as it stands") << large("[Strings]\n0001=\"Salva\" \r\n") << "0001"
                                                           << "\"Salva\" ";
-        QTest::newRow("marker ignored") << large("00x2\n[Strings]\n0001=" + enc + "\n") << "0001"
-                                        << QString::fromLatin1(enc);
+        QTest::newRow("marker ignored")
+            << large("00x2\n[Strings]\n0001=" + enc + "\n") << "0001" << QString::fromLatin1(enc);
     }
     void libraryRules() {
         QFETCH(QByteArray, lng);

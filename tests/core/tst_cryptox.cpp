@@ -22,11 +22,14 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("hex");
-        QTest::newRow("RC2 abc") << 1 << "abc" << "C879802B188383F6";
-        QTest::newRow("RC2 Prova") << 1 << "Prova" << "C6FD3BA4BDA2E653";
+        QTest::newRow("RC2 abc") << 1 << "abc"
+                                 << "C879802B188383F6";
+        QTest::newRow("RC2 Prova") << 1 << "Prova"
+                                   << "C6FD3BA4BDA2E653";
         QTest::newRow("RC2 two blocks") << 1 << "Benvenuto in [[T]]"
                                         << "9D629C0073FEA05068107703744302ECA67A1EB617E0264E";
-        QTest::newRow("RC4 abc") << 2 << "abc" << "05A535";
+        QTest::newRow("RC4 abc") << 2 << "abc"
+                                 << "05A535";
     }
     void knownCiphertexts() {
         QFETCH(int, method);
@@ -84,19 +87,24 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("encrypt method 3") << true << 3 << kKeyword << "abc"
-                                          << "-2147220440: Crypto.Encrypt - Invalid encryption type specified";
-        QTest::newRow("decrypt method 0") << false << 0 << kKeyword << "05A535"
-                                          << "-2147220440: Crypto.Decrypt - Invalid encryption type specified";
-        QTest::newRow("encrypt empty text") << true << 1 << kKeyword << ""
-                                            << "-2147220441: Crypto.Encrypt - Both a string and a key are required";
+        QTest::newRow("encrypt method 3")
+            << true << 3 << kKeyword << "abc"
+            << "-2147220440: Crypto.Encrypt - Invalid encryption type specified";
+        QTest::newRow("decrypt method 0")
+            << false << 0 << kKeyword << "05A535"
+            << "-2147220440: Crypto.Decrypt - Invalid encryption type specified";
+        QTest::newRow("encrypt empty text")
+            << true << 1 << kKeyword << ""
+            << "-2147220441: Crypto.Encrypt - Both a string and a key are required";
         QTest::newRow("decrypt empty keyword")
-            << false << 1 << "" << "C879802B188383F6"
+            << false << 1 << ""
+            << "C879802B188383F6"
             << "-2147220441: Crypto.Decrypt - Both a string and a key are required";
         QTest::newRow("odd hex") << false << 1 << kKeyword << "ABC"
                                  << "-2147220442: Crypo.ConvertStringFromHex - Not a valid hex string";
-        QTest::newRow("lower-case hex") << false << 1 << kKeyword << "0a"
-                                        << "-2147220442: Crypto.ConvertStringFromHex - Not a valid hex string";
+        QTest::newRow("lower-case hex")
+            << false << 1 << kKeyword << "0a"
+            << "-2147220442: Crypto.ConvertStringFromHex - Not a valid hex string";
         QTest::newRow("not hex") << false << 2 << kKeyword << "0G"
                                  << "-2147220442: Crypto.ConvertStringFromHex - Not a valid hex string";
         QTest::newRow("cut block") << false << 1 << kKeyword << "C879802B188383"

@@ -17,7 +17,9 @@ QByteArray sized(const QByteArray &head, qint64 size) {
 }
 
 // A language file large enough to be read line by line.
-QByteArray large(const QByteArray &head) { return sized(head, vlt::lang::kProfileSizeLimit + 1); }
+QByteArray large(const QByteArray &head) {
+    return sized(head, vlt::lang::kProfileSizeLimit + 1);
+}
 
 class World : public TestWorld {
 public:
@@ -43,46 +45,62 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         const QByteArray base = "[Strings]\n0001=Salva\n";
-        QTest::newRow("found") << base << QByteArray() << "0001" << "Salva";
-        QTest::newRow("missing key shows the key") << base << QByteArray() << "0011" << "0011";
-        QTest::newRow("my.lng wins") << base << QByteArray("[Strings]\n0001=Registra\n") << "0001" << "Registra";
+        QTest::newRow("found") << base << QByteArray() << "0001"
+                               << "Salva";
+        QTest::newRow("missing key shows the key") << base << QByteArray() << "0011"
+                                                   << "0011";
+        QTest::newRow("my.lng wins") << base << QByteArray("[Strings]\n0001=Registra\n") << "0001"
+                                     << "Registra";
         QTest::newRow("empty text in my.lng falls back") << base << QByteArray("[Strings]\n0001=\n") << "0001"
-                                                        << "Salva";
+                                                         << "Salva";
         QTest::newRow("key only in my.lng") << base << QByteArray("[Strings]\n0002=Solo mio\n") << "0002"
                                             << "Solo mio";
-        QTest::newRow("title twice") << QByteArray("[Strings]\n0003=[[T]]: benvenuti in [[T]]\n") << QByteArray()
-                                     << "0003" << "Veltrona: benvenuti in Veltrona";
-        QTest::newRow("title in lower case kept") << QByteArray("[Strings]\n0003=[[t]]\n") << QByteArray() << "0003"
-                                                  << "[[t]]";
+        QTest::newRow("title twice") << QByteArray("[Strings]\n0003=[[T]]: benvenuti in [[T]]\n")
+                                     << QByteArray() << "0003"
+                                     << "Veltrona: benvenuti in Veltrona";
+        QTest::newRow("title in lower case kept")
+            << QByteArray("[Strings]\n0003=[[t]]\n") << QByteArray() << "0003"
+            << "[[t]]";
         QTest::newRow("title from my.lng") << base << QByteArray("[Strings]\n0001=Apri [[T]]\n") << "0001"
                                            << "Apri Veltrona";
         QTest::newRow("names without case, blanks and quotes dropped")
-            << QByteArray("[STRINGS]\n  0004  =  \"  Apri  \"  \n") << QByteArray() << "0004" << "  Apri  ";
-        QTest::newRow("single quotes dropped") << QByteArray("[Strings]\n0005='Chiudi'\n") << QByteArray() << "0005"
-                                               << "Chiudi";
-        QTest::newRow("unmatched quote kept") << QByteArray("[Strings]\n0005=\"Chiudi'\n") << QByteArray() << "0005"
-                                              << "\"Chiudi'";
-        QTest::newRow("other section not read") << QByteArray("[Altro]\n0006=No\n[Strings]\n") << QByteArray()
-                                                << "0006" << "0006";
+            << QByteArray("[STRINGS]\n  0004  =  \"  Apri  \"  \n") << QByteArray() << "0004"
+            << "  Apri  ";
+        QTest::newRow("single quotes dropped")
+            << QByteArray("[Strings]\n0005='Chiudi'\n") << QByteArray() << "0005"
+            << "Chiudi";
+        QTest::newRow("unmatched quote kept")
+            << QByteArray("[Strings]\n0005=\"Chiudi'\n") << QByteArray() << "0005"
+            << "\"Chiudi'";
+        QTest::newRow("other section not read")
+            << QByteArray("[Altro]\n0006=No\n[Strings]\n") << QByteArray() << "0006"
+            << "0006";
         QTest::newRow("only the first section of the name")
-            << QByteArray("[Strings]\n0001=A\n[Altro]\n[Strings]\n0007=B\n") << QByteArray() << "0007" << "0007";
-        QTest::newRow("first of two lines wins") << QByteArray("[Strings]\n0001=A\n0001=B\n") << QByteArray()
-                                                 << "0001" << "A";
-        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n0002=Apri\r\n") << QByteArray() << "0001"
+            << QByteArray("[Strings]\n0001=A\n[Altro]\n[Strings]\n0007=B\n") << QByteArray() << "0007"
+            << "0007";
+        QTest::newRow("first of two lines wins")
+            << QByteArray("[Strings]\n0001=A\n0001=B\n") << QByteArray() << "0001"
+            << "A";
+        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n0002=Apri\r\n") << QByteArray()
+                              << "0001"
                               << "Salva";
-        QTest::newRow("no newline at the end") << QByteArray("[Strings]\n0001=Salva") << QByteArray() << "0001"
-                                               << "Salva";
-        QTest::newRow("Windows-1252") << QByteArray("[Strings]\n0001=Citt\xe0 \x80\n") << QByteArray() << "0001"
-                                      << QString::fromUtf8("Città €");
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf[Strings]\n0001=Citt\xc3\xa0\n") << QByteArray()
-                                        << "0001" << QString::fromUtf8("Città");
+        QTest::newRow("no newline at the end")
+            << QByteArray("[Strings]\n0001=Salva") << QByteArray() << "0001"
+            << "Salva";
+        QTest::newRow("Windows-1252") << QByteArray("[Strings]\n0001=Citt\xe0 \x80\n") << QByteArray()
+                                      << "0001" << QString::fromUtf8("Città €");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf[Strings]\n0001=Citt\xc3\xa0\n")
+                                        << QByteArray() << "0001" << QString::fromUtf8("Città");
         QTest::newRow("broken lines passed over")
-            << QByteArrayLiteral("[Strings]\nsenza uguale\n\x01\xff\xfe\x00junk=\x9d\n=\n0001=Perch\xc3\xa9\n") << QByteArray()
-            << "0001" << QString::fromUtf8("Perché");
-        QTest::newRow("at most 511 characters") << QByteArray("[Strings]\n0008=" + QByteArray(600, 'a') + "\n")
-                                                << QByteArray() << "0008" << QString(511, u'a');
-        QTest::newRow("cut at a NUL") << QByteArrayLiteral("[Strings]\n0009=prima\0dopo\n") << QByteArray() << "0009"
-                                      << "prima";
+            << QByteArrayLiteral(
+                   "[Strings]\nsenza uguale\n\x01\xff\xfe\x00junk=\x9d\n=\n0001=Perch\xc3\xa9\n")
+            << QByteArray() << "0001" << QString::fromUtf8("Perché");
+        QTest::newRow("at most 511 characters")
+            << QByteArray("[Strings]\n0008=" + QByteArray(600, 'a') + "\n") << QByteArray() << "0008"
+            << QString(511, u'a');
+        QTest::newRow("cut at a NUL")
+            << QByteArrayLiteral("[Strings]\n0009=prima\0dopo\n") << QByteArray() << "0009"
+            << "prima";
     }
     void lookup() {
         QFETCH(QByteArray, lng);
@@ -146,23 +164,39 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("asProfile");
         QTest::addColumn<QString>("scanned");
-        QTest::newRow("plain") << QByteArray("[Strings]\n0001=Salva\n") << "0001" << "Salva" << "Salva";
-        QTest::newRow("quotes") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001" << "Salva" << "\"Salva\"";
-        QTest::newRow("blanks") << QByteArray("[Strings]\n0001 = Salva \n") << "0001" << "Salva" << "= Salva ";
-        QTest::newRow("key case") << QByteArray("[Strings]\nabcd=x\n") << "ABCD" << "x" << "ABCD";
-        QTest::newRow("section ignored when scanned") << QByteArray("[Altro]\n0009=fuori\n[Strings]\n") << "0009"
-                                                      << "0009" << "fuori";
-        QTest::newRow("key as a prefix") << QByteArray("[Strings]\n00011=lungo\n0001=corto\n") << "0001" << "corto"
+        QTest::newRow("plain") << QByteArray("[Strings]\n0001=Salva\n") << "0001"
+                               << "Salva"
+                               << "Salva";
+        QTest::newRow("quotes") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001"
+                                << "Salva"
+                                << "\"Salva\"";
+        QTest::newRow("blanks") << QByteArray("[Strings]\n0001 = Salva \n") << "0001"
+                                << "Salva"
+                                << "= Salva ";
+        QTest::newRow("key case") << QByteArray("[Strings]\nabcd=x\n") << "ABCD"
+                                  << "x"
+                                  << "ABCD";
+        QTest::newRow("section ignored when scanned")
+            << QByteArray("[Altro]\n0009=fuori\n[Strings]\n") << "0009"
+            << "0009"
+            << "fuori";
+        QTest::newRow("key as a prefix") << QByteArray("[Strings]\n00011=lungo\n0001=corto\n") << "0001"
+                                         << "corto"
                                          << "=lungo";
-        QTest::newRow("any character after the key") << QByteArray("[Strings]\n0001:Salva\n") << "0001" << "0001"
+        QTest::newRow("any character after the key") << QByteArray("[Strings]\n0001:Salva\n") << "0001"
+                                                     << "0001"
                                                      << "Salva";
         QTest::newRow("long value") << QByteArray("[Strings]\n0008=" + QByteArray(600, 'a') + "\n") << "0008"
                                     << QString(511, u'a') << QString(600, u'a');
-        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n") << "0001" << "Salva" << "Salva";
+        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n") << "0001"
+                              << "Salva"
+                              << "Salva";
         QTest::newRow("Windows-1252") << QByteArray("[Strings]\n0001=Citt\xe0\n") << "0001"
                                       << QString::fromUtf8("Città") << QString::fromUtf8("Città");
-        QTest::newRow("broken lines") << QByteArrayLiteral("[Strings]\nsenza uguale\n\x01\xff\x00\xfe\n0001=Salva\n")
-                                      << "0001" << "Salva" << "Salva";
+        QTest::newRow("broken lines")
+            << QByteArrayLiteral("[Strings]\nsenza uguale\n\x01\xff\x00\xfe\n0001=Salva\n") << "0001"
+            << "Salva"
+            << "Salva";
     }
     void sizeThreshold() {
         QFETCH(QByteArray, lines);
@@ -184,7 +218,8 @@ private slots:
     // lines of its own.
     void overlongLine() {
         World w;
-        w.lng("italian.lng", "[Strings]\n0002=Prima\n" + QByteArray(200000, '#') + "0003=dentro\n0001=Salva\n");
+        w.lng("italian.lng",
+              "[Strings]\n0002=Prima\n" + QByteArray(200000, '#') + "0003=dentro\n0001=Salva\n");
         QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
         QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("Prima"));
         QCOMPARE(LeggiStringaLingua("0003"), QStringLiteral("0003"));
@@ -196,14 +231,18 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QByteArray enc = CifraValoreLingua(QStringLiteral("Protocollo di [[T]]"), kKeyword).toLatin1();
         QVERIFY(!enc.isEmpty());
-        QTest::newRow("marker above") << large("00x2\n[Strings]\n0001=" + enc + "\n") << "Protocollo di Veltrona";
-        QTest::newRow("marker below") << large("[Strings]\n0001=" + enc + "\n00x2\n") << QString::fromLatin1(enc);
-        QTest::newRow("small file") << QByteArray("00x2\n[Strings]\n0001=" + enc + "\n") << QString::fromLatin1(enc);
-        QTest::newRow("marker with blanks is none") << large("00x2 \n[Strings]\n0001=" + enc + "\n")
-                                                    << QString::fromLatin1(enc);
+        QTest::newRow("marker above")
+            << large("00x2\n[Strings]\n0001=" + enc + "\n") << "Protocollo di Veltrona";
+        QTest::newRow("marker below")
+            << large("[Strings]\n0001=" + enc + "\n00x2\n") << QString::fromLatin1(enc);
+        QTest::newRow("small file") << QByteArray("00x2\n[Strings]\n0001=" + enc + "\n")
+                                    << QString::fromLatin1(enc);
+        QTest::newRow("marker with blanks is none")
+            << large("00x2 \n[Strings]\n0001=" + enc + "\n") << QString::fromLatin1(enc);
         QTest::newRow("undecipherable shows the key") << large("00x2\n[Strings]\n0001=ZZ\n") << "0001";
         QTest::newRow("other keyword shows the key")
-            << large("00x2\n[Strings]\n0001=" + CifraValoreLingua("Salva", "altra").toLatin1() + "\n") << "0001";
+            << large("00x2\n[Strings]\n0001=" + CifraValoreLingua("Salva", "altra").toLatin1() + "\n")
+            << "0001";
     }
     void cipherMarker() {
         QFETCH(QByteArray, file);
@@ -249,8 +288,9 @@ private slots:
     void encipheredFileReadsBack() {
         QFETCH(QByteArray, eol);
         World w;
-        QByteArray plain = "[Strings]\n; commento\n0001=Salva\n0002=Città di [[T]]\n 0003 =\"Tra virgolette\"\n"
-                           "0004=\n\n0005= spazio davanti\n";
+        QByteArray plain =
+            "[Strings]\n; commento\n0001=Salva\n0002=Città di [[T]]\n 0003 =\"Tra virgolette\"\n"
+            "0004=\n\n0005= spazio davanti\n";
         plain.replace("\n", eol);
         QByteArray enciphered;
         QString error;

@@ -77,7 +77,8 @@ QList<Use> usedKeys() {
         QStringLiteral(R"(\bLeggiStringaLingua\s*\(\s*(?:QStringLiteral\s*\(\s*|u)?"([^"\\]*)\")"));
     QList<Use> uses;
     for (const char *folder : {"core", "app", "controls", "platform"}) {
-        QDirIterator it(kSource + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+        QDirIterator it(kSource + u'/' + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -88,7 +89,8 @@ QList<Use> usedKeys() {
             for (auto m = call.globalMatch(code); m.hasNext();) {
                 const auto hit = m.next();
                 const int line = int(code.left(hit.capturedStart()).count(u'\n')) + 1;
-                uses.append({hit.captured(1), QDir(kSource).relativeFilePath(path) + u':' + QString::number(line)});
+                uses.append(
+                    {hit.captured(1), QDir(kSource).relativeFilePath(path) + u':' + QString::number(line)});
             }
         }
     }
@@ -96,8 +98,8 @@ QList<Use> usedKeys() {
 }
 
 QString shippedText(const QString &file, const QString &key) {
-    return vlt::lang::LeggiValoreFileLingua(kSource + QStringLiteral("/share/") + file, QStringLiteral("Strings"), key,
-                                            vlt::lang::ReaderRules());
+    return vlt::lang::LeggiValoreFileLingua(kSource + QStringLiteral("/share/") + file,
+                                            QStringLiteral("Strings"), key, vlt::lang::ReaderRules());
 }
 
 QStringList placeholders(const QString &text) {
@@ -130,8 +132,9 @@ class TstLanguageKeys : public QObject {
     Q_OBJECT
 private slots:
     void commentsAreNotCode() {
-        const QString src = "a(\"//x\"); // LeggiStringaLingua(\"0001\")\n/* LeggiStringaLingua(\"0002\")\n*/ b('\"');"
-                            " LeggiStringaLingua(\"0003\");";
+        const QString src =
+            "a(\"//x\"); // LeggiStringaLingua(\"0001\")\n/* LeggiStringaLingua(\"0002\")\n*/ b('\"');"
+            " LeggiStringaLingua(\"0003\");";
         const QString code = withoutComments(src);
         QVERIFY(code.contains("\"//x\""));
         QVERIFY(!code.contains("0001"));
@@ -150,7 +153,8 @@ private slots:
             for (const QString &file : kShipped)
                 if (!seen.contains(file + u.key) && shippedText(file, u.key).isEmpty()) {
                     seen.insert(file + u.key);
-                    missing << QStringLiteral("%1 (used at %2) has no text in share/%3").arg(u.key, u.where, file);
+                    missing << QStringLiteral("%1 (used at %2) has no text in share/%3")
+                                   .arg(u.key, u.where, file);
                 }
         }
         if (!missing.isEmpty())

@@ -14,20 +14,23 @@ private slots:
         QTest::addColumn<int>("bits");
         QTest::addColumn<QByteArray>("plain");
         QTest::addColumn<QByteArray>("cipher");
-        QTest::newRow("zero key, 63 bits") << QByteArray("0000000000000000") << 63 << QByteArray("0000000000000000")
-                                           << QByteArray("ebb773f993278eff");
+        QTest::newRow("zero key, 63 bits")
+            << QByteArray("0000000000000000") << 63 << QByteArray("0000000000000000")
+            << QByteArray("ebb773f993278eff");
         QTest::newRow("ff key") << QByteArray("ffffffffffffffff") << 64 << QByteArray("ffffffffffffffff")
                                 << QByteArray("278b27e42e2f0d49");
         QTest::newRow("30 key") << QByteArray("3000000000000000") << 64 << QByteArray("1000000000000001")
                                 << QByteArray("30649edf9be7d2c2");
-        QTest::newRow("one byte key") << QByteArray("88") << 64 << QByteArray("0000000000000000")
-                                      << QByteArray("61a8a244adacccf0");
-        QTest::newRow("seven byte key") << QByteArray("88bca90e90875a") << 64 << QByteArray("0000000000000000")
-                                        << QByteArray("6ccf4308974c267f");
-        QTest::newRow("16 byte key, 64 bits") << QByteArray("88bca90e90875a7f0f79c384627bafb2") << 64
-                                              << QByteArray("0000000000000000") << QByteArray("1a807d272bbe5db1");
-        QTest::newRow("16 byte key, 128 bits") << QByteArray("88bca90e90875a7f0f79c384627bafb2") << 128
-                                               << QByteArray("0000000000000000") << QByteArray("2269552ab0f85ca6");
+        QTest::newRow("one byte key")
+            << QByteArray("88") << 64 << QByteArray("0000000000000000") << QByteArray("61a8a244adacccf0");
+        QTest::newRow("seven byte key") << QByteArray("88bca90e90875a") << 64
+                                        << QByteArray("0000000000000000") << QByteArray("6ccf4308974c267f");
+        QTest::newRow("16 byte key, 64 bits")
+            << QByteArray("88bca90e90875a7f0f79c384627bafb2") << 64 << QByteArray("0000000000000000")
+            << QByteArray("1a807d272bbe5db1");
+        QTest::newRow("16 byte key, 128 bits")
+            << QByteArray("88bca90e90875a7f0f79c384627bafb2") << 128 << QByteArray("0000000000000000")
+            << QByteArray("2269552ab0f85ca6");
         QTest::newRow("33 byte key, 129 bits")
             << QByteArray("88bca90e90875a7f0f79c384627bafb216f80a6f85920584c42fceb0be255daf1e") << 129
             << QByteArray("0000000000000000") << QByteArray("5b78d3a43dfff1f1");
@@ -68,7 +71,8 @@ private slots:
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("plain");
         QTest::addColumn<QByteArray>("cipher");
-        QTest::newRow("Key") << QByteArray("Key") << QByteArray("Plaintext") << QByteArray("bbf316e8d940af0ad3");
+        QTest::newRow("Key") << QByteArray("Key") << QByteArray("Plaintext")
+                             << QByteArray("bbf316e8d940af0ad3");
         QTest::newRow("Wiki") << QByteArray("Wiki") << QByteArray("pedia") << QByteArray("1021bf0420");
         QTest::newRow("Secret") << QByteArray("Secret") << QByteArray("Attack at dawn")
                                 << QByteArray("45a01f645fc35b383552544b9bf5");
