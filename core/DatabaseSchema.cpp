@@ -40,24 +40,42 @@ const QList<TabellaBase> &tabelleBase() {
         {"Utenti",
          {"IDUtente Integer PRIMARY KEY", "UserID Text(50)", "Password Text(255)", "Nome Text(50)",
           "Cognome Text(50)",
-          "IDGruppo Integer CONSTRAINT GruppiUtentiUtenti REFERENCES GruppiUtenti (IDGruppo) ON UPDATE CASCADE"}},
+          "IDGruppo Integer CONSTRAINT GruppiUtentiUtenti REFERENCES GruppiUtenti (IDGruppo) ON UPDATE "
+          "CASCADE"}},
         {"Contatti",
-         {"IDContatto Text(12) PRIMARY KEY", "RagioneSociale Text(255)", "Nome Text(100)", "Indirizzo Text(255)",
-          "CAP Text(10)", "Comune Text(100)", "Frazione Text(100)", "Provincia Text(20)",
+         {"IDContatto Text(12) PRIMARY KEY", "RagioneSociale Text(255)", "Nome Text(100)",
+          "Indirizzo Text(255)", "CAP Text(10)", "Comune Text(100)", "Frazione Text(100)",
+          "Provincia Text(20)",
           "IDCountry Integer CONSTRAINT CountryContatti REFERENCES Country (IDCountry) ON UPDATE CASCADE",
-          "IDStatoGiuridico Integer CONSTRAINT StatiGiuridiciContatti REFERENCES StatiGiuridici (IDStatoGiuridico) "
+          "IDStatoGiuridico Integer CONSTRAINT StatiGiuridiciContatti REFERENCES StatiGiuridici "
+          "(IDStatoGiuridico) "
           "ON UPDATE CASCADE",
           "Telefono Text(100)", "NumeroFax Text(100)", "Email Text(255)", "Note Memo", "IDUtente Integer"}},
         {"Protocolli",
-         {"IDProtocollo Integer PRIMARY KEY", "NumProtocollo Integer", "DataProtocollo DateTime",
-          "EntrataUscita Integer", "DataDocumento DateTime", "Oggetto Memo", "Note Memo", "IDContatto Text(12)",
-          "MittenteDestinatario Text(255)", "Indirizzo Text(255)", "CAP Text(10)", "Comune Text(100)",
-          "Frazione Text(100)", "Provincia Text(20)", "Nazione Text(50)",
-          "IDTipoCorrispondenza Integer CONSTRAINT TipiCorrispondenzaProtocolli REFERENCES TipiCorrispondenza "
+         {"IDProtocollo Integer PRIMARY KEY",
+          "NumProtocollo Integer",
+          "DataProtocollo DateTime",
+          "EntrataUscita Integer",
+          "DataDocumento DateTime",
+          "Oggetto Memo",
+          "Note Memo",
+          "IDContatto Text(12)",
+          "MittenteDestinatario Text(255)",
+          "Indirizzo Text(255)",
+          "CAP Text(10)",
+          "Comune Text(100)",
+          "Frazione Text(100)",
+          "Provincia Text(20)",
+          "Nazione Text(50)",
+          "IDTipoCorrispondenza Integer CONSTRAINT TipiCorrispondenzaProtocolli REFERENCES "
+          "TipiCorrispondenza "
           "(IDTipoCorrispondenza) ON UPDATE CASCADE",
-          "IDTipoDocumento Integer CONSTRAINT TipiDocumentoProtocolli REFERENCES TipiDocumento (IDTipoDocumento) "
+          "IDTipoDocumento Integer CONSTRAINT TipiDocumentoProtocolli REFERENCES TipiDocumento "
+          "(IDTipoDocumento) "
           "ON UPDATE CASCADE",
-          "IDUtente Integer", "FileAssociato Text(255)", "Collocazione Text(255)"}},
+          "IDUtente Integer",
+          "FileAssociato Text(255)",
+          "Collocazione Text(255)"}},
     };
     return t;
 }
@@ -93,7 +111,8 @@ const QList<RigheRiferimento> &righeRiferimento() {
           {8, "UNITED KINGDOM"},
           {9, "UNITED STATES"},
           {10, "VATICAN CITY"}}},
-        {"INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia, CodiceCatastale, Prefisso, CodiceIstat, Regione) "
+        {"INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia, CodiceCatastale, Prefisso, CodiceIstat, "
+         "Regione) "
          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
          {{1, "Bologna", "40100", "BO", "A944", "051", "037006", "Emilia-Romagna"},
           {2, "Firenze", "50100", "FI", "D612", "055", "048017", "Toscana"},
@@ -115,9 +134,10 @@ bool fallito(Connection &c, QString *error) {
 
 QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *nome) {
     static const QRegularExpression re(
-        QStringLiteral("^\\s*\\[?(\\w+)\\]?\\s+(\\w+\\s*(?:\\(\\s*\\d+\\s*\\))?)(\\s+NULL)?(\\s+PRIMARY\\s+KEY)?"
-                       "(?:\\s+CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+(\\w+)\\s*\\(\\s*(\\w+)\\s*\\)"
-                       "(\\s+ON\\s+UPDATE\\s+CASCADE)?)?\\s*$"),
+        QStringLiteral(
+            "^\\s*\\[?(\\w+)\\]?\\s+(\\w+\\s*(?:\\(\\s*\\d+\\s*\\))?)(\\s+NULL)?(\\s+PRIMARY\\s+KEY)?"
+            "(?:\\s+CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+(\\w+)\\s*\\(\\s*(\\w+)\\s*\\)"
+            "(\\s+ON\\s+UPDATE\\s+CASCADE)?)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     auto m = re.match(definizione);
     if (!m.hasMatch())
@@ -132,7 +152,8 @@ QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *no
                                                 : QStringLiteral(" NOT NULL PRIMARY KEY");
     }
     if (!m.captured(5).isEmpty()) {
-        out += QStringLiteral(" CONSTRAINT %1 REFERENCES %2 (%3)").arg(m.captured(5), m.captured(6), m.captured(7));
+        out += QStringLiteral(" CONSTRAINT %1 REFERENCES %2 (%3)")
+                   .arg(m.captured(5), m.captured(6), m.captured(7));
         if (!m.captured(8).isEmpty())
             out += QStringLiteral(" ON UPDATE CASCADE");
     }
@@ -155,15 +176,17 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
         QStringList defs;
         for (const QString &col : t.colonne)
             defs << DefinizioneColonnaSql(col, c.dialect());
-        if (!c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.nome), defs.join(QStringLiteral(", ")))))
+        if (!c.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(QLatin1String(t.nome), defs.join(QStringLiteral(", ")))))
             return fallito(c, error);
     }
     // The display name of a contact: surname or organisation, then first name.
     const QString nocase = c.dialect() == Dialect::SQLite ? QStringLiteral(" COLLATE NOCASE") : QString();
-    if (!c.exec(QStringLiteral("CREATE VIEW NomeCognomeContatti AS SELECT IDContatto, "
-                               "TRIM(COALESCE(RagioneSociale, '') || ' ' || COALESCE(Nome, ''))%1 AS Contatto, "
-                               "Comune FROM Contatti")
-                    .arg(nocase)))
+    if (!c.exec(
+            QStringLiteral("CREATE VIEW NomeCognomeContatti AS SELECT IDContatto, "
+                           "TRIM(COALESCE(RagioneSociale, '') || ' ' || COALESCE(Nome, ''))%1 AS Contatto, "
+                           "Comune FROM Contatti")
+                .arg(nocase)))
         return fallito(c, error);
     for (const RigheRiferimento &r : righeRiferimento())
         for (const QVariantList &riga : r.righe)
@@ -171,7 +194,8 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
                 return fallito(c, error);
     if (!c.exec(QStringLiteral("INSERT INTO Utenti (IDUtente, UserID, Password, Nome, Cognome, IDGruppo) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
-                {1, QStringLiteral("Amministratore"), password, QStringLiteral("Amministratore"), QStringLiteral(""), 1}))
+                {1, QStringLiteral("Amministratore"), password, QStringLiteral("Amministratore"),
+                 QStringLiteral(""), 1}))
         return fallito(c, error);
     if (!tx.commit())
         return fallito(c, error);
@@ -202,7 +226,8 @@ QString MessaggioAperturaDatabase(OpenError e, const QString &path) {
     return testo.replace(QLatin1String("[F]"), QDir::toNativeSeparators(path));
 }
 
-OpenError ApriDatabase(Connection &c, const QString &path, QString *messaggio, bool creaSeMancante, int attesaMs) {
+OpenError ApriDatabase(Connection &c, const QString &path, QString *messaggio, bool creaSeMancante,
+                       int attesaMs) {
     auto esito = [&](OpenError e, const QString &testo = {}) {
         if (e != OpenError::None)
             c.close();
@@ -224,8 +249,8 @@ OpenError ApriDatabase(Connection &c, const QString &path, QString *messaggio, b
             c.close();
             if (!esisteva)
                 QFile::remove(path);
-            return esito(OpenError::CannotOpen, LeggiStringaLingua("DB06").replace(QLatin1String("[F]"),
-                                                                                 QDir::toNativeSeparators(path)) +
+            return esito(OpenError::CannotOpen, LeggiStringaLingua("DB06").replace(
+                                                    QLatin1String("[F]"), QDir::toNativeSeparators(path)) +
                                                     QLatin1Char('\n') + errore);
         }
         return esito(OpenError::None);

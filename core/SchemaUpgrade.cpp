@@ -23,26 +23,26 @@ const QString kLuogo = QStringLiteral("AggiornaDBAVersioneCorrente");
 // What runs with a step, after its statement and inside its transaction.
 enum class Azione {
     Nessuna,
-    PermessiAmministratore,     // 6
-    RigaOpzioni,                // 7
-    SettorePrincipale,          // 9
-    SettoreProtocolli,          // 10
-    DirittoSettori,             // 13
-    PercorsoFile,               // 16 (then the "Dossiers" folder)
-    DirittoPratiche,            // 17
-    LeggiCodiceBarre,           // 26
-    OpzioniUtenti,              // 32
-    DataNonSequenziale,         // 40
-    SettoriDiTutti,             // 42
-    DimenticaListaNotificati,   // 50
+    PermessiAmministratore,      // 6
+    RigaOpzioni,                 // 7
+    SettorePrincipale,           // 9
+    SettoreProtocolli,           // 10
+    DirittoSettori,              // 13
+    PercorsoFile,                // 16 (then the "Dossiers" folder)
+    DirittoPratiche,             // 17
+    LeggiCodiceBarre,            // 26
+    OpzioniUtenti,               // 32
+    DataNonSequenziale,          // 40
+    SettoriDiTutti,              // 42
+    DimenticaListaNotificati,    // 50
     PermessiDaSoloConsultazione, // 55
-    RimuoviVincoloNotifiche,    // 67
-    TipoCorrispondenzaPEC,      // 70
-    StatiProtocollo,            // 73
-    DirittoTitolario,           // 95
-    NumeraNotificheProtocolli,  // 98
-    NumeraNotifichePratiche,    // 99
-    OrdinamentoPratiche,        // 110
+    RimuoviVincoloNotifiche,     // 67
+    TipoCorrispondenzaPEC,       // 70
+    StatiProtocollo,             // 73
+    DirittoTitolario,            // 95
+    NumeraNotificheProtocolli,   // 98
+    NumeraNotifichePratiche,     // 99
+    OrdinamentoPratiche,         // 110
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -209,13 +209,13 @@ int g_passoFallitoPerProva = 0;
 using Schema = QHash<QString, QSet<QString>>;
 
 bool leggiSchema(Connection &c, Schema *out) {
-    const QString sql =
+    vlt::db::Recordset rs =
         c.dialect() == Dialect::SQLite
-            ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p "
-                             "WHERE m.type = ?")
-            : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                             "WHERE table_schema = current_schema() AND ? <> ''");
-    vlt::db::Recordset rs = c.query(sql, {QStringLiteral("table")});
+            ? c.query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
+                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ?"),
+                      {QStringLiteral("table")})
+            : c.query(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                     "WHERE table_schema = current_schema()"));
     if (!rs.isOpen())
         return false;
     out->clear();
@@ -238,9 +238,8 @@ bool esiste(const Schema &s, const char *tabella, const char *colonna) {
 QString istruzione(const Passo &p, Dialect d, QStringList *colonne) {
     const QString tabella = QString::fromLatin1(p.tabella);
     if (p.colonna) {
-        const QString def = DefinizioneColonnaSql(QStringLiteral("%1 %2").arg(QLatin1String(p.colonna),
-                                                                               QLatin1String(p.definizione)),
-                                                  d);
+        const QString def = DefinizioneColonnaSql(
+            QStringLiteral("%1 %2").arg(QLatin1String(p.colonna), QLatin1String(p.definizione)), d);
         *colonne << QString::fromLatin1(p.colonna);
         return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(tabella, def);
     }
@@ -271,18 +270,20 @@ bool impostaColonne(Connection &c, const QString &tabella, const QList<QPair<QSt
 // Old notifications get the numbers 1..n in the order they were made.
 bool numeraNotifiche(Connection &c, const QString &tabella) {
     const QString riga = c.dialect() == Dialect::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
-    return c.exec(QStringLiteral("UPDATE %1 SET IDDettaglio = n.Numero FROM (SELECT %2 AS Riga, ROW_NUMBER() OVER "
-                                 "(ORDER BY DataOraSegnalazione, %2) AS Numero FROM %1) AS n WHERE %1.%2 = n.Riga")
-                      .arg(tabella, riga));
+    return c.exec(
+        QStringLiteral("UPDATE %1 SET IDDettaglio = n.Numero FROM (SELECT %2 AS Riga, ROW_NUMBER() OVER "
+                       "(ORDER BY DataOraSegnalazione, %2) AS Numero FROM %1) AS n WHERE %1.%2 = n.Riga")
+            .arg(tabella, riga));
 }
 
 // The certified-mail correspondence type, unless one exists under any of its names.
 void creaTipoCorrispondenzaPEC(Connection &c) {
     bool ok = false;
-    QVariant n = c.scalar(QStringLiteral("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) IN (?, ?, ?)"),
-                          {QStringLiteral("pec"), QStringLiteral("posta elettronica certificata"),
-                           QStringLiteral("posta certificata")},
-                          &ok);
+    QVariant n = c.scalar(
+        QStringLiteral("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) IN (?, ?, ?)"),
+        {QStringLiteral("pec"), QStringLiteral("posta elettronica certificata"),
+         QStringLiteral("posta certificata")},
+        &ok);
     if (!ok || n.toInt() > 0)
         return;
     c.exec(QStringLiteral("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) "
@@ -295,12 +296,14 @@ bool riempiTabellaStatoProtocollo(Connection &c) {
         int id;
         const char *testo;
         int chiude;
-    } stati[] = {{1, "Inviato", 0},          {2, "Avvenuta consegna", 1},         {3, "Accettazione", 1},
-                 {4, "Preavviso errore consegna", 0}, {5, "Presa in carico", 0}, {6, "Non accettazione", 0},
-                 {7, "Rilevazione virus", 0}, {8, "Errore consegna", 0},          {9, "Ricevuto", 1}};
+    } stati[] = {{1, "Inviato", 0},           {2, "Avvenuta consegna", 1},
+                 {3, "Accettazione", 1},      {4, "Preavviso errore consegna", 0},
+                 {5, "Presa in carico", 0},   {6, "Non accettazione", 0},
+                 {7, "Rilevazione virus", 0}, {8, "Errore consegna", 0},
+                 {9, "Ricevuto", 1}};
     for (const auto &s : stati)
-        if (!c.exec(QStringLiteral(
-                        "INSERT INTO StatoProtocollo (IDStatoProtocollo, StatoProtocollo, ChiudeProtocollo) VALUES (?, ?, ?)"),
+        if (!c.exec(QStringLiteral("INSERT INTO StatoProtocollo (IDStatoProtocollo, StatoProtocollo, "
+                                   "ChiudeProtocollo) VALUES (?, ?, ?)"),
                     {s.id, QString::fromUtf8(s.testo), s.chiude}))
             return false;
     return true;
@@ -343,7 +346,8 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::PercorsoFile:
         // Each old entry's folder is named after its key; no folder is moved.
         *luogo = QStringLiteral("ImpostaPercorsoFile");
-        return c.exec(QStringLiteral("UPDATE Protocolli SET FileAssociato = CAST(IDProtocollo AS VARCHAR(20))"));
+        return c.exec(
+            QStringLiteral("UPDATE Protocolli SET FileAssociato = CAST(IDProtocollo AS VARCHAR(20))"));
     case Azione::DirittoPratiche:
         return impostaColonne(c, QStringLiteral("Utenti"), {{QStringLiteral("GestionePratiche"), vero}},
                               soloAmministratore, {amministratore});
@@ -357,17 +361,18 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     }
     case Azione::OpzioniUtenti: {
         using vlt::settings::machineValue;
-        return impostaColonne(
-            c, QStringLiteral("Utenti"),
-            {{QStringLiteral("StampaCodBarre"), ctx.codiceBarre ? vero : falso},
-             {QStringLiteral("MargineSinistroEtichetta"),
-              machineValue(QStringLiteral("Opzioni"), QStringLiteral("MargineSinistroEtichetta"), QStringLiteral(""))
-                  .left(20)},
-             {QStringLiteral("MargineSuperioreEtichetta"),
-              machineValue(QStringLiteral("Opzioni"), QStringLiteral("MargineSuperioreEtichetta"), QStringLiteral(""))
-                  .left(20)},
-             {QStringLiteral("FormattazioneAutomatica"), vero},
-             {QStringLiteral("GestioneOpzioniUtility"), vero}});
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("StampaCodBarre"), ctx.codiceBarre ? vero : falso},
+                               {QStringLiteral("MargineSinistroEtichetta"),
+                                machineValue(QStringLiteral("Opzioni"),
+                                             QStringLiteral("MargineSinistroEtichetta"), QStringLiteral(""))
+                                    .left(20)},
+                               {QStringLiteral("MargineSuperioreEtichetta"),
+                                machineValue(QStringLiteral("Opzioni"),
+                                             QStringLiteral("MargineSuperioreEtichetta"), QStringLiteral(""))
+                                    .left(20)},
+                               {QStringLiteral("FormattazioneAutomatica"), vero},
+                               {QStringLiteral("GestioneOpzioniUtility"), vero}});
     }
     case Azione::DataNonSequenziale: {
         const bool si = vlt::settings::machineValue(QStringLiteral("Opzioni"),
@@ -377,7 +382,8 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
                               {{QStringLiteral("DataProtocolloNonSequenziale"), si ? vero : falso}});
     }
     case Azione::SettoriDiTutti:
-        return impostaColonne(c, QStringLiteral("Settori"), {{QStringLiteral("GestitoDaTuttiGliUtenti"), vero}});
+        return impostaColonne(c, QStringLiteral("Settori"),
+                              {{QStringLiteral("GestitoDaTuttiGliUtenti"), vero}});
     case Azione::DimenticaListaNotificati:
         return true; // after the commit: it touches the settings, not the database
     case Azione::PermessiDaSoloConsultazione: {
@@ -414,7 +420,8 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::NumeraNotifichePratiche:
         return numeraNotifiche(c, QStringLiteral("DettaglioPraticheUtenti"));
     case Azione::OrdinamentoPratiche:
-        return impostaColonne(c, QStringLiteral("Utenti"), {{QStringLiteral("OrdinamentoPraticheCrescente"), vero}});
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("OrdinamentoPraticheCrescente"), vero}});
     }
     return true;
 }
@@ -434,7 +441,9 @@ void dopoConferma(Azione a) {
 
 } // namespace
 
-void ImpostaPassoFallitoPerProva(int passo) { g_passoFallitoPerProva = passo; }
+void ImpostaPassoFallitoPerProva(int passo) {
+    g_passoFallitoPerProva = passo;
+}
 
 bool VerificaEsistenzaTabella(Connection &c, const QString &tabella) {
     Schema s;

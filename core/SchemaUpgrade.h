@@ -20,7 +20,8 @@ struct EsitoAggiornamento {
 // its data action in one write transaction: a failure rolls that step back,
 // shows the critical report and leaves the later steps for the next start.
 // Shows no other message.
-EsitoAggiornamento EseguiPassiAggiornamento(vlt::db::Connection &c, int ultimoPasso = kNumeroPassiAggiornamento);
+EsitoAggiornamento EseguiPassiAggiornamento(vlt::db::Connection &c,
+                                            int ultimoPasso = kNumeroPassiAggiornamento);
 
 // Brings the database to the current layout; true when anything changed, in
 // which case the information message "0011" has been shown.

@@ -89,7 +89,8 @@ void TstSchema::currentLayout_data() {
         "IDContatto:T MittenteDestinatario:T Indirizzo:T CAP:T Comune:T Frazione:T Provincia:T Nazione:T "
         "IDTipoCorrispondenza:I IDTipoDocumento:I IDUtente:I FileAssociato:T Collocazione:T "
         "IDSettore:I IDPratica:I NumProtocolloSecondario:T50 Annullato:B NoteAnnullamento:M Pubblicato:B "
-        "IDStatoProtocollo:I CodiceSpedizione:T100 IDSpedizione:T100 Costo:F PresenteCopiaCartacea:B Email:T255 "
+        "IDStatoProtocollo:I CodiceSpedizione:T100 IDSpedizione:T100 Costo:F PresenteCopiaCartacea:B "
+        "Email:T255 "
         "IDTitolo:I IDClasse:I IDSottoClasse:I NumProtocolloTitolario:T255 DataOraReali:D Fax:T100 "
         "ImprontaSHA1:T50");
     row("Contatti",
@@ -102,7 +103,8 @@ void TstSchema::currentLayout_data() {
         "GestioneTipiCorrispondenza:B Disabilitato:B GestioneSettori:B GestionePratiche:B AttivaNotifica:B "
         "MinutiNotifica:I InvioEmailTramiteCDO:B StampaCodBarre:B MargineSinistroEtichetta:T20 "
         "MargineSuperioreEtichetta:T20 GestioneOpzioniUtility:B OrdinamentoProtocolliCrescente:B NoTitolo:B "
-        "FormattazioneAutomatica:B Mittente:T50 Oggetto:T255 Messaggio:M MemorizzaMittente:B MemorizzaOggetto:B "
+        "FormattazioneAutomatica:B Mittente:T50 Oggetto:T255 Messaggio:M MemorizzaMittente:B "
+        "MemorizzaOggetto:B "
         "MemorizzaMessaggio:B DopoAssociazioneFile:I InvioEmailTramiteOutlook:B StampanteEtichette:T50 "
         "NoteInListaProtocolli:B NuovoDisabilitato:B ModificaDisabilitato:B EliminaDisabilitato:B "
         "EstraiAllegatiDaEmail:B FileAssociatoProtocolloObbligatorio:B TitolarioObbligatorio:B "
@@ -116,8 +118,10 @@ void TstSchema::currentLayout_data() {
     row("Opzioni",
         "ProtocolloSeparatoEntrataUscita:B CodiceEnteAlboPretorio:T50 ProtocolloSeparatoPerSettori:B "
         "StampaCodBarre:B CreaCollegamentoVisibile:B SMTP:T100 DataProtocolloNonSequenziale:B "
-        "AttivaNumProtocolloSecondario:B LogOperazioniAbilitato:B AlboPretorioAbilitato:B IDComuneAlboPretorio:I "
-        "URLAdminAlboPretorio:T255 VisualizzaUltimoMese:B AttivaNumPraticaSecondario:B AttivaCostoProtocollo:B "
+        "AttivaNumProtocolloSecondario:B LogOperazioniAbilitato:B AlboPretorioAbilitato:B "
+        "IDComuneAlboPretorio:I "
+        "URLAdminAlboPretorio:T255 VisualizzaUltimoMese:B AttivaNumPraticaSecondario:B "
+        "AttivaCostoProtocollo:B "
         "AbilitaPresenteCopiaCartacea:B VisualizzazioneTitoli:I VisualizzazioneClassi:I "
         "VisualizzazioneSottoClassi:I VisualizzazioneTitolario:T255 PortaSMTP:T6 UserNameSMTP:T100 "
         "PasswordSMTP:T20 SSL:B RegistrazioneImpronta:B SettoreSuTimbro:B");
@@ -128,9 +132,9 @@ void TstSchema::currentLayout_data() {
     row("DettaglioProtocolliClienti",
         "IDProtocollo:I IDContatto:T12 MittenteDestinatario:T255 Indirizzo:T255 Comune:T100 CAP:T10 "
         "Provincia:T20 Frazione:T100 Nazione:T50 Email:T255 PEC:T255 Fax:T100");
-    row("DettaglioProtocolliUtenti",
-        "IDProtocollo:I IDUtente:I Priorita:I Letto:B IDUtenteSegnalante:I DataOraSegnalazione:D DataLettura:D "
-        "DataAvviso:D IDDettaglio:I");
+    row("DettaglioProtocolliUtenti", "IDProtocollo:I IDUtente:I Priorita:I Letto:B IDUtenteSegnalante:I "
+                                     "DataOraSegnalazione:D DataLettura:D "
+                                     "DataAvviso:D IDDettaglio:I");
     row("DettaglioSettoriUtenti", "IDSettore:I IDUtente:I");
     row("GruppiContatti", "*IDGruppo:I Gruppo:T50 Descrizione:M");
     row("DettaglioGruppiContatti", "IDGruppo:I IDContatto:T12");
@@ -168,7 +172,8 @@ void TstSchema::currentLayout() {
     QStringList chiave;
     for (const ColonnaAttesa &a : attese) {
         const ColumnInfo c = perNome.value(a.nome);
-        const QByteArray dove = (tabella + QLatin1Char('.') + a.nome + QLatin1Char(' ') + c.declaredType).toUtf8();
+        const QByteArray dove =
+            (tabella + QLatin1Char('.') + a.nome + QLatin1Char(' ') + c.declaredType).toUtf8();
         const QChar k = a.tipo.at(0);
         if (a.chiave)
             chiave << a.nome;
@@ -198,13 +203,30 @@ void TstSchema::noOtherTables() {
     SchemaReader s(m_db);
     QStringList tabelle = s.tables();
     tabelle.sort();
-    QStringList attese = {"Classi", "Contatti", "Country", "DettaglioGruppiContatti", "DettaglioPraticheUtenti",
-                          "DettaglioProtocolliClienti", "DettaglioProtocolliUtenti", "DettaglioSettoriUtenti",
-                          "GruppiContatti", "GruppiUtenti", "LogOperazioni", "Opzioni", "Paesi", "Pratiche",
-                          "Protocolli", "Referenti", "Settori", "SottoClassi", "StatiGiuridici", "StatoProtocollo",
-                          "TipiCorrispondenza", "TipiDocumento", "Titoli", "Utenti"};
-    // The engine's own counter table for the engine-numbered keys.
-    tabelle.removeAll(QStringLiteral("sqlite_sequence"));
+    QStringList attese = {"Classi",
+                          "Contatti",
+                          "Country",
+                          "DettaglioGruppiContatti",
+                          "DettaglioPraticheUtenti",
+                          "DettaglioProtocolliClienti",
+                          "DettaglioProtocolliUtenti",
+                          "DettaglioSettoriUtenti",
+                          "GruppiContatti",
+                          "GruppiUtenti",
+                          "LogOperazioni",
+                          "Opzioni",
+                          "Paesi",
+                          "Pratiche",
+                          "Protocolli",
+                          "Referenti",
+                          "Settori",
+                          "SottoClassi",
+                          "StatiGiuridici",
+                          "StatoProtocollo",
+                          "TipiCorrispondenza",
+                          "TipiDocumento",
+                          "Titoli",
+                          "Utenti"};
     QCOMPARE(tabelle, attese);
     QCOMPARE(s.views(), QStringList{"NomeCognomeContatti"});
     // The password must hold a hash: wider than the typed password ever was.
@@ -219,8 +241,8 @@ void TstSchema::relations_data() {
     QTest::addColumn<QString>("colonna");
     QTest::addColumn<QString>("riferita");
     auto row = [](const char *n, const char *t, const char *c, const char *r) {
-        QTest::newRow(QByteArray(t).append('.').append(c).constData()) << QString(n) << QString(t) << QString(c)
-                                                                       << QString(r);
+        QTest::newRow(QByteArray(t).append('.').append(c).constData())
+            << QString(n) << QString(t) << QString(c) << QString(r);
     };
     row("linksto", "Protocolli", "IDSettore", "Settori");
     row("linksto1", "Protocolli", "IDPratica", "Pratiche");
@@ -277,32 +299,40 @@ void TstSchema::relationsRefuseDeleteAndCascadeUpdate_data() {
     QTest::newRow("entry and its recipient")
         << QStringList{"INSERT INTO Protocolli (IDProtocollo, NumProtocollo) VALUES (10, 1)",
                        "INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000001', 'Rossi')",
-                       "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto) VALUES (10, 'C0000001')"}
-        << "Protocolli" << "IDProtocollo" << QVariant(10) << QVariant(11) << "DettaglioProtocolliClienti.IDProtocollo";
+                       "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto) VALUES (10, "
+                       "'C0000001')"}
+        << "Protocolli"
+        << "IDProtocollo" << QVariant(10) << QVariant(11) << "DettaglioProtocolliClienti.IDProtocollo";
     QTest::newRow("sector named by an entry")
         << QStringList{"INSERT INTO Settori (IDSettore, Settore) VALUES (5, 'Ufficio')",
                        "INSERT INTO Protocolli (IDProtocollo, IDSettore) VALUES (1, 5)"}
-        << "Settori" << "IDSettore" << QVariant(5) << QVariant(6) << "Protocolli.IDSettore";
+        << "Settori"
+        << "IDSettore" << QVariant(5) << QVariant(6) << "Protocolli.IDSettore";
     QTest::newRow("sector of a membership")
         << QStringList{"INSERT INTO Settori (IDSettore, Settore) VALUES (5, 'Ufficio')",
                        "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (5, 1)"}
-        << "Settori" << "IDSettore" << QVariant(5) << QVariant(6) << "DettaglioSettoriUtenti.IDSettore";
+        << "Settori"
+        << "IDSettore" << QVariant(5) << QVariant(6) << "DettaglioSettoriUtenti.IDSettore";
     QTest::newRow("contact with referents")
         << QStringList{"INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000001', 'Rossi')",
                        "INSERT INTO Referenti (IDContatto, Nome) VALUES ('C0000001', 'Anna')"}
-        << "Contatti" << "IDContatto" << QVariant("C0000001") << QVariant("C0000002") << "Referenti.IDContatto";
+        << "Contatti"
+        << "IDContatto" << QVariant("C0000001") << QVariant("C0000002") << "Referenti.IDContatto";
     QTest::newRow("user notified")
         << QStringList{"INSERT INTO Protocolli (IDProtocollo) VALUES (1)",
                        "INSERT INTO Utenti (IDUtente, UserID) VALUES (7, 'mario')",
                        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (1, 7)"}
-        << "Utenti" << "IDUtente" << QVariant(7) << QVariant(8) << "DettaglioProtocolliUtenti.IDUtente";
+        << "Utenti"
+        << "IDUtente" << QVariant(7) << QVariant(8) << "DettaglioProtocolliUtenti.IDUtente";
     QTest::newRow("class of a sub-class")
         << QStringList{"INSERT INTO Titoli (IDTitolo, Titolo) VALUES (1, 1)",
                        "INSERT INTO Classi (IDClasse, IDTitolo, Classe) VALUES (3, 1, 1)",
                        "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse) VALUES (1, 3, 1)"}
-        << "Classi" << "IDClasse" << QVariant(3) << QVariant(4) << "SottoClassi.IDClasse";
+        << "Classi"
+        << "IDClasse" << QVariant(3) << QVariant(4) << "SottoClassi.IDClasse";
     QTest::newRow("delivery state of an entry")
-        << QStringList{"INSERT INTO Protocolli (IDProtocollo, IDStatoProtocollo) VALUES (1, 2)"} << "StatoProtocollo"
+        << QStringList{"INSERT INTO Protocolli (IDProtocollo, IDStatoProtocollo) VALUES (1, 2)"}
+        << "StatoProtocollo"
         << "IDStatoProtocollo" << QVariant(2) << QVariant(20) << "Protocolli.IDStatoProtocollo";
 }
 
@@ -321,17 +351,22 @@ void TstSchema::relationsRefuseDeleteAndCascadeUpdate() {
     const QString tabFiglio = figlio.section('.', 0, 0), colFiglio = figlio.section('.', 1);
 
     QVERIFY(!c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(parent, chiave), {vecchia}));
-    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(parent, chiave), {vecchia}).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(parent, chiave), {vecchia})
+                 .toInt(),
+             1);
 
-    QVERIFY2(c.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(parent, chiave), {nuova, vecchia}),
-             qPrintable(c.lastError()));
+    QVERIFY2(
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(parent, chiave), {nuova, vecchia}),
+        qPrintable(c.lastError()));
     QCOMPARE(c.scalar(QStringLiteral("SELECT %2 FROM %1").arg(tabFiglio, colFiglio)), nuova);
 }
 
 void TstSchema::textComparesWithoutCase() {
     QCOMPARE(m_db.scalar("SELECT count(*) FROM Utenti WHERE UserID = ?", {"AMMINISTRATORE"}).toInt(), 1);
     QCOMPARE(m_db.scalar("SELECT count(*) FROM Country WHERE Name = ?", {"italy"}).toInt(), 1);
-    QCOMPARE(m_db.scalar("SELECT count(*) FROM StatoProtocollo WHERE StatoProtocollo = ?", {"INVIATO"}).toInt(), 1);
+    QCOMPARE(
+        m_db.scalar("SELECT count(*) FROM StatoProtocollo WHERE StatoProtocollo = ?", {"INVIATO"}).toInt(),
+        1);
 }
 
 void TstSchema::baseDatabase() {
@@ -343,15 +378,16 @@ void TstSchema::baseDatabase() {
     SchemaReader s(c);
     QStringList tabelle = s.tables();
     tabelle.sort();
-    QCOMPARE(tabelle, QStringList({"Contatti", "Country", "GruppiUtenti", "Paesi", "Protocolli", "StatiGiuridici",
-                                   "TipiCorrispondenza", "TipiDocumento", "Utenti"}));
+    QCOMPARE(tabelle, QStringList({"Contatti", "Country", "GruppiUtenti", "Paesi", "Protocolli",
+                                   "StatiGiuridici", "TipiCorrispondenza", "TipiDocumento", "Utenti"}));
     QCOMPARE(s.views(), QStringList{"NomeCognomeContatti"});
     // Only the built-in administrator, in the administrators' group.
     Recordset u = c.query("SELECT IDUtente, UserID, IDGruppo FROM Utenti");
     QCOMPARE(u.RecordCount(), 1);
     QCOMPARE(u.value("IDUtente").toInt(), 1);
     QVERIFY(!u.value("UserID").toString().isEmpty());
-    QCOMPARE(c.scalar("SELECT count(*) FROM GruppiUtenti WHERE IDGruppo = ?", {u.value("IDGruppo")}).toInt(), 1);
+    QCOMPARE(c.scalar("SELECT count(*) FROM GruppiUtenti WHERE IDGruppo = ?", {u.value("IDGruppo")}).toInt(),
+             1);
     // What the windows rely on among the reference rows.
     QCOMPARE(c.scalar("SELECT count(*) FROM Country WHERE Name = ?", {"ITALY"}).toInt(), 1);
     QVERIFY(c.scalar("SELECT count(*) FROM StatiGiuridici WHERE IDTipoStatoGiuridico = ?", {3}).toInt() > 0);
@@ -359,7 +395,8 @@ void TstSchema::baseDatabase() {
     for (const char *t : {"TipiDocumento", "TipiCorrispondenza", "Paesi"})
         QVERIFY2(c.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt() > 0, t);
     // The certified-mail type is left to the upgrade, which adds it.
-    QCOMPARE(c.scalar("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) = ?", {"pec"}).toInt(), 0);
+    QCOMPARE(
+        c.scalar("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) = ?", {"pec"}).toInt(), 0);
 }
 
 void TstSchema::administratorPasswordIsHashedFromSetting() {
@@ -397,16 +434,20 @@ void TstSchema::contactNamesView() {
                    {"C0000001", "Rossi", "Mario", "Roma"}));
     QVERIFY(c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES (?, ?, ?, ?)",
                    {"C0000002", "Acme S.p.A.", QVariant(), "Milano"}));
-    Recordset rs = c.query("SELECT IDContatto, Contatto, Comune FROM NomeCognomeContatti ORDER BY IDContatto");
+    Recordset rs =
+        c.query("SELECT IDContatto, Contatto, Comune FROM NomeCognomeContatti ORDER BY IDContatto");
     QCOMPARE(rs.RecordCount(), 2);
     QCOMPARE(rs.value("Contatto").toString(), QString("Rossi Mario"));
     QCOMPARE(rs.value("Comune").toString(), QString("Roma"));
     rs.MoveNext();
-    QCOMPARE(rs.value("Contatto").toString(), QString("Acme S.p.A.")); // no trailing blank for an organisation
+    QCOMPARE(rs.value("Contatto").toString(),
+             QString("Acme S.p.A.")); // no trailing blank for an organisation
     // The pickers search by prefix, in any letter case.
-    QCOMPARE(c.scalar("SELECT IDContatto FROM NomeCognomeContatti WHERE Contatto LIKE ?", {"rossi m%"}).toString(),
-             QString("C0000001"));
-    QCOMPARE(c.scalar("SELECT count(*) FROM NomeCognomeContatti WHERE Contatto = ?", {"ACME S.P.A."}).toInt(), 1);
+    QCOMPARE(
+        c.scalar("SELECT IDContatto FROM NomeCognomeContatti WHERE Contatto LIKE ?", {"rossi m%"}).toString(),
+        QString("C0000001"));
+    QCOMPARE(c.scalar("SELECT count(*) FROM NomeCognomeContatti WHERE Contatto = ?", {"ACME S.P.A."}).toInt(),
+             1);
 }
 
 void TstSchema::openDatabase() {
@@ -450,7 +491,8 @@ void TstSchema::openDatabaseRefusesBadFiles_data() {
     QTest::addColumn<bool>("crea");
     QTest::newRow("text file") << "text" << int(OpenError::NotADatabase) << "DB01" << true;
     QTest::newRow("empty file, not to be made") << "empty" << int(OpenError::NotADatabase) << "DB01" << false;
-    QTest::newRow("another program's database") << "foreign" << int(OpenError::NotADatabase) << "DB01" << true;
+    QTest::newRow("another program's database")
+        << "foreign" << int(OpenError::NotADatabase) << "DB01" << true;
     QTest::newRow("read-only") << "readonly" << int(OpenError::ReadOnly) << "DB02" << true;
 }
 
