@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/RegistrySettings.h"
 #include "core/RunState.h"
+#include "core/SchemaUpgrade.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -16,9 +17,6 @@
 
 using namespace vlt;
 
-std::function<bool(db::Connection &, QString *)> CreaSchemaDatabase;
-std::function<bool(db::Connection &)> AggiornaDatabase;
-
 namespace {
 bool g_terminato = false;
 int g_codiceUscita = 0;
@@ -29,19 +27,9 @@ QString unisci(const QString &folder, const QString &name) { return folder + QLa
 
 QString radiceUtente() { return unisci(QDir::homePath(), kCartellaProgrammaUtente); }
 
-// Why a database file did not open, for the user.
-QString motivoApertura(const db::Connection &c) {
-    switch (c.openError()) {
-    case db::OpenError::NotADatabase: return LeggiStringaLingua("AV03");
-    case db::OpenError::ReadOnly: return LeggiStringaLingua("AV04");
-    case db::OpenError::Missing: return LeggiStringaLingua("0013");
-    default: return c.lastError();
-    }
-}
-
 // Failures that are not about the file itself: trying again may help.
-bool erroreNonDelFile(const db::Connection &c) {
-    return c.openError() == db::OpenError::Locked || !QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+bool erroreNonDelFile(db::OpenError e) {
+    return e == db::OpenError::Locked || !QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
 }
 } // namespace
 
@@ -96,22 +84,16 @@ bool CreaDatabaseIniziale(const QString &folder) {
     // Built under a name of its own and moved into place only when complete,
     // so a failure never leaves a half-made database where the road looks.
     QTemporaryFile tmp(unisci(folder, QStringLiteral(".VeltronaDB-XXXXXX.part")));
-    tmp.setAutoRemove(true);
     if (!tmp.open()) {
         error = tmp.errorString();
-    } else if (!CreaSchemaDatabase) {
-        error = QStringLiteral("no database schema available");
     } else {
         tmp.close();
         db::Connection c;
-        if (!c.openSqlite(tmp.fileName(), true))
-            error = c.lastError();
-        else if (!CreaSchemaDatabase(c, &error))
-            error = error.isEmpty() ? c.lastError() : error;
-        else {
-            if (AggiornaDatabase)
-                AggiornaDatabase(c);
-            ok = true;
+        if (ApriDatabase(c, tmp.fileName(), &error, true) == db::OpenError::None) {
+            // A new file has nothing to report as updated.
+            const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+            ok = esito.completato;
+            error = esito.errore;
         }
         c.close();
         if (ok && !QFile::rename(tmp.fileName(), target)) {
@@ -136,22 +118,23 @@ bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection 
     }
     for (;;) {
         const QString path = unisci(cartella, nomeFile);
-        if (conn.openSqlite(path)) {
+        QString motivo;
+        const db::OpenError e = ApriDatabase(conn, path, &motivo);
+        if (e == db::OpenError::None) {
             SaveSettingReg(kTitoloProgramma, sezione, valore, cartella);
             return true;
         }
         int answer;
-        if (erroreNonDelFile(conn)) {
+        if (erroreNonDelFile(e)) {
             answer = dialogs::MsgBox(QStringLiteral("CreaConnessione \rErr = ") +
-                                         QString::number(conn.lastNativeError()) + QLatin1Char('\r') +
-                                         conn.lastError() + QStringLiteral("\r\r") + LeggiStringaLingua("0022") +
+                                         QString::number(conn.lastNativeError()) + QLatin1Char('\r') + motivo +
+                                         QStringLiteral("\r\r") + LeggiStringaLingua("0022") +
                                          QLatin1Char('\r') + LeggiStringaLingua("0023"),
                                      dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"));
             if (answer == dialogs::Retry)
                 continue;
         } else {
-            answer = dialogs::MsgBox(LeggiStringaLingua("0016") + kCrLf + motivoApertura(conn) + kCrLf +
-                                         QDir::toNativeSeparators(path),
+            answer = dialogs::MsgBox(LeggiStringaLingua("0016") + kCrLf + motivo,
                                      dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"));
             if (answer == dialogs::Retry) {
                 cartella = SfogliaCartella(owner, LeggiStringaLingua("0015"));

@@ -3,14 +3,13 @@
 // so that tests run them without an event loop. The road itself (`Main`) is
 // in app/main-window, beside the windows it opens.
 
+#include "core/DatabaseSchema.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
-#include <functional>
 
 class QWidget;
 
-inline const QString kNomeFileDatabase = QStringLiteral("VeltronaDB.sqlite");
 inline const QString kCartellaProgrammaUtente = QStringLiteral("Veltrona");
 inline const QString kNomeCartellaDocumenti = QStringLiteral("VLTDocuments");
 inline const QString kNomeCartellaDatabase = QStringLiteral("VLTDataBase");
@@ -35,15 +34,10 @@ QString TestoInfoDocumenti();
 QString TestoInfoDatabase();
 QString TestoInfoDatabaseMancante();
 
-// Builds the base schema into a new database and brings it to the current
-// version. Set by the schema code; until then no database can be created.
-extern std::function<bool(vlt::db::Connection &, QString *)> CreaSchemaDatabase;
-// Brings an opened database to the current version (the road's upgrade step).
-extern std::function<bool(vlt::db::Connection &)> AggiornaDatabase;
-
-// First run: a new database file in the folder (which is created). An
-// existing file is never touched. On failure nothing is left behind, the
-// user is told why, and the answer is false.
+// First run: a new database file in the folder (which is created), made
+// from the base schema and brought to the current version. An existing file
+// is never touched. On failure nothing is left behind, the user is told why,
+// and the answer is false.
 bool CreaDatabaseIniziale(const QString &folder);
 
 // Opens the database file in the folder, asking for another folder when the

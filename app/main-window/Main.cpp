@@ -5,8 +5,10 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
+#include "core/DataAccess.h"
 #include "core/RegistrySettings.h"
 #include "core/RunState.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -95,10 +97,10 @@ void Main() {
     if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, *s.ConnessioneDB, kOpzioni,
                          QStringLiteral("DataBase")))
         return;
-    if (AggiornaDatabase)
-        AggiornaDatabase(DB());
+    AggiornaDBAVersioneCorrente(DB()); // tells "0011" itself when it changed anything
     s.NumeroProtocolli = ContaProtocolli();
-    s.LogOperazioniAttivo = DB().scalar(QStringLiteral("SELECT LogOperazioniAbilitato FROM Opzioni")).toBool();
+    s.LogOperazioniAttivo =
+        Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 
     if (ChiedereEsecuzioneAutomatica(
             GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("EsecuzioneAutomatica")))) {

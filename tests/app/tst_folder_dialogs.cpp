@@ -2,6 +2,7 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
+#include "core/Language.h"
 #include "core/RunState.h"
 #include "core/Startup.h"
 #include "platform/dialogs/Dialogs.h"
@@ -16,6 +17,10 @@ using namespace vlt;
 class TstFolderDialogs : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        // No language files: every text shows as its key.
+        ImpostaCartellaProgramma(m_lingua.path());
+    }
     void init();
     void cleanup();
     void loadShowsTheCurrentFolder();
@@ -28,6 +33,9 @@ private slots:
     void browse();
     void cancelAsksBeforeEnding();
     void unusedTwinBehavesAlike();
+
+private:
+    QTemporaryDir m_lingua;
 };
 
 void TstFolderDialogs::init() {

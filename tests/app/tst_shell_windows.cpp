@@ -4,6 +4,7 @@
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/frmSplash.h"
 #include "core/RegistrySettings.h"
+#include "core/Language.h"
 #include "core/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -35,9 +36,12 @@ private slots:
 
 private:
     QStringList m_opened;
+    QTemporaryDir m_lingua;
 };
 
 void TstShellWindows::initTestCase() {
+    // No language files: every text shows as its key.
+    ImpostaCartellaProgramma(m_lingua.path());
     QDesktopServices::setUrlHandler("http", this, "openUrl");
 }
 

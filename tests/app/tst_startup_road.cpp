@@ -7,6 +7,8 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "core/RunState.h"
+#include "core/Language.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -73,6 +75,7 @@ struct Pilota {
 class TstStartupRoad : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void firstRunThenSecondRun();
@@ -88,12 +91,16 @@ private slots:
 private:
     void run(Pilota &p, int loginResult = QDialog::Accepted);
     int m_logins = 0;
+    QTemporaryDir m_lingua;
 };
+
+void TstStartupRoad::initTestCase() {
+    // No language files: every text shows as its key.
+    ImpostaCartellaProgramma(m_lingua.path());
+}
 
 void TstStartupRoad::init() {
     AzzeraTerminazione();
-    CreaSchemaDatabase = SchemaMinimoDiProva;
-    AggiornaDatabase = nullptr;
     Stato() = StatoProgramma();
     m_logins = 0;
 }
@@ -134,8 +141,10 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QCOMPARE(Stato().CartellaDocumenti, root + "/VLTDocuments");
     QCOMPARE(Stato().CartellaDatabase, root + "/VLTDataBase");
     QVERIFY(Stato().ConnessioneDB && DB().isOpen());
-    QVERIFY(Stato().LogOperazioniAttivo);
+    QVERIFY(!Stato().LogOperazioniAttivo);
     QCOMPARE(Stato().NumeroProtocolli, 0);
+    QVERIFY(DB().exec("UPDATE Opzioni SET LogOperazioniAbilitato = 1"));
+    QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2)"));
     QCOMPARE(m_logins, 1);
     QVERIFY(!ProgrammaTerminato());
     QVERIFY(finestraPrincipale());
@@ -153,6 +162,8 @@ void TstStartupRoad::firstRunThenSecondRun() {
     run(second);
     QVERIFY(second.windows.isEmpty());
     QCOMPARE(m_logins, 2);
+    QVERIFY(Stato().LogOperazioniAttivo);
+    QCOMPARE(Stato().NumeroProtocolli, 2);
     QVERIFY(finestraPrincipale());
     QVERIFY(s.shown().isEmpty());
 }
@@ -192,16 +203,14 @@ void TstStartupRoad::missingDatabaseEndsQuietly() {
     settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
     Pilota p;
     if (firstRun) {
-        CreaSchemaDatabase = [](db::Connection &, QString *e) {
-            *e = "no schema";
-            return false;
-        };
+        ImpostaPassoFallitoPerProva(40);
         p.then("close");
     } else {
         settings::setMachineValue("Opzioni", "DataBase", w.file("empty"));
     }
     p.then("close");
     run(p);
+    ImpostaPassoFallitoPerProva(0);
 
     QVERIFY(ProgrammaTerminato());
     QCOMPARE(m_logins, 0);
@@ -212,8 +221,8 @@ void TstStartupRoad::missingDatabaseEndsQuietly() {
         QCOMPARE(p.windows, QStringList({"frmImpostazioniDataBase", "frmImpostazioniDataBase"}));
         QCOMPARE(p.infos[0], QString("0001\n0007\n0003\n\n0004\n0005"));
         // Only the failed creation is reported; the end is quiet.
-        QCOMPARE(s.shown().size(), 1);
-        QVERIFY(s.shown()[0].text.startsWith("AV02"));
+        QCOMPARE(s.shown().size(), 2);
+        QVERIFY(s.shown()[1].text.startsWith("AV02"));
         QCOMPARE(settings::machineValue("Opzioni", "DataBase"), h.path() + "/Veltrona/VLTDataBase");
     } else {
         QCOMPARE(p.windows, QStringList{"frmImpostazioniDataBase"});
@@ -251,7 +260,7 @@ void TstStartupRoad::databaseThatCannotBeOpened() {
     run(p);
 
     QCOMPARE(s.unexpected(), 0);
-    QCOMPARE(s.shown()[0].text, "0016\nAV03\n" + bad);
+    QCOMPARE(s.shown()[0].text, "0016\n" + MessaggioAperturaDatabase(db::OpenError::NotADatabase, bad));
     QCOMPARE(s.shown()[0].buttons, int(dialogs::AbortRetryIgnore));
     QCOMPARE(ContenutoFile(bad), damaged);
     if (answer == dialogs::Retry) {

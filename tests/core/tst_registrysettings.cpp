@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "core/RegistrySettings.h"
+#include "core/Language.h"
 #include "core/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -13,6 +14,10 @@ using namespace vlt;
 class TstRegistrySettings : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        // No language files: every text shows as its key.
+        ImpostaCartellaProgramma(m_lingua.path());
+    }
     void machineValuesKeepTheirText();
     void unreadableSettingsFileIsReported();
     void readingWithOutcome();
@@ -22,6 +27,9 @@ private slots:
     void startEntryOnAndOff();
     void startEntryFollowsXdgConfigHome();
     void hiddenOrForeignEntryReadsAsOff();
+
+private:
+    QTemporaryDir m_lingua;
 };
 
 void TstRegistrySettings::machineValuesKeepTheirText() {

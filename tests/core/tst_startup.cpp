@@ -2,7 +2,9 @@
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "core/RunState.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Startup.h"
+#include "core/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -18,6 +20,7 @@ QString fileDb(const QString &folder) { return folder + "/" + kNomeFileDatabase;
 class TstStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void storedFolders_data();
@@ -34,13 +37,17 @@ private slots:
     void unopenableFile();
     void countsAnswerZeroOnFailure();
     void shutdownClosesAndEnds();
+
+private:
+    QTemporaryDir m_lingua;
 };
 
-void TstStartup::init() {
-    AzzeraTerminazione();
-    CreaSchemaDatabase = SchemaMinimoDiProva;
-    AggiornaDatabase = nullptr;
+void TstStartup::initTestCase() {
+    // No language files: every text shows as its key.
+    ImpostaCartellaProgramma(m_lingua.path());
 }
+
+void TstStartup::init() { AzzeraTerminazione(); }
 
 void TstStartup::cleanup() {
     ChiudiConnessione();
@@ -85,18 +92,14 @@ void TstStartup::defaultFoldersUnderHome() {
 void TstStartup::newDatabaseOnFirstRun() {
     TestWorld w;
     dialogs::Script s;
-    bool upgraded = false;
-    AggiornaDatabase = [&](db::Connection &c) {
-        upgraded = c.isOpen() && c.exec("CREATE TABLE Nuova (x INTEGER)");
-        return true;
-    };
     const QString folder = w.file("a/b/VLTDataBase");
     QVERIFY(CreaDatabaseIniziale(folder));
-    QVERIFY(upgraded);
     db::Connection c;
     QVERIFY(c.openSqlite(fileDb(folder)));
-    QCOMPARE(c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Protocolli','Nuova')").toInt(), 2);
-    // Only the database: no work files left beside it.
+    QVERIFY(VerificaEsistenzaTabella(c, "Protocolli"));
+    // Already current: the upgrade at start has nothing left to do.
+    QVERIFY(!AggiornaDBAVersioneCorrente(c));
+    // Only the database: no work files left beside it, and nothing to tell.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{kNomeFileDatabase});
     QVERIFY(s.shown().isEmpty());
 }
@@ -112,18 +115,15 @@ void TstStartup::newDatabaseNeverReplacesAFile() {
 void TstStartup::newDatabaseFailureLeavesNothing() {
     TestWorld w;
     dialogs::Script s;
-    CreaSchemaDatabase = [](db::Connection &c, QString *error) {
-        c.exec("CREATE TABLE Mezza (x INTEGER)");
-        *error = "disk full";
-        return false;
-    };
-    QVERIFY(!CreaDatabaseIniziale(w.file("db")));
+    ImpostaPassoFallitoPerProva(40);
+    const bool made = CreaDatabaseIniziale(w.file("db"));
+    ImpostaPassoFallitoPerProva(0);
+    QVERIFY(!made);
     QVERIFY(QDir(w.file("db")).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QCOMPARE(s.shown().size(), 1);
-    QVERIFY(s.shown()[0].text.startsWith("AV02\n"));
-    QVERIFY(s.shown()[0].text.contains(w.file("db")));
-    QVERIFY(s.shown()[0].text.contains("disk full"));
-    QCOMPARE(s.shown()[0].title, QString("0014"));
+    // The upgrade's own report of the step, then why there is no database.
+    QCOMPARE(s.shown().size(), 2);
+    QVERIFY(s.shown()[1].text.startsWith("AV02\n" + w.file("db") + "\n"));
+    QCOMPARE(s.shown()[1].title, QString("0014"));
 }
 
 void TstStartup::folderThatCannotBeCreated() {
@@ -198,7 +198,7 @@ void TstStartup::unopenableFile() {
     QCOMPARE(CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"), opened);
 
     const dialogs::ShownBox first = s.shown().value(0);
-    QCOMPARE(first.text, "0016\nAV03\n" + bad);
+    QCOMPARE(first.text, "0016\n" + MessaggioAperturaDatabase(db::OpenError::NotADatabase, bad));
     QCOMPARE(first.title, QString("0014"));
     QCOMPARE(first.icon, int(dialogs::Exclamation));
     QCOMPARE(first.buttons, int(dialogs::AbortRetryIgnore));
@@ -231,7 +231,7 @@ void TstStartup::countsAnswerZeroOnFailure() {
     Stato().ConnessioneDB = new db::Connection;
     QVERIFY(DB().openSqlite(fileDb(w.file("db"))));
     QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2), (3)"));
-    QVERIFY(DB().exec("INSERT INTO Pratiche (IDPratica) VALUES ('P1')"));
+    QVERIFY(DB().exec("INSERT INTO Pratiche (IDPratica) VALUES (1)"));
     QCOMPARE(ContaProtocolli(), 3);
     QCOMPARE(ContaPratiche(), 1);
     QVERIFY(DB().exec("DROP TABLE Pratiche"));
