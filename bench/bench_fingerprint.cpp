@@ -80,7 +80,9 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir dir;
-    const qint64 mb = qEnvironmentVariableIsSet("VELTRONA_BENCH_MB") ? qEnvironmentVariableIntValue("VELTRONA_BENCH_MB") : 200;
+    const qint64 mb = qEnvironmentVariableIsSet("VELTRONA_BENCH_MB")
+                          ? qEnvironmentVariableIntValue("VELTRONA_BENCH_MB")
+                          : 200;
     g_size = mb * 1000 * 1000;
     g_path = dir.filePath(QStringLiteral("document.bin"));
     if (!dir.isValid() || !scriviFile(g_path, g_size)) {
@@ -91,7 +93,8 @@ int main(int argc, char **argv) {
     const QString ours = FingerPrintFile(g_path);
     const QString theirs = sha1sum(g_path);
     if (ours.isEmpty() || ours != theirs) {
-        std::fprintf(stderr, "fingerprint %s differs from sha1sum %s\n", qPrintable(ours), qPrintable(theirs));
+        std::fprintf(stderr, "fingerprint %s differs from sha1sum %s\n", qPrintable(ours),
+                     qPrintable(theirs));
         return 2;
     }
 
@@ -102,11 +105,12 @@ int main(int argc, char **argv) {
     const double ourMs = registro.ms["BM_FingerPrintFile"];
     const double toolMs = registro.ms["BM_Sha1sum"];
     if (ourMs <= 0 || toolMs <= 0)
-        return 0; // a filter left one of the two out
+        return 0;                        // a filter left one of the two out
     const double ratio = toolMs / ourMs; // our speed over the tool's
-    std::printf("\n%lld MB: FingerPrintFile %.1f ms (%.0f MB/s), sha1sum %.1f ms (%.0f MB/s); speed ratio %.2f "
-                "(at least 0.67 required): %s\n",
-                static_cast<long long>(mb), ourMs, g_size / 1e3 / ourMs, toolMs, g_size / 1e3 / toolMs, ratio,
-                ratio >= 2.0 / 3.0 ? "met" : "NOT met");
+    std::printf(
+        "\n%lld MB: FingerPrintFile %.1f ms (%.0f MB/s), sha1sum %.1f ms (%.0f MB/s); speed ratio %.2f "
+        "(at least 0.67 required): %s\n",
+        static_cast<long long>(mb), ourMs, g_size / 1e3 / ourMs, toolMs, g_size / 1e3 / toolMs, ratio,
+        ratio >= 2.0 / 3.0 ? "met" : "NOT met");
     return ratio >= 2.0 / 3.0 ? 0 : 1;
 }

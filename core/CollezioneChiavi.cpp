@@ -6,10 +6,15 @@
 
 namespace {
 void mostra(int number, const QString &description) {
-    vlt::dialogs::MsgBox(QStringLiteral("Errore n°:") + QString::number(number) + QStringLiteral(" - ") + description,
+    vlt::dialogs::MsgBox(QStringLiteral("Errore n°:") + QString::number(number) + QStringLiteral(" - ") +
+                             description,
                          vlt::dialogs::OKOnly, kTitoloProgramma);
 }
 } // namespace
 
-void MostraErroreIndiceCollezione() { mostra(9, LeggiStringaLingua("CO01")); }
-void MostraErroreChiaveCollezione() { mostra(5, LeggiStringaLingua("CO02")); }
+void MostraErroreIndiceCollezione() {
+    mostra(9, LeggiStringaLingua("CO01"));
+}
+void MostraErroreChiaveCollezione() {
+    mostra(5, LeggiStringaLingua("CO02"));
+}

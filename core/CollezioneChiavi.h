@@ -12,8 +12,7 @@
 void MostraErroreIndiceCollezione();
 void MostraErroreChiaveCollezione();
 
-template <class T>
-class CollezioneChiavi {
+template <class T> class CollezioneChiavi {
 public:
     using Elemento = std::shared_ptr<T>;
 

@@ -3,9 +3,9 @@
 #include "core/ErrorReport.h"
 
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 
 namespace {

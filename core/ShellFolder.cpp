@@ -43,7 +43,8 @@ QUuid LeggiIIDIShellFolder() {
     return held;
 }
 
-std::optional<QDir> OttieniCartellaPadre(const std::optional<ListaIdElementi> &pidl, bool fallBack, QString *child) {
+std::optional<QDir> OttieniCartellaPadre(const std::optional<ListaIdElementi> &pidl, bool fallBack,
+                                         QString *child) {
     qint32 code = -EINVAL;
     QString parentPath;
     if (pidl && !pidl->isEmpty()) {
@@ -89,8 +90,8 @@ bool DescriviErroreHRESULT(qint32 code, qint32 *copy, QString *text) {
         return true;
     if (text)
         *text = QStringLiteral("Error: &H") +
-                QStringLiteral("%1").arg(quint32(code), 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(", ") +
-                TestoErroreSistema(code);
+                QStringLiteral("%1").arg(quint32(code), 8, 16, QLatin1Char('0')).toUpper() +
+                QStringLiteral(", ") + TestoErroreSistema(code);
     return false;
 }
 

@@ -20,7 +20,8 @@ std::optional<QDir> LeggiCartellaDesktop();
 QUuid LeggiIIDIShellFolder();
 // The folder holding the item, with the item's own name in *child; when it
 // cannot be had: the desktop folder if fallBack, else none.
-std::optional<QDir> OttieniCartellaPadre(const std::optional<ListaIdElementi> &pidl, bool fallBack, QString *child);
+std::optional<QDir> OttieniCartellaPadre(const std::optional<ListaIdElementi> &pidl, bool fallBack,
+                                         QString *child);
 // The shell interface identifiers 0-13; any other index gives the null one.
 QUuid LeggiIIDShell(int index);
 

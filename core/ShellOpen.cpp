@@ -12,8 +12,7 @@
 
 namespace {
 
-void rifiuta(const char *key, const QString &target) {
-    QString text = LeggiStringaLingua(QString::fromLatin1(key));
+void rifiuta(QString text, const QString &target) {
     text.replace(QStringLiteral("[F]"), target);
     vlt::dialogs::MsgBox(text, vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
@@ -33,7 +32,7 @@ bool apriFile(const QString &path, const QString &shown) {
         return false; // nothing to open; the shell would fail silently too
     const QString inside = dentroCartellaDocumenti(path);
     if (inside.isEmpty()) {
-        rifiuta("SH01", shown);
+        rifiuta(LeggiStringaLingua("SH01"), shown);
         return false;
     }
     return vlt::shell::openUrl(QUrl::fromLocalFile(inside));
@@ -54,7 +53,7 @@ bool ApriConShell(QWidget *owner, const QString &target) {
         const QUrl url(QStringLiteral("http://") + t);
         if (url.isValid() && !url.host().isEmpty())
             return vlt::shell::openUrl(url);
-        rifiuta("SH02", t);
+        rifiuta(LeggiStringaLingua("SH02"), t);
         return false;
     }
 
@@ -75,6 +74,6 @@ bool ApriConShell(QWidget *owner, const QString &target) {
         if (url.isValid())
             return vlt::shell::openUrl(url);
     }
-    rifiuta("SH02", t);
+    rifiuta(LeggiStringaLingua("SH02"), t);
     return false;
 }

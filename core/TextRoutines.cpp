@@ -14,8 +14,12 @@
 
 namespace {
 
-bool lettera(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
-bool cifra(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool lettera(QChar c) {
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+bool cifra(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Letters standing for the digits 0-9 in codes of holders who would
 // otherwise share one.
@@ -54,9 +58,10 @@ int decimaliValuta(const QLocale &loc) {
 // Widgets that only hold other controls, as frames do.
 bool contenitore(const QWidget *w) {
     const QMetaObject *mo = w->metaObject();
-    return mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject || qobject_cast<const QGroupBox *>(w) ||
-           qobject_cast<const QTabWidget *>(w) || qobject_cast<const QStackedWidget *>(w) ||
-           qobject_cast<const QScrollArea *>(w) || qobject_cast<const QSplitter *>(w);
+    return mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject ||
+           qobject_cast<const QGroupBox *>(w) || qobject_cast<const QTabWidget *>(w) ||
+           qobject_cast<const QStackedWidget *>(w) || qobject_cast<const QScrollArea *>(w) ||
+           qobject_cast<const QSplitter *>(w);
 }
 
 } // namespace
@@ -104,8 +109,8 @@ int ControllaCodiceFiscale(const QString &code) {
 }
 
 int Digit(const QString &first15, QString &check) {
-    static const int dispari[26] = {1,  0,  5,  7,  9,  13, 15, 17, 19, 21, 2,  4,  18,
-                                    20, 11, 3,  6,  8,  12, 14, 16, 10, 22, 25, 24, 23};
+    static const int dispari[26] = {1,  0,  5, 7, 9, 13, 15, 17, 19, 21, 2,  4,  18,
+                                    20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
     check.clear();
     if (first15.size() != 15)
         return 2;
@@ -163,7 +168,9 @@ QString StrFromSz(const QString &text) {
     return (nul < 0 ? text : text.left(nul)).trimmed();
 }
 
-QString FormattaValuta(double amount) { return QLocale().toCurrencyString(amount); }
+QString FormattaValuta(double amount) {
+    return QLocale().toCurrencyString(amount);
+}
 
 QString FormattazioneValuta() {
     const QString symbol = VBGetLocaleInfo(20);

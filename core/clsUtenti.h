@@ -5,6 +5,6 @@
 
 class clsUtenti {
 public:
-    qint32 IDUtente = 0; // key in Utenti; the collection key as decimal text
+    qint32 IDUtente = 0;  // key in Utenti; the collection key as decimal text
     QDateTime DataAvviso; // when to remind; null until the caller sets it
 };

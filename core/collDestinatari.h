@@ -10,6 +10,7 @@ public:
     // record is then returned but belongs to no collection).
     std::shared_ptr<clsDestinatari> Add(const QString &IDContatto, const QString &MittenteDestinatario,
                                         const QString &Indirizzo, const QString &Comune, const QString &Cap,
-                                        const QString &Provincia, const QString &Frazione, const QString &Nazione,
-                                        const QString &Email, const QString &PEC, const QString &Fax);
+                                        const QString &Provincia, const QString &Frazione,
+                                        const QString &Nazione, const QString &Email, const QString &PEC,
+                                        const QString &Fax);
 };

@@ -8,7 +8,9 @@ namespace {
 Recorder *g_recorder = nullptr;
 }
 
-Recorder::Recorder() { g_recorder = this; }
+Recorder::Recorder() {
+    g_recorder = this;
+}
 Recorder::~Recorder() {
     if (g_recorder == this)
         g_recorder = nullptr;

@@ -16,7 +16,8 @@ private slots:
     void missingItemIsReported();
 };
 
-static std::shared_ptr<clsDestinatari> addContact(collDestinatari &c, const QString &id, const QString &name) {
+static std::shared_ptr<clsDestinatari> addContact(collDestinatari &c, const QString &id,
+                                                  const QString &name) {
     return c.Add(id, name, "Via Roma 1", "Forlì", "47121", "FC", "", "ITALIA", "a@b.it", "a@pec.it", "0543");
 }
 
@@ -79,7 +80,8 @@ void TstCollections::missingItemIsReported_data() {
     QTest::newRow("index 0") << QVariant(0) << "Errore n°:9 - " + LeggiStringaLingua("CO01");
     QTest::newRow("count + 1") << QVariant(3) << "Errore n°:9 - " + LeggiStringaLingua("CO01");
     QTest::newRow("unknown key") << QVariant("99") << "Errore n°:5 - " + LeggiStringaLingua("CO02");
-    QTest::newRow("key with a leading zero") << QVariant("012") << "Errore n°:5 - " + LeggiStringaLingua("CO02");
+    QTest::newRow("key with a leading zero")
+        << QVariant("012") << "Errore n°:5 - " + LeggiStringaLingua("CO02");
 }
 
 void TstCollections::missingItemIsReported() {

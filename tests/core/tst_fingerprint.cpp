@@ -117,32 +117,76 @@ void TstFingerprint::readFailureIsReported() {
 }
 
 void TstFingerprint::shellOpen_data() {
-    QTest::addColumn<QString>("target"); // "<root>" and "<world>" stand for the folders
-    QTest::addColumn<QString>("opened"); // URL handed to the desktop; empty: none
+    QTest::addColumn<QString>("target");  // "<root>" and "<world>" stand for the folders
+    QTest::addColumn<QString>("opened");  // URL handed to the desktop; empty: none
     QTest::addColumn<QString>("refusal"); // key of the message shown; empty: none
 
-    QTest::newRow("document of a record") << "<root>/P1/lettera.pdf" << "file://<root>/P1/lettera.pdf" << "";
-    QTest::newRow("record folder") << "<root>/P1" << "file://<root>/P1" << "";
-    QTest::newRow("file URL inside") << "file://<root>/P1/lettera.pdf" << "file://<root>/P1/lettera.pdf" << "";
-    QTest::newRow("blanks around") << "  <root>/P1/lettera.pdf " << "file://<root>/P1/lettera.pdf" << "";
-    QTest::newRow("outside the root") << "<world>/outside/secret.txt" << "" << "SH01";
-    QTest::newRow("dot-dot out") << "<root>/P1/../../outside/secret.txt" << "" << "SH01";
-    QTest::newRow("link pointing out") << "<root>/P1/link.txt" << "" << "SH01";
-    QTest::newRow("neighbour sharing the prefix") << "<root>-bis/x.txt" << "" << "SH01";
-    QTest::newRow("the root itself") << "<root>" << "" << "SH01";
-    QTest::newRow("file URL outside") << "file://<world>/outside/secret.txt" << "" << "SH01";
-    QTest::newRow("missing document") << "<root>/P1/missing.pdf" << "" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("http") << "http://www.comune.it/albo?x=1" << "http://www.comune.it/albo?x=1" << "";
-    QTest::newRow("https upper case") << "HTTPS://example.org/" << "https://example.org/" << "";
-    QTest::newRow("mailto") << "mailto:ufficio@comune.it" << "mailto:ufficio@comune.it" << "";
-    QTest::newRow("bare www") << "www.comune.it" << "http://www.comune.it" << "";
-    QTest::newRow("javascript") << "javascript:alert(1)" << "" << "SH02";
-    QTest::newRow("ftp") << "ftp://example.org/x" << "" << "SH02";
-    QTest::newRow("smb") << "smb://server/share" << "" << "SH02";
-    QTest::newRow("windows path") << "C:\\Documenti\\x.pdf" << "" << "SH02";
-    QTest::newRow("relative path") << "P1/lettera.pdf" << "" << "SH02";
-    QTest::newRow("http without host") << "http:///etc/passwd" << "" << "SH02";
+    QTest::newRow("document of a record") << "<root>/P1/lettera.pdf"
+                                          << "file://<root>/P1/lettera.pdf"
+                                          << "";
+    QTest::newRow("record folder") << "<root>/P1"
+                                   << "file://<root>/P1"
+                                   << "";
+    QTest::newRow("file URL inside") << "file://<root>/P1/lettera.pdf"
+                                     << "file://<root>/P1/lettera.pdf"
+                                     << "";
+    QTest::newRow("blanks around") << "  <root>/P1/lettera.pdf "
+                                   << "file://<root>/P1/lettera.pdf"
+                                   << "";
+    QTest::newRow("outside the root") << "<world>/outside/secret.txt"
+                                      << ""
+                                      << "SH01";
+    QTest::newRow("dot-dot out") << "<root>/P1/../../outside/secret.txt"
+                                 << ""
+                                 << "SH01";
+    QTest::newRow("link pointing out") << "<root>/P1/link.txt"
+                                       << ""
+                                       << "SH01";
+    QTest::newRow("neighbour sharing the prefix") << "<root>-bis/x.txt"
+                                                  << ""
+                                                  << "SH01";
+    QTest::newRow("the root itself") << "<root>"
+                                     << ""
+                                     << "SH01";
+    QTest::newRow("file URL outside") << "file://<world>/outside/secret.txt"
+                                      << ""
+                                      << "SH01";
+    QTest::newRow("missing document") << "<root>/P1/missing.pdf"
+                                      << ""
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("http") << "http://www.comune.it/albo?x=1"
+                          << "http://www.comune.it/albo?x=1"
+                          << "";
+    QTest::newRow("https upper case") << "HTTPS://example.org/"
+                                      << "https://example.org/"
+                                      << "";
+    QTest::newRow("mailto") << "mailto:ufficio@comune.it"
+                            << "mailto:ufficio@comune.it"
+                            << "";
+    QTest::newRow("bare www") << "www.comune.it"
+                              << "http://www.comune.it"
+                              << "";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << ""
+                                << "SH02";
+    QTest::newRow("ftp") << "ftp://example.org/x"
+                         << ""
+                         << "SH02";
+    QTest::newRow("smb") << "smb://server/share"
+                         << ""
+                         << "SH02";
+    QTest::newRow("windows path") << "C:\\Documenti\\x.pdf"
+                                  << ""
+                                  << "SH02";
+    QTest::newRow("relative path") << "P1/lettera.pdf"
+                                   << ""
+                                   << "SH02";
+    QTest::newRow("http without host") << "http:///etc/passwd"
+                                       << ""
+                                       << "SH02";
 }
 
 void TstFingerprint::shellOpen() {
@@ -158,7 +202,8 @@ void TstFingerprint::shellOpen() {
     Stato().CartellaDocumenti = root;
 
     auto fill = [&](QString s) {
-        return s.replace("<root>", QFileInfo(root).canonicalFilePath()).replace("<world>", QFileInfo(w.path()).canonicalFilePath());
+        return s.replace("<root>", QFileInfo(root).canonicalFilePath())
+            .replace("<world>", QFileInfo(w.path()).canonicalFilePath());
     };
     target = fill(target);
     opened = fill(opened);

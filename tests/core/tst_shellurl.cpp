@@ -24,21 +24,62 @@ void TstShellUrl::split_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query");
-    QTest::newRow("every part") << "s://h:8080/dir/page.asp?a=1&b=2" << "s" << "h" << 8080 << "/dir/page.asp" << "a=1&b=2";
-    QTest::newRow("no scheme") << "h/p" << "" << "h" << 0 << "/p" << "";
-    QTest::newRow("no path") << "s://h" << "s" << "h" << 0 << "/" << "";
-    QTest::newRow("port without path stays in host") << "s://h:81" << "s" << "h:81" << 0 << "/" << "";
-    QTest::newRow("colon in the path") << "s://h/a:b" << "s" << "h" << 0 << "/a:b" << "";
-    QTest::newRow("port not a number") << "h:abc/p" << "" << "h" << 0 << "/p" << "";
-    QTest::newRow("port too large") << "h:70000/p" << "" << "h" << 0 << "/p" << "";
-    QTest::newRow("largest port that fits") << "h:32767/p" << "" << "h" << 32767 << "/p" << "";
-    QTest::newRow("empty port") << "h:/p" << "" << "h" << 0 << "/p" << "";
-    QTest::newRow("first question mark splits") << "h/p?x=1?y" << "" << "h" << 0 << "/p" << "x=1?y";
-    QTest::newRow("nothing decoded or changed") << "HTTP://Host.IT/A%20b?Q=%41 " << "HTTP" << "Host.IT" << 0
-                                                << "/A%20b" << "Q=%41 ";
-    QTest::newRow("only the first ://") << "s://h/x://y" << "s" << "h" << 0 << "/x://y" << "";
-    QTest::newRow("question mark before any slash") << "s://h?q=1" << "s" << "h?q=1" << 0 << "/" << "";
-    QTest::newRow("empty") << "" << "" << "" << 0 << "/" << "";
+    QTest::newRow("every part") << "s://h:8080/dir/page.asp?a=1&b=2"
+                                << "s"
+                                << "h" << 8080 << "/dir/page.asp"
+                                << "a=1&b=2";
+    QTest::newRow("no scheme") << "h/p"
+                               << ""
+                               << "h" << 0 << "/p"
+                               << "";
+    QTest::newRow("no path") << "s://h"
+                             << "s"
+                             << "h" << 0 << "/"
+                             << "";
+    QTest::newRow("port without path stays in host") << "s://h:81"
+                                                     << "s"
+                                                     << "h:81" << 0 << "/"
+                                                     << "";
+    QTest::newRow("colon in the path") << "s://h/a:b"
+                                       << "s"
+                                       << "h" << 0 << "/a:b"
+                                       << "";
+    QTest::newRow("port not a number") << "h:abc/p"
+                                       << ""
+                                       << "h" << 0 << "/p"
+                                       << "";
+    QTest::newRow("port too large") << "h:70000/p"
+                                    << ""
+                                    << "h" << 0 << "/p"
+                                    << "";
+    QTest::newRow("largest port that fits") << "h:32767/p"
+                                            << ""
+                                            << "h" << 32767 << "/p"
+                                            << "";
+    QTest::newRow("empty port") << "h:/p"
+                                << ""
+                                << "h" << 0 << "/p"
+                                << "";
+    QTest::newRow("first question mark splits") << "h/p?x=1?y"
+                                                << ""
+                                                << "h" << 0 << "/p"
+                                                << "x=1?y";
+    QTest::newRow("nothing decoded or changed") << "HTTP://Host.IT/A%20b?Q=%41 "
+                                                << "HTTP"
+                                                << "Host.IT" << 0 << "/A%20b"
+                                                << "Q=%41 ";
+    QTest::newRow("only the first ://") << "s://h/x://y"
+                                        << "s"
+                                        << "h" << 0 << "/x://y"
+                                        << "";
+    QTest::newRow("question mark before any slash") << "s://h?q=1"
+                                                    << "s"
+                                                    << "h?q=1" << 0 << "/"
+                                                    << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << 0 << "/"
+                           << "";
 }
 
 void TstShellUrl::split() {
@@ -75,7 +116,8 @@ void TstShellUrl::bindToParent() {
     const auto root = CreaPidlDaPercorso("/");
     QVERIFY(root.has_value() && root->isEmpty());
     QVERIFY(!OttieniCartellaPadre(root, false, &child).has_value());
-    QCOMPARE(OttieniCartellaPadre(CreaPidlDaPercorso("/tmp"), false, &child)->absolutePath(), QDir::rootPath());
+    QCOMPARE(OttieniCartellaPadre(CreaPidlDaPercorso("/tmp"), false, &child)->absolutePath(),
+             QDir::rootPath());
     QCOMPARE(child, QString("tmp"));
 
     // The folder went away after the list was made.

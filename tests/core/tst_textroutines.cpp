@@ -33,15 +33,24 @@ private slots:
 void TstTextRoutines::initials_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("apostrophe starts a word") << "via dell'olmo VERDE" << "Via Dell'Olmo Verde";
-    QTest::newRow("full stops") << "o.n.u." << "O.N.U.";
-    QTest::newRow("two blanks kept") << "piazza  grande" << "Piazza  Grande";
-    QTest::newRow("hyphen starts none") << "san-marco" << "San-marco";
-    QTest::newRow("comma starts none") << "roma,centro" << "Roma,centro";
-    QTest::newRow("accented letters") << "ÈLLA d'àrco" << "Èlla D'Àrco";
-    QTest::newRow("length kept") << "STRASSE straße" << "Strasse Straße";
-    QTest::newRow("digits and blanks first") << " 3 vie" << " 3 Vie";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("apostrophe starts a word") << "via dell'olmo VERDE"
+                                              << "Via Dell'Olmo Verde";
+    QTest::newRow("full stops") << "o.n.u."
+                                << "O.N.U.";
+    QTest::newRow("two blanks kept") << "piazza  grande"
+                                     << "Piazza  Grande";
+    QTest::newRow("hyphen starts none") << "san-marco"
+                                        << "San-marco";
+    QTest::newRow("comma starts none") << "roma,centro"
+                                       << "Roma,centro";
+    QTest::newRow("accented letters") << "ÈLLA d'àrco"
+                                      << "Èlla D'Àrco";
+    QTest::newRow("length kept") << "STRASSE straße"
+                                 << "Strasse Straße";
+    QTest::newRow("digits and blanks first") << " 3 vie"
+                                             << " 3 Vie";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstTextRoutines::initials() {
@@ -131,16 +140,17 @@ void TstTextRoutines::currencyMask_data() {
     QTest::addColumn<QString>("formatted");
     QTest::newRow("Italy") << QLocale(QLocale::Italian, QLocale::Italy) << "\"€\" 0.00" << 1234.5
                            << QString::fromUtf8("1.234,50\u00a0€");
-    QTest::newRow("United States") << QLocale(QLocale::English, QLocale::UnitedStates) << "\"$\" 0.00" << -1234.5
-                                   << "($1,234.50)";
+    QTest::newRow("United States") << QLocale(QLocale::English, QLocale::UnitedStates) << "\"$\" 0.00"
+                                   << -1234.5 << "($1,234.50)";
     QTest::newRow("Switzerland") << QLocale(QLocale::German, QLocale::Switzerland) << "\"CHF\" 0.00" << 0.5
                                  << QString::fromUtf8("0.50\u00a0CHF");
-    QTest::newRow("Japan, no decimals") << QLocale(QLocale::Japanese, QLocale::Japan) << QString::fromUtf8("\"￥\" 0")
-                                        << 1234.4 << QString::fromUtf8("￥1,234");
-    QTest::newRow("Kuwait, three decimals") << QLocale(QLocale::Arabic, QLocale::Kuwait)
-                                            << "\"" + QLocale(QLocale::Arabic, QLocale::Kuwait).currencySymbol() +
-                                                   "\" 0.000"
-                                            << 1.0 << QLocale(QLocale::Arabic, QLocale::Kuwait).toCurrencyString(1.0);
+    QTest::newRow("Japan, no decimals")
+        << QLocale(QLocale::Japanese, QLocale::Japan) << QString::fromUtf8("\"￥\" 0") << 1234.4
+        << QString::fromUtf8("￥1,234");
+    QTest::newRow("Kuwait, three decimals")
+        << QLocale(QLocale::Arabic, QLocale::Kuwait)
+        << "\"" + QLocale(QLocale::Arabic, QLocale::Kuwait).currencySymbol() + "\" 0.000" << 1.0
+        << QLocale(QLocale::Arabic, QLocale::Kuwait).toCurrencyString(1.0);
 }
 
 void TstTextRoutines::currencyMask() {
@@ -208,15 +218,17 @@ void TstTextRoutines::enableContainer() {
     timer.start(100000);
 
     AbilitaControlliContenitore(&window, false);
-    for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(edit), static_cast<QWidget *>(frame),
-                       static_cast<QWidget *>(button), static_cast<QWidget *>(check)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(&window), static_cast<QWidget *>(edit), static_cast<QWidget *>(frame),
+          static_cast<QWidget *>(button), static_cast<QWidget *>(check)})
         QVERIFY(w->testAttribute(Qt::WA_ForceDisabled));
     QVERIFY(timer.isActive());
 
     // Enabling sets every control, the one that was off before included.
     AbilitaControlliContenitore(&window, true);
-    for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(edit), static_cast<QWidget *>(frame),
-                       static_cast<QWidget *>(button), static_cast<QWidget *>(check)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(&window), static_cast<QWidget *>(edit), static_cast<QWidget *>(frame),
+          static_cast<QWidget *>(button), static_cast<QWidget *>(check)})
         QVERIFY(w->isEnabled());
     // A frame on its own.
     AbilitaControlliContenitore(frame, false);
