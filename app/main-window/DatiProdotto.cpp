@@ -1,15 +1,11 @@
 #include "app/main-window/DatiProdotto.h"
 
 #include "core/RunState.h"
+#include "core/ShellOpen.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QUrl>
 
-void ApriSitoWebProgramma(QWidget *owner) {
-    Q_UNUSED(owner);
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + kSitoWebProgramma));
-}
+void ApriSitoWebProgramma(QWidget *owner) { ApriConShell(owner, QStringLiteral("http://") + kSitoWebProgramma); }
 
 QLabel *CreaLogoProgramma(QWidget *parent) {
     // The whole logo is one link, so a click anywhere on it opens the site.

@@ -4,11 +4,9 @@
 #include "app/main-window/DatiProdotto.h"
 #include "core/Language.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 frmInformazioni::frmInformazioni(QWidget *parent) : QDialog(parent) {
@@ -72,8 +70,6 @@ void frmInformazioni::Form_Load() {
 
 void frmInformazioni::cmdOK_Click() { accept(); }
 
-void frmInformazioni::lblWeb_Click() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + kSitoWebProgramma));
-}
+void frmInformazioni::lblWeb_Click() { ApriSitoWebProgramma(this); }
 
 void frmInformazioni::imgLogo_Click() { ApriSitoWebProgramma(this); }

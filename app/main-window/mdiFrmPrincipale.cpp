@@ -2,12 +2,18 @@
 
 #include "core/RunState.h"
 #include "core/Startup.h"
+#include "core/collDestinatari.h"
+#include "core/collUtenti.h"
 
 #include <QCloseEvent>
 #include <QStackedWidget>
 
 mdiFrmPrincipale::mdiFrmPrincipale(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(kTitoloProgramma);
+    // The pending collections exist before any section window opens.
+    Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();
+    Stato().UtentiDaSegnalare = std::make_shared<collUtenti>();
+    Stato().UtentiDaSegnalarePratica = std::make_shared<collUtenti>();
     m_sezioni = new QStackedWidget(this);
     setCentralWidget(m_sezioni);
     resize(1024, 768);
@@ -15,6 +21,9 @@ mdiFrmPrincipale::mdiFrmPrincipale(QWidget *parent) : QMainWindow(parent) {
 
 void mdiFrmPrincipale::closeEvent(QCloseEvent *e) {
     e->accept();
+    Stato().DestinatariProtocollo.reset();
+    Stato().UtentiDaSegnalare.reset();
+    Stato().UtentiDaSegnalarePratica.reset();
     // Closing the main window ends the run.
     ChiudiProgramma();
 }

@@ -8,9 +8,9 @@
 #include "core/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
+#include "platform/shell/Shell.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -20,12 +20,8 @@ using namespace vlt;
 
 class TstShellWindows : public QObject {
     Q_OBJECT
-public slots:
-    void openUrl(const QUrl &url) { m_opened << url.toString(); }
-
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void startQuestionCaptions();
     void startQuestionAnswers_data();
     void startQuestionAnswers();
@@ -35,17 +31,13 @@ private slots:
     void linksOpenTheWebSite();
 
 private:
-    QStringList m_opened;
     QTemporaryDir m_lingua;
 };
 
 void TstShellWindows::initTestCase() {
     // No language files: every text shows as its key.
     ImpostaCartellaProgramma(m_lingua.path());
-    QDesktopServices::setUrlHandler("http", this, "openUrl");
 }
-
-void TstShellWindows::cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
 
 void TstShellWindows::startQuestionCaptions() {
     frmEsecuzioneAutomatica f;
@@ -133,13 +125,13 @@ void TstShellWindows::splashAndAboutShowTheVersion() {
 }
 
 void TstShellWindows::linksOpenTheWebSite() {
-    m_opened.clear();
+    shell::Recorder r;
     frmSplash splash;
     frmInformazioni about;
     splash.imgLogo_Click();
     about.lblWeb_Click();
     about.imgLogo_Click();
-    QCOMPARE(m_opened, QStringList(3, "http://www.veltrona.example"));
+    QCOMPARE(r.opened, QList<QUrl>(3, QUrl("http://www.veltrona.example")));
 }
 
 QTEST_MAIN(TstShellWindows)

@@ -149,12 +149,14 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QVERIFY(!ProgrammaTerminato());
     QVERIFY(finestraPrincipale());
     QCOMPARE(finestraPrincipale()->windowTitle(), kTitoloProgramma);
+    QVERIFY(Stato().DestinatariProtocollo && Stato().UtentiDaSegnalare && Stato().UtentiDaSegnalarePratica);
     QVERIFY(s.shown().isEmpty());
 
-    // Closing the main window ends the run and closes the database.
+    // Closing the main window ends the run and releases what it held.
     finestraPrincipale()->close();
     QVERIFY(ProgrammaTerminato());
     QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare && !Stato().UtentiDaSegnalarePratica);
 
     // The second start goes straight to the login.
     AzzeraTerminazione();
