@@ -47,14 +47,21 @@ QVariant valoreAnno(Dialect d, int anno) {
     return QStringLiteral("%1").arg(anno, 4, 10, QLatin1Char('0'));
 }
 
+// How a statement reaches the entries of one year: through the yearly
+// number (year, sequence, number) or through the dates (sequence, date).
+enum class Via { Numero, Data };
+
 // Entries of the year, narrowed to the sequence. The year is the half-open
-// range [1 January, next 1 January); the year term in front of it lets the
-// engine go straight to the year in the numbering index.
-QString filtro(Dialect d, int anno, const Serie &s, QVariantList *params) {
-    QString w = espressioneAnno(d, QStringLiteral("Protocolli.DataProtocollo")) +
-                QStringLiteral(" = ? AND Protocolli.DataProtocollo >= ? AND Protocolli.DataProtocollo < ?");
-    *params << valoreAnno(d, anno) << QDateTime(QDate(anno, 1, 1), QTime(0, 0))
-            << QDateTime(QDate(anno + 1, 1, 1), QTime(0, 0));
+// range [1 January, next 1 January); on the number's way a year term in front
+// of it lets the engine go straight to the year in the numbering index.
+QString filtro(Dialect d, Via via, int anno, const Serie &s, QVariantList *params) {
+    QString w;
+    if (via == Via::Numero) {
+        w = espressioneAnno(d, QStringLiteral("Protocolli.DataProtocollo")) + QStringLiteral(" = ? AND ");
+        *params << valoreAnno(d, anno);
+    }
+    w += QStringLiteral("Protocolli.DataProtocollo >= ? AND Protocolli.DataProtocollo < ?");
+    *params << QDateTime(QDate(anno, 1, 1), QTime(0, 0)) << QDateTime(QDate(anno + 1, 1, 1), QTime(0, 0));
     if (s.perVerso) {
         w += QStringLiteral(" AND Protocolli.EntrataUscita = ?");
         *params << s.verso;
@@ -66,27 +73,39 @@ QString filtro(Dialect d, int anno, const Serie &s, QVariantList *params) {
     return w;
 }
 
-// The columns of the numbering index for the sequences the options make.
+// The indexes of the sequences the options make: the unique one on the yearly
+// number, and one on the dates for the last date and the neighbouring dates.
 struct FormaIndice {
-    const char *nome;
+    const char *numero;
+    const char *data;
     bool perVerso;
     bool perSettore;
 };
 constexpr FormaIndice kForme[] = {
-    {"UX_Protocolli_NumeroAnno", false, false},
-    {"UX_Protocolli_NumeroAnnoVerso", true, false},
-    {"UX_Protocolli_NumeroAnnoSettore", false, true},
-    {"UX_Protocolli_NumeroAnnoVersoSettore", true, true},
+    {"UX_Protocolli_NumeroAnno", "IX_Protocolli_DataNumero", false, false},
+    {"UX_Protocolli_NumeroAnnoVerso", "IX_Protocolli_DataNumeroVerso", true, false},
+    {"UX_Protocolli_NumeroAnnoSettore", "IX_Protocolli_DataNumeroSettore", false, true},
+    {"UX_Protocolli_NumeroAnnoVersoSettore", "IX_Protocolli_DataNumeroVersoSettore", true, true},
 };
 
-QString colonneIndice(Dialect d, const FormaIndice &f) {
-    QStringList col{espressioneAnno(d, QStringLiteral("DataProtocollo"))};
+QStringList colonneSerie(const FormaIndice &f) {
+    QStringList col;
     if (f.perVerso)
         col << QStringLiteral("EntrataUscita");
     if (f.perSettore)
         col << QStringLiteral("COALESCE(IDSettore, 0)");
-    col << QStringLiteral("NumProtocollo");
-    return col.join(QStringLiteral(", "));
+    return col;
+}
+
+QString colonneIndiceNumero(Dialect d, const FormaIndice &f) {
+    return (QStringList{espressioneAnno(d, QStringLiteral("DataProtocollo"))} + colonneSerie(f) +
+            QStringList{QStringLiteral("NumProtocollo")})
+        .join(QStringLiteral(", "));
+}
+
+QString colonneIndiceData(const FormaIndice &f) {
+    return (colonneSerie(f) + QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
+        .join(QStringLiteral(", "));
 }
 
 Connection *connessione(GuastoDB *g) {
@@ -111,7 +130,7 @@ bool controllaVerso(const Serie &s, GuastoDB *g) {
 bool prossimoNumero(Connection &c, int anno, const Serie &s, int *numero, GuastoDB *g) {
     QVariantList p;
     const QString sql = QStringLiteral("SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE ") +
-                        filtro(c.dialect(), anno, s, &p);
+                        filtro(c.dialect(), Via::Numero, anno, s, &p);
     QVariant v;
     if (!LeggiValore(c, sql, p, &v, g))
         return false;
@@ -230,7 +249,7 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
     QVariantList p;
     QVariant v;
     if (!LeggiValore(*c, QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
-                             filtro(c->dialect(), anno, s, &p),
+                             filtro(c->dialect(), Via::Data, anno, s, &p),
                      p, &v, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
@@ -249,7 +268,7 @@ int UltimoProtocolloDellAnno(const QDateTime &data) {
     if (c && data.isValid()) {
         QVariantList p;
         const QString sql = QStringLiteral("SELECT MAX(Protocolli.IDProtocollo) FROM Protocolli WHERE ") +
-                            filtro(c->dialect(), data.date().year(), Serie{}, &p);
+                            filtro(c->dialect(), Via::Data, data.date().year(), Serie{}, &p);
         if (LeggiValore(*c, sql, p, &v, &g))
             return v.isNull() ? 0 : v.toInt();
     }
@@ -293,7 +312,7 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
         QVariantList p;
         const QString sql = QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
                                 .arg(QLatin1String(vc.aggregato)) +
-                            filtro(c->dialect(), anno, s, &p) +
+                            filtro(c->dialect(), Via::Data, anno, s, &p) +
                             QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
         p << vc.limite;
         QVariant v;
@@ -358,7 +377,8 @@ int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const 
         QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) FROM TipiDocumento INNER JOIN Protocolli "
                        "ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
                        "WHERE TipiDocumento.Descrizione = ? AND ") +
-        filtro(c->dialect(), data.date().year(), Serie{}, &p) + QStringLiteral(" AND Protocolli.IDProtocollo < ?");
+        filtro(c->dialect(), Via::Data, data.date().year(), Serie{}, &p) +
+        QStringLiteral(" AND Protocolli.IDProtocollo < ?");
     p << idProtocollo;
     QVariant v;
     if (!LeggiValore(*c, sql, p, &v, &g))
@@ -409,14 +429,18 @@ bool AssicuraIndiceNumerazione(Connection &c, QString *errore) {
             voluta = &f;
             continue;
         }
-        if (!c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(f.nome)))) {
-            if (errore)
-                *errore = c.lastError();
-            return false;
+        for (const char *nome : {f.numero, f.data}) {
+            if (!c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(nome)))) {
+                if (errore)
+                    *errore = c.lastError();
+                return false;
+            }
         }
     }
-    if (!c.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
-                    .arg(QLatin1String(voluta->nome), colonneIndice(c.dialect(), *voluta)))) {
+    if (!c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
+                    .arg(QLatin1String(voluta->data), colonneIndiceData(*voluta))) ||
+        !c.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
+                    .arg(QLatin1String(voluta->numero), colonneIndiceNumero(c.dialect(), *voluta)))) {
         if (errore)
             *errore = c.lastError();
         return false;

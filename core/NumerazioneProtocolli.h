@@ -65,8 +65,10 @@ using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 // given is replaced.
 EsitoRegistrazione RegistraProtocollo(const QVariantMap &valori, const ControlloRegistrazione &controllo = {});
 
-// Creates, when missing, the unique index on (year, sequence, number) that
-// the options call for, and drops the ones of other options; call it again
-// after a numbering option changes. False (with the reason) when it cannot be
-// made, e.g. because stored entries already share a number.
+// Creates, when missing, the indexes the options call for: the unique one on
+// (year, sequence, number), which also finds the next number, and one on
+// (sequence, date) for the last and the neighbouring dates; drops those of
+// other options. Call it again after a numbering option changes. False (with
+// the reason) when they cannot be made, e.g. because stored entries already
+// share a number.
 bool AssicuraIndiceNumerazione(vlt::db::Connection &c, QString *errore = nullptr);
