@@ -5,8 +5,9 @@
 namespace {
 // ADO's "operation not allowed when the object is closed".
 constexpr int kConnessioneChiusa = 3704;
+} // namespace
 
-vlt::db::Connection *aperta(GuastoDB *g) {
+vlt::db::Connection *ConnessioneAperta(GuastoDB *g) {
     vlt::db::Connection *c = Stato().ConnessioneDB;
     if (!c || !c->isOpen()) {
         *g = {kConnessioneChiusa, QStringLiteral("connection closed")};
@@ -14,10 +15,9 @@ vlt::db::Connection *aperta(GuastoDB *g) {
     }
     return c;
 }
-} // namespace
 
 bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g) {
-    vlt::db::Connection *c = aperta(g);
+    vlt::db::Connection *c = ConnessioneAperta(g);
     return c && LeggiValore(*c, sql, params, out, g);
 }
 
@@ -30,7 +30,7 @@ bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList 
 }
 
 bool EseguiComando(const QString &sql, const QVariantList &params, GuastoDB *g) {
-    vlt::db::Connection *c = aperta(g);
+    vlt::db::Connection *c = ConnessioneAperta(g);
     if (!c)
         return false;
     if (!c->exec(sql, params)) {

@@ -13,6 +13,9 @@ struct GuastoDB {
     QString descrizione;
 };
 
+// The program's connection when it is open; else null, with the reason.
+vlt::db::Connection *ConnessioneAperta(GuastoDB *g);
+
 // First column of the first row (Null when there is none); false on failure.
 bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);
 bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);

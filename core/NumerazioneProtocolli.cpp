@@ -4,7 +4,6 @@
 #include "core/DataTesto.h"
 #include "core/ErrorReport.h"
 #include "core/LetturaValore.h"
-#include "core/RunState.h"
 #include "platform/db/Recordset.h"
 
 #include <QStringList>
@@ -23,7 +22,6 @@ using vlt::db::Dialect;
 constexpr int kTipoNonCorrispondente = 13;
 constexpr int kArgomentoNonValido = 5;
 constexpr int kNessunRecordCorrente = 3021;
-constexpr int kConnessioneChiusa = 3704;
 
 // The sequence a statement is narrowed to.
 struct Serie {
@@ -67,7 +65,9 @@ QString filtro(Dialect d, Via via, int anno, const Serie &s, QVariantList *param
         *params << s.verso;
     }
     if (s.perSettore) {
-        w += QStringLiteral(" AND COALESCE(Protocolli.IDSettore, 0) = ?");
+        // The unique index holds no sector as 0, so that it guards those too.
+        w += via == Via::Numero ? QStringLiteral(" AND COALESCE(Protocolli.IDSettore, 0) = ?")
+                                : QStringLiteral(" AND Protocolli.IDSettore = ?");
         *params << s.settore;
     }
     return w;
@@ -88,33 +88,25 @@ constexpr FormaIndice kForme[] = {
     {"UX_Protocolli_NumeroAnnoVersoSettore", "IX_Protocolli_DataNumeroVersoSettore", true, true},
 };
 
-QStringList colonneSerie(const FormaIndice &f) {
+QStringList colonneSerie(const FormaIndice &f, Via via) {
     QStringList col;
     if (f.perVerso)
         col << QStringLiteral("EntrataUscita");
     if (f.perSettore)
-        col << QStringLiteral("COALESCE(IDSettore, 0)");
+        col << (via == Via::Numero ? QStringLiteral("COALESCE(IDSettore, 0)") : QStringLiteral("IDSettore"));
     return col;
 }
 
 QString colonneIndiceNumero(Dialect d, const FormaIndice &f) {
-    return (QStringList{espressioneAnno(d, QStringLiteral("DataProtocollo"))} + colonneSerie(f) +
+    return (QStringList{espressioneAnno(d, QStringLiteral("DataProtocollo"))} + colonneSerie(f, Via::Numero) +
             QStringList{QStringLiteral("NumProtocollo")})
         .join(QStringLiteral(", "));
 }
 
+// Plain columns only, so the dates are read from the index alone.
 QString colonneIndiceData(const FormaIndice &f) {
-    return (colonneSerie(f) + QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
+    return (colonneSerie(f, Via::Data) + QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
         .join(QStringLiteral(", "));
-}
-
-Connection *connessione(GuastoDB *g) {
-    Connection *c = Stato().ConnessioneDB;
-    if (!c || !c->isOpen()) {
-        *g = {kConnessioneChiusa, QStringLiteral("connection closed")};
-        return nullptr;
-    }
-    return c;
 }
 
 // The direction must be known when the sequences are split by it.
@@ -214,7 +206,7 @@ bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int an
 
 int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     // No sector chosen: the count runs over the year (or direction) alone.
     const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita,
                   NumerazioneSeparataPerSettori && serie.IDSettore != 0, serie.IDSettore};
@@ -233,7 +225,7 @@ int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &se
 
 QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori, serie.IDSettore};
@@ -261,7 +253,7 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
 
 int UltimoProtocolloDellAnno(const QDateTime &data) {
     GuastoDB g;
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     QVariant v;
@@ -281,7 +273,7 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
     auto fallita = [&]() {
         MostraErroreBreve(QStringLiteral("DataProtocolliPrecedenteESuccessivo "), g.numero, g.descrizione);
     };
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     if (!c)
         return fallita();
     const QDateTime d = LeggiDataTesto(data);
@@ -335,7 +327,7 @@ int GeneraProgressivoPratica() {
 
 void ImpostaVariabiliProtocolliSeparati() {
     GuastoDB g;
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     bool perVerso = false, perSettore = false;
     if (!c || !leggiOpzioniNumerazione(*c, &perVerso, &perSettore, &g)) {
         MostraErrore(QStringLiteral("ImpostaVariabiliProtocolliSeparati "), g.numero, g.descrizione);
@@ -369,7 +361,7 @@ int NumSettori() {
 
 int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const QString &tipoDocumento) {
     GuastoDB g;
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     if (!c || !data.isValid())
         return 0;
     QVariantList p{tipoDocumento};
@@ -394,7 +386,7 @@ EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati, const Contr
     const Serie s{NumerazioneSeparataEntrataUscita, valori.value(QStringLiteral("EntrataUscita")).toInt(),
                   NumerazioneSeparataPerSettori && valori.value(QStringLiteral("IDSettore")).toInt() != 0,
                   valori.value(QStringLiteral("IDSettore")).toInt()};
-    Connection *c = connessione(&g);
+    Connection *c = ConnessioneAperta(&g);
     bool scritto = false, rifiutato = false;
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};
