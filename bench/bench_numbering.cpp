@@ -43,13 +43,15 @@ bool crea(Registro &r, const QString &path, bool separato) {
     const QString numero = separato ? "k / 6 + 1" : "k + 1";
     QElapsedTimer t;
     t.start();
-    bool ok = r.c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
-        "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, Oggetto) "
-        "SELECT i + 1, " + numero + ", datetime(printf('%04d-01-01', anno), '+' || (k * 788) || ' seconds'), "
-        "k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i FROM v",
-        {kVoci - 1, kPerAnno, kPerAnno});
+    bool ok = r.c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
+                       "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
+                       "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "IDSettore, Oggetto) "
+                       "SELECT i + 1, " +
+                           numero +
+                           ", datetime(printf('%04d-01-01', anno), '+' || (k * 788) || ' seconds'), "
+                           "k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i FROM v",
+                       {kVoci - 1, kPerAnno, kPerAnno});
     if (!ok) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(r.c.lastError()));
         return false;
@@ -60,8 +62,8 @@ bool crea(Registro &r, const QString &path, bool separato) {
         return false;
     }
     r.c.exec("ANALYZE");
-    std::fprintf(stderr, "%s register of %d entries made in %.1f s\n", separato ? "separate" : "single", kVoci,
-                 t.elapsed() / 1000.0);
+    std::fprintf(stderr, "%s register of %d entries made in %.1f s\n", separato ? "separate" : "single",
+                 kVoci, t.elapsed() / 1000.0);
     return true;
 }
 
@@ -142,7 +144,8 @@ int main(int argc, char **argv) {
     g_dir = dir.get();
     g_unico = unico.get();
     g_separato = separato.get();
-    if (!crea(*unico, dir->filePath("unico.sqlite"), false) || !crea(*separato, dir->filePath("separato.sqlite"), true))
+    if (!crea(*unico, dir->filePath("unico.sqlite"), false) ||
+        !crea(*separato, dir->filePath("separato.sqlite"), true))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

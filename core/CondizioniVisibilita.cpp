@@ -8,10 +8,10 @@
 namespace {
 
 // The sectors visible to a user: managed by all users, or linked to him.
-const QString kSettoriVisibili = QStringLiteral(
-    "SELECT Settori.IDSettore FROM Settori LEFT JOIN DettaglioSettoriUtenti "
-    "ON Settori.IDSettore = DettaglioSettoriUtenti.IDSettore "
-    "WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR DettaglioSettoriUtenti.IDUtente = ?");
+const QString kSettoriVisibili =
+    QStringLiteral("SELECT Settori.IDSettore FROM Settori LEFT JOIN DettaglioSettoriUtenti "
+                   "ON Settori.IDSettore = DettaglioSettoriUtenti.IDSettore "
+                   "WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR DettaglioSettoriUtenti.IDUtente = ?");
 
 // Visible (V) and hidden (H) sectors of a user.
 bool contaSettori(int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g) {
@@ -19,10 +19,10 @@ bool contaSettori(int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g)
     if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM Settori"), {}, &totale, g))
         return false;
     if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
-                              "OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
-                              "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
-                              "AND DettaglioSettoriUtenti.IDUtente = ?)"),
-               {idUtente}, &vis, g))
+                                    "OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
+                                    "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
+                                    "AND DettaglioSettoriUtenti.IDUtente = ?)"),
+                     {idUtente}, &vis, g))
         return false;
     *visibili = vis.toLongLong();
     *nascosti = totale.toLongLong() - *visibili;
@@ -31,7 +31,9 @@ bool contaSettori(int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g)
 
 } // namespace
 
-CondizioneSQL CondizioneNessunaRiga() { return {QStringLiteral("1 = 0"), {}}; }
+CondizioneSQL CondizioneNessunaRiga() {
+    return {QStringLiteral("1 = 0"), {}};
+}
 
 CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
     CondizioneProtocolli r;
@@ -48,7 +50,7 @@ CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
 
     QVariant soloPropri;
     if (!LeggiValore(QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente},
-               &soloPropri, &g))
+                     &soloPropri, &g))
         return fallita();
     const bool propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
 
@@ -66,8 +68,8 @@ CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
     // Notifications always name the signed-in user.
     const int corrente = Stato().IDUtenteCorrente;
     QVariant notificati;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"), {corrente},
-               &notificati, &g))
+    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
+                     {corrente}, &notificati, &g))
         return fallita();
 
     if (visibili == 0 && notificati.toLongLong() == 0) {
@@ -85,9 +87,10 @@ CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
         r.testo = s;
         r.parametri = sp;
     } else {
-        r.testo = QStringLiteral("(") + s +
-                  QStringLiteral(") OR (Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
-                                 "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
+        r.testo =
+            QStringLiteral("(") + s +
+            QStringLiteral(") OR (Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
+                           "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
         r.parametri = sp;
         r.parametri << corrente;
     }
@@ -103,8 +106,8 @@ CondizioneSQL CondizioneBarraPratiche(int idUtente) {
     QVariant notificati;
     const int corrente = Stato().IDUtenteCorrente;
     if (!contaSettori(idUtente, &visibili, &nascosti, &g) ||
-        !LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"), {corrente},
-               &notificati, &g)) {
+        !LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
+                     {corrente}, &notificati, &g)) {
         MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
         return CondizioneNessunaRiga();
     }
@@ -128,8 +131,8 @@ bool VerificaSettoreUtente(int idUtente, int idSettore) {
     if (idUtente == 1)
         return true;
     // A failed lookup is Null: the sector counts as hidden.
-    if (Nz(DLookup(QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"), QStringLiteral("IDSettore = ?"),
-                   {idSettore}),
+    if (Nz(DLookup(QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"),
+                   QStringLiteral("IDSettore = ?"), {idSettore}),
            false)
             .toInt() != 0)
         return true;

@@ -7,10 +7,13 @@ QDateTime LeggiDataTesto(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    static const QStringList withTime = {
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
-        QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"), QStringLiteral("d/M/yyyy H:mm:ss"),
-        QStringLiteral("d/M/yyyy H.mm.ss"), QStringLiteral("d/M/yyyy H:mm"), QStringLiteral("d/M/yyyy H.mm")};
+    static const QStringList withTime = {QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                         QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+                                         QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
+                                         QStringLiteral("d/M/yyyy H:mm:ss"),
+                                         QStringLiteral("d/M/yyyy H.mm.ss"),
+                                         QStringLiteral("d/M/yyyy H:mm"),
+                                         QStringLiteral("d/M/yyyy H.mm")};
     static const QStringList dateOnly = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy"),
                                          QStringLiteral("d-M-yyyy"), QStringLiteral("d.M.yyyy")};
     for (const QString &f : withTime) {
@@ -35,4 +38,6 @@ QDateTime LeggiDataTesto(const QString &text) {
     return {};
 }
 
-QString TestoDataBreve(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString TestoDataBreve(const QDate &d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}

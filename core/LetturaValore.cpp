@@ -21,7 +21,8 @@ bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, 
     return c && LeggiValore(*c, sql, params, out, g);
 }
 
-bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g) {
+bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
+                 GuastoDB *g) {
     bool ok = false;
     *out = c.scalar(sql, params, &ok);
     if (!ok)

@@ -18,6 +18,7 @@ vlt::db::Connection *ConnessioneAperta(GuastoDB *g);
 
 // First column of the first row (Null when there is none); false on failure.
 bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);
-bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);
+bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
+                 GuastoDB *g);
 // Runs one statement; false on failure.
 bool EseguiComando(const QString &sql, const QVariantList &params, GuastoDB *g);

@@ -105,7 +105,8 @@ QString colonneIndiceNumero(Dialect d, const FormaIndice &f) {
 
 // Plain columns only, so the dates are read from the index alone.
 QString colonneIndiceData(const FormaIndice &f) {
-    return (colonneSerie(f, Via::Data) + QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
+    return (colonneSerie(f, Via::Data) +
+            QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
         .join(QStringLiteral(", "));
 }
 
@@ -131,8 +132,8 @@ bool prossimoNumero(Connection &c, int anno, const Serie &s, int *numero, Guasto
 }
 
 bool leggiOpzioniNumerazione(Connection &c, bool *perVerso, bool *perSettore, GuastoDB *g) {
-    vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT ProtocolloSeparatoEntrataUscita, ProtocolloSeparatoPerSettori FROM Opzioni"));
+    vlt::db::Recordset rs = c.query(
+        QStringLiteral("SELECT ProtocolloSeparatoEntrataUscita, ProtocolloSeparatoPerSettori FROM Opzioni"));
     if (!rs.isOpen()) {
         *g = {c.lastNativeError(), c.lastError()};
         return false;
@@ -156,14 +157,16 @@ QDateTime dataDi(const QVariant &v) {
 
 // False on failure (g tells why) or when the caller's check refused (*rifiutato).
 bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int anno,
-                      const ControlloRegistrazione &controllo, EsitoRegistrazione *r, bool *rifiutato, GuastoDB *g) {
+                      const ControlloRegistrazione &controllo, EsitoRegistrazione *r, bool *rifiutato,
+                      GuastoDB *g) {
     vlt::db::WriteTransaction tx(c);
     if (!tx.active()) {
         *g = {c.lastNativeError(), c.lastError()};
         return false;
     }
     QVariant chiave;
-    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {}, &chiave, g))
+    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
+                     &chiave, g))
         return false;
     int numero = 0;
     if (!prossimoNumero(c, anno, s, &numero, g))
@@ -215,7 +218,8 @@ int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &se
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     else if (c && controllaVerso(s, &g) && prossimoNumero(*c, data.date().year(), s, &numero, &g)) {
         // The option set meanwhile on another computer takes effect here too.
-        if (Nz(DLookup(QStringLiteral("ProtocolloSeparatoPerSettori"), QStringLiteral("Opzioni")), false).toInt() != 0)
+        if (Nz(DLookup(QStringLiteral("ProtocolloSeparatoPerSettori"), QStringLiteral("Opzioni")), false)
+                .toInt() != 0)
             NumerazioneSeparataPerSettori = true;
         return numero;
     }
@@ -228,7 +232,8 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
     Connection *c = ConnessioneAperta(&g);
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
-    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori, serie.IDSettore};
+    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
+            serie.IDSettore};
     if (!c || !data.isValid() || !controllaVerso(s, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
@@ -240,8 +245,9 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
         return nessuna;
     QVariantList p;
     QVariant v;
-    if (!LeggiValore(*c, QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
-                             filtro(c->dialect(), Via::Data, anno, s, &p),
+    if (!LeggiValore(*c,
+                     QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
+                         filtro(c->dialect(), Via::Data, anno, s, &p),
                      p, &v, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
@@ -285,7 +291,8 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
     // Without a neighbour the bound is the year's first or last day.
     DataProtocolloPrecedente = TestoDataBreve(QDate(anno, 1, 1));
     DataProtocolloSuccessivo = TestoDataBreve(QDate(anno, 12, 31));
-    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori, serie.IDSettore};
+    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
+            serie.IDSettore};
     if (!controllaVerso(s, &g))
         return fallita();
     if (s.perSettore && s.settore == 0)
@@ -302,10 +309,11 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
                              {"MIN", ">=", numero + 1, &DataProtocolloSuccessivo}};
     for (const Vicino &vc : vicini) {
         QVariantList p;
-        const QString sql = QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
-                                .arg(QLatin1String(vc.aggregato)) +
-                            filtro(c->dialect(), Via::Data, anno, s, &p) +
-                            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
+        const QString sql =
+            QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
+                .arg(QLatin1String(vc.aggregato)) +
+            filtro(c->dialect(), Via::Data, anno, s, &p) +
+            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
         p << vc.limite;
         QVariant v;
         if (!LeggiValore(*c, sql, p, &v, &g))
@@ -378,7 +386,8 @@ int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const 
     return v.toInt();
 }
 
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati, const ControlloRegistrazione &controllo) {
+EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati,
+                                      const ControlloRegistrazione &controllo) {
     EsitoRegistrazione r;
     GuastoDB g;
     QVariantMap valori = valoriDati;

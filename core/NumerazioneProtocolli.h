@@ -55,6 +55,7 @@ struct EsitoRegistrazione {
 
 // Called inside the transaction once the key and the number are in `valori`;
 // may change the other values (e.g. FileAssociato) and returns false to refuse.
+// It runs while the database is locked for writing: it must not wait for the user.
 using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 
 // Registers a new entry: takes the next key and the next number of its
@@ -63,7 +64,8 @@ using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 // columns to values and must hold DataProtocollo; EntrataUscita and IDSettore
 // choose the sequence as the switches say. Any IDProtocollo or NumProtocollo
 // given is replaced.
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valori, const ControlloRegistrazione &controllo = {});
+EsitoRegistrazione RegistraProtocollo(const QVariantMap &valori,
+                                      const ControlloRegistrazione &controllo = {});
 
 // Creates, when missing, the indexes the options call for: the unique one on
 // (year, sequence, number), which also finds the next number, and one on

@@ -53,10 +53,9 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
                             0)
                              .toInt() == 1;
 
-    QString sql = QStringLiteral(
-        "SELECT Contatti.IDContatto FROM StatiGiuridici INNER JOIN Contatti "
-        "ON StatiGiuridici.IDStatoGiuridico = Contatti.IDStatoGiuridico "
-        "WHERE StatiGiuridici.Descrizione = ? AND Contatti.RagioneSociale = ?");
+    QString sql = QStringLiteral("SELECT Contatti.IDContatto FROM StatiGiuridici INNER JOIN Contatti "
+                                 "ON StatiGiuridici.IDStatoGiuridico = Contatti.IDStatoGiuridico "
+                                 "WHERE StatiGiuridici.Descrizione = ? AND Contatti.RagioneSociale = ?");
     QVariantList params{statoGiuridico, ragioneSociale};
     if (persona) {
         sql += QStringLiteral(" AND Contatti.Nome = ?");
@@ -72,8 +71,9 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
 
     // Any one equal detail; a detail of blanks only is not empty.
     const std::pair<const char *, const QString *> dettagli[] = {
-        {"Contatti.Telefono", &telefono}, {"Contatti.NumeroFax", &fax},   {"Contatti.Email", &email},
-        {"Contatti.PEC", &pec},           {"Contatti.CodFiscale", &codFiscale}, {"Contatti.PartIVA", &partIVA}};
+        {"Contatti.Telefono", &telefono},     {"Contatti.NumeroFax", &fax},
+        {"Contatti.Email", &email},           {"Contatti.PEC", &pec},
+        {"Contatti.CodFiscale", &codFiscale}, {"Contatti.PartIVA", &partIVA}};
     QStringList alternative;
     params.clear();
     for (const auto &d : dettagli) {
@@ -85,7 +85,8 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     if (alternative.isEmpty())
         return {};
     if (!LeggiValore(QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
-                         alternative.join(QStringLiteral(" OR ")) + QStringLiteral(" ORDER BY Contatti.IDContatto"),
+                         alternative.join(QStringLiteral(" OR ")) +
+                         QStringLiteral(" ORDER BY Contatti.IDContatto"),
                      params, &trovato, &g))
         return fallita();
     return trovato.isNull() ? QString() : trovato.toString();

@@ -10,8 +10,7 @@ namespace {
 
 struct Sedi : DatabaseDelProgramma {
     Sedi() {
-        ok = ok &&
-             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario'), (3, 'luisa')");
     }
     int conta(const QString &tabella, const QString &where, const QVariantList &p) {

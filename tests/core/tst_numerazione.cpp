@@ -14,15 +14,16 @@ namespace {
 // Sectors 1 (seeded), 2 and 3; the numbering switches off.
 struct Registro : DatabaseDelProgramma {
     Registro() {
-        ok = ok &&
-             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Ufficio d''igiene')");
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Ufficio "
+                          "d''igiene')");
         NumerazioneSeparataEntrataUscita = false;
         NumerazioneSeparataPerSettori = false;
     }
     bool voce(int id, int num, const QString &data, int verso, int settore) {
-        return c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore) "
-                      "VALUES (?, ?, ?, ?, ?)",
-                      {id, num, data, verso, settore ? QVariant(settore) : QVariant()});
+        return c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {id, num, data, verso, settore ? QVariant(settore) : QVariant()});
     }
     // Entries in the shape of separate sequences by direction and sector.
     bool anni() {
@@ -31,12 +32,15 @@ struct Registro : DatabaseDelProgramma {
                voce(5, 1, "2024-04-01 08:00:00", 1, 2) && voce(6, 3, "2024-12-31 23:59:59", 2, 2);
     }
     bool opzioni(bool verso, bool settori) {
-        return c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
-                      {verso ? 1 : 0, settori ? 1 : 0});
+        return c.exec(
+            "UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
+            {verso ? 1 : 0, settori ? 1 : 0});
     }
 };
 
-QDateTime giorno(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+QDateTime giorno(int y, int m, int d) {
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
 
 } // namespace
 
@@ -96,7 +100,8 @@ void TstNumerazione::prossimoNumero() {
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
     vlt::dialogs::Script script;
-    QCOMPARE(GeneraProgressivoProtocollo(QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}), atteso);
+    QCOMPARE(GeneraProgressivoProtocollo(QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
+             atteso);
     QCOMPARE(script.shown().size(), 0);
     // The switch is on again after a count without a sector.
     QCOMPARE(NumerazioneSeparataPerSettori, perSettore);
@@ -139,13 +144,20 @@ void TstNumerazione::dateVicine_data() {
     QTest::addColumn<QString>("precedente");
     QTest::addColumn<QString>("successivo");
     // The latest date of all lower numbers, the earliest of all higher ones.
-    QTest::newRow("number 2") << false << false << 2 << 1 << "01/04/2024" << "31/12/2024";
-    QTest::newRow("number 1") << false << false << 1 << 1 << "01/01/2024" << "10/02/2024";
-    QTest::newRow("highest") << false << false << 3 << 1 << "01/04/2024" << "31/12/2024";
-    QTest::newRow("in, sector 1, 1") << true << true << 1 << 1 << "01/01/2024" << "10/02/2024";
-    QTest::newRow("in, sector 1, 2") << true << true << 2 << 1 << "01/01/2024" << "31/12/2024";
-    QTest::newRow("sector 2, 2") << false << true << 2 << 2 << "01/04/2024" << "31/12/2024";
-    QTest::newRow("no sector") << false << true << 2 << 0 << "01/01/2024" << "31/12/2024";
+    QTest::newRow("number 2") << false << false << 2 << 1 << "01/04/2024"
+                              << "31/12/2024";
+    QTest::newRow("number 1") << false << false << 1 << 1 << "01/01/2024"
+                              << "10/02/2024";
+    QTest::newRow("highest") << false << false << 3 << 1 << "01/04/2024"
+                             << "31/12/2024";
+    QTest::newRow("in, sector 1, 1") << true << true << 1 << 1 << "01/01/2024"
+                                     << "10/02/2024";
+    QTest::newRow("in, sector 1, 2") << true << true << 2 << 1 << "01/01/2024"
+                                     << "31/12/2024";
+    QTest::newRow("sector 2, 2") << false << true << 2 << 2 << "01/04/2024"
+                                 << "31/12/2024";
+    QTest::newRow("no sector") << false << true << 2 << 0 << "01/01/2024"
+                               << "31/12/2024";
 }
 
 void TstNumerazione::dateVicine() {
@@ -190,8 +202,9 @@ void TstNumerazione::contiEPratiche() {
     QCOMPARE(NumSettoriProtocollo(), 3); // sectors 1 and 2, and no sector
     QCOMPARE(NumSettori(), 3);
 
-    QVERIFY(r.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (901, 'Atto d''ufficio'), "
-                     "(902, 'Lettera')"));
+    QVERIFY(
+        r.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (901, 'Atto d''ufficio'), "
+                 "(902, 'Lettera')"));
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 901 WHERE IDProtocollo IN (1, 2, 4, 6)"));
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 902 WHERE IDProtocollo IN (3, 5)"));
     // Same type and year with a lower key: entry 1 is of 2023.
@@ -269,9 +282,10 @@ void TstNumerazione::registraInOgniSerie() {
 
     NumerazioneSeparataEntrataUscita = false;
     NumerazioneSeparataPerSettori = false;
-    EsitoRegistrazione e = RegistraProtocollo({{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
-                                               {"EntrataUscita", 2},
-                                               {"IDProtocollo", 1}}); // a given key is replaced
+    EsitoRegistrazione e =
+        RegistraProtocollo({{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
+                            {"EntrataUscita", 2},
+                            {"IDProtocollo", 1}}); // a given key is replaced
     QVERIFY(e.ok);
     QCOMPARE(e.IDProtocollo, 8);
     QCOMPARE(e.NumProtocollo, 4);
@@ -283,16 +297,17 @@ void TstNumerazione::registraControlloEFallimenti() {
     vlt::dialogs::Script script;
     // The check sees the key and the number and may set further columns.
     int visto = 0;
-    EsitoRegistrazione e = RegistraProtocollo({{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}},
-                                              [&](QVariantMap &v) {
-                                                  visto = v.value("NumProtocollo").toInt();
-                                                  v["FileAssociato"] = v.value("IDProtocollo").toString();
-                                                  v["NumProtocollo"] = 99;
-                                                  return true;
-                                              });
+    EsitoRegistrazione e = RegistraProtocollo(
+        {{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}}, [&](QVariantMap &v) {
+            visto = v.value("NumProtocollo").toInt();
+            v["FileAssociato"] = v.value("IDProtocollo").toString();
+            v["NumProtocollo"] = 99;
+            return true;
+        });
     QVERIFY(e.ok);
     QCOMPARE(visto, 1);
-    QCOMPARE(r.c.scalar("SELECT FileAssociato FROM Protocolli WHERE NumProtocollo = 1").toString(), QString("1"));
+    QCOMPARE(r.c.scalar("SELECT FileAssociato FROM Protocolli WHERE NumProtocollo = 1").toString(),
+             QString("1"));
 
     // Refused by the check: nothing written, nothing shown.
     e = RegistraProtocollo({{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
@@ -333,7 +348,8 @@ void TstNumerazione::indiceUnico() {
     QVERIFY(r.opzioni(true, false) && AssicuraIndiceNumerazione(r.c));
     QVERIFY(r.voce(3, 1, "2024-05-10 00:00:00", 2, 1));
     QVERIFY(!r.voce(4, 1, "2024-06-10 00:00:00", 2, 2));
-    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'UX_Protocolli_Numero%'")
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                        "'UX_Protocolli_Numero%'")
                  .toInt(),
              1);
 
@@ -348,7 +364,8 @@ void TstNumerazione::indiceUnico() {
     QVERIFY(r.opzioni(false, false));
     QVERIFY(!AssicuraIndiceNumerazione(r.c, &errore));
     QVERIFY(!errore.isEmpty());
-    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'UX_Protocolli_Numero%'")
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                        "'UX_Protocolli_Numero%'")
                  .toInt(),
              0);
 }
@@ -389,9 +406,10 @@ void TstNumerazione::dueProcessiNonCondividonoNumeri() {
     QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2 * perProcesso);
     QCOMPARE(r.c.scalar("SELECT COUNT(DISTINCT IDProtocollo) FROM Protocolli").toInt(), 2 * perProcesso);
     QCOMPARE(r.c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toInt(), 2 * perProcesso);
-    vlt::db::Recordset rs = r.c.query(QString("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
-                                              "MAX(NumProtocollo) FROM Protocolli") +
-                                      (perVerso ? " GROUP BY EntrataUscita" : ""));
+    vlt::db::Recordset rs =
+        r.c.query(QString("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
+                          "MAX(NumProtocollo) FROM Protocolli") +
+                  (perVerso ? " GROUP BY EntrataUscita" : ""));
     QVERIFY(rs.isOpen());
     QCOMPARE(rs.RecordCount(), perVerso ? 2 : 1);
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {

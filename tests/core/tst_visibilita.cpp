@@ -21,11 +21,14 @@ struct Ufficio : DatabaseDelProgramma {
              c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario'), (3, 'luisa')") &&
-             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                    "IDUtente) VALUES (1, 1, '2024-01-02 00:00:00', 1, 1, 2), (2, 2, '2024-01-03 00:00:00', 1, 2, 3), "
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "IDSettore, "
+                    "IDUtente) VALUES (1, 1, '2024-01-02 00:00:00', 1, 1, 2), (2, 2, '2024-01-03 00:00:00', "
+                    "1, 2, 3), "
                     "(3, 3, '2024-01-04 00:00:00', 2, 3, 2), (4, 4, '2024-01-05 00:00:00', 2, NULL, 2), "
                     "(5, 5, '2024-01-06 00:00:00', 1, 2, 2)") &&
-             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', NULL)");
+             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) VALUES (1, 'a', 1), (2, 'b', 2), "
+                    "(3, 'c', NULL)");
         Stato().PermessiUtente = PermessiUtenteT();
     }
     ~Ufficio() {
@@ -59,39 +62,40 @@ private slots:
 
 void TstVisibilita::condizioni_data() {
     QTest::addColumn<int>("utente");
-    QTest::addColumn<Chiavi>("settori");       // sectors the user works in
-    QTest::addColumn<Chiavi>("perTutti");      // sectors managed by all users
+    QTest::addColumn<Chiavi>("settori");  // sectors the user works in
+    QTest::addColumn<Chiavi>("perTutti"); // sectors managed by all users
     QTest::addColumn<bool>("soloPropri");
     QTest::addColumn<bool>("nuovoDisabilitato");
-    QTest::addColumn<Chiavi>("notificati");    // entries notified to him
+    QTest::addColumn<Chiavi>("notificati"); // entries notified to him
     QTest::addColumn<Chiavi>("praticheNotificate");
-    QTest::addColumn<Chiavi>("protocolli");    // what he sees
+    QTest::addColumn<Chiavi>("protocolli"); // what he sees
     QTest::addColumn<Chiavi>("pratiche");
-    QTest::addColumn<int>("nuovo");            // -1 bar left as it is, else 0/1
+    QTest::addColumn<int>("nuovo"); // -1 bar left as it is, else 0/1
 
     QTest::newRow("administrator") << 1 << Chiavi{} << Chiavi{} << true << true << Chiavi{} << Chiavi{}
                                    << Chiavi{1, 2, 3, 4, 5} << Chiavi{1, 2, 3} << -1;
-    QTest::newRow("sector of all users") << 2 << Chiavi{} << Chiavi{3} << false << false << Chiavi{} << Chiavi{}
-                                         << Chiavi{3} << Chiavi{3} << 1;
+    QTest::newRow("sector of all users") << 2 << Chiavi{} << Chiavi{3} << false << false << Chiavi{}
+                                         << Chiavi{} << Chiavi{3} << Chiavi{3} << 1;
     QTest::newRow("own sector") << 2 << Chiavi{2} << Chiavi{} << false << false << Chiavi{} << Chiavi{2}
                                 << Chiavi{2, 5} << Chiavi{2, 3} << 1;
-    QTest::newRow("own sector, new disabled") << 2 << Chiavi{2} << Chiavi{} << false << true << Chiavi{} << Chiavi{}
-                                              << Chiavi{2, 5} << Chiavi{2, 3} << 0;
+    QTest::newRow("own sector, new disabled") << 2 << Chiavi{2} << Chiavi{} << false << true << Chiavi{}
+                                              << Chiavi{} << Chiavi{2, 5} << Chiavi{2, 3} << 0;
     QTest::newRow("only his own") << 2 << Chiavi{2} << Chiavi{} << true << false << Chiavi{} << Chiavi{}
                                   << Chiavi{5} << Chiavi{2, 3} << 1;
     QTest::newRow("only his own, notified entry") << 2 << Chiavi{2} << Chiavi{} << true << false << Chiavi{1}
                                                   << Chiavi{} << Chiavi{1, 5} << Chiavi{2, 3} << 1;
-    QTest::newRow("no sector, notified") << 3 << Chiavi{} << Chiavi{} << false << false << Chiavi{3} << Chiavi{1}
-                                         << Chiavi{3} << Chiavi{1, 3} << 0;
-    QTest::newRow("no sector, nothing notified") << 3 << Chiavi{} << Chiavi{} << false << false << Chiavi{}
-                                                 << Chiavi{} << Chiavi{} << Chiavi{3} << 0;
-    QTest::newRow("no sector, only his own") << 3 << Chiavi{} << Chiavi{} << true << false << Chiavi{} << Chiavi{}
-                                             << Chiavi{} << Chiavi{3} << 0;
+    QTest::newRow("no sector, notified") << 3 << Chiavi{} << Chiavi{} << false << false << Chiavi{3}
+                                         << Chiavi{1} << Chiavi{3} << Chiavi{1, 3} << 0;
+    QTest::newRow("no sector, nothing notified")
+        << 3 << Chiavi{} << Chiavi{} << false << false << Chiavi{} << Chiavi{} << Chiavi{} << Chiavi{3} << 0;
+    QTest::newRow("no sector, only his own")
+        << 3 << Chiavi{} << Chiavi{} << true << false << Chiavi{} << Chiavi{} << Chiavi{} << Chiavi{3} << 0;
     // Every sector visible: every case file, but entries without a sector stay hidden.
-    QTest::newRow("every sector") << 2 << Chiavi{1, 2} << Chiavi{3} << false << false << Chiavi{4} << Chiavi{2}
-                                  << Chiavi{1, 2, 3, 4, 5} << Chiavi{1, 2, 3} << 1;
-    QTest::newRow("every sector, none notified") << 2 << Chiavi{1, 2} << Chiavi{3} << false << false << Chiavi{}
-                                                 << Chiavi{} << Chiavi{1, 2, 3, 5} << Chiavi{1, 2, 3} << 1;
+    QTest::newRow("every sector") << 2 << Chiavi{1, 2} << Chiavi{3} << false << false << Chiavi{4}
+                                  << Chiavi{2} << Chiavi{1, 2, 3, 4, 5} << Chiavi{1, 2, 3} << 1;
+    QTest::newRow("every sector, none notified")
+        << 2 << Chiavi{1, 2} << Chiavi{3} << false << false << Chiavi{} << Chiavi{} << Chiavi{1, 2, 3, 5}
+        << Chiavi{1, 2, 3} << 1;
 }
 
 void TstVisibilita::condizioni() {
@@ -109,17 +113,21 @@ void TstVisibilita::condizioni() {
     Ufficio u;
     QVERIFY(u.ok);
     for (int s : settori)
-        QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (?, ?)", {s, utente}));
+        QVERIFY(
+            u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (?, ?)", {s, utente}));
     // Another user's membership must not count.
     if (utente != 3)
         QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 3)"));
     for (int s : perTutti)
         QVERIFY(u.c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 1 WHERE IDSettore = ?", {s}));
-    QVERIFY(u.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?", {soloPropri ? 1 : 0, utente}));
+    QVERIFY(u.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
+                     {soloPropri ? 1 : 0, utente}));
     for (int p : notificati)
-        QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, ?)", {p, utente}));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, ?)",
+                         {p, utente}));
     for (int p : praticheNotificate)
-        QVERIFY(u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDPratica, IDUtente) VALUES (?, ?)", {p, utente}));
+        QVERIFY(
+            u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDPratica, IDUtente) VALUES (?, ?)", {p, utente}));
     // Notifications to somebody else change nothing.
     QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, ?)",
                      {utente == 1 ? 2 : 1}));
@@ -167,7 +175,7 @@ void TstVisibilita::settoreEProtocolloNotificato() {
         int utente, settore;
         bool visibile;
     };
-    const Caso casi[] = {{1, 2, true}, {1, 99, true}, {2, 3, true}, {3, 3, true},
+    const Caso casi[] = {{1, 2, true}, {1, 99, true}, {2, 3, true},  {3, 3, true},
                          {2, 2, true}, {3, 2, false}, {2, 99, false}};
     for (const Caso &k : casi)
         QVERIFY2(VerificaSettoreUtente(k.utente, k.settore) == k.visibile,
