@@ -1,5 +1,6 @@
 #include "core/frmLogin.h"
 
+#include "core/DataAccess.h"
 #include "core/ErrorReport.h"
 #include "core/Language.h"
 #include "core/LogOperazioni.h"
@@ -9,7 +10,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
-#include <QCompleter>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QGridLayout>
@@ -60,17 +60,6 @@ QString titoloAvviso() { return LeggiStringaLingua("0014"); }
 } // namespace
 
 // ---- Rules ----
-
-QStringList UtentiAbilitati(vlt::db::Connection &c, bool *ok) {
-    vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT UserID AS Utente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"), {false});
-    if (ok)
-        *ok = rs.isOpen();
-    QStringList out;
-    for (int i = 0; i < rs.RecordCount(); ++i)
-        out << rs.row(i).value(0).toString();
-    return out;
-}
 
 bool CercaUtenteLogin(vlt::db::Connection &c, const QString &name, UtenteLogin *out) {
     if (name.isEmpty())
@@ -190,9 +179,10 @@ frmLogin::frmLogin(QWidget *parent) : QDialog(parent) {
     cmbUtente->setEditable(true);
     // A typed name must never become a list entry.
     cmbUtente->setInsertPolicy(QComboBox::NoInsert);
-    // Type-ahead: completes the typed start with the first matching name.
-    cmbUtente->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    cmbUtente->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // Typing goes through AutoFind alone.
+    cmbUtente->setCompleter(nullptr);
+    cmbUtente->installEventFilter(this);
+    cmbUtente->lineEdit()->installEventFilter(this);
     lblPassword = new QLabel(this);
     lblAdmin = new QLabel(this);
     QFont bold = lblAdmin->font();
@@ -265,22 +255,24 @@ void frmLogin::Form_Load() {
         MostraErrore(QStringLiteral("FormLogin_Load "), 0, QStringLiteral("connection closed"));
         return;
     }
-    bool ok = false;
-    const QStringList utenti = UtentiAbilitati(*c, &ok);
-    if (!ok) {
+    // The password column stays out of the list's query.
+    vlt::db::Recordset rs = c->query(
+        QStringLiteral("SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"), {false});
+    if (!rs.isOpen()) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
         return;
     }
     {
         QSignalBlocker block(cmbUtente);
-        cmbUtente->addItems(utenti);
-        int pos = PosizioneUltimoAccesso(ricordata, int(utenti.size()));
+        FillComboWhitRecordset(cmbUtente, rs, QStringLiteral("Utente"), 0);
+        int pos = PosizioneUltimoAccesso(ricordata, cmbUtente->count());
         if (pos >= 0)
             cmbUtente->setCurrentIndex(pos);
         else
             cmbUtente->setEditText(LeggiStringaLingua("0039"));
     }
 
+    bool ok = false;
     int pratiche = contaPratiche(*c, &ok);
     if (!ok) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
@@ -294,12 +286,9 @@ void frmLogin::Form_Load() {
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
 
-    QVariant attivo = c->scalar(QStringLiteral("SELECT LogOperazioniAbilitato FROM Opzioni"), {}, &ok);
-    if (!ok) {
-        MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
-        return;
-    }
-    Stato().LogOperazioniAttivo = !attivo.isNull() && attivo.toBool();
+    Stato().LogOperazioniAttivo = Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")),
+                                     false)
+                                      .toBool();
 
     // The delivery password is shown only while it still opens the account,
     // so that the first user can sign in.
@@ -321,6 +310,23 @@ void frmLogin::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     Form_Activate();
 }
+
+bool frmLogin::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::KeyPress && (watched == cmbUtente || watched == cmbUtente->lineEdit())) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        int code = 0;
+        if (k->key() == Qt::Key_Backspace)
+            code = 8;
+        else if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && k->text().size() == 1)
+            code = k->text().at(0).unicode();
+        // Keys that type no character (arrows, Delete) and Tab pass on untouched.
+        if (code != 0 && cmbUtente_KeyPress(code) == 0)
+            return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+int frmLogin::cmbUtente_KeyPress(int keyAscii) { return AutoFind(cmbUtente, keyAscii, true); }
 
 void frmLogin::keyPressEvent(QKeyEvent *e) {
     // Esc does not close the window: leaving is Cancel's question.

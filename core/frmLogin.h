@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 
 class QComboBox;
@@ -24,9 +23,6 @@ struct UtenteLogin {
     QString Password;       // a hash, or clear text kept by an older database
     QVariantList permessi;  // the ten right flags in PermessiUtenteT order; null = leave unchanged
 };
-
-// The names of the enabled users, in UserID order; ok tells a failure from an empty list.
-QStringList UtentiAbilitati(vlt::db::Connection &c, bool *ok = nullptr);
 
 // The enabled user with this name (compared without case, as typed names are).
 // False when there is none, or when several rows differ only in case and none
@@ -79,6 +75,7 @@ public slots:
     void cmdAnnulla_Click();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -88,6 +85,7 @@ private:
 
     void Form_Load();
     void Form_Activate();
+    int cmbUtente_KeyPress(int keyAscii);
     void txtPassword_KeyPress();
     Esito verifica();
     bool CambiaPasswordConsegna(int IDUtente);
