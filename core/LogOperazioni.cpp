@@ -51,15 +51,18 @@ QList<SchedaRete> ElencoSchedeRete() {
         SchedaRete s;
         s.nome = i.name();
         s.ethernet = i.type() == QNetworkInterface::Ethernet;
-        s.virtuale = i.flags().testFlag(QNetworkInterface::IsLoopBack) || i.type() == QNetworkInterface::Loopback ||
-                     i.type() == QNetworkInterface::Virtual || isVirtualDevice(i.name());
+        s.virtuale = i.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+                     i.type() == QNetworkInterface::Loopback || i.type() == QNetworkInterface::Virtual ||
+                     isVirtualDevice(i.name());
         s.indirizzo = parseHardwareAddress(i.hardwareAddress());
         out.append(s);
     }
     return out;
 }
 
-void ImpostaElencoSchedeRete(std::function<QList<SchedaRete>()> fonte) { fonteSchede() = std::move(fonte); }
+void ImpostaElencoSchedeRete(std::function<QList<SchedaRete>()> fonte) {
+    fonteSchede() = std::move(fonte);
+}
 
 QString IndirizzoMACDa(const QList<SchedaRete> &schede) {
     QString kept;
@@ -73,7 +76,9 @@ QString IndirizzoMACDa(const QList<SchedaRete> &schede) {
     return kept;
 }
 
-QString LeggiIndirizzoMAC() { return IndirizzoMACDa(ElencoSchedeRete()); }
+QString LeggiIndirizzoMAC() {
+    return IndirizzoMACDa(ElencoSchedeRete());
+}
 
 void MemorizzaOperazione(const QString &testo, int IDProtocollo, int IDPratica) {
     StatoProgramma &st = Stato();
@@ -87,12 +92,12 @@ void MemorizzaOperazione(const QString &testo, int IDProtocollo, int IDPratica) 
         return;
     }
     const QVariant none = QVariant(QMetaType::fromType<int>());
-    bool ok = c->exec(QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
-                                     "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
-                      {st.IDUtenteCorrente,
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), mac,
-                       IDProtocollo == 0 ? none : QVariant(IDProtocollo),
-                       IDPratica == 0 ? none : QVariant(IDPratica), operazione});
+    bool ok = c->exec(
+        QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
+                       "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
+        {st.IDUtenteCorrente, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+         mac, IDProtocollo == 0 ? none : QVariant(IDProtocollo), IDPratica == 0 ? none : QVariant(IDPratica),
+         operazione});
     if (!ok)
         MostraErrore(QStringLiteral("MemorizzaOperazione "), c->lastNativeError(), c->lastError());
 }

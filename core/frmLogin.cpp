@@ -31,9 +31,9 @@ const QString kUltimoAccesso = QStringLiteral("UltimoAccesso");
 
 // Order of PermessiUtenteT.
 const char *const kColonnePermessi[] = {
-    "NuovoDisabilitato", "ModificaDisabilitato",       "EliminaDisabilitato", "VisualizzaSoloPropri",
-    "GestioneUtenti",    "GestioneTipiDocumenti",      "GestioneTipiCorrispondenza",
-    "GestioneSettori",   "GestionePratiche",           "GestioneOpzioniUtility"};
+    "NuovoDisabilitato", "ModificaDisabilitato",  "EliminaDisabilitato",        "VisualizzaSoloPropri",
+    "GestioneUtenti",    "GestioneTipiDocumenti", "GestioneTipiCorrispondenza", "GestioneSettori",
+    "GestionePratiche",  "GestioneOpzioniUtility"};
 
 // Comparing digests keeps the time independent of where the texts differ
 // and of their lengths.
@@ -56,7 +56,9 @@ int contaPratiche(vlt::db::Connection &c, bool *ok) {
     return c.scalar(QStringLiteral("SELECT COUNT(IDPratica) AS NumPratiche FROM Pratiche"), {}, ok).toInt();
 }
 
-QString titoloAvviso() { return LeggiStringaLingua("0014"); }
+QString titoloAvviso() {
+    return LeggiStringaLingua("0014");
+}
 } // namespace
 
 // ---- Rules ----
@@ -140,11 +142,16 @@ void CaricaUtenteCorrente(const UtenteLogin &u, const QString &nomeDigitato) {
     StatoProgramma &st = Stato();
     st.UserIDCorrente = nomeDigitato;
     st.IDUtenteCorrente = u.IDUtente;
-    bool *flags[] = {&st.PermessiUtente.NuovoDisabilitato,   &st.PermessiUtente.ModificaDisabilitato,
-                     &st.PermessiUtente.EliminaDisabilitato, &st.PermessiUtente.VisualizzaSoloPropri,
-                     &st.PermessiUtente.GestioneUtenti,      &st.PermessiUtente.GestioneTipiDocumenti,
-                     &st.PermessiUtente.GestioneTipiCorrispondenza, &st.PermessiUtente.GestioneSettori,
-                     &st.PermessiUtente.GestionePratiche,    &st.PermessiUtente.GestioneOpzioniUtility};
+    bool *flags[] = {&st.PermessiUtente.NuovoDisabilitato,
+                     &st.PermessiUtente.ModificaDisabilitato,
+                     &st.PermessiUtente.EliminaDisabilitato,
+                     &st.PermessiUtente.VisualizzaSoloPropri,
+                     &st.PermessiUtente.GestioneUtenti,
+                     &st.PermessiUtente.GestioneTipiDocumenti,
+                     &st.PermessiUtente.GestioneTipiCorrispondenza,
+                     &st.PermessiUtente.GestioneSettori,
+                     &st.PermessiUtente.GestionePratiche,
+                     &st.PermessiUtente.GestioneOpzioniUtility};
     for (int i = 0; i < 10 && i < u.permessi.size(); ++i)
         if (!u.permessi.at(i).isNull())
             *flags[i] = u.permessi.at(i).toBool();
@@ -164,15 +171,16 @@ int PosizioneUltimoAccesso(const QString &ricordata, int elementi) {
 // ---- The window ----
 
 frmLogin::frmLogin(QWidget *parent) : QDialog(parent) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
     Image1 = new QLabel(this);
-    QIcon icon = QIcon::fromTheme(QStringLiteral("dialog-password"), style()->standardIcon(QStyle::SP_ComputerIcon));
+    QIcon icon =
+        QIcon::fromTheme(QStringLiteral("dialog-password"), style()->standardIcon(QStyle::SP_ComputerIcon));
     Image1->setPixmap(icon.pixmap(48, 48));
     lblSelezionaUtente = new QLabel(this);
     cmbUtente = new QComboBox(this);
@@ -248,7 +256,8 @@ void frmLogin::Form_Load() {
     lblAdmin->hide();
     cmbUtente->setEditText(LeggiStringaLingua("0039"));
 
-    const QString ricordata = vlt::settings::GetSetting(kTitoloProgramma, kSezioneOpzioni, kUltimoAccesso, {});
+    const QString ricordata =
+        vlt::settings::GetSetting(kTitoloProgramma, kSezioneOpzioni, kUltimoAccesso, {});
 
     vlt::db::Connection *c = Stato().ConnessioneDB;
     if (!c || !c->isOpen()) {
@@ -256,8 +265,10 @@ void frmLogin::Form_Load() {
         return;
     }
     // The password column stays out of the list's query.
-    vlt::db::Recordset rs = c->query(
-        QStringLiteral("SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"), {false});
+    vlt::db::Recordset rs =
+        c->query(QStringLiteral(
+                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"),
+                 {false});
     if (!rs.isOpen()) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
         return;
@@ -286,9 +297,8 @@ void frmLogin::Form_Load() {
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
 
-    Stato().LogOperazioniAttivo = Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")),
-                                     false)
-                                      .toBool();
+    Stato().LogOperazioniAttivo =
+        Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 
     // The delivery password is shown only while it still opens the account,
     // so that the first user can sign in.
@@ -298,7 +308,9 @@ void frmLogin::Form_Load() {
     }
 }
 
-void frmLogin::Form_Activate() { txtPassword->setFocus(Qt::ActiveWindowFocusReason); }
+void frmLogin::Form_Activate() {
+    txtPassword->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void frmLogin::changeEvent(QEvent *e) {
     QDialog::changeEvent(e);
@@ -326,7 +338,9 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *e) {
     return QDialog::eventFilter(watched, e);
 }
 
-int frmLogin::cmbUtente_KeyPress(int keyAscii) { return AutoFind(cmbUtente, keyAscii, true); }
+int frmLogin::cmbUtente_KeyPress(int keyAscii) {
+    return AutoFind(cmbUtente, keyAscii, true);
+}
 
 void frmLogin::keyPressEvent(QKeyEvent *e) {
     // Esc does not close the window: leaving is Cancel's question.
@@ -337,7 +351,9 @@ void frmLogin::keyPressEvent(QKeyEvent *e) {
     QDialog::keyPressEvent(e);
 }
 
-void frmLogin::txtPassword_KeyPress() { cmdOK_Click(); }
+void frmLogin::txtPassword_KeyPress() {
+    cmdOK_Click();
+}
 
 void frmLogin::cmdOK_Click() {
     if (cmbUtente->currentText() == LeggiStringaLingua("0039")) {
@@ -368,7 +384,9 @@ void frmLogin::cmdOK_Click() {
     }
 }
 
-bool frmLogin::VerificaLogin() { return verifica() == Esito::Accettato; }
+bool frmLogin::VerificaLogin() {
+    return verifica() == Esito::Accettato;
+}
 
 frmLogin::Esito frmLogin::verifica() {
     if (cmbUtente->currentText() == LeggiStringaLingua("0039"))
@@ -382,7 +400,8 @@ frmLogin::Esito frmLogin::verifica() {
     if (!CercaUtenteLogin(*c, name, &u) || !VerificaPassword(*c, u, password))
         return Esito::Rifiutato;
 
-    if (u.IDUtente == 1 && password == PasswordConsegnaAmministratore() && !CambiaPasswordConsegna(u.IDUtente))
+    if (u.IDUtente == 1 && password == PasswordConsegnaAmministratore() &&
+        !CambiaPasswordConsegna(u.IDUtente))
         return Esito::CambioAnnullato;
 
     int index = cmbUtente->findText(name, Qt::MatchFixedString);

@@ -20,8 +20,8 @@ class QPushButton;
 struct UtenteLogin {
     int IDUtente = 0;
     QString UserID;
-    QString Password;       // a hash, or clear text kept by an older database
-    QVariantList permessi;  // the ten right flags in PermessiUtenteT order; null = leave unchanged
+    QString Password;      // a hash, or clear text kept by an older database
+    QVariantList permessi; // the ten right flags in PermessiUtenteT order; null = leave unchanged
 };
 
 // The enabled user with this name (compared without case, as typed names are).
