@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -25,9 +26,27 @@ int nativeCode(const QSqlError &e) {
     return ok ? n : 0;
 }
 
+// Dates go in as the one text form every statement compares against
+// ("yyyy-MM-dd HH:mm:ss"); the driver's own ISO form with a "T" would sort
+// apart from it.
+QVariant bindable(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                          : QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QDate:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                          : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    default:
+        return v;
+    }
+}
+
 bool bindAll(QSqlQuery &q, const QVariantList &params) {
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params.at(i));
+        q.bindValue(i, bindable(params.at(i)));
     return true;
 }
 } // namespace

@@ -32,6 +32,12 @@ void TstDb::boundValuesStayValues() {
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {1, hostile}));
     QCOMPARE(c.scalar("SELECT s FROM t WHERE id = ?", {1}).toString(), hostile);
     QVERIFY(c.scalar("SELECT count(*) FROM t WHERE s = ?", {"nothing"}).isValid());
+    // Dates and flags are stored in the one form statements compare against.
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {2, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))}));
+    QCOMPARE(c.scalar("SELECT s FROM t WHERE id = 2").toString(), QString("2024-02-29 13:45:07"));
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {3, QDate(2024, 3, 1)}));
+    QCOMPARE(c.scalar("SELECT s FROM t WHERE id = 3").toString(), QString("2024-03-01 00:00:00"));
+    QCOMPARE(c.scalar("SELECT ?", {true}).toInt(), 1);
     // Foreign keys are enforced on every connection.
     QVERIFY(c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY)"));
     QVERIFY(c.exec("CREATE TABLE ch (id INTEGER, pid INTEGER REFERENCES p(id))"));
