@@ -1,5 +1,6 @@
 #include "core/CaseDetach.h"
 
+#include "core/DataAccess.h"
 #include "core/DateText.h"
 #include "core/ErrorReport.h"
 #include "core/Language.h"
@@ -31,8 +32,8 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         const QVariant direzione = rs.value(QStringLiteral("EntrataUscita"));
         const QVariant num = rs.value(QStringLiteral("NumProtocollo"));
         QString t = LeggiStringaLingua("0095") + LeggiStringaLingua("0096") + QLatin1Char(' ') +
-                    (!direzione.isNull() && direzione.toString() == QLatin1String("1") ? LeggiStringaLingua("0103")
-                                                                                       : LeggiStringaLingua("0104")) +
+                    (Nz(direzione).toString() == QLatin1String("1") ? LeggiStringaLingua("0103")
+                                                                    : LeggiStringaLingua("0104")) +
                     QLatin1Char(' ') + LeggiStringaLingua("0108");
         t.replace(QLatin1String("[R]"), pratica);
         t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
