@@ -1,14 +1,34 @@
 #pragma once
 // Interface texts are looked up by their four-character key in the language
-// files beside the program (LangSetting.ini, <language>.lng, my.lng).
-// Call with a literal key, e.g. LeggiStringaLingua("0011"): a test checks that
-// every key used in the code exists in every shipped language file.
+// files in the program's folder: LangSetting.ini names the language, whose
+// texts are in <language>.lng; a "my.lng" there overrides them key by key.
+// Call with a literal key: a test checks that every key used in the code has
+// a text in every shipped language file.
 
 #include <QString>
 
-// The text of a key in the current language; at worst the key itself.
+// The text of a key in the current language, with "[[T]]" replaced by the
+// program's title; at worst the key itself. Never fails.
 QString LeggiStringaLingua(const QString &key);
 
 // Folder holding the language files; defaults to the program's own folder.
+// A new folder makes the next lookup read its LangSetting.ini.
 void ImpostaCartellaProgramma(const QString &dir);
 QString CartellaProgramma();
+
+// Keyword of the enciphered language values: machine setting
+// Settings/ChiaveFileLingua, by default the one the files were always made with.
+QString ChiaveFileLingua();
+
+// Deciphers a value of a language file; empty when it cannot be deciphered.
+QString DecifraValoreLingua(const QString &value, const QString &keyword);
+// The enciphered form of a value, as DecifraValoreLingua reads it back;
+// empty when value or keyword is empty.
+QString CifraValoreLingua(const QString &value, const QString &keyword);
+
+// Enciphers every "KEY=value" line of a language file so that the program
+// reads it back: the marker line goes first, keys are written without blanks
+// around them, other lines are kept, and the file is padded above the size up
+// to which values are never deciphered. Refuses a file that already has the
+// marker. The result is UTF-8 with the input's line ends.
+bool CifraFileLingua(const QByteArray &input, const QString &keyword, QByteArray *output, QString *error);

@@ -1,0 +1,22 @@
+#include "controls/list-view/SorvaneLingua.h"
+
+#include "platform/lang/LanguageReader.h"
+
+namespace vlt::sorvane {
+
+namespace {
+lang::LanguageReader &reader() {
+    static lang::LanguageReader r(lang::ReaderRules::controlLibrary());
+    return r;
+}
+} // namespace
+
+void CambiaLingua(const QString &folder) {
+    reader().CambiaLingua(folder);
+}
+
+QString LeggiStringaLingua(const QString &key) {
+    return reader().LeggiStringaLingua(key);
+}
+
+} // namespace vlt::sorvane

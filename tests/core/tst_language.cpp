@@ -1,0 +1,320 @@
+#include "TestWorld.h"
+#include "core/Language.h"
+#include "platform/lang/LanguageReader.h"
+#include "platform/settings/Settings.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kKeyword = QStringLiteral("qatrenvolusko");
+
+// head followed by a comment line that brings the file to exactly `size` bytes.
+QByteArray sized(const QByteArray &head, qint64 size) {
+    const qint64 fill = size - head.size();
+    Q_ASSERT(fill >= 2);
+    return head + ';' + QByteArray(fill - 2, 'x') + '\n';
+}
+
+// A language file large enough to be read line by line.
+QByteArray large(const QByteArray &head) {
+    return sized(head, vlt::lang::kProfileSizeLimit + 1);
+}
+
+class World : public TestWorld {
+public:
+    World() {
+        setLanguage("italian");
+        ImpostaCartellaProgramma(programDir());
+    }
+    void setLanguage(const QByteArray &name) const {
+        write("program/LangSetting.ini", "[Language]\nCurrentLanguage=" + name + "\n");
+    }
+    void lng(const QString &name, const QByteArray &content) const { write("program/" + name, content); }
+};
+
+} // namespace
+
+class TstLanguage : public QObject {
+    Q_OBJECT
+private slots:
+    // Reading a small file, as a profile, with and without a user file.
+    void lookup_data() {
+        QTest::addColumn<QByteArray>("lng");
+        QTest::addColumn<QByteArray>("my"); // null: no my.lng
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QByteArray base = "[Strings]\n0001=Salva\n";
+        QTest::newRow("found") << base << QByteArray() << "0001"
+                               << "Salva";
+        QTest::newRow("missing key shows the key") << base << QByteArray() << "0011"
+                                                   << "0011";
+        QTest::newRow("my.lng wins") << base << QByteArray("[Strings]\n0001=Registra\n") << "0001"
+                                     << "Registra";
+        QTest::newRow("empty text in my.lng falls back") << base << QByteArray("[Strings]\n0001=\n") << "0001"
+                                                         << "Salva";
+        QTest::newRow("key only in my.lng") << base << QByteArray("[Strings]\n0002=Solo mio\n") << "0002"
+                                            << "Solo mio";
+        QTest::newRow("title twice") << QByteArray("[Strings]\n0003=[[T]]: benvenuti in [[T]]\n")
+                                     << QByteArray() << "0003"
+                                     << "Veltrona: benvenuti in Veltrona";
+        QTest::newRow("title in lower case kept")
+            << QByteArray("[Strings]\n0003=[[t]]\n") << QByteArray() << "0003"
+            << "[[t]]";
+        QTest::newRow("title from my.lng") << base << QByteArray("[Strings]\n0001=Apri [[T]]\n") << "0001"
+                                           << "Apri Veltrona";
+        QTest::newRow("names without case, blanks and quotes dropped")
+            << QByteArray("[STRINGS]\n  0004  =  \"  Apri  \"  \n") << QByteArray() << "0004"
+            << "  Apri  ";
+        QTest::newRow("single quotes dropped")
+            << QByteArray("[Strings]\n0005='Chiudi'\n") << QByteArray() << "0005"
+            << "Chiudi";
+        QTest::newRow("unmatched quote kept")
+            << QByteArray("[Strings]\n0005=\"Chiudi'\n") << QByteArray() << "0005"
+            << "\"Chiudi'";
+        QTest::newRow("other section not read")
+            << QByteArray("[Altro]\n0006=No\n[Strings]\n") << QByteArray() << "0006"
+            << "0006";
+        QTest::newRow("only the first section of the name")
+            << QByteArray("[Strings]\n0001=A\n[Altro]\n[Strings]\n0007=B\n") << QByteArray() << "0007"
+            << "0007";
+        QTest::newRow("first of two lines wins")
+            << QByteArray("[Strings]\n0001=A\n0001=B\n") << QByteArray() << "0001"
+            << "A";
+        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n0002=Apri\r\n") << QByteArray()
+                              << "0001"
+                              << "Salva";
+        QTest::newRow("no newline at the end")
+            << QByteArray("[Strings]\n0001=Salva") << QByteArray() << "0001"
+            << "Salva";
+        QTest::newRow("Windows-1252") << QByteArray("[Strings]\n0001=Citt\xe0 \x80\n") << QByteArray()
+                                      << "0001" << QString::fromUtf8("Città €");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf[Strings]\n0001=Citt\xc3\xa0\n")
+                                        << QByteArray() << "0001" << QString::fromUtf8("Città");
+        QTest::newRow("broken lines passed over")
+            << QByteArrayLiteral(
+                   "[Strings]\nsenza uguale\n\x01\xff\xfe\x00junk=\x9d\n=\n0001=Perch\xc3\xa9\n")
+            << QByteArray() << "0001" << QString::fromUtf8("Perché");
+        QTest::newRow("at most 511 characters")
+            << QByteArray("[Strings]\n0008=" + QByteArray(600, 'a') + "\n") << QByteArray() << "0008"
+            << QString(511, u'a');
+        QTest::newRow("cut at a NUL")
+            << QByteArrayLiteral("[Strings]\n0009=prima\0dopo\n") << QByteArray() << "0009"
+            << "prima";
+    }
+    void lookup() {
+        QFETCH(QByteArray, lng);
+        QFETCH(QByteArray, my);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        World w;
+        w.lng("italian.lng", lng);
+        if (!my.isNull())
+            w.lng("my.lng", my);
+        QCOMPARE(LeggiStringaLingua(key), expected);
+    }
+
+    // The language name is read once; the texts are read anew at every lookup.
+    void languageNameReadOnceTextsNot() {
+        World w;
+        w.lng("italian.lng", "[Strings]\n0001=Salva\n");
+        w.lng("english.lng", "[Strings]\n0001=Save\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        w.setLanguage("english");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        w.lng("italian.lng", "[Strings]\n0001=Registra\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Registra"));
+        w.lng("my.lng", "[Strings]\n0001=Mio\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Mio"));
+
+        // Another folder is another installation: its own setting is read.
+        World other;
+        other.setLanguage("english");
+        other.lng("english.lng", "[Strings]\n0001=Save\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Save"));
+    }
+
+    // Without a language name, texts come from my.lng or are their keys, and
+    // every lookup looks for the setting again.
+    void missingSettingReadAgain_data() {
+        QTest::addColumn<QByteArray>("setting"); // null: no LangSetting.ini
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("no key") << QByteArray("[Language]\nAltro=italian\n");
+        QTest::newRow("other section") << QByteArray("[Lingua]\nCurrentLanguage=italian\n");
+    }
+    void missingSettingReadAgain() {
+        QFETCH(QByteArray, setting);
+        World w;
+        QFile::remove(w.file("program/LangSetting.ini"));
+        if (!setting.isNull())
+            w.write("program/LangSetting.ini", setting);
+        w.lng("italian.lng", "[Strings]\n0002=Apri\n");
+        w.lng("my.lng", "[Strings]\n0001=Mio\n");
+        w.lng(".lng", "[Strings]\n0003=Senza nome\n"); // what an empty name points at
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Mio"));
+        QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("0002"));
+        QCOMPARE(LeggiStringaLingua("0003"), QStringLiteral("Senza nome"));
+        w.setLanguage("italian");
+        QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("Apri"));
+    }
+
+    // Up to 64000 bytes a file is read as a profile, above it line by line.
+    void sizeThreshold_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("asProfile");
+        QTest::addColumn<QString>("scanned");
+        QTest::newRow("plain") << QByteArray("[Strings]\n0001=Salva\n") << "0001"
+                               << "Salva"
+                               << "Salva";
+        QTest::newRow("quotes") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001"
+                                << "Salva"
+                                << "\"Salva\"";
+        QTest::newRow("blanks") << QByteArray("[Strings]\n0001 = Salva \n") << "0001"
+                                << "Salva"
+                                << "= Salva ";
+        QTest::newRow("key case") << QByteArray("[Strings]\nabcd=x\n") << "ABCD"
+                                  << "x"
+                                  << "ABCD";
+        QTest::newRow("section ignored when scanned")
+            << QByteArray("[Altro]\n0009=fuori\n[Strings]\n") << "0009"
+            << "0009"
+            << "fuori";
+        QTest::newRow("key as a prefix") << QByteArray("[Strings]\n00011=lungo\n0001=corto\n") << "0001"
+                                         << "corto"
+                                         << "=lungo";
+        QTest::newRow("any character after the key") << QByteArray("[Strings]\n0001:Salva\n") << "0001"
+                                                     << "0001"
+                                                     << "Salva";
+        QTest::newRow("long value") << QByteArray("[Strings]\n0008=" + QByteArray(600, 'a') + "\n") << "0008"
+                                    << QString(511, u'a') << QString(600, u'a');
+        QTest::newRow("CRLF") << QByteArray("[Strings]\r\n0001=Salva\r\n") << "0001"
+                              << "Salva"
+                              << "Salva";
+        QTest::newRow("Windows-1252") << QByteArray("[Strings]\n0001=Citt\xe0\n") << "0001"
+                                      << QString::fromUtf8("Città") << QString::fromUtf8("Città");
+        QTest::newRow("broken lines")
+            << QByteArrayLiteral("[Strings]\nsenza uguale\n\x01\xff\x00\xfe\n0001=Salva\n") << "0001"
+            << "Salva"
+            << "Salva";
+    }
+    void sizeThreshold() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, key);
+        QFETCH(QString, asProfile);
+        QFETCH(QString, scanned);
+        World w;
+        const QByteArray small = sized(lines, 64000);
+        QCOMPARE(small.size(), 64000);
+        w.lng("italian.lng", small);
+        QCOMPARE(LeggiStringaLingua(key), asProfile);
+        const QByteArray big = sized(lines, 64001);
+        QCOMPARE(big.size(), 64001);
+        w.lng("italian.lng", big);
+        QCOMPARE(LeggiStringaLingua(key), scanned);
+    }
+
+    // A line far longer than any text neither stops the scan nor splits into
+    // lines of its own.
+    void overlongLine() {
+        World w;
+        w.lng("italian.lng",
+              "[Strings]\n0002=Prima\n" + QByteArray(200000, '#') + "0003=dentro\n0001=Salva\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("Prima"));
+        QCOMPARE(LeggiStringaLingua("0003"), QStringLiteral("0003"));
+    }
+
+    // Values below a line "00x2" of a scanned file are enciphered.
+    void cipherMarker_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+        const QByteArray enc = CifraValoreLingua(QStringLiteral("Protocollo di [[T]]"), kKeyword).toLatin1();
+        QVERIFY(!enc.isEmpty());
+        QTest::newRow("marker above")
+            << large("00x2\n[Strings]\n0001=" + enc + "\n") << "Protocollo di Veltrona";
+        QTest::newRow("marker below")
+            << large("[Strings]\n0001=" + enc + "\n00x2\n") << QString::fromLatin1(enc);
+        QTest::newRow("small file") << QByteArray("00x2\n[Strings]\n0001=" + enc + "\n")
+                                    << QString::fromLatin1(enc);
+        QTest::newRow("marker with blanks is none")
+            << large("00x2 \n[Strings]\n0001=" + enc + "\n") << QString::fromLatin1(enc);
+        QTest::newRow("undecipherable shows the key") << large("00x2\n[Strings]\n0001=ZZ\n") << "0001";
+        QTest::newRow("other keyword shows the key")
+            << large("00x2\n[Strings]\n0001=" + CifraValoreLingua("Salva", "altra").toLatin1() + "\n")
+            << "0001";
+    }
+    void cipherMarker() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        World w;
+        w.lng("italian.lng", file);
+        QCOMPARE(LeggiStringaLingua("0001"), expected);
+    }
+
+    // A value in my.lng that cannot be deciphered falls back to the language file.
+    void undecipherableUserValueFallsBack() {
+        World w;
+        w.lng("italian.lng", "[Strings]\n0001=Salva\n");
+        w.lng("my.lng", large("00x2\n[Strings]\n0001=0011223344556677\n"));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+    }
+
+    // The keyword is a machine setting, by default the one files were made with.
+    void keywordIsASetting() {
+        World w;
+        QCOMPARE(ChiaveFileLingua(), kKeyword);
+        const QByteArray enc = CifraValoreLingua("Archivio", "chiave di prova").toLatin1();
+        w.lng("italian.lng", large("00x2\n[Strings]\n0001=" + enc + "\n"));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("0001"));
+        QVERIFY(vlt::settings::setMachineValue("Settings", "ChiaveFileLingua", "chiave di prova"));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Archivio"));
+    }
+
+    void decipherValue() {
+        QCOMPARE(DecifraValoreLingua("C879802B188383F6", kKeyword), QStringLiteral("abc"));
+        QCOMPARE(DecifraValoreLingua("c879802b188383f6", kKeyword), QString());
+        QCOMPARE(DecifraValoreLingua("C879802B188383F6", QString()), QString());
+        QCOMPARE(DecifraValoreLingua(QString(), kKeyword), QString());
+        QCOMPARE(CifraValoreLingua(QString(), kKeyword), QString());
+    }
+
+    // An enciphered copy of a language file reads back as the original.
+    void encipheredFileReadsBack_data() {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CRLF") << QByteArray("\r\n");
+    }
+    void encipheredFileReadsBack() {
+        QFETCH(QByteArray, eol);
+        World w;
+        QByteArray plain =
+            "[Strings]\n; commento\n0001=Salva\n0002=Città di [[T]]\n 0003 =\"Tra virgolette\"\n"
+            "0004=\n\n0005= spazio davanti\n";
+        plain.replace("\n", eol);
+        QByteArray enciphered;
+        QString error;
+        QVERIFY2(CifraFileLingua(plain, kKeyword, &enciphered, &error), qPrintable(error));
+        QVERIFY(enciphered.size() > vlt::lang::kProfileSizeLimit);
+        QVERIFY(enciphered.startsWith("00x2" + eol + "[Strings]" + eol + "; commento" + eol + "0001="));
+        QVERIFY(!enciphered.contains("Salva"));
+        QByteArray bare = enciphered;
+        QVERIFY(!bare.replace(eol, "").contains('\n')); // one kind of line end throughout
+
+        w.lng("italian.lng", enciphered);
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        QCOMPARE(LeggiStringaLingua("0002"), QString::fromUtf8("Città di Veltrona"));
+        QCOMPARE(LeggiStringaLingua("0003"), QStringLiteral("\"Tra virgolette\""));
+        QCOMPARE(LeggiStringaLingua("0004"), QStringLiteral("0004"));
+        QCOMPARE(LeggiStringaLingua("0005"), QStringLiteral(" spazio davanti"));
+
+        // Twice would encipher the enciphered values.
+        QByteArray again;
+        QVERIFY(!CifraFileLingua(enciphered, kKeyword, &again, &error));
+        QVERIFY(error.contains("enciphered already"));
+        QVERIFY(!CifraFileLingua(plain, QString(), &again, &error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLanguage)
+#include "tst_language.moc"
