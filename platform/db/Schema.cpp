@@ -131,6 +131,8 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
         if (t.isEmpty())
             continue;
         QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString();
+        // Only the column list: "CREATE TABLE x(" must not pass for a column.
+        sql = sql.mid(sql.indexOf(QLatin1Char('(')));
         QHash<QString, QString> constraintOf; // column (lower case) -> name
         for (auto it = tableLevel.globalMatch(sql); it.hasNext();) {
             auto m = it.next();
@@ -177,10 +179,12 @@ QString columnTypeSql(const QString &typeWord, Dialect d) {
     if (w == QLatin1String("BIT") || w == QLatin1String("YESNO"))
         // A flag is never Null: rows that exist when it is added hold False.
         return pg ? QStringLiteral("SMALLINT NOT NULL DEFAULT 0") : QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+    // Text compares without regard to case, as the program expects everywhere.
+    const QString nocase = pg ? QString() : QStringLiteral(" COLLATE NOCASE");
     if (w == QLatin1String("TEXT") && !n.isEmpty())
-        return QStringLiteral("VARCHAR(%1)").arg(n);
+        return QStringLiteral("VARCHAR(%1)").arg(n) + nocase;
     if (w == QLatin1String("TEXT") || w == QLatin1String("MEMO"))
-        return QStringLiteral("TEXT");
+        return QStringLiteral("TEXT") + nocase;
     if (w == QLatin1String("DATETIME") || w == QLatin1String("DATE"))
         return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
     if (w == QLatin1String("DOUBLE"))

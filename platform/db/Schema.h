@@ -68,7 +68,8 @@ private:
 // Maps "Integer", "Bit", "Text(n)", "Memo", "DateTime", "Double",
 // "AutoIncrement" (and "Long", "Short", "Byte", "Currency", "Single") to the
 // dialect's column type. "Null"/"NULL" after a word is dropped (columns accept
-// Null unless they are flags). Empty when the word is not known.
+// Null unless they are flags). Text and Memo compare without regard to case
+// (COLLATE NOCASE on SQLite). Empty when the word is not known.
 QString columnTypeSql(const QString &typeWord, Dialect d);
 
 // The ADO type code and length of a declared column type.

@@ -130,11 +130,13 @@ QString saveFile(const QString &title, const QString &start, const QString &filt
     return QFileDialog::getSaveFileName(g_parent, title, start, filter);
 }
 
-Script::Script() { g_script = this; }
+// Scripts nest: an inner one (a helper answering its own boxes) hands the
+// outer one back when it ends.
+Script::Script() : m_previous(g_script) { g_script = this; }
 
 Script::~Script() {
     if (g_script == this)
-        g_script = nullptr;
+        g_script = m_previous;
 }
 
 Script &Script::answer(int a) {

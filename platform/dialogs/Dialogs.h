@@ -48,8 +48,8 @@ QString saveFile(const QString &title, const QString &start = {}, const QString 
 // safe default (Cancel/No/empty) recorded as unexpected.
 class Script {
 public:
-    Script();  // installs itself
-    ~Script(); // uninstalls
+    Script();  // installs itself (over any script already installed)
+    ~Script(); // uninstalls, putting back the one it covered
     Script(const Script &) = delete;
     Script &operator=(const Script &) = delete;
 
@@ -79,6 +79,7 @@ private:
     QList<Queued> m_queue;
     QList<ShownBox> m_shown;
     int m_unexpected = 0;
+    Script *m_previous = nullptr;
 };
 
 } // namespace vlt::dialogs

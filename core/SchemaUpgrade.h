@@ -1,0 +1,37 @@
+#pragma once
+// The schema upgrade that runs at every start: a fixed sequence of steps, each
+// adding a missing table or column together with the data that its older rows
+// need. The database keeps no version number: what is present is its version.
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+constexpr int kNumeroPassiAggiornamento = 113;
+
+struct EsitoAggiornamento {
+    bool modificato = false; // at least one step was applied
+    bool completato = false; // every step up to the last asked for is in place
+    int passoFallito = 0;    // the step that failed, 0 when none did
+    QString errore;
+};
+
+// Applies the missing steps from 1 to ultimoPasso in order. Each step runs with
+// its data action in one write transaction: a failure rolls that step back,
+// shows the critical report and leaves the later steps for the next start.
+// Shows no other message.
+EsitoAggiornamento EseguiPassiAggiornamento(vlt::db::Connection &c,
+                                            int ultimoPasso = kNumeroPassiAggiornamento);
+
+// Brings the database to the current layout; true when anything changed, in
+// which case the information message "0011" has been shown.
+bool AggiornaDBAVersioneCorrente(vlt::db::Connection &c);
+
+// Whether a table, or a column of a table, exists; names compare without
+// regard to case.
+bool VerificaEsistenzaTabella(vlt::db::Connection &c, const QString &tabella);
+bool VerificaEsistenzaCampo(vlt::db::Connection &c, const QString &tabella, const QString &campo);
+
+// Test seam: the given step fails after its statement and data action ran
+// (0 turns it off).
+void ImpostaPassoFallitoPerProva(int passo);

@@ -1,0 +1,441 @@
+#include "TestDatabase.h"
+#include "TestWorld.h"
+#include "core/DatabaseSchema.h"
+#include "core/Language.h"
+#include "core/RunState.h"
+#include "core/SchemaUpgrade.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace vlt::db;
+using vlt::dialogs::Script;
+
+namespace {
+
+// Every table's definition and rows, to tell whether anything changed.
+QString dump(Connection &c) {
+    QString out;
+    Recordset t = c.query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    for (t.MoveFirst(); !t.isEOF(); t.MoveNext()) {
+        out += t.value(2).toString() + '\n';
+        if (t.value(0).toString() != QLatin1String("table"))
+            continue;
+        Recordset r = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(t.value(1).toString()));
+        for (r.MoveFirst(); !r.isEOF(); r.MoveNext()) {
+            QStringList v;
+            for (int i = 0; i < r.fieldCount(); ++i)
+                v << (r.value(i).isNull() ? QStringLiteral("<null>") : r.value(i).toString());
+            out += v.join('|') + '\n';
+        }
+    }
+    return out;
+}
+
+bool haColonna(Connection &c, const char *tabella, const char *colonna) {
+    return SchemaReader(c).hasColumn(tabella, colonna);
+}
+
+int conta(Connection &c, const QString &sql, const QVariantList &p = {}) {
+    return c.scalar(sql, p).toInt();
+}
+
+int boxCon(const Script &s, const QString &testo) {
+    int n = 0;
+    for (const auto &b : s.shown())
+        n += b.text == testo;
+    return n;
+}
+
+// A base database holding a few rows, as an office's old file would.
+bool databaseVecchio(Connection &c, const QString &path) {
+    if (!c.openSqlite(path, true) || !CreaDatabaseBase(c))
+        return false;
+    const QList<QVariantList> utenti = {{2, "anna"}, {3, "bruno"}};
+    for (const QVariantList &u : utenti)
+        if (!c.exec("INSERT INTO Utenti (IDUtente, UserID, Password, IDGruppo) VALUES (?, ?, ?, 2)",
+                    u + QVariantList{"x"}))
+            return false;
+    for (int id = 1; id <= 3; ++id)
+        if (!c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "Oggetto, "
+                    "IDUtente, FileAssociato) VALUES (?, ?, ?, 1, ?, 2, ?)",
+                    {id * 10, id, QStringLiteral("2009-03-0%1 10:00:00").arg(id), "Richiesta",
+                     "cartella vecchia"}))
+            return false;
+    return true;
+}
+
+struct CartellaDocumentiDiProva {
+    explicit CartellaDocumentiDiProva(const QString &p) { Stato().CartellaDocumenti = p; }
+    ~CartellaDocumentiDiProva() { Stato().CartellaDocumenti.clear(); }
+};
+
+} // namespace
+
+class TstUpgrade : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ImpostaPassoFallitoPerProva(0); }
+    void newDatabaseReportsOnceThenNothing();
+    void oldRowsAreMigrated();
+    void certifiedMailType_data();
+    void certifiedMailType();
+    void nonSequentialDateSetting_data();
+    void nonSequentialDateSetting();
+    void failedStepLeavesDatabaseAsItWas_data();
+    void failedStepLeavesDatabaseAsItWas();
+    void conflictingObjectStopsUntilRemoved();
+    void existingNamesIgnoreCase();
+    void tablesWithoutRowsDoNotBlock();
+    void busyDatabaseFailsAndChangesNothing();
+};
+
+void TstUpgrade::newDatabaseReportsOnceThenNothing() {
+    TestWorld w;
+    const QString path = w.file("db.sqlite");
+    Connection c;
+    QVERIFY(c.openSqlite(path, true));
+    QVERIFY(CreaDatabaseBase(c));
+    {
+        Script s;
+        QVERIFY(AggiornaDBAVersioneCorrente(c));
+        QCOMPARE(s.shown().size(), 1);
+        QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("0011"));
+        QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Information));
+        QCOMPARE(s.shown().at(0).title, kTitoloProgramma);
+    }
+    QVERIFY(VerificaEsistenzaCampo(c, "DettaglioProtocolliClienti", "Fax"));
+    QVERIFY(VerificaEsistenzaTabella(c, "statoprotocollo"));
+    QVERIFY(!VerificaEsistenzaCampo(c, "Utenti", "Nessuna"));
+    QCOMPARE(conta(c, "SELECT count(*) FROM Opzioni"), 1);
+
+    // Next start: another program holds the write lock, so any attempt to
+    // write would fail; the check must not need it, nor say anything.
+    const QString prima = dump(c);
+    const int versione = conta(c, "PRAGMA schema_version");
+    Connection altro;
+    QVERIFY(altro.openSqlite(path, false, 100));
+    QVERIFY(altro.exec("BEGIN IMMEDIATE"));
+    for (int avvio = 0; avvio < 2; ++avvio) {
+        Connection c2;
+        QVERIFY(c2.openSqlite(path, false, 100));
+        const qint64 istruzioni = c2.statementsRun();
+        Script s;
+        QVERIFY(!AggiornaDBAVersioneCorrente(c2));
+        QVERIFY(s.shown().isEmpty());
+        QCOMPARE(c2.statementsRun() - istruzioni, qint64(1)); // the one read of the schema
+    }
+    QVERIFY(altro.exec("ROLLBACK"));
+    QCOMPARE(conta(c, "PRAGMA schema_version"), versione);
+    QCOMPARE(dump(c), prima);
+}
+
+void TstUpgrade::oldRowsAreMigrated() {
+    TestWorld w;
+    using namespace vlt::settings;
+    QVERIFY(setMachineValue("Opzioni", "MargineSinistroEtichetta", "1234567890abcdefghijKLMN"));
+    QVERIFY(SaveSetting(kTitoloProgramma, "sorvaneProtocolliNotificati", "Paged", "1"));
+    QVERIFY(SaveSetting(kTitoloProgramma, "sorvaneProtocolli", "Paged", "1"));
+    CartellaDocumentiDiProva documenti(w.file("documenti"));
+    QDir().mkpath(w.file("documenti"));
+
+    Connection c;
+    QVERIFY(databaseVecchio(c, w.file("old.sqlite")));
+    Script s;
+    // A file of the time before the barcode option went to each user.
+    EsitoAggiornamento e = EseguiPassiAggiornamento(c, 25);
+    QVERIFY(e.completato && e.modificato);
+    QVERIFY(!haColonna(c, "Utenti", "StampaCodBarre"));
+    QCOMPARE(conta(c, "SELECT count(*) FROM Protocolli WHERE IDSettore = ?", {1}), 3);
+    QCOMPARE(c.scalar("SELECT Settore FROM Settori WHERE IDSettore = ?", {1}).toString(),
+             QString("Azienda principale"));
+    QVERIFY(c.exec("UPDATE Opzioni SET StampaCodBarre = ?", {1}));
+
+    // ... and of the time before notifications were numbered.
+    QVERIFY(EseguiPassiAggiornamento(c, 52).completato);
+    QVERIFY(c.exec("UPDATE Utenti SET SoloConsultazione = ? WHERE IDUtente = ?", {1, 3}));
+    const QStringList ore = {"2010-05-03 09:00:00", "2010-05-01 09:00:00", "2010-05-02 12:00:00",
+                             "2010-05-02 08:00:00", "2010-05-04 10:00:00", "2010-05-02 12:00:00",
+                             "2010-05-09 09:00:00", "2010-05-07 09:00:00", "2010-05-05 09:00:00",
+                             "2010-05-06 09:00:00"};
+    for (int i = 0; i < ore.size(); ++i)
+        QVERIFY(c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, IDUtenteSegnalante, "
+                       "DataOraSegnalazione) VALUES (?, ?, ?, ?)",
+                       {10, 2, 1 + i, ore.at(i)}));
+    QVERIFY(c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (?, ?)", {1, "Appalto"}));
+    for (const char *ora : {"2011-01-03 09:00:00", "2011-01-01 09:00:00", "2011-01-02 09:00:00"})
+        QVERIFY(c.exec("INSERT INTO DettaglioPraticheUtenti (IDPratica, IDUtente, DataOraSegnalazione) "
+                       "VALUES (?, ?, ?)",
+                       {1, 3, ora}));
+    const int primaDelResto = s.shown().size();
+    s.answer(vlt::dialogs::OK);
+    QVERIFY(AggiornaDBAVersioneCorrente(c));
+    QCOMPARE(s.shown().size(), primaDelResto + 1); // only the update message
+    QCOMPARE(s.unexpected(), 0);
+
+    // Notifications numbered 1..n by the time they were made, each kind on its own;
+    // of the two made at the same time, the older row comes first.
+    Recordset n = c.query("SELECT IDUtenteSegnalante, IDDettaglio FROM DettaglioProtocolliUtenti "
+                          "ORDER BY IDDettaglio");
+    QList<int> ordine;
+    for (n.MoveFirst(); !n.isEOF(); n.MoveNext()) {
+        QCOMPARE(n.value(1).toInt(), ordine.size() + 1);
+        ordine << n.value(0).toInt();
+    }
+    QCOMPARE(ordine, QList<int>({2, 4, 3, 6, 1, 5, 9, 10, 8, 7}));
+    QCOMPARE(
+        c.scalar("SELECT group_concat(IDDettaglio) FROM (SELECT IDDettaglio FROM DettaglioPraticheUtenti "
+                 "ORDER BY DataOraSegnalazione)")
+            .toString(),
+        QString("1,2,3"));
+
+    // Users: the old read-only flag became the three record rights; options copied.
+    Recordset u = c.query("SELECT * FROM Utenti ORDER BY IDUtente");
+    QCOMPARE(u.RecordCount(), 3);
+    for (u.MoveFirst(); !u.isEOF(); u.MoveNext()) {
+        const int id = u.value("IDUtente").toInt();
+        const QByteArray chi = QByteArray::number(id);
+        const int soloLettura = id == 3 ? 1 : 0;
+        for (const char *f : {"NuovoDisabilitato", "ModificaDisabilitato", "EliminaDisabilitato"})
+            QVERIFY2(u.value(f).toInt() == soloLettura, chi + f);
+        for (const char *f :
+             {"GestioneUtenti", "GestioneTipiDocumenti", "GestioneTipiCorrispondenza", "StampaCodBarre",
+              "FormattazioneAutomatica", "GestioneOpzioniUtility", "OrdinamentoPraticheCrescente"})
+            QVERIFY2(u.value(f).toInt() == 1, chi + f);
+        for (const char *f : {"VisualizzaSoloPropri", "Disabilitato"})
+            QVERIFY2(u.value(f).toInt() == 0, chi + f);
+        // Rights of the administrator alone.
+        for (const char *f : {"GestioneSettori", "GestionePratiche", "GestioneTitolario"})
+            QVERIFY2(u.value(f).toInt() == (id == 1 ? 1 : 0), chi + f);
+        QCOMPARE(u.value("MargineSinistroEtichetta").toString(), QString("1234567890abcdefghij"));
+        QVERIFY(!u.value("MargineSuperioreEtichetta").isNull()); // empty text, not Null
+        QCOMPARE(u.value("MargineSuperioreEtichetta").toString(), QString());
+    }
+    // Entries: each folder named after its key; all in the main sector.
+    QCOMPARE(conta(c, "SELECT count(*) FROM Protocolli WHERE FileAssociato = CAST(IDProtocollo AS TEXT)"), 3);
+    QCOMPARE(conta(c, "SELECT count(*) FROM Protocolli WHERE FileAssociato = ?", {"10"}), 1);
+    QCOMPARE(conta(c, "SELECT count(*) FROM Settori WHERE GestitoDaTuttiGliUtenti = ?", {1}), 1);
+    QCOMPARE(conta(c, "SELECT count(*) FROM Opzioni"), 1);
+    QCOMPARE(conta(c, "SELECT DataProtocolloNonSequenziale FROM Opzioni"), 0);
+    // Delivery states, flags stored as 0/1.
+    QCOMPARE(c.scalar("SELECT group_concat(IDStatoProtocollo || ':' || ChiudeProtocollo) FROM "
+                      "(SELECT * FROM StatoProtocollo ORDER BY IDStatoProtocollo)")
+                 .toString(),
+             QString("1:0,2:1,3:1,4:0,5:0,6:0,7:0,8:0,9:1"));
+    QCOMPARE(
+        c.scalar("SELECT StatoProtocollo FROM StatoProtocollo WHERE IDStatoProtocollo = ?", {4}).toString(),
+        QString("Preavviso errore consegna"));
+    // Outside the database: the case folders' root, and the forgotten list layout.
+    QVERIFY(QFileInfo(w.file("documenti/Dossiers")).isDir());
+    QVERIFY(settingKeys(kTitoloProgramma, "sorvaneProtocolliNotificati").isEmpty());
+    QCOMPARE(GetSetting(kTitoloProgramma, "sorvaneProtocolli", "Paged"), QString("1"));
+}
+
+void TstUpgrade::certifiedMailType_data() {
+    QTest::addColumn<QString>("descrizione"); // a type the office added
+    QTest::addColumn<int>("nuovaChiave");     // key of the "PEC" type made, 0 for none
+    QTest::newRow("only ordinary types") << QString() << 6;
+    QTest::newRow("one more ordinary type") << "Corriere" << 10;
+    QTest::newRow("pec") << "pec" << 0;
+    QTest::newRow("certified mail, capitals mixed") << "Posta Certificata" << 0;
+    QTest::newRow("certified e-mail") << "POSTA ELETTRONICA CERTIFICATA" << 0;
+}
+
+void TstUpgrade::certifiedMailType() {
+    QFETCH(QString, descrizione);
+    QFETCH(int, nuovaChiave);
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("t.sqlite"), true));
+    QVERIFY(CreaDatabaseBase(c));
+    if (!descrizione.isEmpty())
+        QVERIFY(c.exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (?, ?)",
+                       {9, descrizione}));
+    const int prima = conta(c, "SELECT count(*) FROM TipiCorrispondenza");
+    Script s;
+    QVERIFY(EseguiPassiAggiornamento(c).completato);
+    QCOMPARE(conta(c, "SELECT count(*) FROM TipiCorrispondenza"), prima + (nuovaChiave ? 1 : 0));
+    if (nuovaChiave)
+        QCOMPARE(c.scalar("SELECT Descrizione FROM TipiCorrispondenza WHERE IDTipoCorrispondenza = ?",
+                          {nuovaChiave})
+                     .toString(),
+                 QString("PEC"));
+}
+
+void TstUpgrade::nonSequentialDateSetting_data() {
+    QTest::addColumn<QString>("valore"); // the machine value; "-" when there is none
+    QTest::addColumn<int>("atteso");
+    QTest::newRow("True") << "True" << 1;
+    QTest::newRow("true") << "true" << 0;
+    QTest::newRow("TRUE") << "TRUE" << 0;
+    QTest::newRow("False") << "False" << 0;
+    QTest::newRow("missing") << "-" << 0;
+}
+
+void TstUpgrade::nonSequentialDateSetting() {
+    QFETCH(QString, valore);
+    QFETCH(int, atteso);
+    TestWorld w;
+    if (valore != "-")
+        QVERIFY(vlt::settings::setMachineValue("Opzioni", "DataProtocolloNonSequenziale", valore));
+    Connection c;
+    QVERIFY(CreaDatabaseDiProva(c, w.file("d.sqlite")));
+    QCOMPARE(conta(c, "SELECT DataProtocolloNonSequenziale FROM Opzioni"), atteso);
+}
+
+void TstUpgrade::failedStepLeavesDatabaseAsItWas_data() {
+    QTest::addColumn<int>("passo");
+    QTest::addColumn<QString>("luogo"); // the routine named in the report
+    QTest::addColumn<QString>("tabella");
+    QTest::addColumn<QString>("colonna"); // empty: the step makes the table
+    QTest::newRow("first step") << 1 << "AggiornaDBAVersioneCorrente"
+                                << "Utenti"
+                                << "SoloConsultazione";
+    QTest::newRow("entries' folders") << 16 << "ImpostaPercorsoFile"
+                                      << "Protocolli"
+                                      << "IDPratica";
+    QTest::newRow("delivery states") << 73 << "RiempiTabellaStatoProtocollo"
+                                     << "StatoProtocollo"
+                                     << "";
+    QTest::newRow("numbering notifications") << 98 << "AggiornaDBAVersioneCorrente"
+                                             << "DettaglioProtocolliUtenti"
+                                             << "IDDettaglio";
+    QTest::newRow("last step") << 113 << "AggiornaDBAVersioneCorrente"
+                               << "DettaglioProtocolliClienti"
+                               << "Fax";
+}
+
+void TstUpgrade::failedStepLeavesDatabaseAsItWas() {
+    QFETCH(int, passo);
+    QFETCH(QString, luogo);
+    QFETCH(QString, tabella);
+    QFETCH(QString, colonna);
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseVecchio(c, w.file("f.sqlite")));
+    Script s;
+    QVERIFY(EseguiPassiAggiornamento(c, passo - 1).completato);
+    if (passo > 21 && passo <= 98) // an old notification, still without its number
+        QVERIFY(c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, DataOraSegnalazione) "
+                       "VALUES (?, ?, ?)",
+                       {20, 2, "2012-01-01 08:00:00"}));
+    const QString prima = dump(c);
+
+    ImpostaPassoFallitoPerProva(passo);
+    s.clear();
+    const bool cambiato = AggiornaDBAVersioneCorrente(c);
+    QVERIFY(!cambiato);
+    QCOMPARE(dump(c), prima);
+    // The critical report, and no update message: nothing changed.
+    QCOMPARE(s.shown().size(), 1);
+    QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
+    QCOMPARE(s.shown().at(0).title, LeggiStringaLingua("0024"));
+    QVERIFY2(s.shown().at(0).text.startsWith(luogo + "\rErr = "), qPrintable(s.shown().at(0).text));
+
+    // Next start: the step and those after it are done, data action included.
+    ImpostaPassoFallitoPerProva(0);
+    s.clear();
+    QVERIFY(AggiornaDBAVersioneCorrente(c));
+    QCOMPARE(boxCon(s, LeggiStringaLingua("0011")), 1);
+    QCOMPARE(s.shown().size(), 1);
+    if (colonna.isEmpty())
+        QVERIFY(VerificaEsistenzaTabella(c, tabella));
+    else
+        QVERIFY(VerificaEsistenzaCampo(c, tabella, colonna));
+    QVERIFY(VerificaEsistenzaCampo(c, "DettaglioProtocolliClienti", "Fax"));
+    QCOMPARE(conta(c, "SELECT count(*) FROM Protocolli WHERE FileAssociato = CAST(IDProtocollo AS TEXT)"), 3);
+    QCOMPARE(conta(c, "SELECT count(*) FROM StatoProtocollo"), 9);
+    QCOMPARE(conta(c, "SELECT count(*) FROM DettaglioProtocolliUtenti WHERE IDDettaglio IS NULL"), 0);
+}
+
+void TstUpgrade::conflictingObjectStopsUntilRemoved() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseVecchio(c, w.file("v.sqlite")));
+    // Something else already goes by the name of a table the upgrade makes.
+    QVERIFY(c.exec("CREATE VIEW StatoProtocollo AS SELECT 1 AS IDStatoProtocollo"));
+    for (int avvio = 0; avvio < 2; ++avvio) {
+        Script s;
+        const bool cambiato = AggiornaDBAVersioneCorrente(c);
+        QCOMPARE(cambiato, avvio == 0); // the steps before it were applied the first time
+        QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
+        QVERIFY(s.shown().at(0).text.startsWith("AggiornaDBAVersioneCorrente\rErr = "));
+        QVERIFY2(s.shown().at(0).text.contains("StatoProtocollo"), qPrintable(s.shown().at(0).text));
+        QCOMPARE(boxCon(s, LeggiStringaLingua("0011")), avvio == 0 ? 1 : 0);
+        QVERIFY(haColonna(c, "Opzioni", "AttivaNumPraticaSecondario")); // step 72
+        QVERIFY(!haColonna(c, "Protocolli", "IDStatoProtocollo"));      // step 74
+        QVERIFY(!haColonna(c, "DettaglioProtocolliClienti", "Fax"));
+    }
+    QVERIFY(c.exec("DROP VIEW StatoProtocollo"));
+    Script s;
+    QVERIFY(EseguiPassiAggiornamento(c).completato);
+    QCOMPARE(conta(c, "SELECT count(*) FROM StatoProtocollo"), 9);
+    QVERIFY(haColonna(c, "DettaglioProtocolliClienti", "Fax"));
+}
+
+void TstUpgrade::existingNamesIgnoreCase() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("n.sqlite"), true));
+    QVERIFY(CreaDatabaseBase(c));
+    QVERIFY(c.exec("ALTER TABLE Utenti ADD COLUMN soloconsultazione BOOLEAN NOT NULL DEFAULT 0"));
+    QVERIFY(c.exec("CREATE TABLE opzioni (ProtocolloSeparatoEntrataUscita BOOLEAN NOT NULL DEFAULT 0)"));
+    QVERIFY(c.exec("INSERT INTO opzioni (ProtocolloSeparatoEntrataUscita) VALUES (?)", {1}));
+    Script s;
+    const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
+    QVERIFY2(e.completato, qPrintable(e.errore));
+    QVERIFY(s.shown().isEmpty());
+    // The existing options row is kept, not joined by a second one.
+    QCOMPARE(conta(c, "SELECT count(*) FROM Opzioni"), 1);
+    QCOMPARE(conta(c, "SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni"), 1);
+}
+
+void TstUpgrade::tablesWithoutRowsDoNotBlock() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(c.openSqlite(w.file("e.sqlite"), true));
+    QVERIFY(CreaDatabaseBase(c));
+    QVERIFY(c.exec("DELETE FROM Utenti"));
+    Script s;
+    QVERIFY(AggiornaDBAVersioneCorrente(c));
+    QCOMPARE(s.shown().size(), 1); // the update message, no failure report
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("0011"));
+    QVERIFY(VerificaEsistenzaCampo(c, "DettaglioProtocolliClienti", "Fax"));
+}
+
+void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
+    TestWorld w;
+    const QString path = w.file("b.sqlite");
+    {
+        Connection make;
+        QVERIFY(make.openSqlite(path, true));
+        QVERIFY(CreaDatabaseBase(make));
+    }
+    Connection altro;
+    QVERIFY(altro.openSqlite(path, false));
+    QVERIFY(altro.exec("BEGIN IMMEDIATE"));
+    Connection c;
+    QVERIFY(c.openSqlite(path, false, 100));
+    const QString prima = dump(c);
+    {
+        Script s;
+        QVERIFY(!AggiornaDBAVersioneCorrente(c));
+        QCOMPARE(s.shown().size(), 1);
+        QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
+    }
+    QVERIFY(altro.exec("ROLLBACK"));
+    QCOMPARE(dump(c), prima);
+    Script s;
+    QVERIFY(AggiornaDBAVersioneCorrente(c));
+    QCOMPARE(s.shown().size(), 1);
+}
+
+QTEST_MAIN(TstUpgrade)
+#include "tst_upgrade.moc"

@@ -1,0 +1,13 @@
+#pragma once
+// A fresh, current database for a test, made through the real base schema and
+// upgrade code.
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+// Creates the SQLite file at path (which must not hold a database yet), builds
+// the base tables and runs the whole upgrade without showing the update message.
+// Sets nothing global: the caller points Stato().ConnessioneDB at c if needed.
+// False (with a warning saying why) when any of it fails.
+bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path);
