@@ -6,6 +6,11 @@
 #include <QColor>
 #include <QString>
 
+#include <memory>
+
+class collDestinatari;
+class collUtenti;
+
 // Program title: names the settings key, the autostart entry and message boxes.
 inline const QString kTitoloProgramma = QStringLiteral("Veltrona");
 
@@ -41,6 +46,11 @@ struct StatoProgramma {
     QString UserIDCorrente;
     PermessiUtenteT PermessiUtente;
     QString StampantePredefinitaSalvata;
+    // Rows chosen while a record is edited, stored when it is saved; the main
+    // window creates them when it loads.
+    std::shared_ptr<collDestinatari> DestinatariProtocollo;
+    std::shared_ptr<collUtenti> UtentiDaSegnalare;
+    std::shared_ptr<collUtenti> UtentiDaSegnalarePratica;
 };
 
 // The program-wide state (one per process).
