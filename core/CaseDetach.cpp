@@ -4,27 +4,30 @@
 #include "core/DateText.h"
 #include "core/ErrorReport.h"
 #include "core/Language.h"
-#include "core/LogRows.h"
+#include "core/LogOperazioni.h"
 #include "core/RunState.h"
 #include "platform/db/Recordset.h"
 
 void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) {
     auto errore = [] {
-        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), DB().lastNativeError(), DB().lastError());
+        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), DB().lastNativeError(),
+                     DB().lastError());
     };
-    vlt::db::Recordset rs = DB().query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
-                                                      "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
-                                       {IDPratica});
+    vlt::db::Recordset rs =
+        DB().query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
+                                  "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
+                   {IDPratica});
     if (!rs.isOpen()) {
         errore();
         return;
     }
     const QString numero = QString::number(IDPratica);
-    const QString pratica = numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica +
-                            QLatin1Char(')');
+    const QString pratica =
+        numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica + QLatin1Char(')');
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
         const int IDProtocollo = rs.value(QStringLiteral("IDProtocollo")).toInt();
-        if (!DB().exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"), {IDProtocollo})) {
+        if (!DB().exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
+                       {IDProtocollo})) {
             errore();
             return;
         }
@@ -38,6 +41,6 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         t.replace(QLatin1String("[R]"), pratica);
         t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
         t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
-        ScriviRigaLog(t, IDProtocollo, 0);
+        MemorizzaOperazione(t, IDProtocollo, 0);
     }
 }

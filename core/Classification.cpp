@@ -11,7 +11,7 @@ QString romano(int n) {
         int valore;
         const char *cifre;
     } tabella[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-                   {40, "XL"},  {10, "X"},   {9, "IX"},   {5, "V"},    {4, "IV"},   {1, "I"}};
+                   {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
     QString r;
     for (const auto &t : tabella)
         while (n >= t.valore) {
@@ -46,8 +46,9 @@ bool componi(const QString &routine, const QString &id, const QString &sql, cons
                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
         return false;
     }
-    vlt::db::Recordset stili = DB().query(QStringLiteral(
-        "SELECT VisualizzazioneTitoli, VisualizzazioneClassi, VisualizzazioneSottoClassi FROM Opzioni WHERE 1 = 1"));
+    vlt::db::Recordset stili =
+        DB().query(QStringLiteral("SELECT VisualizzazioneTitoli, VisualizzazioneClassi, "
+                                  "VisualizzazioneSottoClassi FROM Opzioni WHERE 1 = 1"));
     if (!stili.isOpen()) {
         MostraErrore(routine + QLatin1Char(' '), DB().lastNativeError(), DB().lastError());
         return false;
@@ -72,30 +73,36 @@ QString NumeroNelloStile(const QVariant &numero, const QVariant &stile) {
     if (!ok || stile.isNull())
         return {};
     switch (stile.toInt()) {
-    case 0: return n > 0 ? romano(n) : QString();
-    case 1: return QString::number(n);
-    case 2: return n >= 1 && n <= 26 ? QString(QChar(u'a' + n - 1)) : QString();
-    default: return {};
+    case 0:
+        return n > 0 ? romano(n) : QString();
+    case 1:
+        return QString::number(n);
+    case 2:
+        return n >= 1 && n <= 26 ? QString(QChar(u'a' + n - 1)) : QString();
+    default:
+        return {};
     }
 }
 
 QString ClassificazioneDaIDSottoClasse(const QString &IDSottoClasse) {
     QString r;
-    componi(QStringLiteral("ClassificazioneDaIDSottoClasse"), IDSottoClasse,
-            QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse, "
-                           "s.SottoClasse, s.Descrizione AS DescSottoClasse FROM SottoClassi s "
-                           "INNER JOIN Classi c ON c.IDClasse = s.IDClasse "
-                           "INNER JOIN Titoli t ON t.IDTitolo = c.IDTitolo WHERE s.IDSottoClasse = ?"),
-            {kTitolo, kClasse, kSottoClasse}, &r);
+    componi(
+        QStringLiteral("ClassificazioneDaIDSottoClasse"), IDSottoClasse,
+        QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse, "
+                       "s.SottoClasse, s.Descrizione AS DescSottoClasse FROM SottoClassi s "
+                       "INNER JOIN Classi c ON c.IDClasse = s.IDClasse "
+                       "INNER JOIN Titoli t ON t.IDTitolo = c.IDTitolo WHERE s.IDSottoClasse = ?"),
+        {kTitolo, kClasse, kSottoClasse}, &r);
     return r;
 }
 
 QString ClassificazioneDaIDClasse(const QString &IDClasse) {
     QString r;
-    componi(QStringLiteral("ClassificazioneDaIDClasse"), IDClasse,
-            QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse "
-                           "FROM Classi c INNER JOIN Titoli t ON t.IDTitolo = c.IDTitolo WHERE c.IDClasse = ?"),
-            {kTitolo, kClasse}, &r);
+    componi(
+        QStringLiteral("ClassificazioneDaIDClasse"), IDClasse,
+        QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse "
+                       "FROM Classi c INNER JOIN Titoli t ON t.IDTitolo = c.IDTitolo WHERE c.IDClasse = ?"),
+        {kTitolo, kClasse}, &r);
     return r;
 }
 

@@ -15,9 +15,12 @@ QDate DataDaValore(const QVariant &v) {
     if (v.isNull())
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::QDate: return v.toDate();
-    case QMetaType::QDateTime: return v.toDateTime().date();
-    default: break;
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    default:
+        break;
     }
     const QString t = v.toString().trimmed();
     // "yyyy-MM-dd", optionally followed by a time after a blank or a "T".
@@ -39,8 +42,9 @@ QDate LeggiDataTesto(const QString &text) {
     if (t.isEmpty())
         return {};
     const QLocale loc;
-    const QStringList formati{FormatoDataBreve(), loc.dateFormat(QLocale::ShortFormat), QStringLiteral("d/M/yyyy"),
-                              QStringLiteral("d/M/yy"), QStringLiteral("d-M-yyyy"), QStringLiteral("d.M.yyyy"),
+    const QStringList formati{FormatoDataBreve(),          loc.dateFormat(QLocale::ShortFormat),
+                              QStringLiteral("d/M/yyyy"),  QStringLiteral("d/M/yy"),
+                              QStringLiteral("d-M-yyyy"),  QStringLiteral("d.M.yyyy"),
                               QStringLiteral("yyyy-MM-dd")};
     for (int giro = 0; giro < 2; ++giro) {
         for (const QString &f : formati) {

@@ -24,6 +24,3 @@ public:
     // Call after the operation succeeded.
     void Memorizza() const;
 };
-
-// Writes one row of the operations log (nothing while the log is off).
-void ScriviRigaLog(const QString &testo, int IDProtocollo, int IDPratica);

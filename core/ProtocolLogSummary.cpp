@@ -18,12 +18,18 @@ struct Errore {
     QString descrizione;
 };
 
-bool vuoto(const QString &s) { return s.trimmed().isEmpty(); }
+bool vuoto(const QString &s) {
+    return s.trimmed().isEmpty();
+}
 
-QString testo(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+QString testo(const QVariant &v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 // The value, or the text that stands for a blank one.
-QString oppure(const QString &valore, const QString &seVuoto) { return vuoto(valore) ? seVuoto : valore; }
+QString oppure(const QString &valore, const QString &seVuoto) {
+    return vuoto(valore) ? seVuoto : valore;
+}
 
 QString direzione(const ValoriProtocollo &v) {
     return v.entrata() ? LeggiStringaLingua("0103") : LeggiStringaLingua("0104");
@@ -82,7 +88,8 @@ void confrontaClassificazione(TestoModifiche &m, const vlt::db::Recordset &rs, c
     const QVariant sottoClasse = rs.value(QStringLiteral("IDSottoClasse"));
     const bool nuovaPresente = !v.IDSottoClasse.isEmpty() || !v.IDClasse.isEmpty() || !v.IDTitolo.isEmpty();
     if (!titolo.isNull() || !classe.isNull() || !sottoClasse.isNull()) {
-        if (testo(classe) == v.IDClasse && testo(sottoClasse) == v.IDSottoClasse && testo(titolo) == v.IDTitolo)
+        if (testo(classe) == v.IDClasse && testo(sottoClasse) == v.IDSottoClasse &&
+            testo(titolo) == v.IDTitolo)
             return;
         const QString nuova = nuovaPresente ? v.Collocazione : QString();
         m.standard(LeggiStringaLingua("0162"), LeggiStringaLingua("0163"),
@@ -99,10 +106,12 @@ void confrontaClassificazione(TestoModifiche &m, const vlt::db::Recordset &rs, c
         nuova = ClassificazioneDaIDClasse(v.IDClasse);
     else
         nuova = ClassificazioneDaIDTitolo(v.IDTitolo);
-    m.pezzo(LeggiStringaLingua("0167") + kCRLF + LeggiStringaLingua("0168") + QStringLiteral(": ") + kCRLF + nuova);
+    m.pezzo(LeggiStringaLingua("0167") + kCRLF + LeggiStringaLingua("0168") + QStringLiteral(": ") + kCRLF +
+            nuova);
 }
 
-QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtocollo &v, const QString &pratica) {
+QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtocollo &v,
+                               const QString &pratica) {
     TestoModifiche m;
     const bool entrata = v.entrata();
     auto campo = [&rs](const char *nome) { return rs.value(QLatin1String(nome)); };
@@ -135,8 +144,8 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
                 m.standard(LeggiStringaLingua("0182"), LeggiStringaLingua("0183"), TestoDataBreve(vecchia),
                            LeggiStringaLingua("0184"), oppure(v.DataDocumento, LeggiStringaLingua("0185")));
         } else if (!vuoto(v.DataDocumento)) {
-            m.pezzo(LeggiStringaLingua("0187") + kCRLF + LeggiStringaLingua("0188") + QLatin1Char(':') + kCRLF +
-                    v.DataDocumento);
+            m.pezzo(LeggiStringaLingua("0187") + kCRLF + LeggiStringaLingua("0188") + QLatin1Char(':') +
+                    kCRLF + v.DataDocumento);
         }
     }
     // 7. Direction.
@@ -154,7 +163,8 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         confrontaRecapito(m, campo("Comune"), v.Comune,
                           entrata ? LeggiStringaLingua("0211") : LeggiStringaLingua("0216"),
                           LeggiStringaLingua("0212"), LeggiStringaLingua("0214"), LeggiStringaLingua("0213"));
-        confrontaRecapito(m, campo("CAP"), v.CAP, entrata ? LeggiStringaLingua("0222") : LeggiStringaLingua("0227"),
+        confrontaRecapito(m, campo("CAP"), v.CAP,
+                          entrata ? LeggiStringaLingua("0222") : LeggiStringaLingua("0227"),
                           entrata ? LeggiStringaLingua("0223") : QStringLiteral("CAP precedente:"),
                           LeggiStringaLingua("0225"), LeggiStringaLingua("0224"));
         confrontaRecapito(m, campo("Provincia"), v.Provincia,
@@ -167,7 +177,8 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         confrontaRecapito(m, campo("Nazione"), v.Nazione,
                           entrata ? LeggiStringaLingua("0255") : LeggiStringaLingua("0260"),
                           LeggiStringaLingua("0256"), LeggiStringaLingua("0258"), LeggiStringaLingua("0257"));
-        confrontaRecapito(m, campo("Email"), v.Email, entrata ? LeggiStringaLingua("0266") : LeggiStringaLingua("0271"),
+        confrontaRecapito(m, campo("Email"), v.Email,
+                          entrata ? LeggiStringaLingua("0266") : LeggiStringaLingua("0271"),
                           LeggiStringaLingua("0267"), LeggiStringaLingua("0269"), LeggiStringaLingua("0268"));
     }
     // 16. Notes.
@@ -175,10 +186,11 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         const QString vecchie = testo(campo("Note"));
         if (!vecchie.isEmpty()) {
             if (vecchie != v.Note)
-                m.standard(LeggiStringaLingua("0277"), LeggiStringaLingua("0278"), vecchie, LeggiStringaLingua("0279"),
-                           oppure(v.Note, LeggiStringaLingua("0280")));
+                m.standard(LeggiStringaLingua("0277"), LeggiStringaLingua("0278"), vecchie,
+                           LeggiStringaLingua("0279"), oppure(v.Note, LeggiStringaLingua("0280")));
         } else if (!vuoto(v.Note)) {
-            m.pezzo(LeggiStringaLingua("0282") + kCRLF + LeggiStringaLingua("0283") + QLatin1Char(':') + kCRLF + v.Note);
+            m.pezzo(LeggiStringaLingua("0282") + kCRLF + LeggiStringaLingua("0283") + QLatin1Char(':') +
+                    kCRLF + v.Note);
         }
     }
     // 17. Sector.
@@ -186,8 +198,8 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         const QString vecchio = testo(campo("Settore"));
         if (!vecchio.isEmpty()) {
             if (vecchio != v.Settore)
-                m.standard(LeggiStringaLingua("0285"), LeggiStringaLingua("0286"), vecchio, LeggiStringaLingua("0287"),
-                           oppure(v.Settore, LeggiStringaLingua("0288")));
+                m.standard(LeggiStringaLingua("0285"), LeggiStringaLingua("0286"), vecchio,
+                           LeggiStringaLingua("0287"), oppure(v.Settore, LeggiStringaLingua("0288")));
         } else if (!vuoto(v.Settore)) {
             m.pezzo(LeggiStringaLingua("0290") + kCRLF + v.Settore);
         }
@@ -197,8 +209,8 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         const QString vecchia = testo(campo("Pratica"));
         if (!vuoto(vecchia) && vecchia.trimmed() != QLatin1String("-")) {
             if (vecchia != pratica)
-                m.standard(LeggiStringaLingua("0292"), LeggiStringaLingua("0293"), vecchia, LeggiStringaLingua("0294"),
-                           oppure(pratica, LeggiStringaLingua("0295")));
+                m.standard(LeggiStringaLingua("0292"), LeggiStringaLingua("0293"), vecchia,
+                           LeggiStringaLingua("0294"), oppure(pratica, LeggiStringaLingua("0295")));
         } else if (!vuoto(pratica)) {
             m.pezzo(LeggiStringaLingua("0297") + kCRLF + pratica);
         }
@@ -208,10 +220,12 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
         const QString vecchio = testo(campo("NumProtocolloSecondario"));
         if (!vecchio.isEmpty()) {
             if (vecchio != v.NumProtocolloSecondario)
-                m.standard(LeggiStringaLingua("0299"), LeggiStringaLingua("0300"), vecchio, LeggiStringaLingua("0301"),
+                m.standard(LeggiStringaLingua("0299"), LeggiStringaLingua("0300"), vecchio,
+                           LeggiStringaLingua("0301"),
                            oppure(v.NumProtocolloSecondario, LeggiStringaLingua("0302")));
         } else if (!vuoto(v.NumProtocolloSecondario)) {
-            m.pezzo(LeggiStringaLingua("0304") + kCRLF + LeggiStringaLingua("0305") + kCRLF + v.NumProtocolloSecondario);
+            m.pezzo(LeggiStringaLingua("0304") + kCRLF + LeggiStringaLingua("0305") + kCRLF +
+                    v.NumProtocolloSecondario);
         }
     }
     return m.testo();
@@ -232,8 +246,10 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const Va
                 "td.Descrizione AS TipoDocumento, p.DataDocumento, p.DataProtocollo, p.EntrataUscita, "
                 "p.MittenteDestinatario, p.Indirizzo, p.Comune, p.CAP, p.Provincia, p.Frazione, p.Nazione, "
                 "p.Note, s.Settore, "
-                "COALESCE(pr.Titolo, '') || ' - ' || COALESCE(CAST(pr.IDPratica AS VARCHAR(12)), '') AS Pratica, "
-                "p.NumProtocolloSecondario, p.Email, p.IDTitolo, p.IDClasse, p.IDSottoClasse, p.Collocazione, "
+                "COALESCE(pr.Titolo, '') || ' - ' || COALESCE(CAST(pr.IDPratica AS VARCHAR(12)), '') AS "
+                "Pratica, "
+                "p.NumProtocolloSecondario, p.Email, p.IDTitolo, p.IDClasse, p.IDSottoClasse, "
+                "p.Collocazione, "
                 "p.NumProtocolloTitolario "
                 "FROM Protocolli p "
                 "INNER JOIN TipiCorrispondenza tc ON tc.IDTipoCorrispondenza = p.IDTipoCorrispondenza "
@@ -250,15 +266,16 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const Va
         rs.close();
 
         if (!modifiche.isEmpty()) {
-            QString intestazione = LeggiStringaLingua("0112") + QLatin1Char(' ') + direzione(v) + QLatin1Char(' ') +
-                                   LeggiStringaLingua("0108") + QLatin1Char('.');
+            QString intestazione = LeggiStringaLingua("0112") + QLatin1Char(' ') + direzione(v) +
+                                   QLatin1Char(' ') + LeggiStringaLingua("0108") + QLatin1Char('.');
             intestazione.replace(QLatin1String("[D]"), v.DataProtocollo);
             intestazione.replace(QLatin1String("[P]"), v.NumProtocollo);
             out.righe.append({intestazione + kCRLF + QStringLiteral(" - ") + modifiche, v.IDProtocollo, 0});
         }
         if (!v.NoteAnnullamento.isEmpty()) {
-            QString annullo = LeggiStringaLingua("0312") + QLatin1Char(' ') + direzione(v) + QLatin1Char(' ') +
-                              LeggiStringaLingua("0108") + QLatin1Char(' ') + LeggiStringaLingua("0317");
+            QString annullo = LeggiStringaLingua("0312") + QLatin1Char(' ') + direzione(v) +
+                              QLatin1Char(' ') + LeggiStringaLingua("0108") + QLatin1Char(' ') +
+                              LeggiStringaLingua("0317");
             annullo.replace(QLatin1String("[D]"), v.DataProtocollo);
             annullo.replace(QLatin1String("[M]"), v.NoteAnnullamento);
             annullo.replace(QLatin1String("[P]"), v.NumProtocollo);
@@ -293,7 +310,8 @@ RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v) {
     t += LeggiStringaLingua("0188") + dp + oppure(v.DataDocumento, LeggiStringaLingua("0185")) + kCRLF;
     if (!v.Collocazione.isEmpty())
         t += LeggiStringaLingua("0168") + QStringLiteral(": ") + v.Collocazione + kCRLF;
-    t += (v.entrata() ? LeggiStringaLingua("0331") : LeggiStringaLingua("0332")) + dp + v.MittenteDestinatario + kCRLF;
+    t += (v.entrata() ? LeggiStringaLingua("0331") : LeggiStringaLingua("0332")) + dp +
+         v.MittenteDestinatario + kCRLF;
     t += LeggiStringaLingua("0333") + dp + oppure(v.Indirizzo, LeggiStringaLingua("0202")) + kCRLF;
     t += LeggiStringaLingua("0335") + dp + oppure(v.Comune, LeggiStringaLingua("0213")) + kCRLF;
     t += LeggiStringaLingua("0337") + dp + oppure(v.CAP, LeggiStringaLingua("0224")) + kCRLF;

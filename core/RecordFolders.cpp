@@ -25,7 +25,9 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-fs::path toFs(const QString &p) { return fs::path(QFile::encodeName(p).toStdString()); }
+fs::path toFs(const QString &p) {
+    return fs::path(QFile::encodeName(p).toStdString());
+}
 
 // Something (even a dangling link) already carries this name.
 bool occupato(const QString &path) {
@@ -44,7 +46,9 @@ QString senzaBarraFinale(QString p) {
     return p;
 }
 
-QString documenti() { return senzaBarraFinale(Stato().CartellaDocumenti); }
+QString documenti() {
+    return senzaBarraFinale(Stato().CartellaDocumenti);
+}
 
 QDir::Filters tutteLeVoci() {
     return QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -154,7 +158,8 @@ public:
         const QString temp = out.fileName();
         out.close();
         qint64 scritti = -1;
-        if (copiati != QFileInfo(src).size() || sha1DiFile(temp, &scritti) != h.result() || scritti != copiati) {
+        if (copiati != QFileInfo(src).size() || sha1DiFile(temp, &scritti) != h.result() ||
+            scritti != copiati) {
             errore = QStringLiteral("the copy of %1 differs from its source").arg(src);
             return false;
         }

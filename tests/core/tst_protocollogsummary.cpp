@@ -14,7 +14,9 @@
 
 namespace {
 
-QString L(const char *key) { return LeggiStringaLingua(QString::fromLatin1(key)); }
+QString L(const char *key) {
+    return LeggiStringaLingua(QString::fromLatin1(key));
+}
 const QString CRLF = "\r\n";
 
 // A current database with the reference rows an entry points to and one
@@ -31,14 +33,17 @@ struct Archivio {
         Stato().LogOperazioniAttivo = true;
         Stato().IDUtenteCorrente = 1;
         Stato().UserIDCorrente = "mario";
-        ok = exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (101, 'Raccomandata')") &&
-             exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (102, 'Posta ordinaria')") &&
+        ok = exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (101, "
+                  "'Raccomandata')") &&
+             exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (102, 'Posta "
+                  "ordinaria')") &&
              exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (201, 'Lettera')") &&
              exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              exec("INSERT INTO Settori (IDSettore, Settore) VALUES (3, 'Ufficio tecnico')") &&
              exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori')") &&
              exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 4, 'Affari generali')") &&
-             exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (5, 1, 2, 'Personale')") &&
+             exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (5, 1, 2, "
+                  "'Personale')") &&
              exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) "
                   "VALUES (9, 5, 3, 'Assunzioni')") &&
              exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 1, "
@@ -56,13 +61,15 @@ struct Archivio {
         qWarning("%s: %s", qPrintable(sql), qPrintable(c.lastError()));
         return false;
     }
-    bool inserisci(int id, const QVariant &num, const QVariant &data, int direzione, const QVariant &pratica = {}) {
-        return exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                    "DataDocumento, Oggetto, MittenteDestinatario, Indirizzo, CAP, Comune, Provincia, Nazione, "
-                    "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, FileAssociato, IDSettore, IDPratica) "
-                    "VALUES (?, ?, ?, ?, '2024-03-01 00:00:00', 'Richiesta contributo', 'Comune di Forlì', "
-                    "'Piazza Saffi 8', '47121', 'Forlì', 'FC', 'Italia', 101, 201, 1, ?, 2, ?)",
-                    {id, num, data, direzione, QString::number(id), pratica});
+    bool inserisci(int id, const QVariant &num, const QVariant &data, int direzione,
+                   const QVariant &pratica = {}) {
+        return exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+            "DataDocumento, Oggetto, MittenteDestinatario, Indirizzo, CAP, Comune, Provincia, Nazione, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, FileAssociato, IDSettore, IDPratica) "
+            "VALUES (?, ?, ?, ?, '2024-03-01 00:00:00', 'Richiesta contributo', 'Comune di Forlì', "
+            "'Piazza Saffi 8', '47121', 'Forlì', 'FC', 'Italia', 101, 201, 1, ?, 2, ?)",
+            {id, num, data, direzione, QString::number(id), pratica});
     }
     // The window's values of entry 41 as stored.
     static ValoriProtocollo comeMemorizzato() {
@@ -122,7 +129,8 @@ QString &campo(ValoriProtocollo &v, const QString &nome) {
 }
 
 QString intestazioneModifica(const QString &direzione, const QString &data = "05/03/2024") {
-    return L("0112") + " " + direzione + " " + QString(L("0108")).replace("[D]", data).replace("[P]", "7") + ".";
+    return L("0112") + " " + direzione + " " + QString(L("0108")).replace("[D]", data).replace("[P]", "7") +
+           ".";
 }
 
 } // namespace
@@ -229,52 +237,85 @@ void TstProtocolLogSummary::changedField_data() {
     QTest::addColumn<QString>("valore");
     QTest::addColumn<QString>("pezzo");
 
-    QTest::newRow("subject") << "" << "Oggetto" << "Richiesta rimborso"
-                             << L("0170") + CRLF + L("0171") + CRLF + "Richiesta contributo" + CRLF + L("0172") +
-                                    CRLF + "Richiesta rimborso";
-    QTest::newRow("protocol date")
-        << "" << "DataProtocollo" << "06/03/2024"
-        << L("0156") + CRLF + L("0157") + CRLF + "05/03/2024" + CRLF + L("0158") + CRLF + "06/03/2024";
+    QTest::newRow("subject") << ""
+                             << "Oggetto"
+                             << "Richiesta rimborso"
+                             << L("0170") + CRLF + L("0171") + CRLF + "Richiesta contributo" + CRLF +
+                                    L("0172") + CRLF + "Richiesta rimborso";
+    QTest::newRow("protocol date") << ""
+                                   << "DataProtocollo"
+                                   << "06/03/2024"
+                                   << L("0156") + CRLF + L("0157") + CRLF + "05/03/2024" + CRLF + L("0158") +
+                                          CRLF + "06/03/2024";
     QTest::newRow("correspondence type")
-        << "" << "TipoCorrispondenza" << "Posta ordinaria"
+        << ""
+        << "TipoCorrispondenza"
+        << "Posta ordinaria"
         << L("0174") + CRLF + L("0175") + CRLF + "Raccomandata" + CRLF + L("0176") + CRLF + "Posta ordinaria";
     QTest::newRow("document date cleared")
-        << "" << "DataDocumento" << " "
-        << L("0182") + CRLF + L("0183") + CRLF + "01/03/2024" + CRLF + L("0184") + CRLF + L("0185");
-    QTest::newRow("document date set") << "UPDATE Protocolli SET DataDocumento = NULL" << "DataDocumento"
-                                       << "02/03/2024" << L("0187") + CRLF + L("0188") + ":" + CRLF + "02/03/2024";
-    QTest::newRow("address cleared")
-        << "" << "Indirizzo" << ""
-        << L("0200") + CRLF + L("0201") + CRLF + "Piazza Saffi 8" + CRLF + L("0203") + CRLF + L("0202");
+        << ""
+        << "DataDocumento"
+        << " " << L("0182") + CRLF + L("0183") + CRLF + "01/03/2024" + CRLF + L("0184") + CRLF + L("0185");
+    QTest::newRow("document date set")
+        << "UPDATE Protocolli SET DataDocumento = NULL"
+        << "DataDocumento"
+        << "02/03/2024" << L("0187") + CRLF + L("0188") + ":" + CRLF + "02/03/2024";
+    QTest::newRow("address cleared") << ""
+                                     << "Indirizzo"
+                                     << ""
+                                     << L("0200") + CRLF + L("0201") + CRLF + "Piazza Saffi 8" + CRLF +
+                                            L("0203") + CRLF + L("0202");
     QTest::newRow("locality set on none")
-        << "" << "Frazione" << "Ronco"
-        << L("0244") + CRLF + L("0245") + CRLF + L("0246") + CRLF + L("0247") + CRLF + "Ronco";
-    QTest::newRow("postcode") << "" << "CAP" << "47122"
-                              << L("0222") + CRLF + L("0223") + CRLF + "47121" + CRLF + L("0225") + CRLF + "47122";
-    QTest::newRow("notes added") << "" << "Note" << "Urgente" << L("0282") + CRLF + L("0283") + ":" + CRLF + "Urgente";
-    QTest::newRow("notes cleared") << "UPDATE Protocolli SET Note = 'Urgente'" << "Note" << ""
-                                   << L("0277") + CRLF + L("0278") + CRLF + "Urgente" + CRLF + L("0279") + CRLF +
-                                          L("0280");
-    QTest::newRow("sector") << "" << "Settore" << "Ufficio tecnico"
+        << ""
+        << "Frazione"
+        << "Ronco" << L("0244") + CRLF + L("0245") + CRLF + L("0246") + CRLF + L("0247") + CRLF + "Ronco";
+    QTest::newRow("postcode") << ""
+                              << "CAP"
+                              << "47122"
+                              << L("0222") + CRLF + L("0223") + CRLF + "47121" + CRLF + L("0225") + CRLF +
+                                     "47122";
+    QTest::newRow("notes added") << ""
+                                 << "Note"
+                                 << "Urgente" << L("0282") + CRLF + L("0283") + ":" + CRLF + "Urgente";
+    QTest::newRow("notes cleared") << "UPDATE Protocolli SET Note = 'Urgente'"
+                                   << "Note"
+                                   << ""
+                                   << L("0277") + CRLF + L("0278") + CRLF + "Urgente" + CRLF + L("0279") +
+                                          CRLF + L("0280");
+    QTest::newRow("sector") << ""
+                            << "Settore"
+                            << "Ufficio tecnico"
                             << L("0285") + CRLF + L("0286") + CRLF + "Ragioneria" + CRLF + L("0287") + CRLF +
                                    "Ufficio tecnico";
-    QTest::newRow("sector set on none") << "UPDATE Protocolli SET IDSettore = NULL" << "Settore" << "Ragioneria"
-                                        << L("0290") + CRLF + "Ragioneria";
-    QTest::newRow("case file given") << "" << "Pratica" << "Lavori - 12" << L("0297") + CRLF + "Lavori - 12";
+    QTest::newRow("sector set on none") << "UPDATE Protocolli SET IDSettore = NULL"
+                                        << "Settore"
+                                        << "Ragioneria" << L("0290") + CRLF + "Ragioneria";
+    QTest::newRow("case file given") << ""
+                                     << "Pratica"
+                                     << "Lavori - 12" << L("0297") + CRLF + "Lavori - 12";
     QTest::newRow("case file removed")
-        << "UPDATE Protocolli SET IDPratica = 12" << "Pratica" << ""
-        << L("0292") + CRLF + L("0293") + CRLF + "Lavori - 12" + CRLF + L("0294") + CRLF + L("0295");
-    QTest::newRow("secondary number") << "" << "NumProtocolloSecondario" << "A/15"
-                                      << L("0304") + CRLF + L("0305") + CRLF + "A/15";
+        << "UPDATE Protocolli SET IDPratica = 12"
+        << "Pratica"
+        << "" << L("0292") + CRLF + L("0293") + CRLF + "Lavori - 12" + CRLF + L("0294") + CRLF + L("0295");
+    QTest::newRow("secondary number") << ""
+                                      << "NumProtocolloSecondario"
+                                      << "A/15" << L("0304") + CRLF + L("0305") + CRLF + "A/15";
     QTest::newRow("title only on unclassified")
-        << "" << "IDTitolo" << "1" << L("0167") + CRLF + L("0168") + ": " + CRLF + "IV Affari generali";
+        << ""
+        << "IDTitolo"
+        << "1" << L("0167") + CRLF + L("0168") + ": " + CRLF + "IV Affari generali";
     QTest::newRow("classification changed")
-        << "UPDATE Protocolli SET IDTitolo = 1, Collocazione = 'IV Affari generali'" << "IDClasse" << "5"
-        << L("0162") + CRLF + L("0163") + CRLF + "IV Affari generali" + CRLF + L("0164") + CRLF + "IV Affari generali";
+        << "UPDATE Protocolli SET IDTitolo = 1, Collocazione = 'IV Affari generali'"
+        << "IDClasse"
+        << "5"
+        << L("0162") + CRLF + L("0163") + CRLF + "IV Affari generali" + CRLF + L("0164") + CRLF +
+               "IV Affari generali";
     QTest::newRow("classification removed")
-        << "UPDATE Protocolli SET IDClasse = 5, Collocazione = 'IV Affari generali; 2 Personale'" << "Collocazione"
-        << "" << L("0162") + CRLF + L("0163") + CRLF + "IV Affari generali; 2 Personale" + CRLF + L("0164") + CRLF +
-                     L("0160");
+        << "UPDATE Protocolli SET IDClasse = 5, Collocazione = 'IV Affari generali; 2 Personale'"
+        << "Collocazione"
+        << ""
+        << L("0162") + CRLF + L("0163") + CRLF + "IV Affari generali; 2 Personale" + CRLF + L("0164") + CRLF +
+               L("0160");
 }
 
 void TstProtocolLogSummary::changedField() {
@@ -323,11 +364,12 @@ void TstProtocolLogSummary::piecesFollowTheTableAndTheNewDirection() {
     v.Oggetto = "Risposta";
     const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
     QCOMPARE(r.righe.size(), 1);
-    const QString atteso = intestazioneModifica(L("0104")) + CRLF + " - " + L("0170") + CRLF + L("0171") + CRLF +
-                           "Richiesta contributo" + CRLF + L("0172") + CRLF + "Risposta" + CRLF + " - " + L("0191") +
-                           CRLF + " - " + L("0196") + CRLF + L("0197") + CRLF + "Comune di Forlì" + CRLF + L("0198") +
-                           CRLF + "Comune di Ravenna" + CRLF + " - " + L("0238") + CRLF + "Provincia precedente:" +
-                           CRLF + "FC" + CRLF + L("0236") + CRLF + "RA";
+    const QString atteso = intestazioneModifica(L("0104")) + CRLF + " - " + L("0170") + CRLF + L("0171") +
+                           CRLF + "Richiesta contributo" + CRLF + L("0172") + CRLF + "Risposta" + CRLF +
+                           " - " + L("0191") + CRLF + " - " + L("0196") + CRLF + L("0197") + CRLF +
+                           "Comune di Forlì" + CRLF + L("0198") + CRLF + "Comune di Ravenna" + CRLF + " - " +
+                           L("0238") + CRLF + "Provincia precedente:" + CRLF + "FC" + CRLF + L("0236") +
+                           CRLF + "RA";
     QCOMPARE(r.righe.at(0).Testo, atteso);
 }
 
@@ -394,8 +436,9 @@ void TstProtocolLogSummary::changeSummaryFailures() {
         vlt::dialogs::Script s;
         QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
         QCOMPARE(s.shown().size(), 1);
-        QVERIFY2(s.shown().at(0).text.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero + "  "),
-                 qPrintable(s.shown().at(0).text));
+        QVERIFY2(
+            s.shown().at(0).text.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero + "  "),
+            qPrintable(s.shown().at(0).text));
         QCOMPARE(s.shown().at(0).title, L("0024"));
     }
     // An entry the query cannot find (no document type): no change row, but
@@ -440,12 +483,14 @@ void TstProtocolLogSummary::deletionText() {
                L("0343") + ":" + d[6] + CRLF;
     };
     const QString atteso =
-        L("0319") + " " + L("0103") + " " + QString(L("0108")).replace("[D]", "05/03/2024").replace("[P]", "7") +
-        "." + CRLF + L("0324") + CRLF + L("0637") + ":Raccomandata" + CRLF + L("0326") + ":Lettera" + CRLF +
-        L("0327") + "Richiesta contributo" + CRLF + L("0188") + ":01/03/2024" + CRLF + L("0168") +
-        ": IV Affari generali" + CRLF + L("0331") + ":Comune di Forlì" + CRLF + L("0333") + ":Piazza Saffi 8" + CRLF +
-        L("0335") + ":Forlì" + CRLF + L("0337") + ":47121" + CRLF + L("0339") + ":FC" + CRLF + L("0341") + ":Ronco" +
-        CRLF + L("0343") + ":Italia" + CRLF + L("0345") + ":protocollo@comune.forli.fc.it" + CRLF +
+        L("0319") + " " + L("0103") + " " +
+        QString(L("0108")).replace("[D]", "05/03/2024").replace("[P]", "7") + "." + CRLF + L("0324") + CRLF +
+        L("0637") + ":Raccomandata" + CRLF + L("0326") + ":Lettera" + CRLF + L("0327") +
+        "Richiesta contributo" + CRLF + L("0188") + ":01/03/2024" + CRLF + L("0168") +
+        ": IV Affari generali" + CRLF + L("0331") + ":Comune di Forlì" + CRLF + L("0333") +
+        ":Piazza Saffi 8" + CRLF + L("0335") + ":Forlì" + CRLF + L("0337") + ":47121" + CRLF + L("0339") +
+        ":FC" + CRLF + L("0341") + ":Ronco" + CRLF + L("0343") + ":Italia" + CRLF + L("0345") +
+        ":protocollo@comune.forli.fc.it" + CRLF +
         destinatario({"Mario Rossi", "Via Roma 1", "Cesena", "47521", "FC", L("0246"), "Italia"}) +
         destinatario({"Anna Bianchi", L("0202"), L("0213"), L("0224"), L("0235"), L("0246"), L("0257")}) +
         destinatario({"Ditta Verdi", "Via Emilia 3", "Imola", "40026", "BO", "Sasso", "Italia"}) + L("0283") +
@@ -473,13 +518,14 @@ void TstProtocolLogSummary::deletionTextWithEmptyFields() {
     const RigheLogInSospeso r = SalvaDatiProtocolloInLog(v);
     Stato().LogOperazioniAttivo = false;
     const QString atteso =
-        L("0319") + " " + L("0104") + " " + QString(L("0108")).replace("[D]", "02/01/2024").replace("[P]", "3") +
-        "." + CRLF + L("0324") + CRLF + L("0637") + ":Posta ordinaria" + CRLF + L("0326") + ":Lettera" + CRLF +
-        L("0327") + "Avviso" + CRLF + L("0188") + ":" + L("0185") + CRLF + L("0332") + ":Mario Rossi" + CRLF +
-        L("0333") + ":" + L("0202") + CRLF + L("0335") + ":" + L("0213") + CRLF + L("0337") + ":" + L("0224") + CRLF +
-        L("0339") + ":" + L("0235") + CRLF + L("0341") + ":" + L("0246") + CRLF + L("0343") + ":" + L("0257") + CRLF +
-        L("0345") + ":" + L("0268") + CRLF + L("0283") + ":" + L("0280") + CRLF + L("0362") + ":" + L("0288") + CRLF +
-        L("0364") + ":" + L("0295") + CRLF + L("0305") + L("0302");
+        L("0319") + " " + L("0104") + " " +
+        QString(L("0108")).replace("[D]", "02/01/2024").replace("[P]", "3") + "." + CRLF + L("0324") + CRLF +
+        L("0637") + ":Posta ordinaria" + CRLF + L("0326") + ":Lettera" + CRLF + L("0327") + "Avviso" + CRLF +
+        L("0188") + ":" + L("0185") + CRLF + L("0332") + ":Mario Rossi" + CRLF + L("0333") + ":" + L("0202") +
+        CRLF + L("0335") + ":" + L("0213") + CRLF + L("0337") + ":" + L("0224") + CRLF + L("0339") + ":" +
+        L("0235") + CRLF + L("0341") + ":" + L("0246") + CRLF + L("0343") + ":" + L("0257") + CRLF +
+        L("0345") + ":" + L("0268") + CRLF + L("0283") + ":" + L("0280") + CRLF + L("0362") + ":" +
+        L("0288") + CRLF + L("0364") + ":" + L("0295") + CRLF + L("0305") + L("0302");
     QCOMPARE(r.righe.at(0).Testo, atteso);
 }
 
@@ -488,8 +534,10 @@ void TstProtocolLogSummary::deletionUnlinksEarlierRows() {
         Archivio a;
         QVERIFY(a.ok);
         QVERIFY(a.exec("INSERT INTO LogOperazioni (IDProtocollo, Operazione) VALUES (41, 'mario:created')"));
-        QVERIFY(a.exec("INSERT INTO LogOperazioni (IDProtocollo, IDPratica, Operazione) VALUES (41, 12, 'mario:x')"));
-        QVERIFY(a.exec("INSERT INTO LogOperazioni (IDProtocollo, Operazione) VALUES (42, 'mario:other entry')"));
+        QVERIFY(a.exec(
+            "INSERT INTO LogOperazioni (IDProtocollo, IDPratica, Operazione) VALUES (41, 12, 'mario:x')"));
+        QVERIFY(
+            a.exec("INSERT INTO LogOperazioni (IDProtocollo, Operazione) VALUES (42, 'mario:other entry')"));
         Stato().LogOperazioniAttivo = logAttivo;
         const RigheLogInSospeso r = SalvaDatiProtocolloInLog(Archivio::comeMemorizzato());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 2);
@@ -535,7 +583,8 @@ void TstProtocolLogSummary::detachEntries() {
         QCOMPARE(log.size(), 3);
         auto riga = [](const QString &dir, const QString &data, const QString &num) {
             QString t = L("0095") + L("0096") + " " + dir + " " + L("0108");
-            return "mario:" + t.replace("[R]", "12 (12 - Lavori 'urgenti')").replace("[D]", data).replace("[P]", num);
+            return "mario:" +
+                   t.replace("[R]", "12 (12 - Lavori 'urgenti')").replace("[D]", data).replace("[P]", num);
         };
         QCOMPARE(log.at(0).Operazione, riga(L("0103"), "10/01/2024", "1"));
         QCOMPARE(log.at(1).Operazione, riga(L("0104"), "11/01/2024", "2"));

@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -33,7 +33,10 @@ QMap<QString, QByteArray> albero(const QString &root) {
         const QFileInfo fi(it.next());
         const QString rel = QDir(root).relativeFilePath(fi.filePath());
         if (fi.isSymLink())
-            m[rel] = "-> " + QByteArray::fromStdString(std::filesystem::read_symlink(QFile::encodeName(fi.filePath()).toStdString()).string());
+            m[rel] =
+                "-> " +
+                QByteArray::fromStdString(
+                    std::filesystem::read_symlink(QFile::encodeName(fi.filePath()).toStdString()).string());
         else if (fi.isDir())
             m[rel + "/"] = {};
         else
