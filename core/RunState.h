@@ -33,6 +33,8 @@ struct StatoProgramma {
     QString CartellaDocumenti;                    // documents root, no trailing separator
     QString CartellaDatabase;                     // database folder, no trailing separator
     QString CartellaTemp;
+    QString CartellaLavoroProtocollo; // folder whose files the register window shows
+    QString CartellaLavoroPratica;    // folder whose files the case-file window shows
     QColor ColoreCampoModificabile{255, 255, 255};
     QColor ColoreCampoAttivo{192, 255, 255};
     QColor ColoreCampoConsultazione{248, 248, 248};

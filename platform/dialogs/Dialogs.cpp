@@ -83,7 +83,9 @@ int MsgBox(const QString &text, int style, const QString &title) {
     return escapeAnswer(b.buttons);
 }
 
-QString InputBox(const QString &prompt, const QString &title, const QString &def, bool *cancelled) {
+namespace {
+QString askText(const QString &prompt, const QString &title, const QString &def, QLineEdit::EchoMode echo,
+                bool *cancelled) {
     ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0};
     bool c = false;
     QString out;
@@ -91,7 +93,7 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
         out = g_script->takeText(b, &c);
     } else {
         bool ok = false;
-        out = QInputDialog::getText(g_parent, b.title, prompt, QLineEdit::Normal, def, &ok);
+        out = QInputDialog::getText(g_parent, b.title, prompt, echo, def, &ok);
         c = !ok;
         if (c)
             out.clear();
@@ -99,6 +101,15 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     if (cancelled)
         *cancelled = c;
     return out;
+}
+} // namespace
+
+QString InputBox(const QString &prompt, const QString &title, const QString &def, bool *cancelled) {
+    return askText(prompt, title, def, QLineEdit::Normal, cancelled);
+}
+
+QString PasswordBox(const QString &prompt, const QString &title, bool *cancelled) {
+    return askText(prompt, title, {}, QLineEdit::Password, cancelled);
 }
 
 QString browseFolder(const QString &prompt, const QString &start) {

@@ -40,6 +40,8 @@ QWidget *parentWindow();
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
 // Text typed, or empty with *cancelled set when the box was cancelled.
 QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {}, bool *cancelled = nullptr);
+// An input box whose text is masked (passwords); scripted like InputBox.
+QString PasswordBox(const QString &prompt, const QString &title = {}, bool *cancelled = nullptr);
 QString browseFolder(const QString &prompt, const QString &start = {});
 QString openFile(const QString &title, const QString &start = {}, const QString &filter = {});
 QString saveFile(const QString &title, const QString &start = {}, const QString &filter = {});

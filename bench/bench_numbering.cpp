@@ -1,0 +1,154 @@
+// The yearly number and the neighbouring dates on a register of 1,000,000
+// entries: 25 years of 40,000 entries each, three sectors, both directions.
+// Two registers: one numbered as a single yearly sequence, one numbered
+// separately by direction and sector.
+
+#include "core/DatabaseSchema.h"
+#include "core/NumerazioneProtocolli.h"
+#include "core/RunState.h"
+#include "core/SchemaUpgrade.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kVoci = 1000000;
+constexpr int kPerAnno = 40000;
+
+struct Registro {
+    vlt::db::Connection c;
+    bool separato = false;
+};
+
+QTemporaryDir *g_dir = nullptr;
+Registro *g_unico = nullptr;
+Registro *g_separato = nullptr;
+
+bool crea(Registro &r, const QString &path, bool separato) {
+    r.separato = separato;
+    if (!r.c.openSqlite(path, true) || !CreaDatabaseBase(r.c))
+        return false;
+    AggiornaDBAVersioneCorrente(r.c);
+    if (!r.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") ||
+        !r.c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
+                  {separato ? 1 : 0, separato ? 1 : 0}))
+        return false;
+    // k is the entry's place in its year; one entry every 788 seconds.
+    const QString numero = separato ? "k / 6 + 1" : "k + 1";
+    QElapsedTimer t;
+    t.start();
+    bool ok = r.c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
+                       "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
+                       "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "IDSettore, Oggetto) "
+                       "SELECT i + 1, " +
+                           numero +
+                           ", datetime(printf('%04d-01-01', anno), '+' || (k * 788) || ' seconds'), "
+                           "k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i FROM v",
+                       {kVoci - 1, kPerAnno, kPerAnno});
+    if (!ok) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(r.c.lastError()));
+        return false;
+    }
+    QString errore;
+    if (!AssicuraIndiceNumerazione(r.c, &errore)) {
+        std::fprintf(stderr, "index: %s\n", qPrintable(errore));
+        return false;
+    }
+    r.c.exec("ANALYZE");
+    std::fprintf(stderr, "%s register of %d entries made in %.1f s\n", separato ? "separate" : "single",
+                 kVoci, t.elapsed() / 1000.0);
+    return true;
+}
+
+void usa(Registro &r) {
+    Stato().ConnessioneDB = &r.c;
+    NumerazioneSeparataEntrataUscita = r.separato;
+    NumerazioneSeparataPerSettori = r.separato;
+}
+
+const QDateTime kGiugno2024(QDate(2024, 6, 1), QTime(9, 0));
+
+void BM_ProssimoNumero(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    usa(r);
+    const int atteso = r.separato ? kPerAnno / 6 + 1 : kPerAnno + 1;
+    for (auto _ : state) {
+        int n = GeneraProgressivoProtocollo(kGiugno2024, {2, 3});
+        if (n != atteso)
+            state.SkipWithError("wrong number");
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_ProssimoNumero)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DataUltimo(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    usa(r);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(kGiugno2024, {2, 3}));
+}
+BENCHMARK(BM_DataUltimo)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Neighbouring dates of the first, a middle and the last number of 2024.
+void BM_DateVicine(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    usa(r);
+    const int ultimo = r.separato ? kPerAnno / 6 : kPerAnno;
+    const int numero = state.range(1) == 0 ? 1 : (state.range(1) == 1 ? ultimo / 2 : ultimo);
+    for (auto _ : state) {
+        DataProtocolliPrecedenteESuccessivo(numero, "01/06/2024", {2, 3});
+        benchmark::DoNotOptimize(DataProtocolloPrecedente);
+    }
+}
+BENCHMARK(BM_DateVicine)
+    ->ArgNames({"separate", "where"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_UltimoDellAnno(benchmark::State &state) {
+    usa(*g_unico);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UltimoProtocolloDellAnno(kGiugno2024));
+}
+BENCHMARK(BM_UltimoDellAnno)->Unit(benchmark::kMillisecond);
+
+// Taking the number and writing the entry in one transaction (a disk write).
+void BM_Registra(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    usa(r);
+    for (auto _ : state) {
+        EsitoRegistrazione e = RegistraProtocollo(
+            {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
+        if (!e.ok)
+            state.SkipWithError("not registered");
+    }
+}
+BENCHMARK(BM_Registra)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    vlt::dialogs::Script quiet; // the upgrade's notice
+    auto dir = std::make_unique<QTemporaryDir>();
+    auto unico = std::make_unique<Registro>();
+    auto separato = std::make_unique<Registro>();
+    g_dir = dir.get();
+    g_unico = unico.get();
+    g_separato = separato.get();
+    if (!crea(*unico, dir->filePath("unico.sqlite"), false) ||
+        !crea(*separato, dir->filePath("separato.sqlite"), true))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Stato().ConnessioneDB = nullptr;
+    return 0;
+}

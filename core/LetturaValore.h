@@ -1,0 +1,24 @@
+#pragma once
+// Statements on the program's connection that tell a failure from an empty
+// result, with the number and text the failure reports show.
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct GuastoDB {
+    int numero = 0;
+    QString descrizione;
+};
+
+// The program's connection when it is open; else null, with the reason.
+vlt::db::Connection *ConnessioneAperta(GuastoDB *g);
+
+// First column of the first row (Null when there is none); false on failure.
+bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);
+bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
+                 GuastoDB *g);
+// Runs one statement; false on failure.
+bool EseguiComando(const QString &sql, const QVariantList &params, GuastoDB *g);

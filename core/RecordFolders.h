@@ -1,0 +1,68 @@
+#pragma once
+// Record folders: the documents folder of each register entry and case file,
+// the working folders where a record still being created collects its files,
+// and the small file routines the record windows share.
+//
+// Folder names of records (K) come from keys and case numbers; a name is only
+// accepted as one plain folder name (see ChiaveCartellaValida), so no caller
+// can make these routines reach outside the documents root or the run's
+// private temporary folder.
+
+#include <QString>
+
+class QMimeData;
+
+// Sub-folder of the documents root (and of the temporary folder) holding the
+// folders of case files.
+inline const QString kCartellaDossiers = QStringLiteral("Dossiers");
+
+// True when name is one plain folder name: not empty, not "." or "..", without
+// "/" or "\" and without control characters.
+bool ChiaveCartellaValida(const QString &name);
+
+// Moves the working folder of a register entry (Stato().CartellaLavoroProtocollo)
+// into <documents root>/K. False, with both folders left as they were, when the
+// target already holds files, K is refused or any file could not be copied and
+// checked; the working folder is removed only after every file arrived intact.
+bool SalvaCartellaLavoroProtocollo(const QString &K);
+// The same for a case file (Stato().CartellaLavoroPratica into
+// <documents root>/Dossiers/K); refused when the target exists at all.
+bool SalvaCartellaLavoroPratica(const QString &K);
+
+// A fresh working folder <CartellaTemp>/K for an entry being created.
+void PreparaCartellaLavoro(const QString &K);
+// A fresh working folder <CartellaTemp>/Dossiers/K for a case being created.
+void PreparaCartellaLavoroPratica(const QString &K);
+
+// Deletes the files directly in the record's folder; sub-folders stay.
+void EliminaFileProtocollo(const QString &K);
+void EliminaFilePratica(const QString &K);
+
+// The folder name for a new case's documents: the case number, or the number
+// followed by "(n)" with the first n whose folder does not exist yet.
+QString NomeCartellaPraticaLibera(const QString &numeroPratica);
+
+// Copies a file, replacing the destination; false (after a message) when the
+// destination is not there afterwards.
+bool CopiaFile(const QString &source, const QString &destination);
+
+// The run's private temporary folder (mode 0700, removed at exit; made again
+// if something removed it meanwhile). Empty, after a message, when none can
+// be made.
+QString TempDirectory();
+// Work folder of the file fingerprint, inside the run's temporary folder.
+QString TempDirectoryOB();
+
+// False when the name holds a character refused in file names on the systems
+// whose computers may share the documents folder: * : / \ " ? < > | or NUL.
+bool NomeFileValido(const QString &name);
+
+// Deletes a file, or the files matching wildcards in the last part of the
+// path; errors are ignored.
+void EliminaFile(const QString &path);
+
+// True when a file can be created in the folder and deleted again.
+bool VerificaScritturaCartella(const QString &folder);
+
+// True when the dropped items include a folder.
+bool VerificaFileTrascinati(const QMimeData *data);

@@ -1,0 +1,48 @@
+// Registers entries from a process of its own, so a test can run two at once
+// on one database file: numbering_worker <database> <count> <start-file>.
+// Waits for the start file, then registers <count> entries, alternating the
+// direction; exits 0 when every one was registered.
+
+#include "core/NumerazioneProtocolli.h"
+#include "core/RunState.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 2;
+    vlt::db::Connection c;
+    if (!c.openSqlite(args[1], false, 30000)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
+        return 2;
+    }
+    Stato().ConnessioneDB = &c;
+    ImpostaVariabiliProtocolliSeparati();
+
+    QElapsedTimer attesa;
+    attesa.start();
+    while (!QFile::exists(args[3])) {
+        if (attesa.elapsed() > 60000)
+            return 3;
+        QThread::usleep(500);
+    }
+    const QString chi = QStringLiteral("worker %1").arg(app.applicationPid());
+    const int quanti = args[2].toInt();
+    int falliti = 0;
+    for (int i = 0; i < quanti; ++i) {
+        EsitoRegistrazione e = RegistraProtocollo({{QStringLiteral("DataProtocollo"), QDate(2024, 6, 1)},
+                                                   {QStringLiteral("EntrataUscita"), i % 2 + 1},
+                                                   {QStringLiteral("Oggetto"), chi}});
+        if (!e.ok)
+            ++falliti;
+    }
+    Stato().ConnessioneDB = nullptr;
+    return falliti == 0 ? 0 : 1;
+}

@@ -1,0 +1,104 @@
+#include "DatabaseDelProgramma.h"
+#include "core/AppartenenzeSettoriGruppi.h"
+#include "core/Language.h"
+#include "core/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Sedi : DatabaseDelProgramma {
+    Sedi() {
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario'), (3, 'luisa')");
+    }
+    int conta(const QString &tabella, const QString &where, const QVariantList &p) {
+        return c.scalar("SELECT COUNT(*) FROM " + tabella + " WHERE " + where, p).toInt();
+    }
+};
+
+} // namespace
+
+class TstAppartenenze : public QObject {
+    Q_OBJECT
+private slots:
+    void settoriUtenti();
+    void gruppiContatti();
+    void guasti();
+};
+
+void TstAppartenenze::settoriUtenti() {
+    Sedi s;
+    QVERIFY(s.ok);
+    QVERIFY(s.c.exec("DELETE FROM DettaglioSettoriUtenti"));
+    vlt::dialogs::Script script;
+    MemorizzaSettoreUtente(2, 2);
+    MemorizzaSettoreUtente(2, 2); // no key: a second identical row
+    MemorizzaSettoreUtente(2, 3);
+    MemorizzaSettoreUtente(2, 1);
+    MemorizzaSettoreUtente(1, 2);
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ? AND IDUtente = ?", {2, 2}), 2);
+
+    EliminaSettoreUtente(2, 2); // every copy goes, nobody else's row
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDUtente = ?", {2}), 1);
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {2}), 2);
+
+    const qint64 prima = s.c.statementsRun();
+    EliminaSettoreUtente(2, 1); // the administrator stays, no statement runs
+    QCOMPARE(s.c.statementsRun(), prima);
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ? AND IDUtente = ?", {2, 1}), 1);
+
+    EliminaUtentiSettore(2); // the administrator's row included
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {2}), 0);
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {1}), 1);
+    QCOMPARE(script.shown().size(), 0);
+}
+
+void TstAppartenenze::gruppiContatti() {
+    Sedi s;
+    QVERIFY(s.ok);
+    vlt::dialogs::Script script;
+    const QString strano = "C'); DELETE FROM DettaglioGruppiContatti; --";
+    MemorizzaGruppoContatto(1, "C0000001");
+    MemorizzaGruppoContatto(1, "C0000002");
+    MemorizzaGruppoContatto(2, "C0000001");
+    MemorizzaGruppoContatto(2, strano);
+    MemorizzaGruppoContatto(3, "C0000002");
+
+    EliminaGruppoContatto(1, "C0000009"); // not a member: nothing happens
+    EliminaGruppoContatto(1, "C0000002");
+    QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {1}), 1);
+
+    EliminaAssociazioneAGruppi("C0000001");
+    QCOMPARE(s.conta("DettaglioGruppiContatti", "IDContatto = ?", {"C0000001"}), 0);
+    QCOMPARE(s.conta("DettaglioGruppiContatti", "IDContatto = ?", {strano}), 1);
+
+    SvuotaGruppo(2);
+    QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {2}), 0);
+    QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {3}), 1);
+    QCOMPARE(script.shown().size(), 0);
+}
+
+void TstAppartenenze::guasti() {
+    Sedi s;
+    QVERIFY(s.ok);
+    vlt::dialogs::Script script;
+    const int prima = s.conta("DettaglioSettoriUtenti", "1 = 1", {});
+    MemorizzaSettoreUtente(99, 2); // no such sector: refused, no row left
+    QCOMPARE(s.conta("DettaglioSettoriUtenti", "1 = 1", {}), prima);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown()[0].text.startsWith("MemorizzaSettoreUtente \rErr = "));
+    QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
+
+    s.c.close();
+    script.clear();
+    SvuotaGruppo(1);
+    EliminaAssociazioneAGruppi("C0000001");
+    QCOMPARE(script.shown().size(), 2);
+    QVERIFY(script.shown()[0].text.startsWith("EliminaGruppoContatto \r")); // its old location word
+    QVERIFY(script.shown()[1].text.startsWith("EliminaAssociazioneAGruppi \r"));
+}
+
+QTEST_GUILESS_MAIN(TstAppartenenze)
+#include "tst_appartenenze.moc"

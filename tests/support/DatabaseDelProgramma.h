@@ -1,0 +1,16 @@
+#pragma once
+// A test's own fresh database in its own world, used as the program's
+// connection (Stato().ConnessioneDB) while it lives.
+
+#include "TestWorld.h"
+#include "platform/db/Connection.h"
+
+struct DatabaseDelProgramma {
+    TestWorld w;
+    vlt::db::Connection c;
+    bool ok = false; // the database was made
+    DatabaseDelProgramma();
+    ~DatabaseDelProgramma();
+    DatabaseDelProgramma(const DatabaseDelProgramma &) = delete;
+    DatabaseDelProgramma &operator=(const DatabaseDelProgramma &) = delete;
+};
