@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 EsitoCartella ControllaCartellaDocumenti(const QString &text) {
     if (text.trimmed().isEmpty())
@@ -22,19 +21,6 @@ EsitoCartella ControllaCartellaDatabase(const QString &text) {
     if (!QFileInfo(text + QLatin1Char('/') + kNomeFileDatabase).isFile())
         return EsitoCartella::SenzaDatabase;
     return EsitoCartella::Valida;
-}
-
-bool CartellaScrivibile(const QString &folder) {
-    if (!EsisteFile(folder))
-        return false;
-    // A name of its own, so no file of the user's is ever replaced or removed.
-    QTemporaryFile probe(folder + QStringLiteral("/.veltrona-write-test-XXXXXX"));
-    if (!probe.open())
-        return false;
-    if (probe.write("x", 1) != 1)
-        return false;
-    probe.close();
-    return probe.remove();
 }
 
 QString TestoCartellaNonScrivibile(const QString &folder) {

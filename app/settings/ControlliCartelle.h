@@ -10,7 +10,5 @@ EsitoCartella ControllaCartellaDocumenti(const QString &text);
 // A database folder: as above, and holding the database file.
 EsitoCartella ControllaCartellaDatabase(const QString &text);
 
-// True when a file can be created in the folder and removed again.
-bool CartellaScrivibile(const QString &folder);
 // The message for a browsed folder that is not writable.
 QString TestoCartellaNonScrivibile(const QString &folder);

@@ -3,6 +3,7 @@
 #include "app/main-window/AspettoFinestre.h"
 #include "app/settings/ControlliCartelle.h"
 #include "core/Language.h"
+#include "core/RecordFolders.h"
 #include "core/RunState.h"
 #include "core/Startup.h"
 #include "platform/dialogs/Dialogs.h"
@@ -70,7 +71,7 @@ void FinestraCartella::cmdSfogliaDocumenti_Click() {
     QString folder = SfogliaCartella(proprietarioSfoglia(), m_browsePrompt);
     if (folder.isEmpty())
         return;
-    if (CartellaScrivibile(folder)) {
+    if (VerificaScritturaCartella(folder)) {
         m_casella->setText(folder);
         return;
     }
