@@ -3,6 +3,7 @@
 // years) and as the database stores them (text "yyyy-MM-dd HH:mm:ss").
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,10 @@ QString FormatoDataBreve();
 QDate DataDaValore(const QVariant &v);
 // A stored date as short text; empty for Null.
 QString TestoDataBreve(const QVariant &v);
+// A date and time typed or stored: ISO ("2024-03-05", "2024-03-05 10:20:30"),
+// day first ("05/03/2024", "5/3/2024 10:20:30"), else the locale's own forms.
+// Invalid when the text is no date.
+QDateTime LeggiDataOraTesto(const QString &text);
 // A date typed or shown in a window (short form, also with a time after it,
 // or ISO); invalid when the text is no date.
 QDate LeggiDataTesto(const QString &text);

@@ -1,7 +1,7 @@
 #include "core/NumerazioneProtocolli.h"
 
 #include "core/DataAccess.h"
-#include "core/DataTesto.h"
+#include "core/DateText.h"
 #include "core/ErrorReport.h"
 #include "core/LetturaValore.h"
 #include "platform/db/Recordset.h"
@@ -152,7 +152,7 @@ QDateTime dataDi(const QVariant &v) {
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
-    return LeggiDataTesto(v.toString());
+    return LeggiDataOraTesto(v.toString());
 }
 
 // False on failure (g tells why) or when the caller's check refused (*rifiutato).
@@ -254,7 +254,7 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
     }
     if (v.isNull())
         return nessuna;
-    return LeggiDataTesto(v.toString());
+    return LeggiDataOraTesto(v.toString());
 }
 
 int UltimoProtocolloDellAnno(const QDateTime &data) {
@@ -282,7 +282,7 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
     Connection *c = ConnessioneAperta(&g);
     if (!c)
         return fallita();
-    const QDateTime d = LeggiDataTesto(data);
+    const QDateTime d = LeggiDataOraTesto(data);
     if (!d.isValid()) {
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
         return fallita();
@@ -319,7 +319,7 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
         if (!LeggiValore(*c, sql, p, &v, &g))
             return fallita();
         if (!v.isNull())
-            *vc.testo = TestoDataBreve(LeggiDataTesto(v.toString()).date());
+            *vc.testo = TestoDataBreve(LeggiDataOraTesto(v.toString()).date());
     }
 }
 

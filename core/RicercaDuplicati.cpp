@@ -1,7 +1,7 @@
 #include "core/RicercaDuplicati.h"
 
 #include "core/DataAccess.h"
-#include "core/DataTesto.h"
+#include "core/DateText.h"
 #include "core/ErrorReport.h"
 #include "core/LetturaValore.h"
 
@@ -19,7 +19,7 @@ int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento,
     if (dataDocumento.isEmpty()) {
         sql += QStringLiteral("Protocolli.DataDocumento IS NULL");
     } else {
-        const QDateTime d = LeggiDataTesto(dataDocumento);
+        const QDateTime d = LeggiDataOraTesto(dataDocumento);
         if (!d.isValid()) {
             MostraErrore(QStringLiteral("ProtocolloEsistente "), 13, QStringLiteral("Type mismatch"));
             return 0;

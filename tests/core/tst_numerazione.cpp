@@ -47,6 +47,8 @@ QDateTime giorno(int y, int m, int d) {
 class TstNumerazione : public QObject {
     Q_OBJECT
 private slots:
+    // Dates are shown in the office's short form (day first).
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
     void prossimoNumero_data();
     void prossimoNumero();
     void dataUltimo_data();
