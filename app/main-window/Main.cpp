@@ -10,6 +10,7 @@
 #include "core/RunState.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Startup.h"
+#include "core/frmLogin.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -21,7 +22,10 @@ using namespace vlt;
 
 std::function<int(QDialog &)> MostraFinestraModale = [](QDialog &d) { return d.exec(); };
 
-std::function<int()> ApriLogin = [] { return int(QDialog::Rejected); };
+std::function<int()> ApriLogin = [] {
+    frmLogin f;
+    return MostraFinestraModale(f);
+};
 
 namespace {
 const QString kOpzioni = QStringLiteral("Opzioni");

@@ -3,6 +3,7 @@
 #include "app/main-window/AspettoFinestre.h"
 #include "app/main-window/DatiProdotto.h"
 #include "core/Language.h"
+#include "core/LogOperazioni.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,7 @@ void frmInformazioni::Form_Load() {
     CentraSulloSchermo(this);
     lblVersione->setText(LeggiStringaLingua("0984") + QLatin1Char(' ') + kVersioneProgramma + QLatin1Char(' ') +
                          LeggiStringaLingua("0986"));
+    lblMacAddress->setText(LeggiIndirizzoMAC());
 }
 
 void frmInformazioni::cmdOK_Click() { accept(); }

@@ -3,6 +3,7 @@
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/frmSplash.h"
+#include "core/LogOperazioni.h"
 #include "core/RegistrySettings.h"
 #include "core/Language.h"
 #include "core/RunState.h"
@@ -111,7 +112,12 @@ void TstShellWindows::splashAndAboutShowTheVersion() {
     frmSplash splash;
     QCOMPARE(splash.lblVersione->text(), QString("Vers. 4.1.0"));
     QCOMPARE(splash.y(), splash.screen()->availableGeometry().y());
+    ImpostaElencoSchedeRete([] {
+        return QList<SchedaRete>{{"eth0", true, false, QByteArray::fromHex("0a1b2c3d4e5f")}};
+    });
     frmInformazioni about;
+    ImpostaElencoSchedeRete({});
+    QCOMPARE(about.lblMacAddress->text(), QString("0A1B2C3D4E5F"));
     QCOMPARE(about.lblVersione->text(), QString("0984 4.1.0 0986"));
     QCOMPARE(about.windowTitle(), QString("II01"));
     QCOMPARE(about.lblAssistenza->text(), QString("II06"));

@@ -10,6 +10,8 @@
 #include "core/Language.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Startup.h"
+#include "core/frmLogin.h"
+#include "core/PasswordHash.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -29,11 +31,21 @@ mdiFrmPrincipale *finestraPrincipale() {
     return nullptr;
 }
 
+// A computer where the program ran before: documents folder "docs" and
+// database folder dbFolder stored, the start question settled or not.
+void installazionePrecedente(const TestWorld &w, const QString &dbFolder, bool domandaRisolta) {
+    QDir().mkpath(w.file("docs"));
+    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
+    settings::setMachineValue("Opzioni", "DataBase", w.file(dbFolder));
+    if (domandaRisolta)
+        settings::setMachineValue("Settings", "EsecuzioneAutomatica", "False");
+}
+
 // Answers the road's modal windows in turn, as a user would, and records
 // which window came with which information text.
 struct Pilota {
     struct Passo {
-        QString folder; // typed into the folder box when not empty
+        QString folder; // typed into the folder box (the password at sign-in) when not empty
         QString action; // ok, close, cancel (then Yes), yes, no, tick-no
     };
     QList<Passo> passi;
@@ -59,6 +71,13 @@ struct Pilota {
                 cartella->cmdOK_Click();
             else if (p.action == "cancel")
                 cartella->cmdAnnulla_Click();
+        } else if (auto *l = qobject_cast<frmLogin *>(&d)) {
+            if (p.action == "cancel") {
+                l->cmdAnnulla_Click();
+            } else if (p.action == "sign-in") {
+                l->txtPassword->setText(p.folder);
+                l->cmdOK_Click();
+            }
         } else if (auto *q = qobject_cast<frmEsecuzioneAutomatica *>(&d)) {
             if (p.action == "tick-no")
                 q->chkNonChiedereAncora->click();
@@ -87,16 +106,20 @@ private slots:
     void foldersThatCannotBeMade();
     void cancelOnTheFirstWindowStoresNothing();
     void refusedLoginEndsTheRun();
+    void realLoginWindow_data();
+    void realLoginWindow();
 
 private:
     void run(Pilota &p, int loginResult = QDialog::Accepted);
     int m_logins = 0;
     QTemporaryDir m_lingua;
+    std::function<int()> m_loginVero;
 };
 
 void TstStartupRoad::initTestCase() {
     // No language files: every text shows as its key.
     ImpostaCartellaProgramma(m_lingua.path());
+    m_loginVero = ApriLogin;
 }
 
 void TstStartupRoad::init() {
@@ -200,15 +223,13 @@ void TstStartupRoad::missingDatabaseEndsQuietly() {
     TestWorld w;
     TestHome h(w.path());
     dialogs::Script s;
-    QDir().mkpath(w.file("docs"));
     QDir().mkpath(w.file("empty"));
-    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
+    installazionePrecedente(w, "empty", false);
     Pilota p;
     if (firstRun) {
+        settings::removeMachineValue("Opzioni", "DataBase");
         ImpostaPassoFallitoPerProva(40);
         p.then("close");
-    } else {
-        settings::setMachineValue("Opzioni", "DataBase", w.file("empty"));
     }
     p.then("close");
     run(p);
@@ -246,13 +267,10 @@ void TstStartupRoad::databaseThatCannotBeOpened() {
     TestWorld w;
     TestHome h(w.path());
     dialogs::Script s;
-    QDir().mkpath(w.file("docs"));
     const QByteArray damaged(4096, 'z');
     const QString bad = w.write("bad/" + kNomeFileDatabase, damaged);
     QVERIFY(CreaDatabaseIniziale(w.file("good")));
-    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
-    settings::setMachineValue("Opzioni", "DataBase", w.file("bad"));
-    settings::setMachineValue("Settings", "EsecuzioneAutomatica", "False");
+    installazionePrecedente(w, "bad", true);
     s.answer(answer);
     if (answer == dialogs::Retry)
         s.text(w.file("good"));
@@ -328,10 +346,8 @@ void TstStartupRoad::refusedLoginEndsTheRun() {
     TestWorld w;
     TestHome h(w.path());
     dialogs::Script s;
-    QDir().mkpath(w.file("docs"));
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
-    settings::setMachineValue("Opzioni", "Documenti", w.file("docs"));
-    settings::setMachineValue("Opzioni", "DataBase", w.file("db"));
+    installazionePrecedente(w, "db", false);
     Pilota p;
     p.then("no"); // the start question comes back while it is not settled
     run(p, QDialog::Rejected);
@@ -341,6 +357,44 @@ void TstStartupRoad::refusedLoginEndsTheRun() {
     QVERIFY(ProgrammaTerminato());
     QVERIFY(!Stato().ConnessioneDB);
     QVERIFY(!finestraPrincipale());
+}
+
+void TstStartupRoad::realLoginWindow_data() {
+    QTest::addColumn<bool>("signIn");
+    QTest::newRow("administrator signs in") << true;
+    QTest::newRow("sign-in cancelled") << false;
+}
+
+void TstStartupRoad::realLoginWindow() {
+    QFETCH(bool, signIn);
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    installazionePrecedente(w, "db", true);
+    Pilota p;
+    if (signIn) {
+        p.then("sign-in", PasswordConsegnaAmministratore());
+        s.text("Nuova-2024").text("Nuova-2024"); // the delivery password must be replaced
+    } else {
+        p.then("cancel");
+        s.answer(dialogs::Yes);
+    }
+    MostraFinestraModale = [&p](QDialog &d) { return p(d); };
+    ApriLogin = m_loginVero;
+    Main();
+
+    QCOMPARE(p.windows, QStringList{"frmLogin"});
+    QCOMPARE(s.unexpected(), 0);
+    if (signIn) {
+        QVERIFY(!ProgrammaTerminato());
+        QCOMPARE(Stato().IDUtenteCorrente, 1);
+        QVERIFY(finestraPrincipale());
+    } else {
+        QVERIFY(ProgrammaTerminato());
+        QVERIFY(!Stato().ConnessioneDB);
+        QVERIFY(!finestraPrincipale());
+    }
 }
 
 QTEST_MAIN(TstStartupRoad)
