@@ -6,6 +6,7 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "core/DataAccess.h"
+#include "core/NumerazioneProtocolli.h"
 #include "core/RegistrySettings.h"
 #include "core/RunState.h"
 #include "core/SchemaUpgrade.h"
@@ -102,6 +103,12 @@ void Main() {
                          QStringLiteral("DataBase")))
         return;
     AggiornaDBAVersioneCorrente(DB()); // tells "0011" itself when it changed anything
+    // The unique yearly-number index follows the numbering options. An old file
+    // whose entries already share a number cannot have it; registering still
+    // takes numbers under the write lock.
+    QString erroreIndice;
+    if (!AssicuraIndiceNumerazione(DB(), &erroreIndice))
+        qWarning("numbering index: %s", qPrintable(erroreIndice));
     s.NumeroProtocolli = ContaProtocolli();
     s.LogOperazioniAttivo =
         Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
