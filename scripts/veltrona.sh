@@ -35,6 +35,10 @@ install_missing() {
 do_build() {
   install_missing
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # Ninja reruns moc only for headers it saw before: a header added since
+  # (a new window) would be missed and the link would fail. Make every moc
+  # step look again; unchanged files are not compiled again.
+  find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$build" -j"$(nproc)"
 }
 
