@@ -188,13 +188,13 @@ bool Recordset::Find(const QString &field, FindOp op, const QVariant &value, int
     return false;
 }
 
-bool Recordset::Sort(const QString &spec) {
+bool Recordset::Sort(const QString &order) {
     struct Key {
         int field;
         bool desc;
     };
     QList<Key> keys;
-    for (const QString &part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         QStringList words = part.simplified().split(QLatin1Char(' '));
         if (words.isEmpty() || words.first().isEmpty())
             continue;
@@ -220,7 +220,7 @@ bool Recordset::Sort(const QString &spec) {
             return false;
         });
     }
-    m_sort = spec;
+    m_sort = order;
     if (hadCurrent) {
         for (int i = 0; i < m_rows.size(); ++i)
             if (m_rows.at(i) == current) {

@@ -69,8 +69,8 @@ public:
 
     // "Field [ASC|DESC], Field2 ..." ; an empty text restores the query order.
     // The current row stays current.
-    bool Sort(const QString &spec);
-    QString sortSpec() const { return m_sort; }
+    bool Sort(const QString &order);
+    QString sortOrder() const { return m_sort; }
 
 private:
     static int compare(const QVariant &a, const QVariant &b);

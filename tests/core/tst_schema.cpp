@@ -32,9 +32,9 @@ struct ColonnaAttesa {
     bool chiave = false;
 };
 
-QList<ColonnaAttesa> leggiAttese(const QString &spec) {
+QList<ColonnaAttesa> leggiAttese(const QString &testo) {
     QList<ColonnaAttesa> out;
-    for (const QString &parte : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &parte : testo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         ColonnaAttesa a;
         a.nome = parte.section(QLatin1Char(':'), 0, 0);
         a.tipo = parte.section(QLatin1Char(':'), 1);
