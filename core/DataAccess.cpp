@@ -1,5 +1,6 @@
 #include "core/DataAccess.h"
 
+#include "core/DateText.h"
 #include "core/ErrorReport.h"
 #include "core/Language.h"
 #include "core/RunState.h"
@@ -88,17 +89,8 @@ bool formaImbottita(const QString &prefix, qint64 n, int width, QString *out) {
     return true;
 }
 
-// Short dates with the full year, whatever the locale's short form says.
-QString formatoData(const QLocale &loc) {
-    QString f = loc.dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
 QString testoData(const QDateTime &dt) {
-    const QLocale loc;
-    QString s = dt.date().toString(formatoData(loc));
+    QString s = dt.date().toString(FormatoDataBreve());
     if (dt.time() != QTime(0, 0))
         s += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
     return s;
