@@ -160,19 +160,25 @@ QString SfogliaCartella(QWidget *owner, const QString &prompt) {
 bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 namespace {
-int conta(const QString &sql) {
+int conta(const QString &sql, bool *ok) {
+    bool letto = false;
     db::Connection *c = Stato().ConnessioneDB;
-    if (!c || !c->isOpen())
-        return 0;
-    bool ok = false;
-    QVariant v = c->scalar(sql, {}, &ok);
-    return ok ? v.toInt() : 0;
+    QVariant v;
+    if (c && c->isOpen())
+        v = c->scalar(sql, {}, &letto);
+    if (ok)
+        *ok = letto;
+    return letto ? v.toInt() : 0;
 }
 } // namespace
 
-int ContaProtocolli() { return conta(QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli")); }
+int ContaProtocolli(bool *ok) {
+    return conta(QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli"), ok);
+}
 
-int ContaPratiche() { return conta(QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche")); }
+int ContaPratiche(bool *ok) {
+    return conta(QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche"), ok);
+}
 
 void ChiudiConnessione() {
     db::Connection *c = Stato().ConnessioneDB;

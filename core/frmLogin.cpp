@@ -6,6 +6,7 @@
 #include "core/LogOperazioni.h"
 #include "core/PasswordHash.h"
 #include "core/RunState.h"
+#include "core/Startup.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -50,10 +51,6 @@ bool passwordCorrisponde(const QString &stored, const QString &password) {
     if (IsPasswordHash(stored))
         return VerificaHashPassword(password, stored);
     return ugualiTempoCostante(stored, password);
-}
-
-int contaPratiche(vlt::db::Connection &c, bool *ok) {
-    return c.scalar(QStringLiteral("SELECT COUNT(IDPratica) AS NumPratiche FROM Pratiche"), {}, ok).toInt();
 }
 
 QString titoloAvviso() {
@@ -284,7 +281,7 @@ void frmLogin::Form_Load() {
     }
 
     bool ok = false;
-    int pratiche = contaPratiche(*c, &ok);
+    int pratiche = ContaPratiche(&ok);
     if (!ok) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
         return;
