@@ -95,7 +95,7 @@ void MemorizzaOperazione(const QString &testo, int IDProtocollo, int IDPratica) 
     bool ok = c->exec(
         QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
                        "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
-        {st.IDUtenteCorrente, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        {st.IDUtenteCorrente, QDateTime::currentDateTime(),
          mac, IDProtocollo == 0 ? none : QVariant(IDProtocollo), IDPratica == 0 ? none : QVariant(IDPratica),
          operazione});
     if (!ok)
