@@ -7,10 +7,12 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELTRONA_BUILD_DIR:-$root/build}"
+# ccache (when present) shares objects between checkouts of the tree.
+export CCACHE_BASEDIR="$root"
 
 # Debian packages the build, the program and the tests need.
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   libsodium-dev libgmime-3.0-dev
   libgtest-dev libbenchmark-dev
