@@ -71,6 +71,12 @@ void Main() {
         if (ProgrammaTerminato())
             return;
         PreparaCartella(s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche);
+    } else if (EsisteFile(s.CartellaDocumenti)) {
+        // A first start cut short after the folder was stored; a folder not
+        // there (a drive not mounted) is not made here.
+        const QString pratiche = s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche;
+        if (!EsisteFile(pratiche))
+            PreparaCartella(pratiche);
     }
     s.CartellaDocumenti = TogliSeparatoreFinale(s.CartellaDocumenti);
     s.CartellaTemp.clear();
@@ -87,6 +93,7 @@ void Main() {
             return;
     }
     s.CartellaDatabase = NormalizzaCartellaDatabase(s.CartellaDatabase);
+    RimuoviResiduiCreazione(s.CartellaDatabase);
     if (!fileDatabasePresente(s.CartellaDatabase)) {
         chiediCartellaDatabase(TestoInfoDatabaseMancante());
         if (ProgrammaTerminato())
@@ -109,7 +116,10 @@ void Main() {
     QString erroreIndice;
     if (!AssicuraIndiceNumerazione(DB(), &erroreIndice))
         qWarning("numbering index: %s", qPrintable(erroreIndice));
-    s.NumeroProtocolli = ContaProtocolli();
+    bool letti = false;
+    s.NumeroProtocolli = ContaProtocolli(&letti);
+    if (!letti && !SegnalaLetturaFallita(DB(), QStringLiteral("Main ")))
+        return;
     s.LogOperazioniAttivo =
         Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 

@@ -22,6 +22,10 @@ void frmImpostazioni::cmdOK_Click() {
         dialogs::MsgBox(LeggiStringaLingua("0989"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDocumenti->setFocus();
         return;
+    case EsitoCartella::NonAssoluta:
+        dialogs::MsgBox(LeggiStringaLingua("IM03"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDocumenti->setFocus();
+        return;
     case EsitoCartella::NonEsiste:
     case EsitoCartella::SenzaDatabase:
         dialogs::MsgBox(LeggiStringaLingua("0991"), dialogs::Exclamation, kTitoloProgramma);

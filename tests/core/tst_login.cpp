@@ -246,9 +246,34 @@ private slots:
         QVERIFY(rs["IDPratica"].isNull());
     }
 
+    // The hint is decided from the stored text alone, without hashing.
+    void deliveryPasswordHint_data() {
+        QTest::addColumn<QString>("stored"); // "delivery": the hash the new database gets
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("new database") << "delivery" << true;
+        QTest::newRow("same password, chosen by the user") << "chosen admin" << false;
+        QTest::newRow("older database, delivery password in clear") << "admin" << true;
+        QTest::newRow("older database, another password in clear") << "altra" << false;
+        QTest::newRow("no password") << "" << false;
+    }
+    void deliveryPasswordHint() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        if (stored == "delivery")
+            stored = HashPasswordConsegna("admin");
+        else if (stored == "chosen admin")
+            stored = HashPassword("admin");
+        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {stored}));
+        QCOMPARE(AmministratoreConPasswordConsegna(*db), shown);
+        dlg::Script script;
+        frmLogin f;
+        QCOMPARE(f.lblAdmin->isVisibleTo(&f), shown);
+        QCOMPARE(f.lblAdmin->text(), shown ? QString(" admin") : QString());
+    }
+
     void deliveryPasswordMustBeChanged() {
         vlt::settings::setMachineValue("Settings", "PasswordConsegna", "prima");
-        QVERIFY(SalvaPassword(*db, 1, "prima"));
+        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {HashPasswordConsegna("prima")}));
         setLog(true);
         dlg::Script script;
         frmLogin f;
