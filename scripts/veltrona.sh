@@ -43,7 +43,12 @@ do_build() {
   install_missing
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  elif [ ! -f "$build/.moc-follows-sources" ]; then
+    # A tree made before the moc steps followed the source lists: one full
+    # moc pass, once.
+    find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   fi
+  touch "$build/.moc-follows-sources"
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
   cmake --build "$build" -j"$(nproc)" "${targets[@]}"

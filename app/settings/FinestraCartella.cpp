@@ -74,6 +74,7 @@ void FinestraCartella::showEvent(QShowEvent *e) {
 }
 
 void FinestraCartella::cmdSfogliaDocumenti_Click() {
+    dialogs::ParentWindowScope boxes(this);
     QString folder = SfogliaCartella(proprietarioSfoglia(), m_browsePrompt);
     if (folder.isEmpty())
         return;
@@ -85,6 +86,7 @@ void FinestraCartella::cmdSfogliaDocumenti_Click() {
 }
 
 void FinestraCartella::cmdAnnulla_Click() {
+    dialogs::ParentWindowScope boxes(this);
     if (dialogs::MsgBox(LeggiStringaLingua("0392"), dialogs::YesNo | dialogs::Question, kTitoloProgramma) !=
         dialogs::Yes)
         return;

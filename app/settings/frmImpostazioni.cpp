@@ -17,6 +17,7 @@ frmImpostazioni::frmImpostazioni(QWidget *parent)
 }
 
 void frmImpostazioni::cmdOK_Click() {
+    dialogs::ParentWindowScope boxes(this);
     switch (ControllaCartellaDocumenti(txtDocumenti->text())) {
     case EsitoCartella::Vuota:
         dialogs::MsgBox(LeggiStringaLingua("0989"), dialogs::Exclamation, LeggiStringaLingua("0014"));

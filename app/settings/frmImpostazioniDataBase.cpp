@@ -19,6 +19,7 @@ frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {
+    dialogs::ParentWindowScope boxes(this);
     const QString text = txtDatabase->text();
     switch (ControllaCartellaDatabase(text)) {
     case EsitoCartella::Vuota:

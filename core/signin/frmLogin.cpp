@@ -173,8 +173,9 @@ int PosizioneUltimoAccesso(const QString &ricordata, int elementi) {
 // ---- The window ----
 
 frmLogin::frmLogin(QWidget *parent) : QDialog(parent) {
+    // Not "stay on top": its own boxes must come in front of it.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+                   Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -252,6 +253,7 @@ void frmLogin::CambiaLingua() {
 }
 
 void frmLogin::Form_Load() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     lblPassword->setText(QStringLiteral("-"));
     CambiaLingua();
     lblAdmin->clear();
@@ -311,6 +313,8 @@ void frmLogin::Form_Load() {
 }
 
 void frmLogin::Form_Activate() {
+    raise();
+    activateWindow();
     txtPassword->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -358,6 +362,7 @@ void frmLogin::txtPassword_KeyPress() {
 }
 
 void frmLogin::cmdOK_Click() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     if (cmbUtente->currentText() == LeggiStringaLingua("0039")) {
         vlt::dialogs::MsgBox(LeggiStringaLingua("0395"), vlt::dialogs::Exclamation, titoloAvviso());
         cmbUtente->setFocus();
@@ -449,6 +454,7 @@ bool frmLogin::CambiaPasswordConsegna(int IDUtente) {
 }
 
 void frmLogin::cmdAnnulla_Click() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     if (vlt::dialogs::MsgBox(LeggiStringaLingua("0392"), vlt::dialogs::YesNo | vlt::dialogs::Question,
                              kTitoloProgramma) == vlt::dialogs::No)
         return;

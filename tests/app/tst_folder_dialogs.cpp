@@ -103,6 +103,7 @@ void TstFolderDialogs::documentsOk() {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
         QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
+        QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected)); // still open
         QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
         QVERIFY(Stato().CartellaDocumenti.isEmpty());
@@ -144,6 +145,7 @@ void TstFolderDialogs::databaseOk() {
     } else {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
+        QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
         QVERIFY(Stato().CartellaDatabase.isEmpty());
@@ -181,6 +183,7 @@ void TstFolderDialogs::newDatabaseInTheChosenFolder() {
     s.answer(dialogs::Yes);
     d.cmdOK_Click();
     QCOMPARE(s.texts(), QStringList{"IM04"});
+    QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
     QCOMPARE(s.shown()[0].buttons, int(dialogs::YesNo));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Question));
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -225,6 +228,8 @@ void TstFolderDialogs::escAndCloseMeanCancel() {
     QVERIFY(!d->isVisible());
     QVERIFY(ProgrammaTerminato());
     QCOMPARE(s.texts(), QStringList({"0392", "0392"}));
+    for (const auto &b : s.shown())
+        QCOMPARE(b.parent, static_cast<QWidget *>(d.get()));
     QCOMPARE(s.unexpected(), 0);
     QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
     QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
@@ -257,12 +262,14 @@ void TstFolderDialogs::browse() {
     d.cmdSfogliaDocumenti_Click();
     QCOMPARE(s.shown()[0].kind, dialogs::Kind::Folder);
     QCOMPARE(s.shown()[0].text, QString("0993"));
+    QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
     QCOMPARE(d.txtDocumenti->text(), taken ? chosen : QString("/before"));
     if (!chosen.isEmpty() && !taken) {
         QCOMPARE(s.shown().size(), 2);
         QCOMPARE(s.shown()[1].text, "0014\n0995\n" + chosen + "\n\n0996");
         QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
         QCOMPARE(s.shown()[1].title, QString("0014"));
+        QCOMPARE(s.shown()[1].parent, static_cast<QWidget *>(&d));
     } else {
         QCOMPARE(s.shown().size(), 1);
     }

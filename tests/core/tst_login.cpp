@@ -173,6 +173,8 @@ private slots:
         QCOMPARE(script.shown().first().text, message);
         QCOMPARE(script.shown().first().title, LeggiStringaLingua("0014"));
         QCOMPARE(script.shown().first().icon, int(dlg::Exclamation));
+        QCOMPARE(script.shown().first().parent, static_cast<QWidget *>(&f)); // in front of the window
+        QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(f.result(), 0);
         QCOMPARE(Stato().IDUtenteCorrente, 0);
         QVERIFY(Stato().UserIDCorrente.isEmpty());
@@ -289,6 +291,8 @@ private slots:
                       LeggiStringaLingua("FL08"), LeggiStringaLingua("FL05"), LeggiStringaLingua("FL06"),
                       LeggiStringaLingua("FL09"), LeggiStringaLingua("FL05"), LeggiStringaLingua("FL06")}));
         QCOMPARE(script.unexpected(), 0);
+        for (const dlg::ShownBox &b : script.shown())
+            QCOMPARE(b.parent, static_cast<QWidget *>(&f));
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(Stato().IDUtenteCorrente, 1);
         QVERIFY(VerificaHashPassword("Nuova.1", storedPassword(1)));
@@ -376,6 +380,7 @@ private slots:
         QCOMPARE(b.title, QString("Veltrona"));
         QCOMPARE(b.icon, int(dlg::Question));
         QCOMPARE(b.buttons, int(dlg::YesNo));
+        QCOMPARE(b.parent, static_cast<QWidget *>(&f));
         QVERIFY(f.isVisible());
         QVERIFY(db->isOpen());
 

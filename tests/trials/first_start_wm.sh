@@ -11,7 +11,7 @@ bin="${1:?program folder}"; out="${2:?output folder}"
 mkdir -p "$out"
 world="$(mktemp -d)"; trap 'kill $app $wm $xvfb 2>/dev/null; rm -rf "$world"' EXIT
 export HOME="$world/home" VELTRONA_CONFIG_DIR="$world/config" XDG_CONFIG_HOME="$world/home/.config"
-export LANG=en_US.UTF-8 LANGUAGE=en_US LC_ALL=en_US.UTF-8 QT_QPA_PLATFORM=xcb
+export LANG=en_US.UTF-8 LANGUAGE=en_US QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME"
 D=:$((50 + RANDOM % 40)); export DISPLAY=$D
 Xvfb $D -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
@@ -30,15 +30,19 @@ wait_for() { # title
 
 # The active window (the one with the keyboard) must be the topmost one and
 # carry the expected title.
-in_front() { # title what shot
-  sleep 0.7
+in_front() { # title what shot [id of the window the box speaks for]
   local active top name topname
-  active=$(xdotool getactivewindow 2>/dev/null)
-  top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*[ ,]//')
-  name=$(xdotool getwindowname "$active" 2>/dev/null)
+  for _ in $(seq 1 20); do # up to 2 s for the window manager to settle
+    sleep 0.1
+    active=$(xdotool getactivewindow 2>/dev/null)
+    top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*[ ,]//')
+    name=$(xdotool getwindowname "$active" 2>/dev/null)
+    [ "$((active))" = "$((top))" ] && [ "$name" = "$1" ] && [ "$((active))" != "$((${4:-0}))" ] && break
+  done
   topname=$(xdotool getwindowname "$((top))" 2>/dev/null)
+  sleep 0.3
   import -display $D -window root "$out/$3.png"
-  if [ "$((active))" = "$((top))" ] && [ "$name" = "$1" ]; then
+  if [ "$((active))" = "$((top))" ] && [ "$name" = "$1" ] && [ "$((active))" != "$((${4:-0}))" ]; then
     echo "ok:   $2: \"$name\" in front with the keyboard ($3.png)"
   else
     echo "FAIL: $2: active \"$name\", topmost \"$topname\" ($3.png)"; failures=$((failures + 1))
@@ -61,8 +65,9 @@ in_front "Impostazioni - Veltrona" "No keeps the window" 05-documents-kept
 retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return
 wait_for "Impostazioni - Veltrona"
 in_front "Impostazioni - Veltrona" "database folder window" 06-database-window
+dbwin=$(xdotool getactivewindow)
 retype "$world/nuovo"; mkdir -p "$world/nuovo"; xdotool key Return
-in_front "Veltrona" "a new database offered" 07-new-database-question
+in_front "Veltrona" "a new database offered" 07-new-database-question "$dbwin"
 xdotool key Escape   # No: the window stays
 retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return
 wait_for "Veltrona - Impostazioni"
@@ -70,13 +75,14 @@ in_front "Veltrona - Impostazioni" "start question" 08-start-question
 xdotool key Escape
 wait_for "Veltrona - Accesso"
 in_front "Veltrona - Accesso" "login window" 09-login
+login=$(xdotool getactivewindow)
 xdotool type --delay 20 "sbagliata"; xdotool key Return
-in_front "Attenzione" "wrong password box" 10-wrong-password
+in_front "Attenzione" "wrong password box" 10-wrong-password "$login"
 xdotool key Return
 retype "admin"; xdotool key Return
-in_front "Veltrona - Accesso" "new password box" 11-new-password
+in_front "Veltrona - Accesso" "new password box" 11-new-password "$login"
 xdotool type --delay 20 "Nuova-2024"; xdotool key Return
-in_front "Veltrona - Accesso" "confirmation box" 12-confirm-password
+in_front "Veltrona - Accesso" "confirmation box" 12-confirm-password "$login"
 xdotool type --delay 20 "Nuova-2024"; xdotool key Return
 wait_for "Veltrona" && in_front "Veltrona" "main window" 13-main-window
 kill $app 2>/dev/null; wait $app 2>/dev/null
