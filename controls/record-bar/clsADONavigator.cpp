@@ -1004,7 +1004,12 @@ void clsADONavigator::Edit() {
     if (!UpdateEnabled || !ConnessioneAttiva())
         return;
     FillComboOfForm();
-    ShowCurrentRecord();
+    // The row as it stands now, so an edit never starts from values another
+    // computer has changed since they were shown.
+    if (currentKey().isValid())
+        loadDetail();
+    else
+        ShowCurrentRecord();
     m_bloccaChiave = true;
     AbilitaInserimento(m_container);
     m_bloccaChiave = false;

@@ -169,6 +169,22 @@ private slots:
         QCOMPARE(h.rows("Registro").size(), 1);
     }
 
+    // An edit starts from the row as it stands, not as it was shown.
+    void editStartsFromTheStoredRow() {
+        Script script;
+        Host h;
+        QVERIFY(h.openVoci());
+        vlt::db::Connection other;
+        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(other.exec("UPDATE Voci SET Quantita = 99 WHERE IDVoce = 5"));
+        QCOMPARE(h.txtQuantita->text(), QStringLiteral("20"));
+        h.bar.Edit();
+        QCOMPARE(h.txtQuantita->text(), QStringLiteral("99"));
+        h.txtTitolo->setText("Cartelle grandi");
+        h.bar.Update();
+        QCOMPARE(h.rows("Voci").last(), QStringLiteral("5|Cartelle grandi|99|1"));
+    }
+
     // A row deleted by someone else while it was being edited is not recreated.
     void editOfARowDeletedMeanwhile() {
         Script script;
