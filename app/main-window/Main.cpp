@@ -103,13 +103,12 @@ void Main() {
                          QStringLiteral("DataBase")))
         return;
     AggiornaDBAVersioneCorrente(DB()); // tells "0011" itself when it changed anything
-    // The unique yearly-number index follows the numbering options. An old file
-    // whose entries already share a number cannot have it; registering still
-    // takes numbers under the write lock.
-    QString erroreIndice;
-    if (!AssicuraIndiceNumerazione(DB(), &erroreIndice))
-        qWarning("numbering index: %s", qPrintable(erroreIndice));
-    s.NumeroProtocolli = ContaProtocolli();
+    // Numbering options new to the ledger of issued numbers (changed on
+    // another computer) are filed here; entries that share a number keep it.
+    QString notaNumerazione;
+    if (!AllineaNumerazione(DB(), &notaNumerazione) || !notaNumerazione.isEmpty())
+        qWarning("numbering: %s", qPrintable(notaNumerazione));
+    s.NumeroProtocolli = ContaProtocolli(DB());
     s.LogOperazioniAttivo =
         Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 

@@ -16,6 +16,14 @@ vlt::db::Connection *ConnessioneAperta(GuastoDB *g) {
     return c;
 }
 
+bool ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g) {
+    if (!c.isOpen()) {
+        *g = {kConnessioneChiusa, QStringLiteral("connection closed")};
+        return false;
+    }
+    return true;
+}
+
 bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g) {
     vlt::db::Connection *c = ConnessioneAperta(g);
     return c && LeggiValore(*c, sql, params, out, g);

@@ -15,6 +15,8 @@ struct GuastoDB {
 
 // The program's connection when it is open; else null, with the reason.
 vlt::db::Connection *ConnessioneAperta(GuastoDB *g);
+// Whether c is open; else false, with the reason.
+bool ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g);
 
 // First column of the first row (Null when there is none); false on failure.
 bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);

@@ -1,5 +1,6 @@
 #include "core/register/ProtocolLogSummary.h"
 
+#include "core/database/LetturaValore.h"
 #include "core/register/Classification.h"
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
@@ -233,14 +234,19 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
 
 } // namespace
 
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const ValoriProtocollo &v) {
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &v) {
     RigheLogInSospeso out;
+    out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
     if (!Stato().LogOperazioniAttivo)
         return out;
     try {
+        GuastoDB g;
+        if (!ConnessioneAperta(c, &g))
+            throw Errore{g.numero, g.descrizione};
         const QString pratica = v.valorePratica();
         // Inner joins: an entry without both types gives no row, hence no comparison.
-        vlt::db::Recordset rs = DB().query(
+        vlt::db::Recordset rs = c.query(
             QStringLiteral(
                 "SELECT p.NumProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
                 "td.Descrizione AS TipoDocumento, p.DataDocumento, p.DataProtocollo, p.EntrataUscita, "
@@ -259,7 +265,7 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const Va
                 "WHERE p.IDProtocollo = ?"),
             {IDProtocollo});
         if (!rs.isOpen())
-            throw Errore{DB().lastNativeError(), DB().lastError()};
+            throw Errore{c.lastNativeError(), c.lastError()};
         QString modifiche;
         if (rs.hasCurrent())
             modifiche = modificheDelProtocollo(rs, v, pratica);

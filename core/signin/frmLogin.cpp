@@ -281,7 +281,7 @@ void frmLogin::Form_Load() {
     }
 
     bool ok = false;
-    int pratiche = ContaPratiche(&ok);
+    int pratiche = ContaPratiche(*c, &ok);
     if (!ok) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
         return;

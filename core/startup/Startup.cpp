@@ -160,24 +160,24 @@ QString SfogliaCartella(QWidget *owner, const QString &prompt) {
 bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 namespace {
-int conta(const QString &sql, bool *ok) {
+// COUNT(*) counts from the smallest index; naming the key column reads every row.
+int conta(db::Connection &c, const QString &sql, bool *ok) {
     bool letto = false;
-    db::Connection *c = Stato().ConnessioneDB;
     QVariant v;
-    if (c && c->isOpen())
-        v = c->scalar(sql, {}, &letto);
+    if (c.isOpen())
+        v = c.scalar(sql, {}, &letto);
     if (ok)
         *ok = letto;
     return letto ? v.toInt() : 0;
 }
 } // namespace
 
-int ContaProtocolli(bool *ok) {
-    return conta(QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli"), ok);
+int ContaProtocolli(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumProtocolli FROM Protocolli"), ok);
 }
 
-int ContaPratiche(bool *ok) {
-    return conta(QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche"), ok);
+int ContaPratiche(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumPratiche FROM Pratiche"), ok);
 }
 
 void ChiudiConnessione() {

@@ -159,6 +159,7 @@ private slots:
 
     void detachEntries();
     void detachFailureIsReported();
+    void closedConnectionIsReported();
 };
 
 void TstProtocolLogSummary::datesAsShownAndStored() {
@@ -218,11 +219,11 @@ void TstProtocolLogSummary::unchangedEntryWritesNothing() {
     // fields, a date in another short form.
     v.Comune = " Forlì ";
     v.DataProtocollo = "5/3/2024";
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
 
     // A cancellation note gives its row on every save, without keys.
     v.NoteAnnullamento = "Registrato due volte";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QString atteso = L("0312") + " " + L("0103") + " " + L("0108") + " " + L("0317");
     atteso.replace("[D]", "5/3/2024").replace("[M]", "Registrato due volte").replace("[P]", "7");
@@ -345,7 +346,7 @@ void TstProtocolLogSummary::changedField() {
     campo(v, nome) = valore;
 
     vlt::dialogs::Script s;
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join("|")));
     QCOMPARE(r.righe.size(), 1);
     QCOMPARE(r.righe.at(0).Testo, intestazioneModifica(L("0103"), v.DataProtocollo) + CRLF + " - " + pezzo);
@@ -362,7 +363,7 @@ void TstProtocolLogSummary::piecesFollowTheTableAndTheNewDirection() {
     v.MittenteDestinatario = "Comune di Ravenna";
     v.EntrataUscita = "2";
     v.Oggetto = "Risposta";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     const QString atteso = intestazioneModifica(L("0104")) + CRLF + " - " + L("0170") + CRLF + L("0171") +
                            CRLF + "Richiesta contributo" + CRLF + L("0172") + CRLF + "Risposta" + CRLF +
@@ -380,12 +381,12 @@ void TstProtocolLogSummary::addressIgnoredWhileRecipientsListed() {
     v.DestinatariVisibili = true;
     v.Indirizzo = "Via Nuova 1";
     v.Email = "x@example.org";
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
     // The case box stands in for the hidden case combo.
     v.PraticaVisibile = false;
     v.Pratica = "ignored - 99";
     v.PraticaCasella = "Lavori - 12";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QVERIFY(r.righe.at(0).Testo.endsWith(L("0297") + CRLF + "Lavori - 12"));
 }
@@ -396,10 +397,10 @@ void TstProtocolLogSummary::rowsWrittenOnlyWhenAsked() {
     ValoriProtocollo v = Archivio::comeMemorizzato();
     v.Oggetto = "Nuovo";
     v.NoteAnnullamento = "Errore";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 2);
     QVERIFY(a.log().isEmpty()); // the save has not happened yet
-    r.Memorizza();
+    r.Memorizza(a.c);
     const auto log = a.log();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log.at(0).IDProtocollo.toInt(), 41);
@@ -412,7 +413,7 @@ void TstProtocolLogSummary::rowsWrittenOnlyWhenAsked() {
     Stato().LogOperazioniAttivo = false;
     QVERIFY(a.exec("ALTER TABLE Protocolli RENAME TO Altro"));
     vlt::dialogs::Script s;
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
     QVERIFY(s.shown().isEmpty());
 }
 
@@ -434,7 +435,7 @@ void TstProtocolLogSummary::changeSummaryFailures() {
         v.Oggetto = "Nuovo";
         v.NoteAnnullamento = "Errore";
         vlt::dialogs::Script s;
-        QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+        QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
         QCOMPARE(s.shown().size(), 1);
         QVERIFY2(
             s.shown().at(0).text.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero + "  "),
@@ -449,7 +450,7 @@ void TstProtocolLogSummary::changeSummaryFailures() {
     ValoriProtocollo v = Archivio::comeMemorizzato();
     v.Oggetto = "Nuovo";
     v.NoteAnnullamento = "Errore";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QVERIFY(r.righe.at(0).Testo.startsWith(L("0312")));
 }
@@ -541,7 +542,7 @@ void TstProtocolLogSummary::deletionUnlinksEarlierRows() {
         Stato().LogOperazioniAttivo = logAttivo;
         const RigheLogInSospeso r = SalvaDatiProtocolloInLog(Archivio::comeMemorizzato());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 2);
-        r.Memorizza();
+        r.Memorizza(a.c);
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 0);
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 42").toInt(), 1);
         QCOMPARE(a.c.scalar("SELECT IDPratica FROM LogOperazioni WHERE Operazione = 'mario:x'").toInt(), 12);
@@ -566,11 +567,11 @@ void TstProtocolLogSummary::detachEntries() {
         QVERIFY(a.inserisci(60, 3, "2024-01-12 00:00:00", 1, 13));
         Stato().LogOperazioniAttivo = logAttivo;
 
-        DisassociaProtocolliDaPratica(99, "Nessuna"); // a case without entries
+        DisassociaProtocolliDaPratica(a.c, 99, "Nessuna"); // a case without entries
         QVERIFY(a.log().isEmpty());
 
         vlt::dialogs::Script s;
-        DisassociaProtocolliDaPratica(12, "Lavori 'urgenti'");
+        DisassociaProtocolliDaPratica(a.c, 12, "Lavori 'urgenti'");
         QVERIFY(s.shown().isEmpty());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE IDPratica IS NOT NULL").toInt(), 1);
         QCOMPARE(a.c.scalar("SELECT IDPratica FROM Protocolli WHERE IDProtocollo = 60").toInt(), 13);
@@ -603,11 +604,35 @@ void TstProtocolLogSummary::detachFailureIsReported() {
     QVERIFY(c.openSqlite(w.file("vuoto.sqlite"), true));
     Stato().ConnessioneDB = &c;
     vlt::dialogs::Script s;
-    DisassociaProtocolliDaPratica(12, "Lavori");
+    DisassociaProtocolliDaPratica(c, 12, "Lavori");
     Stato().ConnessioneDB = nullptr;
     QCOMPARE(s.shown().size(), 1);
     QVERIFY(s.shown().at(0).text.startsWith("DisassociaProtocolliDaPratica \rErr = "));
     QCOMPARE(s.shown().at(0).title, L("0024"));
+}
+
+// No connection open: each routine reports it through the failure box and
+// goes no further.
+void TstProtocolLogSummary::closedConnectionIsReported() {
+    Archivio a;
+    QVERIFY(a.ok);
+    ValoriProtocollo v = Archivio::comeMemorizzato();
+    v.Oggetto = "Nuovo";
+    const RigheLogInSospeso modifiche = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
+    const RigheLogInSospeso eliminazione = SalvaDatiProtocolloInLog(v);
+    a.c.close();
+    vlt::dialogs::Script s;
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
+    modifiche.Memorizza(a.c);
+    eliminazione.Memorizza(a.c);
+    DisassociaProtocolliDaPratica(a.c, 12, "Lavori");
+    const QStringList luoghi = {"RilevaEMemorizzaModificheProtocollo", "RilevaEMemorizzaModificheProtocollo",
+                                "SalvaDatiProtocolloInLog", "DisassociaProtocolliDaPratica"};
+    QCOMPARE(s.shown().size(), luoghi.size());
+    for (int i = 0; i < luoghi.size(); ++i) {
+        QCOMPARE(s.shown().at(i).text, luoghi[i] + " \rErr = 3704  connection closed");
+        QCOMPARE(s.shown().at(i).icon, int(vlt::dialogs::Critical));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstProtocolLogSummary)
