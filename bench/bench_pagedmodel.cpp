@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,35 +26,6 @@ vlt::db::Connection *g_conn = nullptr;
 
 const char *kSelect = "SELECT IDVoce, DataVoce, Oggetto, Importo, Note FROM Voci";
 
-bool crea(vlt::db::Connection &c, const QString &path) {
-    if (!c.openSqlite(path, true))
-        return false;
-    QElapsedTimer t;
-    t.start();
-    bool ok = c.exec("CREATE TABLE Voci (IDVoce INTEGER PRIMARY KEY, DataVoce DATETIME, "
-                     "Oggetto VARCHAR(255) COLLATE NOCASE, Importo DOUBLE PRECISION, Note TEXT COLLATE NOCASE)") &&
-              c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                     "INSERT INTO Voci SELECT i, CASE WHEN i % 50 = 0 THEN NULL ELSE "
-                     "datetime('2000-01-01', '+' || ((i * 7919) % 788000000) || ' seconds') END, "
-                     "'Oggetto della voce ' || i, (i % 1000) * 1.25, 'Nota ' || (i % 97) FROM n",
-                     {kRows}) &&
-              c.exec("CREATE INDEX Voci_Data ON Voci (DataVoce)") && c.exec("ANALYZE");
-    if (!ok)
-        std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
-    else
-        std::fprintf(stderr, "%d rows made in %.1f s\n", kRows, t.elapsed() / 1000.0);
-    return ok;
-}
-
-long rssKb(const char *field) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // state.range(0): 0 = first screen, 1 = last; range(1): sort column (-1 key, 1 date).
 void BM_Model(benchmark::State &state) {
@@ -87,16 +60,7 @@ void BM_Raw(benchmark::State &state) {
         order = column < 0 ? QString("IDVoce DESC") : QString("DataVoce DESC, IDVoce DESC");
     const QString sql = QString(kSelect) + " ORDER BY " + order + " LIMIT ?";
     for (auto _ : state) {
-        QSqlQuery q(g_conn->database());
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        q.addBindValue(kScreen);
-        q.exec();
-        qint64 sum = 0;
-        while (q.next())
-            for (int c = 0; c < 5; ++c)
-                sum += q.value(c).toString().size();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(readRawPage(g_conn->database(), sql, kScreen));
     }
 }
 
@@ -119,7 +83,7 @@ BENCHMARK(BM_RawCount)->Unit(benchmark::kMillisecond);
 
 // Walks every row in date order, screen by screen, as a scrolling view would.
 void walkAll() {
-    const long before = rssKb("VmRSS:");
+    const long before = statusKb("VmRSS:");
     vlt::db::PagedQueryModel m(*g_conn);
     m.setBlockSize(kScreen);
     m.setQuery(kSelect);
@@ -129,12 +93,12 @@ void walkAll() {
     qint64 sum = 0;
     for (int r = 0; r < m.rowCount(); ++r)
         sum += m.value(r, 2).toString().size();
-    const long after = rssKb("VmRSS:");
+    const long after = statusKb("VmRSS:");
     std::fprintf(stderr,
                  "walk of %d rows: %.1f s, %lld queries, %d rows held; RSS %ld MB before, %ld MB after, "
                  "peak %ld MB (limit 100 MB)%s\n",
                  m.rowCount(), t.elapsed() / 1000.0, m.queriesRun(), m.cachedRows(), before / 1024, after / 1024,
-                 rssKb("VmHWM:") / 1024, rssKb("VmHWM:") / 1024 < 100 ? "" : "  OVER");
+                 statusKb("VmHWM:") / 1024, statusKb("VmHWM:") / 1024 < 100 ? "" : "  OVER");
     benchmark::DoNotOptimize(sum);
 }
 
@@ -145,14 +109,10 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     auto conn = std::make_unique<vlt::db::Connection>();
-    if (!crea(*conn, dir.filePath("voci.sqlite")))
-        return 1;
-    // The file is built by this connection; read it through a fresh one, as a program would.
-    conn->close();
-    if (!conn->openSqlite(dir.filePath("voci.sqlite")))
+    if (!creaVoci(*conn, dir.filePath("voci.sqlite"), kRows))
         return 1;
     g_conn = conn.get();
-    std::fprintf(stderr, "RSS at start: %ld MB\n", rssKb("VmRSS:") / 1024);
+    std::fprintf(stderr, "RSS at start: %ld MB\n", statusKb("VmRSS:") / 1024);
     benchmark::RunSpecifiedBenchmarks();
     walkAll();
     benchmark::Shutdown();
