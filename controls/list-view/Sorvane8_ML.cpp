@@ -921,6 +921,13 @@ void Sorvane8_ML::CambiaLingua(const QString &PercorsoFileLingua) {
     optSelezionati->setText(LeggiStringaLingua("LE17"));
     Label1->setText(LeggiStringaLingua("LE18"));
     Label2->setText(LeggiStringaLingua("LE19"));
+    // The desktop's font may be wider than the one the sizes were made for.
+    const int widths[] = {1500, 1140, 1140, 975, 1155, 270, 525};
+    QWidget *const sized[] = {lblPaginaRisultati, lblPagine, lblCaricatutti, optTutti, optSelezionati, Label1, Label2};
+    for (int i = 0; i < 7; ++i)
+        sized[i]->resize(std::max(tw(widths[i]), sized[i]->sizeHint().width()), sized[i]->height());
+    if (rstOpen())
+        Paginazione();
 }
 
 void Sorvane8_ML::MemorizzaImpostazioni() {
