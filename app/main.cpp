@@ -1,5 +1,5 @@
 #include "app/main-window/Main.h"
-#include "core/Startup.h"
+#include "core/startup/Startup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

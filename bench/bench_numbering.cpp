@@ -3,10 +3,10 @@
 // Two registers: one numbered as a single yearly sequence, one numbered
 // separately by direction and sector.
 
-#include "core/DatabaseSchema.h"
-#include "core/NumerazioneProtocolli.h"
-#include "core/RunState.h"
-#include "core/SchemaUpgrade.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/RunState.h"
+#include "core/database/SchemaUpgrade.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 
-#include "core/RunState.h"
-#include "core/Startup.h"
-#include "core/collDestinatari.h"
-#include "core/collUtenti.h"
+#include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
+#include "core/register/collDestinatari.h"
+#include "core/register/collUtenti.h"
 
 #include <QCloseEvent>
 #include <QStackedWidget>

@@ -2,9 +2,9 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
-#include "core/Language.h"
-#include "core/RunState.h"
-#include "core/Startup.h"
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 

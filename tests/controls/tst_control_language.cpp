@@ -3,7 +3,7 @@
 #include "controls/list-view/SorvaneLingua.h"
 #include "controls/record-bar/RekalonLingua.h"
 #include "controls/type-ahead/MiravexLingua.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // Waits for the start file, then registers <count> entries, alternating the
 // direction; exits 0 when every one was registered.
 
-#include "core/NumerazioneProtocolli.h"
-#include "core/RunState.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/RunState.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
-#include "core/AppartenenzeSettoriGruppi.h"
-#include "core/Language.h"
-#include "core/RunState.h"
+#include "core/register/AppartenenzeSettoriGruppi.h"
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtTest>

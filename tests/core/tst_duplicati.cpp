@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
-#include "core/Language.h"
-#include "core/RicercaDuplicati.h"
-#include "core/RunState.h"
+#include "core/text/Language.h"
+#include "core/register/RicercaDuplicati.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "DatabaseDelProgramma.h"
-#include "core/NumerazioneProtocolli.h"
-#include "core/RunState.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/RunState.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 

@@ -1,5 +1,5 @@
 #include "TestWorld.h"
-#include "core/TextRoutines.h"
+#include "core/text/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
 
 #include "TestDatabase.h"
-#include "core/RunState.h"
+#include "core/startup/RunState.h"
 
 DatabaseDelProgramma::DatabaseDelProgramma() {
     ok = CreaDatabaseDiProva(c, w.file(QStringLiteral("VeltronaDB.sqlite")));
