@@ -9,7 +9,10 @@ int main(int argc, char **argv) {
     // Qt's own buttons and dialogs in the program's language, beside its texts.
     if (!InstallaTraduzioneQt())
         qWarning("Qt's own texts stay untranslated for the language \"%s\"", qPrintable(LinguaCorrente()));
-    Main();
+    // The one connection of the run: opened by the road, handed to the
+    // windows, closed at shutdown.
+    vlt::db::Connection conn;
+    Main(conn);
     if (ProgrammaTerminato())
         return CodiceUscita();
     const int rc = app.exec();

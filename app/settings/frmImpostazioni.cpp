@@ -24,7 +24,7 @@ void frmImpostazioni::cmdOK_Click() {
         txtDocumenti->setFocus();
         return;
     case EsitoCartella::NonAssoluta:
-        dialogs::MsgBox(LeggiStringaLingua("IM03"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("CF01"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDocumenti->setFocus();
         return;
     case EsitoCartella::NonEsiste:

@@ -27,7 +27,7 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         txtDatabase->setFocus();
         return;
     case EsitoCartella::NonAssoluta:
-        dialogs::MsgBox(LeggiStringaLingua("IM03"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("CF01"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDatabase->setFocus();
         return;
     case EsitoCartella::NonEsiste:
@@ -35,7 +35,7 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         return;
     case EsitoCartella::SenzaDatabase:
         // A new office has no database yet: one can be made here, once asked.
-        if (dialogs::MsgBox(LeggiStringaLingua("IM04").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
+        if (dialogs::MsgBox(LeggiStringaLingua("CF02").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
                             dialogs::YesNo | dialogs::Question | dialogs::DefaultButton2,
                             kTitoloProgramma) != dialogs::Yes ||
             !CreaDatabaseIniziale(text))

@@ -75,7 +75,7 @@ void SaveSettingReg(const QString &app, const QString &section, const QString &n
     if (g_scritturaSegnalata)
         return;
     g_scritturaSegnalata = true;
-    vlt::dialogs::MsgBox(LeggiStringaLingua("IM05").replace(QLatin1String("[F]"), file),
+    vlt::dialogs::MsgBox(LeggiStringaLingua("CF03").replace(QLatin1String("[F]"), file),
                          vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
 

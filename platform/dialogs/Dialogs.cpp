@@ -12,7 +12,8 @@ namespace vlt::dialogs {
 
 namespace {
 QString g_title = QStringLiteral("Veltrona");
-QPointer<QWidget> g_parent;
+QPointer<QObject> g_parent;
+
 Script *g_script = nullptr;
 
 QMessageBox::Icon qtIcon(int icon) {
@@ -56,8 +57,8 @@ QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
 // The window a box is shown over: the one set, else the modal window that is
 // running, else the active one; its own window when a child widget was set.
 QWidget *owner() {
-    QWidget *w = g_parent;
-    if (!w && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    QWidget *w = qobject_cast<QWidget *>(g_parent.data());
+    if (!g_parent && qobject_cast<QApplication *>(QCoreApplication::instance())) {
         w = QApplication::activeModalWidget();
         if (!w)
             w = QApplication::activeWindow();
@@ -68,10 +69,10 @@ QWidget *owner() {
 
 void setDefaultTitle(const QString &title) { g_title = title; }
 QString defaultTitle() { return g_title; }
-void setParentWindow(QWidget *w) { g_parent = w; }
-QWidget *parentWindow() { return g_parent; }
+void setParentWindow(QObject *w) { g_parent = w; }
+QObject *parentWindow() { return g_parent; }
 
-ParentWindowScope::ParentWindowScope(QWidget *w) : m_previous(g_parent) { g_parent = w; }
+ParentWindowScope::ParentWindowScope(QObject *w) : m_previous(g_parent) { g_parent = w; }
 ParentWindowScope::~ParentWindowScope() { g_parent = m_previous; }
 
 int MsgBox(const QString &text, int style, const QString &title) {
@@ -82,7 +83,7 @@ int MsgBox(const QString &text, int style, const QString &title) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(b.title), qPrintable(text));
         return escapeAnswer(b.buttons);
     }
-    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, b.parent);
+    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, qobject_cast<QWidget *>(b.parent));
     ButtonSet set = buttonsFor(b.buttons);
     int defIndex = (style & DefaultButton3) ? 2 : ((style & DefaultButton2) ? 1 : 0);
     for (int i = 0; i < set.list.size(); ++i) {
@@ -108,7 +109,7 @@ QString askText(const QString &prompt, const QString &title, const QString &def,
         out = g_script->takeText(b, &c);
     } else {
         bool ok = false;
-        out = QInputDialog::getText(b.parent, b.title, prompt, echo, def, &ok);
+        out = QInputDialog::getText(qobject_cast<QWidget *>(b.parent), b.title, prompt, echo, def, &ok);
         c = !ok;
         if (c)
             out.clear();
@@ -134,7 +135,7 @@ QString browseFolder(const QString &prompt, const QString &start) {
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getExistingDirectory(b.parent, prompt, start);
+    return QFileDialog::getExistingDirectory(qobject_cast<QWidget *>(b.parent), prompt, start);
 }
 
 QString openFile(const QString &title, const QString &start, const QString &filter) {
@@ -144,7 +145,7 @@ QString openFile(const QString &title, const QString &start, const QString &filt
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getOpenFileName(b.parent, title, start, filter);
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(b.parent), title, start, filter);
 }
 
 QString saveFile(const QString &title, const QString &start, const QString &filter) {
@@ -154,7 +155,7 @@ QString saveFile(const QString &title, const QString &start, const QString &filt
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getSaveFileName(b.parent, title, start, filter);
+    return QFileDialog::getSaveFileName(qobject_cast<QWidget *>(b.parent), title, start, filter);
 }
 
 // Scripts nest: an inner one (a helper answering its own boxes) hands the

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
+class QObject;
 
 namespace vlt::dialogs {
 
@@ -29,29 +29,30 @@ struct ShownBox {
     QString title;
     int icon = 0;    // Critical, Question, Exclamation, Information or 0
     int buttons = 0; // OKOnly ... RetryCancel
-    QWidget *parent = nullptr; // the window the box was shown over (none: the screen)
+    QObject *parent = nullptr; // the window the box was shown over (none: the screen)
 };
 
 // The title boxes get when the caller gives none.
 void setDefaultTitle(const QString &title);
 QString defaultTitle();
-// The window boxes belong to: they show in front of it and it waits for them.
-// Without one, boxes take the window in use (the running modal window, else
-// the active one).
-void setParentWindow(QWidget *w);
-QWidget *parentWindow();
+// The window boxes speak for: they show in front of it and it waits for them.
+// An opaque handle here (the seam's users link no widget module); the seam
+// resolves it to the window it is. Without one, boxes take the window in use
+// (the running modal window, else the active one).
+void setParentWindow(QObject *w);
+QObject *parentWindow();
 
 // Makes w the boxes' window for as long as it lives, then puts back the one
 // before. Window handlers open one before their boxes.
 class ParentWindowScope {
 public:
-    explicit ParentWindowScope(QWidget *w);
+    explicit ParentWindowScope(QObject *w);
     ~ParentWindowScope();
     ParentWindowScope(const ParentWindowScope &) = delete;
     ParentWindowScope &operator=(const ParentWindowScope &) = delete;
 
 private:
-    QWidget *m_previous;
+    QObject *m_previous;
 };
 
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});

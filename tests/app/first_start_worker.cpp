@@ -25,8 +25,9 @@ int main(int argc, char **argv) {
             q->cmdNo_Click();
         return d.result();
     };
-    ApriLogin = [] { return int(QDialog::Rejected); };
-    Main();
+    ApriLogin = [](vlt::db::Connection &) { return int(QDialog::Rejected); };
+    vlt::db::Connection conn;
+    Main(conn);
     for (const auto &b : script.shown())
         std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
     return ProgrammaTerminato() && script.shown().isEmpty() ? 0 : 1;

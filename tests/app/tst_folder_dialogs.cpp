@@ -13,6 +13,20 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <memory>
+
+namespace {
+// The test's connection, owned here as main() owns the program's; shutdown
+// closes it.
+std::unique_ptr<vlt::db::Connection> g_db;
+vlt::db::Connection &DB() { return *g_db; }
+void nuovaConnessione() {
+    g_db = std::make_unique<vlt::db::Connection>();
+    ImpostaConnessioneDaChiudere(g_db.get());
+}
+} // namespace
+
+
 using namespace vlt;
 
 class TstFolderDialogs : public QObject {
@@ -50,6 +64,8 @@ void TstFolderDialogs::init() {
 
 void TstFolderDialogs::cleanup() {
     ChiudiConnessione();
+    ImpostaConnessioneDaChiudere(nullptr);
+    g_db.reset();
     AzzeraTerminazione();
 }
 
@@ -75,8 +91,8 @@ void TstFolderDialogs::documentsOk_data() {
     QTest::addColumn<QString>("title");
     QTest::newRow("empty") << "" << "0989" << "0014";
     QTest::newRow("blanks only") << "   " << "0989" << "0014";
-    QTest::newRow("relative, a dot") << "." << "IM03" << "0014";
-    QTest::newRow("relative, a name") << "docs" << "IM03" << "0014";
+    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
+    QTest::newRow("relative, a name") << "docs" << "CF01" << "0014";
     QTest::newRow("a file") << "@/file.txt" << "0991" << "Veltrona";
     QTest::newRow("missing") << "@/missing" << "0991" << "Veltrona";
     QTest::newRow("valid, separator kept") << "@/docs/" << "" << "";
@@ -103,7 +119,7 @@ void TstFolderDialogs::documentsOk() {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
         QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
-        QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
+        QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected)); // still open
         QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
         QVERIFY(Stato().CartellaDocumenti.isEmpty());
@@ -118,9 +134,9 @@ void TstFolderDialogs::databaseOk_data() {
     QTest::newRow("blanks only") << "  " << "1005" << "0014";
     QTest::newRow("a file") << "@/file.txt" << "1007" << "Veltrona";
     QTest::newRow("missing") << "@/missing" << "1007" << "Veltrona";
-    QTest::newRow("relative, a dot") << "." << "IM03" << "0014";
-    QTest::newRow("relative, with a separator") << "./db" << "IM03" << "0014";
-    QTest::newRow("folder without database, none made") << "@/empty" << "IM04" << "Veltrona";
+    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
+    QTest::newRow("relative, with a separator") << "./db" << "CF01" << "0014";
+    QTest::newRow("folder without database, none made") << "@/empty" << "CF02" << "Veltrona";
     QTest::newRow("folder with the database") << "@/db" << "" << "";
 }
 
@@ -145,7 +161,7 @@ void TstFolderDialogs::databaseOk() {
     } else {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
-        QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
+        QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
         QVERIFY(Stato().CartellaDatabase.isEmpty());
@@ -182,8 +198,8 @@ void TstFolderDialogs::newDatabaseInTheChosenFolder() {
     d.txtDatabase->setText(w.file("new office"));
     s.answer(dialogs::Yes);
     d.cmdOK_Click();
-    QCOMPARE(s.texts(), QStringList{"IM04"});
-    QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
+    QCOMPARE(s.texts(), QStringList{"CF02"});
+    QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
     QCOMPARE(s.shown()[0].buttons, int(dialogs::YesNo));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Question));
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -229,7 +245,7 @@ void TstFolderDialogs::escAndCloseMeanCancel() {
     QVERIFY(ProgrammaTerminato());
     QCOMPARE(s.texts(), QStringList({"0392", "0392"}));
     for (const auto &b : s.shown())
-        QCOMPARE(b.parent, static_cast<QWidget *>(d.get()));
+        QCOMPARE(b.parent, static_cast<QObject *>(d.get()));
     QCOMPARE(s.unexpected(), 0);
     QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
     QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
@@ -262,14 +278,14 @@ void TstFolderDialogs::browse() {
     d.cmdSfogliaDocumenti_Click();
     QCOMPARE(s.shown()[0].kind, dialogs::Kind::Folder);
     QCOMPARE(s.shown()[0].text, QString("0993"));
-    QCOMPARE(s.shown()[0].parent, static_cast<QWidget *>(&d));
+    QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
     QCOMPARE(d.txtDocumenti->text(), taken ? chosen : QString("/before"));
     if (!chosen.isEmpty() && !taken) {
         QCOMPARE(s.shown().size(), 2);
         QCOMPARE(s.shown()[1].text, "0014\n0995\n" + chosen + "\n\n0996");
         QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
         QCOMPARE(s.shown()[1].title, QString("0014"));
-        QCOMPARE(s.shown()[1].parent, static_cast<QWidget *>(&d));
+        QCOMPARE(s.shown()[1].parent, static_cast<QObject *>(&d));
     } else {
         QCOMPARE(s.shown().size(), 1);
     }
@@ -288,7 +304,7 @@ void TstFolderDialogs::cancelAsksBeforeEnding() {
     TestWorld w;
     dialogs::Script s;
     w.write("db/" + kNomeFileDatabase, "");
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QVERIFY(DB().openSqlite(w.file("db/" + kNomeFileDatabase)));
     frmImpostazioniDataBase d;
     d.txtDatabase->setText("/typed");
@@ -296,11 +312,11 @@ void TstFolderDialogs::cancelAsksBeforeEnding() {
     d.cmdAnnulla_Click();
     QVERIFY(!ProgrammaTerminato());
     QCOMPARE(d.txtDatabase->text(), QString("/typed"));
-    QVERIFY(Stato().ConnessioneDB);
+    QVERIFY(DB().isOpen());
     s.answer(dialogs::Yes);
     d.cmdAnnulla_Click();
     QVERIFY(ProgrammaTerminato());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QCOMPARE(s.texts(), QStringList({"0392", "0392"}));
     QCOMPARE(s.shown()[0].buttons, int(dialogs::YesNo));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Question));
@@ -325,3 +341,4 @@ void TstFolderDialogs::unusedTwinBehavesAlike() {
 
 QTEST_MAIN(TstFolderDialogs)
 #include "tst_folder_dialogs.moc"
+

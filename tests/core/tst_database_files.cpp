@@ -12,7 +12,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -190,9 +190,9 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
 void TstDatabaseFiles::rightsNamedAsSuch_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("key");
-    QTest::newRow("database file of another user") << "open" << "DB08";
-    QTest::newRow("database in a folder not ours") << "create" << "DB09";
-    QTest::newRow("folder inside a folder not ours") << "folder" << "AV03";
+    QTest::newRow("database file of another user") << "open" << "AD02";
+    QTest::newRow("database in a folder not ours") << "create" << "AD03";
+    QTest::newRow("folder inside a folder not ours") << "folder" << "AD04";
 }
 
 void TstDatabaseFiles::rightsNamedAsSuch() {
@@ -247,7 +247,7 @@ void TstDatabaseFiles::damagedFileNamedAsDamaged() {
     QString messaggio;
     QCOMPARE(int(ApriDatabase(c, path, &messaggio)), int(db::OpenError::Damaged));
     QCOMPARE(messaggio, MessaggioAperturaDatabase(db::OpenError::Damaged, path));
-    QVERIFY(messaggio.startsWith("DB07"));
+    QVERIFY(messaggio.startsWith("AD01"));
     QCOMPARE(ContenutoFile(path), before);
 }
 
@@ -311,5 +311,5 @@ void TstDatabaseFiles::failedReadAtStartIsReported() {
     }
 }
 
-QTEST_MAIN(TstDatabaseFiles)
+QTEST_GUILESS_MAIN(TstDatabaseFiles)
 #include "tst_database_files.moc"

@@ -54,7 +54,7 @@ void TstRegistrySettings::unreadableSettingsFileIsReported() {
     QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "Documenti"), QString());
     // Writes that fail are told once, in the program's language, with the file.
     QCOMPARE(s.shown().size(), 2);
-    QCOMPARE(s.shown()[0].text, QString("IM05"));
+    QCOMPARE(s.shown()[0].text, QString("CF03"));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
     QCOMPARE(s.shown()[0].title, QString("0014"));
     QVERIFY(s.shown()[1].text.startsWith("GetSettingReg \rErr = "));

@@ -213,6 +213,7 @@ void TstSchema::noOtherTables() {
                           "DettaglioSettoriUtenti",
                           "GruppiContatti",
                           "GruppiUtenti",
+                          "IssuedNumbers",
                           "LogOperazioni",
                           "Opzioni",
                           "Paesi",

@@ -11,6 +11,9 @@ bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
         qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
         return false;
     }
+    // A fresh test file need not survive a power cut while it is made: the
+    // hundred-odd upgrade commits skip their disk flushes.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QString errore;
     if (!CreaDatabaseBase(c, &errore)) {
         qWarning("CreaDatabaseDiProva: base schema: %s", qPrintable(errore));
@@ -24,5 +27,5 @@ bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
         qWarning("CreaDatabaseDiProva: upgrade step %d: %s", esito.passoFallito, qPrintable(esito.errore));
         return false;
     }
-    return true;
+    return c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }

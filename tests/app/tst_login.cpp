@@ -4,7 +4,7 @@
 #include "core/signin/LogOperazioni.h"
 #include "core/signin/PasswordHash.h"
 #include "core/startup/RunState.h"
-#include "core/signin/frmLogin.h"
+#include "app/login/frmLogin.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -57,7 +57,6 @@ private slots:
         db = new Connection;
         QVERIFY(CreaDatabaseDiProva(*db, world->file("VeltronaDB.sqlite")));
         Stato() = StatoProgramma();
-        Stato().ConnessioneDB = db;
         ImpostaElencoSchedeRete([] {
             SchedaRete s;
             s.nome = "eth0";
@@ -95,7 +94,7 @@ private slots:
         if (!remembered.isNull())
             vlt::settings::SaveSetting("Veltrona", "Opzioni", "UltimoAccesso", remembered);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('|')));
         QStringList items;
         for (int i = 0; i < f.cmbUtente->count(); ++i)
@@ -107,14 +106,14 @@ private slots:
     void nextStartPreselectsWhoSignedIn() {
         dlg::Script script;
         {
-            frmLogin f;
+            frmLogin f(*db);
             signIn(f, "MARIO", "Rossi.77"); // the name typed in another case
             QCOMPARE(f.result(), int(QDialog::Accepted));
         }
         QCOMPARE(lastAccess(), QString("3"));
         QCOMPARE(Stato().UserIDCorrente, QString("MARIO"));
         QCOMPARE(Stato().IDUtenteCorrente, 4);
-        frmLogin again;
+        frmLogin again(*db);
         QCOMPARE(again.cmbUtente->currentText(), QString("mario"));
     }
 
@@ -123,7 +122,7 @@ private slots:
         Stato().PermessiUtente.GestioneSettori = true; // not the user's right: cleared by the load
         Stato().NumeroPratiche = -1;
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QCOMPARE(Stato().NumeroPratiche, db->scalar("SELECT COUNT(*) FROM Pratiche").toInt());
         signIn(f, "anna", "Bianchi");
         QCOMPARE(f.result(), int(QDialog::Accepted));
@@ -167,13 +166,13 @@ private slots:
         setLog(true);
         const QString lucaBefore = storedPassword(3);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         signIn(f, name, password);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().text, message);
         QCOMPARE(script.shown().first().title, LeggiStringaLingua("0014"));
         QCOMPARE(script.shown().first().icon, int(dlg::Exclamation));
-        QCOMPARE(script.shown().first().parent, static_cast<QWidget *>(&f)); // in front of the window
+        QCOMPARE(script.shown().first().parent, static_cast<QObject *>(&f)); // in front of the window
         QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(f.result(), 0);
         QCOMPARE(Stato().IDUtenteCorrente, 0);
@@ -191,7 +190,7 @@ private slots:
         QVERIFY(db->exec("UPDATE Utenti SET Disabilitato = 1"));
         vlt::settings::SaveSetting("Veltrona", "Opzioni", "UltimoAccesso", "2");
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY(script.shown().isEmpty());
         QCOMPARE(f.cmbUtente->count(), 0);
         f.txtPassword->setText("x");
@@ -202,7 +201,7 @@ private slots:
     void clearPasswordIsAcceptedOnceThenHashed() {
         dlg::Script script;
         {
-            frmLogin f;
+            frmLogin f(*db);
             signIn(f, "luca", "Verdi2009");
             QCOMPARE(f.result(), int(QDialog::Accepted));
         }
@@ -211,7 +210,7 @@ private slots:
         QVERIFY(!stored.contains("Verdi2009"));
         QVERIFY(VerificaHashPassword("Verdi2009", stored));
         // The next sign-in goes through the hash, which stays as it is.
-        frmLogin again;
+        frmLogin again(*db);
         signIn(again, "luca", "Verdi2009");
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QCOMPARE(storedPassword(3), stored);
@@ -228,7 +227,7 @@ private slots:
         setLog(on);
         Stato().LogOperazioniAttivo = !on; // the window reads the switch again
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QCOMPARE(Stato().LogOperazioniAttivo, on);
         const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
         signIn(f, "Anna", "Bianchi");
@@ -268,7 +267,7 @@ private slots:
         QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {stored}));
         QCOMPARE(AmministratoreConPasswordConsegna(*db), shown);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QCOMPARE(f.lblAdmin->isVisibleTo(&f), shown);
         QCOMPARE(f.lblAdmin->text(), shown ? QString(" admin") : QString());
     }
@@ -278,7 +277,7 @@ private slots:
         QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {HashPasswordConsegna("prima")}));
         setLog(true);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY(f.lblAdmin->isVisibleTo(&f));
         QCOMPARE(f.lblAdmin->text(), QString(" prima"));
 
@@ -292,7 +291,7 @@ private slots:
                       LeggiStringaLingua("FL09"), LeggiStringaLingua("FL05"), LeggiStringaLingua("FL06")}));
         QCOMPARE(script.unexpected(), 0);
         for (const dlg::ShownBox &b : script.shown())
-            QCOMPARE(b.parent, static_cast<QWidget *>(&f));
+            QCOMPARE(b.parent, static_cast<QObject *>(&f));
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(Stato().IDUtenteCorrente, 1);
         QVERIFY(VerificaHashPassword("Nuova.1", storedPassword(1)));
@@ -301,8 +300,7 @@ private slots:
         // The delivery password no longer opens the account, nor is it shown.
         script.clear();
         Stato() = StatoProgramma();
-        Stato().ConnessioneDB = db;
-        frmLogin again;
+        frmLogin again(*db);
         QVERIFY(!again.lblAdmin->isVisibleTo(&again));
         QVERIFY(!again.lblAdmin->text().contains("prima"));
         signIn(again, "Amministratore", "prima");
@@ -320,7 +318,7 @@ private slots:
         QVERIFY(SalvaPassword(*db, 1, "prima"));
         setLog(true);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         if (answered)
             script.text("Nuova.1");
         script.cancelText();
@@ -336,7 +334,7 @@ private slots:
 
     void enterInThePasswordBoxSignsInEscDoesNothing() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.isVisible());
@@ -353,7 +351,7 @@ private slots:
 
     void typeAheadCompletesFromTheList() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         QLineEdit *le = f.cmbUtente->lineEdit();
         le->clear();
@@ -370,7 +368,7 @@ private slots:
 
     void cancelAsksBeforeLeaving() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         script.answer(dlg::No);
         f.cmdAnnulla_Click();
@@ -380,7 +378,7 @@ private slots:
         QCOMPARE(b.title, QString("Veltrona"));
         QCOMPARE(b.icon, int(dlg::Question));
         QCOMPARE(b.buttons, int(dlg::YesNo));
-        QCOMPARE(b.parent, static_cast<QWidget *>(&f));
+        QCOMPARE(b.parent, static_cast<QObject *>(&f));
         QVERIFY(f.isVisible());
         QVERIFY(db->isOpen());
 
