@@ -1,4 +1,5 @@
 #include "StartupFixtures.h"
+#include "TestDatabase.h"
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "app/main-window/Main.h"
@@ -93,6 +94,9 @@ struct Pilota {
 
 class TstStartupRoad : public QObject {
     Q_OBJECT
+    // The databases made here are fixtures: their passwords are hashed at the least cost.
+    CostoHashMinimo m_costoHash;
+
 private slots:
     void initTestCase();
     void init();
