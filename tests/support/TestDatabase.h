@@ -16,7 +16,8 @@
 // outside the database (the documents' Dossiers folder, forgetting a saved
 // list layout): tests of those run the upgrade themselves.
 // Passwords are hashed at the lowest cost meanwhile; they verify all the same.
-// Sets nothing global. False (with a warning saying why) when any of it fails.
+// Sets nothing global: the caller passes c to what it tests. False (with a
+// warning saying why) when any of it fails.
 bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path);
 
 // Hashes made while it lives cost the least: for fixtures, never for the
