@@ -111,12 +111,11 @@ void Main(db::Connection &conn) {
                          QStringLiteral("DataBase")))
         return;
     AggiornaDBAVersioneCorrente(conn); // tells "0011" itself when it changed anything
-    // The unique yearly-number index follows the numbering options. An old file
-    // whose entries already share a number cannot have it; registering still
-    // takes numbers under the write lock.
-    QString erroreIndice;
-    if (!AssicuraIndiceNumerazione(conn, &erroreIndice))
-        qWarning("numbering index: %s", qPrintable(erroreIndice));
+    // Numbering options new to the ledger of issued numbers (changed on
+    // another computer) are filed here; entries that share a number keep it.
+    QString notaNumerazione;
+    if (!AllineaNumerazione(conn, &notaNumerazione) || !notaNumerazione.isEmpty())
+        qWarning("numbering: %s", qPrintable(notaNumerazione));
     s.NumeroProtocolli = ContaProtocolli(conn);
     s.LogOperazioniAttivo =
         Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();

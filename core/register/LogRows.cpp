@@ -1,14 +1,22 @@
 #include "core/register/LogRows.h"
 
+#include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/signin/LogOperazioni.h"
 
-void RigheLogInSospeso::Memorizza(vlt::db::Connection &conn) const {
+void RigheLogInSospeso::Memorizza(vlt::db::Connection &c) const {
+    if (isEmpty())
+        return;
+    GuastoDB g;
+    if (!ConnessioneAperta(c, &g)) {
+        MostraErrore(routine + QLatin1Char(' '), g.numero, g.descrizione);
+        return;
+    }
     for (const RigaLog &r : righe)
-        MemorizzaOperazione(conn, r.Testo, r.IDProtocollo, r.IDPratica);
+        MemorizzaOperazione(c, r.Testo, r.IDProtocollo, r.IDPratica);
     if (ScollegaIDProtocollo == 0)
         return;
-    if (!conn.exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
-                   {ScollegaIDProtocollo}))
-        MostraErrore(routine + QLatin1Char(' '), conn.lastNativeError(), conn.lastError());
+    if (!c.exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
+                {ScollegaIDProtocollo}))
+        MostraErrore(routine + QLatin1Char(' '), c.lastNativeError(), c.lastError());
 }

@@ -19,10 +19,10 @@ public:
     // A deleted entry: its earlier rows lose their link to it once the
     // deletion row is written (0: none).
     int ScollegaIDProtocollo = 0;
-    // Routine named in the failure report of the unlinking.
+    // Routine named in the failure reports.
     QString routine;
 
     bool isEmpty() const { return righe.isEmpty() && ScollegaIDProtocollo == 0; }
-    // Call after the operation succeeded.
-    void Memorizza(vlt::db::Connection &conn) const;
+    // Call after the operation succeeded. A closed connection is reported.
+    void Memorizza(vlt::db::Connection &c) const;
 };

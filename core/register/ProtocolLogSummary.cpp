@@ -1,5 +1,6 @@
 #include "core/register/ProtocolLogSummary.h"
 
+#include "core/database/LetturaValore.h"
 #include "core/register/Classification.h"
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
@@ -233,14 +234,19 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
 
 } // namespace
 
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &conn, int IDProtocollo, const ValoriProtocollo &v) {
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &v) {
     RigheLogInSospeso out;
+    out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
     if (!Stato().LogOperazioniAttivo)
         return out;
     try {
+        GuastoDB g;
+        if (!ConnessioneAperta(c, &g))
+            throw Errore{g.numero, g.descrizione};
         const QString pratica = v.valorePratica();
         // Inner joins: an entry without both types gives no row, hence no comparison.
-        vlt::db::Recordset rs = conn.query(
+        vlt::db::Recordset rs = c.query(
             QStringLiteral(
                 "SELECT p.NumProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
                 "td.Descrizione AS TipoDocumento, p.DataDocumento, p.DataProtocollo, p.EntrataUscita, "
@@ -259,10 +265,10 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &conn,
                 "WHERE p.IDProtocollo = ?"),
             {IDProtocollo});
         if (!rs.isOpen())
-            throw Errore{conn.lastNativeError(), conn.lastError()};
+            throw Errore{c.lastNativeError(), c.lastError()};
         QString modifiche;
         if (rs.hasCurrent())
-            modifiche = modificheDelProtocollo(conn, rs, v, pratica);
+            modifiche = modificheDelProtocollo(c, rs, v, pratica);
         rs.close();
 
         if (!modifiche.isEmpty()) {

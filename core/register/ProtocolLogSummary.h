@@ -69,7 +69,8 @@ struct ValoriProtocollo {
 // holds its old values: compares them with the new ones and returns the rows
 // (changes, cancellation note) to write once the save succeeded. Nothing is
 // read while the operations log is off.
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &conn, int IDProtocollo, const ValoriProtocollo &nuovi);
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &nuovi);
 
 // Call before an entry is deleted: the row describing it, written once the
 // deletion succeeded, after which the entry's earlier rows lose their link.

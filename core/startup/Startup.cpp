@@ -159,6 +159,7 @@ QString SfogliaCartella(QObject *owner, const QString &prompt) {
 bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 namespace {
+// COUNT(*) counts from the smallest index; naming the key column reads every row.
 int conta(db::Connection &c, const QString &sql, bool *ok) {
     bool letto = false;
     QVariant v;
@@ -171,11 +172,11 @@ int conta(db::Connection &c, const QString &sql, bool *ok) {
 } // namespace
 
 int ContaProtocolli(db::Connection &c, bool *ok) {
-    return conta(c, QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli"), ok);
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumProtocolli FROM Protocolli"), ok);
 }
 
 int ContaPratiche(db::Connection &c, bool *ok) {
-    return conta(c, QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche"), ok);
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumPratiche FROM Pratiche"), ok);
 }
 
 namespace {

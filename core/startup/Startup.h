@@ -54,8 +54,8 @@ QString SfogliaCartella(QObject *owner, const QString &prompt);
 // True only for an existing folder (a file, a missing or unreadable path: false).
 bool EsisteFile(const QString &path);
 
-// Row counts of the register and the case files; 0 when the query fails
-// (ok, when given, tells a failure from an empty table).
+// Row counts of the register and the case files; 0 when the query fails or
+// the connection is closed (ok, when given, tells a failure from an empty table).
 int ContaProtocolli(vlt::db::Connection &c, bool *ok = nullptr);
 int ContaPratiche(vlt::db::Connection &c, bool *ok = nullptr);
 

@@ -248,17 +248,20 @@ void TstStartup::unopenableFile() {
 void TstStartup::countsAnswerZeroOnFailure() {
     TestWorld w;
     dialogs::Script s;
-    nuovaConnessione();
-    QCOMPARE(ContaProtocolli(DB()), 0); // not open
+    db::Connection c;
+    bool ok = true;
+    QCOMPARE(ContaProtocolli(c, &ok), 0); // no connection
+    QVERIFY(!ok);
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
-    nuovaConnessione();
-    QVERIFY(DB().openSqlite(fileDb(w.file("db"))));
-    QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2), (3)"));
-    QVERIFY(DB().exec("INSERT INTO Pratiche (IDPratica) VALUES (1)"));
-    QCOMPARE(ContaProtocolli(DB()), 3);
-    QCOMPARE(ContaPratiche(DB()), 1);
-    QVERIFY(DB().exec("DROP TABLE Pratiche"));
-    QCOMPARE(ContaPratiche(DB()), 0);
+    QVERIFY(c.openSqlite(fileDb(w.file("db"))));
+    QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2), (3)"));
+    QVERIFY(c.exec("INSERT INTO Pratiche (IDPratica) VALUES (1)"));
+    QCOMPARE(ContaProtocolli(c, &ok), 3);
+    QVERIFY(ok);
+    QCOMPARE(ContaPratiche(c), 1);
+    QVERIFY(c.exec("DROP TABLE Pratiche"));
+    QCOMPARE(ContaPratiche(c, &ok), 0);
+    QVERIFY(!ok);
 }
 
 void TstStartup::shutdownClosesAndEnds() {

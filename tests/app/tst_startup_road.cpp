@@ -175,8 +175,9 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QVERIFY(DB().isOpen());
     QVERIFY(!Stato().LogOperazioniAttivo);
     QCOMPARE(Stato().NumeroProtocolli, 0);
-    // Two computers can never store the same yearly number.
-    QCOMPARE(DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'UX\\_Protocolli\\_NumeroAnno%' ESCAPE '\\'").toInt(), 1);
+    // Two computers can never store the same yearly number: the ledger of
+    // issued numbers holds each once.
+    QCOMPARE(DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'UX_IssuedNumbers'").toInt(), 1);
     QVERIFY(DB().exec("UPDATE Opzioni SET LogOperazioniAbilitato = 1"));
     QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2)"));
     QCOMPARE(m_logins, 1);

@@ -157,6 +157,7 @@ private slots:
 
     void detachEntries();
     void detachFailureIsReported();
+    void closedConnectionIsReported();
 };
 
 void TstProtocolLogSummary::datesAsShownAndStored() {
@@ -606,6 +607,30 @@ void TstProtocolLogSummary::detachFailureIsReported() {
     QCOMPARE(s.shown().size(), 1);
     QVERIFY(s.shown().at(0).text.startsWith("DisassociaProtocolliDaPratica \rErr = "));
     QCOMPARE(s.shown().at(0).title, L("0024"));
+}
+
+// No connection open: each routine reports it through the failure box and
+// goes no further.
+void TstProtocolLogSummary::closedConnectionIsReported() {
+    Archivio a;
+    QVERIFY(a.ok);
+    ValoriProtocollo v = Archivio::comeMemorizzato();
+    v.Oggetto = "Nuovo";
+    const RigheLogInSospeso modifiche = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
+    const RigheLogInSospeso eliminazione = SalvaDatiProtocolloInLog(a.c, v);
+    a.c.close();
+    vlt::dialogs::Script s;
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
+    modifiche.Memorizza(a.c);
+    eliminazione.Memorizza(a.c);
+    DisassociaProtocolliDaPratica(a.c, 12, "Lavori");
+    const QStringList luoghi = {"RilevaEMemorizzaModificheProtocollo", "RilevaEMemorizzaModificheProtocollo",
+                                "SalvaDatiProtocolloInLog", "DisassociaProtocolliDaPratica"};
+    QCOMPARE(s.shown().size(), luoghi.size());
+    for (int i = 0; i < luoghi.size(); ++i) {
+        QCOMPARE(s.shown().at(i).text, luoghi[i] + " \rErr = 3704  connection closed");
+        QCOMPARE(s.shown().at(i).icon, int(vlt::dialogs::Critical));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstProtocolLogSummary)

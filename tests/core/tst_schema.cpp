@@ -216,6 +216,7 @@ void TstSchema::noOtherTables() {
                           "DettaglioSettoriUtenti",
                           "GruppiContatti",
                           "GruppiUtenti",
+                          "IssuedNumbers",
                           "LogOperazioni",
                           "Opzioni",
                           "Paesi",

@@ -17,6 +17,9 @@ bool costruisci(vlt::db::Connection &c, const QString &path) {
         qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
         return false;
     }
+    // A fresh test file need not survive a power cut while it is made: the
+    // hundred-odd upgrade commits skip their disk flushes.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QString errore;
     if (!CreaDatabaseBase(c, &errore)) {
         qWarning("CreaDatabaseDiProva: base schema: %s", qPrintable(errore));
@@ -30,7 +33,7 @@ bool costruisci(vlt::db::Connection &c, const QString &path) {
         qWarning("CreaDatabaseDiProva: upgrade step %d: %s", esito.passoFallito, qPrintable(esito.errore));
         return false;
     }
-    return true;
+    return c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 // The built databases of this program, by the machine settings they were built under.
