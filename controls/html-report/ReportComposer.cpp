@@ -56,6 +56,9 @@ void ReportComposer::reset() {
     m_lastPiece.clear();
     m_lastPieceHeight = 0;
     m_partsKey = 0;
+    m_base = 0;
+    m_adjacencyMatters = false;
+    m_alikeChecked = 0;
 }
 
 QString ReportComposer::strip(const QString &text) const {
@@ -66,7 +69,11 @@ QString ReportComposer::strip(const QString &text) const {
 }
 
 QString ReportComposer::measuringDocument(const QString &body) const {
-    QString doc = intestazione;
+    return intestazione + measuringRest(body);
+}
+
+QString ReportComposer::measuringRest(const QString &body) const {
+    QString doc;
     if (m_pages == 1)
         doc += strip(intestazionePagina) + anchor(1);
     doc += strip(body);
@@ -75,14 +82,21 @@ QString ReportComposer::measuringDocument(const QString &body) const {
     return doc;
 }
 
-QString ReportComposer::unitDocument(const QString &units) const {
-    return intestazione + strip(intestazionePagina) + anchor(1) + strip(units) + intestazionePaginaInf +
-           intestazioneInf;
+QString ReportComposer::unitRest(const QString &units) const {
+    return strip(intestazionePagina) + anchor(1) + strip(units) + intestazionePaginaInf + intestazioneInf;
+}
+
+qreal ReportComposer::measure(const QString &rest) {
+    m_measure.setHtml(intestazione + rest);
+    return m_measure.size().height();
 }
 
 qreal ReportComposer::layoutHeight(const QString &html) {
-    m_measure.setHtml(html);
-    return m_measure.size().height();
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setTextWidth(kLarghezzaVista);
+    doc.setHtml(html);
+    return doc.size().height();
 }
 
 quint64 ReportComposer::partsKey() const {
@@ -93,59 +107,72 @@ quint64 ReportComposer::partsKey() const {
 
 bool ReportComposer::add(const QString &unit) {
     const quint64 key = partsKey();
-    if (!m_corpo.isEmpty() && key != m_partsKey) {
-        // The parts changed since the last unit: measure the page once with
-        // the parts as they stand now.
-        m_pageHeight = layoutHeight(measuringDocument(m_corpo));
-        m_lastPieceHeight = layoutHeight(unitDocument(m_lastPiece));
+    if (key != m_partsKey) {
+        // The parts changed (or this is the first unit): measure with the
+        // parts as they stand now.
+        m_base = measure(unitRest(QString()));
+        if (!m_corpo.isEmpty()) {
+            m_pageHeight = measure(measuringRest(m_corpo));
+            m_lastPieceHeight = measure(unitRest(m_lastPiece));
+        }
+        m_partsKey = key;
     }
-    m_partsKey = key;
     ++m_units;
 
-    qreal height;
-    qreal unitAlone = -1;
-    if (m_corpo.isEmpty()) {
-        unitAlone = layoutHeight(unitDocument(unit));
-        height = unitAlone;
-    } else {
-        // What the unit adds after the one before it (margins and the blocks
-        // between two elements count as they would on the whole page).
-        const qreal pair = layoutHeight(unitDocument(m_lastPiece + unit));
-        height = m_pageHeight + (pair - m_lastPieceHeight);
+    const qreal alone = measure(unitRest(unit));
+    qreal height = alone;
+    if (!m_corpo.isEmpty()) {
+        qreal added = alone - m_base;
+        // What the unit adds after the one before it can differ from what it
+        // adds alone (margins, the blocks between two tables). Units of one
+        // report are alike: once a run of them showed no difference only
+        // every 64th is checked again.
+        if (m_adjacencyMatters || m_alikeChecked < 16 || m_units % 64 == 0) {
+            const qreal pair = measure(unitRest(m_lastPiece + unit)) - m_lastPieceHeight;
+            if (!m_adjacencyMatters) {
+                if (qAbs(pair - added) > 0.25)
+                    m_adjacencyMatters = true;
+                else
+                    ++m_alikeChecked;
+            }
+            added = pair;
+        }
+        height = m_pageHeight + added;
     }
 
     if (m_units != 1 && qRound(height) > altezzaMaxPagina) {
         ++m_pages;
         writeClosedPage(m_corpo + intestazionePaginaInf);
+        // A page after the first lays out as the first: header, then units.
         m_corpo = anchor(m_pages) + intestazionePagina + unit;
         m_partsKey = partsKey();
-        // A page after the first lays out as the first: header, then units.
-        m_pageHeight = layoutHeight(unitDocument(unit));
+        m_pageHeight = alone;
         m_lastPiece = unit;
-        m_lastPieceHeight = m_pageHeight;
+        m_lastPieceHeight = alone;
         return true;
     }
     m_corpo += unit;
     m_pageHeight = height;
     m_lastPiece = unit;
-    m_lastPieceHeight = unitAlone >= 0 ? unitAlone : layoutHeight(unitDocument(unit));
+    m_lastPieceHeight = alone;
     return false;
 }
 
 void ReportComposer::setCorpo(const QString &text) {
     m_corpo = text;
     m_partsKey = partsKey();
-    m_pageHeight = text.isEmpty() ? 0 : layoutHeight(measuringDocument(text));
+    m_base = measure(unitRest(QString()));
+    m_pageHeight = text.isEmpty() ? 0 : measure(measuringRest(text));
     m_lastPiece = text;
-    m_lastPieceHeight = layoutHeight(unitDocument(text));
+    m_lastPieceHeight = measure(unitRest(text));
 }
 
 int ReportComposer::measurePage() {
-    return qRound(layoutHeight(measuringDocument(m_corpo)));
+    return qRound(measure(measuringRest(m_corpo)));
 }
 
 int ReportComposer::measureWithoutUnits() {
-    return qRound(layoutHeight(measuringDocument(QString())));
+    return qRound(measure(measuringRest(QString())));
 }
 
 void ReportComposer::writeClosedPage(const QString &text) {

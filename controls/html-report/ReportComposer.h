@@ -4,9 +4,10 @@
 // "Corpo.htm" and the assembled report in "Stampa.htm", both in a private
 // temporary folder of the instance.
 //
-// A unit's height is measured on its own, next to the unit before it, so
-// adding a unit costs the same on the first page and on the thousandth; the
-// page being filled is never laid out again as a whole.
+// A unit's height is measured on its own (and next to the unit before it
+// where that makes a difference), so adding a unit costs the same on the
+// first page and on the thousandth; the page being filled is never laid out
+// again as a whole.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -71,15 +72,18 @@ public:
     // footer, tail; no page-break marker. Pages count from 1.
     QString pageDocument(int page) const;
 
-    // Laid-out height of an HTML text at the view's width.
+    // Laid-out height of a whole HTML text at the view's width.
     qreal layoutHeight(const QString &html);
 
 private:
     void writeClosedPage(const QString &text);
     QByteArray closedPage(int page) const;
     QString strip(const QString &text) const;
-    // Units laid out under the page header, as on any page.
-    QString unitDocument(const QString &units) const;
+    // What follows the head in a measuring document, and in one of units
+    // laid out under the page header (as on any page).
+    QString measuringRest(const QString &body) const;
+    QString unitRest(const QString &units) const;
+    qreal measure(const QString &rest);
     void writeReport(const std::function<void(const QByteArray &)> &write) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -101,6 +105,9 @@ private:
     QString m_lastPiece;
     qreal m_lastPieceHeight = 0;
     quint64 m_partsKey = 0;
+    qreal m_base = 0; // the page with no units
+    bool m_adjacencyMatters = false;
+    int m_alikeChecked = 0;
 
     QTextDocument m_measure;
     quint64 partsKey() const;

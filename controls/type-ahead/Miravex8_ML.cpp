@@ -78,17 +78,11 @@ void Miravex8_ML::Init_class(const QString &fields, const QString &table, const 
     setOpen(false);
     lstvElenco->clear();
     m_initText.clear();
-    m_larghezzaNormale = width();
     m_initialised = true;
 }
 
 void Miravex8_ML::CambiaLingua(const QString &percorsoFileLingua) {
     miravex::CambiaLingua(percorsoFileLingua);
-}
-
-void Miravex8_ML::setListviewWidht(int v) {
-    m_larghezzaNormale = width();
-    m_listviewWidth = v;
 }
 
 void Miravex8_ML::setCasellaInattivaBackColor(const QColor &c) {
@@ -150,7 +144,8 @@ void Miravex8_ML::placeList() {
     }
     const int boxHeight = txtCasellaIns->height();
     const QPoint at = txtCasellaIns->mapTo(lstvElenco->parentWidget(), QPoint(0, boxHeight + 1));
-    const int normal = m_larghezzaNormale > 0 ? m_larghezzaNormale : width();
+    // The box's width follows the host's layout: the list takes it as it is now.
+    const int normal = width();
     const int w = normal < m_listviewWidth ? 2 * normal : normal;
     lstvElenco->setGeometry(at.x(), at.y(), w, qMax(m_altezzaEstesa - boxHeight, 40));
 }

@@ -58,7 +58,7 @@ public:
     void setMainColumn(int v) { m_mainColumn = v - 1; }
     // The list drops down twice as wide as the box when this is wider.
     int ListviewWidht() const { return m_listviewWidth; }
-    void setListviewWidht(int v);
+    void setListviewWidht(int v) { m_listviewWidth = v; }
     // Height of the box with the drop-down open (the list fills the rest).
     int AltezzaEstesa() const { return m_altezzaEstesa; }
     void setAltezzaEstesa(int v) { m_altezzaEstesa = v; }
@@ -118,7 +118,6 @@ private:
     int m_minLetters = 0;
     int m_mainColumn = 0;
     int m_listviewWidth = 0;
-    int m_larghezzaNormale = 0;
     int m_altezzaEstesa = 120;
     int m_maxRows = 200;
     bool m_open = false;
