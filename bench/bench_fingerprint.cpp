@@ -2,7 +2,7 @@
 // file, side by side; the fingerprint must run at two thirds of its speed at
 // least. Size in MB from VELTRONA_BENCH_MB (default 200).
 
-#include "core/FileFingerprint.h"
+#include "core/files/FileFingerprint.h"
 
 #include <benchmark/benchmark.h>
 

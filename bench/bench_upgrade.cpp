@@ -2,8 +2,8 @@
 // 100,000 entries (it must stay well under 100 ms), and a new database made
 // and brought up to date (under a second).
 
-#include "core/DatabaseSchema.h"
-#include "core/SchemaUpgrade.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 

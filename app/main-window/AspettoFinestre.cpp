@@ -1,6 +1,6 @@
 #include "app/main-window/AspettoFinestre.h"
 
-#include "core/RunState.h"
+#include "core/startup/RunState.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

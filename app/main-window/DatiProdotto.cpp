@@ -1,7 +1,7 @@
 #include "app/main-window/DatiProdotto.h"
 
-#include "core/RunState.h"
-#include "core/ShellOpen.h"
+#include "core/startup/RunState.h"
+#include "core/files/ShellOpen.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 
 #include "app/main-window/AspettoFinestre.h"
-#include "core/Language.h"
-#include "core/RegistrySettings.h"
-#include "core/RunState.h"
+#include "core/text/Language.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/startup/RunState.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

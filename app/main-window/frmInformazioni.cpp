@@ -2,8 +2,8 @@
 
 #include "app/main-window/AspettoFinestre.h"
 #include "app/main-window/DatiProdotto.h"
-#include "core/Language.h"
-#include "core/LogOperazioni.h"
+#include "core/text/Language.h"
+#include "core/signin/LogOperazioni.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,15 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 
-#include "core/RunState.h"
-#include "core/Startup.h"
-#include "core/collDestinatari.h"
-#include "core/collUtenti.h"
+#include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
+#include "core/register/collDestinatari.h"
+#include "core/register/collUtenti.h"
 
 #include <QCloseEvent>
 #include <QStackedWidget>
 
-mdiFrmPrincipale::mdiFrmPrincipale(QWidget *parent) : QMainWindow(parent) {
+mdiFrmPrincipale::mdiFrmPrincipale(vlt::db::Connection &conn, QWidget *parent)
+    : QMainWindow(parent), m_conn(conn) {
     setWindowTitle(kTitoloProgramma);
     // The pending collections exist before any section window opens.
     Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();

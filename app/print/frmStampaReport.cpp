@@ -1,7 +1,7 @@
 #include "app/print/frmStampaReport.h"
 
 #include "controls/html-report/Quorvel_ML.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/settings/frmImpostazioni.h"
 
 #include "app/settings/ControlliCartelle.h"
-#include "core/Language.h"
-#include "core/RegistrySettings.h"
-#include "core/RunState.h"
+#include "core/text/Language.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "core/CryptoX.h"
+#include "core/text/CryptoX.h"
 
 #include <QtTest>
 

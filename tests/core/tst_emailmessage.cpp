@@ -1,5 +1,5 @@
 #include "TestWorld.h"
-#include "core/EmailMessage.h"
+#include "core/files/EmailMessage.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #include "TestWorld.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 #include "platform/lang/LanguageReader.h"
 #include "platform/settings/Settings.h"
 

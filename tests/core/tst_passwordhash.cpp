@@ -1,5 +1,5 @@
 #include "TestWorld.h"
-#include "core/PasswordHash.h"
+#include "core/signin/PasswordHash.h"
 #include "platform/settings/Settings.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "TestWorld.h"
-#include "core/Language.h"
-#include "core/RecordFolders.h"
-#include "core/RunState.h"
+#include "core/text/Language.h"
+#include "core/files/RecordFolders.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 #include "TestWorld.h"
-#include "core/RegistrySettings.h"
-#include "core/Language.h"
-#include "core/RunState.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 

@@ -1,6 +1,6 @@
 #include "TestWorld.h"
-#include "core/ShellFolder.h"
-#include "core/UrlSplit.h"
+#include "core/files/ShellFolder.h"
+#include "core/files/UrlSplit.h"
 
 #include <QDir>
 #include <QtTest>

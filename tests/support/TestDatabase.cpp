@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 
-#include "core/DatabaseSchema.h"
-#include "core/SchemaUpgrade.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SchemaUpgrade.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 //   vlt-lngcipher value TEXT          prints the enciphered form of TEXT
 //   vlt-lngcipher file INPUT OUTPUT   writes INPUT's texts enciphered to OUTPUT
 
-#include "core/Language.h"
+#include "core/text/Language.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/html-report/ReportComposer.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 
 #include <QFile>
 #include <QComboBox>

@@ -1,6 +1,0 @@
-#include "core/RunState.h"
-
-StatoProgramma &Stato() {
-    static StatoProgramma s;
-    return s;
-}

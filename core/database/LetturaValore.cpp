@@ -1,0 +1,32 @@
+#include "core/database/LetturaValore.h"
+
+#include "core/startup/ErrorReport.h"
+
+vlt::db::Connection *ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g) {
+    if (!c.isOpen()) {
+        *g = {kErrChiuso, QStringLiteral("connection closed")};
+        return nullptr;
+    }
+    return &c;
+}
+
+bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
+                 GuastoDB *g) {
+    if (!ConnessioneAperta(c, g))
+        return false;
+    bool ok = false;
+    *out = c.scalar(sql, params, &ok);
+    if (!ok)
+        *g = {c.lastNativeError(), c.lastError()};
+    return ok;
+}
+
+bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantList &params, GuastoDB *g) {
+    if (!ConnessioneAperta(c, g))
+        return false;
+    if (!c.exec(sql, params)) {
+        *g = {c.lastNativeError(), c.lastError()};
+        return false;
+    }
+    return true;
+}

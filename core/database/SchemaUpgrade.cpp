@@ -1,0 +1,513 @@
+#include "core/database/SchemaUpgrade.h"
+
+#include "core/database/DatabaseSchema.h"
+#include "core/startup/ErrorReport.h"
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+using vlt::db::Connection;
+using vlt::db::Dialect;
+
+namespace {
+
+const QString kLuogo = QStringLiteral("AggiornaDBAVersioneCorrente");
+
+// What runs with a step, after its statement and inside its transaction.
+enum class Azione {
+    Nessuna,
+    PermessiAmministratore,      // 6
+    RigaOpzioni,                 // 7
+    SettorePrincipale,           // 9
+    SettoreProtocolli,           // 10
+    DirittoSettori,              // 13
+    PercorsoFile,                // 16 (then the "Dossiers" folder)
+    DirittoPratiche,             // 17
+    LeggiCodiceBarre,            // 26
+    OpzioniUtenti,               // 32
+    DataNonSequenziale,          // 40
+    SettoriDiTutti,              // 42
+    DimenticaListaNotificati,    // 50
+    PermessiDaSoloConsultazione, // 55
+    RimuoviVincoloNotifiche,     // 67
+    TipoCorrispondenzaPEC,       // 70
+    StatiProtocollo,             // 73
+    DirittoTitolario,            // 95
+    NumeraNotificheProtocolli,   // 98
+    NumeraNotifichePratiche,     // 99
+    OrdinamentoPratiche,         // 110
+};
+
+// One step: the table, and the column that must exist (none: the table),
+// with the column's type words or the new table's column list.
+struct Passo {
+    int numero;
+    const char *tabella;
+    const char *colonna;
+    const char *definizione;
+    Azione azione = Azione::Nessuna;
+};
+
+// clang-format off
+const Passo kPassi[] = {
+    {1, "Utenti", "SoloConsultazione", "Bit"},
+    {2, "Utenti", "VisualizzaSoloPropri", "Bit"},
+    {3, "Utenti", "GestioneUtenti", "Bit"},
+    {4, "Utenti", "GestioneTipiDocumenti", "Bit"},
+    {5, "Utenti", "GestioneTipiCorrispondenza", "Bit"},
+    {6, "Utenti", "Disabilitato", "Bit", Azione::PermessiAmministratore},
+    {7, "Opzioni", nullptr, "ProtocolloSeparatoEntrataUscita Bit", Azione::RigaOpzioni},
+    {8, "Opzioni", "CodiceEnteAlboPretorio", "Text(50) NULL"},
+    {9, "Settori", nullptr, "IDSettore Integer NULL PRIMARY KEY, Settore Text(100), [Note] Memo", Azione::SettorePrincipale},
+    {10, "Protocolli", "IDSettore", "Integer NULL CONSTRAINT linksto REFERENCES Settori (IDSettore) ON UPDATE CASCADE", Azione::SettoreProtocolli},
+    {11, "Opzioni", "ProtocolloSeparatoPerSettori", "Bit"},
+    {12, "Opzioni", "StampaCodBarre", "Bit"},
+    {13, "Utenti", "GestioneSettori", "Bit", Azione::DirittoSettori},
+    {14, "TipiDocumento", "Modello", "Text(255) NULL"},
+    {15, "Pratiche", nullptr, "IDPratica Integer NULL PRIMARY KEY, Titolo Text(100) NULL, DataApertura DateTime NULL, "
+                              "Descrizione Memo NULL, Chiusa Bit, IDUtente Integer NULL, CartellaFile Text(50) NULL"},
+    {16, "Protocolli", "IDPratica", "Integer NULL CONSTRAINT linksto1 REFERENCES Pratiche (IDPratica) ON UPDATE CASCADE", Azione::PercorsoFile},
+    {17, "Utenti", "GestionePratiche", "Bit", Azione::DirittoPratiche},
+    {18, "Pratiche", "DataChiusura", "DateTime NULL"},
+    {19, "Opzioni", "CreaCollegamentoVisibile", "Bit"},
+    {20, "DettaglioProtocolliClienti", nullptr,
+     "IDProtocollo Integer NULL CONSTRAINT linksto2 REFERENCES Protocolli (IDProtocollo) ON UPDATE CASCADE, "
+     "IDContatto Text(12) NULL CONSTRAINT linksto3 REFERENCES Contatti (IDContatto) ON UPDATE CASCADE, "
+     "MittenteDestinatario Text(255) NULL, Indirizzo Text(255) NULL, Comune Text(100) NULL, CAP Text(10) NULL, "
+     "Provincia Text(20) NULL, Frazione Text(100) NULL, Nazione Text(50) NULL"},
+    {21, "DettaglioProtocolliUtenti", nullptr,
+     "IDProtocollo Integer NULL CONSTRAINT linksto4 REFERENCES Protocolli (IDProtocollo) ON UPDATE CASCADE, "
+     "IDUtente Integer NULL CONSTRAINT linksto5 REFERENCES Utenti (IDUtente) ON UPDATE CASCADE, "
+     "Priorita Integer NULL, Letto Bit, IDUtenteSegnalante Integer NULL, DataOraSegnalazione DateTime Null"},
+    {22, "Utenti", "AttivaNotifica", "Bit"},
+    {23, "Utenti", "MinutiNotifica", "Integer NULL"},
+    {24, "Opzioni", "SMTP", "Text(100)"},
+    {25, "Utenti", "InvioEmailTramiteCDO", "Bit"},
+    {26, "Utenti", "StampaCodBarre", "Bit", Azione::LeggiCodiceBarre},
+    {27, "Utenti", "MargineSinistroEtichetta", "text(20) Null"},
+    {28, "Utenti", "MargineSuperioreEtichetta", "text(20) Null"},
+    {29, "Utenti", "GestioneOpzioniUtility", "Bit"},
+    {30, "Utenti", "OrdinamentoProtocolliCrescente", "Bit"},
+    {31, "Utenti", "NoTitolo", "Bit"},
+    {32, "Utenti", "FormattazioneAutomatica", "bit", Azione::OpzioniUtenti},
+    {33, "Utenti", "Mittente", "text(50) Null"},
+    {34, "Utenti", "Oggetto", "text(255) Null"},
+    {35, "Utenti", "Messaggio", "Memo Null"},
+    {36, "Utenti", "MemorizzaMittente", "bit"},
+    {37, "Utenti", "MemorizzaOggetto", "bit"},
+    {38, "Utenti", "MemorizzaMessaggio", "bit"},
+    {39, "Utenti", "DopoAssociazioneFile", "Integer Null"},
+    {40, "Opzioni", "DataProtocolloNonSequenziale", "Bit", Azione::DataNonSequenziale},
+    {41, "DettaglioSettoriUtenti", nullptr,
+     "IDSettore Integer NULL CONSTRAINT linksto6 REFERENCES Settori (IDSettore) ON UPDATE CASCADE, "
+     "IDUtente Integer NULL CONSTRAINT linksto7 REFERENCES Utenti (IDUtente) ON UPDATE CASCADE"},
+    {42, "Settori", "GestitoDaTuttiGliUtenti", "Bit", Azione::SettoriDiTutti},
+    {43, "GruppiContatti", nullptr, "IDGruppo Integer NULL PRIMARY KEY, Gruppo Text(50), Descrizione Memo"},
+    {44, "DettaglioGruppiContatti", nullptr, "IDGruppo Integer, IDContatto Text(12)"},
+    {45, "Utenti", "InvioEmailTramiteOutlook", "Bit"},
+    {46, "Protocolli", "NumProtocolloSecondario", "Text(50) NULL"},
+    {47, "Opzioni", "AttivaNumProtocolloSecondario", "Bit"},
+    {48, "Utenti", "StampanteEtichette", "text(50) Null"},
+    {49, "Utenti", "NoteInListaProtocolli", "bit"},
+    {50, "DettaglioProtocolliUtenti", "DataLettura", "DateTime NULL", Azione::DimenticaListaNotificati},
+    {51, "Pratiche", "IDSettore", "Integer NULL CONSTRAINT linksto8 REFERENCES Settori (IDSettore) ON UPDATE CASCADE"},
+    {52, "DettaglioPraticheUtenti", nullptr,
+     "IDPratica Integer NULL CONSTRAINT linksto11 REFERENCES Pratiche (IDPratica) ON UPDATE CASCADE, "
+     "IDUtente Integer NULL CONSTRAINT linksto10 REFERENCES Utenti (IDUtente) ON UPDATE CASCADE, "
+     "Priorita Integer NULL, Letto Bit, IDUtenteSegnalante Integer NULL, DataOraSegnalazione DateTime Null, "
+     "DataLettura DateTime NULL, DataAvviso DateTime NULL"},
+    {53, "Utenti", "NuovoDisabilitato", "Bit"},
+    {54, "Utenti", "ModificaDisabilitato", "Bit"},
+    {55, "Utenti", "EliminaDisabilitato", "Bit", Azione::PermessiDaSoloConsultazione},
+    {56, "LogOperazioni", nullptr,
+     "IDOperazione AutoIncrement PRIMARY KEY, IDUtente Integer NULL, DataOra DateTime NULL, MACaddress Text(20) NULL, "
+     "IDProtocollo Integer NULL, IDPratica Integer NULL, Operazione Memo"},
+    {57, "Opzioni", "LogOperazioniAbilitato", "Bit"},
+    {58, "Protocolli", "Annullato", "Bit"},
+    {59, "Protocolli", "NoteAnnullamento", "Memo NULL"},
+    {60, "Protocolli", "Pubblicato", "Bit"},
+    {61, "Utenti", "EstraiAllegatiDaEmail", "Bit"},
+    {62, "Opzioni", "AlboPretorioAbilitato", "Bit"},
+    {63, "Opzioni", "IDComuneAlboPretorio", "Integer"},
+    {64, "Opzioni", "URLAdminAlboPretorio", "Text(255) NULL"},
+    {65, "DettaglioProtocolliUtenti", "DataAvviso", "DateTime NULL"},
+    {66, "Utenti", "FileAssociatoProtocolloObbligatorio", "Bit"},
+    {67, "Opzioni", "VisualizzaUltimoMese", "Bit", Azione::RimuoviVincoloNotifiche},
+    {68, "Contatti", "CodFiscale", "Text(25) NULL"},
+    {69, "Contatti", "PartIVA", "Text(25) NULL"},
+    {70, "Contatti", "PEC", "Text(255) NULL", Azione::TipoCorrispondenzaPEC},
+    {71, "Pratiche", "NumPraticaSecondario", "Text(50) NULL"},
+    {72, "Opzioni", "AttivaNumPraticaSecondario", "Bit"},
+    {73, "StatoProtocollo", nullptr, "IDStatoProtocollo Integer PRIMARY KEY, StatoProtocollo Text(50) NULL, ChiudeProtocollo Bit",
+     Azione::StatiProtocollo},
+    {74, "Protocolli", "IDStatoProtocollo",
+     "Integer NULL CONSTRAINT linkstoSP REFERENCES StatoProtocollo (IDStatoProtocollo) ON UPDATE CASCADE"},
+    {75, "Protocolli", "CodiceSpedizione", "Text(100) NULL"},
+    {76, "Protocolli", "IDSpedizione", "Text(100) NULL"},
+    {77, "Protocolli", "Costo", "Double NULL"},
+    {78, "Opzioni", "AttivaCostoProtocollo", "Bit"},
+    {79, "Protocolli", "PresenteCopiaCartacea", "Bit"},
+    {80, "Opzioni", "AbilitaPresenteCopiaCartacea", "Bit"},
+    {81, "Referenti", nullptr,
+     "IDReferente AutoIncrement PRIMARY KEY, "
+     "IDContatto Text(12) Null CONSTRAINT linksto12 REFERENCES Contatti (IDContatto) ON UPDATE CASCADE, "
+     "Posizione Text(100) NULL, Nome Text(100) NULL, Cognome Text(100) NULL, Telefono Text(100) NULL, "
+     "Cellulare Text(100) NULL, Email Text(100) NULL"},
+    {82, "Protocolli", "Email", "Text(255) NULL"},
+    {83, "Titoli", nullptr, "IDTitolo Integer PRIMARY KEY, Titolo Integer, Descrizione Text(100), Oggetto Text(100)"},
+    {84, "Classi", nullptr,
+     "IDClasse Integer PRIMARY KEY, IDTitolo Integer Null CONSTRAINT linkstoCL REFERENCES Titoli (IDTitolo) ON UPDATE CASCADE, "
+     "Classe Integer, Descrizione Text(100), Oggetto Text(100)"},
+    {85, "SottoClassi", nullptr,
+     "IDSottoClasse Integer PRIMARY KEY, IDClasse Integer Null CONSTRAINT linkstoSC REFERENCES Classi (IDClasse) ON UPDATE CASCADE, "
+     "SottoClasse Integer, Descrizione Text(100), Oggetto Text(100)"},
+    {86, "Opzioni", "VisualizzazioneTitoli", "Integer Null"},
+    {87, "Opzioni", "VisualizzazioneClassi", "Integer Null"},
+    {88, "Opzioni", "VisualizzazioneSottoClassi", "Integer Null"},
+    {89, "Protocolli", "IDTitolo", "Integer Null"},
+    {90, "Protocolli", "IDClasse", "Integer Null"},
+    {91, "Protocolli", "IDSottoClasse", "Integer Null"},
+    {92, "Protocolli", "NumProtocolloTitolario", "Text(255) Null"},
+    {93, "Opzioni", "VisualizzazioneTitolario", "Text(255) Null"},
+    // The password column is not narrowed to 30: it holds a hash, and the
+    // base table already declares it wide enough.
+    {94, "Utenti", "TitolarioObbligatorio", "Bit"},
+    {95, "Utenti", "GestioneTitolario", "Bit", Azione::DirittoTitolario},
+    {96, "Utenti", "NumProtocolloInEmail", "Bit"},
+    {97, "Protocolli", "DataOraReali", "DateTime Null"},
+    {98, "DettaglioProtocolliUtenti", "IDDettaglio", "Integer Null", Azione::NumeraNotificheProtocolli},
+    {99, "DettaglioPraticheUtenti", "IDDettaglio", "Integer Null", Azione::NumeraNotifichePratiche},
+    {100, "Opzioni", "PortaSMTP", "Text(6) Null"},
+    {101, "Opzioni", "UserNameSMTP", "Text(100) Null"},
+    {102, "Opzioni", "PasswordSMTP", "Text(20) Null"},
+    {103, "Opzioni", "SSL", "Bit"},
+    {104, "Protocolli", "Fax", "Text(100) NULL"},
+    {105, "Contatti", "SitoWeb", "Text(255) NULL"},
+    {106, "Protocolli", "ImprontaSHA1", "Text(50) NULL"},
+    {107, "Opzioni", "RegistrazioneImpronta", "Bit"},
+    {108, "Opzioni", "SettoreSuTimbro", "Bit"},
+    {109, "Pratiche", "IDContatto", "Text(12) NULL"},
+    {110, "Utenti", "OrdinamentoPraticheCrescente", "Bit", Azione::OrdinamentoPratiche},
+    {111, "DettaglioProtocolliClienti", "Email", "Text(255) NULL"},
+    {112, "DettaglioProtocolliClienti", "PEC", "Text(255) NULL"},
+    {113, "DettaglioProtocolliClienti", "Fax", "Text(100) NULL"},
+};
+// clang-format on
+static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
+
+int g_passoFallitoPerProva = 0;
+
+// Table -> its columns, all in lower case: read once per start, then kept up
+// to date as steps add to it.
+using Schema = QHash<QString, QSet<QString>>;
+
+bool leggiSchema(Connection &c, Schema *out) {
+    vlt::db::Recordset rs =
+        c.dialect() == Dialect::SQLite
+            ? c.query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
+                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ?"),
+                      {QStringLiteral("table")})
+            : c.query(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                     "WHERE table_schema = current_schema()"));
+    if (!rs.isOpen())
+        return false;
+    out->clear();
+    for (int i = 0; i < rs.RecordCount(); ++i) {
+        const QVariantList &r = rs.row(i);
+        (*out)[r.at(0).toString().trimmed().toLower()].insert(r.at(1).toString().toLower());
+    }
+    return true;
+}
+
+bool esiste(const Schema &s, const char *tabella, const char *colonna) {
+    auto it = s.constFind(QString::fromLatin1(tabella).toLower());
+    if (it == s.constEnd())
+        return false;
+    return !colonna || it->contains(QString::fromLatin1(colonna).toLower());
+}
+
+// The statement of a step in the connection's dialect; *colonne receives
+// the columns it adds.
+QString istruzione(const Passo &p, Dialect d, QStringList *colonne) {
+    const QString tabella = QString::fromLatin1(p.tabella);
+    if (p.colonna) {
+        const QString def = DefinizioneColonnaSql(
+            QStringLiteral("%1 %2").arg(QLatin1String(p.colonna), QLatin1String(p.definizione)), d);
+        *colonne << QString::fromLatin1(p.colonna);
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(tabella, def);
+    }
+    QStringList defs;
+    for (const QString &parte : QString::fromLatin1(p.definizione).split(QLatin1Char(','))) {
+        QString nome;
+        defs << DefinizioneColonnaSql(parte, d, &nome);
+        *colonne << nome;
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(tabella, defs.join(QStringLiteral(", ")));
+}
+
+// Sets columns on the rows of a table that match where (all rows when empty).
+bool impostaColonne(Connection &c, const QString &tabella, const QList<QPair<QString, QVariant>> &valori,
+                    const QString &where = {}, const QVariantList &parametriWhere = {}) {
+    QStringList set;
+    QVariantList parametri;
+    for (const auto &v : valori) {
+        set << v.first + QStringLiteral(" = ?");
+        parametri << v.second;
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(tabella, set.join(QStringLiteral(", ")));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return c.exec(sql, parametri + parametriWhere);
+}
+
+// Old notifications get the numbers 1..n in the order they were made.
+bool numeraNotifiche(Connection &c, const QString &tabella) {
+    const QString riga = c.dialect() == Dialect::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    return c.exec(
+        QStringLiteral("UPDATE %1 SET IDDettaglio = n.Numero FROM (SELECT %2 AS Riga, ROW_NUMBER() OVER "
+                       "(ORDER BY DataOraSegnalazione, %2) AS Numero FROM %1) AS n WHERE %1.%2 = n.Riga")
+            .arg(tabella, riga));
+}
+
+// The certified-mail correspondence type, unless one exists under any of its names.
+void creaTipoCorrispondenzaPEC(Connection &c) {
+    bool ok = false;
+    QVariant n = c.scalar(
+        QStringLiteral("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) IN (?, ?, ?)"),
+        {QStringLiteral("pec"), QStringLiteral("posta elettronica certificata"),
+         QStringLiteral("posta certificata")},
+        &ok);
+    if (!ok || n.toInt() > 0)
+        return;
+    c.exec(QStringLiteral("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) "
+                          "SELECT COALESCE(MAX(IDTipoCorrispondenza), 0) + ?, ? FROM TipiCorrispondenza"),
+           {1, QStringLiteral("PEC")});
+}
+
+bool riempiTabellaStatoProtocollo(Connection &c) {
+    static const struct {
+        int id;
+        const char *testo;
+        int chiude;
+    } stati[] = {{1, "Inviato", 0},           {2, "Avvenuta consegna", 1},
+                 {3, "Accettazione", 1},      {4, "Preavviso errore consegna", 0},
+                 {5, "Presa in carico", 0},   {6, "Non accettazione", 0},
+                 {7, "Rilevazione virus", 0}, {8, "Errore consegna", 0},
+                 {9, "Ricevuto", 1}};
+    for (const auto &s : stati)
+        if (!c.exec(QStringLiteral("INSERT INTO StatoProtocollo (IDStatoProtocollo, StatoProtocollo, "
+                                   "ChiudeProtocollo) VALUES (?, ?, ?)"),
+                    {s.id, QString::fromUtf8(s.testo), s.chiude}))
+            return false;
+    return true;
+}
+
+struct Contesto {
+    bool codiceBarre = false; // the installation-wide flag, read at step 26 for step 32
+};
+
+// The data action of a step. *luogo names the routine for the failure report.
+bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
+    const QVariant vero = 1, falso = 0, amministratore = 1;
+    const QString soloAmministratore = QStringLiteral("IDUtente = ?");
+    switch (a) {
+    case Azione::Nessuna:
+        return true;
+    case Azione::PermessiAmministratore:
+        *luogo = QStringLiteral("ImpostaPermessiAdministrator");
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("SoloConsultazione"), falso},
+                               {QStringLiteral("VisualizzaSoloPropri"), falso},
+                               {QStringLiteral("GestioneUtenti"), vero},
+                               {QStringLiteral("GestioneTipiDocumenti"), vero},
+                               {QStringLiteral("GestioneTipiCorrispondenza"), vero},
+                               {QStringLiteral("Disabilitato"), falso}});
+    case Azione::RigaOpzioni:
+        // The only place that makes the one Opzioni row.
+        return c.exec(QStringLiteral("INSERT INTO Opzioni (ProtocolloSeparatoEntrataUscita) SELECT ? "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM Opzioni)"),
+                      {falso});
+    case Azione::SettorePrincipale:
+        return c.exec(QStringLiteral("INSERT INTO Settori (IDSettore, Settore) SELECT ?, ? "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM Settori)"),
+                      {1, QStringLiteral("Azienda principale")});
+    case Azione::SettoreProtocolli:
+        return impostaColonne(c, QStringLiteral("Protocolli"), {{QStringLiteral("IDSettore"), 1}});
+    case Azione::DirittoSettori:
+        return impostaColonne(c, QStringLiteral("Utenti"), {{QStringLiteral("GestioneSettori"), vero}},
+                              soloAmministratore, {amministratore});
+    case Azione::PercorsoFile:
+        // Each old entry's folder is named after its key; no folder is moved.
+        *luogo = QStringLiteral("ImpostaPercorsoFile");
+        return c.exec(
+            QStringLiteral("UPDATE Protocolli SET FileAssociato = CAST(IDProtocollo AS VARCHAR(20))"));
+    case Azione::DirittoPratiche:
+        return impostaColonne(c, QStringLiteral("Utenti"), {{QStringLiteral("GestionePratiche"), vero}},
+                              soloAmministratore, {amministratore});
+    case Azione::LeggiCodiceBarre: {
+        bool ok = false;
+        QVariant v = c.scalar(QStringLiteral("SELECT StampaCodBarre FROM Opzioni"), {}, &ok);
+        if (!ok)
+            return false;
+        ctx.codiceBarre = v.toInt() != 0;
+        return true;
+    }
+    case Azione::OpzioniUtenti: {
+        using vlt::settings::machineValue;
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("StampaCodBarre"), ctx.codiceBarre ? vero : falso},
+                               {QStringLiteral("MargineSinistroEtichetta"),
+                                machineValue(QStringLiteral("Opzioni"),
+                                             QStringLiteral("MargineSinistroEtichetta"), QStringLiteral(""))
+                                    .left(20)},
+                               {QStringLiteral("MargineSuperioreEtichetta"),
+                                machineValue(QStringLiteral("Opzioni"),
+                                             QStringLiteral("MargineSuperioreEtichetta"), QStringLiteral(""))
+                                    .left(20)},
+                               {QStringLiteral("FormattazioneAutomatica"), vero},
+                               {QStringLiteral("GestioneOpzioniUtility"), vero}});
+    }
+    case Azione::DataNonSequenziale: {
+        const bool si = vlt::settings::machineValue(QStringLiteral("Opzioni"),
+                                                    QStringLiteral("DataProtocolloNonSequenziale")) ==
+                        QLatin1String("True");
+        return impostaColonne(c, QStringLiteral("Opzioni"),
+                              {{QStringLiteral("DataProtocolloNonSequenziale"), si ? vero : falso}});
+    }
+    case Azione::SettoriDiTutti:
+        return impostaColonne(c, QStringLiteral("Settori"),
+                              {{QStringLiteral("GestitoDaTuttiGliUtenti"), vero}});
+    case Azione::DimenticaListaNotificati:
+        return true; // after the commit: it touches the settings, not the database
+    case Azione::PermessiDaSoloConsultazione: {
+        // The old read-only flag becomes the three record rights.
+        const QString where = QStringLiteral("COALESCE(SoloConsultazione, ?) <> ?");
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("NuovoDisabilitato"), vero},
+                               {QStringLiteral("ModificaDisabilitato"), vero},
+                               {QStringLiteral("EliminaDisabilitato"), vero}},
+                              where, {falso, falso}) &&
+               impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("NuovoDisabilitato"), falso},
+                               {QStringLiteral("ModificaDisabilitato"), falso},
+                               {QStringLiteral("EliminaDisabilitato"), falso}},
+                              QStringLiteral("COALESCE(SoloConsultazione, ?) = ?"), {falso, falso});
+    }
+    case Azione::RimuoviVincoloNotifiche:
+        // Only databases from the other engine can carry the old constraint;
+        // SQLite files never had it.
+        if (c.dialect() == Dialect::PostgreSQL)
+            c.exec(QStringLiteral("ALTER TABLE DettaglioPraticheUtenti DROP CONSTRAINT IF EXISTS linksto9"));
+        return true;
+    case Azione::TipoCorrispondenzaPEC:
+        creaTipoCorrispondenzaPEC(c); // failures ignored: the type can be added by hand
+        return true;
+    case Azione::StatiProtocollo:
+        *luogo = QStringLiteral("RiempiTabellaStatoProtocollo");
+        return riempiTabellaStatoProtocollo(c);
+    case Azione::DirittoTitolario:
+        return impostaColonne(c, QStringLiteral("Utenti"), {{QStringLiteral("GestioneTitolario"), vero}},
+                              soloAmministratore, {amministratore});
+    case Azione::NumeraNotificheProtocolli:
+        return numeraNotifiche(c, QStringLiteral("DettaglioProtocolliUtenti"));
+    case Azione::NumeraNotifichePratiche:
+        return numeraNotifiche(c, QStringLiteral("DettaglioPraticheUtenti"));
+    case Azione::OrdinamentoPratiche:
+        return impostaColonne(c, QStringLiteral("Utenti"),
+                              {{QStringLiteral("OrdinamentoPraticheCrescente"), vero}});
+    }
+    return true;
+}
+
+// What a step does outside the database, once its transaction is committed.
+void dopoConferma(Azione a) {
+    if (a == Azione::PercorsoFile) {
+        // Case files keep their folders under "Dossiers"; an existing one stays.
+        const QString radice = Stato().CartellaDocumenti;
+        if (!radice.isEmpty())
+            QDir().mkpath(radice + QStringLiteral("/Dossiers"));
+    } else if (a == Azione::DimenticaListaNotificati) {
+        // The notified-entries list has new columns: forget its old layout.
+        vlt::settings::DeleteSetting(kTitoloProgramma, QStringLiteral("sorvaneProtocolliNotificati"));
+    }
+}
+
+} // namespace
+
+void ImpostaPassoFallitoPerProva(int passo) {
+    g_passoFallitoPerProva = passo;
+}
+
+bool VerificaEsistenzaTabella(Connection &c, const QString &tabella) {
+    Schema s;
+    return leggiSchema(c, &s) && s.contains(tabella.trimmed().toLower());
+}
+
+bool VerificaEsistenzaCampo(Connection &c, const QString &tabella, const QString &campo) {
+    Schema s;
+    return leggiSchema(c, &s) && s.value(tabella.trimmed().toLower()).contains(campo.toLower());
+}
+
+EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
+    EsitoAggiornamento esito;
+    auto fallisce = [&](int passo, const QString &luogo, int numero, const QString &descrizione) {
+        esito.passoFallito = passo;
+        esito.errore = descrizione;
+        MostraErrore(luogo, numero, descrizione);
+        return esito;
+    };
+
+    Schema schema;
+    if (!leggiSchema(c, &schema))
+        return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
+
+    Contesto ctx;
+    for (const Passo &p : kPassi) {
+        if (p.numero > ultimoPasso)
+            break;
+        if (esiste(schema, p.tabella, p.colonna))
+            continue;
+
+        QStringList colonne;
+        const QString sql = istruzione(p, c.dialect(), &colonne);
+        QString luogo = kLuogo;
+        vlt::db::WriteTransaction tx(c);
+        bool ok = tx.active() && c.exec(sql);
+        if (ok)
+            ok = eseguiAzione(c, p.azione, ctx, &luogo);
+        if (ok && p.numero == g_passoFallitoPerProva) {
+            tx.rollback();
+            return fallisce(p.numero, luogo, 1, QStringLiteral("step %1 made to fail").arg(p.numero));
+        }
+        if (ok)
+            ok = tx.commit();
+        if (!ok) {
+            // Keep the cause before the rollback runs a statement of its own.
+            const int numero = c.lastNativeError();
+            const QString descrizione = c.lastError();
+            tx.rollback();
+            return fallisce(p.numero, luogo, numero, descrizione);
+        }
+        esito.modificato = true;
+        QSet<QString> &presenti = schema[QString::fromLatin1(p.tabella).toLower()];
+        for (const QString &col : colonne)
+            presenti.insert(col.toLower());
+        dopoConferma(p.azione);
+    }
+    esito.completato = true;
+    return esito;
+}
+
+bool AggiornaDBAVersioneCorrente(Connection &c) {
+    const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+    if (esito.modificato)
+        vlt::dialogs::MsgBox(LeggiStringaLingua("0011"), vlt::dialogs::Information, kTitoloProgramma);
+    return esito.modificato;
+}

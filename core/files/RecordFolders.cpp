@@ -1,0 +1,466 @@
+#include "core/files/RecordFolders.h"
+
+#include "core/startup/ErrorReport.h"
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QUuid>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+fs::path toFs(const QString &p) {
+    return fs::path(QFile::encodeName(p).toStdString());
+}
+
+// Something (even a dangling link) already carries this name.
+bool occupato(const QString &path) {
+    QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+
+bool cartellaVera(const QString &path) {
+    QFileInfo fi(path);
+    return fi.isDir() && !fi.isSymLink();
+}
+
+QString senzaBarraFinale(QString p) {
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+QString documenti() {
+    return senzaBarraFinale(Stato().CartellaDocumenti);
+}
+
+QDir::Filters tutteLeVoci() {
+    return QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+}
+
+// Deletes what lies directly in the folder and is not a folder (links
+// included, never what they point to).
+void eliminaFileDiretti(const QString &folder) {
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList voci = QDir(folder).entryInfoList(tutteLeVoci());
+    for (const QFileInfo &fi : voci) {
+        if (fi.isDir() && !fi.isSymLink())
+            continue;
+        QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+bool contieneFileDiretti(const QString &folder) {
+    const QFileInfoList voci = QDir(folder).entryInfoList(tutteLeVoci());
+    for (const QFileInfo &fi : voci)
+        if (!(fi.isDir() && !fi.isSymLink()))
+            return true;
+    return false;
+}
+
+QByteArray sha1DiFile(const QString &path, qint64 *size) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (!h.addData(&f))
+        return {};
+    if (size)
+        *size = f.size();
+    return h.result();
+}
+
+// A copy made under a temporary name beside its final place and read back;
+// it replaces the final file only when every copy of the batch succeeded, so
+// a failure leaves the destination as it was.
+class CopiaControllata {
+public:
+    ~CopiaControllata() { annulla(); }
+
+    QString errore;
+
+    // Makes the folder and its missing parents, remembering what it made.
+    bool creaCartella(const QString &path) {
+        if (QFileInfo(path).isDir())
+            return true;
+        if (occupato(path)) {
+            errore = QStringLiteral("a file is in the way of folder %1").arg(path);
+            return false;
+        }
+        const QString padre = QFileInfo(path).absolutePath();
+        if (padre != path && !creaCartella(padre))
+            return false;
+        if (!QDir().mkdir(path)) {
+            errore = QStringLiteral("cannot create folder %1").arg(path);
+            return false;
+        }
+        m_cartelleCreate << path;
+        return true;
+    }
+
+    // Copies a regular file to a temporary name in the destination's folder
+    // and checks size and SHA1 of what was written against the source.
+    bool preparaFile(const QString &src, const QString &dst) {
+        if (cartellaVera(dst)) {
+            errore = QStringLiteral("a folder is in the way of file %1").arg(dst);
+            return false;
+        }
+        QFile in(src);
+        if (!in.open(QIODevice::ReadOnly)) {
+            errore = src + QStringLiteral(": ") + in.errorString();
+            return false;
+        }
+        QTemporaryFile out(QFileInfo(dst).absolutePath() + QStringLiteral("/.vlt-XXXXXX.part"));
+        if (!out.open()) {
+            errore = dst + QStringLiteral(": ") + out.errorString();
+            return false;
+        }
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        qint64 copiati = 0;
+        QByteArray buf;
+        while (!in.atEnd()) {
+            buf = in.read(1 << 20);
+            if (buf.isEmpty() && in.error() != QFileDevice::NoError)
+                break;
+            if (out.write(buf) != buf.size()) {
+                errore = dst + QStringLiteral(": ") + out.errorString();
+                return false;
+            }
+            h.addData(buf);
+            copiati += buf.size();
+        }
+        if (in.error() != QFileDevice::NoError) {
+            errore = src + QStringLiteral(": ") + in.errorString();
+            return false;
+        }
+        // On disk before the source may be deleted.
+        if (!out.flush() || ::fsync(out.handle()) != 0) {
+            errore = dst + QStringLiteral(": ") + out.errorString();
+            return false;
+        }
+        const QString temp = out.fileName();
+        out.close();
+        qint64 scritti = -1;
+        if (copiati != QFileInfo(src).size() || sha1DiFile(temp, &scritti) != h.result() ||
+            scritti != copiati) {
+            errore = QStringLiteral("the copy of %1 differs from its source").arg(src);
+            return false;
+        }
+        QFile::setPermissions(temp, in.permissions());
+        std::error_code ec;
+        fs::last_write_time(toFs(temp), fs::last_write_time(toFs(src), ec), ec);
+        out.setAutoRemove(false);
+        m_inAttesa.append({temp, dst});
+        return true;
+    }
+
+    bool preparaCollegamento(const QString &src, const QString &dst) {
+        if (cartellaVera(dst)) {
+            errore = QStringLiteral("a folder is in the way of link %1").arg(dst);
+            return false;
+        }
+        const QString temp = QFileInfo(dst).absolutePath() + QStringLiteral("/.vlt-") +
+                             QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".link");
+        std::error_code ec;
+        fs::copy_symlink(toFs(src), toFs(temp), ec);
+        if (ec) {
+            errore = src + QStringLiteral(": ") + QString::fromStdString(ec.message());
+            return false;
+        }
+        m_inAttesa.append({temp, dst});
+        return true;
+    }
+
+    // Copies the content of folder src into dst, merging with what is there.
+    bool preparaAlbero(const QString &src, const QString &dst) {
+        if (!creaCartella(dst))
+            return false;
+        const QFileInfoList voci = QDir(src).entryInfoList(tutteLeVoci(), QDir::Name);
+        for (const QFileInfo &fi : voci) {
+            const QString dest = dst + QLatin1Char('/') + fi.fileName();
+            bool ok = true;
+            if (fi.isSymLink())
+                ok = preparaCollegamento(fi.absoluteFilePath(), dest);
+            else if (fi.isDir())
+                ok = preparaAlbero(fi.absoluteFilePath(), dest);
+            else if (fi.isFile())
+                ok = preparaFile(fi.absoluteFilePath(), dest);
+            // sockets and pipes are no documents: nothing to copy
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // Puts every prepared copy in its place (a rename in the same folder,
+    // which replaces a file of the same name in one step).
+    bool conferma() {
+        while (!m_inAttesa.isEmpty()) {
+            const auto [temp, dst] = m_inAttesa.takeFirst();
+            std::error_code ec;
+            fs::rename(toFs(temp), toFs(dst), ec);
+            if (ec) {
+                errore = dst + QStringLiteral(": ") + QString::fromStdString(ec.message());
+                QFile::remove(temp);
+                return false;
+            }
+        }
+        m_cartelleCreate.clear();
+        return true;
+    }
+
+    // Removes the temporary copies and the folders this copy made.
+    void annulla() {
+        for (const auto &p : std::as_const(m_inAttesa))
+            QFile::remove(p.first);
+        m_inAttesa.clear();
+        for (auto it = m_cartelleCreate.crbegin(); it != m_cartelleCreate.crend(); ++it)
+            QDir().rmdir(*it);
+        m_cartelleCreate.clear();
+    }
+
+private:
+    QList<QPair<QString, QString>> m_inAttesa; // temporary name, final name
+    QStringList m_cartelleCreate;
+};
+
+// Moves the content of the working folder S into D. The working folder goes
+// only once every file has reached D and was checked; on failure D is left
+// without the copies and S stays.
+bool spostaCartella(const QString &S, const QString &D) {
+    const QString s = senzaBarraFinale(S);
+    const QFileInfo origine(s);
+    if (s.isEmpty() || !origine.isDir()) {
+        // Nothing was staged: the record just gets its (empty) folder.
+        CopiaControllata c;
+        return c.creaCartella(D) && c.conferma();
+    }
+    const QString cs = origine.canonicalFilePath();
+    const QString cd = QFileInfo(D).canonicalFilePath();
+    if (!cd.isEmpty()) {
+        if (cs == cd)
+            return true; // the record already works in its own folder
+        if (cd.startsWith(cs + QLatin1Char('/')) || cs.startsWith(cd + QLatin1Char('/')))
+            return false;
+    }
+    CopiaControllata c;
+    if (!c.preparaAlbero(s, D) || !c.conferma()) {
+        qWarning("Record folder not moved: %s", qPrintable(c.errore));
+        return false;
+    }
+    QDir(s).removeRecursively();
+    return true;
+}
+
+std::unique_ptr<QTemporaryDir> &cartellaTempDellaSessione() {
+    static std::unique_ptr<QTemporaryDir> d;
+    return d;
+}
+
+} // namespace
+
+bool ChiaveCartellaValida(const QString &name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool SalvaCartellaLavoroProtocollo(const QString &K) {
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return false;
+    const QString D = root + QLatin1Char('/') + K;
+    if (QFileInfo(D).isDir() && contieneFileDiretti(D))
+        return false;
+    return spostaCartella(Stato().CartellaLavoroProtocollo, D);
+}
+
+bool SalvaCartellaLavoroPratica(const QString &K) {
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return false;
+    const QString D = root + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + K;
+    if (occupato(D))
+        return false;
+    return spostaCartella(Stato().CartellaLavoroPratica, D);
+}
+
+void PreparaCartellaLavoro(const QString &K) {
+    const QString base = senzaBarraFinale(Stato().CartellaTemp);
+    if (base.isEmpty() || !ChiaveCartellaValida(K))
+        return;
+    const QString cartella = base + QLatin1Char('/') + K;
+    eliminaFileDiretti(cartella);
+    QDir().rmdir(cartella);
+    QDir().mkpath(cartella);
+}
+
+void PreparaCartellaLavoroPratica(const QString &K) {
+    const QString base = senzaBarraFinale(Stato().CartellaTemp);
+    if (base.isEmpty() || !ChiaveCartellaValida(K))
+        return;
+    const QString dossiers = base + QLatin1Char('/') + kCartellaDossiers;
+    const QString cartella = dossiers + QLatin1Char('/') + K;
+    eliminaFileDiretti(cartella);
+    QDir().rmdir(cartella);
+    QDir().rmdir(dossiers);
+    QDir().mkdir(dossiers);
+    QDir().mkdir(cartella);
+}
+
+void EliminaFileProtocollo(const QString &K) {
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return;
+    eliminaFileDiretti(root + QLatin1Char('/') + K);
+}
+
+void EliminaFilePratica(const QString &K) {
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return;
+    eliminaFileDiretti(root + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + K);
+}
+
+QString NomeCartellaPraticaLibera(const QString &numeroPratica) {
+    const QString base = documenti() + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/');
+    if (!occupato(base + numeroPratica))
+        return numeroPratica;
+    for (int n = 1;; ++n) {
+        const QString nome = numeroPratica + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+        if (!occupato(base + nome))
+            return nome;
+    }
+}
+
+bool CopiaFile(const QString &source, const QString &destination) {
+    const QString dettagli = LeggiStringaLingua("0033") + QLatin1Char(' ') + source + kCRLF +
+                             LeggiStringaLingua("0034") + QLatin1Char(' ') + destination;
+    auto errore = [&](int numero, const QString &descrizione) {
+        vlt::dialogs::MsgBox(QStringLiteral("CopiaFile ") + QString::number(numero) + QLatin1Char(' ') +
+                                 descrizione + kCRLF + kCRLF + dettagli,
+                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+        return false;
+    };
+    const QFileInfo src(source);
+    if (!src.exists())
+        return errore(53, QStringLiteral("File not found"));
+    if (!src.isFile())
+        return errore(75, QStringLiteral("Path/File access error"));
+    if (destination.isEmpty() || !QFileInfo(QFileInfo(destination).absolutePath()).isDir())
+        return errore(76, QStringLiteral("Path not found"));
+    {
+        CopiaControllata c;
+        if (!c.preparaFile(source, destination) || !c.conferma())
+            return errore(75, c.errore);
+    }
+    const QFileInfo dst(destination);
+    if (!dst.isFile()) {
+        vlt::dialogs::MsgBox(LeggiStringaLingua("0032") + kCRLF + kCRLF + dettagli, vlt::dialogs::Critical,
+                             LeggiStringaLingua("0014"));
+        return false;
+    }
+    return true;
+}
+
+QString TempDirectory() {
+    auto &d = cartellaTempDellaSessione();
+    // A temporary-file cleaner may remove an old folder while the program runs.
+    if (d && d->isValid() && QFileInfo(d->path()).isDir())
+        return d->path();
+    d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/veltrona-XXXXXX"));
+    if (!d->isValid()) {
+        const QString motivo = d->errorString();
+        d.reset();
+        MostraErrore(QStringLiteral("TempDirectory "), 75, motivo);
+        return {};
+    }
+    return d->path();
+}
+
+QString TempDirectoryOB() {
+    const QString t = TempDirectory();
+    if (t.isEmpty())
+        return {};
+    const QString p = t + QStringLiteral("/OBTemp");
+    if (!QDir().mkpath(p)) {
+        MostraErrore(QStringLiteral("TempDirectoryOB "), 75, QStringLiteral("Path/File access error"));
+        return {};
+    }
+    return p;
+}
+
+bool NomeFileValido(const QString &name) {
+    static const QString vietati = QStringLiteral("*:/\\\"?<>|");
+    for (QChar c : name)
+        if (vietati.contains(c) || c.isNull())
+            return false;
+    return true;
+}
+
+void EliminaFile(const QString &path) {
+    if (path.isEmpty())
+        return;
+    const QFileInfo fi(path);
+    QString nome = fi.fileName();
+    if (!nome.contains(QLatin1Char('*')) && !nome.contains(QLatin1Char('?'))) {
+        if (!(fi.isDir() && !fi.isSymLink()))
+            QFile::remove(path);
+        return;
+    }
+    if (nome == QLatin1String("*.*"))
+        nome = QStringLiteral("*"); // matches names without a dot too
+    const QFileInfoList voci =
+        QDir(fi.path(), nome, QDir::NoSort, QDir::Files | QDir::Hidden | QDir::System).entryInfoList();
+    for (const QFileInfo &v : voci)
+        QFile::remove(v.absoluteFilePath());
+}
+
+bool VerificaScritturaCartella(const QString &folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    // A probe of its own name: a user's file is never replaced or deleted.
+    QTemporaryFile probe(senzaBarraFinale(folder) + QStringLiteral("/xob-XXXXXX.txt"));
+    probe.setAutoRemove(false);
+    if (!probe.open())
+        return false;
+    const bool scritto = probe.write("\n") == 1 && probe.flush();
+    probe.close();
+    return QFile::remove(probe.fileName()) && scritto;
+}
+
+bool VerificaFileTrascinati(const QMimeData *data) {
+    bool cartella = false;
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &u : urls) {
+        if (!u.isLocalFile())
+            continue;
+        const QString p = u.toLocalFile();
+        if (!p.isEmpty() && QFileInfo(p).isDir())
+            cartella = true;
+    }
+    return cartella;
+}

@@ -1,0 +1,79 @@
+#include "core/files/ShellOpen.h"
+
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+void rifiuta(QString text, const QString &target) {
+    text.replace(QStringLiteral("[F]"), target);
+    vlt::dialogs::MsgBox(text, vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
+}
+
+// The canonical path when it lies strictly below the documents root, else empty.
+QString dentroCartellaDocumenti(const QString &path) {
+    const QString root = QFileInfo(Stato().CartellaDocumenti).canonicalFilePath();
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || target.isEmpty())
+        return {};
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return target.startsWith(prefix) && target.size() > prefix.size() ? target : QString();
+}
+
+bool apriFile(const QString &path, const QString &shown) {
+    if (!QFileInfo::exists(path))
+        return false; // nothing to open; the shell would fail silently too
+    const QString inside = dentroCartellaDocumenti(path);
+    if (inside.isEmpty()) {
+        rifiuta(LeggiStringaLingua("SH01"), shown);
+        return false;
+    }
+    return vlt::shell::openUrl(QUrl::fromLocalFile(inside));
+}
+
+} // namespace
+
+bool ApriConShell(QObject *owner, const QString &target) {
+    Q_UNUSED(owner); // the desktop's opener takes no owner window
+    const QString t = target.trimmed();
+    if (t.isEmpty())
+        return false;
+
+    if (QDir::isAbsolutePath(t))
+        return apriFile(t, t);
+    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
+        // Web sites are often stored without their scheme.
+        const QUrl url(QStringLiteral("http://") + t);
+        if (url.isValid() && !url.host().isEmpty())
+            return vlt::shell::openUrl(url);
+        rifiuta(LeggiStringaLingua("SH02"), t);
+        return false;
+    }
+
+    static const QRegularExpression schemeRx(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
+    const QRegularExpressionMatch m = schemeRx.match(t);
+    const QString scheme = m.hasMatch() ? m.captured(1).toLower() : QString();
+
+    if (scheme == QLatin1String("file")) {
+        const QUrl url(t);
+        if (url.isValid() && url.isLocalFile())
+            return apriFile(url.toLocalFile(), t);
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        const QUrl url(t);
+        if (url.isValid() && !url.host().isEmpty())
+            return vlt::shell::openUrl(url);
+    } else if (scheme == QLatin1String("mailto")) {
+        const QUrl url(t);
+        if (url.isValid())
+            return vlt::shell::openUrl(url);
+    }
+    rifiuta(LeggiStringaLingua("SH02"), t);
+    return false;
+}

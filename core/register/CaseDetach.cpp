@@ -1,0 +1,46 @@
+#include "core/register/CaseDetach.h"
+
+#include "core/database/DataAccess.h"
+#include "core/text/DateText.h"
+#include "core/startup/ErrorReport.h"
+#include "core/text/Language.h"
+#include "core/signin/LogOperazioni.h"
+#include "core/startup/RunState.h"
+#include "platform/db/Recordset.h"
+
+void DisassociaProtocolliDaPratica(vlt::db::Connection &conn, int IDPratica, const QString &titoloPratica) {
+    auto errore = [&conn] {
+        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), conn.lastNativeError(),
+                     conn.lastError());
+    };
+    vlt::db::Recordset rs =
+        conn.query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
+                                  "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
+                   {IDPratica});
+    if (!rs.isOpen()) {
+        errore();
+        return;
+    }
+    const QString numero = QString::number(IDPratica);
+    const QString pratica =
+        numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica + QLatin1Char(')');
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        const int IDProtocollo = rs.value(QStringLiteral("IDProtocollo")).toInt();
+        if (!conn.exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
+                       {IDProtocollo})) {
+            errore();
+            return;
+        }
+        // Logged once the entry is really detached.
+        const QVariant direzione = rs.value(QStringLiteral("EntrataUscita"));
+        const QVariant num = rs.value(QStringLiteral("NumProtocollo"));
+        QString t = LeggiStringaLingua("0095") + LeggiStringaLingua("0096") + QLatin1Char(' ') +
+                    (Nz(direzione).toString() == QLatin1String("1") ? LeggiStringaLingua("0103")
+                                                                    : LeggiStringaLingua("0104")) +
+                    QLatin1Char(' ') + LeggiStringaLingua("0108");
+        t.replace(QLatin1String("[R]"), pratica);
+        t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
+        t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
+        MemorizzaOperazione(conn, t, IDProtocollo, 0);
+    }
+}

@@ -1,0 +1,20 @@
+#include "core/register/CollezioneChiavi.h"
+
+#include "core/text/Language.h"
+#include "core/startup/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+namespace {
+void mostra(int number, const QString &description) {
+    vlt::dialogs::MsgBox(QStringLiteral("Errore n°:") + QString::number(number) + QStringLiteral(" - ") +
+                             description,
+                         vlt::dialogs::OKOnly, kTitoloProgramma);
+}
+} // namespace
+
+void MostraErroreIndiceCollezione() {
+    mostra(9, LeggiStringaLingua("CO01"));
+}
+void MostraErroreChiaveCollezione() {
+    mostra(5, LeggiStringaLingua("CO02"));
+}

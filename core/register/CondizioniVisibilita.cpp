@@ -1,0 +1,150 @@
+#include "core/register/CondizioniVisibilita.h"
+
+#include "core/database/DataAccess.h"
+#include "core/startup/ErrorReport.h"
+#include "core/database/LetturaValore.h"
+#include "core/startup/RunState.h"
+
+namespace {
+
+// The sectors visible to a user: managed by all users, or linked to him.
+const QString kSettoriVisibili =
+    QStringLiteral("SELECT Settori.IDSettore FROM Settori LEFT JOIN DettaglioSettoriUtenti "
+                   "ON Settori.IDSettore = DettaglioSettoriUtenti.IDSettore "
+                   "WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR DettaglioSettoriUtenti.IDUtente = ?");
+
+// Visible (V) and hidden (H) sectors of a user.
+bool contaSettori(vlt::db::Connection &conn, int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g) {
+    QVariant totale, vis;
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori"), {}, &totale, g))
+        return false;
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
+                                    "OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
+                                    "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
+                                    "AND DettaglioSettoriUtenti.IDUtente = ?)"),
+                     {idUtente}, &vis, g))
+        return false;
+    *visibili = vis.toLongLong();
+    *nascosti = totale.toLongLong() - *visibili;
+    return true;
+}
+
+} // namespace
+
+CondizioneSQL CondizioneNessunaRiga() {
+    return {QStringLiteral("1 = 0"), {}};
+}
+
+CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente) {
+    CondizioneProtocolli r;
+    if (idUtente == 1)
+        return r;
+    GuastoDB g;
+    auto fallita = [&]() {
+        // Closed, never open: a half-built condition must not show every entry.
+        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), g.numero, g.descrizione);
+        CondizioneProtocolli nessuna;
+        static_cast<CondizioneSQL &>(nessuna) = CondizioneNessunaRiga();
+        return nessuna;
+    };
+
+    QVariant soloPropri;
+    if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente},
+                     &soloPropri, &g))
+        return fallita();
+    const bool propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
+
+    qint64 visibili = 0, nascosti = 0;
+    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g))
+        return fallita();
+
+    QString s = QStringLiteral("Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
+    QVariantList sp{idUtente};
+    if (propri) {
+        s = QStringLiteral("(") + s + QStringLiteral(") AND (Protocolli.IDUtente = ?)");
+        sp << idUtente;
+    }
+
+    // Notifications always name the signed-in user.
+    const int corrente = Stato().IDUtenteCorrente;
+    QVariant notificati;
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
+                     {corrente}, &notificati, &g))
+        return fallita();
+
+    if (visibili == 0 && notificati.toLongLong() == 0) {
+        // Sector keys start at 1: no entry.
+        if (propri) {
+            r.sql = QStringLiteral("(Protocolli.IDSettore = 0) AND (Protocolli.IDUtente = ?)");
+            r.values = {idUtente};
+        } else {
+            r.sql = QStringLiteral("Protocolli.IDSettore = 0");
+        }
+        r.NuovoEnabled = false;
+        return r;
+    }
+    if (notificati.toLongLong() == 0) {
+        r.sql = s;
+        r.values = sp;
+    } else {
+        r.sql =
+            QStringLiteral("(") + s +
+            QStringLiteral(") OR (Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
+                           "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
+        r.values = sp;
+        r.values << corrente;
+    }
+    r.NuovoEnabled = visibili == 0 ? false : !Stato().PermessiUtente.NuovoDisabilitato;
+    return r;
+}
+
+CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
+    if (idUtente == 1)
+        return {};
+    GuastoDB g;
+    qint64 visibili = 0, nascosti = 0;
+    QVariant notificati;
+    const int corrente = Stato().IDUtenteCorrente;
+    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g) ||
+        !LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
+                     {corrente}, &notificati, &g)) {
+        MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
+        return CondizioneNessunaRiga();
+    }
+    // Every sector visible: every case file.
+    if (nascosti == 0)
+        return {};
+    CondizioneSQL r;
+    r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
+              QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
+    r.values = {idUtente};
+    if (notificati.toLongLong() > 0) {
+        r.sql = QStringLiteral("(") + r.sql +
+                  QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
+                                 "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
+        r.values << corrente;
+    }
+    return r;
+}
+
+bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {
+    if (idUtente == 1)
+        return true;
+    // A failed lookup is Null: the sector counts as hidden.
+    if (Nz(DLookup(conn, QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"),
+                   QStringLiteral("IDSettore = ?"), {idSettore}),
+           false)
+            .toInt() != 0)
+        return true;
+    return Nz(DLookup(conn, QStringLiteral("IDSettore"), QStringLiteral("DettaglioSettoriUtenti"),
+                      QStringLiteral("IDSettore = ? AND IDUtente = ?"), {idSettore, idUtente}),
+              0)
+               .toInt() != 0;
+}
+
+bool VerificaProtocolloNotificato(vlt::db::Connection &conn, int idProtocollo, int idUtente) {
+    return Nz(DLookup(conn, QStringLiteral("IDProtocollo"), QStringLiteral("DettaglioProtocolliUtenti"),
+                      QStringLiteral("IDProtocollo = ? AND IDUtente = ?"), {idProtocollo, idUtente}),
+              0)
+               .toInt() == idProtocollo;
+}

@@ -1,0 +1,93 @@
+#include "core/register/RicercaDuplicati.h"
+
+#include "core/database/DataAccess.h"
+#include "core/text/DateText.h"
+#include "core/startup/ErrorReport.h"
+#include "core/database/LetturaValore.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
+                        const QString &entrataUscita, const QString &dataDocumento) {
+    Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
+    QString sql = QStringLiteral(
+        "SELECT Protocolli.IDProtocollo FROM TipiDocumento INNER JOIN Protocolli "
+        "ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
+        "WHERE Protocolli.IDContatto = ? AND TipiDocumento.Descrizione = ? AND Protocolli.Oggetto = ? AND ");
+    QVariantList params{idContatto, tipoDocumento, oggetto};
+    if (dataDocumento.isEmpty()) {
+        sql += QStringLiteral("Protocolli.DataDocumento IS NULL");
+    } else {
+        const QDateTime d = LeggiDataOraTesto(dataDocumento);
+        if (!d.isValid()) {
+            MostraErrore(QStringLiteral("ProtocolloEsistente "), 13, QStringLiteral("Type mismatch"));
+            return 0;
+        }
+        sql += QStringLiteral("Protocolli.DataDocumento = ?");
+        params << d;
+    }
+    sql += QStringLiteral(" ORDER BY Protocolli.IDProtocollo");
+    QVariant v;
+    GuastoDB g;
+    if (!LeggiValore(conn, sql, params, &v, &g)) {
+        MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
+        return 0;
+    }
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
+                          const QString &comune, const QString &telefono, const QString &fax,
+                          const QString &email, const QString &pec, const QString &codFiscale,
+                          const QString &partIVA) {
+    GuastoDB g;
+    auto fallita = [&]() {
+        MostraErrore(QStringLiteral("ContattoEsistente "), g.numero, g.descrizione);
+        return QString();
+    };
+
+    // The first name counts only for a person (kind 1).
+    const bool persona = Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
+                                    QStringLiteral("Descrizione = ?"), {statoGiuridico}),
+                            0)
+                             .toInt() == 1;
+
+    QString sql = QStringLiteral("SELECT Contatti.IDContatto FROM StatiGiuridici INNER JOIN Contatti "
+                                 "ON StatiGiuridici.IDStatoGiuridico = Contatti.IDStatoGiuridico "
+                                 "WHERE StatiGiuridici.Descrizione = ? AND Contatti.RagioneSociale = ?");
+    QVariantList params{statoGiuridico, ragioneSociale};
+    if (persona) {
+        sql += QStringLiteral(" AND Contatti.Nome = ?");
+        params << nome;
+    }
+    sql += QStringLiteral(" AND Contatti.Comune = ? ORDER BY Contatti.IDContatto");
+    params << comune;
+    QVariant trovato;
+    if (!LeggiValore(conn, sql, params, &trovato, &g))
+        return fallita();
+    if (!trovato.isNull())
+        return trovato.toString();
+
+    // Any one equal detail; a detail of blanks only is not empty.
+    const std::pair<const char *, const QString *> dettagli[] = {
+        {"Contatti.Telefono", &telefono},     {"Contatti.NumeroFax", &fax},
+        {"Contatti.Email", &email},           {"Contatti.PEC", &pec},
+        {"Contatti.CodFiscale", &codFiscale}, {"Contatti.PartIVA", &partIVA}};
+    QStringList alternative;
+    params.clear();
+    for (const auto &d : dettagli) {
+        if (d.second->isEmpty())
+            continue;
+        alternative << QLatin1String(d.first) + QStringLiteral(" = ?");
+        params << *d.second;
+    }
+    if (alternative.isEmpty())
+        return {};
+    if (!LeggiValore(conn, QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
+                         alternative.join(QStringLiteral(" OR ")) +
+                         QStringLiteral(" ORDER BY Contatti.IDContatto"),
+                     params, &trovato, &g))
+        return fallita();
+    return trovato.isNull() ? QString() : trovato.toString();
+}

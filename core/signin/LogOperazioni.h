@@ -1,0 +1,35 @@
+#pragma once
+// The operations log: one LogOperazioni row per recorded operation, written
+// only while the log is switched on, with the writer's user, time and the
+// hardware address of the computer (several computers share one database).
+
+#include "platform/db/Connection.h"
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Appends a row: "<UserIDCorrente>:<text>"; 0 for an entry or case means none.
+// Never fails to its caller: a failure is shown and the caller goes on.
+void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
+
+// One network adapter as the address choice needs it.
+struct SchedaRete {
+    QString nome;
+    bool ethernet = false; // wired Ethernet (wireless and others are not)
+    bool virtuale = false; // loopback, bridge, veth, tun/tap...: no card of its own
+    QByteArray indirizzo;  // hardware address bytes
+};
+
+// The adapters of this computer, in the system's order.
+QList<SchedaRete> ElencoSchedeRete();
+// Replaces the adapter list (tests); an empty function restores the real one.
+void ImpostaElencoSchedeRete(std::function<QList<SchedaRete>()> fonte);
+
+// 12 upper-case hex digits of the last wired Ethernet card of the list;
+// empty when there is none.
+QString IndirizzoMACDa(const QList<SchedaRete> &schede);
+// The same over this computer's adapters, read anew at each call.
+QString LeggiIndirizzoMAC();
+// Bytes 0..5 as two upper-case hex digits each; missing bytes count as "00".
+QString FormattaIndirizzoMAC(const QByteArray &bytes);

@@ -1,0 +1,6 @@
+#include "core/startup/RunState.h"
+
+StatoProgramma &Stato() {
+    static StatoProgramma s;
+    return s;
+}

@@ -1,0 +1,230 @@
+#include "core/startup/Startup.h"
+
+#include "core/text/Language.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/startup/RunState.h"
+#include "core/database/SchemaUpgrade.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QTemporaryFile>
+#include <QThread>
+
+using namespace vlt;
+
+namespace {
+bool g_terminato = false;
+int g_codiceUscita = 0;
+
+const QString kCrLf = QStringLiteral("\n");
+
+QString unisci(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+
+QString radiceUtente() { return unisci(QDir::homePath(), kCartellaProgrammaUtente); }
+
+// Failures that are not about the file itself: trying again may help.
+bool erroreNonDelFile(db::OpenError e) {
+    return e == db::OpenError::Locked || !QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
+} // namespace
+
+QString TogliSeparatoreFinale(const QString &folder) {
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        return folder.chopped(1);
+    return folder;
+}
+
+QString NormalizzaCartellaDocumenti(const QString &stored) { return TogliSeparatoreFinale(stored.trimmed()); }
+
+QString NormalizzaCartellaDatabase(const QString &stored) { return TogliSeparatoreFinale(stored); }
+
+QString CartellaDocumentiPredefinita() { return unisci(radiceUtente(), kNomeCartellaDocumenti); }
+
+QString CartellaDatabasePredefinita() { return unisci(radiceUtente(), kNomeCartellaDatabase); }
+
+bool PreparaCartella(const QString &folder) {
+    if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir())
+        return true;
+    dialogs::MsgBox(LeggiStringaLingua("AV01") + kCrLf + QDir::toNativeSeparators(folder), dialogs::Exclamation,
+                    LeggiStringaLingua("0014"));
+    return false;
+}
+
+QString TestoInfoDocumenti() {
+    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0002"), LeggiStringaLingua("0003"), QString(),
+                       LeggiStringaLingua("0004"), LeggiStringaLingua("0005")}
+        .join(kCrLf);
+}
+
+QString TestoInfoDatabase() {
+    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0007"), LeggiStringaLingua("0003"), QString(),
+                       LeggiStringaLingua("0004"), LeggiStringaLingua("0005")}
+        .join(kCrLf);
+}
+
+QString TestoInfoDatabaseMancante() {
+    return QStringList{LeggiStringaLingua("0013"), LeggiStringaLingua("0015"), LeggiStringaLingua("0004"),
+                       LeggiStringaLingua("0005")}
+        .join(kCrLf);
+}
+
+bool CreaDatabaseIniziale(const QString &folder) {
+    if (!PreparaCartella(folder))
+        return false;
+    const QString target = unisci(folder, kNomeFileDatabase);
+    if (QFileInfo::exists(target))
+        return true;
+    QString error;
+    bool ok = false;
+    // Built under a name of its own and moved into place only when complete,
+    // so a failure never leaves a half-made database where the road looks.
+    QTemporaryFile tmp(unisci(folder, QStringLiteral(".VeltronaDB-XXXXXX.part")));
+    if (!tmp.open()) {
+        error = tmp.errorString();
+    } else {
+        tmp.close();
+        db::Connection c;
+        if (ApriDatabase(c, tmp.fileName(), &error, true) == db::OpenError::None) {
+            // A new file has nothing to report as updated.
+            const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+            ok = esito.completato;
+            error = esito.errore;
+        }
+        c.close();
+        if (ok && !QFile::rename(tmp.fileName(), target)) {
+            ok = false;
+            error = QStringLiteral("cannot rename to %1").arg(target);
+        }
+        if (ok)
+            tmp.setAutoRemove(false);
+    }
+    if (!ok)
+        dialogs::MsgBox(LeggiStringaLingua("AV02") + kCrLf + QDir::toNativeSeparators(folder) + kCrLf + error,
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
+    return ok;
+}
+
+bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection &conn, const QString &sezione,
+                     const QString &valore, QObject *owner) {
+    if (!QFileInfo(unisci(cartella, nomeFile)).isFile()) {
+        dialogs::MsgBox(LeggiStringaLingua("0013"), dialogs::Exclamation | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
+        cartella = SfogliaCartella(owner, LeggiStringaLingua("0015"));
+    }
+    for (;;) {
+        const QString path = unisci(cartella, nomeFile);
+        QString motivo;
+        const db::OpenError e = ApriDatabase(conn, path, &motivo);
+        if (e == db::OpenError::None) {
+            SaveSettingReg(kTitoloProgramma, sezione, valore, cartella);
+            return true;
+        }
+        int answer;
+        if (erroreNonDelFile(e)) {
+            answer = dialogs::MsgBox(QStringLiteral("CreaConnessione \rErr = ") +
+                                         QString::number(conn.lastNativeError()) + QLatin1Char('\r') + motivo +
+                                         QStringLiteral("\r\r") + LeggiStringaLingua("0022") +
+                                         QLatin1Char('\r') + LeggiStringaLingua("0023"),
+                                     dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"));
+            if (answer == dialogs::Retry)
+                continue;
+        } else {
+            answer = dialogs::MsgBox(LeggiStringaLingua("0016") + kCrLf + motivo,
+                                     dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"));
+            if (answer == dialogs::Retry) {
+                cartella = SfogliaCartella(owner, LeggiStringaLingua("0015"));
+                continue;
+            }
+        }
+        if (answer == dialogs::Ignore)
+            dialogs::MsgBox(LeggiStringaLingua("0020") + QLatin1Char('\r') + LeggiStringaLingua("0021"),
+                            dialogs::Critical, kTitoloProgramma);
+        ChiudiProgramma();
+        return false;
+    }
+}
+
+QString SfogliaCartella(QObject *owner, const QString &prompt) {
+    QObject *previous = dialogs::parentWindow();
+    dialogs::setParentWindow(owner);
+    QString folder = dialogs::browseFolder(prompt);
+    dialogs::setParentWindow(previous);
+    return folder;
+}
+
+bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+namespace {
+int conta(db::Connection &c, const QString &sql, bool *ok) {
+    bool letto = false;
+    QVariant v;
+    if (c.isOpen())
+        v = c.scalar(sql, {}, &letto);
+    if (ok)
+        *ok = letto;
+    return letto ? v.toInt() : 0;
+}
+} // namespace
+
+int ContaProtocolli(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli"), ok);
+}
+
+int ContaPratiche(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche"), ok);
+}
+
+namespace {
+db::Connection *g_connessioneAperta = nullptr;
+std::function<void()> g_chiudiFinestre;
+} // namespace
+
+void ImpostaConnessioneDaChiudere(db::Connection *c) {
+    g_connessioneAperta = c;
+}
+
+void ImpostaChiusuraFinestre(std::function<void()> chiudi) {
+    g_chiudiFinestre = std::move(chiudi);
+}
+
+void ChiudiConnessione() {
+    if (g_connessioneAperta)
+        g_connessioneAperta->close();
+}
+
+void ChiudiProgramma() {
+    static bool inCorso = false;
+    if (inCorso)
+        return;
+    inCorso = true;
+    if (g_chiudiFinestre)
+        g_chiudiFinestre();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    ChiudiConnessione();
+    TerminaProgramma(0);
+    inCorso = false;
+}
+
+void TerminaProgramma(int code) {
+    g_terminato = true;
+    g_codiceUscita = code;
+    // Only running loops are told: exit() with none would also stop any
+    // event loop started later in the process.
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
+}
+
+bool ProgrammaTerminato() { return g_terminato; }
+
+int CodiceUscita() { return g_codiceUscita; }
+
+void AzzeraTerminazione() {
+    g_terminato = false;
+    g_codiceUscita = 0;
+}
