@@ -94,7 +94,7 @@ void BM_PrintToPdf(benchmark::State &state) {
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     Quorvel_ML q;
-    q.setPrinterSetup([&](QPrinter &p) {
+    q.setPreparaStampante([&](QPrinter &p) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(dir.filePath(QStringLiteral("report.pdf")));
     });

@@ -10,7 +10,7 @@
 namespace vlt::print {
 
 EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
-    PrinterService &printers = finestra.printers();
+    StampantePredefinita &printers = finestra.Stampanti();
     if (!r.stampanteEtichette.isEmpty())
         printers.ImpostaStampantePredefinita(r.stampanteEtichette);
     if (r.orientamento != 0)

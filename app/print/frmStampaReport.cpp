@@ -11,12 +11,12 @@
 
 namespace vlt::print {
 
-frmStampaReport::frmStampaReport(PrinterService &printers, QWidget *parent)
+frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent)
     : QWidget(parent, Qt::Window), m_printers(printers) {
     setObjectName(QStringLiteral("frmStampaReport"));
     Quorvel1 = new quorvel::Quorvel_ML(this);
     Quorvel1->setObjectName(QStringLiteral("Quorvel1"));
-    Quorvel1->setPrinterSetup([this](QPrinter &p) { m_printers.PreparaStampante(p); });
+    Quorvel1->setPreparaStampante([this](QPrinter &p) { m_printers.PreparaStampante(p); });
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
 
@@ -37,7 +37,7 @@ frmStampaReport::frmStampaReport(PrinterService &printers, QWidget *parent)
 
 frmStampaReport::~frmStampaReport() = default;
 
-frmStampaReport &frmStampaReport::Istanza(PrinterService &printers) {
+frmStampaReport &frmStampaReport::Istanza(StampantePredefinita &printers) {
     static QPointer<frmStampaReport> window;
     if (!window) {
         window = new frmStampaReport(printers);
@@ -67,13 +67,13 @@ void frmStampaReport::ApriAvanzamento(int total) {
     progress->setMinimumDuration(1000);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
-    connect(Quorvel1, &quorvel::Quorvel_ML::Progress, progress, [progress](int units) {
+    connect(Quorvel1, &quorvel::Quorvel_ML::Avanzamento, progress, [progress](int units) {
         if (progress->maximum() > 0)
             progress->setValue(qMin(units, progress->maximum()));
         else
             progress->setValue(0);
     });
-    connect(progress, &QProgressDialog::canceled, Quorvel1, &quorvel::Quorvel_ML::CancelComposition);
+    connect(progress, &QProgressDialog::canceled, Quorvel1, &quorvel::Quorvel_ML::AnnullaComposizione);
     m_progress = progress;
 }
 

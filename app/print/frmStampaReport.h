@@ -4,7 +4,7 @@
 // report is being composed, and puts back the program's saved printer when it
 // closes.
 
-#include "app/print/PrinterService.h"
+#include "app/print/StampantePredefinita.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,16 +21,16 @@ namespace vlt::print {
 class frmStampaReport : public QWidget {
     Q_OBJECT
 public:
-    explicit frmStampaReport(PrinterService &printers, QWidget *parent = nullptr);
+    explicit frmStampaReport(StampantePredefinita &printers, QWidget *parent = nullptr);
     ~frmStampaReport() override;
 
     // The one report window of the program: made on first use, reused by
     // every report until it is closed.
-    static frmStampaReport &Istanza(PrinterService &printers);
+    static frmStampaReport &Istanza(StampantePredefinita &printers);
 
     bool StampaInCorso() const { return m_stampaInCorso; }
     void setStampaInCorso(bool v) { m_stampaInCorso = v; }
-    PrinterService &printers() { return m_printers; }
+    StampantePredefinita &Stampanti() { return m_printers; }
 
     // A progress dialog with a cancel button for a long composition
     // (total 0: unknown); it shows itself only when the work lasts.
@@ -46,7 +46,7 @@ protected:
 private:
     void cmdEsci_Click();
 
-    PrinterService &m_printers;
+    StampantePredefinita &m_printers;
     bool m_stampaInCorso = false;
     QPointer<QProgressDialog> m_progress;
 };

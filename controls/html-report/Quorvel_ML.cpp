@@ -140,7 +140,7 @@ void Quorvel_ML::reportError(const QString &where, const QString &detail) {
                     LeggiStringaLingua(QStringLiteral("H01")));
 }
 
-QString Quorvel_ML::TemporaryFolder() const {
+QString Quorvel_ML::CartellaTemporanea() const {
     return m_composer->temporaryFolder();
 }
 
@@ -198,7 +198,7 @@ bool Quorvel_ML::AggiungiUnita(const QString &unitaDaAggiungere) {
         if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 100) {
             m_sinceProgress.start();
             showCounts();
-            emit Progress(NumRecordAggiunti());
+            emit Avanzamento(NumRecordAggiunti());
         }
     }, [this](const QString &e) { reportError(QStringLiteral("AggiungiUnita"), e); });
     return true;

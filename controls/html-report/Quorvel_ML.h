@@ -97,28 +97,28 @@ public:
     void VaiAPagina(int page);
     int PaginaMostrata() const { return m_paginaMostrata; }
 
-    // Long reports: Progress is emitted at most every 100 ms while units are
-    // added; CancelComposition makes every later AggiungiUnita refuse its
+    // Long reports: Avanzamento is emitted at most every 100 ms while units are
+    // added; AnnullaComposizione makes every later AggiungiUnita refuse its
     // unit until ResettaValori.
-    void CancelComposition() { m_cancelled = true; }
-    bool CompositionCancelled() const { return m_cancelled; }
+    void AnnullaComposizione() { m_cancelled = true; }
+    bool ComposizioneAnnullata() const { return m_cancelled; }
 
     // The host prepares every printer the control makes (printer name,
     // orientation, or a PDF file in tests); the print dialog can be replaced
     // (true = print).
-    void setPrinterSetup(std::function<void(QPrinter &)> f) { m_printerSetup = std::move(f); }
-    void setPrintDialog(std::function<bool(QPrinter &)> f) { m_printDialog = std::move(f); }
-    void setPreviewDialog(std::function<void(QPrinter &, const std::function<void(QPrinter *)> &)> f) {
+    void setPreparaStampante(std::function<void(QPrinter &)> f) { m_printerSetup = std::move(f); }
+    void setDialogoStampa(std::function<bool(QPrinter &)> f) { m_printDialog = std::move(f); }
+    void setDialogoAnteprima(std::function<void(QPrinter &, const std::function<void(QPrinter *)> &)> f) {
         m_previewDialog = std::move(f);
     }
 
-    QString TemporaryFolder() const;
-    const ReportComposer &composer() const { return *m_composer; }
-    QTextBrowser *view() const { return WebBrowser1; }
-    QComboBox *pageCombo() const { return cmbPagine; }
+    QString CartellaTemporanea() const;
+    const ReportComposer &Composizione() const { return *m_composer; }
+    QTextBrowser *Vista() const { return WebBrowser1; }
+    QComboBox *ComboPagine() const { return cmbPagine; }
 
 signals:
-    void Progress(int unitsAdded);
+    void Avanzamento(int unitaAggiunte);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

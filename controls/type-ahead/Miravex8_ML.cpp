@@ -108,7 +108,7 @@ QString Miravex8_ML::GetText() const {
     return txtCasellaIns->text();
 }
 
-bool Miravex8_ML::DropDownOpen() const {
+bool Miravex8_ML::ElencoAperto() const {
     return m_open;
 }
 

@@ -74,7 +74,7 @@ public:
     void setListaBackColor(const QColor &c) { m_listColour = c; }
 
     QString ChiaveSelezionata() const { return m_chiave; }
-    bool DropDownOpen() const;
+    bool ElencoAperto() const;
 
 signals:
     void NewElement(const QString &protoItem);

@@ -1,7 +1,7 @@
 // The program's printer choice and the report window with the report call
 // sequence, without any real printer or dialog.
 
-#include "app/print/PrinterService.h"
+#include "app/print/StampantePredefinita.h"
 #include "app/print/SequenzaReport.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -23,8 +23,8 @@ using namespace vlt::print;
 
 namespace {
 
-PrinterService officePrinters() {
-    return PrinterService([] { return QStringList{"Ufficio", "Etichette", "etichette"}; }, QStringLiteral("Ufficio"));
+StampantePredefinita officePrinters() {
+    return StampantePredefinita([] { return QStringList{"Ufficio", "Etichette", "etichette"}; }, QStringLiteral("Ufficio"));
 }
 
 // A source of n numbered units.
@@ -72,14 +72,14 @@ private slots:
     void switchPrinter() {
         QFETCH(QString, name);
         QFETCH(QString, current);
-        PrinterService p = officePrinters();
+        StampantePredefinita p = officePrinters();
         p.ImpostaStampantePredefinita(name);
         QCOMPARE(p.LeggiStampanteCorrente(), current);
     }
 
     // A chain of prints never saves the label printer as the one to put back.
     void restoreAndSave() {
-        PrinterService p = officePrinters();
+        StampantePredefinita p = officePrinters();
         p.RipristinaESalva();
         QCOMPARE(p.StampantePredefinitaSalvata(), QStringLiteral("Ufficio"));
         p.ImpostaStampantePredefinita(QStringLiteral("Etichette"));
@@ -102,7 +102,7 @@ private slots:
         QFETCH(QString, printer);
         QFETCH(int, value);
         QFETCH(bool, stored);
-        PrinterService p = officePrinters();
+        StampantePredefinita p = officePrinters();
         QCOMPARE(p.ImpostaOrientamentoStampante(printer, value), stored);
         QPrinter q;
         q.setOutputFormat(QPrinter::PdfFormat);
@@ -116,7 +116,7 @@ private slots:
     // close and the calling window is disabled; closing it afterwards puts
     // the saved printer back.
     void previewSequence() {
-        PrinterService printers = officePrinters();
+        StampantePredefinita printers = officePrinters();
         printers.RipristinaESalva();
         frmStampaReport w(printers);
         QCOMPARE(w.windowTitle(), QStringLiteral("Stampa report"));
@@ -133,7 +133,7 @@ private slots:
                 return;
             QVERIFY(w.StampaInCorso());
             QVERIFY(!caller.isEnabled());
-            QVERIFY(!w.Quorvel1->pageCombo()->isEnabled());
+            QVERIFY(!w.Quorvel1->ComboPagine()->isEnabled());
             QVERIFY(!w.close());
             QVERIFY(w.isVisible());
             checked = true;
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(w.Quorvel1->NumRecordAggiunti(), 30);
         QVERIFY(w.Quorvel1->NumPagineGenerate() > 1);
         QCOMPARE(w.Quorvel1->PaginaMostrata(), 1);
-        QVERIFY(w.Quorvel1->pageCombo()->isEnabled());
+        QVERIFY(w.Quorvel1->ComboPagine()->isEnabled());
         QCOMPARE(printers.LeggiStampanteCorrente(), QStringLiteral("Etichette"));
 
         // A second report reuses the window and starts from nothing.
@@ -168,10 +168,10 @@ private slots:
     void directPrintSequence() {
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("elenco.pdf"));
-        PrinterService printers = officePrinters();
+        StampantePredefinita printers = officePrinters();
         printers.RipristinaESalva();
         frmStampaReport w(printers);
-        w.Quorvel1->setPrinterSetup([&](QPrinter &p) {
+        w.Quorvel1->setPreparaStampante([&](QPrinter &p) {
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             p.setPageSize(QPageSize(QPageSize::A4));
@@ -207,10 +207,10 @@ private slots:
 
     // The print-dialog route prints only when the dialog is accepted.
     void printDialogSequence() {
-        PrinterService printers = officePrinters();
+        StampantePredefinita printers = officePrinters();
         frmStampaReport w(printers);
         int asked = 0;
-        w.Quorvel1->setPrintDialog([&](QPrinter &) {
+        w.Quorvel1->setDialogoStampa([&](QPrinter &) {
             ++asked;
             return false;
         });
@@ -222,12 +222,12 @@ private slots:
         QCOMPARE(EseguiReport(w, r), EsitoReport::Stampato);
         QCOMPARE(asked, 1);
         // The whole report is what the dialog prints, not the last page.
-        QVERIFY(w.Quorvel1->composer().assembled());
+        QVERIFY(w.Quorvel1->Composizione().assembled());
     }
 
     // Cancelling a long composition shows nothing and closes the window.
     void cancelledComposition() {
-        PrinterService printers = officePrinters();
+        StampantePredefinita printers = officePrinters();
         frmStampaReport w(printers);
         QWidget caller;
         RichiestaReport r;
@@ -236,7 +236,7 @@ private slots:
         r.totaleUnita = 1000;
         r.prossimaUnita = units(1000, [&](int i) {
             if (i == 50)
-                w.Quorvel1->CancelComposition();
+                w.Quorvel1->AnnullaComposizione();
         });
         QCOMPARE(EseguiReport(w, r), EsitoReport::Annullato);
         QVERIFY(!w.isVisible());

@@ -123,7 +123,7 @@ private slots:
         }
         QCOMPARE(got, pages);
         QCOMPARE(q.NumRecordAggiunti(), heights.size());
-        QCOMPARE(q.pageCombo()->count(), pages.last());
+        QCOMPARE(q.ComboPagine()->count(), pages.last());
     }
 
     // The height kept unit by unit is the height of the whole page laid out
@@ -168,7 +168,7 @@ private slots:
         QString folder;
         {
             Quorvel_ML q;
-            folder = q.TemporaryFolder();
+            folder = q.CartellaTemporanea();
             QVERIFY(!folder.isEmpty());
             QVERIFY(QFileInfo(folder).absoluteFilePath().startsWith(QDir::tempPath()));
             QCOMPARE(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
@@ -178,7 +178,7 @@ private slots:
             q.AggiungiUnita(row(1));
             q.VisualizzaContenuto();
             QVERIFY(!QFile::exists(folder + "/Corpo.htm"));
-            QCOMPARE(q.composer().reportText(),
+            QCOMPARE(q.Composizione().reportText(),
                      kHead + QString(kPageHeader).remove(kSeparator) + "<a name='1'></a>" + row(1) + kPageFooter +
                          kTail + "\r\n");
 
@@ -191,7 +191,7 @@ private slots:
             QVERIFY(pages >= 3);
             QVERIFY(QFile::exists(folder + "/Corpo.htm"));
             q.VisualizzaContenuto();
-            const QString report = q.composer().reportText();
+            const QString report = q.Composizione().reportText();
             QCOMPARE(QFile(folder + "/Stampa.htm").size() > 0, true);
             QCOMPARE(report.count(kSeparator), pages - 1);
             for (int p = 2; p <= pages; ++p)
@@ -207,7 +207,7 @@ private slots:
     }
 
     // The page combo jumps to a page; typing selects only listed pages.
-    void pageCombo() {
+    void ComboPagine() {
         Quorvel_ML q;
         setListParts(q);
         for (int i = 0; i < 200; ++i)
@@ -217,10 +217,10 @@ private slots:
         QVERIFY(pages >= 4);
         q.VaiAPagina(3);
         QCOMPARE(q.PaginaMostrata(), 3);
-        QVERIFY(q.composer().pageDocument(3).contains(QStringLiteral("<a name='3'></a>")));
-        QVERIFY(!q.composer().pageDocument(3).contains(kSeparator));
+        QVERIFY(q.Composizione().pageDocument(3).contains(QStringLiteral("<a name='3'></a>")));
+        QVERIFY(!q.Composizione().pageDocument(3).contains(kSeparator));
 
-        QLineEdit *edit = q.pageCombo()->lineEdit();
+        QLineEdit *edit = q.ComboPagine()->lineEdit();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_2);
         QCOMPARE(q.PaginaMostrata(), 2);
@@ -298,7 +298,7 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("report.pdf"));
         Quorvel_ML q;
-        q.setPrinterSetup([&](QPrinter &p) {
+        q.setPreparaStampante([&](QPrinter &p) {
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             p.setPageSize(QPageSize(QPageSize::A4));
@@ -357,10 +357,10 @@ private slots:
     // Long reports tell their progress and can be cancelled.
     void progressAndCancel() {
         Quorvel_ML q;
-        QSignalSpy progress(&q, &Quorvel_ML::Progress);
+        QSignalSpy progress(&q, &Quorvel_ML::Avanzamento);
         QVERIFY(q.AggiungiUnita(block(10)));
         QCOMPARE(progress.size(), 1);
-        q.CancelComposition();
+        q.AnnullaComposizione();
         QVERIFY(!q.AggiungiUnita(block(10)));
         QCOMPARE(q.NumRecordAggiunti(), 1);
         q.ResettaValori();
@@ -374,9 +374,9 @@ private slots:
         q.AggiungiUnita(block(10));
         q.AggiungiUnita(block(10));
         q.DisabilitaComandi();
-        QVERIFY(!q.pageCombo()->isEnabled());
+        QVERIFY(!q.ComboPagine()->isEnabled());
         q.AbilitaComandi();
-        QVERIFY(q.pageCombo()->isEnabled());
+        QVERIFY(q.ComboPagine()->isEnabled());
         QCOMPARE(q.findChild<QLabel *>(QStringLiteral("lblRecord"))->text(), QStringLiteral("Record: 2"));
         QCOMPARE(q.findChild<QLabel *>(QStringLiteral("lblNumPagineGenerate"))->text(), QStringLiteral("Pagine: 1"));
         QCOMPARE(q.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Vai a pagina:"));

@@ -128,11 +128,11 @@ private slots:
         QVERIFY(h.edit()->hasFocus());
         type(h.edit(), "r");
         QCOMPARE(h.edit()->text(), QStringLiteral("r"));
-        QVERIFY(!h.box->DropDownOpen());
+        QVERIFY(!h.box->ElencoAperto());
         type(h.edit(), "o");
         QCOMPARE(h.edit()->text(), QStringLiteral("Roma Servizi"));
         QCOMPARE(h.edit()->selectedText(), QStringLiteral("ma Servizi"));
-        QVERIFY(h.box->DropDownOpen());
+        QVERIFY(h.box->ElencoAperto());
         QCOMPARE(selected.size(), 0);
         QCOMPARE(h.box->ChiaveSelezionata(), QStringLiteral("C000"));
 
@@ -148,7 +148,7 @@ private slots:
         QTRY_COMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toString(), QStringLiteral("C000"));
         QVERIFY(h.after->hasFocus());
-        QVERIFY(!h.box->DropDownOpen());
+        QVERIFY(!h.box->ElencoAperto());
         QTRY_COMPARE(selected.size(), 2);
         QCOMPARE(selected.last().first().toString(), QStringLiteral("C000"));
         QCOMPARE(script.shown().size(), 0);
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(selected.first().first().toString(), QStringLiteral("C001"));
         QCOMPARE(h.edit()->text(), QStringLiteral("Rovigo Acque"));
         QVERIFY(h.after->hasFocus());
-        QVERIFY(!h.box->DropDownOpen());
+        QVERIFY(!h.box->ElencoAperto());
         QTRY_COMPARE(selected.size(), 2);
         QCOMPARE(script.shown().size(), 0);
     }

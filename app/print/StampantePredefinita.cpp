@@ -1,4 +1,4 @@
-#include "app/print/PrinterService.h"
+#include "app/print/StampantePredefinita.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -6,20 +6,20 @@
 
 namespace vlt::print {
 
-PrinterService::PrinterService()
-    : PrinterService([] { return QPrinterInfo::availablePrinterNames(); }, QPrinterInfo::defaultPrinterName()) {}
+StampantePredefinita::StampantePredefinita()
+    : StampantePredefinita([] { return QPrinterInfo::availablePrinterNames(); }, QPrinterInfo::defaultPrinterName()) {}
 
-PrinterService::PrinterService(PrinterList installed, const QString &systemDefault)
+StampantePredefinita::StampantePredefinita(PrinterList installed, const QString &systemDefault)
     : m_installed(std::move(installed)), m_current(systemDefault) {}
 
-void PrinterService::ImpostaStampantePredefinita(const QString &nome) {
+void StampantePredefinita::ImpostaStampantePredefinita(const QString &nome) {
     if (nome.trimmed().isEmpty() || nome == m_current)
         return;
     if (m_installed().contains(nome, Qt::CaseSensitive))
         m_current = nome;
 }
 
-bool PrinterService::ImpostaOrientamentoStampante(const QString &nome, int orientamento) {
+bool StampantePredefinita::ImpostaOrientamentoStampante(const QString &nome, int orientamento) {
     if (orientamento != 1 && orientamento != 2)
         return false;
     if (nome.isEmpty() || !m_installed().contains(nome, Qt::CaseSensitive))
@@ -28,12 +28,12 @@ bool PrinterService::ImpostaOrientamentoStampante(const QString &nome, int orien
     return true;
 }
 
-void PrinterService::RipristinaESalva() {
+void StampantePredefinita::RipristinaESalva() {
     ImpostaStampantePredefinita(m_saved);
     m_saved = LeggiStampanteCorrente();
 }
 
-void PrinterService::PreparaStampante(QPrinter &printer) const {
+void StampantePredefinita::PreparaStampante(QPrinter &printer) const {
     if (printer.outputFormat() == QPrinter::NativeFormat && !m_current.isEmpty())
         printer.setPrinterName(m_current);
     switch (OrientamentoStampante(m_current)) {

@@ -13,14 +13,14 @@ class QPrinter;
 
 namespace vlt::print {
 
-class PrinterService {
+class StampantePredefinita {
 public:
     using PrinterList = std::function<QStringList()>;
 
     // The installed printers and the system's default, read through Qt.
-    PrinterService();
+    StampantePredefinita();
     // Given printers (tests, or a machine without a print server).
-    PrinterService(PrinterList installed, const QString &systemDefault);
+    StampantePredefinita(PrinterList installed, const QString &systemDefault);
 
     // The printer the program's prints go to; "" when there is none.
     QString LeggiStampanteCorrente() const { return m_current; }
