@@ -17,6 +17,7 @@ packages=(
   libsodium-dev libgmime-3.0-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
+  qpdf poppler-utils
 )
 
 install_missing() {
