@@ -127,7 +127,7 @@ void Main() {
         ChiudiProgramma();
         return;
     }
-    auto *principale = new mdiFrmPrincipale;
+    auto *principale = new mdiFrmPrincipale(DB());
     principale->setAttribute(Qt::WA_DeleteOnClose);
     principale->show();
 }
