@@ -59,7 +59,12 @@ frmDettagliTrattativa::frmDettagliTrattativa(const QString &nomeFormChiamante, c
     }
     scala->addWidget(cmdMeno);
     scala->addWidget(cmdPiu);
+    for (QPushButton *b : {cmdMeno, cmdPiu}) {
+        b->setFixedWidth(b->sizeHint().height() * 3 / 2);
+        b->setAutoDefault(false);
+    }
     cmdChiudi = new QPushButton(this);
+    cmdChiudi->setDefault(true);
     auto *sotto = new QHBoxLayout;
     sotto->addWidget(fraFontSize);
     sotto->addStretch(1);
