@@ -40,7 +40,7 @@ struct Ospite : OspiteControlloNotifiche {
 class TstNotificationPoll : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { ImpostaCartellaProgramma(m_lingua.path()); }
+    void initTestCase();
     void firstActiveTickCounts();
     void periodRunsFromTheAnswer();
     void modalWindowDelaysTheCount();
@@ -54,7 +54,15 @@ private slots:
 
 private:
     QTemporaryDir m_lingua;
+    std::unique_ptr<TestWorld> m_mondo;
+    db::Connection m_conn;
 };
+
+void TstNotificationPoll::initTestCase() {
+    ImpostaCartellaProgramma(m_lingua.path());
+    m_mondo = std::make_unique<TestWorld>();
+    QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file("db.sqlite")));
+}
 
 void TstNotificationPoll::firstActiveTickCounts() {
     qint64 ora = 50'000;
@@ -168,9 +176,7 @@ void TstNotificationPoll::messageTexts() {
 }
 
 void TstNotificationPoll::dueCounts() {
-    TestWorld w;
-    db::Connection c;
-    QVERIFY(CreaDatabaseDiProva(c, w.file("db.sqlite")));
+    db::Connection &c = m_conn;
     QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (7, 'anna'), (8, 'bruno')"));
     QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2)"));
     QVERIFY(c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'x')"));
@@ -194,8 +200,8 @@ void TstNotificationPoll::dueCounts() {
     // An hour later the reminder ahead is due too.
     QCOMPARE(NumeroProtocolliNonLetti(c, 7, nullptr, adesso.addSecs(3600)), 3);
     QCOMPARE(NumeroProtocolliNonLetti(c, 8, nullptr, adesso), 1);
-    c.close();
-    QCOMPARE(NumeroProtocolliNonLetti(c, 7, &ok, adesso), 0);
+    db::Connection chiusa;
+    QCOMPARE(NumeroProtocolliNonLetti(chiusa, 7, &ok, adesso), 0);
     QVERIFY(!ok);
 }
 
@@ -212,15 +218,14 @@ void TstNotificationPoll::userOptions() {
     QFETCH(QVariant, attiva);
     QFETCH(QVariant, minuti);
     QFETCH(int, atteso);
-    TestWorld w;
-    db::Connection c;
-    QVERIFY(CreaDatabaseDiProva(c, w.file("db.sqlite")));
+    db::Connection &c = m_conn;
+    QVERIFY(c.exec("DELETE FROM Utenti WHERE IDUtente = 20"));
     QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID, AttivaNotifica, MinutiNotifica, NoTitolo, "
-                   "TitolarioObbligatorio) VALUES (7, 'anna', ?, ?, 1, 1)",
+                   "TitolarioObbligatorio) VALUES (20, 'carla', ?, ?, 1, 1)",
                    {attiva, minuti}));
     OpzioniUtenteCorrente o;
     dialogs::Script s;
-    QVERIFY(CaricaImpostazioniUtente(c, 7, o));
+    QVERIFY(CaricaImpostazioniUtente(c, 20, o));
     QCOMPARE(o.MinutiControlloNotifiche, atteso);
     QVERIFY(!o.NoTitolo); // never taken from the row
     QVERIFY(o.TitolarioObbligatorio);
