@@ -68,7 +68,6 @@ bool crea(Registro &r, const QString &path, bool separato) {
 }
 
 void usa(Registro &r) {
-    Stato().ConnessioneDB = &r.c;
     NumerazioneSeparataEntrataUscita = r.separato;
     NumerazioneSeparataPerSettori = r.separato;
 }
@@ -80,7 +79,7 @@ void BM_ProssimoNumero(benchmark::State &state) {
     usa(r);
     const int atteso = r.separato ? kPerAnno / 6 + 1 : kPerAnno + 1;
     for (auto _ : state) {
-        int n = GeneraProgressivoProtocollo(kGiugno2024, {2, 3});
+        int n = GeneraProgressivoProtocollo(r.c, kGiugno2024, {2, 3});
         if (n != atteso)
             state.SkipWithError("wrong number");
         benchmark::DoNotOptimize(n);
@@ -92,7 +91,7 @@ void BM_DataUltimo(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     usa(r);
     for (auto _ : state)
-        benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(kGiugno2024, {2, 3}));
+        benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(r.c, kGiugno2024, {2, 3}));
 }
 BENCHMARK(BM_DataUltimo)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +102,7 @@ void BM_DateVicine(benchmark::State &state) {
     const int ultimo = r.separato ? kPerAnno / 6 : kPerAnno;
     const int numero = state.range(1) == 0 ? 1 : (state.range(1) == 1 ? ultimo / 2 : ultimo);
     for (auto _ : state) {
-        DataProtocolliPrecedenteESuccessivo(numero, "01/06/2024", {2, 3});
+        DataProtocolliPrecedenteESuccessivo(r.c, numero, "01/06/2024", {2, 3});
         benchmark::DoNotOptimize(DataProtocolloPrecedente);
     }
 }
@@ -115,7 +114,7 @@ BENCHMARK(BM_DateVicine)
 void BM_UltimoDellAnno(benchmark::State &state) {
     usa(*g_unico);
     for (auto _ : state)
-        benchmark::DoNotOptimize(UltimoProtocolloDellAnno(kGiugno2024));
+        benchmark::DoNotOptimize(UltimoProtocolloDellAnno(g_unico->c, kGiugno2024));
 }
 BENCHMARK(BM_UltimoDellAnno)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +123,7 @@ void BM_Registra(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     usa(r);
     for (auto _ : state) {
-        EsitoRegistrazione e = RegistraProtocollo(
+        EsitoRegistrazione e = RegistraProtocollo(r.c, 
             {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
         if (!e.ok)
             state.SkipWithError("not registered");
@@ -149,6 +148,5 @@ int main(int argc, char **argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Stato().ConnessioneDB = nullptr;
     return 0;
 }

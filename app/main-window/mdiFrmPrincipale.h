@@ -11,6 +11,8 @@
 #include "core/shell/SezioniMenu.h"
 #include "platform/db/Connection.h"
 
+#include "platform/db/Connection.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -31,7 +33,7 @@ public:
                               QWidget *parent = nullptr);
     ~mdiFrmPrincipale() override;
 
-    vlt::db::Connection &Connessione() { return m_conn; }
+    vlt::db::Connection &connessione() const { return m_conn; }
     OpzioniUtenteCorrente &OpzioniUtente() { return m_opzioniUtente; }
     QStackedWidget *sezioni() const { return m_sezioni; }
 

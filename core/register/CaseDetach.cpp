@@ -8,13 +8,13 @@
 #include "core/startup/RunState.h"
 #include "platform/db/Recordset.h"
 
-void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) {
-    auto errore = [] {
-        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), DB().lastNativeError(),
-                     DB().lastError());
+void DisassociaProtocolliDaPratica(vlt::db::Connection &conn, int IDPratica, const QString &titoloPratica) {
+    auto errore = [&conn] {
+        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), conn.lastNativeError(),
+                     conn.lastError());
     };
     vlt::db::Recordset rs =
-        DB().query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
+        conn.query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
                                   "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
                    {IDPratica});
     if (!rs.isOpen()) {
@@ -26,7 +26,7 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica + QLatin1Char(')');
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
         const int IDProtocollo = rs.value(QStringLiteral("IDProtocollo")).toInt();
-        if (!DB().exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
+        if (!conn.exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
                        {IDProtocollo})) {
             errore();
             return;
@@ -41,6 +41,6 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         t.replace(QLatin1String("[R]"), pratica);
         t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
         t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
-        MemorizzaOperazione(t, IDProtocollo, 0);
+        MemorizzaOperazione(conn, t, IDProtocollo, 0);
     }
 }

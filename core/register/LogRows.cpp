@@ -2,14 +2,13 @@
 
 #include "core/startup/ErrorReport.h"
 #include "core/signin/LogOperazioni.h"
-#include "core/startup/RunState.h"
 
-void RigheLogInSospeso::Memorizza() const {
+void RigheLogInSospeso::Memorizza(vlt::db::Connection &conn) const {
     for (const RigaLog &r : righe)
-        MemorizzaOperazione(r.Testo, r.IDProtocollo, r.IDPratica);
+        MemorizzaOperazione(conn, r.Testo, r.IDProtocollo, r.IDPratica);
     if (ScollegaIDProtocollo == 0)
         return;
-    if (!DB().exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
+    if (!conn.exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
                    {ScollegaIDProtocollo}))
-        MostraErrore(routine + QLatin1Char(' '), DB().lastNativeError(), DB().lastError());
+        MostraErrore(routine + QLatin1Char(' '), conn.lastNativeError(), conn.lastError());
 }

@@ -2,6 +2,8 @@
 // Operations-log rows that describe an operation are built before it (while
 // the old values can still be read) and written only once it has succeeded.
 
+#include "platform/db/Connection.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,5 +24,5 @@ public:
 
     bool isEmpty() const { return righe.isEmpty() && ScollegaIDProtocollo == 0; }
     // Call after the operation succeeded.
-    void Memorizza() const;
+    void Memorizza(vlt::db::Connection &conn) const;
 };

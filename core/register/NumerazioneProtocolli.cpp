@@ -207,9 +207,9 @@ bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int an
 
 } // namespace
 
-int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &serie) {
+int GeneraProgressivoProtocollo(vlt::db::Connection &conn, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     // No sector chosen: the count runs over the year (or direction) alone.
     const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita,
                   NumerazioneSeparataPerSettori && serie.IDSettore != 0, serie.IDSettore};
@@ -218,7 +218,7 @@ int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &se
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     else if (c && controllaVerso(s, &g) && prossimoNumero(*c, data.date().year(), s, &numero, &g)) {
         // The option set meanwhile on another computer takes effect here too.
-        if (Nz(DLookup(QStringLiteral("ProtocolloSeparatoPerSettori"), QStringLiteral("Opzioni")), false)
+        if (Nz(DLookup(conn, QStringLiteral("ProtocolloSeparatoPerSettori"), QStringLiteral("Opzioni")), false)
                 .toInt() != 0)
             NumerazioneSeparataPerSettori = true;
         return numero;
@@ -227,9 +227,9 @@ int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &se
     return 0;
 }
 
-QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtocollo &serie) {
+QDateTime DataUltimoProtocolloDellAnno(vlt::db::Connection &conn, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
@@ -257,9 +257,9 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
     return LeggiDataOraTesto(v.toString());
 }
 
-int UltimoProtocolloDellAnno(const QDateTime &data) {
+int UltimoProtocolloDellAnno(vlt::db::Connection &conn, const QDateTime &data) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     QVariant v;
@@ -274,12 +274,12 @@ int UltimoProtocolloDellAnno(const QDateTime &data) {
     return 0;
 }
 
-void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const SerieProtocollo &serie) {
+void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &conn, int numero, const QString &data, const SerieProtocollo &serie) {
     GuastoDB g;
     auto fallita = [&]() {
         MostraErroreBreve(QStringLiteral("DataProtocolliPrecedenteESuccessivo "), g.numero, g.descrizione);
     };
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     if (!c)
         return fallita();
     const QDateTime d = LeggiDataOraTesto(data);
@@ -323,19 +323,19 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
     }
 }
 
-int GeneraProgressivoPratica() {
+int GeneraProgressivoPratica(vlt::db::Connection &conn) {
     GuastoDB g;
     QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT MAX(Pratiche.IDPratica) FROM Pratiche"), {}, &v, &g)) {
+    if (!LeggiValore(conn, QStringLiteral("SELECT MAX(Pratiche.IDPratica) FROM Pratiche"), {}, &v, &g)) {
         MostraErroreBreve(QStringLiteral("GeneraProgressivoPratica "), g.numero, g.descrizione);
         return 0;
     }
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
-void ImpostaVariabiliProtocolliSeparati() {
+void ImpostaVariabiliProtocolliSeparati(vlt::db::Connection &conn) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     bool perVerso = false, perSettore = false;
     if (!c || !leggiOpzioniNumerazione(*c, &perVerso, &perSettore, &g)) {
         MostraErrore(QStringLiteral("ImpostaVariabiliProtocolliSeparati "), g.numero, g.descrizione);
@@ -345,10 +345,10 @@ void ImpostaVariabiliProtocolliSeparati() {
     NumerazioneSeparataPerSettori = perSettore;
 }
 
-int NumSettoriProtocollo() {
+int NumSettoriProtocollo(vlt::db::Connection &conn) {
     GuastoDB g;
     QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM (SELECT Protocolli.IDSettore FROM Protocolli "
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM (SELECT Protocolli.IDSettore FROM Protocolli "
                                     "GROUP BY Protocolli.IDSettore) AS Gruppi"),
                      {}, &v, &g)) {
         MostraErrore(QStringLiteral("NumSettoriProtocollo "), g.numero, g.descrizione);
@@ -357,19 +357,19 @@ int NumSettoriProtocollo() {
     return v.toInt();
 }
 
-int NumSettori() {
+int NumSettori(vlt::db::Connection &conn) {
     GuastoDB g;
     QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(Settori.IDSettore) FROM Settori"), {}, &v, &g)) {
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(Settori.IDSettore) FROM Settori"), {}, &v, &g)) {
         MostraErrore(QStringLiteral("NumSettori "), g.numero, g.descrizione);
         return 0;
     }
     return v.toInt();
 }
 
-int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const QString &tipoDocumento) {
+int ContaProtocolliTipoDocumento(vlt::db::Connection &conn, int idProtocollo, const QDateTime &data, const QString &tipoDocumento) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     if (!c || !data.isValid())
         return 0;
     QVariantList p{tipoDocumento};
@@ -386,7 +386,7 @@ int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const 
     return v.toInt();
 }
 
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati,
+EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &conn, const QVariantMap &valoriDati,
                                       const ControlloRegistrazione &controllo) {
     EsitoRegistrazione r;
     GuastoDB g;
@@ -395,7 +395,7 @@ EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati,
     const Serie s{NumerazioneSeparataEntrataUscita, valori.value(QStringLiteral("EntrataUscita")).toInt(),
                   NumerazioneSeparataPerSettori && valori.value(QStringLiteral("IDSettore")).toInt() != 0,
                   valori.value(QStringLiteral("IDSettore")).toInt()};
-    Connection *c = ConnessioneAperta(&g);
+    Connection *c = ConnessioneAperta(conn, &g);
     bool scritto = false, rifiutato = false;
     if (c && !data.isValid())
         g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};

@@ -27,24 +27,24 @@ struct SerieProtocollo {
 
 // The next number of the entry's sequence (a preview: nothing is reserved);
 // 0 after a reported failure.
-int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &serie);
+int GeneraProgressivoProtocollo(vlt::db::Connection &conn, const QDateTime &data, const SerieProtocollo &serie);
 // The latest protocol date of the sequence in that year; 31 December of the
 // year before when there is none; invalid after a reported failure.
-QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtocollo &serie);
+QDateTime DataUltimoProtocolloDellAnno(vlt::db::Connection &conn, const QDateTime &data, const SerieProtocollo &serie);
 // The highest IDProtocollo of the year, whatever the sequence; 0 when none.
-int UltimoProtocolloDellAnno(const QDateTime &data);
+int UltimoProtocolloDellAnno(vlt::db::Connection &conn, const QDateTime &data);
 // Sets DataProtocolloPrecedente and DataProtocolloSuccessivo for number
 // `numero` of the sequence in the year of `data` (a date as typed).
-void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const SerieProtocollo &serie);
+void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &conn, int numero, const QString &data, const SerieProtocollo &serie);
 // The next case-file number: the highest IDPratica plus 1.
-int GeneraProgressivoPratica();
+int GeneraProgressivoPratica(vlt::db::Connection &conn);
 // Loads the two numbering switches from Opzioni.
-void ImpostaVariabiliProtocolliSeparati();
+void ImpostaVariabiliProtocolliSeparati(vlt::db::Connection &conn);
 // Distinct sectors among the register entries (no sector counts as one).
-int NumSettoriProtocollo();
-int NumSettori();
+int NumSettoriProtocollo(vlt::db::Connection &conn);
+int NumSettori(vlt::db::Connection &conn);
 // Entries of the same document type and year with a lower IDProtocollo.
-int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const QString &tipoDocumento);
+int ContaProtocolliTipoDocumento(vlt::db::Connection &conn, int idProtocollo, const QDateTime &data, const QString &tipoDocumento);
 
 struct EsitoRegistrazione {
     bool ok = false;
@@ -64,7 +64,7 @@ using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 // columns to values and must hold DataProtocollo; EntrataUscita and IDSettore
 // choose the sequence as the switches say. Any IDProtocollo or NumProtocollo
 // given is replaced.
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valori,
+EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &conn, const QVariantMap &valori,
                                       const ControlloRegistrazione &controllo = {});
 
 // Creates, when missing, the indexes the options call for: the unique one on

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
                         const QString &entrataUscita, const QString &dataDocumento) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
     QString sql = QStringLiteral(
@@ -30,14 +30,14 @@ int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento,
     sql += QStringLiteral(" ORDER BY Protocolli.IDProtocollo");
     QVariant v;
     GuastoDB g;
-    if (!LeggiValore(sql, params, &v, &g)) {
+    if (!LeggiValore(conn, sql, params, &v, &g)) {
         MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
         return 0;
     }
     return v.isNull() ? 0 : v.toInt();
 }
 
-QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
                           const QString &comune, const QString &telefono, const QString &fax,
                           const QString &email, const QString &pec, const QString &codFiscale,
                           const QString &partIVA) {
@@ -48,7 +48,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     };
 
     // The first name counts only for a person (kind 1).
-    const bool persona = Nz(DLookup(QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
+    const bool persona = Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
                                     QStringLiteral("Descrizione = ?"), {statoGiuridico}),
                             0)
                              .toInt() == 1;
@@ -64,7 +64,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     sql += QStringLiteral(" AND Contatti.Comune = ? ORDER BY Contatti.IDContatto");
     params << comune;
     QVariant trovato;
-    if (!LeggiValore(sql, params, &trovato, &g))
+    if (!LeggiValore(conn, sql, params, &trovato, &g))
         return fallita();
     if (!trovato.isNull())
         return trovato.toString();
@@ -84,7 +84,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     }
     if (alternative.isEmpty())
         return {};
-    if (!LeggiValore(QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
+    if (!LeggiValore(conn, QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
                          alternative.join(QStringLiteral(" OR ")) +
                          QStringLiteral(" ORDER BY Contatti.IDContatto"),
                      params, &trovato, &g))

@@ -23,8 +23,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
         return 2;
     }
-    Stato().ConnessioneDB = &c;
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(c);
 
     QElapsedTimer attesa;
     attesa.start();
@@ -37,12 +36,11 @@ int main(int argc, char **argv) {
     const int quanti = args[2].toInt();
     int falliti = 0;
     for (int i = 0; i < quanti; ++i) {
-        EsitoRegistrazione e = RegistraProtocollo({{QStringLiteral("DataProtocollo"), QDate(2024, 6, 1)},
+        EsitoRegistrazione e = RegistraProtocollo(c, {{QStringLiteral("DataProtocollo"), QDate(2024, 6, 1)},
                                                    {QStringLiteral("EntrataUscita"), i % 2 + 1},
                                                    {QStringLiteral("Oggetto"), chi}});
         if (!e.ok)
             ++falliti;
     }
-    Stato().ConnessioneDB = nullptr;
     return falliti == 0 ? 0 : 1;
 }

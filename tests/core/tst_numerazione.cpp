@@ -102,7 +102,7 @@ void TstNumerazione::prossimoNumero() {
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
     vlt::dialogs::Script script;
-    QCOMPARE(GeneraProgressivoProtocollo(QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
              atteso);
     QCOMPARE(script.shown().size(), 0);
     // The switch is on again after a count without a sector.
@@ -134,7 +134,7 @@ void TstNumerazione::dataUltimo() {
     QVERIFY(r.ok && r.anni());
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
-    QCOMPARE(DataUltimoProtocolloDellAnno(giorno(anno, 6, 1), {1, settore}),
+    QCOMPARE(DataUltimoProtocolloDellAnno(r.c, giorno(anno, 6, 1), {1, settore}),
              QDateTime::fromString(attesa, "yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -175,7 +175,7 @@ void TstNumerazione::dateVicine() {
     NumerazioneSeparataPerSettori = perSettore;
     DataProtocolloPrecedente = "x";
     DataProtocolloSuccessivo = "x";
-    DataProtocolliPrecedenteESuccessivo(numero, "15/05/2024", {1, settore});
+    DataProtocolliPrecedenteESuccessivo(r.c, numero, "15/05/2024", {1, settore});
     QCOMPARE(DataProtocolloPrecedente, precedente);
     QCOMPARE(DataProtocolloSuccessivo, successivo);
 }
@@ -185,24 +185,24 @@ void TstNumerazione::ultimoDellAnnoIgnoraLeSerie() {
     QVERIFY(r.ok && r.anni());
     NumerazioneSeparataEntrataUscita = true;
     NumerazioneSeparataPerSettori = true;
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2024, 3, 1)), 6);
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2023, 3, 1)), 1);
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2022, 3, 1)), 0);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2024, 3, 1)), 6);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2023, 3, 1)), 1);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2022, 3, 1)), 0);
 }
 
 void TstNumerazione::contiEPratiche() {
     Registro r;
     QVERIFY(r.ok);
-    QCOMPARE(NumSettoriProtocollo(), 0);
-    QCOMPARE(GeneraProgressivoPratica(), 1);
+    QCOMPARE(NumSettoriProtocollo(r.c), 0);
+    QCOMPARE(GeneraProgressivoPratica(r.c), 1);
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'a'), (7, 'b')"));
-    QCOMPARE(GeneraProgressivoPratica(), 8);
+    QCOMPARE(GeneraProgressivoPratica(r.c), 8);
     QVERIFY(r.c.exec("DELETE FROM Pratiche WHERE IDPratica = 7"));
-    QCOMPARE(GeneraProgressivoPratica(), 2); // the number of a deleted last case comes back
+    QCOMPARE(GeneraProgressivoPratica(r.c), 2); // the number of a deleted last case comes back
 
     QVERIFY(r.anni() && r.voce(7, 5, "2024-05-05 00:00:00", 1, 0));
-    QCOMPARE(NumSettoriProtocollo(), 3); // sectors 1 and 2, and no sector
-    QCOMPARE(NumSettori(), 3);
+    QCOMPARE(NumSettoriProtocollo(r.c), 3); // sectors 1 and 2, and no sector
+    QCOMPARE(NumSettori(r.c), 3);
 
     QVERIFY(
         r.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (901, 'Atto d''ufficio'), "
@@ -210,26 +210,26 @@ void TstNumerazione::contiEPratiche() {
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 901 WHERE IDProtocollo IN (1, 2, 4, 6)"));
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 902 WHERE IDProtocollo IN (3, 5)"));
     // Same type and year with a lower key: entry 1 is of 2023.
-    QCOMPARE(ContaProtocolliTipoDocumento(6, giorno(2024, 1, 1), "Atto d'ufficio"), 2);
-    QCOMPARE(ContaProtocolliTipoDocumento(2, giorno(2024, 1, 1), "Atto d'ufficio"), 0);
-    QCOMPARE(ContaProtocolliTipoDocumento(6, giorno(2024, 1, 1), "Lettera"), 2);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 6, giorno(2024, 1, 1), "Atto d'ufficio"), 2);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 2, giorno(2024, 1, 1), "Atto d'ufficio"), 0);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 6, giorno(2024, 1, 1), "Lettera"), 2);
 }
 
 void TstNumerazione::switchDaOpzioni() {
     Registro r;
     QVERIFY(r.ok && r.opzioni(true, false));
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QVERIFY(NumerazioneSeparataEntrataUscita);
     QVERIFY(!NumerazioneSeparataPerSettori);
     QVERIFY(r.opzioni(false, true));
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QVERIFY(!NumerazioneSeparataEntrataUscita);
     QVERIFY(NumerazioneSeparataPerSettori);
 
     // A missing Opzioni row is reported, the switches stay.
     QVERIFY(r.c.exec("DELETE FROM Opzioni"));
     vlt::dialogs::Script script;
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("ImpostaVariabiliProtocolliSeparati \rErr = "));
     QVERIFY(NumerazioneSeparataPerSettori);
@@ -241,7 +241,7 @@ void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
     NumerazioneSeparataPerSettori = true;
     r.c.close();
     vlt::dialogs::Script script;
-    QCOMPARE(GeneraProgressivoProtocollo(giorno(2024, 5, 1), {1, 0}), 0);
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("GeneraProgressivoProtocollo "));
     // A failed count without a sector leaves per-sector numbering on.
@@ -252,7 +252,7 @@ void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
     QVERIFY(r2.ok);
     NumerazioneSeparataEntrataUscita = true;
     script.clear();
-    QCOMPARE(GeneraProgressivoProtocollo(giorno(2024, 5, 1), {0, 0}), 0);
+    QCOMPARE(GeneraProgressivoProtocollo(r2.c, giorno(2024, 5, 1), {0, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.contains("EntrataUscita"));
 }
@@ -273,7 +273,7 @@ void TstNumerazione::registraInOgniSerie() {
                       {"EntrataUscita", k.verso},
                       {"IDSettore", k.settore ? QVariant(k.settore) : QVariant()},
                       {"Oggetto", "Richiesta"}};
-        EsitoRegistrazione e = RegistraProtocollo(v);
+        EsitoRegistrazione e = RegistraProtocollo(r.c, v);
         QVERIFY2(e.ok, qPrintable(e.errore));
         QCOMPARE(e.IDProtocollo, ++chiave);
         QCOMPARE(e.NumProtocollo, k.numero);
@@ -285,7 +285,7 @@ void TstNumerazione::registraInOgniSerie() {
     NumerazioneSeparataEntrataUscita = false;
     NumerazioneSeparataPerSettori = false;
     EsitoRegistrazione e =
-        RegistraProtocollo({{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
+        RegistraProtocollo(r.c, {{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
                             {"EntrataUscita", 2},
                             {"IDProtocollo", 1}}); // a given key is replaced
     QVERIFY(e.ok);
@@ -299,7 +299,7 @@ void TstNumerazione::registraControlloEFallimenti() {
     vlt::dialogs::Script script;
     // The check sees the key and the number and may set further columns.
     int visto = 0;
-    EsitoRegistrazione e = RegistraProtocollo(
+    EsitoRegistrazione e = RegistraProtocollo(r.c, 
         {{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}}, [&](QVariantMap &v) {
             visto = v.value("NumProtocollo").toInt();
             v["FileAssociato"] = v.value("IDProtocollo").toString();
@@ -312,7 +312,7 @@ void TstNumerazione::registraControlloEFallimenti() {
              QString("1"));
 
     // Refused by the check: nothing written, nothing shown.
-    e = RegistraProtocollo({{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
+    e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
     QVERIFY(!e.ok);
     QVERIFY(e.errore.isEmpty());
     QCOMPARE(script.shown().size(), 0);
@@ -326,7 +326,7 @@ void TstNumerazione::registraControlloEFallimenti() {
     };
     for (const QVariantMap &v : guasti) {
         script.clear();
-        e = RegistraProtocollo(v);
+        e = RegistraProtocollo(r.c, v);
         QVERIFY(!e.ok);
         QVERIFY(!e.errore.isEmpty());
         QCOMPARE(script.shown().size(), 1);

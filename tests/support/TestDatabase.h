@@ -8,6 +8,6 @@
 
 // Creates the SQLite file at path (which must not hold a database yet), builds
 // the base tables and runs the whole upgrade without showing the update message.
-// Sets nothing global: the caller points Stato().ConnessioneDB at c if needed.
+// Sets nothing global: the caller passes c to what it tests.
 // False (with a warning saying why) when any of it fails.
 bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path);
