@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -463,4 +465,85 @@ bool VerificaFileTrascinati(const QMimeData *data) {
             cartella = true;
     }
     return cartella;
+}
+
+namespace {
+// Gathers the copies of a file or a tree, leaving out the files the user
+// keeps; the sources copied are remembered for a move.
+bool preparaVoce(CopiaControllata &c, const QFileInfo &src, const QString &dst,
+                 const std::function<bool(const QString &)> &sostituisci, QStringList &copiati) {
+    if (src.isSymLink()) {
+        if (QFileInfo::exists(dst) || QFileInfo(dst).isSymLink()) {
+            if (!sostituisci(dst))
+                return true;
+        }
+        copiati << src.absoluteFilePath();
+        return c.preparaCollegamento(src.absoluteFilePath(), dst);
+    }
+    if (src.isDir()) {
+        if (!c.creaCartella(dst))
+            return false;
+        for (const QFileInfo &fi : QDir(src.absoluteFilePath()).entryInfoList(tutteLeVoci(), QDir::Name))
+            if (!preparaVoce(c, fi, dst + QLatin1Char('/') + fi.fileName(), sostituisci, copiati))
+                return false;
+        return true;
+    }
+    if (!src.isFile())
+        return true;
+    if (QFileInfo(dst).isFile() && !sostituisci(dst))
+        return true;
+    copiati << src.absoluteFilePath();
+    return c.preparaFile(src.absoluteFilePath(), dst);
+}
+} // namespace
+
+bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
+                         const std::function<bool(const QString &)> &sostituisci, QString *errore) {
+    auto fallisci = [&](const QString &perche) {
+        if (errore)
+            *errore = perche;
+        return false;
+    };
+    const QFileInfo src(sorgente);
+    if (!src.exists() && !src.isSymLink())
+        return fallisci(sorgente + QStringLiteral(": not found"));
+    const QString nome = src.fileName();
+    if (!ChiaveCartellaValida(nome) || !QFileInfo(cartella).isDir())
+        return fallisci(cartella + QStringLiteral(": not a folder"));
+    const QString dst = senzaBarraFinale(cartella) + QLatin1Char('/') + nome;
+    if (src.isDir() && !src.isSymLink()) {
+        const QString cs = src.canonicalFilePath();
+        const QString cc = QFileInfo(cartella).canonicalFilePath();
+        if (cc == cs || cc.startsWith(cs + QLatin1Char('/')))
+            return fallisci(sorgente + QStringLiteral(": a folder cannot go into itself"));
+    }
+    // A move to a name that is free is one rename when both are on one disk.
+    if (sposta && !QFileInfo::exists(dst) && !QFileInfo(dst).isSymLink()) {
+        std::error_code ec;
+        fs::rename(toFs(src.absoluteFilePath()), toFs(dst), ec);
+        if (!ec)
+            return true;
+    }
+    CopiaControllata c;
+    QStringList copiati;
+    if (!preparaVoce(c, src, dst, sostituisci, copiati) || !c.conferma())
+        return fallisci(c.errore);
+    if (sposta) {
+        for (const QString &f : std::as_const(copiati))
+            QFile::remove(f);
+        if (src.isDir() && !src.isSymLink()) {
+            // Folders left empty go; what the user kept stays with its folders.
+            QDirIterator it(src.absoluteFilePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            QStringList cartelle;
+            while (it.hasNext())
+                cartelle.prepend(it.next());
+            std::sort(cartelle.begin(), cartelle.end(),
+                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            for (const QString &d : std::as_const(cartelle))
+                QDir().rmdir(d);
+            QDir().rmdir(src.absoluteFilePath());
+        }
+    }
+    return true;
 }

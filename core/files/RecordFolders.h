@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 
 // Sub-folder of the documents root (and of the temporary folder) holding the
@@ -66,3 +68,13 @@ bool VerificaScritturaCartella(const QString &folder);
 
 // True when the dropped items include a folder.
 bool VerificaFileTrascinati(const QMimeData *data);
+
+// Copies a file or a folder (with its content) into cartella under its own
+// name, or moves it there with sposta. A file that is already there is
+// replaced only when sostituisci (given the destination path) says yes; the
+// copies of one item are put in place together, and a moved source goes
+// only once its copies arrived intact. A folder is never copied into itself.
+// False when anything could not be copied (errore tells what).
+bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
+                         const std::function<bool(const QString &destinazione)> &sostituisci,
+                         QString *errore = nullptr);
