@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -97,6 +98,9 @@ public:
     ~CopiaControllata() { annulla(); }
 
     QString errore;
+    bool annullata = false;
+    // Told the bytes of each block written; false stops the copy.
+    std::function<bool(qint64)> avanzamento;
 
     // Makes the folder and its missing parents, remembering what it made.
     bool creaCartella(const QString &path) {
@@ -147,6 +151,11 @@ public:
             }
             h.addData(buf);
             copiati += buf.size();
+            if (avanzamento && !avanzamento(buf.size())) {
+                annullata = true;
+                errore = QStringLiteral("copy cancelled");
+                return false;
+            }
         }
         if (in.error() != QFileDevice::NoError) {
             errore = src + QStringLiteral(": ") + in.errorString();
@@ -271,6 +280,18 @@ bool spostaCartella(const QString &S, const QString &D) {
     return true;
 }
 
+// Bytes of the regular files below a folder.
+qint64 dimensioneAlbero(const QString &folder) {
+    qint64 totale = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        totale += it.fileInfo().size();
+    }
+    return totale;
+}
+
 std::unique_ptr<QTemporaryDir> &cartellaTempDellaSessione() {
     static std::unique_ptr<QTemporaryDir> d;
     return d;
@@ -354,6 +375,40 @@ QString NomeCartellaPraticaLibera(const QString &numeroPratica) {
         if (!occupato(base + nome))
             return nome;
     }
+}
+
+EsitoCopia CopiaAlberoCartella(const QString &source, const QString &destination,
+                               const std::function<bool(qint64, qint64)> &progress, QString *error) {
+    auto fallita = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return EsitoCopia::Fallita;
+    };
+    const QString s = senzaBarraFinale(source);
+    const QFileInfo origine(s);
+    if (s.isEmpty() || !origine.isDir())
+        return fallita(QStringLiteral("folder not found: %1").arg(source));
+    // A target inside the source would copy itself again on every run.
+    const QString cs = origine.canonicalFilePath();
+    const QString cd = QFileInfo(destination).absoluteFilePath();
+    const QString cdv = QFileInfo(destination).canonicalFilePath();
+    for (const QString &d : {cd, cdv})
+        if (!d.isEmpty() && (d == cs || d.startsWith(cs + QLatin1Char('/'))))
+            return fallita(QStringLiteral("%1 lies inside %2").arg(destination, source));
+    const qint64 totale = dimensioneAlbero(s);
+    qint64 fatti = 0;
+    CopiaControllata c;
+    if (progress) {
+        c.avanzamento = [&](qint64 n) { return progress(fatti += n, totale); };
+        if (!progress(0, totale))
+            return EsitoCopia::Annullata;
+    }
+    if (!c.preparaAlbero(s, destination) || !c.conferma()) {
+        if (error)
+            *error = c.errore;
+        return c.annullata ? EsitoCopia::Annullata : EsitoCopia::Fallita;
+    }
+    return EsitoCopia::Riuscita;
 }
 
 bool CopiaFile(const QString &source, const QString &destination) {

@@ -44,6 +44,17 @@ void EliminaFilePratica(const QString &K);
 // followed by "(n)" with the first n whose folder does not exist yet.
 QString NomeCartellaPraticaLibera(const QString &numeroPratica);
 
+enum class EsitoCopia { Riuscita, Fallita, Annullata };
+
+// Copies the content of folder source into destination (made when missing):
+// files of the same name are replaced, files only in the destination stay.
+// Every file is copied under a temporary name and checked before any is put
+// in place, so a failed or cancelled copy leaves no half file under a real
+// name. progress(done, total) follows the bytes copied; false cancels. A
+// destination inside the source is refused.
+EsitoCopia CopiaAlberoCartella(const QString &source, const QString &destination,
+                               const std::function<bool(qint64, qint64)> &progress, QString *error);
+
 // Copies a file, replacing the destination; false (after a message) when the
 // destination is not there afterwards.
 bool CopiaFile(const QString &source, const QString &destination);
