@@ -14,9 +14,10 @@ export CCACHE_BASEDIR="$root"
 packages=(
   cmake g++ ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
-  libsodium-dev libgmime-3.0-dev libxlsxwriter-dev
+  libsodium-dev libgmime-3.0-dev libxlsxwriter-dev libzip-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
+  qpdf poppler-utils
 )
 
 install_missing() {

@@ -4,23 +4,47 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace {
 bool sodiumReady() {
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
+
+// Interactive limits keep a sign-in well under a second on a clerk's PC.
+std::atomic<unsigned long long> g_opslimit{crypto_pwhash_OPSLIMIT_INTERACTIVE};
+std::atomic<size_t> g_memlimit{crypto_pwhash_MEMLIMIT_INTERACTIVE};
 } // namespace
+
+PasswordHashCost PasswordHashCost::interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+PasswordHashCost PasswordHashCost::minimum() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+void setPasswordHashCost(PasswordHashCost cost) {
+    g_opslimit.store(cost.opslimit);
+    g_memlimit.store(cost.memlimit);
+}
+
+PasswordHashCost passwordHashCost() {
+    return {g_opslimit.load(), g_memlimit.load()};
+}
 
 QString HashPassword(const QString &password) {
     if (!sodiumReady())
         return {};
     QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    // Interactive limits keep a sign-in well under a second on a clerk's PC.
-    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
+    const PasswordHashCost cost = passwordHashCost();
+    const bool ok = crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                                      cost.opslimit, cost.memlimit) == 0;
     sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
+    if (!ok)
+        return {};
     return QString::fromLatin1(out);
 }
 
@@ -61,8 +85,9 @@ QString HashPasswordConsegna(const QString &password) {
         return {};
     QByteArray pw = password.toUtf8();
     unsigned char hash[32];
-    const unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const size_t mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    const PasswordHashCost cost = passwordHashCost();
+    const unsigned long long ops = cost.opslimit;
+    const size_t mem = cost.memlimit;
     const bool ok = crypto_pwhash(hash, sizeof hash, pw.constData(), static_cast<unsigned long long>(pw.size()),
                                   reinterpret_cast<const unsigned char *>(kSaleConsegna), ops, mem,
                                   crypto_pwhash_ALG_ARGON2ID13) == 0;

@@ -4,6 +4,20 @@
 
 #include <QString>
 
+#include <cstddef>
+
+// The work a new hash costs (Argon2id passes and memory). Every hash verifies
+// whatever it cost, since the hash carries its own parameters.
+struct PasswordHashCost {
+    unsigned long long opslimit;
+    size_t memlimit;
+    static PasswordHashCost interactive(); // the default
+    static PasswordHashCost minimum();     // for test fixtures only
+};
+// Process-wide cost of the hashes made from now on.
+void setPasswordHashCost(PasswordHashCost cost);
+PasswordHashCost passwordHashCost();
+
 // The encoded hash of a password ("$argon2id$..."); empty on failure.
 QString HashPassword(const QString &password);
 // True when the stored text is one of our hashes (not a password kept in the

@@ -237,8 +237,14 @@ void ChiudiConnessione() {
         g_connessioneAperta->close();
 }
 
+namespace {
+bool g_chiusuraInCorso = false;
+} // namespace
+
+bool ChiusuraProgrammaInCorso() { return g_chiusuraInCorso; }
+
 void ChiudiProgramma() {
-    static bool inCorso = false;
+    bool &inCorso = g_chiusuraInCorso;
     if (inCorso)
         return;
     inCorso = true;

@@ -78,6 +78,8 @@ void ImpostaChiusuraFinestre(std::function<void()> chiudi);
 void ChiudiConnessione();
 // Shutdown: closes every window and the connection, then ends the run.
 void ChiudiProgramma();
+// True while the shutdown closes the windows: they close without asking.
+bool ChiusuraProgrammaInCorso();
 // Ends the run at once: the running event loops return and the start-up road
 // and main() stop at their next check.
 void TerminaProgramma(int code = 0);

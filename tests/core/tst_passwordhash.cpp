@@ -17,6 +17,21 @@ private slots:
         QVERIFY(!VerificaHashPassword("Segreta1", "Segreta1")); // clear text is no hash
         QVERIFY(!IsPasswordHash("admin"));
     }
+    // The cost is the program's own unless a fixture lowers it, and a hash
+    // verifies whatever the cost it was made with.
+    void costIsCarriedByTheHash() {
+        QCOMPARE(passwordHashCost().opslimit, PasswordHashCost::interactive().opslimit);
+        QCOMPARE(passwordHashCost().memlimit, PasswordHashCost::interactive().memlimit);
+        const QString real = HashPassword("Segreta1");
+        QVERIFY(real.contains("m=65536,t=2,"));
+        setPasswordHashCost(PasswordHashCost::minimum());
+        const QString cheap = HashPassword("Segreta1");
+        QVERIFY(cheap.contains("m=8,t=1,"));
+        QVERIFY(VerificaHashPassword("Segreta1", real));
+        setPasswordHashCost(PasswordHashCost::interactive());
+        QVERIFY(VerificaHashPassword("Segreta1", cheap));
+        QVERIFY(!VerificaHashPassword("Segreta2", cheap));
+    }
     void deliveryPasswordIsASetting_data() {
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("stored");

@@ -3,10 +3,16 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
-bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
+namespace {
+
+bool costruisci(vlt::db::Connection &c, const QString &path) {
     if (!c.openSqlite(path, true)) {
         qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
         return false;
@@ -28,4 +34,67 @@ bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
         return false;
     }
     return c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+// The built databases of this program, by the machine settings they were built under.
+struct Modelli {
+    QTemporaryDir cartella;
+    QHash<QByteArray, QString> perImpostazioni;
+};
+
+Modelli &modelli() {
+    static Modelli m;
+    return m;
+}
+
+QByteArray impostazioniMacchina() {
+    QFile f(vlt::settings::machineFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file of a database built under the current settings; empty when it cannot be built.
+QString modello() {
+    Modelli &m = modelli();
+    const QByteArray chiave = impostazioniMacchina();
+    const auto trovato = m.perImpostazioni.constFind(chiave);
+    if (trovato != m.perImpostazioni.constEnd())
+        return *trovato;
+    if (!m.cartella.isValid()) {
+        qWarning("CreaDatabaseDiProva: no folder for the built databases");
+        return {};
+    }
+    const QString path = m.cartella.filePath(QStringLiteral("modello%1.sqlite").arg(m.perImpostazioni.size()));
+    vlt::db::Connection c;
+    const bool ok = costruisci(c, path);
+    c.close(); // the copies are made with no connection open on it
+    if (!ok) {
+        QFile::remove(path);
+        return {};
+    }
+    m.perImpostazioni.insert(chiave, path);
+    return path;
+}
+
+} // namespace
+
+bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
+    CostoHashMinimo costo;
+    const QString origine = modello();
+    if (origine.isEmpty())
+        return false;
+    if (QFile::exists(path)) {
+        qWarning("CreaDatabaseDiProva: %s exists already", qPrintable(path));
+        return false;
+    }
+    if (!QFile::copy(origine, path)) {
+        qWarning("CreaDatabaseDiProva: cannot copy the database to %s", qPrintable(path));
+        return false;
+    }
+    // The copy is the test's own: writable whatever the model's mode.
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    if (!c.openSqlite(path)) {
+        qWarning("CreaDatabaseDiProva: cannot open %s: %s", qPrintable(path), qPrintable(c.lastError()));
+        return false;
+    }
+    return true;
 }
