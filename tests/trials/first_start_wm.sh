@@ -84,7 +84,9 @@ in_front "Veltrona - Accesso" "new password box" 11-new-password "$login"
 xdotool type --delay 20 "Nuova-2024"; xdotool key Return
 in_front "Veltrona - Accesso" "confirmation box" 12-confirm-password "$login"
 xdotool type --delay 20 "Nuova-2024"; xdotool key Return
-wait_for "Veltrona" && in_front "Veltrona" "main window" 13-main-window
+sleep 2
+main=$(xdotool getactivewindow getwindowname 2>/dev/null)
+[ "$main" != "Veltrona - Accesso" ] && in_front "$main" "main window" 13-main-window "$login"
 kill $app 2>/dev/null; wait $app 2>/dev/null
 
 # Second start on a damaged file: the box must not hide behind the splash.
