@@ -4,8 +4,10 @@
 #include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 using namespace vlt;
@@ -17,18 +19,28 @@ frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {
+    dialogs::ParentWindowScope boxes(this);
     const QString text = txtDatabase->text();
     switch (ControllaCartellaDatabase(text)) {
     case EsitoCartella::Vuota:
         dialogs::MsgBox(LeggiStringaLingua("1005"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDatabase->setFocus();
         return;
+    case EsitoCartella::NonAssoluta:
+        dialogs::MsgBox(LeggiStringaLingua("CF01"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDatabase->setFocus();
+        return;
     case EsitoCartella::NonEsiste:
         dialogs::MsgBox(LeggiStringaLingua("1007"), dialogs::Exclamation, kTitoloProgramma);
         return;
     case EsitoCartella::SenzaDatabase:
-        dialogs::MsgBox(LeggiStringaLingua("0016"), dialogs::Exclamation, kTitoloProgramma);
-        return;
+        // A new office has no database yet: one can be made here, once asked.
+        if (dialogs::MsgBox(LeggiStringaLingua("CF02").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
+                            dialogs::YesNo | dialogs::Question | dialogs::DefaultButton2,
+                            kTitoloProgramma) != dialogs::Yes ||
+            !CreaDatabaseIniziale(text))
+            return;
+        break;
     case EsitoCartella::Valida:
         break;
     }

@@ -14,7 +14,7 @@ class Recordset;
 enum class Dialect { SQLite, PostgreSQL };
 
 // Why opening failed, so the caller can pick the right message.
-enum class OpenError { None, Missing, NotADatabase, ReadOnly, Locked, CannotOpen };
+enum class OpenError { None, Missing, NotADatabase, ReadOnly, Locked, CannotOpen, Damaged, NoPermission };
 
 class Connection {
 public:
@@ -39,6 +39,8 @@ public:
     // Native error code of the last failure (SQLite's extended result code).
     int lastNativeError() const { return m_lastNative; }
     bool lastErrorWasBusy() const;
+    // The file's pages cannot be read as a database (SQLITE_CORRUPT).
+    bool lastErrorWasCorrupt() const;
 
     // Runs one statement; false on failure (lastError() tells why).
     bool exec(const QString &sql, const QVariantList &params = {});

@@ -42,6 +42,30 @@ private slots:
     // what it has just written.
     void initTestCase() { vlt::lang::setRecheckInterval(std::chrono::milliseconds(0)); }
     void cleanupTestCase() { vlt::lang::setRecheckInterval(std::chrono::seconds(1)); }
+    // Qt's own texts follow the program's language, whatever the desktop's.
+    void qtTextsInTheProgramsLanguage_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("qm");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("italian") << QByteArray("italian") << "qtbase_it" << "Annulla" << "Riprova";
+        QTest::newRow("english, upper case") << QByteArray(" English ") << "qtbase_en" << "Cancel" << "Retry";
+        QTest::newRow("a language Qt is not matched to") << QByteArray("klingon") << "" << "Cancel" << "Retry";
+    }
+    void qtTextsInTheProgramsLanguage() {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, qm);
+        QFETCH(QString, cancel);
+        QFETCH(QString, retry);
+        World w;
+        w.setLanguage(language);
+        const QString desktop = QLocale().name();
+        QCOMPARE(NomeTraduzioneQt(LinguaCorrente()), qm);
+        QCOMPARE(InstallaTraduzioneQt(), !qm.isEmpty());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Retry"), retry);
+        QCOMPARE(QLocale().name(), desktop); // numbers and dates keep the desktop's form
+    }
 
     // Reading a small file, as a profile, with and without a user file.
     void lookup_data() {
