@@ -7,8 +7,6 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELTRONA_BUILD_DIR:-$root/build}"
-# ccache (when present) shares objects between checkouts of the tree.
-export CCACHE_BASEDIR="$root"
 
 # Debian packages the build, the program and the tests need.
 packages=(

@@ -1,5 +1,7 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 
+#include "core/backup/Backup.h"
+
 #include "app/main-window/DatiProdotto.h"
 #include "app/main-window/frmInformazioni.h"
 #include "core/files/DocumentiRecord.h"
@@ -29,6 +31,8 @@ using namespace vlt;
 mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &sezioni, QWidget *parent)
     : QMainWindow(parent), m_conn(conn), m_registro(sezioni) {
     setObjectName(QStringLiteral("mdiFrmPrincipale"));
+    // The backup on exit is the database job of the utilities, with its rotation.
+    EseguiBackup = [this](const QString &) { EseguiBackUp(m_conn); };
     // Global menu bars of some desktops handle top-level actions badly.
     menuBar()->setNativeMenuBar(false);
     for (int i = 1; i <= kNumeroSezioni; ++i) {

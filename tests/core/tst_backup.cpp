@@ -179,7 +179,7 @@ private slots:
 
         o.adesso = ora(3);
         int passi = 0;
-        o.progress = [&](qint64, qint64) { return ++passi < 2; };
+        o.progress = [&](qint64, qint64) { return ++passi < (how == "documents" ? 2 : 1); };
         if (how == "cancel") {
             QCOMPARE(EseguiBackUp(m_db, o).esito, EsitoCopia::Annullata);
         } else if (how == "documents") {
