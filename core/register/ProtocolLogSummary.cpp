@@ -294,7 +294,7 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, in
     return out;
 }
 
-RigheLogInSospeso SalvaDatiProtocolloInLog(vlt::db::Connection &conn, const ValoriProtocollo &v) {
+RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v) {
     RigheLogInSospeso out;
     out.routine = QStringLiteral("SalvaDatiProtocolloInLog");
     // Earlier rows lose the key even while the log is off: a later entry may

@@ -74,4 +74,4 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, in
 
 // Call before an entry is deleted: the row describing it, written once the
 // deletion succeeded, after which the entry's earlier rows lose their link.
-RigheLogInSospeso SalvaDatiProtocolloInLog(vlt::db::Connection &conn, const ValoriProtocollo &v);
+RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v);

@@ -16,8 +16,6 @@
 #include <sodium.h>
 
 namespace {
-const QString kSezioneOpzioni = QStringLiteral("Opzioni");
-const QString kUltimoAccesso = QStringLiteral("UltimoAccesso");
 
 // Order of PermessiUtenteT.
 const char *const kColonnePermessi[] = {
@@ -41,13 +39,7 @@ bool passwordCorrisponde(const QString &stored, const QString &password) {
         return VerificaHashPassword(password, stored);
     return ugualiTempoCostante(stored, password);
 }
-
-QString titoloAvviso() {
-    return LeggiStringaLingua("0014");
-}
 } // namespace
-
-// ---- Rules ----
 
 bool CercaUtenteLogin(vlt::db::Connection &c, const QString &name, UtenteLogin *out) {
     if (name.isEmpty())

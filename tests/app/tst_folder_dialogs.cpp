@@ -1,3 +1,4 @@
+#include "StartupFixtures.h"
 #include "TestWorld.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
@@ -9,23 +10,8 @@
 #include "platform/settings/Settings.h"
 
 #include <QLabel>
-#include <memory>
 #include <QLineEdit>
 #include <QtTest>
-
-#include <memory>
-
-namespace {
-// The test's connection, owned here as main() owns the program's; shutdown
-// closes it.
-std::unique_ptr<vlt::db::Connection> g_db;
-vlt::db::Connection &DB() { return *g_db; }
-void nuovaConnessione() {
-    g_db = std::make_unique<vlt::db::Connection>();
-    ImpostaConnessioneDaChiudere(g_db.get());
-}
-} // namespace
-
 
 using namespace vlt;
 
@@ -64,8 +50,7 @@ void TstFolderDialogs::init() {
 
 void TstFolderDialogs::cleanup() {
     ChiudiConnessione();
-    ImpostaConnessioneDaChiudere(nullptr);
-    g_db.reset();
+    rilasciaConnessione();
     AzzeraTerminazione();
 }
 

@@ -13,20 +13,6 @@
 #include <QApplication>
 #include <QtTest>
 
-#include <memory>
-
-namespace {
-// The test's connection, owned here as main() owns the program's; shutdown
-// closes it.
-std::unique_ptr<vlt::db::Connection> g_db;
-vlt::db::Connection &DB() { return *g_db; }
-void nuovaConnessione() {
-    g_db = std::make_unique<vlt::db::Connection>();
-    ImpostaConnessioneDaChiudere(g_db.get());
-}
-} // namespace
-
-
 using namespace vlt;
 
 namespace {
@@ -71,8 +57,7 @@ void TstStartup::init() { AzzeraTerminazione(); }
 
 void TstStartup::cleanup() {
     ChiudiConnessione();
-    ImpostaConnessioneDaChiudere(nullptr);
-    g_db.reset();
+    rilasciaConnessione();
     AzzeraTerminazione();
 }
 

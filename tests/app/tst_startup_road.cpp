@@ -119,9 +119,6 @@ private:
     int m_logins = 0;
     QTemporaryDir m_lingua;
     std::function<int(db::Connection &)> m_loginVero;
-    // The run's connection, owned here as main() owns it.
-    std::unique_ptr<db::Connection> m_db;
-    db::Connection &DB() { return *m_db; }
 };
 
 void TstStartupRoad::initTestCase() {
@@ -134,13 +131,13 @@ void TstStartupRoad::init() {
     AzzeraTerminazione();
     Stato() = StatoProgramma();
     m_logins = 0;
-    ImpostaConnessioneDaChiudere(nullptr);
-    m_db = std::make_unique<db::Connection>();
+    nuovaConnessione();
 }
 
 void TstStartupRoad::cleanup() {
     ChiudiProgramma();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rilasciaConnessione();
     AzzeraTerminazione();
     MostraFinestraModale = [](QDialog &d) { return d.exec(); };
 }

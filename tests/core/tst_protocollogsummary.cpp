@@ -468,9 +468,8 @@ void TstProtocolLogSummary::deletionText() {
                      {"Anna Bianchi", "", "", "", "", "", ""},
                      {"Ditta Verdi", "Via Emilia 3", "Imola", "40026", "BO", "Sasso", "Italia"}};
     v.FileDocumenti = {"a.pdf", "b.jpg", "c.txt"};
-    vlt::db::Connection nessuna; // the summary reads nothing
     Stato().LogOperazioniAttivo = true;
-    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(nessuna, v);
+    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(v);
     Stato().LogOperazioniAttivo = false;
     QCOMPARE(r.righe.size(), 1);
     QCOMPARE(r.righe.at(0).IDProtocollo, 0);
@@ -514,9 +513,8 @@ void TstProtocolLogSummary::deletionTextWithEmptyFields() {
     // Only the main contact is listed: no further lines.
     v.DestinatariVisibili = true;
     v.Destinatari = {{"Mario Rossi", "", "", "", "", "", ""}};
-    vlt::db::Connection nessuna;
     Stato().LogOperazioniAttivo = true;
-    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(nessuna, v);
+    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(v);
     Stato().LogOperazioniAttivo = false;
     const QString atteso =
         L("0319") + " " + L("0104") + " " +
@@ -540,7 +538,7 @@ void TstProtocolLogSummary::deletionUnlinksEarlierRows() {
         QVERIFY(
             a.exec("INSERT INTO LogOperazioni (IDProtocollo, Operazione) VALUES (42, 'mario:other entry')"));
         Stato().LogOperazioniAttivo = logAttivo;
-        const RigheLogInSospeso r = SalvaDatiProtocolloInLog(a.c, Archivio::comeMemorizzato());
+        const RigheLogInSospeso r = SalvaDatiProtocolloInLog(Archivio::comeMemorizzato());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 2);
         r.Memorizza(a.c);
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 0);
@@ -617,7 +615,7 @@ void TstProtocolLogSummary::closedConnectionIsReported() {
     ValoriProtocollo v = Archivio::comeMemorizzato();
     v.Oggetto = "Nuovo";
     const RigheLogInSospeso modifiche = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
-    const RigheLogInSospeso eliminazione = SalvaDatiProtocolloInLog(a.c, v);
+    const RigheLogInSospeso eliminazione = SalvaDatiProtocolloInLog(v);
     a.c.close();
     vlt::dialogs::Script s;
     QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
