@@ -67,7 +67,7 @@ bool CercaUtenteLogin(vlt::db::Connection &c, const QString &name, UtenteLogin *
     for (const char *col : kColonnePermessi)
         sql += QStringLiteral(", ") + QLatin1String(col);
     // Disabled users are refused here too: the name can be typed.
-    sql += QStringLiteral(" FROM Utenti WHERE UserID = ? AND Disabilitato = ?");
+    sql += QStringLiteral(" FROM Utenti WHERE vlt_fold(UserID) = vlt_fold(?) AND Disabilitato = ?");
     vlt::db::Recordset rs = c.query(sql, {name, false});
     if (!rs.isOpen() || rs.RecordCount() == 0)
         return false;
@@ -264,7 +264,7 @@ void frmLogin::Form_Load() {
     // The password column stays out of the list's query.
     vlt::db::Recordset rs =
         c->query(QStringLiteral(
-                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"),
+                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY vlt_fold(UserID), UserID"),
                  {false});
     if (!rs.isOpen()) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());

@@ -1,8 +1,11 @@
-// Registers entries from a process of its own, so a test can run two at once
-// on one database file: numbering_worker <database> <count> <start-file>.
+// Registers entries from a process of its own, so a test can run several at
+// once on one database: numbering_worker <database> <count> <start-file>, the
+// database as IndirizzoDatabaseDiProva gives it (a file, or one on the test
+// server).
 // Waits for the start file, then registers <count> entries, alternating the
 // direction; exits 0 when every one was registered.
 
+#include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
 
@@ -19,7 +22,7 @@ int main(int argc, char **argv) {
     if (args.size() != 4)
         return 2;
     vlt::db::Connection c;
-    if (!c.openSqlite(args[1], false, 30000)) {
+    if (!ApriDatabaseDiProva(c, args[1], 30000)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
         return 2;
     }

@@ -600,7 +600,7 @@ void TstProtocolLogSummary::detachEntries() {
 void TstProtocolLogSummary::detachFailureIsReported() {
     TestWorld w;
     vlt::db::Connection c;
-    QVERIFY(c.openSqlite(w.file("vuoto.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("vuoto.sqlite")));
     Stato().ConnessioneDB = &c;
     vlt::dialogs::Script s;
     DisassociaProtocolliDaPratica(12, "Lavori");
