@@ -13,7 +13,10 @@ int main(int argc, char **argv) {
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
-    Main();
+    // The one connection of the run: opened by the road, handed to the
+    // windows, closed at shutdown.
+    vlt::db::Connection conn;
+    Main(conn);
     if (ProgrammaTerminato())
         return CodiceUscita();
     const int rc = app.exec();

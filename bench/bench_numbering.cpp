@@ -1,12 +1,13 @@
 // The yearly number and the neighbouring dates on a register of 1,000,000
 // entries: 25 years of 40,000 entries each, three sectors, both directions.
 // Two registers: one numbered as a single yearly sequence, one numbered
-// separately by direction and sector.
+// separately by direction and sector. Each is an old file brought up to date
+// by the upgrade, which files its numbers into the ledger of issued numbers.
 
 #include "core/database/DatabaseSchema.h"
 #include "core/register/NumerazioneProtocolli.h"
-#include "core/startup/RunState.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -32,9 +33,9 @@ Registro *g_separato = nullptr;
 
 bool crea(Registro &r, const QString &path, bool separato) {
     r.separato = separato;
-    if (!r.c.openSqlite(path, true) || !CreaDatabaseBase(r.c))
+    if (!r.c.openSqlite(path, true) || !CreaDatabaseBase(r.c) ||
+        !EseguiPassiAggiornamento(r.c, kNumeroPassiAggiornamento - 1).completato)
         return false;
-    AggiornaDBAVersioneCorrente(r.c);
     if (!r.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") ||
         !r.c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
                   {separato ? 1 : 0, separato ? 1 : 0}))
@@ -56,19 +57,21 @@ bool crea(Registro &r, const QString &path, bool separato) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(r.c.lastError()));
         return false;
     }
-    QString errore;
-    if (!AssicuraIndiceNumerazione(r.c, &errore)) {
-        std::fprintf(stderr, "index: %s\n", qPrintable(errore));
+    const double riempito = t.elapsed() / 1000.0;
+    t.restart();
+    const EsitoAggiornamento e = EseguiPassiAggiornamento(r.c);
+    if (!e.completato || !e.avvisi.isEmpty()) {
+        std::fprintf(stderr, "upgrade: %s\n", qPrintable(e.errore + e.avvisi.join(' ')));
         return false;
     }
+    const double aggiornato = t.elapsed() / 1000.0;
     r.c.exec("ANALYZE");
-    std::fprintf(stderr, "%s register of %d entries made in %.1f s\n", separato ? "separate" : "single",
-                 kVoci, t.elapsed() / 1000.0);
+    std::fprintf(stderr, "%s register of %d entries made in %.1f s; upgrade filing the ledger %.1f s\n",
+                 separato ? "separate" : "single", kVoci, riempito, aggiornato);
     return true;
 }
 
 void usa(Registro &r) {
-    Stato().ConnessioneDB = &r.c;
     NumerazioneSeparataEntrataUscita = r.separato;
     NumerazioneSeparataPerSettori = r.separato;
 }
@@ -80,7 +83,7 @@ void BM_ProssimoNumero(benchmark::State &state) {
     usa(r);
     const int atteso = r.separato ? kPerAnno / 6 + 1 : kPerAnno + 1;
     for (auto _ : state) {
-        int n = GeneraProgressivoProtocollo(kGiugno2024, {2, 3});
+        int n = GeneraProgressivoProtocollo(r.c, kGiugno2024, {2, 3});
         if (n != atteso)
             state.SkipWithError("wrong number");
         benchmark::DoNotOptimize(n);
@@ -88,11 +91,40 @@ void BM_ProssimoNumero(benchmark::State &state) {
 }
 BENCHMARK(BM_ProssimoNumero)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Per-sector numbering with no sector chosen counts over every sector's sequence.
+void BM_ProssimoNumeroSenzaSettore(benchmark::State &state) {
+    usa(*g_separato);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GeneraProgressivoProtocollo(g_separato->c, kGiugno2024, {2, 0}));
+}
+BENCHMARK(BM_ProssimoNumeroSenzaSettore)->Unit(benchmark::kMillisecond);
+
+// The raw statements side by side: the ledger, and the highest number among
+// the stored entries of the year (what the ledger replaced).
+void BM_ProssimoNumeroSQL(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    const bool registro = state.range(1) == 0;
+    const QString serie = r.separato ? "E2S3" : "N";
+    const QString sql =
+        registro ? "SELECT MAX(Number) FROM IssuedNumbers WHERE IssueYear = ? AND Series = ?"
+                 : QString("SELECT MAX(NumProtocollo) FROM Protocolli WHERE DataProtocollo >= ? AND "
+                           "DataProtocollo < ?") +
+                       (r.separato ? " AND EntrataUscita = 2 AND IDSettore = 3" : "");
+    const QVariantList p = registro ? QVariantList{2024, serie}
+                                    : QVariantList{QString("2024-01-01 00:00:00"), QString("2025-01-01 00:00:00")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.c.scalar(sql, p));
+}
+BENCHMARK(BM_ProssimoNumeroSQL)
+    ->ArgNames({"separate", "stored_entries"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_DataUltimo(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     usa(r);
     for (auto _ : state)
-        benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(kGiugno2024, {2, 3}));
+        benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(r.c, kGiugno2024, {2, 3}));
 }
 BENCHMARK(BM_DataUltimo)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +135,7 @@ void BM_DateVicine(benchmark::State &state) {
     const int ultimo = r.separato ? kPerAnno / 6 : kPerAnno;
     const int numero = state.range(1) == 0 ? 1 : (state.range(1) == 1 ? ultimo / 2 : ultimo);
     for (auto _ : state) {
-        DataProtocolliPrecedenteESuccessivo(numero, "01/06/2024", {2, 3});
+        DataProtocolliPrecedenteESuccessivo(r.c, numero, "01/06/2024", {2, 3});
         benchmark::DoNotOptimize(DataProtocolloPrecedente);
     }
 }
@@ -115,22 +147,59 @@ BENCHMARK(BM_DateVicine)
 void BM_UltimoDellAnno(benchmark::State &state) {
     usa(*g_unico);
     for (auto _ : state)
-        benchmark::DoNotOptimize(UltimoProtocolloDellAnno(kGiugno2024));
+        benchmark::DoNotOptimize(UltimoProtocolloDellAnno(g_unico->c, kGiugno2024));
 }
 BENCHMARK(BM_UltimoDellAnno)->Unit(benchmark::kMillisecond);
 
-// Taking the number and writing the entry in one transaction (a disk write).
+// The start-up count, and the key-column count it replaced.
+void BM_ContaProtocolli(benchmark::State &state) {
+    for (auto _ : state) {
+        const int n = state.range(0) ? g_unico->c.scalar("SELECT COUNT(Protocolli.IDProtocollo) FROM Protocolli").toInt()
+                                      : ContaProtocolli(g_unico->c);
+        if (n != kVoci)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_ContaProtocolli)->ArgName("count_key_column")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Taking the number and writing the entry and its ledger line in one
+// transaction (a disk write), and the same statements by hand.
 void BM_Registra(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     usa(r);
     for (auto _ : state) {
         EsitoRegistrazione e = RegistraProtocollo(
-            {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
+            r.c, {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
         if (!e.ok)
             state.SkipWithError("not registered");
     }
 }
 BENCHMARK(BM_Registra)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RegistraSQL(benchmark::State &state) {
+    Registro &r = state.range(0) ? *g_separato : *g_unico;
+    const QString serie = r.separato ? "E2S3" : "N";
+    for (auto _ : state) {
+        bool ok = r.c.beginImmediate();
+        const int id = r.c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
+        const int n = r.c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
+                                 "AND Series = ?",
+                                 {2024, serie})
+                          .toInt();
+        ok = ok &&
+             r.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                      "IDSettore, Oggetto) VALUES (?, ?, ?, ?, ?, ?)",
+                      {id, n, kGiugno2024, 2, 3, QString("Nuova")}) &&
+             r.c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
+                      {2024, serie, n, id}) &&
+             r.c.commit();
+        if (!ok) {
+            r.c.rollback();
+            state.SkipWithError("not registered");
+        }
+    }
+}
+BENCHMARK(BM_RegistraSQL)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -149,6 +218,5 @@ int main(int argc, char **argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Stato().ConnessioneDB = nullptr;
     return 0;
 }

@@ -15,7 +15,7 @@ packages=(
   cmake g++ ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsqlite3-dev libpq-dev postgresql
-  libsodium-dev libgmime-3.0-dev
+  libsodium-dev libgmime-3.0-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
 )

@@ -11,7 +11,7 @@
 #include "core/startup/RunState.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/startup/Startup.h"
-#include "core/signin/frmLogin.h"
+#include "app/login/frmLogin.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -23,8 +23,8 @@ using namespace vlt;
 
 std::function<int(QDialog &)> MostraFinestraModale = [](QDialog &d) { return d.exec(); };
 
-std::function<int()> ApriLogin = [] {
-    frmLogin f;
+std::function<int(db::Connection &)> ApriLogin = [](db::Connection &conn) {
+    frmLogin f(conn);
     return MostraFinestraModale(f);
 };
 
@@ -46,7 +46,15 @@ void chiediCartellaDatabase(const QString &info) {
 }
 } // namespace
 
-void Main() {
+void ChiudiFinestreDelProgramma() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible())
+            w->close();
+}
+
+void Main(db::Connection &conn) {
+    ImpostaChiusuraFinestre(ChiudiFinestreDelProgramma);
     StatoProgramma &s = Stato();
     QCoreApplication::setApplicationName(kTitoloProgramma);
     dialogs::setDefaultTitle(kTitoloProgramma);
@@ -98,20 +106,19 @@ void Main() {
         return;
     }
 
-    s.ConnessioneDB = new db::Connection;
-    if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, *s.ConnessioneDB, kOpzioni,
+    ImpostaConnessioneDaChiudere(&conn);
+    if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, conn, kOpzioni,
                          QStringLiteral("DataBase")))
         return;
-    AggiornaDBAVersioneCorrente(DB()); // tells "0011" itself when it changed anything
-    // The unique yearly-number index follows the numbering options. An old file
-    // whose entries already share a number cannot have it; registering still
-    // takes numbers under the write lock.
-    QString erroreIndice;
-    if (!AssicuraIndiceNumerazione(DB(), &erroreIndice))
-        qWarning("numbering index: %s", qPrintable(erroreIndice));
-    s.NumeroProtocolli = ContaProtocolli();
+    AggiornaDBAVersioneCorrente(conn); // tells "0011" itself when it changed anything
+    // Numbering options new to the ledger of issued numbers (changed on
+    // another computer) are filed here; entries that share a number keep it.
+    QString notaNumerazione;
+    if (!AllineaNumerazione(conn, &notaNumerazione) || !notaNumerazione.isEmpty())
+        qWarning("numbering: %s", qPrintable(notaNumerazione));
+    s.NumeroProtocolli = ContaProtocolli(conn);
     s.LogOperazioniAttivo =
-        Nz(DLookup(QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
+        Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 
     if (ChiedereEsecuzioneAutomatica(
             GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("EsecuzioneAutomatica")))) {
@@ -120,14 +127,14 @@ void Main() {
     }
 
     splash.reset();
-    const int login = ApriLogin();
+    const int login = ApriLogin(conn);
     if (ProgrammaTerminato())
         return;
     if (login != QDialog::Accepted) {
         ChiudiProgramma();
         return;
     }
-    auto *principale = new mdiFrmPrincipale;
+    auto *principale = new mdiFrmPrincipale(conn);
     principale->setAttribute(Qt::WA_DeleteOnClose);
     principale->show();
 }

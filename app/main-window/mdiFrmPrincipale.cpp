@@ -8,7 +8,8 @@
 #include <QCloseEvent>
 #include <QStackedWidget>
 
-mdiFrmPrincipale::mdiFrmPrincipale(QWidget *parent) : QMainWindow(parent) {
+mdiFrmPrincipale::mdiFrmPrincipale(vlt::db::Connection &conn, QWidget *parent)
+    : QMainWindow(parent), m_conn(conn) {
     setWindowTitle(kTitoloProgramma);
     // The pending collections exist before any section window opens.
     Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();

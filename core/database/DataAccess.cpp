@@ -3,42 +3,15 @@
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
-#include "core/startup/RunState.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextEdit>
-#include <QTreeWidget>
 
 namespace {
-
-// Error numbers and texts of the failures these routines report themselves,
-// as the program has always shown them.
-constexpr int kErrArgomento = 5;
-constexpr int kErrDivisione = 11;
-constexpr int kErrTipo = 13;
-constexpr int kErrOggetto = 91;
-constexpr int kErrNull = 94;
-constexpr int kErrNessunRecord = 3021;
-constexpr int kErrCampo = 3265;
-constexpr int kErrChiuso = 3704;
-
-const char *const kTxtArgomento = "Invalid procedure call or argument";
-const char *const kTxtDivisione = "Division by zero";
-const char *const kTxtTipo = "Type mismatch";
-const char *const kTxtOggetto = "Object variable or With block variable not set";
-const char *const kTxtNull = "Invalid use of Null";
-const char *const kTxtCampo =
-    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
-const char *const kTxtChiuso = "Operation is not allowed when the object is closed.";
 
 struct Errore {
     int numero = 0;
@@ -57,9 +30,8 @@ Errore erroreDB(const vlt::db::Connection &c) {
     return {c.lastNativeError(), c.lastError(), true};
 }
 
-vlt::db::Connection *connessione() {
-    vlt::db::Connection *c = Stato().ConnessioneDB;
-    return c && c->isOpen() ? c : nullptr;
+vlt::db::Connection *connessione(vlt::db::Connection &conn) {
+    return conn.isOpen() ? &conn : nullptr;
 }
 
 Errore erroreConnessione() {
@@ -68,8 +40,9 @@ Errore erroreConnessione() {
 
 // The connection to run on, or why the statement cannot run: no connection,
 // or a name that is not plain.
-Errore connessionePer(const QString &table, const QString &column, vlt::db::Connection **c) {
-    *c = connessione();
+Errore connessionePer(vlt::db::Connection &conn, const QString &table, const QString &column,
+                      vlt::db::Connection **c) {
+    *c = connessione(conn);
     if (!*c)
         return erroreConnessione();
     if (!NomeSQLSemplice(table))
@@ -98,7 +71,9 @@ QString testoData(const QDateTime &dt) {
 
 // A value as the user reads it. Dates stored as text in the database's own
 // form are shown as dates too.
-QString testoDiValore(const QVariant &v) {
+} // namespace
+
+QString TestoDiValore(const QVariant &v) {
     static const QRegularExpression dataTesto(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
     switch (v.typeId()) {
@@ -129,8 +104,6 @@ QString testoDiValore(const QVariant &v) {
     }
 }
 
-} // namespace
-
 bool NomeSQLSemplice(const QString &name) {
     if (name.isEmpty())
         return false;
@@ -144,9 +117,9 @@ bool NomeSQLSemplice(const QString &name) {
     return true;
 }
 
-QVariant DLookup(const QString &column, const QString &table, const QString &where,
+QVariant DLookup(vlt::db::Connection &conn, const QString &column, const QString &table, const QString &where,
                  const QVariantList &params) {
-    vlt::db::Connection *c = connessione();
+    vlt::db::Connection *c = connessione(conn);
     if (!c || !NomeSQLSemplice(column) || !NomeSQLSemplice(table))
         return {};
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, table);
@@ -157,11 +130,11 @@ QVariant DLookup(const QString &column, const QString &table, const QString &whe
     return ok ? v : QVariant();
 }
 
-bool UpdateField(const QString &table, const QString &column, const QVariant &value, const QString &where,
+bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column, const QVariant &value, const QString &where,
                  const QVariantList &params) {
     static const QString luogo = QStringLiteral("UpdateField ");
     vlt::db::Connection *c = nullptr;
-    Errore e = connessionePer(table, column, &c);
+    Errore e = connessionePer(conn, table, column, &c);
     if (e.fallito) {
         MostraErrore(luogo, e.numero, e.testo);
         return false;
@@ -196,11 +169,11 @@ QString Apice() {
     return QStringLiteral("'");
 }
 
-qint64 GeneraIDNumerico(const QString &table, const QString &keyColumn, const QString &prefix, int start,
+qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start,
                         int width) {
     qint64 n = 0;
     vlt::db::Connection *c = nullptr;
-    Errore e = connessionePer(table, keyColumn, &c);
+    Errore e = connessionePer(conn, table, keyColumn, &c);
     if (!e.fallito) {
         bool ok = false;
         const QVariant max =
@@ -224,10 +197,10 @@ qint64 GeneraIDNumerico(const QString &table, const QString &keyColumn, const QS
     return n;
 }
 
-QString GeneraID(const QString &table, const QString &keyColumn, const QString &prefix, int start,
+QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start,
                  int width) {
     if (prefix.isEmpty()) {
-        const qint64 n = GeneraIDNumerico(table, keyColumn, prefix, start, width);
+        const qint64 n = GeneraIDNumerico(conn, table, keyColumn, prefix, start, width);
         QString key;
         if (n < 0 || !formaImbottita(prefix, n, width, &key))
             return {};
@@ -236,7 +209,7 @@ QString GeneraID(const QString &table, const QString &keyColumn, const QString &
     static const QString luogo = QStringLiteral("GeneraID ");
     QString key;
     vlt::db::Connection *c = nullptr;
-    Errore e = connessionePer(table, keyColumn, &c);
+    Errore e = connessionePer(conn, table, keyColumn, &c);
     if (!e.fallito) {
         vlt::db::Recordset rs = c->query(QStringLiteral("SELECT %1 FROM %2").arg(keyColumn, table));
         if (!rs.isOpen()) {
@@ -286,151 +259,10 @@ bool VerificaEmail(const QString &text) {
     return text.indexOf(QLatin1Char('@'), 1) >= 1 && text.indexOf(QLatin1Char('.'), 1) >= 1;
 }
 
-void SelezionaTesto(QWidget *textBox) {
-    if (auto *le = qobject_cast<QLineEdit *>(textBox)) {
-        if (!le->text().isEmpty()) {
-            le->setCursorPosition(0);
-            le->selectAll();
-        }
-    } else if (auto *te = qobject_cast<QTextEdit *>(textBox)) {
-        if (!te->document()->isEmpty())
-            te->selectAll();
-    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(textBox)) {
-        if (!pe->document()->isEmpty())
-            pe->selectAll();
-    }
-}
 
 void CreaCartella(const QString &path) {
     QDir().mkdir(path);
 }
 
-bool RiempiListView(vlt::db::Recordset &rs, QTreeWidget *lv) {
-    static const QString luogo = QStringLiteral("RiempiListView ");
-    if (!lv) {
-        MostraErrore(luogo, kErrOggetto, QLatin1String(kTxtOggetto));
-        return false;
-    }
-    lv->clear();
-    if (!rs.isOpen()) {
-        MostraErrore(luogo, kErrChiuso, QLatin1String(kTxtChiuso));
-        return false;
-    }
-    if (rs.RecordCount() == 0)
-        return false;
 
-    lv->setColumnCount(0);
-    rs.MoveFirst();
-    const int campi = rs.fieldCount();
-    if (campi < 2) {
-        MostraErrore(luogo, kErrDivisione, QLatin1String(kTxtDivisione));
-        return true;
-    }
-    QStringList titoli;
-    for (int i = 1; i < campi; ++i)
-        titoli << rs.fieldName(i);
-    lv->setColumnCount(campi - 1);
-    lv->setHeaderLabels(titoli);
-    lv->header()->setStretchLastSection(false);
-    // The last column leaves room for the scroll bar: 300 twips.
-    const int larghezza = lv->width() / (campi - 1);
-    const int margine = qRound(300.0 * lv->logicalDpiX() / 1440.0);
-    for (int i = 0; i < campi - 1; ++i)
-        lv->setColumnWidth(i, i == campi - 2 ? qMax(0, larghezza - margine) : larghezza);
-    lv->setRootIsDecorated(false);
-    lv->setFrameShape(QFrame::NoFrame);
 
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        const QVariant testo = rs.value(1);
-        if (testo.isNull()) {
-            MostraErrore(luogo, kErrNull, QLatin1String(kTxtNull));
-            return true;
-        }
-        auto *item = new QTreeWidgetItem(lv);
-        item->setText(0, testoDiValore(testo));
-        item->setData(0, Qt::UserRole, rs.value(0));
-        for (int f = 2; f < campi; ++f) {
-            const QVariant v = rs.value(f);
-            item->setText(f - 1, v.isNull() ? QString() : testoDiValore(v));
-        }
-    }
-    lv->sortItems(0, Qt::AscendingOrder);
-    return true;
-}
-
-void FillComboWhitRecordset(QComboBox *cbo, vlt::db::Recordset &rs, const QString &column, int number) {
-    static const QString luogo = QStringLiteral("FillComboWhitRecordset ");
-    if (!cbo) {
-        MostraErroreBreve(luogo, kErrOggetto, QLatin1String(kTxtOggetto));
-        return;
-    }
-    cbo->clear();
-    int campo;
-    if (column.isEmpty())
-        campo = number < 1 ? 1 : number - 1;
-    else if (number == 0)
-        campo = rs.fieldIndex(column);
-    else {
-        vlt::dialogs::MsgBox(LeggiStringaLingua("0030"), vlt::dialogs::OKOnly, LeggiStringaLingua("0024"));
-        return;
-    }
-    if (!rs.isOpen()) {
-        MostraErroreBreve(luogo, kErrChiuso, QLatin1String(kTxtChiuso));
-        return;
-    }
-    rs.MoveFirst();
-    if (rs.isEOF())
-        return; // no current row: nothing to list, and nothing to say
-    if (campo < 0 || campo >= rs.fieldCount()) {
-        MostraErroreBreve(luogo, kErrCampo, QLatin1String(kTxtCampo));
-        return;
-    }
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        const QVariant v = rs.value(campo);
-        if (v.isNull()) {
-            MostraErroreBreve(luogo, kErrNull, QLatin1String(kTxtNull));
-            return;
-        }
-        cbo->addItem(testoDiValore(v), rs.value(0));
-    }
-}
-
-int AutoFind(QComboBox *cbo, int keyAscii, bool limitToList) {
-    if (!cbo) {
-        MostraErrore(QStringLiteral("AutoFind"), kErrOggetto, QLatin1String(kTxtOggetto));
-        return 0;
-    }
-    QLineEdit *le = cbo->lineEdit();
-    const QString testo = le ? le->text() : cbo->currentText();
-    const bool selezione = le && le->hasSelectedText();
-    // The caret is where the selection starts, when there is one.
-    const int caret = !le ? int(testo.size()) : (selezione ? le->selectionStart() : le->cursorPosition());
-
-    QString cerca;
-    if (keyAscii == 8) {
-        if (caret < 2) {
-            cbo->setCurrentIndex(-1);
-            if (le)
-                le->clear();
-            return 0;
-        }
-        cerca = selezione ? testo.left(caret - 1) : testo.left(testo.size() - 1);
-    } else if (keyAscii < 32 || keyAscii > 127) {
-        return 0;
-    } else {
-        const QChar ch{char16_t(keyAscii)};
-        cerca = (selezione ? testo.left(caret) : testo) + ch;
-    }
-
-    const int trovato = cbo->findText(cerca, Qt::MatchStartsWith);
-    if (trovato < 0)
-        return limitToList ? 0 : keyAscii;
-    cbo->setCurrentIndex(trovato);
-    if (le) {
-        const QString voce = cbo->itemText(trovato);
-        le->setText(voce);
-        // Selected backwards so the caret stays after the typed part.
-        le->setSelection(int(voce.size()), -(int(voce.size()) - int(cerca.size())));
-    }
-    return 0;
-}

@@ -137,7 +137,7 @@ QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *no
         QStringLiteral(
             "^\\s*\\[?(\\w+)\\]?\\s+(\\w+\\s*(?:\\(\\s*\\d+\\s*\\))?)(\\s+NULL)?(\\s+PRIMARY\\s+KEY)?"
             "(?:\\s+CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+(\\w+)\\s*\\(\\s*(\\w+)\\s*\\)"
-            "(\\s+ON\\s+UPDATE\\s+CASCADE)?)?\\s*$"),
+            "(\\s+ON\\s+UPDATE\\s+CASCADE)?(\\s+ON\\s+DELETE\\s+CASCADE)?)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     auto m = re.match(definizione);
     if (!m.hasMatch())
@@ -156,6 +156,8 @@ QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *no
                    .arg(m.captured(5), m.captured(6), m.captured(7));
         if (!m.captured(8).isEmpty())
             out += QStringLiteral(" ON UPDATE CASCADE");
+        if (!m.captured(9).isEmpty())
+            out += QStringLiteral(" ON DELETE CASCADE");
     }
     if (nome)
         *nome = m.captured(1);

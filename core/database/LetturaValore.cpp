@@ -1,28 +1,19 @@
 #include "core/database/LetturaValore.h"
 
-#include "core/startup/RunState.h"
+#include "core/startup/ErrorReport.h"
 
-namespace {
-// ADO's "operation not allowed when the object is closed".
-constexpr int kConnessioneChiusa = 3704;
-} // namespace
-
-vlt::db::Connection *ConnessioneAperta(GuastoDB *g) {
-    vlt::db::Connection *c = Stato().ConnessioneDB;
-    if (!c || !c->isOpen()) {
-        *g = {kConnessioneChiusa, QStringLiteral("connection closed")};
+vlt::db::Connection *ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g) {
+    if (!c.isOpen()) {
+        *g = {kErrChiuso, QStringLiteral("connection closed")};
         return nullptr;
     }
-    return c;
-}
-
-bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g) {
-    vlt::db::Connection *c = ConnessioneAperta(g);
-    return c && LeggiValore(*c, sql, params, out, g);
+    return &c;
 }
 
 bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
                  GuastoDB *g) {
+    if (!ConnessioneAperta(c, g))
+        return false;
     bool ok = false;
     *out = c.scalar(sql, params, &ok);
     if (!ok)
@@ -30,12 +21,11 @@ bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList 
     return ok;
 }
 
-bool EseguiComando(const QString &sql, const QVariantList &params, GuastoDB *g) {
-    vlt::db::Connection *c = ConnessioneAperta(g);
-    if (!c)
+bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantList &params, GuastoDB *g) {
+    if (!ConnessioneAperta(c, g))
         return false;
-    if (!c->exec(sql, params)) {
-        *g = {c->lastNativeError(), c->lastError()};
+    if (!c.exec(sql, params)) {
+        *g = {c.lastNativeError(), c.lastError()};
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-// Statements on the program's connection that tell a failure from an empty
+// Statements on a connection that tell a failure from an empty
 // result, with the number and text the failure reports show.
 
 #include "platform/db/Connection.h"
@@ -13,12 +13,11 @@ struct GuastoDB {
     QString descrizione;
 };
 
-// The program's connection when it is open; else null, with the reason.
-vlt::db::Connection *ConnessioneAperta(GuastoDB *g);
+// The connection when it is open; else null, with the reason.
+vlt::db::Connection *ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g);
 
 // First column of the first row (Null when there is none); false on failure.
-bool LeggiValore(const QString &sql, const QVariantList &params, QVariant *out, GuastoDB *g);
 bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList &params, QVariant *out,
                  GuastoDB *g);
 // Runs one statement; false on failure.
-bool EseguiComando(const QString &sql, const QVariantList &params, GuastoDB *g);
+bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantList &params, GuastoDB *g);

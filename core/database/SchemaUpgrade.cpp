@@ -1,6 +1,7 @@
 #include "core/database/SchemaUpgrade.h"
 
 #include "core/database/DatabaseSchema.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "core/startup/RunState.h"
@@ -43,6 +44,7 @@ enum class Azione {
     NumeraNotificheProtocolli,   // 98
     NumeraNotifichePratiche,     // 99
     OrdinamentoPratiche,         // 110
+    NumeriEmessi,                // 114
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -198,6 +200,10 @@ const Passo kPassi[] = {
     {111, "DettaglioProtocolliClienti", "Email", "Text(255) NULL"},
     {112, "DettaglioProtocolliClienti", "PEC", "Text(255) NULL"},
     {113, "DettaglioProtocolliClienti", "Fax", "Text(100) NULL"},
+    {114, "IssuedNumbers", nullptr,
+     "IssueYear Integer, Series Text(40), Number Integer, "
+     "IDProtocollo Integer CONSTRAINT IssuedNumbersProtocolli REFERENCES Protocolli (IDProtocollo) "
+     "ON UPDATE CASCADE ON DELETE CASCADE", Azione::NumeriEmessi},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -315,6 +321,7 @@ bool riempiTabellaStatoProtocollo(Connection &c) {
 
 struct Contesto {
     bool codiceBarre = false; // the installation-wide flag, read at step 26 for step 32
+    QStringList *avvisi = nullptr;
 };
 
 // The data action of a step. *luogo names the routine for the failure report.
@@ -424,6 +431,15 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::OrdinamentoPratiche:
         return impostaColonne(c, QStringLiteral("Utenti"),
                               {{QStringLiteral("OrdinamentoPraticheCrescente"), vero}});
+    case Azione::NumeriEmessi: {
+        // Entries of an old file that share a number do not stop the start.
+        QString nota, errore;
+        if (!PreparaNumeriEmessi(c, &nota, &errore))
+            return false;
+        if (!nota.isEmpty() && ctx.avvisi)
+            ctx.avvisi->append(nota);
+        return true;
+    }
     }
     return true;
 }
@@ -471,6 +487,7 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
         return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
 
     Contesto ctx;
+    ctx.avvisi = &esito.avvisi;
     for (const Passo &p : kPassi) {
         if (p.numero > ultimoPasso)
             break;
@@ -513,6 +530,8 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
 
 bool AggiornaDBAVersioneCorrente(Connection &c) {
     const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+    for (const QString &avviso : esito.avvisi)
+        qWarning("database upgrade: %s", qPrintable(avviso));
     if (esito.modificato)
         vlt::dialogs::MsgBox(LeggiStringaLingua("0011"), vlt::dialogs::Information, kTitoloProgramma);
     return esito.modificato;

@@ -6,14 +6,16 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 113;
+constexpr int kNumeroPassiAggiornamento = 114;
 
 struct EsitoAggiornamento {
     bool modificato = false; // at least one step was applied
     bool completato = false; // every step up to the last asked for is in place
     int passoFallito = 0;    // the step that failed, 0 when none did
     QString errore;
+    QStringList avvisi; // what a step kept as it found it (also in the log)
 };
 
 // Applies the missing steps from 1 to ultimoPasso in order. Each step runs with

@@ -40,7 +40,7 @@ bool apriFile(const QString &path, const QString &shown) {
 
 } // namespace
 
-bool ApriConShell(QWidget *owner, const QString &target) {
+bool ApriConShell(QObject *owner, const QString &target) {
     Q_UNUSED(owner); // the desktop's opener takes no owner window
     const QString t = target.trimmed();
     if (t.isEmpty())

@@ -4,51 +4,51 @@
 #include "core/database/LetturaValore.h"
 
 namespace {
-void esegui(const QString &luogo, const QString &sql, const QVariantList &params) {
+void esegui(vlt::db::Connection &conn, const QString &luogo, const QString &sql, const QVariantList &params) {
     GuastoDB g;
-    if (!EseguiComando(sql, params, &g))
+    if (!EseguiComando(conn, sql, params, &g))
         MostraErrore(luogo, g.numero, g.descrizione);
 }
 } // namespace
 
-void MemorizzaSettoreUtente(int idSettore, int idUtente) {
-    esegui(QStringLiteral("MemorizzaSettoreUtente "),
+void MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente) {
+    esegui(conn, QStringLiteral("MemorizzaSettoreUtente "),
            QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (?, ?)"),
            {idSettore, idUtente});
 }
 
-void EliminaSettoreUtente(int idSettore, int idUtente) {
+void EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente) {
     if (idUtente == 1)
         return;
-    esegui(QStringLiteral("EliminaSettoreUtente "),
+    esegui(conn, QStringLiteral("EliminaSettoreUtente "),
            QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente = ?"),
            {idSettore, idUtente});
 }
 
-void EliminaUtentiSettore(int idSettore) {
-    esegui(QStringLiteral("EliminaUtentiSettore "),
+void EliminaUtentiSettore(vlt::db::Connection &conn, int idSettore) {
+    esegui(conn, QStringLiteral("EliminaUtentiSettore "),
            QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ?"), {idSettore});
 }
 
-void MemorizzaGruppoContatto(int idGruppo, const QString &idContatto) {
-    esegui(QStringLiteral("MemorizzaGruppoContatto "),
+void MemorizzaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto) {
+    esegui(conn, QStringLiteral("MemorizzaGruppoContatto "),
            QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (?, ?)"),
            {idGruppo, idContatto});
 }
 
-void EliminaGruppoContatto(int idGruppo, const QString &idContatto) {
-    esegui(QStringLiteral("EliminaGruppoContatto "),
+void EliminaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto) {
+    esegui(conn, QStringLiteral("EliminaGruppoContatto "),
            QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ? AND IDContatto = ?"),
            {idGruppo, idContatto});
 }
 
-void EliminaAssociazioneAGruppi(const QString &idContatto) {
-    esegui(QStringLiteral("EliminaAssociazioneAGruppi "),
+void EliminaAssociazioneAGruppi(vlt::db::Connection &conn, const QString &idContatto) {
+    esegui(conn, QStringLiteral("EliminaAssociazioneAGruppi "),
            QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto});
 }
 
-void SvuotaGruppo(int idGruppo) {
+void SvuotaGruppo(vlt::db::Connection &conn, int idGruppo) {
     // Reported under the location word it has always carried.
-    esegui(QStringLiteral("EliminaGruppoContatto "),
+    esegui(conn, QStringLiteral("EliminaGruppoContatto "),
            QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ?"), {idGruppo});
 }

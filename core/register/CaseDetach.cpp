@@ -1,6 +1,7 @@
 #include "core/register/CaseDetach.h"
 
 #include "core/database/DataAccess.h"
+#include "core/database/LetturaValore.h"
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
@@ -8,13 +9,17 @@
 #include "core/startup/RunState.h"
 #include "platform/db/Recordset.h"
 
-void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) {
-    auto errore = [] {
-        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), DB().lastNativeError(),
-                     DB().lastError());
+void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const QString &titoloPratica) {
+    GuastoDB g;
+    if (!ConnessioneAperta(c, &g)) {
+        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), g.numero, g.descrizione);
+        return;
+    }
+    auto errore = [&c] {
+        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), c.lastNativeError(), c.lastError());
     };
     vlt::db::Recordset rs =
-        DB().query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
+        c.query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
                                   "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
                    {IDPratica});
     if (!rs.isOpen()) {
@@ -26,8 +31,8 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica + QLatin1Char(')');
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
         const int IDProtocollo = rs.value(QStringLiteral("IDProtocollo")).toInt();
-        if (!DB().exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
-                       {IDProtocollo})) {
+        if (!c.exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
+                    {IDProtocollo})) {
             errore();
             return;
         }
@@ -41,6 +46,6 @@ void DisassociaProtocolliDaPratica(int IDPratica, const QString &titoloPratica) 
         t.replace(QLatin1String("[R]"), pratica);
         t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
         t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
-        MemorizzaOperazione(t, IDProtocollo, 0);
+        MemorizzaOperazione(c, t, IDProtocollo, 0);
     }
 }

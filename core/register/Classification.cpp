@@ -28,7 +28,7 @@ struct Livello {
 };
 
 // Reads one row and formats its levels; false (after the message) on failure.
-bool componi(const QString &routine, const QString &id, const QString &sql, const QList<Livello> &livelli,
+bool componi(vlt::db::Connection &conn, const QString &routine, const QString &id, const QString &sql, const QList<Livello> &livelli,
              QString *out) {
     bool ok = false;
     const int chiave = id.trimmed().toInt(&ok);
@@ -36,9 +36,9 @@ bool componi(const QString &routine, const QString &id, const QString &sql, cons
         MostraErrore(routine + QLatin1Char(' '), 13, QStringLiteral("Type mismatch"));
         return false;
     }
-    vlt::db::Recordset rs = DB().query(sql, {chiave});
+    vlt::db::Recordset rs = conn.query(sql, {chiave});
     if (!rs.isOpen()) {
-        MostraErrore(routine + QLatin1Char(' '), DB().lastNativeError(), DB().lastError());
+        MostraErrore(routine + QLatin1Char(' '), conn.lastNativeError(), conn.lastError());
         return false;
     }
     if (!rs.hasCurrent()) {
@@ -47,10 +47,10 @@ bool componi(const QString &routine, const QString &id, const QString &sql, cons
         return false;
     }
     vlt::db::Recordset stili =
-        DB().query(QStringLiteral("SELECT VisualizzazioneTitoli, VisualizzazioneClassi, "
+        conn.query(QStringLiteral("SELECT VisualizzazioneTitoli, VisualizzazioneClassi, "
                                   "VisualizzazioneSottoClassi FROM Opzioni WHERE 1 = 1"));
     if (!stili.isOpen()) {
-        MostraErrore(routine + QLatin1Char(' '), DB().lastNativeError(), DB().lastError());
+        MostraErrore(routine + QLatin1Char(' '), conn.lastNativeError(), conn.lastError());
         return false;
     }
     QStringList parti;
@@ -84,9 +84,9 @@ QString NumeroNelloStile(const QVariant &numero, const QVariant &stile) {
     }
 }
 
-QString ClassificazioneDaIDSottoClasse(const QString &IDSottoClasse) {
+QString ClassificazioneDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse) {
     QString r;
-    componi(
+    componi(conn,
         QStringLiteral("ClassificazioneDaIDSottoClasse"), IDSottoClasse,
         QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse, "
                        "s.SottoClasse, s.Descrizione AS DescSottoClasse FROM SottoClassi s "
@@ -96,9 +96,9 @@ QString ClassificazioneDaIDSottoClasse(const QString &IDSottoClasse) {
     return r;
 }
 
-QString ClassificazioneDaIDClasse(const QString &IDClasse) {
+QString ClassificazioneDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse) {
     QString r;
-    componi(
+    componi(conn,
         QStringLiteral("ClassificazioneDaIDClasse"), IDClasse,
         QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo, c.Classe, c.Descrizione AS DescClasse "
                        "FROM Classi c INNER JOIN Titoli t ON t.IDTitolo = c.IDTitolo WHERE c.IDClasse = ?"),
@@ -106,9 +106,9 @@ QString ClassificazioneDaIDClasse(const QString &IDClasse) {
     return r;
 }
 
-QString ClassificazioneDaIDTitolo(const QString &IDTitolo) {
+QString ClassificazioneDaIDTitolo(vlt::db::Connection &conn, const QString &IDTitolo) {
     QString r;
-    componi(QStringLiteral("ClassificazioneDaIDTitolo"), IDTitolo,
+    componi(conn, QStringLiteral("ClassificazioneDaIDTitolo"), IDTitolo,
             QStringLiteral("SELECT t.Titolo, t.Descrizione AS DescTitolo FROM Titoli t WHERE t.IDTitolo = ?"),
             {kTitolo}, &r);
     return r;

@@ -3,6 +3,7 @@
 // sub-classes): each level's number in that level's numbering style, a space
 // and its description, the levels joined by "; ".
 
+#include "platform/db/Connection.h"
 #include <QString>
 #include <QVariant>
 
@@ -12,6 +13,6 @@ QString NumeroNelloStile(const QVariant &numero, const QVariant &stile);
 
 // Keys as text, as the entry window holds them. On a failure (a key no row
 // has, a database error) a message names the routine and the text is empty.
-QString ClassificazioneDaIDSottoClasse(const QString &IDSottoClasse);
-QString ClassificazioneDaIDClasse(const QString &IDClasse);
-QString ClassificazioneDaIDTitolo(const QString &IDTitolo);
+QString ClassificazioneDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse);
+QString ClassificazioneDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse);
+QString ClassificazioneDaIDTitolo(vlt::db::Connection &conn, const QString &IDTitolo);

@@ -14,11 +14,11 @@ const QString kSettoriVisibili =
                    "WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR DettaglioSettoriUtenti.IDUtente = ?");
 
 // Visible (V) and hidden (H) sectors of a user.
-bool contaSettori(int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g) {
+bool contaSettori(vlt::db::Connection &conn, int idUtente, qint64 *visibili, qint64 *nascosti, GuastoDB *g) {
     QVariant totale, vis;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM Settori"), {}, &totale, g))
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori"), {}, &totale, g))
         return false;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
                                     "OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
                                     "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
                                     "AND DettaglioSettoriUtenti.IDUtente = ?)"),
@@ -35,7 +35,7 @@ CondizioneSQL CondizioneNessunaRiga() {
     return {QStringLiteral("1 = 0"), {}};
 }
 
-CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
+CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente) {
     CondizioneProtocolli r;
     if (idUtente == 1)
         return r;
@@ -49,13 +49,13 @@ CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
     };
 
     QVariant soloPropri;
-    if (!LeggiValore(QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente},
+    if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente},
                      &soloPropri, &g))
         return fallita();
     const bool propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
 
     qint64 visibili = 0, nascosti = 0;
-    if (!contaSettori(idUtente, &visibili, &nascosti, &g))
+    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g))
         return fallita();
 
     QString s = QStringLiteral("Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
@@ -68,45 +68,45 @@ CondizioneProtocolli CondizioneBarraProtocolli(int idUtente) {
     // Notifications always name the signed-in user.
     const int corrente = Stato().IDUtenteCorrente;
     QVariant notificati;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
+    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
                      {corrente}, &notificati, &g))
         return fallita();
 
     if (visibili == 0 && notificati.toLongLong() == 0) {
         // Sector keys start at 1: no entry.
         if (propri) {
-            r.testo = QStringLiteral("(Protocolli.IDSettore = 0) AND (Protocolli.IDUtente = ?)");
-            r.parametri = {idUtente};
+            r.sql = QStringLiteral("(Protocolli.IDSettore = 0) AND (Protocolli.IDUtente = ?)");
+            r.values = {idUtente};
         } else {
-            r.testo = QStringLiteral("Protocolli.IDSettore = 0");
+            r.sql = QStringLiteral("Protocolli.IDSettore = 0");
         }
         r.NuovoEnabled = false;
         return r;
     }
     if (notificati.toLongLong() == 0) {
-        r.testo = s;
-        r.parametri = sp;
+        r.sql = s;
+        r.values = sp;
     } else {
-        r.testo =
+        r.sql =
             QStringLiteral("(") + s +
             QStringLiteral(") OR (Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
                            "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
-        r.parametri = sp;
-        r.parametri << corrente;
+        r.values = sp;
+        r.values << corrente;
     }
     r.NuovoEnabled = visibili == 0 ? false : !Stato().PermessiUtente.NuovoDisabilitato;
     return r;
 }
 
-CondizioneSQL CondizioneBarraPratiche(int idUtente) {
+CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
     if (idUtente == 1)
         return {};
     GuastoDB g;
     qint64 visibili = 0, nascosti = 0;
     QVariant notificati;
     const int corrente = Stato().IDUtenteCorrente;
-    if (!contaSettori(idUtente, &visibili, &nascosti, &g) ||
-        !LeggiValore(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
+    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g) ||
+        !LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
                      {corrente}, &notificati, &g)) {
         MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
         return CondizioneNessunaRiga();
@@ -115,35 +115,35 @@ CondizioneSQL CondizioneBarraPratiche(int idUtente) {
     if (nascosti == 0)
         return {};
     CondizioneSQL r;
-    r.testo = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
+    r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
               QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
-    r.parametri = {idUtente};
+    r.values = {idUtente};
     if (notificati.toLongLong() > 0) {
-        r.testo = QStringLiteral("(") + r.testo +
+        r.sql = QStringLiteral("(") + r.sql +
                   QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
                                  "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
-        r.parametri << corrente;
+        r.values << corrente;
     }
     return r;
 }
 
-bool VerificaSettoreUtente(int idUtente, int idSettore) {
+bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {
     if (idUtente == 1)
         return true;
     // A failed lookup is Null: the sector counts as hidden.
-    if (Nz(DLookup(QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"),
+    if (Nz(DLookup(conn, QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"),
                    QStringLiteral("IDSettore = ?"), {idSettore}),
            false)
             .toInt() != 0)
         return true;
-    return Nz(DLookup(QStringLiteral("IDSettore"), QStringLiteral("DettaglioSettoriUtenti"),
+    return Nz(DLookup(conn, QStringLiteral("IDSettore"), QStringLiteral("DettaglioSettoriUtenti"),
                       QStringLiteral("IDSettore = ? AND IDUtente = ?"), {idSettore, idUtente}),
               0)
                .toInt() != 0;
 }
 
-bool VerificaProtocolloNotificato(int idProtocollo, int idUtente) {
-    return Nz(DLookup(QStringLiteral("IDProtocollo"), QStringLiteral("DettaglioProtocolliUtenti"),
+bool VerificaProtocolloNotificato(vlt::db::Connection &conn, int idProtocollo, int idUtente) {
+    return Nz(DLookup(conn, QStringLiteral("IDProtocollo"), QStringLiteral("DettaglioProtocolliUtenti"),
                       QStringLiteral("IDProtocollo = ? AND IDUtente = ?"), {idProtocollo, idUtente}),
               0)
                .toInt() == idProtocollo;

@@ -2,6 +2,8 @@
 // Which register entries and case files a user may see. The conditions are
 // meant for statements that read Protocolli or Pratiche under those names.
 
+#include "platform/db/Connection.h"
+#include "platform/db/SqlCondition.h"
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -9,11 +11,7 @@
 // A condition to put after WHERE (or into a bar's filter), its values bound to
 // the ? placeholders in order. An empty text means no restriction. The text
 // may hold a top-level OR: put it in parentheses when joining it with AND.
-struct CondizioneSQL {
-    QString testo;
-    QVariantList parametri;
-    bool vuota() const { return testo.isEmpty(); }
-};
+using CondizioneSQL = vlt::db::SqlCondition;
 
 // The register's condition and its new-entry permission.
 struct CondizioneProtocolli : CondizioneSQL {
@@ -25,11 +23,11 @@ struct CondizioneProtocolli : CondizioneSQL {
 CondizioneSQL CondizioneNessunaRiga();
 
 // The register entries user idUtente may see (the built-in administrator: all).
-CondizioneProtocolli CondizioneBarraProtocolli(int idUtente);
+CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente);
 // The case files user idUtente may see.
-CondizioneSQL CondizioneBarraPratiche(int idUtente);
+CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente);
 
 // The sector is visible to the user (managed by all users, or he works in it).
-bool VerificaSettoreUtente(int idUtente, int idSettore);
+bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore);
 // A notification row links the entry and the user.
-bool VerificaProtocolloNotificato(int idProtocollo, int idUtente);
+bool VerificaProtocolloNotificato(vlt::db::Connection &conn, int idProtocollo, int idUtente);

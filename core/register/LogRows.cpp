@@ -1,15 +1,22 @@
 #include "core/register/LogRows.h"
 
+#include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/signin/LogOperazioni.h"
-#include "core/startup/RunState.h"
 
-void RigheLogInSospeso::Memorizza() const {
+void RigheLogInSospeso::Memorizza(vlt::db::Connection &c) const {
+    if (isEmpty())
+        return;
+    GuastoDB g;
+    if (!ConnessioneAperta(c, &g)) {
+        MostraErrore(routine + QLatin1Char(' '), g.numero, g.descrizione);
+        return;
+    }
     for (const RigaLog &r : righe)
-        MemorizzaOperazione(r.Testo, r.IDProtocollo, r.IDPratica);
+        MemorizzaOperazione(c, r.Testo, r.IDProtocollo, r.IDPratica);
     if (ScollegaIDProtocollo == 0)
         return;
-    if (!DB().exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
-                   {ScollegaIDProtocollo}))
-        MostraErrore(routine + QLatin1Char(' '), DB().lastNativeError(), DB().lastError());
+    if (!c.exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
+                {ScollegaIDProtocollo}))
+        MostraErrore(routine + QLatin1Char(' '), c.lastNativeError(), c.lastError());
 }

@@ -2,6 +2,8 @@
 // Operations-log rows that describe an operation are built before it (while
 // the old values can still be read) and written only once it has succeeded.
 
+#include "platform/db/Connection.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,10 +19,10 @@ public:
     // A deleted entry: its earlier rows lose their link to it once the
     // deletion row is written (0: none).
     int ScollegaIDProtocollo = 0;
-    // Routine named in the failure report of the unlinking.
+    // Routine named in the failure reports.
     QString routine;
 
     bool isEmpty() const { return righe.isEmpty() && ScollegaIDProtocollo == 0; }
-    // Call after the operation succeeded.
-    void Memorizza() const;
+    // Call after the operation succeeded. A closed connection is reported.
+    void Memorizza(vlt::db::Connection &c) const;
 };

@@ -1,10 +1,16 @@
 #include "core/register/NumerazioneProtocolli.h"
 
 #include "core/database/DataAccess.h"
-#include "core/text/DateText.h"
-#include "core/startup/ErrorReport.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QElapsedTimer>
 
 #include <QStringList>
 
@@ -12,6 +18,7 @@ bool NumerazioneSeparataEntrataUscita = false;
 bool NumerazioneSeparataPerSettori = false;
 QString DataProtocolloPrecedente;
 QString DataProtocolloSuccessivo;
+const char *const kTabellaNumeriEmessi = "IssuedNumbers";
 
 namespace {
 
@@ -22,92 +29,104 @@ using vlt::db::Dialect;
 constexpr int kTipoNonCorrispondente = 13;
 constexpr int kArgomentoNonValido = 5;
 constexpr int kNessunRecordCorrente = 3021;
+// SQLite's "database is busy".
+constexpr int kOccupato = 5;
 
-// The sequence a statement is narrowed to.
+// The sequence of an entry: perSettore follows the option, so an entry
+// without a sector is in sequence 0 of the sectors while its number counts
+// over all of them.
 struct Serie {
     bool perVerso = false;
     int verso = 0;
     bool perSettore = false;
     int settore = 0;
+    bool tuttiISettori() const { return perSettore && settore == 0; }
 };
 
-// The year of DataProtocollo as the numbering index holds it. Stored dates are
-// text "yyyy-MM-dd HH:mm:ss", so its first four characters are the year.
+// The sequence as the ledger names it.
+QString codiceSerie(const Serie &s) {
+    QString codice;
+    if (s.perVerso)
+        codice += QStringLiteral("E%1").arg(s.verso);
+    if (s.perSettore)
+        codice += QStringLiteral("S%1").arg(s.settore);
+    return codice.isEmpty() ? QStringLiteral("N") : codice;
+}
+
+// The same over the stored entries.
+QString espressioneSerie(bool perVerso, bool perSettore) {
+    QStringList parti;
+    if (perVerso)
+        parti << QStringLiteral("'E' || CAST(COALESCE(Protocolli.EntrataUscita, 0) AS VARCHAR(12))");
+    if (perSettore)
+        parti << QStringLiteral("'S' || CAST(COALESCE(Protocolli.IDSettore, 0) AS VARCHAR(12))");
+    return parti.isEmpty() ? QStringLiteral("'N'") : parti.join(QStringLiteral(" || "));
+}
+
+// The year of DataProtocollo as a number. Stored dates are text
+// "yyyy-MM-dd HH:mm:ss" on SQLite, so its first four characters are the year.
 QString espressioneAnno(Dialect d, const QString &colonna) {
     if (d == Dialect::PostgreSQL)
         return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(colonna);
-    return QStringLiteral("substr(%1, 1, 4)").arg(colonna);
+    return QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(colonna);
 }
 
-QVariant valoreAnno(Dialect d, int anno) {
-    if (d == Dialect::PostgreSQL)
-        return anno;
-    return QStringLiteral("%1").arg(anno, 4, 10, QLatin1Char('0'));
-}
-
-// How a statement reaches the entries of one year: through the yearly
-// number (year, sequence, number) or through the dates (sequence, date).
-enum class Via { Numero, Data };
-
-// Entries of the year, narrowed to the sequence. The year is the half-open
-// range [1 January, next 1 January); on the number's way a year term in front
-// of it lets the engine go straight to the year in the numbering index.
-QString filtro(Dialect d, Via via, int anno, const Serie &s, QVariantList *params) {
-    QString w;
-    if (via == Via::Numero) {
-        w = espressioneAnno(d, QStringLiteral("Protocolli.DataProtocollo")) + QStringLiteral(" = ? AND ");
-        *params << valoreAnno(d, anno);
-    }
-    w += QStringLiteral("Protocolli.DataProtocollo >= ? AND Protocolli.DataProtocollo < ?");
+// Entries of the year, narrowed to the sequence: the half-open range
+// [1 January, next 1 January), which the dates index serves. Without a sector
+// the sector narrowing is left out.
+QString filtro(int anno, const Serie &s, QVariantList *params) {
+    QString w = QStringLiteral("Protocolli.DataProtocollo >= ? AND Protocolli.DataProtocollo < ?");
     *params << QDateTime(QDate(anno, 1, 1), QTime(0, 0)) << QDateTime(QDate(anno + 1, 1, 1), QTime(0, 0));
     if (s.perVerso) {
         w += QStringLiteral(" AND Protocolli.EntrataUscita = ?");
         *params << s.verso;
     }
-    if (s.perSettore) {
-        // The unique index holds no sector as 0, so that it guards those too.
-        w += via == Via::Numero ? QStringLiteral(" AND COALESCE(Protocolli.IDSettore, 0) = ?")
-                                : QStringLiteral(" AND Protocolli.IDSettore = ?");
+    if (s.perSettore && s.settore != 0) {
+        w += QStringLiteral(" AND Protocolli.IDSettore = ?");
         *params << s.settore;
     }
     return w;
 }
 
-// The indexes of the sequences the options make: the unique one on the yearly
-// number, and one on the dates for the last date and the neighbouring dates.
+// The index on the dates of the sequences each choice of options makes, for
+// the last date and the neighbouring dates.
 struct FormaIndice {
-    const char *numero;
-    const char *data;
+    const char *nome;
     bool perVerso;
     bool perSettore;
 };
 constexpr FormaIndice kForme[] = {
-    {"UX_Protocolli_NumeroAnno", "IX_Protocolli_DataNumero", false, false},
-    {"UX_Protocolli_NumeroAnnoVerso", "IX_Protocolli_DataNumeroVerso", true, false},
-    {"UX_Protocolli_NumeroAnnoSettore", "IX_Protocolli_DataNumeroSettore", false, true},
-    {"UX_Protocolli_NumeroAnnoVersoSettore", "IX_Protocolli_DataNumeroVersoSettore", true, true},
+    {"IX_Protocolli_DataNumero", false, false},
+    {"IX_Protocolli_DataNumeroVerso", true, false},
+    {"IX_Protocolli_DataNumeroSettore", false, true},
+    {"IX_Protocolli_DataNumeroVersoSettore", true, true},
 };
+// The unique number indexes over Protocolli that the ledger replaced.
+constexpr const char *kIndiciUniciVecchi[] = {
+    "UX_Protocolli_NumeroAnno", "UX_Protocolli_NumeroAnnoVerso", "UX_Protocolli_NumeroAnnoSettore",
+    "UX_Protocolli_NumeroAnnoVersoSettore"};
 
-QStringList colonneSerie(const FormaIndice &f, Via via) {
+// Plain columns only, so the dates are read from the index alone.
+QString colonneIndiceData(const FormaIndice &f) {
     QStringList col;
     if (f.perVerso)
         col << QStringLiteral("EntrataUscita");
     if (f.perSettore)
-        col << (via == Via::Numero ? QStringLiteral("COALESCE(IDSettore, 0)") : QStringLiteral("IDSettore"));
-    return col;
+        col << QStringLiteral("IDSettore");
+    col << QStringLiteral("DataProtocollo") << QStringLiteral("NumProtocollo");
+    return col.join(QStringLiteral(", "));
 }
 
-QString colonneIndiceNumero(Dialect d, const FormaIndice &f) {
-    return (QStringList{espressioneAnno(d, QStringLiteral("DataProtocollo"))} + colonneSerie(f, Via::Numero) +
-            QStringList{QStringLiteral("NumProtocollo")})
-        .join(QStringLiteral(", "));
-}
-
-// Plain columns only, so the dates are read from the index alone.
-QString colonneIndiceData(const FormaIndice &f) {
-    return (colonneSerie(f, Via::Data) +
-            QStringList{QStringLiteral("DataProtocollo"), QStringLiteral("NumProtocollo")})
-        .join(QStringLiteral(", "));
+bool indiceEsiste(Connection &c, const char *nome, bool *esiste) {
+    bool ok = false;
+    const QVariant n =
+        c.dialect() == Dialect::PostgreSQL
+            ? c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
+                       {QString::fromLatin1(nome).toLower()}, &ok)
+            : c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?"),
+                       {QStringLiteral("index"), QString::fromLatin1(nome)}, &ok);
+    *esiste = n.toInt() > 0;
+    return ok;
 }
 
 // The direction must be known when the sequences are split by it.
@@ -119,13 +138,46 @@ bool controllaVerso(const Serie &s, GuastoDB *g) {
     return true;
 }
 
-// Highest number of the sequence in the year, plus 1.
+bool apertaEValida(Connection &c, const QDateTime &data, GuastoDB *g) {
+    if (!ConnessioneAperta(c, g))
+        return false;
+    if (!data.isValid()) {
+        *g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
+        return false;
+    }
+    return true;
+}
+
+// The highest number issued in the sequence that year, plus 1. Without a
+// sector the count runs over every sector's sequence. A sequence with no
+// number issued yet that year (its first, or the options have just changed)
+// goes on from the stored entries that fall in it.
 bool prossimoNumero(Connection &c, int anno, const Serie &s, int *numero, GuastoDB *g) {
-    QVariantList p;
-    const QString sql = QStringLiteral("SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE ") +
-                        filtro(c.dialect(), Via::Numero, anno, s, &p);
+    QString sql = QStringLiteral("SELECT MAX(Number) FROM %1 WHERE IssueYear = ? AND ")
+                      .arg(QLatin1String(kTabellaNumeriEmessi));
+    QVariantList p{anno};
+    const QString codice = codiceSerie(s);
+    if (s.tuttiISettori()) {
+        // "S0" -> every code from "S" to "T"; "E1S0" -> from "E1S" to "E1T".
+        const QString prefisso = codice.chopped(1);
+        sql += QStringLiteral("Series >= ? AND Series < ?");
+        p << prefisso << prefisso.chopped(1) + QLatin1Char('T');
+    } else {
+        sql += QStringLiteral("Series = ?");
+        p << codice;
+    }
     QVariant v;
     if (!LeggiValore(c, sql, p, &v, g))
+        return false;
+    if (!v.isNull()) {
+        *numero = v.toInt() + 1;
+        return true;
+    }
+    QVariantList ps;
+    if (!LeggiValore(c,
+                     QStringLiteral("SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE ") +
+                         filtro(anno, s, &ps),
+                     ps, &v, g))
         return false;
     *numero = v.isNull() ? 1 : v.toInt() + 1;
     return true;
@@ -147,6 +199,42 @@ bool leggiOpzioniNumerazione(Connection &c, bool *perVerso, bool *perSettore, Gu
     return true;
 }
 
+// Files the entries without a line under these options; counts in *condivisi
+// those whose number another entry of the sequence already holds.
+bool registraNumeriEsistenti(Connection &c, bool perVerso, bool perSettore, int *condivisi, GuastoDB *g) {
+    const QString voci =
+        QStringLiteral("SELECT %1 AS Anno, %2 AS Serie, Protocolli.NumProtocollo AS Numero, "
+                       "Protocolli.IDProtocollo AS ID FROM Protocolli "
+                       "WHERE Protocolli.NumProtocollo IS NOT NULL AND Protocolli.DataProtocollo IS NOT NULL")
+            .arg(espressioneAnno(c.dialect(), QStringLiteral("Protocolli.DataProtocollo")),
+                 espressioneSerie(perVerso, perSettore));
+    const QString tabella = QLatin1String(kTabellaNumeriEmessi);
+    const QString presente = QStringLiteral("SELECT 1 FROM %1 l WHERE l.IssueYear = d.Anno AND l.Series = d.Serie "
+                                            "AND l.Number = d.Numero")
+                                 .arg(tabella);
+    if (!c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) "
+                               "SELECT d.Anno, d.Serie, d.Numero, MIN(d.ID) FROM (%2) d "
+                               "GROUP BY d.Anno, d.Serie, d.Numero HAVING NOT EXISTS (%3)")
+                    .arg(tabella, voci, presente))) {
+        *g = {c.lastNativeError(), c.lastError()};
+        return false;
+    }
+    QVariant n;
+    if (!LeggiValore(c,
+                     QStringLiteral("SELECT COUNT(*) FROM (%1) d WHERE NOT EXISTS (%2 AND l.IDProtocollo = d.ID)")
+                         .arg(voci, presente),
+                     {}, &n, g))
+        return false;
+    *condivisi = n.toInt();
+    return true;
+}
+
+QString notaCondivisi(int condivisi) {
+    return QStringLiteral("%1 register entries share their number with another entry of the same sequence; "
+                          "they keep it")
+        .arg(condivisi);
+}
+
 QDateTime dataDi(const QVariant &v) {
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
@@ -155,29 +243,23 @@ QDateTime dataDi(const QVariant &v) {
     return LeggiDataOraTesto(v.toString());
 }
 
-// False on failure (g tells why) or when the caller's check refused (*rifiutato).
-bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int anno,
-                      const ControlloRegistrazione &controllo, EsitoRegistrazione *r, bool *rifiutato,
-                      GuastoDB *g) {
-    vlt::db::WriteTransaction tx(c);
-    if (!tx.active()) {
-        *g = {c.lastNativeError(), c.lastError()};
-        return false;
-    }
+enum class Scrittura { Fatta, Rifiutata, Fallita };
+
+// Key, number, row and ledger line, in the caller's transaction.
+Scrittura scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int anno,
+                           const ControlloRegistrazione &controllo, EsitoRegistrazione *r, GuastoDB *g) {
     QVariant chiave;
     if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
                      &chiave, g))
-        return false;
+        return Scrittura::Fallita;
     int numero = 0;
     if (!prossimoNumero(c, anno, s, &numero, g))
-        return false;
+        return Scrittura::Fallita;
     valori.insert(QStringLiteral("IDProtocollo"), chiave.toInt());
     valori.insert(QStringLiteral("NumProtocollo"), numero);
     if (controllo) {
-        if (!controllo(valori)) {
-            *rifiutato = true;
-            return false;
-        }
+        if (!controllo(valori))
+            return Scrittura::Rifiutata;
         // The check may not renumber the entry.
         valori.insert(QStringLiteral("IDProtocollo"), chiave.toInt());
         valori.insert(QStringLiteral("NumProtocollo"), numero);
@@ -187,7 +269,7 @@ bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int an
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
         if (!NomeSQLSemplice(it.key())) {
             *g = {kArgomentoNonValido, QStringLiteral("not a column name: %1").arg(it.key())};
-            return false;
+            return Scrittura::Fallita;
         }
         colonne << it.key();
         segnaposto << QStringLiteral("?");
@@ -196,30 +278,28 @@ bool scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int an
     if (!c.exec(QStringLiteral("INSERT INTO Protocolli (%1) VALUES (%2)")
                     .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))),
                 params) ||
-        !tx.commit()) {
+        !c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
+                    .arg(QLatin1String(kTabellaNumeriEmessi)),
+                {anno, codiceSerie(s), numero, chiave.toInt()})) {
         *g = {c.lastNativeError(), c.lastError()};
-        return false;
+        return Scrittura::Fallita;
     }
     r->IDProtocollo = chiave.toInt();
     r->NumProtocollo = numero;
-    return true;
+    return Scrittura::Fatta;
 }
 
 } // namespace
 
-int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &serie) {
+int GeneraProgressivoProtocollo(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
-    // No sector chosen: the count runs over the year (or direction) alone.
-    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita,
-                  NumerazioneSeparataPerSettori && serie.IDSettore != 0, serie.IDSettore};
+    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
+                  serie.IDSettore};
     int numero = 0;
-    if (c && !data.isValid())
-        g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
-    else if (c && controllaVerso(s, &g) && prossimoNumero(*c, data.date().year(), s, &numero, &g)) {
+    if (apertaEValida(c, data, &g) && controllaVerso(s, &g) &&
+        prossimoNumero(c, data.date().year(), s, &numero, &g)) {
         // The option set meanwhile on another computer takes effect here too.
-        if (Nz(DLookup(QStringLiteral("ProtocolloSeparatoPerSettori"), QStringLiteral("Opzioni")), false)
-                .toInt() != 0)
+        if (c.scalar(QStringLiteral("SELECT ProtocolloSeparatoPerSettori FROM Opzioni")).toInt() != 0)
             NumerazioneSeparataPerSettori = true;
         return numero;
     }
@@ -227,27 +307,23 @@ int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &se
     return 0;
 }
 
-QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtocollo &serie) {
+QDateTime DataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
-    if (c && !data.isValid())
-        g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
-    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
-            serie.IDSettore};
-    if (!c || !data.isValid() || !controllaVerso(s, &g)) {
+    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
+                  serie.IDSettore};
+    if (!apertaEValida(c, data, &g) || !controllaVerso(s, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
     }
     const int anno = data.date().year();
     const QDateTime nessuna(QDate(anno - 1, 12, 31), QTime(0, 0));
     // Split by sector with no sector chosen: no entry is of its sequence.
-    if (s.perSettore && s.settore == 0)
+    if (s.tuttiISettori())
         return nessuna;
     QVariantList p;
     QVariant v;
-    if (!LeggiValore(*c,
-                     QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
-                         filtro(c->dialect(), Via::Data, anno, s, &p),
+    if (!LeggiValore(c, QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
+                            filtro(anno, s, &p),
                      p, &v, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
@@ -257,30 +333,27 @@ QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtoco
     return LeggiDataOraTesto(v.toString());
 }
 
-int UltimoProtocolloDellAnno(const QDateTime &data) {
+int UltimoProtocolloDellAnno(Connection &c, const QDateTime &data) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
-    if (c && !data.isValid())
-        g = {kTipoNonCorrispondente, QStringLiteral("Type mismatch")};
     QVariant v;
-    if (c && data.isValid()) {
+    if (apertaEValida(c, data, &g)) {
         QVariantList p;
         const QString sql = QStringLiteral("SELECT MAX(Protocolli.IDProtocollo) FROM Protocolli WHERE ") +
-                            filtro(c->dialect(), Via::Data, data.date().year(), Serie{}, &p);
-        if (LeggiValore(*c, sql, p, &v, &g))
+                            filtro(data.date().year(), Serie{}, &p);
+        if (LeggiValore(c, sql, p, &v, &g))
             return v.isNull() ? 0 : v.toInt();
     }
     MostraErroreBreve(QStringLiteral("UltimoProtocolloDellAnno "), g.numero, g.descrizione);
     return 0;
 }
 
-void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const SerieProtocollo &serie) {
+void DataProtocolliPrecedenteESuccessivo(Connection &c, int numero, const QString &data,
+                                         const SerieProtocollo &serie) {
     GuastoDB g;
     auto fallita = [&]() {
         MostraErroreBreve(QStringLiteral("DataProtocolliPrecedenteESuccessivo "), g.numero, g.descrizione);
     };
-    Connection *c = ConnessioneAperta(&g);
-    if (!c)
+    if (!ConnessioneAperta(c, &g))
         return fallita();
     const QDateTime d = LeggiDataOraTesto(data);
     if (!d.isValid()) {
@@ -291,11 +364,11 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
     // Without a neighbour the bound is the year's first or last day.
     DataProtocolloPrecedente = TestoDataBreve(QDate(anno, 1, 1));
     DataProtocolloSuccessivo = TestoDataBreve(QDate(anno, 12, 31));
-    Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
-            serie.IDSettore};
+    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
+                  serie.IDSettore};
     if (!controllaVerso(s, &g))
         return fallita();
-    if (s.perSettore && s.settore == 0)
+    if (s.tuttiISettori())
         return;
 
     // The latest date among all lower numbers, the earliest among all higher.
@@ -309,35 +382,34 @@ void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const 
                              {"MIN", ">=", numero + 1, &DataProtocolloSuccessivo}};
     for (const Vicino &vc : vicini) {
         QVariantList p;
-        const QString sql =
-            QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
-                .arg(QLatin1String(vc.aggregato)) +
-            filtro(c->dialect(), Via::Data, anno, s, &p) +
-            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
+        const QString sql = QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
+                                .arg(QLatin1String(vc.aggregato)) +
+                            filtro(anno, s, &p) +
+                            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
         p << vc.limite;
         QVariant v;
-        if (!LeggiValore(*c, sql, p, &v, &g))
+        if (!LeggiValore(c, sql, p, &v, &g))
             return fallita();
         if (!v.isNull())
             *vc.testo = TestoDataBreve(LeggiDataOraTesto(v.toString()).date());
     }
 }
 
-int GeneraProgressivoPratica() {
+int GeneraProgressivoPratica(Connection &c) {
     GuastoDB g;
     QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT MAX(Pratiche.IDPratica) FROM Pratiche"), {}, &v, &g)) {
+    if (!ConnessioneAperta(c, &g) ||
+        !LeggiValore(c, QStringLiteral("SELECT MAX(Pratiche.IDPratica) FROM Pratiche"), {}, &v, &g)) {
         MostraErroreBreve(QStringLiteral("GeneraProgressivoPratica "), g.numero, g.descrizione);
         return 0;
     }
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
-void ImpostaVariabiliProtocolliSeparati() {
+void ImpostaVariabiliProtocolliSeparati(Connection &c) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
     bool perVerso = false, perSettore = false;
-    if (!c || !leggiOpzioniNumerazione(*c, &perVerso, &perSettore, &g)) {
+    if (!ConnessioneAperta(c, &g) || !leggiOpzioniNumerazione(c, &perVerso, &perSettore, &g)) {
         MostraErrore(QStringLiteral("ImpostaVariabiliProtocolliSeparati "), g.numero, g.descrizione);
         return;
     }
@@ -345,68 +417,100 @@ void ImpostaVariabiliProtocolliSeparati() {
     NumerazioneSeparataPerSettori = perSettore;
 }
 
-int NumSettoriProtocollo() {
+namespace {
+int contaOMostra(Connection &c, const QString &routine, const QString &sql) {
     GuastoDB g;
     QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(*) FROM (SELECT Protocolli.IDSettore FROM Protocolli "
-                                    "GROUP BY Protocolli.IDSettore) AS Gruppi"),
-                     {}, &v, &g)) {
-        MostraErrore(QStringLiteral("NumSettoriProtocollo "), g.numero, g.descrizione);
+    if (!ConnessioneAperta(c, &g) || !LeggiValore(c, sql, {}, &v, &g)) {
+        MostraErrore(routine + QLatin1Char(' '), g.numero, g.descrizione);
         return 0;
     }
     return v.toInt();
 }
+} // namespace
 
-int NumSettori() {
-    GuastoDB g;
-    QVariant v;
-    if (!LeggiValore(QStringLiteral("SELECT COUNT(Settori.IDSettore) FROM Settori"), {}, &v, &g)) {
-        MostraErrore(QStringLiteral("NumSettori "), g.numero, g.descrizione);
-        return 0;
-    }
-    return v.toInt();
+int NumSettoriProtocollo(Connection &c) {
+    return contaOMostra(c, QStringLiteral("NumSettoriProtocollo"),
+                        QStringLiteral("SELECT COUNT(*) FROM (SELECT Protocolli.IDSettore FROM Protocolli "
+                                       "GROUP BY Protocolli.IDSettore) AS Gruppi"));
 }
 
-int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const QString &tipoDocumento) {
+int NumSettori(Connection &c) {
+    return contaOMostra(c, QStringLiteral("NumSettori"), QStringLiteral("SELECT COUNT(*) FROM Settori"));
+}
+
+int ContaProtocolliTipoDocumento(Connection &c, int idProtocollo, const QDateTime &data,
+                                 const QString &tipoDocumento) {
     GuastoDB g;
-    Connection *c = ConnessioneAperta(&g);
-    if (!c || !data.isValid())
+    if (!apertaEValida(c, data, &g))
         return 0;
     QVariantList p{tipoDocumento};
     const QString sql =
         QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) FROM TipiDocumento INNER JOIN Protocolli "
                        "ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
                        "WHERE TipiDocumento.Descrizione = ? AND ") +
-        filtro(c->dialect(), Via::Data, data.date().year(), Serie{}, &p) +
-        QStringLiteral(" AND Protocolli.IDProtocollo < ?");
+        filtro(data.date().year(), Serie{}, &p) + QStringLiteral(" AND Protocolli.IDProtocollo < ?");
     p << idProtocollo;
     QVariant v;
-    if (!LeggiValore(*c, sql, p, &v, &g))
+    if (!LeggiValore(c, sql, p, &v, &g))
         return 0;
     return v.toInt();
 }
 
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati,
-                                      const ControlloRegistrazione &controllo) {
+EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valoriDati,
+                                      const ControlloRegistrazione &controllo, int attesaMassimaMs) {
     EsitoRegistrazione r;
     GuastoDB g;
-    QVariantMap valori = valoriDati;
-    const QDateTime data = dataDi(valori.value(QStringLiteral("DataProtocollo")));
-    const Serie s{NumerazioneSeparataEntrataUscita, valori.value(QStringLiteral("EntrataUscita")).toInt(),
-                  NumerazioneSeparataPerSettori && valori.value(QStringLiteral("IDSettore")).toInt() != 0,
-                  valori.value(QStringLiteral("IDSettore")).toInt()};
-    Connection *c = ConnessioneAperta(&g);
-    bool scritto = false, rifiutato = false;
-    if (c && !data.isValid())
-        g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};
-    else if (c && controllaVerso(s, &g)) {
-        valori.insert(QStringLiteral("DataProtocollo"), data);
-        scritto = scriviProtocollo(*c, valori, s, data.date().year(), controllo, &r, &rifiutato, &g);
-        if (rifiutato)
-            return r;
+    const QDateTime data = dataDi(valoriDati.value(QStringLiteral("DataProtocollo")));
+    const Serie s{NumerazioneSeparataEntrataUscita, valoriDati.value(QStringLiteral("EntrataUscita")).toInt(),
+                  NumerazioneSeparataPerSettori, valoriDati.value(QStringLiteral("IDSettore")).toInt()};
+    bool scritto = false;
+    if (ConnessioneAperta(c, &g) && controllaVerso(s, &g)) {
+        if (!data.isValid())
+            g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};
+        QElapsedTimer orologio;
+        orologio.start();
+        // A commit that meets a reader past the busy wait is undone whole and
+        // tried again while the bound allows.
+        while (data.isValid() && !scritto) {
+            const int resta = qMax<qint64>(0, attesaMassimaMs - orologio.elapsed());
+            vlt::db::QueuedWriteTransaction tx(c, resta, QLatin1String(kTabellaNumeriEmessi));
+            r.attesaMs += tx.waitedMs();
+            if (tx.busy()) {
+                r.occupato = true;
+                break;
+            }
+            if (!tx.active()) {
+                g = {c.lastNativeError(), c.lastError()};
+                break;
+            }
+            QVariantMap valori = valoriDati;
+            valori.insert(QStringLiteral("DataProtocollo"), data);
+            const Scrittura esito = scriviProtocollo(c, valori, s, data.date().year(), controllo, &r, &g);
+            if (esito == Scrittura::Rifiutata)
+                return r;
+            if (esito == Scrittura::Fallita)
+                break;
+            scritto = tx.commit();
+            if (!scritto) {
+                g = {c.lastNativeError(), c.lastError()};
+                if (!c.lastErrorWasBusy())
+                    break;
+                r.occupato = orologio.elapsed() >= attesaMassimaMs;
+                if (r.occupato)
+                    break;
+            }
+        }
     }
     // Reported once the transaction is over, so no box waits holding the lock.
+    if (r.occupato) {
+        r.IDProtocollo = r.NumProtocollo = 0;
+        r.errore = LeggiStringaLingua("DB07");
+        vlt::dialogs::MsgBox(r.errore, vlt::dialogs::Exclamation, kTitoloProgramma);
+        return r;
+    }
     if (!scritto) {
+        r.IDProtocollo = r.NumProtocollo = 0;
         r.errore = g.descrizione;
         MostraErroreBreve(QStringLiteral("RegistraProtocollo "), g.numero, g.descrizione);
         return r;
@@ -415,36 +519,85 @@ EsitoRegistrazione RegistraProtocollo(const QVariantMap &valoriDati,
     return r;
 }
 
-bool AssicuraIndiceNumerazione(Connection &c, QString *errore) {
-    GuastoDB g;
-    bool perVerso = false, perSettore = false;
-    if (!leggiOpzioniNumerazione(c, &perVerso, &perSettore, &g)) {
-        if (errore)
-            *errore = g.descrizione;
+namespace {
+
+const FormaIndice &formaPer(bool perVerso, bool perSettore) {
+    for (const FormaIndice &f : kForme)
+        if (f.perVerso == perVerso && f.perSettore == perSettore)
+            return f;
+    return kForme[0];
+}
+
+// Files the entries under these options and makes their dates index (the
+// mark that the ledger knows them), dropping those of other options.
+bool allinea(Connection &c, bool perVerso, bool perSettore, QString *nota, GuastoDB *g) {
+    const FormaIndice &voluta = formaPer(perVerso, perSettore);
+    for (const FormaIndice &f : kForme) {
+        if (&f != &voluta && !c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(f.nome)))) {
+            *g = {c.lastNativeError(), c.lastError()};
+            return false;
+        }
+    }
+    int condivisi = 0;
+    if (!registraNumeriEsistenti(c, perVerso, perSettore, &condivisi, g))
+        return false;
+    if (!c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
+                    .arg(QLatin1String(voluta.nome), colonneIndiceData(voluta)))) {
+        *g = {c.lastNativeError(), c.lastError()};
         return false;
     }
-    // An index left from other options would refuse numbers that are now right.
-    const FormaIndice *voluta = nullptr;
-    for (const FormaIndice &f : kForme) {
-        if (f.perVerso == perVerso && f.perSettore == perSettore) {
-            voluta = &f;
-            continue;
-        }
-        for (const char *nome : {f.numero, f.data}) {
-            if (!c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(nome)))) {
-                if (errore)
-                    *errore = c.lastError();
-                return false;
+    if (nota)
+        *nota = condivisi > 0 ? notaCondivisi(condivisi) : QString();
+    return true;
+}
+
+} // namespace
+
+bool PreparaNumeriEmessi(Connection &c, QString *nota, QString *errore) {
+    GuastoDB g;
+    const QString tabella = QLatin1String(kTabellaNumeriEmessi);
+    bool ok = c.exec(QStringLiteral("CREATE UNIQUE INDEX UX_%1 ON %1 (IssueYear, Series, Number)").arg(tabella)) &&
+              c.exec(QStringLiteral("CREATE INDEX IX_%1_Protocollo ON %1 (IDProtocollo)").arg(tabella));
+    for (const char *nome : kIndiciUniciVecchi)
+        ok = ok && c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(nome)));
+    if (!ok)
+        g = {c.lastNativeError(), c.lastError()};
+    // A file without its options row counts in one sequence.
+    bool perVerso = false, perSettore = false;
+    if (ok && !leggiOpzioniNumerazione(c, &perVerso, &perSettore, &g)) {
+        ok = g.numero == kNessunRecordCorrente;
+        if (ok)
+            g = {};
+    }
+    ok = ok && allinea(c, perVerso, perSettore, nota, &g);
+    if (!ok && errore)
+        *errore = g.descrizione;
+    return ok;
+}
+
+bool AllineaNumerazione(Connection &c, QString *nota) {
+    GuastoDB g;
+    bool perVerso = false, perSettore = false, presente = false;
+    if (nota)
+        nota->clear();
+    if (ConnessioneAperta(c, &g) && leggiOpzioniNumerazione(c, &perVerso, &perSettore, &g)) {
+        if (!indiceEsiste(c, formaPer(perVerso, perSettore).nome, &presente))
+            g = {c.lastNativeError(), c.lastError()};
+        else if (presente)
+            return true;
+        else {
+            vlt::db::QueuedWriteTransaction tx(c, vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
+                                               QLatin1String(kTabellaNumeriEmessi));
+            if (!tx.active())
+                g = {c.lastNativeError(), c.lastError()};
+            else if (allinea(c, perVerso, perSettore, nota, &g)) {
+                if (tx.commit())
+                    return true;
+                g = {c.lastNativeError(), c.lastError()};
             }
         }
     }
-    if (!c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
-                    .arg(QLatin1String(voluta->data), colonneIndiceData(*voluta))) ||
-        !c.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON Protocolli (%2)")
-                    .arg(QLatin1String(voluta->numero), colonneIndiceNumero(c.dialect(), *voluta)))) {
-        if (errore)
-            *errore = c.lastError();
-        return false;
-    }
-    return true;
+    if (nota)
+        *nota = g.descrizione;
+    return false;
 }

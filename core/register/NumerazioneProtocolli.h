@@ -25,32 +25,39 @@ struct SerieProtocollo {
     int IDSettore = 0;     // 0: no sector chosen
 };
 
+// Every routine reports a closed connection like any other failure.
+
 // The next number of the entry's sequence (a preview: nothing is reserved);
 // 0 after a reported failure.
-int GeneraProgressivoProtocollo(const QDateTime &data, const SerieProtocollo &serie);
+int GeneraProgressivoProtocollo(vlt::db::Connection &c, const QDateTime &data, const SerieProtocollo &serie);
 // The latest protocol date of the sequence in that year; 31 December of the
 // year before when there is none; invalid after a reported failure.
-QDateTime DataUltimoProtocolloDellAnno(const QDateTime &data, const SerieProtocollo &serie);
+QDateTime DataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
+                                       const SerieProtocollo &serie);
 // The highest IDProtocollo of the year, whatever the sequence; 0 when none.
-int UltimoProtocolloDellAnno(const QDateTime &data);
+int UltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data);
 // Sets DataProtocolloPrecedente and DataProtocolloSuccessivo for number
 // `numero` of the sequence in the year of `data` (a date as typed).
-void DataProtocolliPrecedenteESuccessivo(int numero, const QString &data, const SerieProtocollo &serie);
+void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &c, int numero, const QString &data,
+                                         const SerieProtocollo &serie);
 // The next case-file number: the highest IDPratica plus 1.
-int GeneraProgressivoPratica();
+int GeneraProgressivoPratica(vlt::db::Connection &c);
 // Loads the two numbering switches from Opzioni.
-void ImpostaVariabiliProtocolliSeparati();
+void ImpostaVariabiliProtocolliSeparati(vlt::db::Connection &c);
 // Distinct sectors among the register entries (no sector counts as one).
-int NumSettoriProtocollo();
-int NumSettori();
+int NumSettoriProtocollo(vlt::db::Connection &c);
+int NumSettori(vlt::db::Connection &c);
 // Entries of the same document type and year with a lower IDProtocollo.
-int ContaProtocolliTipoDocumento(int idProtocollo, const QDateTime &data, const QString &tipoDocumento);
+int ContaProtocolliTipoDocumento(vlt::db::Connection &c, int idProtocollo, const QDateTime &data,
+                                 const QString &tipoDocumento);
 
 struct EsitoRegistrazione {
     bool ok = false;
     int IDProtocollo = 0;
     int NumProtocollo = 0;
-    QString errore; // empty when the check refused the entry
+    QString errore;        // empty when the check refused the entry
+    bool occupato = false; // the database stayed busy past the bound: nothing written
+    qint64 attesaMs = 0;   // time spent waiting for the turn to write
 };
 
 // Called inside the transaction once the key and the number are in `valori`;
@@ -59,18 +66,35 @@ struct EsitoRegistrazione {
 using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 
 // Registers a new entry: takes the next key and the next number of its
-// sequence and writes the row in one write transaction, so two programs
-// registering at once never share a number. `valori` maps Protocolli
-// columns to values and must hold DataProtocollo; EntrataUscita and IDSettore
-// choose the sequence as the switches say. Any IDProtocollo or NumProtocollo
-// given is replaced.
-EsitoRegistrazione RegistraProtocollo(const QVariantMap &valori,
-                                      const ControlloRegistrazione &controllo = {});
+// sequence and writes the row and the number's line in the ledger of issued
+// numbers in one write transaction, so two programs registering at once never
+// share a number, and a later correction of the entry's direction or sector
+// keeps it. `valori` maps Protocolli columns to values and must hold
+// DataProtocollo; EntrataUscita and IDSettore choose the sequence as the
+// switches say. Any IDProtocollo or NumProtocollo given is replaced.
+// Programs registering at once take turns; one that cannot write within
+// `attesaMassimaMs` gets `occupato` (with the message shown) and writes
+// nothing, so its caller keeps what was typed.
+EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &c, const QVariantMap &valori,
+                                      const ControlloRegistrazione &controllo = {},
+                                      int attesaMassimaMs = 30000);
 
-// Creates, when missing, the indexes the options call for: the unique one on
-// (year, sequence, number), which also finds the next number, and one on
-// (sequence, date) for the last and the neighbouring dates; drops those of
-// other options. Call it again after a numbering option changes. False (with
-// the reason) when they cannot be made, e.g. because stored entries already
-// share a number.
-bool AssicuraIndiceNumerazione(vlt::db::Connection &c, QString *errore = nullptr);
+// The ledger of issued numbers: one row per number given (year, sequence,
+// number, unique), the sequence written as the options in force made it:
+// "N" one yearly sequence, "E<direction>", "S<sector>" (0: none),
+// "E<direction>S<sector>".
+extern const char *const kTabellaNumeriEmessi;
+
+// Completes the ledger table the upgrade has just made: its indexes, and a
+// line for each stored entry under the options in force (each number once per
+// sequence: entries that share a number keep it, and *nota says how many).
+// Drops the unique number indexes of Protocolli it replaces. Runs inside the
+// caller's transaction; false with the reason in *errore on failure.
+bool PreparaNumeriEmessi(vlt::db::Connection &c, QString *nota, QString *errore);
+
+// After the upgrade and whenever a numbering option changes: when the options
+// in force are new to the ledger, files the stored entries under them (so a
+// sequence goes on from its stored numbers) and makes the index on
+// (sequence, date) that the date checks read, dropping those of other
+// options; otherwise does nothing. *nota tells of entries that share a number.
+bool AllineaNumerazione(vlt::db::Connection &c, QString *nota = nullptr);

@@ -1,5 +1,6 @@
 #include "core/register/ProtocolLogSummary.h"
 
+#include "core/database/LetturaValore.h"
 #include "core/register/Classification.h"
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
@@ -82,7 +83,7 @@ void confrontaRecapito(TestoModifiche &m, const QVariant &memorizzato, const QSt
         m.standard(etichetta, etPrecedente, oppure(vecchio, *seVuoto), etNuovo, oppure(nuovo, *seVuoto));
 }
 
-void confrontaClassificazione(TestoModifiche &m, const vlt::db::Recordset &rs, const ValoriProtocollo &v) {
+void confrontaClassificazione(vlt::db::Connection &conn, TestoModifiche &m, const vlt::db::Recordset &rs, const ValoriProtocollo &v) {
     const QVariant titolo = rs.value(QStringLiteral("IDTitolo"));
     const QVariant classe = rs.value(QStringLiteral("IDClasse"));
     const QVariant sottoClasse = rs.value(QStringLiteral("IDSottoClasse"));
@@ -101,16 +102,16 @@ void confrontaClassificazione(TestoModifiche &m, const vlt::db::Recordset &rs, c
         return;
     QString nuova;
     if (!v.IDSottoClasse.isEmpty())
-        nuova = ClassificazioneDaIDSottoClasse(v.IDSottoClasse);
+        nuova = ClassificazioneDaIDSottoClasse(conn, v.IDSottoClasse);
     else if (!v.IDClasse.isEmpty())
-        nuova = ClassificazioneDaIDClasse(v.IDClasse);
+        nuova = ClassificazioneDaIDClasse(conn, v.IDClasse);
     else
-        nuova = ClassificazioneDaIDTitolo(v.IDTitolo);
+        nuova = ClassificazioneDaIDTitolo(conn, v.IDTitolo);
     m.pezzo(LeggiStringaLingua("0167") + kCRLF + LeggiStringaLingua("0168") + QStringLiteral(": ") + kCRLF +
             nuova);
 }
 
-QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtocollo &v,
+QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Recordset &rs, const ValoriProtocollo &v,
                                const QString &pratica) {
     TestoModifiche m;
     const bool entrata = v.entrata();
@@ -125,7 +126,7 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
                        oppure(v.DataProtocollo, LeggiStringaLingua("0159")));
     }
     // 2. Classification.
-    confrontaClassificazione(m, rs, v);
+    confrontaClassificazione(conn, m, rs, v);
     // 3 to 5. Subject, correspondence and document type.
     if (testo(campo("Oggetto")) != v.Oggetto)
         m.standard(LeggiStringaLingua("0170"), LeggiStringaLingua("0171"), testo(campo("Oggetto")),
@@ -233,14 +234,19 @@ QString modificheDelProtocollo(const vlt::db::Recordset &rs, const ValoriProtoco
 
 } // namespace
 
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const ValoriProtocollo &v) {
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &v) {
     RigheLogInSospeso out;
+    out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
     if (!Stato().LogOperazioniAttivo)
         return out;
     try {
+        GuastoDB g;
+        if (!ConnessioneAperta(c, &g))
+            throw Errore{g.numero, g.descrizione};
         const QString pratica = v.valorePratica();
         // Inner joins: an entry without both types gives no row, hence no comparison.
-        vlt::db::Recordset rs = DB().query(
+        vlt::db::Recordset rs = c.query(
             QStringLiteral(
                 "SELECT p.NumProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
                 "td.Descrizione AS TipoDocumento, p.DataDocumento, p.DataProtocollo, p.EntrataUscita, "
@@ -259,10 +265,10 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const Va
                 "WHERE p.IDProtocollo = ?"),
             {IDProtocollo});
         if (!rs.isOpen())
-            throw Errore{DB().lastNativeError(), DB().lastError()};
+            throw Errore{c.lastNativeError(), c.lastError()};
         QString modifiche;
         if (rs.hasCurrent())
-            modifiche = modificheDelProtocollo(rs, v, pratica);
+            modifiche = modificheDelProtocollo(c, rs, v, pratica);
         rs.close();
 
         if (!modifiche.isEmpty()) {
@@ -288,7 +294,7 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const Va
     return out;
 }
 
-RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v) {
+RigheLogInSospeso SalvaDatiProtocolloInLog(vlt::db::Connection &conn, const ValoriProtocollo &v) {
     RigheLogInSospeso out;
     out.routine = QStringLiteral("SalvaDatiProtocolloInLog");
     // Earlier rows lose the key even while the log is off: a later entry may

@@ -4,6 +4,7 @@
 // entry's values that the register window fills, and hand back rows to write
 // once the save or the deletion has succeeded.
 
+#include "platform/db/Connection.h"
 #include "core/register/LogRows.h"
 
 #include <QList>
@@ -68,8 +69,9 @@ struct ValoriProtocollo {
 // holds its old values: compares them with the new ones and returns the rows
 // (changes, cancellation note) to write once the save succeeded. Nothing is
 // read while the operations log is off.
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(int IDProtocollo, const ValoriProtocollo &nuovi);
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &nuovi);
 
 // Call before an entry is deleted: the row describing it, written once the
 // deletion succeeded, after which the entry's earlier rows lose their link.
-RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v);
+RigheLogInSospeso SalvaDatiProtocolloInLog(vlt::db::Connection &conn, const ValoriProtocollo &v);

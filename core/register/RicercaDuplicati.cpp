@@ -11,7 +11,7 @@
 // Texts compare as the user reads them: letter case, accented letters
 // included, plays no part on either database engine.
 
-int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
                         const QString &entrataUscita, const QString &dataDocumento) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
     QString sql = QStringLiteral(
@@ -34,14 +34,14 @@ int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento,
     sql += QStringLiteral(" ORDER BY Protocolli.IDProtocollo");
     QVariant v;
     GuastoDB g;
-    if (!LeggiValore(sql, params, &v, &g)) {
+    if (!LeggiValore(conn, sql, params, &v, &g)) {
         MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
         return 0;
     }
     return v.isNull() ? 0 : v.toInt();
 }
 
-QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
                           const QString &comune, const QString &telefono, const QString &fax,
                           const QString &email, const QString &pec, const QString &codFiscale,
                           const QString &partIVA) {
@@ -52,7 +52,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     };
 
     // The first name counts only for a person (kind 1).
-    const bool persona = Nz(DLookup(QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
+    const bool persona = Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
                                     QStringLiteral("vlt_fold(Descrizione) = vlt_fold(?)"), {statoGiuridico}),
                             0)
                              .toInt() == 1;
@@ -69,7 +69,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     sql += QStringLiteral(" AND vlt_fold(Contatti.Comune) = vlt_fold(?) ORDER BY Contatti.IDContatto");
     params << comune;
     QVariant trovato;
-    if (!LeggiValore(sql, params, &trovato, &g))
+    if (!LeggiValore(conn, sql, params, &trovato, &g))
         return fallita();
     if (!trovato.isNull())
         return trovato.toString();
@@ -89,7 +89,7 @@ QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneS
     }
     if (alternative.isEmpty())
         return {};
-    if (!LeggiValore(QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
+    if (!LeggiValore(conn, QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
                          alternative.join(QStringLiteral(" OR ")) +
                          QStringLiteral(" ORDER BY Contatti.IDContatto"),
                      params, &trovato, &g))

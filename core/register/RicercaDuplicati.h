@@ -2,18 +2,19 @@
 // Looks for a stored record that a record being entered may repeat, so the
 // entry windows can warn before a second copy is saved. Both only read.
 
+#include "platform/db/Connection.h"
 #include <QString>
 
 // A register entry with the same contact, document type (by description),
 // subject and document date (both empty match too). The direction takes no
 // part. The IDProtocollo found, 0 when none (or after a reported failure).
-int ProtocolloEsistente(const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
                         const QString &entrataUscita, const QString &dataDocumento);
 
 // A contact with the same legal status, name and town (and first name, for a
 // person), or else with any one equal non-empty contact detail. Its
 // IDContatto, or the empty text.
-QString ContattoEsistente(const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
                           const QString &comune, const QString &telefono, const QString &fax,
                           const QString &email, const QString &pec, const QString &codFiscale,
                           const QString &partIVA);

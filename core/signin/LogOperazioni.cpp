@@ -80,14 +80,14 @@ QString LeggiIndirizzoMAC() {
     return IndirizzoMACDa(ElencoSchedeRete());
 }
 
-void MemorizzaOperazione(const QString &testo, int IDProtocollo, int IDPratica) {
+void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
     StatoProgramma &st = Stato();
     if (!st.LogOperazioniAttivo)
         return;
     const QString mac = LeggiIndirizzoMAC().left(20);
     const QString operazione = st.UserIDCorrente + QLatin1Char(':') + testo;
-    vlt::db::Connection *c = st.ConnessioneDB;
-    if (!c) {
+    vlt::db::Connection *c = &conn;
+    if (!c->isOpen()) {
         MostraErrore(QStringLiteral("MemorizzaOperazione "), 0, QStringLiteral("connection closed"));
         return;
     }

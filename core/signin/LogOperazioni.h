@@ -3,6 +3,7 @@
 // only while the log is switched on, with the writer's user, time and the
 // hardware address of the computer (several computers share one database).
 
+#include "platform/db/Connection.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@
 
 // Appends a row: "<UserIDCorrente>:<text>"; 0 for an entry or case means none.
 // Never fails to its caller: a failure is shown and the caller goes on.
-void MemorizzaOperazione(const QString &testo, int IDProtocollo, int IDPratica);
+void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
 
 // One network adapter as the address choice needs it.
 struct SchedaRete {

@@ -9,3 +9,23 @@ void MostraErrore(const QString &location, int number, const QString &descriptio
 
 // Short form: no icon, program title: "<location><number> <description>".
 void MostraErroreBreve(const QString &location, int number, const QString &description);
+
+// Error numbers and texts of the failures the data routines report
+// themselves, as the program has always shown them.
+inline constexpr int kErrArgomento = 5;
+inline constexpr int kErrDivisione = 11;
+inline constexpr int kErrTipo = 13;
+inline constexpr int kErrOggetto = 91;
+inline constexpr int kErrNull = 94;
+inline constexpr int kErrNessunRecord = 3021;
+inline constexpr int kErrCampo = 3265;
+inline constexpr int kErrChiuso = 3704;
+
+inline constexpr const char *kTxtArgomento = "Invalid procedure call or argument";
+inline constexpr const char *kTxtDivisione = "Division by zero";
+inline constexpr const char *kTxtTipo = "Type mismatch";
+inline constexpr const char *kTxtOggetto = "Object variable or With block variable not set";
+inline constexpr const char *kTxtNull = "Invalid use of Null";
+inline constexpr const char *kTxtCampo =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+inline constexpr const char *kTxtChiuso = "Operation is not allowed when the object is closed.";

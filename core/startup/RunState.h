@@ -1,8 +1,6 @@
 #pragma once
 // The state of the run: filled by start-up and login, read by every window.
 
-#include "platform/db/Connection.h"
-
 #include <QColor>
 #include <QString>
 
@@ -29,7 +27,6 @@ struct PermessiUtenteT {
 };
 
 struct StatoProgramma {
-    vlt::db::Connection *ConnessioneDB = nullptr; // the one connection of the process
     QString CartellaDocumenti;                    // documents root, no trailing separator
     QString CartellaDatabase;                     // database folder, no trailing separator
     QString CartellaTemp;
@@ -55,6 +52,3 @@ struct StatoProgramma {
 
 // The program-wide state (one per process).
 StatoProgramma &Stato();
-
-// Shortcut for the one connection; never null once start-up opened it.
-inline vlt::db::Connection &DB() { return *Stato().ConnessioneDB; }

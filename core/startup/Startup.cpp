@@ -6,14 +6,13 @@
 #include "core/database/SchemaUpgrade.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QWidget>
 
 using namespace vlt;
 
@@ -110,7 +109,7 @@ bool CreaDatabaseIniziale(const QString &folder) {
 }
 
 bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection &conn, const QString &sezione,
-                     const QString &valore, QWidget *owner) {
+                     const QString &valore, QObject *owner) {
     if (!QFileInfo(unisci(cartella, nomeFile)).isFile()) {
         dialogs::MsgBox(LeggiStringaLingua("0013"), dialogs::Exclamation | dialogs::OKOnly,
                         LeggiStringaLingua("0014"));
@@ -149,8 +148,8 @@ bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection 
     }
 }
 
-QString SfogliaCartella(QWidget *owner, const QString &prompt) {
-    QWidget *previous = dialogs::parentWindow();
+QString SfogliaCartella(QObject *owner, const QString &prompt) {
+    QObject *previous = dialogs::parentWindow();
     dialogs::setParentWindow(owner);
     QString folder = dialogs::browseFolder(prompt);
     dialogs::setParentWindow(previous);
@@ -160,32 +159,42 @@ QString SfogliaCartella(QWidget *owner, const QString &prompt) {
 bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 namespace {
-int conta(const QString &sql, bool *ok) {
+// COUNT(*) counts from the smallest index; naming the key column reads every row.
+int conta(db::Connection &c, const QString &sql, bool *ok) {
     bool letto = false;
-    db::Connection *c = Stato().ConnessioneDB;
     QVariant v;
-    if (c && c->isOpen())
-        v = c->scalar(sql, {}, &letto);
+    if (c.isOpen())
+        v = c.scalar(sql, {}, &letto);
     if (ok)
         *ok = letto;
     return letto ? v.toInt() : 0;
 }
 } // namespace
 
-int ContaProtocolli(bool *ok) {
-    return conta(QStringLiteral("SELECT COUNT(Protocolli.IDProtocollo) AS NumProtocolli FROM Protocolli"), ok);
+int ContaProtocolli(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumProtocolli FROM Protocolli"), ok);
 }
 
-int ContaPratiche(bool *ok) {
-    return conta(QStringLiteral("SELECT COUNT(Pratiche.IDPratica) AS NumPratiche FROM Pratiche"), ok);
+int ContaPratiche(db::Connection &c, bool *ok) {
+    return conta(c, QStringLiteral("SELECT COUNT(*) AS NumPratiche FROM Pratiche"), ok);
+}
+
+namespace {
+db::Connection *g_connessioneAperta = nullptr;
+std::function<void()> g_chiudiFinestre;
+} // namespace
+
+void ImpostaConnessioneDaChiudere(db::Connection *c) {
+    g_connessioneAperta = c;
+}
+
+void ImpostaChiusuraFinestre(std::function<void()> chiudi) {
+    g_chiudiFinestre = std::move(chiudi);
 }
 
 void ChiudiConnessione() {
-    db::Connection *c = Stato().ConnessioneDB;
-    Stato().ConnessioneDB = nullptr;
-    if (c)
-        c->close();
-    delete c;
+    if (g_connessioneAperta)
+        g_connessioneAperta->close();
 }
 
 void ChiudiProgramma() {
@@ -193,14 +202,11 @@ void ChiudiProgramma() {
     if (inCorso)
         return;
     inCorso = true;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget *w : windows)
-            if (w->isVisible())
-                w->close();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
+    if (g_chiudiFinestre)
+        g_chiudiFinestre();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
     ChiudiConnessione();
     TerminaProgramma(0);
     inCorso = false;

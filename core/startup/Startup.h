@@ -8,7 +8,9 @@
 
 #include <QString>
 
-class QWidget;
+#include <functional>
+
+class QObject;
 
 inline const QString kCartellaProgrammaUtente = QStringLiteral("Veltrona");
 inline const QString kNomeCartellaDocumenti = QStringLiteral("VLTDocuments");
@@ -45,19 +47,24 @@ bool CreaDatabaseIniziale(const QString &folder);
 // folder stored as the given setting; false when the user gave up and the
 // program was ended (ChiudiProgramma).
 bool CreaConnessione(QString &cartella, const QString &nomeFile, vlt::db::Connection &conn, const QString &sezione,
-                     const QString &valore, QWidget *owner = nullptr);
+                     const QString &valore, QObject *owner = nullptr);
 
 // Folder-browse dialog; "" when cancelled.
-QString SfogliaCartella(QWidget *owner, const QString &prompt);
+QString SfogliaCartella(QObject *owner, const QString &prompt);
 // True only for an existing folder (a file, a missing or unreadable path: false).
 bool EsisteFile(const QString &path);
 
-// Row counts of the register and the case files; 0 when the query fails
-// (ok, when given, tells a failure from an empty table).
-int ContaProtocolli(bool *ok = nullptr);
-int ContaPratiche(bool *ok = nullptr);
+// Row counts of the register and the case files; 0 when the query fails or
+// the connection is closed (ok, when given, tells a failure from an empty table).
+int ContaProtocolli(vlt::db::Connection &c, bool *ok = nullptr);
+int ContaPratiche(vlt::db::Connection &c, bool *ok = nullptr);
 
-// Closes and releases the connection of the run, when there is one.
+// The connection shutdown closes: the one the start-up road opened (its
+// owner keeps it; null when none is open).
+void ImpostaConnessioneDaChiudere(vlt::db::Connection *c);
+// How shutdown closes the program's windows (the app layer sets it).
+void ImpostaChiusuraFinestre(std::function<void()> chiudi);
+// Closes the connection of the run, when there is one.
 void ChiudiConnessione();
 // Shutdown: closes every window and the connection, then ends the run.
 void ChiudiProgramma();

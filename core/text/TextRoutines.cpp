@@ -1,14 +1,6 @@
 #include "core/text/TextRoutines.h"
 
-#include <QFrame>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QLocale>
-#include <QScrollArea>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -55,14 +47,6 @@ int decimaliValuta(const QLocale &loc) {
     return n;
 }
 
-// Widgets that only hold other controls, as frames do.
-bool contenitore(const QWidget *w) {
-    const QMetaObject *mo = w->metaObject();
-    return mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject ||
-           qobject_cast<const QGroupBox *>(w) || qobject_cast<const QTabWidget *>(w) ||
-           qobject_cast<const QStackedWidget *>(w) || qobject_cast<const QScrollArea *>(w) ||
-           qobject_cast<const QSplitter *>(w);
-}
 
 } // namespace
 
@@ -76,16 +60,6 @@ QString InizialiMaiuscole(const QString &text) {
     return r;
 }
 
-void ApplicaInizialiMaiuscole(QLineEdit *box) {
-    if (!box)
-        return;
-    const int caret = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
-    const QString text = InizialiMaiuscole(box->text());
-    if (text == box->text())
-        return; // nothing to rewrite; also ends the loop when called on change
-    box->setText(text);
-    box->setCursorPosition(caret);
-}
 
 int ControllaCodiceFiscale(const QString &code) {
     if (code.size() == 11 && std::all_of(code.begin(), code.end(), cifra))
@@ -131,17 +105,6 @@ int Digit(const QString &first15, QString &check) {
     return 0;
 }
 
-void ImpostaIconeListView(QTreeWidget *list, const QList<QIcon> &images, int column) {
-    if (!list)
-        return;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = list->topLevelItem(i);
-        bool ok = false;
-        const int n = item->text(column).trimmed().toInt(&ok);
-        if (ok && n >= 1 && n <= images.size())
-            item->setIcon(0, images.at(n - 1));
-    }
-}
 
 QString VBGetLocaleInfo(int item) {
     const QLocale loc;
@@ -181,17 +144,3 @@ QString FormattazioneValuta() {
     return format;
 }
 
-void AbilitaControlliContenitore(QWidget *container, bool enabled) {
-    if (!container)
-        return;
-    container->setEnabled(enabled);
-    const auto children = container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : children) {
-        if (w->isWindow())
-            continue; // dialogs owned by the window are not its controls
-        if (contenitore(w))
-            AbilitaControlliContenitore(w, enabled);
-        else
-            w->setEnabled(enabled);
-    }
-}

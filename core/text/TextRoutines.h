@@ -1,22 +1,12 @@
 #pragma once
 // Small shared routines on texts, input boxes and locale formats.
 
-#include <QIcon>
 #include <QList>
 #include <QString>
-
-class QLineEdit;
-class QTreeWidget;
-class QWidget;
 
 // Lower case, except the first character and every character after a blank,
 // "." or "'", which become upper case; the length never changes.
 QString InizialiMaiuscole(const QString &text);
-// Rewrites the box's text with InizialiMaiuscole, keeping the caret where it
-// was. Connect it to textEdited: while textChanged runs, a line edit still
-// reports the caret of before the keystroke.
-void ApplicaInizialiMaiuscole(QLineEdit *box);
-
 // Italian tax code check: 0 valid, 1 not valid. Eleven digits (an
 // organisation's VAT number) pass at once; otherwise a personal code of 16
 // characters, letters replacing digits where the office issuing codes does so
@@ -26,11 +16,6 @@ int ControllaCodiceFiscale(const QString &code);
 // 0 computed, 1 a character outside A-Z and 0-9, 2 not 15 characters
 // (the letter is then left empty).
 int Digit(const QString &first15, QString &check);
-
-// Gives every row of the list the image whose 1-based number stands in the
-// given column (1 is the second column); rows whose text is no number, or a
-// number outside the list, keep their icon.
-void ImpostaIconeListView(QTreeWidget *list, const QList<QIcon> &images, int column);
 
 // Items of the current locale by their Windows item numbers (currency symbol
 // 20, money decimals 25 and a few more); empty for items not known.
@@ -43,6 +28,3 @@ QString FormattaValuta(double amount);
 // the point as the locale's money decimals; none when it has none).
 QString FormattazioneValuta();
 
-// Enables or disables the container and every control in it, frames and
-// their controls included.
-void AbilitaControlliContenitore(QWidget *container, bool enabled);

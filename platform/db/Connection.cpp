@@ -305,7 +305,7 @@ bool Connection::probe() {
     return ok;
 }
 
-bool Connection::beginImmediate() {
+bool Connection::beginImmediate(int lockWaitMs) {
     if (m_inTransaction) {
         setError(QStringLiteral("a transaction is already open"), 0);
         return false;
@@ -317,10 +317,11 @@ bool Connection::beginImmediate() {
     if (!exec(QStringLiteral("BEGIN")))
         return false;
     m_inTransaction = true;
+    bool ok = lockWaitMs < 0 || exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, lockWaitMs)));
     // Statements after the lock see what the writer before committed (each
     // statement reads afresh at READ COMMITTED).
-    bool ok = false;
-    scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey), {}, &ok);
+    if (ok)
+        scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey), {}, &ok);
     if (!ok)
         rollback();
     return ok;

@@ -88,7 +88,9 @@ public:
     // this connection the one writer of the database until commit or
     // rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a transaction-level
     // advisory lock on PostgreSQL (granted in the order asked).
-    bool beginImmediate();
+    // lockWaitMs (>= 0) bounds the wait for the lock within this transaction
+    // on PostgreSQL, in place of the connection's busy timeout.
+    bool beginImmediate(int lockWaitMs = -1);
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_inTransaction; }

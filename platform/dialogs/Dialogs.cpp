@@ -12,7 +12,9 @@ namespace vlt::dialogs {
 
 namespace {
 QString g_title = QStringLiteral("Veltrona");
-QPointer<QWidget> g_parent;
+QPointer<QObject> g_parent;
+
+QWidget *parentWidget() { return qobject_cast<QWidget *>(g_parent.data()); }
 Script *g_script = nullptr;
 
 QMessageBox::Icon qtIcon(int icon) {
@@ -56,8 +58,8 @@ QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
 
 void setDefaultTitle(const QString &title) { g_title = title; }
 QString defaultTitle() { return g_title; }
-void setParentWindow(QWidget *w) { g_parent = w; }
-QWidget *parentWindow() { return g_parent; }
+void setParentWindow(QObject *w) { g_parent = w; }
+QObject *parentWindow() { return g_parent; }
 
 int MsgBox(const QString &text, int style, const QString &title) {
     ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7};
@@ -67,7 +69,7 @@ int MsgBox(const QString &text, int style, const QString &title) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(b.title), qPrintable(text));
         return escapeAnswer(b.buttons);
     }
-    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, g_parent);
+    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, parentWidget());
     ButtonSet set = buttonsFor(b.buttons);
     int defIndex = (style & DefaultButton3) ? 2 : ((style & DefaultButton2) ? 1 : 0);
     for (int i = 0; i < set.list.size(); ++i) {
@@ -93,7 +95,7 @@ QString askText(const QString &prompt, const QString &title, const QString &def,
         out = g_script->takeText(b, &c);
     } else {
         bool ok = false;
-        out = QInputDialog::getText(g_parent, b.title, prompt, echo, def, &ok);
+        out = QInputDialog::getText(parentWidget(), b.title, prompt, echo, def, &ok);
         c = !ok;
         if (c)
             out.clear();
@@ -119,7 +121,7 @@ QString browseFolder(const QString &prompt, const QString &start) {
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getExistingDirectory(g_parent, prompt, start);
+    return QFileDialog::getExistingDirectory(parentWidget(), prompt, start);
 }
 
 QString openFile(const QString &title, const QString &start, const QString &filter) {
@@ -129,7 +131,7 @@ QString openFile(const QString &title, const QString &start, const QString &filt
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getOpenFileName(g_parent, title, start, filter);
+    return QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
 }
 
 QString saveFile(const QString &title, const QString &start, const QString &filter) {
@@ -139,7 +141,7 @@ QString saveFile(const QString &title, const QString &start, const QString &filt
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getSaveFileName(g_parent, title, start, filter);
+    return QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
 }
 
 // Scripts nest: an inner one (a helper answering its own boxes) hands the

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
+class QObject;
 
 namespace vlt::dialogs {
 
@@ -34,8 +34,10 @@ struct ShownBox {
 // The title boxes get when the caller gives none.
 void setDefaultTitle(const QString &title);
 QString defaultTitle();
-void setParentWindow(QWidget *w);
-QWidget *parentWindow();
+// The window boxes speak for. An opaque handle here (the seam's users link no
+// widget module); the seam resolves it to the window it is.
+void setParentWindow(QObject *w);
+QObject *parentWindow();
 
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
 // Text typed, or empty with *cancelled set when the box was cancelled.

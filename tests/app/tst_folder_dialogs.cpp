@@ -12,6 +12,20 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <memory>
+
+namespace {
+// The test's connection, owned here as main() owns the program's; shutdown
+// closes it.
+std::unique_ptr<vlt::db::Connection> g_db;
+vlt::db::Connection &DB() { return *g_db; }
+void nuovaConnessione() {
+    g_db = std::make_unique<vlt::db::Connection>();
+    ImpostaConnessioneDaChiudere(g_db.get());
+}
+} // namespace
+
+
 using namespace vlt;
 
 class TstFolderDialogs : public QObject {
@@ -46,6 +60,8 @@ void TstFolderDialogs::init() {
 
 void TstFolderDialogs::cleanup() {
     ChiudiConnessione();
+    ImpostaConnessioneDaChiudere(nullptr);
+    g_db.reset();
     AzzeraTerminazione();
 }
 
@@ -213,7 +229,7 @@ void TstFolderDialogs::cancelAsksBeforeEnding() {
     TestWorld w;
     dialogs::Script s;
     w.write("db/" + kNomeFileDatabase, "");
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QVERIFY(DB().openSqlite(w.file("db/" + kNomeFileDatabase)));
     frmImpostazioniDataBase d;
     d.txtDatabase->setText("/typed");
@@ -221,11 +237,11 @@ void TstFolderDialogs::cancelAsksBeforeEnding() {
     d.cmdAnnulla_Click();
     QVERIFY(!ProgrammaTerminato());
     QCOMPARE(d.txtDatabase->text(), QString("/typed"));
-    QVERIFY(Stato().ConnessioneDB);
+    QVERIFY(DB().isOpen());
     s.answer(dialogs::Yes);
     d.cmdAnnulla_Click();
     QVERIFY(ProgrammaTerminato());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QCOMPARE(s.texts(), QStringList({"0392", "0392"}));
     QCOMPARE(s.shown()[0].buttons, int(dialogs::YesNo));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Question));
@@ -250,3 +266,4 @@ void TstFolderDialogs::unusedTwinBehavesAlike() {
 
 QTEST_MAIN(TstFolderDialogs)
 #include "tst_folder_dialogs.moc"
+

@@ -10,7 +10,7 @@
 #include "core/text/Language.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/startup/Startup.h"
-#include "core/signin/frmLogin.h"
+#include "app/login/frmLogin.h"
 #include "core/signin/PasswordHash.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -113,7 +113,10 @@ private:
     void run(Pilota &p, int loginResult = QDialog::Accepted);
     int m_logins = 0;
     QTemporaryDir m_lingua;
-    std::function<int()> m_loginVero;
+    std::function<int(db::Connection &)> m_loginVero;
+    // The run's connection, owned here as main() owns it.
+    std::unique_ptr<db::Connection> m_db;
+    db::Connection &DB() { return *m_db; }
 };
 
 void TstStartupRoad::initTestCase() {
@@ -126,6 +129,8 @@ void TstStartupRoad::init() {
     AzzeraTerminazione();
     Stato() = StatoProgramma();
     m_logins = 0;
+    ImpostaConnessioneDaChiudere(nullptr);
+    m_db = std::make_unique<db::Connection>();
 }
 
 void TstStartupRoad::cleanup() {
@@ -137,11 +142,11 @@ void TstStartupRoad::cleanup() {
 
 void TstStartupRoad::run(Pilota &p, int loginResult) {
     MostraFinestraModale = [&p](QDialog &d) { return p(d); };
-    ApriLogin = [this, loginResult] {
+    ApriLogin = [this, loginResult](db::Connection &) {
         ++m_logins;
         return loginResult;
     };
-    Main();
+    Main(DB());
 }
 
 void TstStartupRoad::firstRunThenSecondRun() {
@@ -163,11 +168,12 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), QString("False"));
     QCOMPARE(Stato().CartellaDocumenti, root + "/VLTDocuments");
     QCOMPARE(Stato().CartellaDatabase, root + "/VLTDataBase");
-    QVERIFY(Stato().ConnessioneDB && DB().isOpen());
+    QVERIFY(DB().isOpen());
     QVERIFY(!Stato().LogOperazioniAttivo);
     QCOMPARE(Stato().NumeroProtocolli, 0);
-    // Two computers can never store the same yearly number.
-    QCOMPARE(DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'UX\\_Protocolli\\_NumeroAnno%' ESCAPE '\\'").toInt(), 1);
+    // Two computers can never store the same yearly number: the ledger of
+    // issued numbers holds each once.
+    QCOMPARE(DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'UX_IssuedNumbers'").toInt(), 1);
     QVERIFY(DB().exec("UPDATE Opzioni SET LogOperazioniAbilitato = 1"));
     QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2)"));
     QCOMPARE(m_logins, 1);
@@ -180,7 +186,7 @@ void TstStartupRoad::firstRunThenSecondRun() {
     // Closing the main window ends the run and releases what it held.
     finestraPrincipale()->close();
     QVERIFY(ProgrammaTerminato());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare && !Stato().UtentiDaSegnalarePratica);
 
     // The second start goes straight to the login.
@@ -240,7 +246,7 @@ void TstStartupRoad::missingDatabaseEndsQuietly() {
     QVERIFY(ProgrammaTerminato());
     QCOMPARE(m_logins, 0);
     QVERIFY(!finestraPrincipale());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QCOMPARE(p.infos.last(), QString("0013\n0015\n0004\n0005"));
     if (firstRun) {
         QCOMPARE(p.windows, QStringList({"frmImpostazioniDataBase", "frmImpostazioniDataBase"}));
@@ -357,7 +363,7 @@ void TstStartupRoad::refusedLoginEndsTheRun() {
     QCOMPARE(settings::machineValue("Settings", "EsecuzioneAutomatica"), QString("True"));
     QCOMPARE(m_logins, 1);
     QVERIFY(ProgrammaTerminato());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QVERIFY(!finestraPrincipale());
 }
 
@@ -384,7 +390,7 @@ void TstStartupRoad::realLoginWindow() {
     }
     MostraFinestraModale = [&p](QDialog &d) { return p(d); };
     ApriLogin = m_loginVero;
-    Main();
+    Main(DB());
 
     QCOMPARE(p.windows, QStringList{"frmLogin"});
     QCOMPARE(s.unexpected(), 0);
@@ -394,7 +400,7 @@ void TstStartupRoad::realLoginWindow() {
         QVERIFY(finestraPrincipale());
     } else {
         QVERIFY(ProgrammaTerminato());
-        QVERIFY(!Stato().ConnessioneDB);
+        QVERIFY(!DB().isOpen());
         QVERIFY(!finestraPrincipale());
     }
 }

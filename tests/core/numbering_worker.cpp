@@ -3,11 +3,12 @@
 // database as IndirizzoDatabaseDiProva gives it (a file, or one on the test
 // server).
 // Waits for the start file, then registers <count> entries, alternating the
-// direction; exits 0 when every one was registered.
+// direction, and prints "<registered> <failed> <longest call ms> <total ms>".
+// Exits 0 when every one was registered.
 
 #include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
-#include "core/startup/RunState.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,13 +22,13 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;
+    vlt::dialogs::Script muto; // a failure is counted, not shown
     vlt::db::Connection c;
-    if (!ApriDatabaseDiProva(c, args[1], 30000)) {
+    if (!ApriDatabaseDiProva(c, args[1])) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
         return 2;
     }
-    Stato().ConnessioneDB = &c;
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(c);
 
     QElapsedTimer attesa;
     attesa.start();
@@ -39,13 +40,21 @@ int main(int argc, char **argv) {
     const QString chi = QStringLiteral("worker %1").arg(app.applicationPid());
     const int quanti = args[2].toInt();
     int falliti = 0;
+    qint64 piuLunga = 0;
+    QElapsedTimer tutto, una;
+    tutto.start();
     for (int i = 0; i < quanti; ++i) {
-        EsitoRegistrazione e = RegistraProtocollo({{QStringLiteral("DataProtocollo"), QDate(2024, 6, 1)},
-                                                   {QStringLiteral("EntrataUscita"), i % 2 + 1},
-                                                   {QStringLiteral("Oggetto"), chi}});
-        if (!e.ok)
+        una.start();
+        EsitoRegistrazione e = RegistraProtocollo(c, {{QStringLiteral("DataProtocollo"), QDate(2024, 6, 1)},
+                                                      {QStringLiteral("EntrataUscita"), i % 2 + 1},
+                                                      {QStringLiteral("Oggetto"), chi}});
+        piuLunga = qMax(piuLunga, una.elapsed());
+        if (!e.ok) {
             ++falliti;
+            std::fprintf(stderr, "%s: %s\n", qPrintable(chi), qPrintable(e.errore));
+        }
     }
-    Stato().ConnessioneDB = nullptr;
+    std::printf("%d %d %lld %lld\n", quanti - falliti, falliti, static_cast<long long>(piuLunga),
+                static_cast<long long>(tutto.elapsed()));
     return falliti == 0 ? 0 : 1;
 }

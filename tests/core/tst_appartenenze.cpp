@@ -33,23 +33,23 @@ void TstAppartenenze::settoriUtenti() {
     QVERIFY(s.ok);
     QVERIFY(s.c.exec("DELETE FROM DettaglioSettoriUtenti"));
     vlt::dialogs::Script script;
-    MemorizzaSettoreUtente(2, 2);
-    MemorizzaSettoreUtente(2, 2); // no key: a second identical row
-    MemorizzaSettoreUtente(2, 3);
-    MemorizzaSettoreUtente(2, 1);
-    MemorizzaSettoreUtente(1, 2);
+    MemorizzaSettoreUtente(s.c, 2, 2);
+    MemorizzaSettoreUtente(s.c, 2, 2); // no key: a second identical row
+    MemorizzaSettoreUtente(s.c, 2, 3);
+    MemorizzaSettoreUtente(s.c, 2, 1);
+    MemorizzaSettoreUtente(s.c, 1, 2);
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ? AND IDUtente = ?", {2, 2}), 2);
 
-    EliminaSettoreUtente(2, 2); // every copy goes, nobody else's row
+    EliminaSettoreUtente(s.c, 2, 2); // every copy goes, nobody else's row
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDUtente = ?", {2}), 1);
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {2}), 2);
 
     const qint64 prima = s.c.statementsRun();
-    EliminaSettoreUtente(2, 1); // the administrator stays, no statement runs
+    EliminaSettoreUtente(s.c, 2, 1); // the administrator stays, no statement runs
     QCOMPARE(s.c.statementsRun(), prima);
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ? AND IDUtente = ?", {2, 1}), 1);
 
-    EliminaUtentiSettore(2); // the administrator's row included
+    EliminaUtentiSettore(s.c, 2); // the administrator's row included
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {2}), 0);
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "IDSettore = ?", {1}), 1);
     QCOMPARE(script.shown().size(), 0);
@@ -60,21 +60,21 @@ void TstAppartenenze::gruppiContatti() {
     QVERIFY(s.ok);
     vlt::dialogs::Script script;
     const QString strano = "C');DELETE--"; // as long as a key may be
-    MemorizzaGruppoContatto(1, "C0000001");
-    MemorizzaGruppoContatto(1, "C0000002");
-    MemorizzaGruppoContatto(2, "C0000001");
-    MemorizzaGruppoContatto(2, strano);
-    MemorizzaGruppoContatto(3, "C0000002");
+    MemorizzaGruppoContatto(s.c, 1, "C0000001");
+    MemorizzaGruppoContatto(s.c, 1, "C0000002");
+    MemorizzaGruppoContatto(s.c, 2, "C0000001");
+    MemorizzaGruppoContatto(s.c, 2, strano);
+    MemorizzaGruppoContatto(s.c, 3, "C0000002");
 
-    EliminaGruppoContatto(1, "C0000009"); // not a member: nothing happens
-    EliminaGruppoContatto(1, "C0000002");
+    EliminaGruppoContatto(s.c, 1, "C0000009"); // not a member: nothing happens
+    EliminaGruppoContatto(s.c, 1, "C0000002");
     QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {1}), 1);
 
-    EliminaAssociazioneAGruppi("C0000001");
+    EliminaAssociazioneAGruppi(s.c, "C0000001");
     QCOMPARE(s.conta("DettaglioGruppiContatti", "IDContatto = ?", {"C0000001"}), 0);
     QCOMPARE(s.conta("DettaglioGruppiContatti", "IDContatto = ?", {strano}), 1);
 
-    SvuotaGruppo(2);
+    SvuotaGruppo(s.c, 2);
     QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {2}), 0);
     QCOMPARE(s.conta("DettaglioGruppiContatti", "IDGruppo = ?", {3}), 1);
     QCOMPARE(script.shown().size(), 0);
@@ -85,7 +85,7 @@ void TstAppartenenze::guasti() {
     QVERIFY(s.ok);
     vlt::dialogs::Script script;
     const int prima = s.conta("DettaglioSettoriUtenti", "1 = 1", {});
-    MemorizzaSettoreUtente(99, 2); // no such sector: refused, no row left
+    MemorizzaSettoreUtente(s.c, 99, 2); // no such sector: refused, no row left
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "1 = 1", {}), prima);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("MemorizzaSettoreUtente \rErr = "));
@@ -93,8 +93,8 @@ void TstAppartenenze::guasti() {
 
     s.c.close();
     script.clear();
-    SvuotaGruppo(1);
-    EliminaAssociazioneAGruppi("C0000001");
+    SvuotaGruppo(s.c, 1);
+    EliminaAssociazioneAGruppi(s.c, "C0000001");
     QCOMPARE(script.shown().size(), 2);
     QVERIFY(script.shown()[0].text.startsWith("EliminaGruppoContatto \r")); // its old location word
     QVERIFY(script.shown()[1].text.startsWith("EliminaAssociazioneAGruppi \r"));

@@ -127,7 +127,7 @@ void TstDuplicati::protocollo() {
     Archivio a;
     QVERIFY(a.ok);
     vlt::dialogs::Script script;
-    QCOMPARE(ProtocolloEsistente(contatto, tipo, oggetto, verso, data), atteso);
+    QCOMPARE(ProtocolloEsistente(a.c, contatto, tipo, oggetto, verso, data), atteso);
     QCOMPARE(script.shown().size(), 0);
 }
 
@@ -166,7 +166,7 @@ void TstDuplicati::contatto() {
     Archivio a;
     QVERIFY(a.ok);
     vlt::dialogs::Script script;
-    QCOMPARE(ContattoEsistente(valori[0], valori[1], valori[2], valori[3], valori[4], valori[5], valori[6],
+    QCOMPARE(ContattoEsistente(a.c, valori[0], valori[1], valori[2], valori[3], valori[4], valori[5], valori[6],
                                valori[7], valori[8], valori[9]),
              atteso);
     QCOMPARE(script.shown().size(), 0);
@@ -177,7 +177,7 @@ void TstDuplicati::guasti() {
     QVERIFY(a.ok);
     vlt::dialogs::Script script;
     // A date that is no date: reported, and no duplicate.
-    QCOMPARE(ProtocolloEsistente("C0000901", "Lettera di prova", "Richiesta d'accesso", "1", "31/02/2024"),
+    QCOMPARE(ProtocolloEsistente(a.c, "C0000901", "Lettera di prova", "Richiesta d'accesso", "1", "31/02/2024"),
              0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("ProtocolloEsistente \rErr = 13"));
@@ -185,7 +185,7 @@ void TstDuplicati::guasti() {
 
     a.c.close();
     script.clear();
-    QCOMPARE(ContattoEsistente("Persona di prova", "Rossi", "Mario", "Forlì", "", "", "", "", "", ""),
+    QCOMPARE(ContattoEsistente(a.c, "Persona di prova", "Rossi", "Mario", "Forlì", "", "", "", "", "", ""),
              QString());
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("ContattoEsistente \rErr = "));

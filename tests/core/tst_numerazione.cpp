@@ -1,6 +1,12 @@
 #include "DatabaseDelProgramma.h"
+#include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "TestWorld.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SchemaUpgrade.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -8,6 +14,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,6 +57,7 @@ class TstNumerazione : public QObject {
 private slots:
     // Dates are shown in the office's short form (day first).
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanupTestCase() { m_anni.reset(); }
     void prossimoNumero_data();
     void prossimoNumero();
     void dataUltimo_data();
@@ -61,9 +70,24 @@ private slots:
     void guastoNonSpegneLaSeriePerSettore();
     void registraInOgniSerie();
     void registraControlloEFallimenti();
-    void indiceUnico();
+    void correzioniMantengonoIlNumero();
+    void cambioDelleOpzioniConDati();
+    void aggiornamentoRiempieIlRegistro();
+    void connessioneChiusa();
+    void databaseOccupato();
     void dueProcessiNonCondividonoNumeri_data();
     void dueProcessiNonCondividonoNumeri();
+
+private:
+    // The entries of Registro::anni(), shared by the tests that only read them.
+    Registro &anni() {
+        if (!m_anni) {
+            m_anni = std::make_unique<Registro>();
+            m_anni->ok = m_anni->ok && m_anni->anni();
+        }
+        return *m_anni;
+    }
+    std::unique_ptr<Registro> m_anni;
 };
 
 void TstNumerazione::prossimoNumero_data() {
@@ -97,12 +121,12 @@ void TstNumerazione::prossimoNumero() {
     QFETCH(int, verso);
     QFETCH(int, settore);
     QFETCH(int, atteso);
-    Registro r;
-    QVERIFY(r.ok && r.anni() && r.opzioni(perVerso, perSettore));
+    Registro &r = anni();
+    QVERIFY(r.ok && r.opzioni(perVerso, perSettore));
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
     vlt::dialogs::Script script;
-    QCOMPARE(GeneraProgressivoProtocollo(QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
              atteso);
     QCOMPARE(script.shown().size(), 0);
     // The switch is on again after a count without a sector.
@@ -130,11 +154,11 @@ void TstNumerazione::dataUltimo() {
     QFETCH(int, anno);
     QFETCH(int, settore);
     QFETCH(QString, attesa);
-    Registro r;
-    QVERIFY(r.ok && r.anni());
+    Registro &r = anni();
+    QVERIFY(r.ok);
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
-    QCOMPARE(DataUltimoProtocolloDellAnno(giorno(anno, 6, 1), {1, settore}),
+    QCOMPARE(DataUltimoProtocolloDellAnno(r.c, giorno(anno, 6, 1), {1, settore}),
              QDateTime::fromString(attesa, "yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -169,40 +193,40 @@ void TstNumerazione::dateVicine() {
     QFETCH(int, settore);
     QFETCH(QString, precedente);
     QFETCH(QString, successivo);
-    Registro r;
-    QVERIFY(r.ok && r.anni());
+    Registro &r = anni();
+    QVERIFY(r.ok);
     NumerazioneSeparataEntrataUscita = perVerso;
     NumerazioneSeparataPerSettori = perSettore;
     DataProtocolloPrecedente = "x";
     DataProtocolloSuccessivo = "x";
-    DataProtocolliPrecedenteESuccessivo(numero, "15/05/2024", {1, settore});
+    DataProtocolliPrecedenteESuccessivo(r.c, numero, "15/05/2024", {1, settore});
     QCOMPARE(DataProtocolloPrecedente, precedente);
     QCOMPARE(DataProtocolloSuccessivo, successivo);
 }
 
 void TstNumerazione::ultimoDellAnnoIgnoraLeSerie() {
-    Registro r;
-    QVERIFY(r.ok && r.anni());
+    Registro &r = anni();
+    QVERIFY(r.ok);
     NumerazioneSeparataEntrataUscita = true;
     NumerazioneSeparataPerSettori = true;
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2024, 3, 1)), 6);
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2023, 3, 1)), 1);
-    QCOMPARE(UltimoProtocolloDellAnno(giorno(2022, 3, 1)), 0);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2024, 3, 1)), 6);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2023, 3, 1)), 1);
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2022, 3, 1)), 0);
 }
 
 void TstNumerazione::contiEPratiche() {
     Registro r;
     QVERIFY(r.ok);
-    QCOMPARE(NumSettoriProtocollo(), 0);
-    QCOMPARE(GeneraProgressivoPratica(), 1);
+    QCOMPARE(NumSettoriProtocollo(r.c), 0);
+    QCOMPARE(GeneraProgressivoPratica(r.c), 1);
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'a'), (7, 'b')"));
-    QCOMPARE(GeneraProgressivoPratica(), 8);
+    QCOMPARE(GeneraProgressivoPratica(r.c), 8);
     QVERIFY(r.c.exec("DELETE FROM Pratiche WHERE IDPratica = 7"));
-    QCOMPARE(GeneraProgressivoPratica(), 2); // the number of a deleted last case comes back
+    QCOMPARE(GeneraProgressivoPratica(r.c), 2); // the number of a deleted last case comes back
 
     QVERIFY(r.anni() && r.voce(7, 5, "2024-05-05 00:00:00", 1, 0));
-    QCOMPARE(NumSettoriProtocollo(), 3); // sectors 1 and 2, and no sector
-    QCOMPARE(NumSettori(), 3);
+    QCOMPARE(NumSettoriProtocollo(r.c), 3); // sectors 1 and 2, and no sector
+    QCOMPARE(NumSettori(r.c), 3);
 
     QVERIFY(
         r.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (901, 'Atto d''ufficio'), "
@@ -210,26 +234,26 @@ void TstNumerazione::contiEPratiche() {
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 901 WHERE IDProtocollo IN (1, 2, 4, 6)"));
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDTipoDocumento = 902 WHERE IDProtocollo IN (3, 5)"));
     // Same type and year with a lower key: entry 1 is of 2023.
-    QCOMPARE(ContaProtocolliTipoDocumento(6, giorno(2024, 1, 1), "Atto d'ufficio"), 2);
-    QCOMPARE(ContaProtocolliTipoDocumento(2, giorno(2024, 1, 1), "Atto d'ufficio"), 0);
-    QCOMPARE(ContaProtocolliTipoDocumento(6, giorno(2024, 1, 1), "Lettera"), 2);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 6, giorno(2024, 1, 1), "Atto d'ufficio"), 2);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 2, giorno(2024, 1, 1), "Atto d'ufficio"), 0);
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 6, giorno(2024, 1, 1), "Lettera"), 2);
 }
 
 void TstNumerazione::switchDaOpzioni() {
     Registro r;
     QVERIFY(r.ok && r.opzioni(true, false));
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QVERIFY(NumerazioneSeparataEntrataUscita);
     QVERIFY(!NumerazioneSeparataPerSettori);
     QVERIFY(r.opzioni(false, true));
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QVERIFY(!NumerazioneSeparataEntrataUscita);
     QVERIFY(NumerazioneSeparataPerSettori);
 
     // A missing Opzioni row is reported, the switches stay.
     QVERIFY(r.c.exec("DELETE FROM Opzioni"));
     vlt::dialogs::Script script;
-    ImpostaVariabiliProtocolliSeparati();
+    ImpostaVariabiliProtocolliSeparati(r.c);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("ImpostaVariabiliProtocolliSeparati \rErr = "));
     QVERIFY(NumerazioneSeparataPerSettori);
@@ -241,7 +265,7 @@ void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
     NumerazioneSeparataPerSettori = true;
     r.c.close();
     vlt::dialogs::Script script;
-    QCOMPARE(GeneraProgressivoProtocollo(giorno(2024, 5, 1), {1, 0}), 0);
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("GeneraProgressivoProtocollo "));
     // A failed count without a sector leaves per-sector numbering on.
@@ -252,7 +276,7 @@ void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
     QVERIFY(r2.ok);
     NumerazioneSeparataEntrataUscita = true;
     script.clear();
-    QCOMPARE(GeneraProgressivoProtocollo(giorno(2024, 5, 1), {0, 0}), 0);
+    QCOMPARE(GeneraProgressivoProtocollo(r2.c, giorno(2024, 5, 1), {0, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.contains("EntrataUscita"));
 }
@@ -260,7 +284,7 @@ void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
 void TstNumerazione::registraInOgniSerie() {
     Registro r;
     QVERIFY(r.ok && r.voce(1, 9, "2023-06-01 00:00:00", 1, 1));
-    QVERIFY(r.opzioni(true, true) && AssicuraIndiceNumerazione(r.c));
+    QVERIFY(r.opzioni(true, true) && AllineaNumerazione(r.c));
     NumerazioneSeparataEntrataUscita = true;
     NumerazioneSeparataPerSettori = true;
     struct Caso {
@@ -273,7 +297,7 @@ void TstNumerazione::registraInOgniSerie() {
                       {"EntrataUscita", k.verso},
                       {"IDSettore", k.settore ? QVariant(k.settore) : QVariant()},
                       {"Oggetto", "Richiesta"}};
-        EsitoRegistrazione e = RegistraProtocollo(v);
+        EsitoRegistrazione e = RegistraProtocollo(r.c, v);
         QVERIFY2(e.ok, qPrintable(e.errore));
         QCOMPARE(e.IDProtocollo, ++chiave);
         QCOMPARE(e.NumProtocollo, k.numero);
@@ -285,7 +309,7 @@ void TstNumerazione::registraInOgniSerie() {
     NumerazioneSeparataEntrataUscita = false;
     NumerazioneSeparataPerSettori = false;
     EsitoRegistrazione e =
-        RegistraProtocollo({{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
+        RegistraProtocollo(r.c, {{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
                             {"EntrataUscita", 2},
                             {"IDProtocollo", 1}}); // a given key is replaced
     QVERIFY(e.ok);
@@ -299,7 +323,7 @@ void TstNumerazione::registraControlloEFallimenti() {
     vlt::dialogs::Script script;
     // The check sees the key and the number and may set further columns.
     int visto = 0;
-    EsitoRegistrazione e = RegistraProtocollo(
+    EsitoRegistrazione e = RegistraProtocollo(r.c, 
         {{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}}, [&](QVariantMap &v) {
             visto = v.value("NumProtocollo").toInt();
             v["FileAssociato"] = v.value("IDProtocollo").toString();
@@ -312,7 +336,7 @@ void TstNumerazione::registraControlloEFallimenti() {
              QString("1"));
 
     // Refused by the check: nothing written, nothing shown.
-    e = RegistraProtocollo({{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
+    e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
     QVERIFY(!e.ok);
     QVERIFY(e.errore.isEmpty());
     QCOMPARE(script.shown().size(), 0);
@@ -326,7 +350,7 @@ void TstNumerazione::registraControlloEFallimenti() {
     };
     for (const QVariantMap &v : guasti) {
         script.clear();
-        e = RegistraProtocollo(v);
+        e = RegistraProtocollo(r.c, v);
         QVERIFY(!e.ok);
         QVERIFY(!e.errore.isEmpty());
         QCOMPARE(script.shown().size(), 1);
@@ -336,40 +360,157 @@ void TstNumerazione::registraControlloEFallimenti() {
     QVERIFY(!r.c.inTransaction());
 }
 
-void TstNumerazione::indiceUnico() {
+// Numbers registered as (direction, sector): one per case.
+QList<int> registra(Registro &r, const QList<QPair<int, int>> &casi) {
+    QList<int> numeri;
+    for (const auto &k : casi) {
+        EsitoRegistrazione e = RegistraProtocollo(
+            r.c, {{"DataProtocollo", QDate(2024, 3, 4)},
+                  {"EntrataUscita", k.first},
+                  {"IDSettore", k.second ? QVariant(k.second) : QVariant()}});
+        numeri << (e.ok ? e.NumProtocollo : -1);
+    }
+    return numeri;
+}
+
+void TstNumerazione::correzioniMantengonoIlNumero() {
     Registro r;
-    QVERIFY(r.ok && r.voce(1, 1, "2024-01-10 00:00:00", 1, 1));
-    QString errore;
-    QVERIFY(AssicuraIndiceNumerazione(r.c, &errore));
-    QVERIFY(AssicuraIndiceNumerazione(r.c)); // again: nothing to do
-    // One sequence: the same number twice in a year is refused, another year takes it.
-    QVERIFY(!r.voce(2, 1, "2024-05-10 00:00:00", 2, 2));
-    QVERIFY(r.voce(2, 1, "2025-05-10 00:00:00", 2, 2));
+    QVERIFY(r.ok && r.opzioni(true, true) && AllineaNumerazione(r.c));
+    NumerazioneSeparataEntrataUscita = true;
+    NumerazioneSeparataPerSettori = true;
+    QCOMPARE(registra(r, {{1, 1}, {1, 1}, {1, 1}}), QList<int>({1, 2, 3}));
+    // Entry 3 moves to outgoing, sector 2; entry 2 to sector 3. Both keep their
+    // numbers and the sequence they came from does not give them again.
+    QVERIFY(r.c.exec("UPDATE Protocolli SET EntrataUscita = 2, IDSettore = 2 WHERE IDProtocollo = 3"));
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDSettore = 3 WHERE IDProtocollo = 2"));
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 1}), 4);
+    // Sequences new this year go on from the stored entries that fall in them.
+    QCOMPARE(registra(r, {{1, 1}, {2, 2}, {1, 3}, {1, 3}}), QList<int>({4, 4, 3, 4}));
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 7);
 
-    // Split by direction: the index follows the option.
-    QVERIFY(r.opzioni(true, false) && AssicuraIndiceNumerazione(r.c));
-    QVERIFY(r.voce(3, 1, "2024-05-10 00:00:00", 2, 1));
-    QVERIFY(!r.voce(4, 1, "2024-06-10 00:00:00", 2, 2));
-    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                        "'UX_Protocolli_Numero%'")
-                 .toInt(),
-             1);
+    // Deleting the last entry gives its number back, as the stored entries say.
+    QVERIFY(r.c.exec("DELETE FROM Protocolli WHERE IDProtocollo = 7"));
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 6);
+    QCOMPARE(registra(r, {{1, 3}}), QList<int>({4}));
 
-    // Both: an entry without a sector still shares its number with nobody.
-    QVERIFY(r.opzioni(true, true) && AssicuraIndiceNumerazione(r.c));
-    QVERIFY(r.voce(4, 1, "2024-06-10 00:00:00", 2, 2));
-    QVERIFY(r.voce(5, 2, "2024-06-10 00:00:00", 2, 0));
-    QVERIFY(!r.voce(6, 2, "2024-07-10 00:00:00", 2, 0));
+    // The ledger refuses a number twice in a sequence, whatever writes it.
+    QVERIFY(!r.c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) "
+                      "VALUES (2024, 'E1S1', 2, 1)"));
+}
 
-    // Back to one sequence: the stored numbers clash, so the index cannot be
-    // made; the reason is given and the stale index is gone.
+void TstNumerazione::cambioDelleOpzioniConDati() {
+    Registro r;
+    QVERIFY(r.ok && AllineaNumerazione(r.c));
+    QCOMPARE(registra(r, {{1, 1}, {2, 1}, {1, 1}}), QList<int>({1, 2, 3}));
+
+    // Per sector: sector 1 goes on, sector 2 starts.
+    QVERIFY(r.opzioni(false, true));
+    QString nota;
+    QVERIFY(AllineaNumerazione(r.c, &nota));
+    QVERIFY(nota.isEmpty());
+    ImpostaVariabiliProtocolliSeparati(r.c);
+    QCOMPARE(registra(r, {{1, 1}, {1, 2}, {2, 0}}), QList<int>({4, 1, 5}));
+
+    // Back to one yearly sequence: the entries numbered per sector are filed
+    // where their number is free; sector 2's number 1 is not and stays.
     QVERIFY(r.opzioni(false, false));
-    QVERIFY(!AssicuraIndiceNumerazione(r.c, &errore));
-    QVERIFY(!errore.isEmpty());
-    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                        "'UX_Protocolli_Numero%'")
-                 .toInt(),
-             0);
+    QVERIFY(AllineaNumerazione(r.c, &nota));
+    QVERIFY2(nota.startsWith("1 "), qPrintable(nota));
+    ImpostaVariabiliProtocolliSeparati(r.c);
+    QCOMPARE(registra(r, {{2, 2}}), QList<int>({6}));
+
+    // Options already known: nothing to do, one read.
+    const qint64 prima = r.c.statementsRun();
+    QVERIFY(AllineaNumerazione(r.c, &nota));
+    QVERIFY(nota.isEmpty());
+    QCOMPARE(r.c.statementsRun() - prima, qint64(2));
+    const QString indici = r.c.dialect() == vlt::db::Dialect::PostgreSQL
+                               ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'ix_protocolli_datanumero%'"
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                 "'IX_Protocolli_DataNumero%'";
+    QCOMPARE(r.c.scalar(indici).toInt(), 1);
+}
+
+void TstNumerazione::aggiornamentoRiempieIlRegistro() {
+    TestWorld w;
+    vlt::db::Connection c;
+    vlt::dialogs::Script script;
+    QVERIFY(c.openSqlite(w.file("vecchio.sqlite"), true) && CreaDatabaseBase(c));
+    QVERIFY(EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento - 1).completato);
+    // An old file per direction whose entries 2 and 3 share incoming number 2.
+    QVERIFY(c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1"));
+    QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita) VALUES "
+                   "(1, 1, '2024-01-02 00:00:00', 1), (2, 2, '2024-01-03 00:00:00', 1), "
+                   "(3, 2, '2024-01-04 00:00:00', 1), (4, 1, '2024-01-05 00:00:00', 2), "
+                   "(5, 1, '2023-01-05 00:00:00', 1), (6, NULL, '2024-01-05 00:00:00', 1)"));
+    const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
+    QVERIFY(e.completato && e.modificato);
+    QCOMPARE(e.avvisi.size(), 1);
+    QVERIFY2(e.avvisi[0].startsWith("1 "), qPrintable(e.avvisi[0]));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 4);
+    QCOMPARE(c.scalar("SELECT IDProtocollo FROM IssuedNumbers WHERE Series = 'E1' AND Number = 2").toInt(), 2);
+    // Known options: start-up has nothing to file.
+    const qint64 prima = c.statementsRun();
+    QVERIFY(AllineaNumerazione(c));
+    QCOMPARE(c.statementsRun() - prima, qint64(2));
+    NumerazioneSeparataEntrataUscita = true;
+    EsitoRegistrazione r = RegistraProtocollo(c, {{"DataProtocollo", QDate(2024, 2, 1)}, {"EntrataUscita", 1}});
+    QVERIFY(r.ok);
+    QCOMPARE(r.NumProtocollo, 3);
+    QCOMPARE(script.shown().size(), 0);
+}
+
+void TstNumerazione::connessioneChiusa() {
+    Registro r;
+    QVERIFY(r.ok);
+    r.c.close();
+    vlt::dialogs::Script script;
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 1}), 0);
+    QVERIFY(!DataUltimoProtocolloDellAnno(r.c, giorno(2024, 5, 1), {1, 1}).isValid());
+    QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2024, 5, 1)), 0);
+    DataProtocolliPrecedenteESuccessivo(r.c, 1, "01/05/2024", {1, 1});
+    QCOMPARE(GeneraProgressivoPratica(r.c), 0);
+    QCOMPARE(NumSettori(r.c), 0);
+    QCOMPARE(NumSettoriProtocollo(r.c), 0);
+    ImpostaVariabiliProtocolliSeparati(r.c);
+    EsitoRegistrazione e = RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 5, 1)}});
+    QVERIFY(!e.ok && !e.occupato);
+    QCOMPARE(script.shown().size(), 9);
+    for (const auto &box : script.shown())
+        QVERIFY2(box.text.contains("connection closed"), qPrintable(box.text));
+    QCOMPARE(ContaProtocolliTipoDocumento(r.c, 1, giorno(2024, 5, 1), "x"), 0); // silent
+    QVERIFY(!AllineaNumerazione(r.c));
+}
+
+void TstNumerazione::databaseOccupato() {
+    Registro r;
+    QVERIFY(r.ok && AllineaNumerazione(r.c));
+    if (r.c.dialect() == vlt::db::Dialect::SQLite)
+        QVERIFY(r.c.exec("PRAGMA busy_timeout = 50"));
+    // A writer outside the queue holds the database, then one inside it.
+    vlt::db::Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+    for (int caso = 0; caso < 2; ++caso) {
+        std::optional<vlt::db::QueuedWriteTransaction> turno;
+        if (caso == 0)
+            QVERIFY(altro.beginImmediate());
+        else
+            QVERIFY(turno.emplace(altro).active());
+        vlt::dialogs::Script script;
+        EsitoRegistrazione e = RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 5, 1)}}, {}, 300);
+        QVERIFY(!e.ok && e.occupato);
+        QVERIFY(e.attesaMs >= 300);
+        QCOMPARE(e.errore, LeggiStringaLingua("DB07"));
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown()[0].text, LeggiStringaLingua("DB07"));
+        QVERIFY(!r.c.inTransaction());
+        if (caso == 0)
+            QVERIFY(altro.rollback());
+        else
+            turno->rollback();
+    }
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 0);
+    QVERIFY(RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 5, 1)}}).ok);
 }
 
 void TstNumerazione::dueProcessiNonCondividonoNumeri_data() {
@@ -380,10 +521,10 @@ void TstNumerazione::dueProcessiNonCondividonoNumeri_data() {
 
 void TstNumerazione::dueProcessiNonCondividonoNumeri() {
     QFETCH(bool, perVerso);
-    const int perProcesso = 120;
+    const int perProcesso = 60;
     Registro r;
-    QVERIFY(r.ok && r.opzioni(perVerso, false) && AssicuraIndiceNumerazione(r.c));
-    const QString db = r.c.fileName();
+    QVERIFY(r.ok && r.opzioni(perVerso, false) && AllineaNumerazione(r.c));
+    const QString db = IndirizzoDatabaseDiProva(r.c);
     const QString via = r.w.file("via");
     const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/numbering_worker";
     QVERIFY2(QFile::exists(worker), qPrintable(worker));

@@ -30,6 +30,9 @@ class TstOpLog : public QObject {
 private:
     TestWorld *world = nullptr;
     Connection *db = nullptr;
+    Connection nessuna; // stands in while a test opened no database
+
+    Connection &conn() { return db ? *db : nessuna; }
     int letture = 0; // how often the adapter list was read
 
     vlt::db::Recordset righe() {
@@ -41,7 +44,6 @@ private:
     void apriDatabase() {
         db = new Connection;
         QVERIFY(CreaDatabaseDiProva(*db, world->file("VeltronaDB.sqlite")));
-        Stato().ConnessioneDB = db;
     }
 
 private slots:
@@ -120,9 +122,9 @@ private slots:
     void writesOneRowPerOperation() {
         apriDatabase();
         const QString prima = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
-        MemorizzaOperazione("Protocollo salvato", 12, 0);
-        MemorizzaOperazione("", 0, 0);
-        MemorizzaOperazione("Nota con 'apici'; DROP TABLE Utenti; --", 0, 3);
+        MemorizzaOperazione(conn(), "Protocollo salvato", 12, 0);
+        MemorizzaOperazione(conn(), "", 0, 0);
+        MemorizzaOperazione(conn(), "Nota con 'apici'; DROP TABLE Utenti; --", 0, 3);
         const QString dopo = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
 
         vlt::db::Recordset rs = righe();
@@ -149,7 +151,7 @@ private slots:
     void noCardStillWritesTheRow() {
         apriDatabase();
         ImpostaElencoSchedeRete([] { return QList<SchedaRete>{}; });
-        MemorizzaOperazione("x", 0, 0);
+        MemorizzaOperazione(conn(), "x", 0, 0);
         vlt::db::Recordset rs = righe();
         QCOMPARE(rs.RecordCount(), 1);
         rs.MoveFirst();
@@ -160,7 +162,7 @@ private slots:
         apriDatabase();
         Stato().LogOperazioniAttivo = false;
         vlt::dialogs::Script script;
-        MemorizzaOperazione("x", 1, 1);
+        MemorizzaOperazione(conn(), "x", 1, 1);
         QCOMPARE(righe().RecordCount(), 0);
         QCOMPARE(letture, 0);
         QVERIFY(script.shown().isEmpty());
@@ -170,14 +172,14 @@ private slots:
         apriDatabase();
         vlt::dialogs::Script script;
         db->close();
-        MemorizzaOperazione("x", 0, 0);
+        MemorizzaOperazione(conn(), "x", 0, 0);
         QCOMPARE(script.shown().size(), 1);
         QVERIFY(script.shown().first().text.startsWith("MemorizzaOperazione \rErr = "));
         QCOMPARE(script.shown().first().icon, int(vlt::dialogs::Critical));
 
         script.clear();
-        Stato().ConnessioneDB = nullptr;
-        MemorizzaOperazione("x", 0, 0);
+        Connection maiAperta;
+        MemorizzaOperazione(maiAperta, "x", 0, 0);
         QCOMPARE(script.shown().size(), 1);
         QVERIFY(script.shown().first().text.startsWith("MemorizzaOperazione "));
     }

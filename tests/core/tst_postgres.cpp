@@ -288,7 +288,8 @@ void TstPostgres::sameSchemaOnBothEngines() {
     }
     QVERIFY(CreaDatabaseDiProva(server, {}));
     const QStringList suFile = schemaLetto(file), suServer = schemaLetto(server);
-    QCOMPARE(suFile.size(), 25); // 24 tables and the view
+    QVERIFY(suFile.size() > 25); // every table and the view
+    QCOMPARE(suServer.size(), suFile.size());
     for (int n = 0; n < suFile.size(); ++n)
         QCOMPARE(suServer.value(n), suFile.at(n));
 }
@@ -307,7 +308,7 @@ void TstPostgres::eightComputersRegisterAtOnce() {
     TestWorld w;
     Connection c;
     QVERIFY(CreaDatabaseDiProva(c, {}));
-    QVERIFY(AssicuraIndiceNumerazione(c));
+    QVERIFY(AllineaNumerazione(c));
     const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/numbering_worker";
     const QString via = w.file("via");
     QList<QProcess *> p;
@@ -351,6 +352,7 @@ void TstPostgres::eightComputersRegisterAtOnce() {
         QCOMPARE(rs.value(f).toInt(), 1);
     for (int f : {2, 5})
         QCOMPARE(rs.value(f).toInt(), righe);
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), righe); // one ledger line each
     QCOMPARE(c.scalar("SELECT COUNT(DISTINCT Oggetto) FROM Protocolli").toInt(), processi);
 }
 

@@ -29,7 +29,6 @@ struct Archivio {
     Archivio() {
         if (!CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")))
             return;
-        Stato().ConnessioneDB = &c;
         Stato().LogOperazioniAttivo = true;
         Stato().IDUtenteCorrente = 1;
         Stato().UserIDCorrente = "mario";
@@ -51,7 +50,6 @@ struct Archivio {
              inserisci(41, 7, "2024-03-05 00:00:00", 1);
     }
     ~Archivio() {
-        Stato().ConnessioneDB = nullptr;
         Stato().LogOperazioniAttivo = false;
         Stato().UserIDCorrente.clear();
     }
@@ -159,6 +157,7 @@ private slots:
 
     void detachEntries();
     void detachFailureIsReported();
+    void closedConnectionIsReported();
 };
 
 void TstProtocolLogSummary::datesAsShownAndStored() {
@@ -198,12 +197,12 @@ void TstProtocolLogSummary::classificationTexts() {
     Archivio a;
     QVERIFY(a.ok);
     vlt::dialogs::Script s;
-    QCOMPARE(ClassificazioneDaIDSottoClasse("9"), QString("IV Affari generali; 2 Personale; c Assunzioni"));
-    QCOMPARE(ClassificazioneDaIDClasse("5"), QString("IV Affari generali; 2 Personale"));
-    QCOMPARE(ClassificazioneDaIDTitolo("1"), QString("IV Affari generali"));
+    QCOMPARE(ClassificazioneDaIDSottoClasse(a.c, "9"), QString("IV Affari generali; 2 Personale; c Assunzioni"));
+    QCOMPARE(ClassificazioneDaIDClasse(a.c, "5"), QString("IV Affari generali; 2 Personale"));
+    QCOMPARE(ClassificazioneDaIDTitolo(a.c, "1"), QString("IV Affari generali"));
     QVERIFY(s.shown().isEmpty());
-    QVERIFY(ClassificazioneDaIDClasse("99").isEmpty());
-    QVERIFY(ClassificazioneDaIDTitolo("1 OR 1=1").isEmpty());
+    QVERIFY(ClassificazioneDaIDClasse(a.c, "99").isEmpty());
+    QVERIFY(ClassificazioneDaIDTitolo(a.c, "1 OR 1=1").isEmpty());
     QCOMPARE(s.shown().size(), 2);
     QVERIFY(s.shown().at(0).text.startsWith("ClassificazioneDaIDClasse \rErr = "));
     QCOMPARE(s.shown().at(0).title, L("0024"));
@@ -218,11 +217,11 @@ void TstProtocolLogSummary::unchangedEntryWritesNothing() {
     // fields, a date in another short form.
     v.Comune = " Forlì ";
     v.DataProtocollo = "5/3/2024";
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
 
     // A cancellation note gives its row on every save, without keys.
     v.NoteAnnullamento = "Registrato due volte";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QString atteso = L("0312") + " " + L("0103") + " " + L("0108") + " " + L("0317");
     atteso.replace("[D]", "5/3/2024").replace("[M]", "Registrato due volte").replace("[P]", "7");
@@ -345,7 +344,7 @@ void TstProtocolLogSummary::changedField() {
     campo(v, nome) = valore;
 
     vlt::dialogs::Script s;
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join("|")));
     QCOMPARE(r.righe.size(), 1);
     QCOMPARE(r.righe.at(0).Testo, intestazioneModifica(L("0103"), v.DataProtocollo) + CRLF + " - " + pezzo);
@@ -362,7 +361,7 @@ void TstProtocolLogSummary::piecesFollowTheTableAndTheNewDirection() {
     v.MittenteDestinatario = "Comune di Ravenna";
     v.EntrataUscita = "2";
     v.Oggetto = "Risposta";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     const QString atteso = intestazioneModifica(L("0104")) + CRLF + " - " + L("0170") + CRLF + L("0171") +
                            CRLF + "Richiesta contributo" + CRLF + L("0172") + CRLF + "Risposta" + CRLF +
@@ -380,12 +379,12 @@ void TstProtocolLogSummary::addressIgnoredWhileRecipientsListed() {
     v.DestinatariVisibili = true;
     v.Indirizzo = "Via Nuova 1";
     v.Email = "x@example.org";
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
     // The case box stands in for the hidden case combo.
     v.PraticaVisibile = false;
     v.Pratica = "ignored - 99";
     v.PraticaCasella = "Lavori - 12";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QVERIFY(r.righe.at(0).Testo.endsWith(L("0297") + CRLF + "Lavori - 12"));
 }
@@ -396,10 +395,10 @@ void TstProtocolLogSummary::rowsWrittenOnlyWhenAsked() {
     ValoriProtocollo v = Archivio::comeMemorizzato();
     v.Oggetto = "Nuovo";
     v.NoteAnnullamento = "Errore";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 2);
     QVERIFY(a.log().isEmpty()); // the save has not happened yet
-    r.Memorizza();
+    r.Memorizza(a.c);
     const auto log = a.log();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log.at(0).IDProtocollo.toInt(), 41);
@@ -412,7 +411,7 @@ void TstProtocolLogSummary::rowsWrittenOnlyWhenAsked() {
     Stato().LogOperazioniAttivo = false;
     QVERIFY(a.exec("ALTER TABLE Protocolli RENAME TO Altro"));
     vlt::dialogs::Script s;
-    QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).isEmpty());
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
     QVERIFY(s.shown().isEmpty());
 }
 
@@ -434,7 +433,7 @@ void TstProtocolLogSummary::changeSummaryFailures() {
         v.Oggetto = "Nuovo";
         v.NoteAnnullamento = "Errore";
         vlt::dialogs::Script s;
-        QVERIFY(RilevaEMemorizzaModificheProtocollo(41, v).righe.isEmpty());
+        QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
         QCOMPARE(s.shown().size(), 1);
         QVERIFY2(
             s.shown().at(0).text.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero + "  "),
@@ -449,7 +448,7 @@ void TstProtocolLogSummary::changeSummaryFailures() {
     ValoriProtocollo v = Archivio::comeMemorizzato();
     v.Oggetto = "Nuovo";
     v.NoteAnnullamento = "Errore";
-    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(41, v);
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
     QCOMPARE(r.righe.size(), 1);
     QVERIFY(r.righe.at(0).Testo.startsWith(L("0312")));
 }
@@ -469,8 +468,9 @@ void TstProtocolLogSummary::deletionText() {
                      {"Anna Bianchi", "", "", "", "", "", ""},
                      {"Ditta Verdi", "Via Emilia 3", "Imola", "40026", "BO", "Sasso", "Italia"}};
     v.FileDocumenti = {"a.pdf", "b.jpg", "c.txt"};
+    vlt::db::Connection nessuna; // the summary reads nothing
     Stato().LogOperazioniAttivo = true;
-    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(v);
+    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(nessuna, v);
     Stato().LogOperazioniAttivo = false;
     QCOMPARE(r.righe.size(), 1);
     QCOMPARE(r.righe.at(0).IDProtocollo, 0);
@@ -514,8 +514,9 @@ void TstProtocolLogSummary::deletionTextWithEmptyFields() {
     // Only the main contact is listed: no further lines.
     v.DestinatariVisibili = true;
     v.Destinatari = {{"Mario Rossi", "", "", "", "", "", ""}};
+    vlt::db::Connection nessuna;
     Stato().LogOperazioniAttivo = true;
-    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(v);
+    const RigheLogInSospeso r = SalvaDatiProtocolloInLog(nessuna, v);
     Stato().LogOperazioniAttivo = false;
     const QString atteso =
         L("0319") + " " + L("0104") + " " +
@@ -539,9 +540,9 @@ void TstProtocolLogSummary::deletionUnlinksEarlierRows() {
         QVERIFY(
             a.exec("INSERT INTO LogOperazioni (IDProtocollo, Operazione) VALUES (42, 'mario:other entry')"));
         Stato().LogOperazioniAttivo = logAttivo;
-        const RigheLogInSospeso r = SalvaDatiProtocolloInLog(Archivio::comeMemorizzato());
+        const RigheLogInSospeso r = SalvaDatiProtocolloInLog(a.c, Archivio::comeMemorizzato());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 2);
-        r.Memorizza();
+        r.Memorizza(a.c);
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 41").toInt(), 0);
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 42").toInt(), 1);
         QCOMPARE(a.c.scalar("SELECT IDPratica FROM LogOperazioni WHERE Operazione = 'mario:x'").toInt(), 12);
@@ -566,11 +567,11 @@ void TstProtocolLogSummary::detachEntries() {
         QVERIFY(a.inserisci(60, 3, "2024-01-12 00:00:00", 1, 13));
         Stato().LogOperazioniAttivo = logAttivo;
 
-        DisassociaProtocolliDaPratica(99, "Nessuna"); // a case without entries
+        DisassociaProtocolliDaPratica(a.c, 99, "Nessuna"); // a case without entries
         QVERIFY(a.log().isEmpty());
 
         vlt::dialogs::Script s;
-        DisassociaProtocolliDaPratica(12, "Lavori 'urgenti'");
+        DisassociaProtocolliDaPratica(a.c, 12, "Lavori 'urgenti'");
         QVERIFY(s.shown().isEmpty());
         QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE IDPratica IS NOT NULL").toInt(), 1);
         QCOMPARE(a.c.scalar("SELECT IDPratica FROM Protocolli WHERE IDProtocollo = 60").toInt(), 13);
@@ -601,13 +602,35 @@ void TstProtocolLogSummary::detachFailureIsReported() {
     TestWorld w;
     vlt::db::Connection c;
     QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("vuoto.sqlite")));
-    Stato().ConnessioneDB = &c;
     vlt::dialogs::Script s;
-    DisassociaProtocolliDaPratica(12, "Lavori");
-    Stato().ConnessioneDB = nullptr;
+    DisassociaProtocolliDaPratica(c, 12, "Lavori");
     QCOMPARE(s.shown().size(), 1);
     QVERIFY(s.shown().at(0).text.startsWith("DisassociaProtocolliDaPratica \rErr = "));
     QCOMPARE(s.shown().at(0).title, L("0024"));
+}
+
+// No connection open: each routine reports it through the failure box and
+// goes no further.
+void TstProtocolLogSummary::closedConnectionIsReported() {
+    Archivio a;
+    QVERIFY(a.ok);
+    ValoriProtocollo v = Archivio::comeMemorizzato();
+    v.Oggetto = "Nuovo";
+    const RigheLogInSospeso modifiche = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
+    const RigheLogInSospeso eliminazione = SalvaDatiProtocolloInLog(a.c, v);
+    a.c.close();
+    vlt::dialogs::Script s;
+    QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).isEmpty());
+    modifiche.Memorizza(a.c);
+    eliminazione.Memorizza(a.c);
+    DisassociaProtocolliDaPratica(a.c, 12, "Lavori");
+    const QStringList luoghi = {"RilevaEMemorizzaModificheProtocollo", "RilevaEMemorizzaModificheProtocollo",
+                                "SalvaDatiProtocolloInLog", "DisassociaProtocolliDaPratica"};
+    QCOMPARE(s.shown().size(), luoghi.size());
+    for (int i = 0; i < luoghi.size(); ++i) {
+        QCOMPARE(s.shown().at(i).text, luoghi[i] + " \rErr = 3704  connection closed");
+        QCOMPARE(s.shown().at(i).icon, int(vlt::dialogs::Critical));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstProtocolLogSummary)

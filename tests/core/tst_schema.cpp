@@ -214,6 +214,7 @@ void TstSchema::noOtherTables() {
                           "DettaglioSettoriUtenti",
                           "GruppiContatti",
                           "GruppiUtenti",
+                          "IssuedNumbers",
                           "LogOperazioni",
                           "Opzioni",
                           "Paesi",

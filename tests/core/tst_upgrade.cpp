@@ -322,9 +322,12 @@ void TstUpgrade::failedStepLeavesDatabaseAsItWas_data() {
     QTest::newRow("numbering notifications") << 98 << "AggiornaDBAVersioneCorrente"
                                              << "DettaglioProtocolliUtenti"
                                              << "IDDettaglio";
-    QTest::newRow("last step") << 113 << "AggiornaDBAVersioneCorrente"
-                               << "DettaglioProtocolliClienti"
-                               << "Fax";
+    QTest::newRow("contacts' fax") << 113 << "AggiornaDBAVersioneCorrente"
+                                   << "DettaglioProtocolliClienti"
+                                   << "Fax";
+    QTest::newRow("ledger of issued numbers") << 114 << "AggiornaDBAVersioneCorrente"
+                                              << "IssuedNumbers"
+                                              << "";
 }
 
 void TstUpgrade::failedStepLeavesDatabaseAsItWas() {

@@ -37,9 +37,9 @@ struct Ufficio : DatabaseDelProgramma {
     }
     Chiavi righe(const QString &tabella, const QString &chiave, const CondizioneSQL &k) {
         QString sql = "SELECT " + tabella + "." + chiave + " FROM " + tabella;
-        if (!k.vuota())
-            sql += " WHERE " + k.testo;
-        vlt::db::Recordset rs = c.query(sql + " ORDER BY 1", k.parametri);
+        if (!k.isEmpty())
+            sql += " WHERE " + k.sql;
+        vlt::db::Recordset rs = c.query(sql + " ORDER BY 1", k.values);
         Chiavi out;
         if (!rs.isOpen())
             out << -1;
@@ -135,14 +135,14 @@ void TstVisibilita::condizioni() {
     Stato().PermessiUtente.NuovoDisabilitato = nuovoDisabilitato;
 
     vlt::dialogs::Script script;
-    CondizioneProtocolli kp = CondizioneBarraProtocolli(utente);
-    CondizioneSQL kr = CondizioneBarraPratiche(utente);
+    CondizioneProtocolli kp = CondizioneBarraProtocolli(u.c, utente);
+    CondizioneSQL kr = CondizioneBarraPratiche(u.c, utente);
     QCOMPARE(script.shown().size(), 0);
     QCOMPARE(u.righe("Protocolli", "IDProtocollo", kp), protocolli);
     QCOMPARE(u.righe("Pratiche", "IDPratica", kr), pratiche);
     QCOMPARE(kp.NuovoEnabled.has_value() ? int(*kp.NuovoEnabled) : -1, nuovo);
     // Only the administrator goes unrestricted on the register.
-    QCOMPARE(kp.vuota(), utente == 1);
+    QCOMPARE(kp.isEmpty(), utente == 1);
 }
 
 void TstVisibilita::guastoNonMostraNulla() {
@@ -152,8 +152,8 @@ void TstVisibilita::guastoNonMostraNulla() {
     QVERIFY(u.c.exec("DROP TABLE DettaglioProtocolliUtenti"));
     QVERIFY(u.c.exec("DROP TABLE DettaglioPraticheUtenti"));
     vlt::dialogs::Script script;
-    CondizioneProtocolli kp = CondizioneBarraProtocolli(2);
-    CondizioneSQL kr = CondizioneBarraPratiche(2);
+    CondizioneProtocolli kp = CondizioneBarraProtocolli(u.c, 2);
+    CondizioneSQL kr = CondizioneBarraPratiche(u.c, 2);
     // A condition that could not be built shows nothing, never everything.
     QCOMPARE(u.righe("Protocolli", "IDProtocollo", kp), Chiavi{});
     QCOMPARE(u.righe("Pratiche", "IDPratica", kr), Chiavi{});
@@ -178,18 +178,18 @@ void TstVisibilita::settoreEProtocolloNotificato() {
     const Caso casi[] = {{1, 2, true}, {1, 99, true}, {2, 3, true},  {3, 3, true},
                          {2, 2, true}, {3, 2, false}, {2, 99, false}};
     for (const Caso &k : casi)
-        QVERIFY2(VerificaSettoreUtente(k.utente, k.settore) == k.visibile,
+        QVERIFY2(VerificaSettoreUtente(u.c, k.utente, k.settore) == k.visibile,
                  qPrintable(QString("user %1, sector %2").arg(k.utente).arg(k.settore)));
-    QVERIFY(VerificaProtocolloNotificato(1, 3));
-    QVERIFY(!VerificaProtocolloNotificato(1, 2)); // notified to another user only
-    QVERIFY(!VerificaProtocolloNotificato(2, 3));
+    QVERIFY(VerificaProtocolloNotificato(u.c, 1, 3));
+    QVERIFY(!VerificaProtocolloNotificato(u.c, 1, 2)); // notified to another user only
+    QVERIFY(!VerificaProtocolloNotificato(u.c, 2, 3));
 
     // Failed lookups count as hidden and not notified, and show nothing.
     vlt::dialogs::Script script;
     u.c.close();
-    QVERIFY(!VerificaSettoreUtente(2, 2));
-    QVERIFY(!VerificaProtocolloNotificato(1, 3));
-    QVERIFY(VerificaSettoreUtente(1, 2));
+    QVERIFY(!VerificaSettoreUtente(u.c, 2, 2));
+    QVERIFY(!VerificaProtocolloNotificato(u.c, 1, 3));
+    QVERIFY(VerificaSettoreUtente(u.c, 1, 2));
     QCOMPARE(script.shown().size(), 0);
 }
 

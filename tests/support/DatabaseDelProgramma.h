@@ -1,6 +1,6 @@
 #pragma once
-// A test's own fresh database in its own world, used as the program's
-// connection (Stato().ConnessioneDB) while it lives.
+// A test's own fresh database in its own world; tests pass its connection
+// to what they test.
 
 #include "TestWorld.h"
 #include "platform/db/Connection.h"

@@ -4,7 +4,7 @@
 #include "core/signin/LogOperazioni.h"
 #include "core/signin/PasswordHash.h"
 #include "core/startup/RunState.h"
-#include "core/signin/frmLogin.h"
+#include "app/login/frmLogin.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -57,7 +57,6 @@ private slots:
         db = new Connection;
         QVERIFY(CreaDatabaseDiProva(*db, world->file("VeltronaDB.sqlite")));
         Stato() = StatoProgramma();
-        Stato().ConnessioneDB = db;
         ImpostaElencoSchedeRete([] {
             SchedaRete s;
             s.nome = "eth0";
@@ -95,7 +94,7 @@ private slots:
         if (!remembered.isNull())
             vlt::settings::SaveSetting("Veltrona", "Opzioni", "UltimoAccesso", remembered);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('|')));
         QStringList items;
         for (int i = 0; i < f.cmbUtente->count(); ++i)
@@ -107,14 +106,14 @@ private slots:
     void nextStartPreselectsWhoSignedIn() {
         dlg::Script script;
         {
-            frmLogin f;
+            frmLogin f(*db);
             signIn(f, "MARIO", "Rossi.77"); // the name typed in another case
             QCOMPARE(f.result(), int(QDialog::Accepted));
         }
         QCOMPARE(lastAccess(), QString("3"));
         QCOMPARE(Stato().UserIDCorrente, QString("MARIO"));
         QCOMPARE(Stato().IDUtenteCorrente, 4);
-        frmLogin again;
+        frmLogin again(*db);
         QCOMPARE(again.cmbUtente->currentText(), QString("mario"));
     }
 
@@ -123,7 +122,7 @@ private slots:
         Stato().PermessiUtente.GestioneSettori = true; // not the user's right: cleared by the load
         Stato().NumeroPratiche = -1;
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QCOMPARE(Stato().NumeroPratiche, db->scalar("SELECT COUNT(*) FROM Pratiche").toInt());
         signIn(f, "anna", "Bianchi");
         QCOMPARE(f.result(), int(QDialog::Accepted));
@@ -167,7 +166,7 @@ private slots:
         setLog(true);
         const QString lucaBefore = storedPassword(3);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         signIn(f, name, password);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().text, message);
@@ -189,7 +188,7 @@ private slots:
         QVERIFY(db->exec("UPDATE Utenti SET Disabilitato = 1"));
         vlt::settings::SaveSetting("Veltrona", "Opzioni", "UltimoAccesso", "2");
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY(script.shown().isEmpty());
         QCOMPARE(f.cmbUtente->count(), 0);
         f.txtPassword->setText("x");
@@ -200,7 +199,7 @@ private slots:
     void clearPasswordIsAcceptedOnceThenHashed() {
         dlg::Script script;
         {
-            frmLogin f;
+            frmLogin f(*db);
             signIn(f, "luca", "Verdi2009");
             QCOMPARE(f.result(), int(QDialog::Accepted));
         }
@@ -209,7 +208,7 @@ private slots:
         QVERIFY(!stored.contains("Verdi2009"));
         QVERIFY(VerificaHashPassword("Verdi2009", stored));
         // The next sign-in goes through the hash, which stays as it is.
-        frmLogin again;
+        frmLogin again(*db);
         signIn(again, "luca", "Verdi2009");
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QCOMPARE(storedPassword(3), stored);
@@ -226,7 +225,7 @@ private slots:
         setLog(on);
         Stato().LogOperazioniAttivo = !on; // the window reads the switch again
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QCOMPARE(Stato().LogOperazioniAttivo, on);
         const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
         signIn(f, "Anna", "Bianchi");
@@ -251,7 +250,7 @@ private slots:
         QVERIFY(SalvaPassword(*db, 1, "prima"));
         setLog(true);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         QVERIFY(f.lblAdmin->isVisibleTo(&f));
         QCOMPARE(f.lblAdmin->text(), QString(" prima"));
 
@@ -272,8 +271,7 @@ private slots:
         // The delivery password no longer opens the account, nor is it shown.
         script.clear();
         Stato() = StatoProgramma();
-        Stato().ConnessioneDB = db;
-        frmLogin again;
+        frmLogin again(*db);
         QVERIFY(!again.lblAdmin->isVisibleTo(&again));
         QVERIFY(!again.lblAdmin->text().contains("prima"));
         signIn(again, "Amministratore", "prima");
@@ -291,7 +289,7 @@ private slots:
         QVERIFY(SalvaPassword(*db, 1, "prima"));
         setLog(true);
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         if (answered)
             script.text("Nuova.1");
         script.cancelText();
@@ -307,7 +305,7 @@ private slots:
 
     void enterInThePasswordBoxSignsInEscDoesNothing() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.isVisible());
@@ -324,7 +322,7 @@ private slots:
 
     void typeAheadCompletesFromTheList() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         QLineEdit *le = f.cmbUtente->lineEdit();
         le->clear();
@@ -341,7 +339,7 @@ private slots:
 
     void cancelAsksBeforeLeaving() {
         dlg::Script script;
-        frmLogin f;
+        frmLogin f(*db);
         f.show();
         script.answer(dlg::No);
         f.cmdAnnulla_Click();

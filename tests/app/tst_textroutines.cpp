@@ -1,4 +1,5 @@
 #include "TestWorld.h"
+#include "app/common/ControlRoutines.h"
 #include "core/text/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
 

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
 #include "core/text/Language.h"
 #include "core/startup/RunState.h"
@@ -19,17 +20,16 @@ using vlt::dialogs::ShownBox;
 
 namespace {
 
-// A temporary database file, made the run's connection, and a dialog script
+// A temporary database file, the connection the routines get, and a dialog script
 // that records every box.
 struct Mondo {
     TestWorld world;
     vlt::db::Connection conn;
     vlt::dialogs::Script script;
-    Mondo() {
-        ApriDatabaseVuotaDiProva(conn, world.file("prova.sqlite"));
-        Stato().ConnessioneDB = &conn;
-    }
-    ~Mondo() { Stato().ConnessioneDB = nullptr; }
+    vlt::db::Connection chiusa; // never opened
+    vlt::db::Connection *usata = &conn;
+    Mondo() { ApriDatabaseVuotaDiProva(conn, world.file("prova.sqlite")); }
+    vlt::db::Connection &c() { return *usata; }
     bool ok() const { return world.isValid() && conn.isOpen(); }
     int count(const QString &table, const QString &where = "1 = 1", const QVariantList &p = {}) {
         return conn.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where, p).toInt();
@@ -140,9 +140,9 @@ void TstDataAccess::generaID() {
     for (const QVariant &k : keys)
         QVERIFY(m.conn.exec("INSERT INTO T (k) VALUES (?)", {k}));
 
-    QCOMPARE(GeneraID("T", "k", prefix, start, width), expected);
+    QCOMPARE(GeneraID(m.c(), "T", "k", prefix, start, width), expected);
     if (numeric)
-        QCOMPARE(GeneraIDNumerico("T", "k", prefix, start, width), expected.toLongLong());
+        QCOMPARE(GeneraIDNumerico(m.c(), "T", "k", prefix, start, width), expected.toLongLong());
     QVERIFY(m.script.shown().isEmpty());
     QCOMPARE(m.count("T"), int(keys.size())); // computed, never written
 }
@@ -185,13 +185,13 @@ void TstDataAccess::generaIDFailures() {
         QVERIFY(m.conn.exec("INSERT INTO Pieno (k) VALUES (?)",
                             {prefix.isEmpty() ? QVariant(i) : QVariant("C" + QString::number(i))}));
 
-    QCOMPARE(GeneraID(table, "k", prefix, start, width), QString());
+    QCOMPARE(GeneraID(m.c(), table, "k", prefix, start, width), QString());
     QCOMPARE(m.script.shown().size(), 1);
     QVERIFY2(isShortReport(m.script.shown().first(), location), qPrintable(m.script.shown().first().text));
     QVERIFY(m.conn.scalar("SELECT COUNT(*) FROM T").isValid()); // still there
     if (prefix.isEmpty()) {
         m.script.clear();
-        QCOMPARE(GeneraIDNumerico(table, "k", prefix, start, width), qint64(-1));
+        QCOMPARE(GeneraIDNumerico(m.c(), table, "k", prefix, start, width), qint64(-1));
         QCOMPARE(m.script.shown().size(), 1);
     }
 }
@@ -240,22 +240,22 @@ void TstDataAccess::dlookup() {
     QVERIFY(m.ok());
     creaPersone(m);
 
-    QCOMPARE(DLookup("nome", "Persone").toString(), QString("Anna"));
-    QCOMPARE(DLookup("nome", "Persone", "citta = ?", {"Roma"}).toString(), QString("Anna"));
-    QCOMPARE(DLookup("nome", "Persone", "citta = ? ORDER BY id DESC", {"Roma"}).toString(), QString("Carla"));
-    QCOMPARE(DLookup("id", "Persone", "nome = ? AND citta = ?", {"Bruno", "Roma"}).toInt(), 2);
+    QCOMPARE(DLookup(m.c(), "nome", "Persone").toString(), QString("Anna"));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "citta = ?", {"Roma"}).toString(), QString("Anna"));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "citta = ? ORDER BY id DESC", {"Roma"}).toString(), QString("Carla"));
+    QCOMPARE(DLookup(m.c(), "id", "Persone", "nome = ? AND citta = ?", {"Bruno", "Roma"}).toInt(), 2);
 
-    QVERIFY(DLookup("nome", "Persone", "citta = ?", {"Torino"}).isNull()); // no match
-    QVERIFY(DLookup("nome", "Persone", "citta = ?", {"Milano"}).isNull()); // stored Null
-    QVERIFY(DLookup("nome", "Missing").isNull());
-    QVERIFY(DLookup("nome", "Persone", "no_column = 1").isNull());
+    QVERIFY(DLookup(m.c(), "nome", "Persone", "citta = ?", {"Torino"}).isNull()); // no match
+    QVERIFY(DLookup(m.c(), "nome", "Persone", "citta = ?", {"Milano"}).isNull()); // stored Null
+    QVERIFY(DLookup(m.c(), "nome", "Missing").isNull());
+    QVERIFY(DLookup(m.c(), "nome", "Persone", "no_column = 1").isNull());
 
     // A bound value is a value, whatever it holds.
-    QVERIFY(DLookup("nome", "Persone", "nome = ?", {"zz' OR '1'='1"}).isNull());
-    QCOMPARE(DLookup("citta", "Persone", "nome = ?", {"x' OR '1'='1"}).toString(), QString("Napoli"));
+    QVERIFY(DLookup(m.c(), "nome", "Persone", "nome = ?", {"zz' OR '1'='1"}).isNull());
+    QCOMPARE(DLookup(m.c(), "citta", "Persone", "nome = ?", {"x' OR '1'='1"}).toString(), QString("Napoli"));
 
-    Stato().ConnessioneDB = nullptr;
-    QVERIFY(DLookup("nome", "Persone").isNull());
+    m.usata = &m.chiusa;
+    QVERIFY(DLookup(m.c(), "nome", "Persone").isNull());
     QVERIFY(m.script.shown().isEmpty()); // never reports
 }
 
@@ -266,10 +266,10 @@ void TstDataAccess::dlookupRefusesWhatIsNotAName() {
     const QStringList hostile{"nome FROM Persone --", "*", "Persone.nome", "[nome]",
                               "nome,citta",           "",  "città"};
     for (const QString &h : hostile) {
-        QVERIFY2(DLookup(h, "Persone").isNull(), qPrintable(h));
-        QVERIFY2(DLookup("nome", h).isNull(), qPrintable(h));
+        QVERIFY2(DLookup(m.c(), h, "Persone").isNull(), qPrintable(h));
+        QVERIFY2(DLookup(m.c(), "nome", h).isNull(), qPrintable(h));
     }
-    QVERIFY(DLookup("nome", "Persone; DELETE FROM Persone").isNull());
+    QVERIFY(DLookup(m.c(), "nome", "Persone; DELETE FROM Persone").isNull());
     QCOMPARE(m.count("Persone"), 5);
     QVERIFY(m.script.shown().isEmpty());
 }
@@ -279,26 +279,26 @@ void TstDataAccess::updateFieldChangesFirstMatchOnly() {
     QVERIFY(m.ok());
     creaPersone(m);
 
-    QVERIFY(UpdateField("Persone", "nome", "Zeno", "citta = ?", {"Roma"}));
+    QVERIFY(UpdateField(m.c(), "Persone", "nome", "Zeno", "citta = ?", {"Roma"}));
     QCOMPARE(m.count("Persone", "nome = ?", {"Zeno"}), 1);
-    QCOMPARE(DLookup("nome", "Persone", "id = 1").toString(), QString("Zeno"));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = 1").toString(), QString("Zeno"));
 
     // An ORDER BY in the condition decides which row is first.
-    QVERIFY(UpdateField("Persone", "nome", "Ultimo", "citta = ? ORDER BY id DESC", {"Roma"}));
-    QCOMPARE(DLookup("nome", "Persone", "id = 3").toString(), QString("Ultimo"));
-    QCOMPARE(DLookup("nome", "Persone", "id = 2").toString(), QString("Bruno"));
+    QVERIFY(UpdateField(m.c(), "Persone", "nome", "Ultimo", "citta = ? ORDER BY id DESC", {"Roma"}));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = 3").toString(), QString("Ultimo"));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = 2").toString(), QString("Bruno"));
 
     // Values stay values: quotes stored as typed, a Null stored as Null.
     const QString hostile = "O'Brien'); DELETE FROM Persone; --";
-    QVERIFY(UpdateField("Persone", "nome", hostile, "id = ?", {2}));
-    QCOMPARE(DLookup("nome", "Persone", "id = 2").toString(), hostile);
-    QVERIFY(UpdateField("Persone", "citta", QVariant(), "id = ?", {2}));
-    QVERIFY(DLookup("citta", "Persone", "id = 2").isNull());
+    QVERIFY(UpdateField(m.c(), "Persone", "nome", hostile, "id = ?", {2}));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = 2").toString(), hostile);
+    QVERIFY(UpdateField(m.c(), "Persone", "citta", QVariant(), "id = ?", {2}));
+    QVERIFY(DLookup(m.c(), "citta", "Persone", "id = 2").isNull());
     QCOMPARE(m.count("Persone"), 5);
 
     // No match: false, nothing changed, nothing shown.
-    QVERIFY(!UpdateField("Persone", "nome", "Nessuno", "citta = ?", {"Torino"}));
-    QVERIFY(!UpdateField("Persone", "nome", "Nessuno", "nome = ?", {"zz' OR '1'='1"}));
+    QVERIFY(!UpdateField(m.c(), "Persone", "nome", "Nessuno", "citta = ?", {"Torino"}));
+    QVERIFY(!UpdateField(m.c(), "Persone", "nome", "Nessuno", "nome = ?", {"zz' OR '1'='1"}));
     QCOMPARE(m.count("Persone", "nome = ?", {"Nessuno"}), 0);
     QVERIFY(m.script.shown().isEmpty());
 }
@@ -336,9 +336,9 @@ void TstDataAccess::updateFieldFailures() {
     QVERIFY(m.ok());
     creaPersone(m);
     if (QByteArray(QTest::currentDataTag()) == "no connection")
-        Stato().ConnessioneDB = nullptr;
+        m.usata = &m.chiusa;
 
-    QVERIFY(!UpdateField(table, column, "x", where, {1}));
+    QVERIFY(!UpdateField(m.c(), table, column, "x", where, {1}));
     QCOMPARE(m.script.shown().size(), 1);
     QVERIFY2(isLongReport(m.script.shown().first(), "UpdateField "),
              qPrintable(m.script.shown().first().text));

@@ -1,20 +1,10 @@
 #pragma once
-// The sign-in window, last step of start-up. exec() answers Accepted once a
-// user has signed in (run state filled, access logged); Rejected when the
-// user gave up, and the caller then ends the program.
+// The rules of signing in, used by the sign-in window (app/login).
 
 #include "platform/db/Connection.h"
 
-#include <QDialog>
 #include <QString>
 #include <QVariantList>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-// ---- Rules of the sign-in, usable without the window ----
 
 // A user who may sign in, as stored.
 struct UtenteLogin {
@@ -49,44 +39,3 @@ void CaricaUtenteCorrente(const UtenteLogin &u, const QString &nomeDigitato);
 // The list position to preselect from the remembered text: 0 when there is
 // none or it no longer fits the list; -1 for an empty list.
 int PosizioneUltimoAccesso(const QString &ricordata, int elementi);
-
-// ---- The window ----
-
-class frmLogin : public QDialog {
-    Q_OBJECT
-public:
-    explicit frmLogin(QWidget *parent = nullptr);
-
-    bool VerificaLogin();
-    void CambiaLingua();
-
-    // Controls, named as the window's design names them.
-    QComboBox *cmbUtente = nullptr;
-    QLineEdit *txtPassword = nullptr;
-    QPushButton *cmdOK = nullptr;
-    QPushButton *cmdAnnulla = nullptr;
-    QLabel *lblSelezionaUtente = nullptr;
-    QLabel *lblPassword = nullptr;
-    QLabel *lblAdmin = nullptr;
-    QLabel *Image1 = nullptr;
-
-public slots:
-    void cmdOK_Click();
-    void cmdAnnulla_Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void changeEvent(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
-
-private:
-    enum class Esito { Rifiutato, Accettato, CambioAnnullato };
-
-    void Form_Load();
-    void Form_Activate();
-    int cmbUtente_KeyPress(int keyAscii);
-    void txtPassword_KeyPress();
-    Esito verifica();
-    bool CambiaPasswordConsegna(int IDUtente);
-};

@@ -3,6 +3,7 @@
 #include "TestWorld.h"
 #include "core/startup/RunState.h"
 #include "core/database/SchemaUpgrade.h"
+#include "app/main-window/Main.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -10,6 +11,20 @@
 
 #include <QApplication>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+// The test's connection, owned here as main() owns the program's; shutdown
+// closes it.
+std::unique_ptr<vlt::db::Connection> g_db;
+vlt::db::Connection &DB() { return *g_db; }
+void nuovaConnessione() {
+    g_db = std::make_unique<vlt::db::Connection>();
+    ImpostaConnessioneDaChiudere(g_db.get());
+}
+} // namespace
+
 
 using namespace vlt;
 
@@ -45,12 +60,15 @@ private:
 void TstStartup::initTestCase() {
     // No language files: every text shows as its key.
     ImpostaCartellaProgramma(m_lingua.path());
+    ImpostaChiusuraFinestre(ChiudiFinestreDelProgramma);
 }
 
 void TstStartup::init() { AzzeraTerminazione(); }
 
 void TstStartup::cleanup() {
     ChiudiConnessione();
+    ImpostaConnessioneDaChiudere(nullptr);
+    g_db.reset();
     AzzeraTerminazione();
 }
 
@@ -143,7 +161,7 @@ void TstStartup::openingStoresTheFolder() {
     dialogs::Script s;
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
     QString folder = w.file("db");
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QVERIFY(CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"));
     QVERIFY(DB().isOpen());
     QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("db"));
@@ -157,7 +175,7 @@ void TstStartup::missingFileAsksForAFolder() {
     QDir().mkpath(w.file("empty"));
     s.answer(dialogs::OK).text(w.file("good"));
     QString folder = w.file("empty");
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QVERIFY(CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"));
     QCOMPARE(folder, w.file("good"));
     QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("good"));
@@ -194,7 +212,7 @@ void TstStartup::unopenableFile() {
         s.answer(dialogs::OK);
 
     QString folder = w.file("bad");
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QCOMPARE(CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"), opened);
 
     const dialogs::ShownBox first = s.shown().value(0);
@@ -212,7 +230,7 @@ void TstStartup::unopenableFile() {
         QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("good"));
     } else {
         QVERIFY(ProgrammaTerminato());
-        QVERIFY(!Stato().ConnessioneDB);
+        QVERIFY(!DB().isOpen());
         QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("bad"));
     }
     if (answer == dialogs::Ignore) {
@@ -226,16 +244,20 @@ void TstStartup::unopenableFile() {
 void TstStartup::countsAnswerZeroOnFailure() {
     TestWorld w;
     dialogs::Script s;
-    QCOMPARE(ContaProtocolli(), 0); // no connection
+    db::Connection c;
+    bool ok = true;
+    QCOMPARE(ContaProtocolli(c, &ok), 0); // no connection
+    QVERIFY(!ok);
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
-    Stato().ConnessioneDB = new db::Connection;
-    QVERIFY(DB().openSqlite(fileDb(w.file("db"))));
-    QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2), (3)"));
-    QVERIFY(DB().exec("INSERT INTO Pratiche (IDPratica) VALUES (1)"));
-    QCOMPARE(ContaProtocolli(), 3);
-    QCOMPARE(ContaPratiche(), 1);
-    QVERIFY(DB().exec("DROP TABLE Pratiche"));
-    QCOMPARE(ContaPratiche(), 0);
+    QVERIFY(c.openSqlite(fileDb(w.file("db"))));
+    QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2), (3)"));
+    QVERIFY(c.exec("INSERT INTO Pratiche (IDPratica) VALUES (1)"));
+    QCOMPARE(ContaProtocolli(c, &ok), 3);
+    QVERIFY(ok);
+    QCOMPARE(ContaPratiche(c), 1);
+    QVERIFY(c.exec("DROP TABLE Pratiche"));
+    QCOMPARE(ContaPratiche(c, &ok), 0);
+    QVERIFY(!ok);
 }
 
 void TstStartup::shutdownClosesAndEnds() {
@@ -245,11 +267,11 @@ void TstStartup::shutdownClosesAndEnds() {
     window.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
-    Stato().ConnessioneDB = new db::Connection;
+    nuovaConnessione();
     QVERIFY(DB().openSqlite(fileDb(w.file("db"))));
     ChiudiProgramma();
     QVERIFY(!window.isVisible());
-    QVERIFY(!Stato().ConnessioneDB);
+    QVERIFY(!DB().isOpen());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(ProgrammaTerminato());
     QCOMPARE(CodiceUscita(), 0);
@@ -262,3 +284,4 @@ void TstStartup::shutdownClosesAndEnds() {
 
 QTEST_MAIN(TstStartup)
 #include "tst_startup.moc"
+

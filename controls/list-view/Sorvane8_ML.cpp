@@ -1,0 +1,1154 @@
+#include "controls/list-view/Sorvane8_ML.h"
+
+#include "controls/list-view/SorvaneFoglio.h"
+#include "controls/list-view/SorvaneLingua.h"
+#include "controls/list-view/SorvaneTesti.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+#include "platform/shell/Shell.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace vlt::sorvane {
+
+namespace {
+
+const QColor kPanelBlue(75, 107, 192);
+const QColor kListBlue(224, 245, 254);
+const QString kLibraryTitle = QStringLiteral("Sorvane8_ML");
+// Heights of the parts, in twips.
+constexpr int kPanelHeight = 525;
+constexpr int kListTop = 105;
+constexpr int kBarHeight = 240;
+
+// Error numbers shown after "Err = " (the run-time failures they stand for).
+constexpr int kErrClosed = 3704;
+constexpr int kErrSubscript = 9;
+constexpr int kErrDivision = 11;
+constexpr int kErrMismatch = 13;
+constexpr int kErrRead = 3021;
+constexpr int kErrAutomation = 429;
+
+// An arrow picture: triangles pointing left or right, with a bar at the far side.
+QPixmap arrowPicture(int w, int h, bool left, int triangles, bool bar) {
+    QPixmap pm(w, h);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 60, 140));
+    const int tw = std::max(3, (w - (bar ? 2 : 0)) / triangles);
+    for (int i = 0; i < triangles; ++i) {
+        const int x0 = (left ? (bar ? 2 : 0) : 0) + i * tw;
+        QPolygon tri;
+        if (left)
+            tri << QPoint(x0, h / 2) << QPoint(x0 + tw, 0) << QPoint(x0 + tw, h);
+        else
+            tri << QPoint(x0 + tw, h / 2) << QPoint(x0, 0) << QPoint(x0, h);
+        p.drawPolygon(tri);
+    }
+    if (bar)
+        p.fillRect(left ? 0 : w - 2, 0, 2, h, QColor(40, 60, 140));
+    return pm;
+}
+
+// The panel's tab: a small raised strip with a triangle pointing down (open)
+// or up (close).
+QPixmap tabPicture(int w, int h, bool open) {
+    QPixmap pm(w, h);
+    pm.fill(kPanelBlue);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const int cx = w / 2, tri = std::max(2, h - 3);
+    QPolygon t;
+    if (open)
+        t << QPoint(cx - tri, 1) << QPoint(cx + tri, 1) << QPoint(cx, h - 1);
+    else
+        t << QPoint(cx - tri, h - 1) << QPoint(cx + tri, h - 1) << QPoint(cx, 1);
+    p.drawPolygon(t);
+    return pm;
+}
+
+QIcon toolIcon(const char *theme, QStyle::StandardPixmap fallback, QWidget *w) {
+    QIcon i = QIcon::fromTheme(QLatin1String(theme));
+    return i.isNull() ? w->style()->standardIcon(fallback) : i;
+}
+
+// The pointer over a widget while a step runs: the hourglass, then the default.
+class BusyPointer {
+public:
+    explicit BusyPointer(QWidget *w) : m_w(w) { m_w->setCursor(Qt::WaitCursor); }
+    ~BusyPointer() { m_w->unsetCursor(); }
+
+private:
+    QWidget *m_w;
+};
+
+// What a step throws, as an error number and a description.
+struct Failure {
+    int number;
+    QString description;
+};
+
+} // namespace
+
+int RigheVisibiliPer(int listHeight, int listWidth, int rowHeight, int columnCount, int columnsWidth) {
+    const bool horizontalBar = columnCount > 0 && listWidth < columnsWidth + 100;
+    int rows = 0;
+    if (rowHeight > 0)
+        rows = (listHeight - 400) / rowHeight - (horizontalBar ? 1 : 0);
+    else
+        rows = listHeight / 200 - 4;
+    return rows >= 1 ? rows : 1;
+}
+
+Sorvane8_ML::Sorvane8_ML(QWidget *parent) : QWidget(parent), m_columns(std::make_unique<collColonne>()) {
+    buildChildren();
+}
+
+Sorvane8_ML::~Sorvane8_ML() {
+    m_rows->setSource(nullptr);
+    m_rst.reset();
+    MemorizzaImpostazioni();
+}
+
+int Sorvane8_ML::tw(int twips) const { return int(std::lround(twips * logicalDpiX() / 1440.0)); }
+int Sorvane8_ML::twOf(int px) const { return int(std::lround(px * 1440.0 / logicalDpiX())); }
+
+void Sorvane8_ML::place(QWidget *w, int left, int top, int width, int height) {
+    w->setGeometry(tw(left), tw(top), std::max(0, tw(width)), std::max(0, tw(height)));
+}
+
+void Sorvane8_ML::buildChildren() {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kListBlue);
+    setPalette(pal);
+    resize(tw(9030), tw(3765));
+    setMinimumHeight(tw(kPanelHeight));
+
+    lstv = new QTableView(this);
+    lstv->setObjectName(QStringLiteral("lstv"));
+    m_rows = new ListRowsModel(this);
+    lstv->setModel(m_rows);
+    lstv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstv->setShowGrid(false);
+    lstv->setWordWrap(false);
+    lstv->verticalHeader()->hide();
+    lstv->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    lstv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstv->horizontalHeader()->setSectionsClickable(true);
+    lstv->horizontalHeader()->setHighlightSections(false);
+    lstv->horizontalHeader()->setStretchLastSection(false);
+    {
+        QPalette lp = lstv->palette();
+        lp.setColor(QPalette::Base, kListBlue);
+        lp.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+        lstv->setPalette(lp);
+    }
+    place(lstv, 0, kListTop, 9015, 2160);
+    lstv->installEventFilter(this);
+    lstv->viewport()->installEventFilter(this);
+    connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { lstv_ColumnClick(c); });
+    connect(lstv, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        if (m_rows->rowCount() > 0 && i.isValid())
+            emit ClickListItem(m_rows->index(i.row(), 0));
+    });
+    connect(lstv, &QTableView::doubleClicked, this, [this](const QModelIndex &) {
+        if (m_rows->rowCount() == 0)
+            return;
+        const QModelIndexList sel = lstv->selectionModel()->selectedRows();
+        emit DoubleClickListItem(sel.isEmpty() ? QModelIndex() : m_rows->index(sel.first().row(), 0));
+    });
+
+    pctIntestazione = new QFrame(this);
+    pctIntestazione->setObjectName(QStringLiteral("pctIntestazione"));
+    pctIntestazione->setAutoFillBackground(true);
+    {
+        QPalette pp = pctIntestazione->palette();
+        pp.setColor(QPalette::Window, kPanelBlue);
+        pp.setColor(QPalette::WindowText, Qt::white);
+        pctIntestazione->setPalette(pp);
+    }
+    place(pctIntestazione, 0, 0, 9015, kPanelHeight);
+    pctIntestazione->hide();
+
+    auto tab = [this](const char *name, bool open) {
+        QLabel *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setPixmap(tabPicture(tw(750), tw(135), open));
+        l->setCursor(Qt::PointingHandCursor);
+        place(l, -15, 0, 750, 135);
+        l->installEventFilter(this);
+        return l;
+    };
+    pctEstendi = tab("pctEstendi", true);
+    pctNascondi = tab("pctNascondi", false);
+    pctNascondi->hide();
+
+    Label1 = new QLabel(QStringLiteral("in"), pctIntestazione);
+    place(Label1, 45, 150, 270, 210);
+    cmbCercaIn = new QComboBox(pctIntestazione);
+    cmbCercaIn->setObjectName(QStringLiteral("cmbCercaIn"));
+    cmbCercaIn->setEditable(true);
+    cmbCercaIn->setInsertPolicy(QComboBox::NoInsert);
+    place(cmbCercaIn, 225, 90, 3105, 315);
+    cmbCercaIn->installEventFilter(this);
+    Label2 = new QLabel(QStringLiteral("Cerca"), pctIntestazione);
+    place(Label2, 3435, 150, 525, 210);
+    txtRicerca = new QLineEdit(pctIntestazione);
+    txtRicerca->setObjectName(QStringLiteral("txtRicerca"));
+    place(txtRicerca, 3930, 75, 2595, 330);
+    connect(txtRicerca, &QLineEdit::returnPressed, this, [this] { cmdTrova_Click(); });
+    auto tool = [this](const char *name, const char *theme, QStyle::StandardPixmap fb, int left) {
+        QToolButton *b = new QToolButton(pctIntestazione);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(toolIcon(theme, fb, this));
+        b->setAutoRaise(true);
+        place(b, left, 75, 405, 360);
+        return b;
+    };
+    cmdTrova = tool("cmdTrova", "edit-find", QStyle::SP_FileDialogContentsView, 6570);
+    cmdSomma = tool("cmdSomma", "accessories-calculator", QStyle::SP_FileDialogDetailedView, 6975);
+    cmdEsportaInExcel = tool("cmdEsportaInExcel", "x-office-spreadsheet", QStyle::SP_DialogSaveButton, 7350);
+    connect(cmdTrova, &QToolButton::clicked, this, [this] { cmdTrova_Click(); });
+    connect(cmdSomma, &QToolButton::clicked, this, [this] { cmdSomma_Click(); });
+    connect(cmdEsportaInExcel, &QToolButton::clicked, this, [this] { cmdEsportaInExcel_Click(); });
+    optTutti = new QRadioButton(QStringLiteral("Tutti"), pctIntestazione);
+    place(optTutti, 7800, 15, 975, 225);
+    optTutti->setChecked(true);
+    optSelezionati = new QRadioButton(QStringLiteral("Selezionati"), pctIntestazione);
+    place(optSelezionati, 7800, 240, 1155, 225);
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
+                       static_cast<QWidget *>(optTutti), static_cast<QWidget *>(optSelezionati)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        w->setPalette(p);
+    }
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    optTutti->setFont(small);
+    optSelezionati->setFont(small);
+
+    fraPaginazione = new QFrame(this);
+    fraPaginazione->setObjectName(QStringLiteral("fraPaginazione"));
+    fraPaginazione->setAutoFillBackground(true);
+    fraPaginazione->setPalette(pal);
+    place(fraPaginazione, 675, 3435, 8340, kBarHeight);
+    fraPaginazione->hide();
+
+    QFont barFont = font();
+    barFont.setPointSizeF(8.25);
+    auto label = [&](const char *name, const QString &text, Qt::Alignment a, int left, int top, int w, int h) {
+        QLabel *l = new QLabel(text, fraPaginazione);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(a | Qt::AlignTop);
+        l->setFont(barFont);
+        place(l, left, top, w, h);
+        return l;
+    };
+    lblNumRecord = label("lblNumRecord", QString(), Qt::AlignLeft, 10, 15, 4800, 300);
+    lblPagine = label("lblPagine", QStringLiteral("Pag. "), Qt::AlignRight, 0, 15, 1140, 300);
+    lblPagine->hide();
+    for (int i = 0; i < 8; ++i) {
+        lblPag[i] = label(qPrintable(QStringLiteral("lblPag_%1").arg(i)), QString(), Qt::AlignHCenter, 0, 15, 300, 300);
+        lblPag[i]->setCursor(Qt::PointingHandCursor);
+        lblPag[i]->installEventFilter(this);
+        lblPag[i]->hide();
+    }
+    lblPag[0]->setText(QStringLiteral("<"));
+    lblPag[0]->setToolTip(QStringLiteral("Pagine precedenti"));
+    lblPag[7]->setText(QStringLiteral(">"));
+    lblPag[7]->setToolTip(QStringLiteral("Pagine successive"));
+    auto image = [&](const char *name, const QPixmap &pm, int w, const QString &tip) {
+        QLabel *l = new QLabel(fraPaginazione);
+        l->setObjectName(QLatin1String(name));
+        l->setPixmap(pm);
+        l->setToolTip(tip);
+        l->setCursor(Qt::PointingHandCursor);
+        place(l, 0, 55, w, 150);
+        l->installEventFilter(this);
+        l->hide();
+        return l;
+    };
+    imgPrimaPagina = image("imgPrimaPagina", arrowPicture(tw(240), tw(150), true, 2, true), 240,
+                           QStringLiteral("Vai alla prima pagina"));
+    imgPrecedente = image("imgPrecedente", arrowPicture(tw(150), tw(150), true, 1, false), 150,
+                          QStringLiteral("Pagine precedenti"));
+    imgSuccessiva = image("imgSuccessiva", arrowPicture(tw(150), tw(150), false, 1, false), 150,
+                          QStringLiteral("Pagine successive"));
+    imgUltimaPagina = image("imgUltimaPagina", arrowPicture(tw(240), tw(150), false, 2, true), 240,
+                            QStringLiteral("Vai all'ultima pagina"));
+    lblCaricatutti = label("lblCaricatutti", QStringLiteral("Carica tutti \u00bb   "), Qt::AlignRight, 0, 15, 1140, 300);
+    lblCaricatutti->setToolTip(QStringLiteral("Carica tutti i record"));
+    lblCaricatutti->setCursor(Qt::PointingHandCursor);
+    lblCaricatutti->installEventFilter(this);
+    lblPaginaRisultati =
+        label("lblPaginaRisultati", QStringLiteral("Dividi in pagine \u00bb   "), Qt::AlignRight, 0, 15, 1500, 300);
+    lblPaginaRisultati->setToolTip(QStringLiteral("Pagina i record"));
+    lblPaginaRisultati->setCursor(Qt::PointingHandCursor);
+    lblPaginaRisultati->installEventFilter(this);
+    lblPaginaRisultati->hide();
+
+    for (int i = 0; i < 8; ++i)
+        m_clicks.insert(lblPag[i], [this, i] { lblPag_Click(i); });
+    m_clicks.insert(imgPrecedente, [this] { lblPag_Click(0); });
+    m_clicks.insert(imgSuccessiva, [this] { lblPag_Click(7); });
+    m_clicks.insert(imgPrimaPagina, [this] { imgPrimaPagina_Click(); });
+    m_clicks.insert(imgUltimaPagina, [this] { imgUltimaPagina_Click(); });
+    m_clicks.insert(lblCaricatutti, [this] { lblCaricatutti_Click(); });
+    m_clicks.insert(lblPaginaRisultati, [this] { lblPaginaRisultati_Click(); });
+    m_clicks.insert(pctEstendi, [this] { pctEstendi_Click(); });
+    m_clicks.insert(pctNascondi, [this] { pctNascondi_Click(); });
+}
+
+// ---- properties
+
+bool Sorvane8_ML::IntestazioneVisibile() const { return !pctIntestazione->isHidden(); }
+
+void Sorvane8_ML::setIntestazioneVisibile(bool visible) {
+    if (visible)
+        pctEstendi_Click();
+    else
+        pctNascondi_Click();
+    emit PropertyChanged(QStringLiteral("IntestazioneVisibile"));
+}
+
+void Sorvane8_ML::setColonnaIndiceImmagine(int v) {
+    m_colonnaIndiceImmagine = v;
+    emit PropertyChanged(QStringLiteral("ColonnaIndiceImmagine"));
+}
+
+void Sorvane8_ML::setPaged(bool v) {
+    m_paged = v;
+    emit PropertyChanged(QStringLiteral("Paged"));
+}
+
+void Sorvane8_ML::setPageSize(int v) {
+    m_pageSize = v;
+    emit PropertyChanged(QStringLiteral("PageSize"));
+}
+
+void Sorvane8_ML::setCheckBoxes(bool v) {
+    m_checkBoxes = v;
+    emit PropertyChanged(QStringLiteral("CheckBoxes"));
+}
+
+void Sorvane8_ML::setQuery(const QString &q) {
+    m_query = q;
+    emit PropertyChanged(QStringLiteral("Query"));
+}
+
+void Sorvane8_ML::setDBConnection(db::Connection *conn) {
+    m_dbConnection = conn;
+    emit PropertyChanged(QStringLiteral("Connection"));
+}
+
+bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVariantList &values) {
+    m_rows->setSource(nullptr);
+    m_rst = std::make_unique<db::PagedQueryModel>(conn);
+    m_rstFresh = true;
+    return m_rst->setQuery(select, values);
+}
+
+bool Sorvane8_ML::rstOpen() const { return m_rst && m_rst->isValid(); }
+
+int Sorvane8_ML::RecordCount() const { return rstOpen() ? m_rst->rowCount() : 0; }
+
+int Sorvane8_ML::PageCount() const {
+    const int n = RecordCount();
+    return m_rstPageSize > 0 ? (n + m_rstPageSize - 1) / m_rstPageSize : 0;
+}
+
+QString Sorvane8_ML::settingsApp() const { return m_appTitle.isEmpty() ? kLibraryTitle : m_appTitle; }
+
+// ---- error reports
+
+void Sorvane8_ML::errore(const QString &location, int number, const QString &description, bool newline) {
+    const QString text = newline ? QStringLiteral("Sorvane6 %1 Err=%2\r\n%3").arg(location).arg(number).arg(description)
+                                 : QStringLiteral("Sorvane6 %1 \rErr = %2  %3").arg(location).arg(number).arg(description);
+    dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+}
+
+void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const Failure &f) {
+        errore(location, f.number, f.description);
+    } catch (const std::exception &e) {
+        errore(location, 7, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        errore(location, 51, QStringLiteral("Errore interno"));
+    }
+}
+
+// ---- preparing and filling
+
+void Sorvane8_ML::Init_class(const QString &AppTitle, bool NonMemorizzareDimensioni) {
+    try {
+        // The placeholder a new control once carried is no query.
+        if (!m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query") && m_dbConnection) {
+            m_rows->setSource(nullptr);
+            m_rst = std::make_unique<db::PagedQueryModel>(*m_dbConnection);
+            m_rstFresh = true;
+            m_rst->setQuery(m_query);
+        }
+        m_columns = std::make_unique<collColonne>();
+        const int fields = m_rst ? int(m_rst->fieldNames().size()) : 0;
+        for (int i = 0; i < fields; ++i)
+            m_columns->Add(QString(), 0, QString());
+        m_listViewSet = true;
+        m_widthsApplied = false;
+        m_rows->setCheckable(m_checkBoxes);
+        m_appTitle = AppTitle;
+        m_nonMemorizzareDimensioni = NonMemorizzareDimensioni;
+        applyBackground();
+    } catch (...) {
+    }
+}
+
+void Sorvane8_ML::applyBackground() {
+    const QColor c = lstv->palette().color(QPalette::Base);
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(fraPaginazione)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+    }
+}
+
+void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
+    int row = 0;
+    try {
+        m_rows->clearRows();
+        if (!rstOpen())
+            return;
+        const int n = m_rst->rowCount();
+        if (n == 0)
+            return;
+        const QStringList fields = m_rst->fieldNames();
+        const int shown = int(fields.size()) - 1;
+        if (shown < 1)
+            throw Failure{kErrDivision, QStringLiteral("Divisione per zero")};
+        QList<ListHeader> headers;
+        QList<int> widths;
+        const int share = twOf(lstv->width()) / shown;
+        for (int k = 1; k <= shown; ++k) {
+            const clsColonna *c = m_columns->Item(k);
+            if (!c)
+                throw Failure{kErrSubscript, QStringLiteral("Indice non compreso nell'intervallo")};
+            headers << ListHeader{c->Intestazione.isEmpty() ? fields.at(k) : c->Intestazione, c->Allineamento,
+                                  c->TipoCampo, c->Formattazione};
+            widths << (c->Larghezza != 0 ? c->Larghezza : (k == shown ? share - 300 : share));
+        }
+        QList<int> kept;
+        for (int i = 0; i < lstv->horizontalHeader()->count(); ++i)
+            kept << lstv->horizontalHeader()->sectionSize(i);
+        int first = 0, count = n;
+        if (pageSize > 0) {
+            if (*absolutePage < 1)
+                *absolutePage = 1;
+            m_rstPageSize = pageSize;
+            *absolutePage = std::min(*absolutePage, PageCount());
+            first = (*absolutePage - 1) * pageSize;
+            count = pageSize;
+        }
+        // Blocks of one page; all rows are read a screenful at a time.
+        m_rst->setBlockSize(pageSize > 0 && pageSize <= 500 ? pageSize : 200);
+        m_rows->setSource(m_rst.get());
+        m_rows->showWindow(headers, first, count);
+        // Widths come from the descriptors once per Init_class; later fills keep
+        // what the user made of them.
+        if (!m_widthsApplied || lstv->horizontalHeader()->count() != m_widthsCount) {
+            for (int i = 0; i < widths.size(); ++i)
+                lstv->horizontalHeader()->resizeSection(i, std::max(0, tw(widths.at(i))));
+            m_widthsApplied = true;
+            m_widthsCount = int(widths.size());
+        } else {
+            for (int i = 0; i < widths.size(); ++i)
+                lstv->horizontalHeader()->resizeSection(i, kept.value(i));
+        }
+        // Read the page now, so a failure shows here and not while drawing.
+        row = 1;
+        if (m_rows->rowCount() > 0 && m_rst->rowValues(first).isEmpty())
+            throw Failure{kErrRead, m_rst->lastError()};
+        row = m_rows->rowCount();
+        if (row > 0 && m_rst->rowValues(first + std::min(row, 200) - 1).isEmpty())
+            throw Failure{kErrRead, m_rst->lastError()};
+    } catch (const Failure &f) {
+        dialogs::MsgBox(QStringLiteral("Sorvane6 RiempiListView \rErr = %1  %2 %3")
+                            .arg(f.number)
+                            .arg(row > 0 ? QString::number(row) : QString())
+                            .arg(f.description),
+                        dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+    } catch (...) {
+        dialogs::MsgBox(QStringLiteral("Sorvane6 RiempiListView \rErr = 51   Errore interno"),
+                        dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+    }
+}
+
+void Sorvane8_ML::RiempiComboConIntestazioniListView() {
+    try {
+        cmbCercaIn->clear();
+        for (int i = 0; i < m_rows->columnCount(); ++i)
+            cmbCercaIn->addItem(m_rows->headerData(i, Qt::Horizontal).toString());
+        cmbCercaIn->setCurrentIndex(-1);
+    } catch (...) {
+        errore(QStringLiteral("RiempiComboConIntestazioniListView"), 51, QStringLiteral("Errore interno"), false);
+    }
+}
+
+int Sorvane8_ML::RigheVisibili() const {
+    const QHeaderView *h = lstv->horizontalHeader();
+    int columnsWidth = 0;
+    for (int i = 0; i < h->count(); ++i)
+        columnsWidth += twOf(h->sectionSize(i));
+    const int rowHeight = m_rows->rowCount() > 0 ? twOf(lstv->rowHeight(0)) : 0;
+    return RigheVisibiliPer(twOf(lstv->height()), twOf(lstv->width()), rowHeight, h->count(), columnsWidth);
+}
+
+void Sorvane8_ML::PopulateList() {
+    guarded(QStringLiteral("PopulateList"), [this] {
+        const QString app = m_appTitle.isEmpty() ? QCoreApplication::applicationName() : m_appTitle;
+        const QString section = objectName();
+        if (!app.isEmpty()) {
+            const QString paged = settings::GetSetting(app, section, QStringLiteral("Paged"));
+            if (paged == QStringLiteral("True"))
+                m_paged = true;
+            else if (paged == QStringLiteral("False"))
+                m_paged = false;
+        }
+        // Read the rows anew (unless they were just handed over): what others
+        // wrote since shows now.
+        const bool fresh = m_rstFresh;
+        m_rstFresh = false;
+        if (!m_rst || !(fresh ? m_rst->isValid() : m_rst->refresh()))
+            throw Failure{kErrClosed, m_rst && !m_rst->lastError().isEmpty()
+                                          ? m_rst->lastError()
+                                          : QStringLiteral("Operazione non consentita se l'oggetto è chiuso.")};
+        fraPaginazione->hide();
+        UserControl_Resize();
+        if (m_paged) {
+            if (m_absolutePage == 0)
+                m_absolutePage = 1;
+            m_pageSize = RigheVisibili();
+            RiempiListView(m_pageSize, &m_absolutePage);
+            Paginazione();
+            CaricaIcone();
+            emit PopulatedList();
+        } else {
+            lblCaricatutti_Click();
+        }
+        fraPaginazione->show();
+        RiempiComboConIntestazioniListView();
+        if (m_nonMemorizzareDimensioni)
+            return;
+        QHeaderView *h = lstv->horizontalHeader();
+        for (int n = 1; n <= h->count(); ++n) {
+            const QString v = settings::GetSetting(app, section, QString::number(n));
+            if (v.isEmpty())
+                continue;
+            bool ok = false;
+            const double twips = QLocale().toDouble(v, &ok);
+            if (ok)
+                h->resizeSection(n - 1, tw(int(std::lround(twips))));
+        }
+        applyBackground();
+    });
+}
+
+void Sorvane8_ML::refill(int page, bool backward) {
+    BusyPointer busy(this);
+    m_absolutePage = page;
+    m_pageSize = RigheVisibili();
+    RiempiListView(m_pageSize, &m_absolutePage);
+    CaricaIcone();
+    if (backward)
+        PaginazioneIndietro();
+    else
+        Paginazione();
+    emit PopulatedList();
+}
+
+void Sorvane8_ML::MoveToFirstPage() {
+    guarded(QStringLiteral("MoveToFirstPage"), [this] { refill(1, false); });
+}
+
+void Sorvane8_ML::MoveToLastPage() {
+    try {
+        refill(PageCount(), false);
+    } catch (...) {
+    }
+}
+
+void Sorvane8_ML::MoveToNextPage() {
+    guarded(QStringLiteral("MoveToNextPage"), [this] {
+        int page = lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() + 6 : m_absolutePage + 6;
+        refill(std::min(page, PageCount()), false);
+    });
+}
+
+void Sorvane8_ML::MoveToPreviousPage() {
+    guarded(QStringLiteral("MoveToPreviousPage"), [this] {
+        int page = lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() - 1 : m_absolutePage - 6;
+        refill(page, true);
+    });
+}
+
+void Sorvane8_ML::GoToPage(int Page) {
+    try {
+        refill(std::clamp(Page, 1, std::max(1, PageCount())), false);
+    } catch (...) {
+    }
+}
+
+// ---- the paging bar
+
+void Sorvane8_ML::placeLinks(int *wOut, int *topOut) {
+    const int digits = int(QString::number(std::abs(m_absolutePage)).size());
+    const int w = 60 * digits + 300;
+    const int top = twOf(lblCaricatutti->y());
+    QFont f = lblPag[1]->font();
+    f.setPointSize(8);
+    f.setBold(false);
+    const int strip = twOf(fraPaginazione->width());
+    int left[8];
+    left[3] = (strip - w) / 2;
+    left[2] = left[3] - w;
+    left[1] = left[2] - w;
+    left[4] = left[3] + w;
+    left[5] = left[4] + w;
+    left[6] = left[5] + w;
+    left[0] = left[1] - 150 - 80;
+    left[7] = left[6] + w + 80;
+    for (int i = 0; i < 8; ++i) {
+        lblPag[i]->setFont(f);
+        place(lblPag[i], left[i], top, w, 300);
+    }
+    const int prev = left[1] - twOf(imgPrecedente->width()) - 80;
+    const int next = left[6] + w + 80;
+    imgPrecedente->move(tw(prev), imgPrecedente->y());
+    imgSuccessiva->move(tw(next), imgSuccessiva->y());
+    imgPrimaPagina->move(tw(prev - twOf(imgPrimaPagina->width()) - 150), imgPrimaPagina->y());
+    imgUltimaPagina->move(tw(next + twOf(imgSuccessiva->width()) + 150), imgUltimaPagina->y());
+    *wOut = w;
+    *topOut = top;
+}
+
+void Sorvane8_ML::highlight(int index) {
+    for (int i = 0; i < 8; ++i) {
+        QFont f = lblPag[i]->font();
+        f.setPointSize(i == index ? 9 : 8);
+        f.setBold(i == index);
+        lblPag[i]->setFont(f);
+    }
+}
+
+// The previous-window and first-page arrows, or the prefix before link 1.
+void Sorvane8_ML::showPrevious(bool arrows, int T) {
+    imgPrecedente->move(imgPrecedente->x(), tw(T + 40));
+    imgPrimaPagina->move(imgPrimaPagina->x(), tw(T + 40));
+    imgPrecedente->setVisible(arrows);
+    imgPrimaPagina->setVisible(arrows);
+    if (arrows) {
+        lblPagine->hide();
+    } else {
+        lblPagine->move(lblPag[1]->x() - lblPagine->width(), lblPagine->y());
+        lblPagine->show();
+    }
+}
+
+// The next-window and last-page arrows, the count text and the mode links.
+void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
+    const bool more = !lblPag[6]->isHidden() && lblPag[6]->text().toInt() < P;
+    for (QLabel *l : {imgSuccessiva, imgUltimaPagina}) {
+        l->move(l->x(), tw(T + 40));
+        l->setVisible(more);
+    }
+    QString count = N == 0   ? LeggiStringaLingua("LE11")
+                    : N == 1 ? LeggiStringaLingua("LE12")
+                             : LeggiStringaLingua("LE06") + u' ' + QString::number(N) + u' ' + LeggiStringaLingua("LE07");
+    const int strip = fraPaginazione->width();
+    lblCaricatutti->move(strip - lblCaricatutti->width(), lblCaricatutti->y());
+    lblPaginaRisultati->move(strip - lblPaginaRisultati->width(), tw(T));
+    if (P < 2) {
+        lblCaricatutti->hide();
+        lblPagine->hide();
+        lblPaginaRisultati->hide();
+        if (offerPaged && P == 1 && !m_paged && RigheVisibili() < N)
+            lblPaginaRisultati->show();
+    } else {
+        count += u' ' + LeggiStringaLingua("LE08") + u' ' + QString::number(P) + u' ' + LeggiStringaLingua("LE09");
+        lblCaricatutti->show();
+        lblPaginaRisultati->hide();
+    }
+    lblNumRecord->setText(count);
+    lblNumRecord->move(tw(10), lblNumRecord->y());
+}
+
+void Sorvane8_ML::Paginazione() {
+    guarded(QStringLiteral("Paginazione"), [this] {
+        const int A = m_absolutePage, P = PageCount(), N = RecordCount();
+        int w = 0, T = 0;
+        placeLinks(&w, &T);
+        showPrevious(A > 1, T);
+        int bold = -1;
+        if (P - 5 >= A || P <= 6) {
+            for (int i = 0; i <= 5; ++i) {
+                QLabel *l = lblPag[i + 1];
+                l->hide();
+                if (P > 1 && A + i <= P) {
+                    l->setText(QString::number(A + i));
+                    l->show();
+                    l->setToolTip(LeggiStringaLingua("LE10") + QString::number(A + i));
+                    if (i == 0)
+                        bold = 1;
+                }
+            }
+        } else {
+            for (int i = 0; i <= 5; ++i) {
+                QLabel *l = lblPag[6 - i];
+                l->hide();
+                l->setText(QString::number(P - i));
+                l->show();
+                l->setToolTip(LeggiStringaLingua("LE10") + QString::number(P - i));
+                if (P - i == A)
+                    bold = 6 - i;
+            }
+        }
+        highlight(bold);
+        finishBar(P, N, T, true);
+    });
+}
+
+void Sorvane8_ML::PaginazioneIndietro() {
+    guarded(QStringLiteral("Paginazione"), [this] {
+        const int A = m_absolutePage, P = PageCount(), N = RecordCount();
+        int w = 0, T = 0;
+        placeLinks(&w, &T);
+        lblPag[6]->setText(QStringLiteral("0"));
+        for (int i = 0; i <= 5; ++i) {
+            QLabel *l = lblPag[6 - i];
+            l->hide();
+            if (A - i >= 1) {
+                l->setText(QString::number(A - i));
+                l->show();
+                l->setToolTip(LeggiStringaLingua("LE10") + u' ' + QString::number(A - i));
+            }
+        }
+        highlight(6);
+        showPrevious(lblPag[6]->text().toInt() > 6, T);
+        finishBar(P, N, T, false);
+    });
+}
+
+void Sorvane8_ML::lblPag_Click(int Index) {
+    if (!ConnessioneAttiva())
+        return;
+    if (Index == 0) {
+        MoveToPreviousPage();
+        return;
+    }
+    if (Index == 7) {
+        MoveToNextPage();
+        return;
+    }
+    guarded(QStringLiteral("lblPag_Click"), [this, Index] {
+        BusyPointer busy(this);
+        m_absolutePage = std::clamp(lblPag[Index]->text().toInt(), 1, std::max(1, PageCount()));
+        m_pageSize = RigheVisibili();
+        RiempiListView(m_pageSize, &m_absolutePage);
+        CaricaIcone();
+        highlight(Index);
+        emit PopulatedList();
+    });
+}
+
+void Sorvane8_ML::imgPrimaPagina_Click() { MoveToFirstPage(); }
+void Sorvane8_ML::imgUltimaPagina_Click() { MoveToLastPage(); }
+
+void Sorvane8_ML::lblCaricatutti_Click() {
+    QCoreApplication::processEvents();
+    if (!ConnessioneAttiva())
+        return;
+    guarded(QStringLiteral("lblCaricatutti_Click"), [this] {
+        BusyPointer busy(this);
+        m_paged = false;
+        m_pageSize = RecordCount();
+        m_absolutePage = 1;
+        RiempiListView(m_pageSize, &m_absolutePage);
+        CaricaIcone();
+        Paginazione();
+        emit PopulatedList();
+    });
+}
+
+void Sorvane8_ML::lblPaginaRisultati_Click() {
+    QCoreApplication::processEvents();
+    if (!ConnessioneAttiva())
+        return;
+    guarded(QStringLiteral("lblPaginaRisultati_Click"), [this] {
+        BusyPointer busy(this);
+        m_paged = true;
+        m_pageSize = RigheVisibili();
+        m_absolutePage = 1;
+        RiempiListView(m_pageSize, &m_absolutePage);
+        CaricaIcone();
+        Paginazione();
+        emit PopulatedList();
+        lblPaginaRisultati->hide();
+    });
+}
+
+// ---- layout, panel, icons, probe, language
+
+void Sorvane8_ML::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    UserControl_Resize();
+}
+
+void Sorvane8_ML::UserControl_Resize() {
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    try {
+        const int H = twOf(height()), W = twOf(width());
+        pctIntestazione->resize(tw(W), pctIntestazione->height());
+        lstv->resize(tw(W), lstv->height());
+        const int h = H - kListTop - twOf(fraPaginazione->height()) -
+                      (pctIntestazione->isHidden() ? 0 : twOf(pctIntestazione->height()));
+        if (h >= 0)
+            lstv->resize(lstv->width(), tw(h));
+        fraPaginazione->setGeometry(lstv->x(), lstv->y() + lstv->height(), lstv->width(), fraPaginazione->height());
+        if (m_paged) {
+            const int rows = RigheVisibili();
+            if (rows != m_pageSize) {
+                m_pageSize = rows;
+                RiempiListView(m_pageSize, &m_absolutePage);
+                CaricaIcone();
+                emit PopulatedList();
+            }
+        }
+        if (rstOpen())
+            Paginazione();
+    } catch (...) {
+    }
+    m_inLayout = false;
+}
+
+void Sorvane8_ML::pctEstendi_Click() {
+    const int h = twOf(pctIntestazione->height());
+    place(lstv, twOf(lstv->x()), twOf(lstv->y()) + h - kListTop, twOf(lstv->width()), twOf(lstv->height()) - h + kListTop);
+    pctIntestazione->show();
+    pctNascondi->show();
+    pctNascondi->raise();
+    pctEstendi->hide();
+    cmbCercaIn->setFocus();
+}
+
+void Sorvane8_ML::pctNascondi_Click() {
+    const int h = twOf(pctIntestazione->height());
+    place(lstv, twOf(lstv->x()), twOf(lstv->y()) - h + kListTop, twOf(lstv->width()), twOf(lstv->height()) + h - kListTop);
+    pctIntestazione->hide();
+    pctNascondi->hide();
+    pctEstendi->show();
+    pctEstendi->raise();
+}
+
+void Sorvane8_ML::CaricaIcone() {
+    if (m_colonnaIndiceImmagine == 0)
+        return;
+    // Rows are checked as far as they are read: a page, or the first screenful of all rows.
+    const int check = std::min(m_rows->rowCount(), m_paged ? m_rows->rowCount() : 200);
+    int bad = -1;
+    for (int r = 0; r < check && bad < 0; ++r)
+        if (m_rows->iconIndex(r) < 0)
+            bad = r;
+    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad);
+    if (bad >= 0)
+        errore(QStringLiteral("CaricaIcone"), 35600, QStringLiteral("Indice non compreso nell'intervallo"));
+}
+
+bool Sorvane8_ML::ConnessioneAttiva() {
+    if (!m_dbConnection)
+        return true; // no connection handed over: nothing to probe
+    db::Connection &c = *m_dbConnection;
+    const bool queryText = !m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query");
+    if (!c.probe() && c.dialect() == db::Dialect::SQLite && !c.fileName().isEmpty()) {
+        c.openSqlite(c.fileName());
+        if (queryText && c.isOpen()) {
+            m_rows->setSource(nullptr);
+            m_rst = std::make_unique<db::PagedQueryModel>(c);
+            m_rst->setQuery(m_query);
+        }
+    }
+    if (c.isOpen())
+        return true;
+    dialogs::MsgBox(LeggiStringaLingua("LE03"), dialogs::OKOnly | dialogs::Exclamation, LeggiStringaLingua("LE02"));
+    return false;
+}
+
+void Sorvane8_ML::CambiaLingua(const QString &PercorsoFileLingua) {
+    vlt::sorvane::CambiaLingua(PercorsoFileLingua);
+    lblPaginaRisultati->setText(LeggiStringaLingua("LE13"));
+    lblPagine->setText(LeggiStringaLingua("LE14"));
+    lblCaricatutti->setText(LeggiStringaLingua("LE15"));
+    optTutti->setText(LeggiStringaLingua("LE16"));
+    optSelezionati->setText(LeggiStringaLingua("LE17"));
+    Label1->setText(LeggiStringaLingua("LE18"));
+    Label2->setText(LeggiStringaLingua("LE19"));
+    // The desktop's font may be wider than the one the sizes were made for.
+    const int widths[] = {1500, 1140, 1140, 975, 1155, 270, 525};
+    QWidget *const sized[] = {lblPaginaRisultati, lblPagine, lblCaricatutti, optTutti, optSelezionati, Label1, Label2};
+    for (int i = 0; i < 7; ++i)
+        sized[i]->resize(std::max(tw(widths[i]), sized[i]->sizeHint().width()), sized[i]->height());
+    if (rstOpen())
+        Paginazione();
+}
+
+void Sorvane8_ML::MemorizzaImpostazioni() {
+    try {
+        const QString app = settingsApp();
+        const QString section = objectName();
+        settings::SaveSetting(app, section, QStringLiteral("Paged"),
+                              m_paged ? QStringLiteral("True") : QStringLiteral("False"));
+        if (m_nonMemorizzareDimensioni)
+            return;
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QHeaderView *h = lstv->horizontalHeader();
+        for (int i = 1; i <= h->count(); ++i)
+            settings::SaveSetting(app, section, QString::number(i), l.toString(twOf(h->sectionSize(i - 1))));
+    } catch (...) {
+    }
+}
+
+// ---- find, sort, statistics, export
+
+void Sorvane8_ML::cmdTrova_Click() {
+    const int col = cmbCercaIn->currentIndex();
+    if (col < 0)
+        return;
+    const QString pattern = txtRicerca->text().toUpper();
+    QItemSelection found;
+    int last = -1;
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        const QString cell = m_rows->data(m_rows->index(r, col)).toString().toUpper();
+        if (CorrispondeAlModello(cell, pattern)) {
+            found.select(m_rows->index(r, 0), m_rows->index(r, m_rows->columnCount() - 1));
+            last = r;
+        }
+    }
+    lstv->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (last >= 0) {
+        lstv->setFocus();
+        lstv->scrollTo(m_rows->index(last, col));
+    }
+}
+
+void Sorvane8_ML::lstv_ColumnClick(int column) {
+    if (m_rows->rowCount() == 0 || !rstOpen())
+        return;
+    m_sortAscending = !m_sortAscending;
+    // The whole result is sorted by the database; the list shows its page again.
+    m_rst->sort(column + 1, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_rows->reload();
+    CaricaIcone();
+    emit PopulatedList();
+    const QModelIndexList sel = lstv->selectionModel()->selectedRows();
+    if (!sel.isEmpty())
+        lstv->scrollTo(sel.first());
+}
+
+void Sorvane8_ML::cmdSomma_Click() {
+    const int n = m_rows->rowCount();
+    auto warn = [&](const QString &key) {
+        QString text = key;
+        if (n > 0)
+            text += QStringLiteral("\r\n") + LeggiStringaLingua("LE06") + u' ' + QString::number(n) + u' ' +
+                    LeggiStringaLingua("LE07");
+        dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Exclamation, LeggiStringaLingua("LE02"));
+    };
+    try {
+        if (cmbCercaIn->currentText().isEmpty()) {
+            warn(LeggiStringaLingua("LE05"));
+            return;
+        }
+        const int col = cmbCercaIn->currentIndex();
+        const clsColonna *c = col >= 0 ? m_columns->Item(col + 1) : nullptr;
+        if (!c)
+            throw Failure{kErrSubscript, QStringLiteral("Indice non compreso nell'intervallo")};
+        if (c->TipoCampo != 1) {
+            warn(LeggiStringaLingua("LE04"));
+            return;
+        }
+        double sum = 0, avg = 0, min = 0, max = 0;
+        int count = 0;
+        bool empty = false;
+        const bool all = optTutti->isChecked();
+        QSet<int> selected;
+        if (!all)
+            for (const QModelIndex &i : lstv->selectionModel()->selectedRows())
+                selected.insert(i.row());
+        for (int r = 0; r < n; ++r) {
+            if (!all && !selected.contains(r))
+                continue;
+            const QString text = m_rows->data(m_rows->index(r, col)).toString().trimmed();
+            if (text.isEmpty()) {
+                empty = true;
+                continue;
+            }
+            const QVariant stored = m_rows->data(m_rows->index(r, col), ValueRole);
+            bool ok = false;
+            double v = stored.toDouble(&ok);
+            if (stored.typeId() == QMetaType::QString)
+                v = QLocale().toDouble(text, &ok);
+            if (!ok)
+                throw Failure{kErrMismatch, QStringLiteral("Tipo non corrispondente")};
+            sum += v;
+            ++count;
+            if (count == 1) {
+                min = max = avg = v;
+            } else {
+                if (v >= max)
+                    max = v;
+                if (v <= min)
+                    min = v;
+                avg = sum / count;
+            }
+        }
+        const QString f = c->Formattazione;
+        QStringList lines;
+        lines << LeggiStringaLingua("LE20") + u' ' + m_rows->headerData(col, Qt::Horizontal).toString() + u' ' +
+                     (all ? LeggiStringaLingua("LE21") : LeggiStringaLingua("LE27")) + u' ' + FormattaValore(sum, f);
+        if (empty)
+            lines << LeggiStringaLingua("LE22");
+        lines << LeggiStringaLingua("LE23") + u' ' + QString::number(count);
+        lines << LeggiStringaLingua("LE24") + u' ' + FormattaValore(avg, f);
+        lines << LeggiStringaLingua("LE25") + u' ' + FormattaValore(min, f);
+        lines << LeggiStringaLingua("LE26") + u' ' + FormattaValore(max, f);
+        dialogs::MsgBox(lines.join(QStringLiteral("\r\n")), dialogs::OKOnly | dialogs::Information,
+                        LeggiStringaLingua("LE28"));
+    } catch (const Failure &e) {
+        errore(QStringLiteral("cmdSomma_Click"), e.number, e.description, false);
+    } catch (...) {
+        errore(QStringLiteral("cmdSomma_Click"), 51, QStringLiteral("Errore interno"), false);
+    }
+}
+
+void Sorvane8_ML::cmdEsportaInExcel_Click() {
+    try {
+        QList<int> rows;
+        const bool all = optTutti->isChecked();
+        QSet<int> selected;
+        if (!all)
+            for (const QModelIndex &i : lstv->selectionModel()->selectedRows())
+                selected.insert(i.row());
+        for (int r = 0; r < m_rows->rowCount(); ++r)
+            if (all || selected.contains(r))
+                rows << r;
+        // A private folder per workbook: the spreadsheet program opens it from there.
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/veltrona-foglio-XXXXXX"));
+        if (!dir.isValid())
+            throw Failure{kErrAutomation, dir.errorString()};
+        dir.setAutoRemove(false);
+        const QString path = dir.filePath(QStringLiteral("Elenco.xlsx"));
+        QString error;
+        {
+            BusyPointer busy(this);
+            if (!ScriviFoglio(path, *m_rows, rows, &error))
+                throw Failure{kErrAutomation, error};
+        }
+        if (!shell::openUrl(QUrl::fromLocalFile(path)))
+            throw Failure{kErrAutomation, QStringLiteral("Nessun programma apre %1").arg(path)};
+    } catch (const Failure &e) {
+        errore(QStringLiteral("cmdEsportaInExcel"), e.number, e.description, false);
+    } catch (...) {
+        errore(QStringLiteral("cmdEsportaInExcel"), 51, QStringLiteral("Errore interno"), false);
+    }
+}
+
+void Sorvane8_ML::EliminaRigheSelezionate() {
+    QList<int> rows;
+    for (const QModelIndex &i : lstv->selectionModel()->selectedRows())
+        rows << i.row();
+    m_rows->removeRows(rows);
+    lstv->viewport()->update();
+}
+
+// ---- events of the children
+
+bool Sorvane8_ML::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        const auto handler = m_clicks.constFind(watched);
+        if (handler != m_clicks.cend() && me->button() == Qt::LeftButton && w &&
+            w->rect().contains(me->position().toPoint())) {
+            (*handler)();
+            return true;
+        }
+    }
+    if (watched == lstv) {
+        if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete)
+            EliminaRigheSelezionate();
+        if (e->type() == QEvent::FocusOut)
+            MemorizzaImpostazioni();
+    }
+    if (watched == cmbCercaIn) {
+        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(cmbCercaIn, &QComboBox::showPopup, Qt::QueuedConnection);
+        if (e->type() == QEvent::FocusOut) {
+            const int i = cmbCercaIn->findText(cmbCercaIn->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (i >= 0)
+                cmbCercaIn->setCurrentIndex(i);
+        }
+        if (e->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(e);
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+            // Typing completes to the first header that begins with the text.
+            const QString typed = ke->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && cmbCercaIn->lineEdit()) {
+                QLineEdit *le = cmbCercaIn->lineEdit();
+                const QString search = (le->hasSelectedText() ? le->text().left(le->selectionStart()) : le->text()) + typed;
+                const int i = cmbCercaIn->findText(search, Qt::MatchStartsWith);
+                if (i >= 0) {
+                    cmbCercaIn->setCurrentIndex(i);
+                    le->setText(cmbCercaIn->itemText(i));
+                    le->setSelection(int(search.size()), int(cmbCercaIn->itemText(i).size() - search.size()));
+                }
+                return true; // limited to the list: nothing else is typed
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace vlt::sorvane

@@ -1,0 +1,192 @@
+#pragma once
+// The list control: the rows of a query shown page by page (or all of them)
+// in a table, with a paging bar below it and a panel of tools above it (find,
+// column statistics, spreadsheet export). It reads only the rows it shows
+// through the paged model, remembers its page mode and column widths per user,
+// and reports its own failures in message boxes; nothing it does throws into
+// the host.
+
+#include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/clsColonna.h"
+#include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+
+namespace vlt::sorvane {
+
+// Rows that fit in a list (all sizes in twips): rowHeight 0 when the list
+// holds no row; columnsWidth the sum of the column widths.
+int RigheVisibiliPer(int listHeight, int listWidth, int rowHeight, int columnCount, int columnsWidth);
+
+class Sorvane8_ML : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Query READ Query WRITE setQuery)
+    Q_PROPERTY(bool Paged READ Paged WRITE setPaged)
+    Q_PROPERTY(int AbsolutePage READ AbsolutePage WRITE setAbsolutePage)
+    Q_PROPERTY(bool IntestazioneVisibile READ IntestazioneVisibile WRITE setIntestazioneVisibile)
+public:
+    explicit Sorvane8_ML(QWidget *parent = nullptr);
+    ~Sorvane8_ML() override;
+
+    // rst: the rows to show, a SELECT (no ORDER BY) on the host's connection
+    // whose first field is the row key; every later field is one column.
+    bool setRst(db::Connection &conn, const QString &select, const QVariantList &values = {});
+    db::PagedQueryModel *rst() const { return m_rst.get(); }
+
+    collColonne &Columns() { return *m_columns; }
+    // clsColonna of the column shown for field k (1 = first shown column).
+    clsColonna *Columns(int k) { return m_columns->Item(k); }
+    QTableView *ListView() const { return m_listViewSet ? lstv : nullptr; }
+    QList<QIcon> ImageList() const { return m_imageList; }
+    void setImageList(const QList<QIcon> &icons) { m_imageList = icons; }
+
+    bool IntestazioneVisibile() const;
+    void setIntestazioneVisibile(bool visible);
+    int ColonnaIndiceImmagine() const { return m_colonnaIndiceImmagine; }
+    void setColonnaIndiceImmagine(int v);
+    bool Paged() const { return m_paged; }
+    void setPaged(bool v);
+    int PageSize() const { return m_pageSize; }
+    void setPageSize(int v);
+    int AbsolutePage() const { return m_absolutePage; }
+    void setAbsolutePage(int v) { m_absolutePage = v; }
+    bool CheckBoxes() const { return m_checkBoxes; }
+    void setCheckBoxes(bool v);
+    QString Query() const { return m_query; }
+    void setQuery(const QString &q);
+    // The connection Init_class opens Query on, and the one the probe checks.
+    void setDBConnection(db::Connection *conn);
+
+    void Init_class(const QString &AppTitle = {}, bool NonMemorizzareDimensioni = false);
+    void PopulateList();
+    void MoveToLastPage();
+    void MoveToFirstPage();
+    void MoveToNextPage();
+    void MoveToPreviousPage();
+    void GoToPage(int Page);
+    void CambiaLingua(const QString &PercorsoFileLingua);
+
+    // The paging state the bar shows (tests, hosts).
+    int PageCount() const;
+    int RecordCount() const;
+    int RigheVisibili() const;
+    ListRowsModel *righe() const { return m_rows; }
+
+    // Children, by the names the host and the tests know them by.
+    QFrame *pctIntestazione = nullptr;
+    QLabel *pctEstendi = nullptr;
+    QLabel *pctNascondi = nullptr;
+    QTableView *lstv = nullptr;
+    QFrame *fraPaginazione = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *cmbCercaIn = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *txtRicerca = nullptr;
+    QToolButton *cmdTrova = nullptr;
+    QToolButton *cmdSomma = nullptr;
+    QToolButton *cmdEsportaInExcel = nullptr;
+    QRadioButton *optTutti = nullptr;
+    QRadioButton *optSelezionati = nullptr;
+    QLabel *lblNumRecord = nullptr;
+    QLabel *lblPagine = nullptr;
+    QLabel *lblPag[8] = {};
+    QLabel *imgPrimaPagina = nullptr;
+    QLabel *imgPrecedente = nullptr;
+    QLabel *imgSuccessiva = nullptr;
+    QLabel *imgUltimaPagina = nullptr;
+    QLabel *lblCaricatutti = nullptr;
+    QLabel *lblPaginaRisultati = nullptr;
+
+    // User actions, as the children's handlers run them.
+    void lblPag_Click(int Index);
+    void imgPrimaPagina_Click();
+    void imgUltimaPagina_Click();
+    void lblCaricatutti_Click();
+    void lblPaginaRisultati_Click();
+    void pctEstendi_Click();
+    void pctNascondi_Click();
+    void cmdTrova_Click();
+    void cmdSomma_Click();
+    void cmdEsportaInExcel_Click();
+    void lstv_ColumnClick(int column);
+    void EliminaRigheSelezionate();
+    // Writes page mode and column widths to the per-user store.
+    void MemorizzaImpostazioni();
+
+signals:
+    void DoubleClickListItem(const QModelIndex &Item);
+    void ClickListItem(const QModelIndex &Item);
+    void PopulatedList();
+    // A property was written (the container's "property changed").
+    void PropertyChanged(const QString &name);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildChildren();
+    void UserControl_Resize();
+    void RiempiListView(int pageSize, int *absolutePage);
+    void RiempiComboConIntestazioniListView();
+    void Paginazione();
+    void PaginazioneIndietro();
+    void placeLinks(int *w, int *top);
+    void showPrevious(bool arrows, int T);
+    void finishBar(int P, int N, int T, bool offerPaged);
+    void CaricaIcone();
+    bool ConnessioneAttiva();
+    void applyBackground();
+    void refill(int page, bool backward);
+    void highlight(int index);
+    bool rstOpen() const;
+    QString settingsApp() const;
+    // Runs a step, showing the location's error box for what it throws.
+    void guarded(const QString &location, const std::function<void()> &step);
+    void errore(const QString &location, int number, const QString &description, bool newline = true);
+
+    int tw(int twips) const;   // twips to pixels
+    int twOf(int px) const;    // pixels to twips
+    void place(QWidget *w, int left, int top, int width, int height);
+
+    std::unique_ptr<db::PagedQueryModel> m_rst;
+    std::unique_ptr<db::PagedQueryModel> m_queryRst; // opened from Query
+    std::unique_ptr<collColonne> m_columns;
+    ListRowsModel *m_rows = nullptr;
+    db::Connection *m_dbConnection = nullptr;
+    QList<QIcon> m_imageList;
+    int m_colonnaIndiceImmagine = 0;
+    bool m_paged = false;
+    int m_pageSize = 0;
+    int m_absolutePage = 0;
+    int m_rstPageSize = 10; // the page size the last fill applied
+    bool m_checkBoxes = false;
+    QString m_query;
+    QString m_appTitle;
+    bool m_nonMemorizzareDimensioni = false;
+    bool m_listViewSet = false;
+    bool m_sortAscending = true; // the list's one sort direction, flipped by every header click
+    bool m_inLayout = false;
+    QHash<QObject *, std::function<void()>> m_clicks; // the clickable labels and pictures
+    bool m_rstFresh = false; // rows handed over and not yet shown
+    bool m_widthsApplied = false; // the descriptors' widths were set since Init_class
+    int m_widthsCount = 0;
+};
+
+} // namespace vlt::sorvane

@@ -1,0 +1,580 @@
+#include "controls/record-bar/Rekalon8_ML.h"
+
+#include "controls/record-bar/RekalonLingua.h"
+
+#include "platform/dialogs/Dialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QSignalBlocker>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace vlt::rekalon {
+
+namespace {
+
+const QChar kSep(0x00B8);
+
+// The bar keeps the size its designers gave it, in twips.
+constexpr int kWidthTwips = 7095;
+constexpr int kHeightTwips = 410;
+constexpr int kBoxWidthTwips = 2640;
+
+int twipsToPixels(int twips, int dpi) { return int(std::lround(twips * dpi / 1440.0)); }
+
+QIcon iconFor(QStyle *style, Pulsante p) {
+    struct Entry {
+        const char *theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Entry entries[NumeroPulsanti] = {
+        {"go-first", QStyle::SP_MediaSkipBackward},   {"go-previous", QStyle::SP_MediaSeekBackward},
+        {"go-next", QStyle::SP_MediaSeekForward},     {"go-last", QStyle::SP_MediaSkipForward},
+        {"document-new", QStyle::SP_FileIcon},        {"document-edit", QStyle::SP_FileDialogDetailedView},
+        {"document-save", QStyle::SP_DialogSaveButton}, {"edit-delete", QStyle::SP_TrashIcon},
+        {"edit-undo", QStyle::SP_DialogCancelButton}, {"edit-copy", QStyle::SP_FileDialogNewFolder},
+        {"document-print", QStyle::SP_ComputerIcon},
+    };
+    return QIcon::fromTheme(QString::fromLatin1(entries[int(p)].theme), style->standardIcon(entries[int(p)].fallback));
+}
+
+const char *const kDesignTips[NumeroPulsanti] = {
+    "Primo Record", "Record Precedente", "Record Successivo", "Ultimo Record", "Nuovo Record", "Modifica Record",
+    "Salva",        "Elimina Record",    "Annulla",           "Clona il record corrente", "Stampa la schermata corrente"};
+
+} // namespace
+
+Rekalon8_ML::Rekalon8_ML(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("ToolbarMoveRecord"));
+    m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar->setContentsMargins(0, 0, 0, 0);
+    m_toolbar->layout()->setSpacing(0);
+    m_toolbar->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_toolbar);
+
+    m_txtNumRec = new QLineEdit(this);
+    m_txtNumRec->setObjectName(QStringLiteral("txtNumRec"));
+    m_txtNumRec->setAlignment(Qt::AlignCenter);
+    m_txtNumRec->installEventFilter(this);
+    connect(m_txtNumRec, &QLineEdit::returnPressed, this, &Rekalon8_ML::txtNumRec_Enter);
+
+    auto addButton = [this](Pulsante p) {
+        QAction *a = m_toolbar->addAction(iconFor(style(), p), QString::fromLatin1(kDesignTips[int(p)]));
+        a->setObjectName(chiavePulsante(p));
+        a->setToolTip(QString::fromLatin1(kDesignTips[int(p)]));
+        m_buttons[size_t(p)] = a;
+    };
+    auto addSeparator = [this](bool followsState = true) {
+        QAction *s = m_toolbar->addSeparator();
+        if (followsState)
+            m_separators << s;
+    };
+    // Entries in their fixed order; the record box sits in the fourth.
+    addButton(Pulsante::Primo);
+    addButton(Pulsante::Precedente);
+    addSeparator();
+    m_toolbar->addWidget(m_txtNumRec);
+    addSeparator();
+    addButton(Pulsante::Successivo);
+    addButton(Pulsante::Ultimo);
+    addSeparator();
+    addButton(Pulsante::Nuovo);
+    addButton(Pulsante::Modifica);
+    addButton(Pulsante::Salva);
+    addButton(Pulsante::Elimina);
+    addSeparator();
+    addButton(Pulsante::Annulla);
+    addSeparator();
+    addButton(Pulsante::Duplica);
+    addSeparator(false);
+    addButton(Pulsante::Stampa);
+    connect(m_toolbar, &QToolBar::actionTriggered, this, &Rekalon8_ML::ToolbarMoveRecord_ButtonClick);
+
+    setNuovoEnabled(true);
+    setModificaEnabled(true);
+    setEliminaEnabled(true);
+    setDuplicaEnabled(true);
+    setTastiScorrimentoEnabled(true);
+    setConsultazioneEnabled(true);
+    applySize();
+}
+
+Rekalon8_ML::~Rekalon8_ML() {
+    if (m_attiva)
+        disconnect(m_attiva.get(), nullptr, this, nullptr);
+}
+
+void Rekalon8_ML::applySize() {
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    m_txtNumRec->setFixedWidth(twipsToPixels(kBoxWidthTwips, dpi) - 8);
+    // The whole toolbar must show: never narrower than its buttons need.
+    const int w = std::max(twipsToPixels(kWidthTwips, dpi), m_toolbar->sizeHint().width());
+    const int h = std::max(twipsToPixels(kHeightTwips, dpi), m_toolbar->sizeHint().height());
+    setFixedSize(w, h);
+}
+
+void Rekalon8_ML::changeEvent(QEvent *ev) {
+    if (ev->type() == QEvent::StyleChange || ev->type() == QEvent::FontChange)
+        applySize();
+    QWidget::changeEvent(ev);
+}
+
+bool Rekalon8_ML::eventFilter(QObject *obj, QEvent *ev) {
+    // Getting the focus selects the whole text, so typing replaces it.
+    if (obj == m_txtNumRec && ev->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, m_txtNumRec, [box = QPointer<QLineEdit>(m_txtNumRec)] {
+            if (box && !box->text().isEmpty())
+                box->selectAll();
+        });
+    return QWidget::eventFilter(obj, ev);
+}
+
+void Rekalon8_ML::errorReport(const QString &location, const QString &description) {
+    dialogs::MsgBox(location + description, dialogs::Critical, LeggiStringaLingua(QStringLiteral("AG03")));
+}
+
+// ---- permissions and switches ----
+
+void Rekalon8_ML::setNuovoEnabled(bool v) {
+    m_permessi.nuovo = v;
+    button(Pulsante::Nuovo)->setEnabled(v);
+}
+
+void Rekalon8_ML::setModificaEnabled(bool v) {
+    m_permessi.modifica = v;
+    button(Pulsante::Modifica)->setEnabled(v);
+}
+
+void Rekalon8_ML::setEliminaEnabled(bool v) {
+    m_permessi.elimina = v;
+    button(Pulsante::Elimina)->setEnabled(v);
+}
+
+void Rekalon8_ML::setDuplicaEnabled(bool v) {
+    m_permessi.duplica = v;
+    button(Pulsante::Duplica)->setEnabled(v);
+}
+
+void Rekalon8_ML::setTastiScorrimentoEnabled(bool v) {
+    m_permessi.tastiScorrimento = v;
+    for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
+        button(p)->setEnabled(v);
+    m_txtNumRec->setReadOnly(!v);
+}
+
+void Rekalon8_ML::setConsultazioneEnabled(bool v) {
+    m_permessi.consultazione = v;
+    setModificaEnabled(v);
+    setEliminaEnabled(v);
+    setDuplicaEnabled(v);
+    button(Pulsante::Stampa)->setEnabled(v);
+    const bool scroll = v && m_permessi.tastiScorrimento;
+    for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
+        button(p)->setEnabled(scroll);
+    m_txtNumRec->setReadOnly(!scroll);
+}
+
+void Rekalon8_ML::setMessaggioConfermaNuovoDisabilitato(bool v) {
+    m_msgNuovo = v;
+    if (m_attiva)
+        m_attiva->MessaggioConfermaNuovoDisabilitato = v;
+}
+
+void Rekalon8_ML::setMessaggioConfermaClonaDisabilitato(bool v) {
+    m_msgClona = v;
+    if (m_attiva)
+        m_attiva->MessaggioConfermaClonaDisabilitato = v;
+}
+
+void Rekalon8_ML::setMessaggioConfermaEliminaDisabilitato(bool v) {
+    m_msgElimina = v;
+    if (m_attiva)
+        m_attiva->MessaggioConfermaEliminaDisabilitato = v;
+}
+
+void Rekalon8_ML::setInitCharTag(const QString &marker) {
+    m_initCharTag = marker;
+    if (m_attiva)
+        m_attiva->setInitCharTag(marker);
+}
+
+void Rekalon8_ML::setTipoDatabase(int v) {
+    m_tipoDatabase = v;
+    if (m_attiva)
+        m_attiva->TipoDatabase = v;
+}
+
+int Rekalon8_ML::State() const { return m_attiva ? m_attiva->State() : 0; }
+
+QString Rekalon8_ML::Condizione() const { return m_attiva ? m_attiva->mCondizione.sql : QString(); }
+
+void Rekalon8_ML::setBarEnabled(bool abilitata) {
+    for (QAction *a : m_toolbar->actions())
+        a->setEnabled(abilitata);
+    m_txtNumRec->setReadOnly(!abilitata);
+    m_toolbar->setEnabled(abilitata);
+    if (!abilitata)
+        m_txtNumRec->clear();
+}
+
+void Rekalon8_ML::setSaveHook(SaveHook hook) {
+    m_saveHook = std::move(hook);
+    for (const Source &s : std::as_const(m_fonti))
+        s.engine->setSaveHook(m_saveHook);
+    if (m_attiva)
+        m_attiva->setSaveHook(m_saveHook);
+}
+
+// ---- data sources ----
+
+void Rekalon8_ML::activate(const std::shared_ptr<clsADONavigator> &engine) {
+    if (m_attiva == engine)
+        return;
+    if (m_attiva)
+        disconnect(m_attiva.get(), nullptr, this, nullptr);
+    m_attiva = engine;
+    if (!engine)
+        return;
+    clsADONavigator *e = engine.get();
+    connect(e, &clsADONavigator::OnCurrent, this, &Rekalon8_ML::OnCurrent);
+    connect(e, &clsADONavigator::AfterCurrent, this, &Rekalon8_ML::AfterCurrent);
+    connect(e, &clsADONavigator::AddnewEvent, this, &Rekalon8_ML::AddnewEvent);
+    connect(e, &clsADONavigator::BeforeInsert, this, &Rekalon8_ML::BeforeInsert);
+    connect(e, &clsADONavigator::AfterInsert, this, &Rekalon8_ML::AfterInsert);
+    connect(e, &clsADONavigator::BeforeUpdate, this, &Rekalon8_ML::BeforeUpdate);
+    connect(e, &clsADONavigator::AfterUpdate, this, &Rekalon8_ML::AfterUpdate);
+    connect(e, &clsADONavigator::DeleteEvent, this, &Rekalon8_ML::DeleteEvent);
+    connect(e, &clsADONavigator::BeforeDelConfirm, this, &Rekalon8_ML::BeforeDelConfirm);
+    connect(e, &clsADONavigator::AfterDelConfirm, this, &Rekalon8_ML::AfterDelConfirm);
+    connect(e, &clsADONavigator::AfterDelete, this, &Rekalon8_ML::AfterDelete);
+    connect(e, &clsADONavigator::ValidateBeforeSave, this, &Rekalon8_ML::ValidateBeforeSave);
+    connect(e, &clsADONavigator::CloneEvent, this, &Rekalon8_ML::Clone);
+    connect(e, &clsADONavigator::AfterAnnulla, this, &Rekalon8_ML::AfterAnnulla);
+}
+
+std::shared_ptr<clsADONavigator> Rekalon8_ML::fonte(const QString &key) const {
+    auto it = m_fonti.constFind(key.toLower());
+    return it == m_fonti.constEnd() ? nullptr : it->engine;
+}
+
+bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tableName, QWidget *container,
+                               const QString &orderField, const QStringList &arrayOfLink,
+                               const QString &secondaParteDelNomeControllo, const QString &initCharOfTag,
+                               const Filter &condizione) {
+    auto engine = std::make_shared<clsADONavigator>();
+    engine->MessaggioConfermaNuovoDisabilitato = m_msgNuovo;
+    engine->MessaggioConfermaClonaDisabilitato = m_msgClona;
+    engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
+    engine->setSaveHook(m_saveHook);
+    // Active before it opens, so the events of its opening reach the host.
+    activate(engine);
+    const bool ok = engine->Init_Class(theConnection, tableName, container, orderField, arrayOfLink, initCharOfTag,
+                                       condizione);
+    const QString key = (container ? container->objectName() : QString()) + secondaParteDelNomeControllo;
+    if (m_fonti.contains(key.toLower())) {
+        errorReport(QStringLiteral("Rekalon_AddFonteDati "),
+                    QStringLiteral("457 the key %1 is already in use").arg(key));
+        return ok;
+    }
+    m_fonti.insert(key.toLower(), Source{key, engine});
+    return ok;
+}
+
+void Rekalon8_ML::SetFonteDatiAttiva(const QString &containerName) {
+    if (auto e = fonte(containerName))
+        activate(e);
+    m_contenitoreName = containerName;
+    AggiornaStatoPulsanti();
+}
+
+bool Rekalon8_ML::RemoveFonteDati(const QString &containerName) {
+    auto e = fonte(containerName);
+    if (!e) {
+        errorReport(QStringLiteral("Rekalon_RemoveFonteDati "),
+                    QStringLiteral("5 no data source %1").arg(containerName));
+        return true;
+    }
+    activate(e);
+    const int st = e->State();
+    if (st == Inserimento || st == Modifica) {
+        const int answer = dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG06")),
+                                           dialogs::YesNoCancel | dialogs::Question, containerName);
+        if (answer == dialogs::Cancel)
+            return false;
+        // A source goes only once its record is safe.
+        if (answer == dialogs::Yes && !e->Update())
+            return false;
+    }
+    e->Unload();
+    if (m_attiva == e)
+        activate(nullptr);
+    m_fonti.remove(containerName.toLower());
+    return true;
+}
+
+// ---- commands ----
+
+void Rekalon8_ML::Addnew() {
+    auto e = m_attiva;
+    if (!e || e->State() == Inserimento || e->State() == Modifica)
+        return;
+    bool cancel = false;
+    emit BeforeInsert(&cancel);
+    if (cancel)
+        return;
+    e->Addnew();
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::Update() {
+    auto e = m_attiva;
+    if (!e || (e->State() != Inserimento && e->State() != Modifica))
+        return;
+    bool cancel = false;
+    emit ValidateBeforeSave(&cancel);
+    if (cancel)
+        return;
+    e->Update();
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::Edit() {
+    auto e = m_attiva;
+    if (!e || e->State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
+        return;
+    e->Edit();
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::Delete() {
+    auto e = m_attiva;
+    if (!e || e->State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
+        return;
+    e->Delete();
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::Annulla() {
+    auto e = m_attiva;
+    if (!e || (e->State() != Inserimento && e->State() != Modifica))
+        return;
+    e->Annulla();
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::MoveTo(const QString &primaryKey) {
+    if (auto e = m_attiva) {
+        e->MoveTo(primaryKey);
+        AggiornaStatoPulsanti();
+    }
+}
+
+void Rekalon8_ML::ImpostaCondizione(const Filter &condizione) {
+    if (auto e = m_attiva) {
+        e->mCondizione = condizione;
+        e->AggiornaTheData();
+        AggiornaStatoPulsanti();
+    }
+}
+
+void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
+    auto e = m_attiva; // kept alive while a handler may remove it
+    if (!e || !action)
+        return;
+    const QString key = action->objectName();
+    bool cancel = false;
+    if (key == chiavePulsante(Pulsante::Primo)) {
+        e->MoveFirst();
+    } else if (key == chiavePulsante(Pulsante::Precedente)) {
+        e->MovePrevious();
+    } else if (key == chiavePulsante(Pulsante::Successivo)) {
+        e->MoveNext();
+    } else if (key == chiavePulsante(Pulsante::Ultimo)) {
+        e->MoveLast();
+    } else if (key == chiavePulsante(Pulsante::Nuovo)) {
+        emit BeforeInsert(&cancel);
+        if (cancel)
+            return;
+        e->Addnew();
+    } else if (key == chiavePulsante(Pulsante::Modifica)) {
+        e->Edit();
+    } else if (key == chiavePulsante(Pulsante::Salva)) {
+        emit ValidateBeforeSave(&cancel);
+        if (cancel)
+            return;
+        e->Update();
+    } else if (key == chiavePulsante(Pulsante::Elimina)) {
+        e->Delete();
+    } else if (key == chiavePulsante(Pulsante::Annulla)) {
+        e->Annulla();
+    } else if (key == chiavePulsante(Pulsante::Duplica)) {
+        emit BeforeInsert(&cancel);
+        if (cancel)
+            return;
+        e->Clone();
+    } else if (key == chiavePulsante(Pulsante::Stampa)) {
+        emit ClickPrint(&cancel);
+        if (!cancel)
+            e->PrintForm();
+        return;
+    } else {
+        return;
+    }
+    AggiornaStatoPulsanti();
+}
+
+// ---- buttons and record box ----
+
+QString Rekalon8_ML::testoPosizione() const {
+    if (!m_attiva)
+        return {};
+    return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
+           QLatin1Char(' ') + m_attiva->RecordCount().toString();
+}
+
+void Rekalon8_ML::AggiornaStatoPulsanti() {
+    m_toolbar->setEnabled(true);
+    auto e = m_attiva;
+    if (!e || e->ConnState() == 0)
+        return;
+    const StatoPulsanti s = statoPulsanti(e->State(), m_permessi);
+    if (!s.changed)
+        return;
+    for (size_t p = 0; p < size_t(NumeroPulsanti); ++p)
+        m_buttons[p]->setEnabled(s.enabled[p]);
+    for (QAction *sep : std::as_const(m_separators))
+        sep->setEnabled(s.separatoriEnabled);
+    switch (s.box) {
+    case TestoRecordBox::Zero: m_txtNumRec->setText(QStringLiteral("0")); break;
+    case TestoRecordBox::Vuoto: m_txtNumRec->clear(); break;
+    case TestoRecordBox::Posizione: m_txtNumRec->setText(testoPosizione()); break;
+    case TestoRecordBox::Invariato: break;
+    }
+    m_txtNumRec->setReadOnly(s.boxLocked);
+}
+
+void Rekalon8_ML::txtNumRec_Enter() {
+    auto e = m_attiva;
+    if (!e)
+        return;
+    bool ok = false;
+    const double typed = QLocale().toDouble(m_txtNumRec->text().trimmed(), &ok);
+    if (ok && std::isfinite(typed)) {
+        // Halves go to the even neighbour (the default rounding mode).
+        const double n = std::nearbyint(std::clamp(typed, -2.0e9, 2.0e9));
+        e->Move(int(n));
+        AggiornaStatoPulsanti();
+        return;
+    }
+    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG07")), dialogs::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("AG02")));
+    m_txtNumRec->setText(testoPosizione());
+}
+
+void Rekalon8_ML::CambiaLingua(const QString &percorsoFileLingua) {
+    vlt::rekalon::CambiaLingua(percorsoFileLingua);
+    button(Pulsante::Stampa)->setToolTip(LeggiStringaLingua(QStringLiteral("AG31")));
+    button(Pulsante::Nuovo)->setToolTip(LeggiStringaLingua(QStringLiteral("AG32")));
+    button(Pulsante::Modifica)->setToolTip(LeggiStringaLingua(QStringLiteral("AG33")));
+    button(Pulsante::Elimina)->setToolTip(LeggiStringaLingua(QStringLiteral("AG34")));
+    button(Pulsante::Salva)->setToolTip(LeggiStringaLingua(QStringLiteral("AG35")));
+    button(Pulsante::Duplica)->setToolTip(LeggiStringaLingua(QStringLiteral("AG36")));
+    button(Pulsante::Primo)->setToolTip(LeggiStringaLingua(QStringLiteral("AG37")));
+    button(Pulsante::Precedente)->setToolTip(LeggiStringaLingua(QStringLiteral("AG38")));
+    button(Pulsante::Successivo)->setToolTip(LeggiStringaLingua(QStringLiteral("AG39")));
+    button(Pulsante::Ultimo)->setToolTip(LeggiStringaLingua(QStringLiteral("AG40")));
+    button(Pulsante::Annulla)->setToolTip(LeggiStringaLingua(QStringLiteral("AG41")));
+    for (QAction *a : m_buttons)
+        a->setText(a->toolTip());
+}
+
+// ---- lookup combos across windows ----
+
+void Rekalon8_ML::ClearLoadedFormsSet() { m_loadedForms.clear(); }
+
+void Rekalon8_ML::AddInLoadedFormsSet(QWidget *frm) {
+    if (!frm)
+        return;
+    for (const auto &m : std::as_const(m_loadedForms))
+        if (m.first.compare(frm->objectName(), Qt::CaseInsensitive) == 0)
+            return;
+    m_loadedForms.append({frm->objectName(), QPointer<QWidget>(frm)});
+}
+
+void Rekalon8_ML::SincronizzaTabelleCombo(QComboBox *combo) {
+    if (m_attiva)
+        m_attiva->SincronizzaTabelleComboItem(combo);
+}
+
+// Refills one combo through the source that owns it; the row it showed stays
+// selected when it is still there.
+void Rekalon8_ML::refillCombo(QComboBox *combo, const QString &sourceKey) {
+    const QVariant key = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
+    const QString text = combo->currentText();
+    {
+        const QSignalBlocker block(combo);
+        combo->clear();
+    }
+    SetFonteDatiAttiva(sourceKey);
+    auto e = m_attiva;
+    if (!e || !e->FillCombo(combo) || text.isEmpty())
+        return;
+    int idx = -1;
+    if (key.isValid())
+        for (int i = 0; i < combo->count() && idx < 0; ++i)
+            if (combo->itemData(i) == key)
+                idx = i;
+    if (idx < 0)
+        idx = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (idx >= 0)
+        combo->setCurrentIndex(idx);
+}
+
+void Rekalon8_ML::RefreshCombo(const QString &contenitore, QComboBox *cmb) {
+    if (!cmb)
+        return;
+    const QStringList parts =
+        clsADONavigator::bindingText(cmb->property("Tag").toString(), m_initCharTag).split(kSep);
+    if (parts.size() < 3)
+        return;
+    refillCombo(cmb, contenitore);
+}
+
+void Rekalon8_ML::UpdateCombo() {
+    if (!m_attiva)
+        return;
+    const QString table = m_attiva->PrimaryTableName();
+    const auto members = m_loadedForms;
+    for (const auto &m : members) {
+        QWidget *w = m.second;
+        if (!w)
+            continue;
+        const bool frame = qobject_cast<QGroupBox *>(w) || w->property("Frame").toBool();
+        const auto combos =
+            w->findChildren<QComboBox *>(QString(), frame ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively);
+        for (QComboBox *c : combos) {
+            const QString tag = c->property("Tag").toString();
+            if (tag.isEmpty())
+                continue;
+            const QStringList parts = clsADONavigator::bindingText(tag, m_initCharTag).split(kSep);
+            if (parts.size() >= 3 && parts.at(1).trimmed().compare(table, Qt::CaseInsensitive) == 0)
+                refillCombo(c, w->objectName());
+        }
+    }
+}
+
+} // namespace vlt::rekalon

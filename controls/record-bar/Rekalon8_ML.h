@@ -1,0 +1,154 @@
+#pragma once
+// The record navigation bar: a toolbar (first, previous, record box, next,
+// last, new, modify, save, delete, cancel, duplicate, print) over one or more
+// data sources, each a clsADONavigator binding a container's controls to a
+// table. The active source's events reach the host as the bar's signals, in
+// the order below; hosts connect them directly (the cancellable ones carry a
+// flag a handler may set and never clears).
+
+#include "controls/record-bar/ButtonStates.h"
+#include "controls/record-bar/RekalonExport.h"
+#include "controls/record-bar/clsADONavigator.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+
+namespace vlt::rekalon {
+
+class REKALON_EXPORT Rekalon8_ML : public QWidget {
+    Q_OBJECT
+public:
+    explicit Rekalon8_ML(QWidget *parent = nullptr);
+    ~Rekalon8_ML() override;
+
+    // Permissions of the host; each sets its buttons at once.
+    void setNuovoEnabled(bool v);
+    void setModificaEnabled(bool v);
+    void setEliminaEnabled(bool v);
+    void setDuplicaEnabled(bool v);
+    void setTastiScorrimentoEnabled(bool v);
+    void setConsultazioneEnabled(bool v);
+    bool NuovoEnabled() const { return m_permessi.nuovo; }
+    bool ModificaEnabled() const { return m_permessi.modifica; }
+    bool EliminaEnabled() const { return m_permessi.elimina; }
+    bool DuplicaEnabled() const { return m_permessi.duplica; }
+    bool TastiScorrimentoEnabled() const { return m_permessi.tastiScorrimento; }
+    bool ConsultazioneEnabled() const { return m_permessi.consultazione; }
+
+    // Stored, handed to the active source and to every source added later.
+    void setMessaggioConfermaNuovoDisabilitato(bool v);
+    void setMessaggioConfermaClonaDisabilitato(bool v);
+    void setMessaggioConfermaEliminaDisabilitato(bool v);
+    bool MessaggioConfermaNuovoDisabilitato() const { return m_msgNuovo; }
+    bool MessaggioConfermaClonaDisabilitato() const { return m_msgClona; }
+    bool MessaggioConfermaEliminaDisabilitato() const { return m_msgElimina; }
+    void setInitCharTag(const QString &marker);
+    QString InitCharTag() const { return m_initCharTag; }
+    void setTipoDatabase(int v);
+    int TipoDatabase() const { return m_tipoDatabase; }
+
+    QString ContenitoreName() const { return m_contenitoreName; }
+    int State() const;         // of the active source; 0 when there is none
+    QString Condizione() const; // the active source's filter text
+    // The bar's own "Enabled" (QWidget's setEnabled stays Qt's).
+    void setBarEnabled(bool abilitata);
+
+    // Data sources, keyed by the container's objectName + secondaParte
+    // (letter case ignored).
+    bool AddFonteDati(db::Connection &theConnection, const QString &tableName, QWidget *container,
+                      const QString &orderField, const QStringList &arrayOfLink = {},
+                      const QString &secondaParteDelNomeControllo = {}, const QString &initCharOfTag = {},
+                      const Filter &condizione = {});
+    void SetFonteDatiAttiva(const QString &containerName);
+    // False when the user cancels, or when the save the user asked for failed
+    // (the source then stays, still editing).
+    bool RemoveFonteDati(const QString &containerName);
+    std::shared_ptr<clsADONavigator> FonteDati() const { return m_attiva; }
+    std::shared_ptr<clsADONavigator> fonte(const QString &key) const;
+
+    // Lookup combos across loaded windows.
+    void ClearLoadedFormsSet();
+    void AddInLoadedFormsSet(QWidget *frm);
+    void SincronizzaTabelleCombo(QComboBox *combo);
+    void UpdateCombo();
+    void RefreshCombo(const QString &contenitore, QComboBox *cmb);
+
+    // Commands on the active source.
+    void Addnew();
+    void Update();
+    void Edit();
+    void Delete();
+    void MoveTo(const QString &primaryKey);
+    void ImpostaCondizione(const Filter &condizione);
+    void Annulla();
+
+    void CambiaLingua(const QString &percorsoFileLingua);
+    // Runs inside every save's transaction, for every source of the bar.
+    void setSaveHook(SaveHook hook);
+    void AggiornaStatoPulsanti();
+
+    // Parts of the bar (tests, layout).
+    QToolBar *toolbar() const { return m_toolbar; }
+    QLineEdit *recordBox() const { return m_txtNumRec; }
+    QAction *button(Pulsante p) const { return m_buttons[size_t(p)]; }
+    QString testoPosizione() const;
+
+signals:
+    void OnCurrent();
+    void AfterCurrent();
+    void AddnewEvent(QWidget *contenitoreControlli);
+    void BeforeInsert(bool *cancel);
+    void AfterInsert();
+    void BeforeUpdate();
+    void AfterUpdate();
+    void DeleteEvent();
+    void BeforeDelConfirm(bool *cancel);
+    void AfterDelConfirm();
+    void AfterDelete();
+    void ValidateBeforeSave(bool *cancel);
+    void Clone(QWidget *contenitoreControlli);
+    void AfterAnnulla();
+    void ClickPrint(bool *cancel);
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    void changeEvent(QEvent *ev) override;
+
+private:
+    struct Source {
+        QString key;
+        std::shared_ptr<clsADONavigator> engine;
+    };
+    void activate(const std::shared_ptr<clsADONavigator> &engine);
+    void ToolbarMoveRecord_ButtonClick(QAction *action);
+    void txtNumRec_Enter();
+    void refillCombo(QComboBox *combo, const QString &sourceKey);
+    void applySize();
+    void errorReport(const QString &location, const QString &description);
+
+    QToolBar *m_toolbar = nullptr;
+    QLineEdit *m_txtNumRec = nullptr;
+    std::array<QAction *, NumeroPulsanti> m_buttons{};
+    QList<QAction *> m_separators;
+
+    QMap<QString, Source> m_fonti; // lower-case key
+    std::shared_ptr<clsADONavigator> m_attiva;
+    QList<QPair<QString, QPointer<QWidget>>> m_loadedForms;
+    Permessi m_permessi;
+    bool m_msgNuovo = false;
+    bool m_msgClona = false;
+    bool m_msgElimina = false;
+    QString m_initCharTag;
+    int m_tipoDatabase = 0;
+    QString m_contenitoreName;
+    SaveHook m_saveHook;
+};
+
+} // namespace vlt::rekalon

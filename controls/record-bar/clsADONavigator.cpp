@@ -1,0 +1,1388 @@
+#include "controls/record-bar/clsADONavigator.h"
+
+#include "controls/record-bar/RekalonLingua.h"
+#include "controls/record-bar/TableChangeProbe.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace vlt::rekalon {
+
+namespace {
+
+const QChar kSep(0x00B8);
+const QString kInternalError = QStringLiteral("Errore interno!");
+const char *const kLockedProperty = "vltBloccato";
+
+PrintHandler &printHandler() {
+    static PrintHandler h;
+    return h;
+}
+
+QString q(const QString &name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString tagOf(const QWidget *w) { return w->property("Tag").toString(); }
+
+bool isIntegerType(int t) {
+    return t == db::ado::Integer || t == db::ado::SmallInt || t == db::ado::UnsignedTinyInt ||
+           t == db::ado::BigInt || t == 16 /*TinyInt*/ || t == 18 || t == 19 || t == 21;
+}
+bool isTextType(int t) { return t == 129 || t == 130 || (t >= 200 && t <= 203); }
+bool isDateType(int t) { return t == db::ado::Date || t == 133 || t == 135; }
+
+// The desktop's number format without group separators, as values are shown.
+QLocale shownLocale() {
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+// The desktop's short date with the year in full.
+QString dateFormat() {
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+QDateTime storedDateTime(const QString &s) {
+    for (const char *fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+// A value as a bound text box shows it.
+QString shownText(const QVariant &v, int adoType) {
+    if (v.isNull())
+        return {};
+    if (isDateType(adoType)) {
+        QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : storedDateTime(v.toString());
+        if (dt.isValid()) {
+            QString s = dt.date().toString(dateFormat());
+            if (dt.time() != QTime(0, 0))
+                s += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+            return s;
+        }
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return shownLocale().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return v.toString();
+}
+
+// A date typed in the desktop's format (or stored form); invalid when it is none.
+QDateTime typedDateTime(const QString &text) {
+    const QString t = text.trimmed();
+    const QString d = dateFormat();
+    for (const QString &fmt : {d + QStringLiteral(" HH:mm:ss"), d + QStringLiteral(" HH:mm"), d,
+                               QLocale().dateFormat(QLocale::ShortFormat)}) {
+        QDateTime dt = QLocale().toDateTime(t, fmt);
+        if (dt.isValid())
+            return dt;
+        QDate date = QLocale().toDate(t, fmt);
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+    return storedDateTime(t);
+}
+
+bool typedInteger(const QString &text, qint64 *out) {
+    bool ok = false;
+    *out = QLocale().toLongLong(text.trimmed(), &ok);
+    if (!ok)
+        *out = QLocale::c().toLongLong(text.trimmed(), &ok);
+    return ok;
+}
+
+bool typedNumber(const QString &text, double *out) {
+    bool ok = false;
+    *out = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        *out = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+QVariant bindable(const QVariant &v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v;
+}
+
+QString textOf(const QWidget *w) {
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
+        return p->toPlainText();
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
+        return t->toPlainText();
+    return {};
+}
+
+void setTextOf(QWidget *w, const QString &s) {
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(s);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setPlainText(s);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setPlainText(s);
+}
+
+void setReadOnlyOf(QWidget *w, bool ro) {
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setReadOnly(ro);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setReadOnly(ro);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setReadOnly(ro);
+}
+
+void clearCombo(QComboBox *c) {
+    c->setCurrentIndex(-1);
+    if (c->isEditable())
+        c->setEditText(QString());
+}
+
+// Keeps a locked combo box from being changed by mouse, wheel or keys
+// without greying it out.
+class ComboLock : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        QComboBox *combo = qobject_cast<QComboBox *>(obj);
+        if (!combo)
+            combo = qobject_cast<QComboBox *>(obj->parent());
+        if (!combo || !combo->property(kLockedProperty).toBool())
+            return false;
+        switch (ev->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const int k = static_cast<QKeyEvent *>(ev)->key();
+            return k != Qt::Key_Tab && k != Qt::Key_Backtab;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+// ---- key list ----
+
+QVariant clsADONavigator::KeyList::at(int i) const {
+    if (i < 0 || i >= size())
+        return {};
+    return numeric ? QVariant(numbers[size_t(i)]) : QVariant(texts.at(i));
+}
+
+int clsADONavigator::KeyList::indexOf(const QVariant &key) const {
+    if (!key.isValid() || key.isNull())
+        return -1;
+    if (numeric) {
+        bool ok = false;
+        const qint64 k = key.toLongLong(&ok);
+        if (!ok)
+            return -1;
+        auto it = std::find(numbers.begin(), numbers.end(), k);
+        return it == numbers.end() ? -1 : int(it - numbers.begin());
+    }
+    return int(texts.indexOf(key.toString()));
+}
+
+// ---- creation ----
+
+clsADONavigator::clsADONavigator(QObject *parent) : QObject(parent), m_comboLock(new ComboLock(this)) {}
+
+clsADONavigator::~clsADONavigator() = default;
+
+void clsADONavigator::setPrintHandler(PrintHandler handler) { printHandler() = std::move(handler); }
+
+void clsADONavigator::setChangeProbe(std::unique_ptr<TableChangeProbe> probe) {
+    m_probe = std::move(probe);
+    m_keysDirty = true;
+}
+
+void clsADONavigator::reportError(const QString &location, const QString &description) const {
+    dialogs::MsgBox(location + description, dialogs::Critical, LeggiStringaLingua(QStringLiteral("AG03")));
+}
+
+QString clsADONavigator::bindingText(const QString &tag, const QString &marker) {
+    if (marker.isEmpty())
+        return tag;
+    const qsizetype p = tag.indexOf(marker);
+    if (p < 0)
+        return {};
+    return tag.mid(p + 1);
+}
+
+QString clsADONavigator::bindingText(const QString &tag) const { return bindingText(tag, m_initCharTag); }
+
+clsADONavigator::Kind clsADONavigator::kindOf(const QWidget *w) {
+    if (qobject_cast<const QComboBox *>(w))
+        return Kind::Combo;
+    if (qobject_cast<const QCheckBox *>(w))
+        return Kind::Check;
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+        qobject_cast<const QTextEdit *>(w))
+        return Kind::Text;
+    return Kind::None;
+}
+
+bool clsADONavigator::isFrame(const QWidget *contenitore) const {
+    return qobject_cast<const QGroupBox *>(contenitore) || contenitore->property("Frame").toBool();
+}
+
+QList<QWidget *> clsADONavigator::candidates(QWidget *contenitore) const {
+    if (!contenitore)
+        return {};
+    const Qt::FindChildOptions opt = isFrame(contenitore) ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively;
+    QList<QWidget *> out;
+    for (QWidget *w : contenitore->findChildren<QWidget *>(QString(), opt))
+        if (kindOf(w) != Kind::None && !tagOf(w).isEmpty())
+            out << w;
+    return out;
+}
+
+const clsADONavigator::Link *clsADONavigator::linkFor(const QString &fkColumn) const {
+    for (const Link &l : m_collegamenti)
+        if (l.CampoEsterno.compare(fkColumn.trimmed(), Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
+}
+
+const QStringList &clsADONavigator::columnsOf(const QString &table) {
+    const QString key = table.toLower();
+    auto it = m_columnsOf.find(key);
+    if (it == m_columnsOf.end()) {
+        QStringList names;
+        for (const db::ColumnInfo &c : db::SchemaReader(*m_conn).columns(table))
+            names << c.name;
+        it = m_columnsOf.insert(key, names);
+    }
+    return *it;
+}
+
+QString clsADONavigator::realColumn(const QString &table, const QString &column) {
+    const QString c = column.trimmed();
+    for (const QString &n : columnsOf(table))
+        if (n.compare(c, Qt::CaseInsensitive) == 0)
+            return n;
+    return {};
+}
+
+bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &tableName, QWidget *container,
+                                 const QString &orderField, const QStringList &arrayOfLink,
+                                 const QString &initCharOfTag, const Filter &condizione) {
+    m_conn = &theConnection;
+    m_campi.RemoveAll();
+    m_inizializzato = true;
+    m_container = container;
+    m_initCharTag = initCharOfTag;
+    m_collegamenti.clear();
+    m_columnsOf.clear();
+    m_keys.clear();
+    m_keysOpen = false;
+    m_keysDirty = true;
+    m_pos = -1;
+    m_detail = db::Recordset();
+    m_fieldOf.clear();
+
+    if (arrayOfLink.size() % 3 != 0) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG29")), dialogs::Critical,
+                        LeggiStringaLingua(QStringLiteral("AG03")));
+        return false;
+    }
+    auto fail = [](const QString &why) {
+        dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_Metodo_Init_Class ") + why, dialogs::Critical, kInternalError);
+        return false;
+    };
+    if (!container)
+        return fail(QStringLiteral("no container"));
+    if (!m_probe)
+        m_probe = TableChangeProbe::forConnection(theConnection);
+
+    // Names come from the schema only; what the host passes is just looked up.
+    db::SchemaReader sr(theConnection);
+    m_nomeTabella = sr.tableName(tableName);
+    if (m_nomeTabella.isEmpty())
+        return fail(QStringLiteral("no table %1").arg(tableName));
+    const QStringList pk = sr.primaryKey(m_nomeTabella);
+    if (pk.isEmpty())
+        return fail(QStringLiteral("table %1 has no primary key").arg(m_nomeTabella));
+    m_nomeChiavePrimaria = pk.first();
+    QStringList names;
+    for (const db::ColumnInfo &c : sr.columns(m_nomeTabella)) {
+        names << c.name;
+        if (c.name == QLatin1String("upsize_ts"))
+            continue;
+        const bool isKey = c.name == m_nomeChiavePrimaria;
+        m_campi.Add(c.name, c.adoType, c.nullable, c.maxLength, isKey);
+        if (isKey)
+            m_tipoChiavePrimaria = c.adoType;
+    }
+    m_columnsOf.insert(m_nomeTabella.toLower(), names);
+    m_campoOrdinamento = realColumn(m_nomeTabella, orderField);
+    if (m_campoOrdinamento.isEmpty())
+        return fail(QStringLiteral("no column %1 in %2").arg(orderField, m_nomeTabella));
+
+    for (qsizetype i = 0; i + 2 < arrayOfLink.size(); i += 3) {
+        Link l;
+        l.CampoEsterno = realColumn(m_nomeTabella, arrayOfLink.at(i));
+        l.TabellaCollegata = sr.tableName(arrayOfLink.at(i + 1));
+        l.CampoCollegato = l.TabellaCollegata.isEmpty() ? QString() : realColumn(l.TabellaCollegata, arrayOfLink.at(i + 2));
+        if (l.CampoEsterno.isEmpty() || l.CampoCollegato.isEmpty())
+            return fail(QStringLiteral("link %1 %2 %3")
+                            .arg(arrayOfLink.at(i), arrayOfLink.at(i + 1), arrayOfLink.at(i + 2)));
+        m_collegamenti << l;
+    }
+    for (const db::ForeignKeyInfo &fk : sr.foreignKeys(m_nomeTabella))
+        m_collegamenti << Link{fk.pkTable, fk.fkColumn, fk.pkColumn};
+
+    mCondizione = condizione;
+    m_orderBy = q(m_nomeTabella) + QLatin1Char('.') + q(m_campoOrdinamento) + QStringLiteral(", ") +
+                q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria);
+    m_orderJoin.clear();
+
+    QString err;
+    if (!prepareDisplay(&err) || !readKeys(&err))
+        return fail(err);
+    const int n = m_keys.size();
+    m_stato = n == 0 ? NessunRecord : (n == 1 ? UnicoRecord : PrimoRecord);
+    m_pos = n == 0 ? -1 : 0;
+
+    FillComboOfForm();
+    DisabilitaInserimento(container);
+    if (m_stato == NessunRecord)
+        PulisciControlli(container);
+    else
+        MoveLast();
+    return true;
+}
+
+// The query of the current row: the bound table's columns plus one column of
+// a linked table for each text box that shows one. LEFT JOIN, so that a row
+// whose reference is empty still shows.
+bool clsADONavigator::prepareDisplay(QString *error) {
+    QStringList selects{q(m_nomeTabella) + QStringLiteral(".*")};
+    QString joins;
+    QHash<QString, QString> aliasOfTable; // linked table (lower case) -> alias
+    auto joinOf = [&](const Link &l) {
+        const QString k = l.TabellaCollegata.toLower() + QLatin1Char('/') + l.CampoEsterno.toLower();
+        if (!aliasOfTable.contains(k)) {
+            const QString alias = QStringLiteral("j%1").arg(aliasOfTable.size());
+            aliasOfTable.insert(k, alias);
+            joins += QStringLiteral(" LEFT JOIN %1 AS %2 ON %2.%3 = %4.%5")
+                         .arg(q(l.TabellaCollegata), alias, q(l.CampoCollegato), q(m_nomeTabella), q(l.CampoEsterno));
+        }
+        return aliasOfTable.value(k);
+    };
+    for (QWidget *w : candidates(m_container)) {
+        const Kind kind = kindOf(w);
+        if (kind == Kind::Combo || tagOf(w).trimmed().isEmpty())
+            continue;
+        const QString b = bindingText(tagOf(w));
+        if (b.isEmpty() || m_fieldOf.contains(b))
+            continue;
+        const QStringList parts = b.split(kSep);
+        const Link *link = nullptr;
+        QString column;
+        if (parts.size() == 1) {
+            QString p = parts.first().trimmed();
+            if (p.contains(QLatin1Char('.'))) {
+                const QString t = p.section(QLatin1Char('.'), 0, 0);
+                p = p.section(QLatin1Char('.'), 1);
+                if (t.compare(m_nomeTabella, Qt::CaseInsensitive) != 0) {
+                    for (const Link &l : m_collegamenti)
+                        if (l.TabellaCollegata.compare(t, Qt::CaseInsensitive) == 0) {
+                            link = &l;
+                            break;
+                        }
+                    if (!link) {
+                        *error = QStringLiteral("Tag %1: no relation to %2").arg(tagOf(w), t);
+                        return false;
+                    }
+                }
+            }
+            column = realColumn(link ? link->TabellaCollegata : m_nomeTabella, p);
+        } else {
+            link = linkFor(parts.at(0));
+            if (!link) {
+                *error = QStringLiteral("Tag %1: %2 is no foreign key").arg(tagOf(w), parts.at(0));
+                return false;
+            }
+            QString c = parts.at(1).trimmed();
+            if (c.contains(QLatin1Char('.')))
+                c = c.section(QLatin1Char('.'), 1);
+            column = realColumn(link->TabellaCollegata, c);
+        }
+        if (column.isEmpty()) {
+            *error = QStringLiteral("Tag %1: no such column").arg(tagOf(w));
+            return false;
+        }
+        if (!link) {
+            m_fieldOf.insert(b, column);
+            continue;
+        }
+        const QString field = QStringLiteral("vlt_f%1").arg(m_fieldOf.size());
+        selects << QStringLiteral("%1.%2 AS %3").arg(joinOf(*link), q(column), field);
+        m_fieldOf.insert(b, field);
+    }
+    m_detailSql = QStringLiteral("SELECT %1 FROM %2%3 WHERE %2.%4 = ?")
+                      .arg(selects.join(QStringLiteral(", ")), q(m_nomeTabella), joins, q(m_nomeChiavePrimaria));
+    return true;
+}
+
+QString clsADONavigator::keySql() const {
+    QString sql = QStringLiteral("SELECT %1.%2 FROM %1").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)) + m_orderJoin;
+    if (!mCondizione.sql.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + mCondizione.sql + QLatin1Char(')');
+    return sql + QStringLiteral(" ORDER BY ") + m_orderBy;
+}
+
+bool clsADONavigator::readKeys(QString *error) {
+    // The mark is taken first: a change that lands during the read is seen next time.
+    const QVariant stamp = m_probe ? m_probe->stamp(*m_conn, m_nomeTabella) : QVariant();
+    QSqlQuery query(m_conn->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(keySql())) {
+        *error = query.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < mCondizione.params.size(); ++i)
+        query.bindValue(i, bindable(mCondizione.params.at(i)));
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    KeyList keys;
+    keys.numeric = isIntegerType(m_tipoChiavePrimaria);
+    while (query.next()) {
+        if (keys.numeric)
+            keys.numbers.push_back(query.value(0).toLongLong());
+        else
+            keys.texts << query.value(0).toString();
+    }
+    if (query.lastError().isValid()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    m_keys = std::move(keys);
+    m_keysOpen = true;
+    m_keysDirty = false;
+    m_keyStamp = stamp;
+    ++m_keyReads;
+    return true;
+}
+
+bool clsADONavigator::keysMayHaveChanged() {
+    if (m_keysDirty || !m_keysOpen || !m_probe)
+        return true;
+    return TableChangeProbe::changed(m_keyStamp, m_probe->stamp(*m_conn, m_nomeTabella));
+}
+
+QVariant clsADONavigator::currentKey() const { return m_keysOpen ? m_keys.at(m_pos) : QVariant(); }
+
+QVariant clsADONavigator::keyFromText(const QString &text) const {
+    if (!m_keys.numeric)
+        return text;
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
+// ---- properties ----
+
+int clsADONavigator::ConnState() const { return m_conn && m_conn->isOpen() ? 1 : 0; }
+
+namespace {
+bool warnNotReady(bool ready) {
+    if (!ready)
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG01")), dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG02")));
+    return ready;
+}
+} // namespace
+
+QWidget *clsADONavigator::ContenitoreCaselle() const {
+    return warnNotReady(m_inizializzato) ? m_container.data() : nullptr;
+}
+
+QVariant clsADONavigator::RecordCount() const {
+    if (!warnNotReady(m_inizializzato) || !m_keysOpen)
+        return {};
+    return m_keys.size();
+}
+
+QVariant clsADONavigator::AbsolutePosition() const {
+    if (!warnNotReady(m_inizializzato) || !m_keysOpen)
+        return {};
+    return m_pos + 1;
+}
+
+db::Connection *clsADONavigator::Connection() const { return warnNotReady(m_inizializzato) ? m_conn : nullptr; }
+
+QVariant clsADONavigator::Bof() const {
+    if (!warnNotReady(m_inizializzato) || !m_keysOpen)
+        return {};
+    return m_keys.size() == 0 || m_pos < 0;
+}
+
+QVariant clsADONavigator::Eof() const {
+    if (!warnNotReady(m_inizializzato) || !m_keysOpen)
+        return {};
+    return m_keys.size() == 0 || m_pos >= m_keys.size();
+}
+
+// ---- key list and moving ----
+
+void clsADONavigator::AggiornaTheData() {
+    if (!m_conn)
+        return;
+    QString err;
+    if (!readKeys(&err)) {
+        dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_AggiornaTheData ") + err, dialogs::Critical, kInternalError);
+        return;
+    }
+    if (m_keys.size() < 1) {
+        m_pos = -1;
+        m_stato = NessunRecord;
+        SvuotaControlli();
+        return;
+    }
+    m_pos = m_keys.size() - 1;
+    loadDetail();
+    m_stato = UltimoRecord;
+}
+
+bool clsADONavigator::AggiornaArrayID() {
+    m_arrayIDAggiornato = false;
+    if (!ConnessioneAttiva())
+        return false;
+    // Rows added or removed by other computers are seen; the list is read
+    // again only when the table may have changed since the last read.
+    if (keysMayHaveChanged()) {
+        const QVariant current = currentKey();
+        const int oldPos = m_pos;
+        QString err;
+        if (!readKeys(&err)) {
+            dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_AggiornaArrayID ") + err, dialogs::Critical,
+                            kInternalError);
+            return false;
+        }
+        const int found = m_keys.indexOf(current);
+        // A current row removed elsewhere leaves its place to the next one.
+        m_currentGone = found < 0 && current.isValid();
+        m_pos = found >= 0 ? found : std::clamp(oldPos, 0, m_keys.size() - 1);
+        if (m_keys.size() == 0)
+            m_pos = -1;
+    }
+    if (m_keys.size() < 1) {
+        m_stato = NessunRecord;
+        SvuotaControlli();
+    }
+    m_arrayIDAggiornato = true;
+    return true;
+}
+
+bool clsADONavigator::frameReady() {
+    return m_inizializzato && m_conn && ConnessioneAttiva() && AggiornaArrayID() && m_keys.size() > 0;
+}
+
+bool clsADONavigator::loadDetail() {
+    m_currentGone = false;
+    m_detail = m_conn->query(m_detailSql, {currentKey()});
+    if (!m_detail.isOpen()) {
+        reportError(QStringLiteral("ClsAdoNavigator_Metodo_ShowCurrentRecord "), m_conn->lastError());
+        return false;
+    }
+    m_detail.MoveFirst();
+    ShowCurrentRecord();
+    return true;
+}
+
+void clsADONavigator::MoveNext() {
+    if (!frameReady())
+        return;
+    m_pos = std::min(m_currentGone ? m_pos : m_pos + 1, m_keys.size() - 1);
+    loadDetail();
+    m_stato = m_pos == m_keys.size() - 1 ? UltimoRecord : Intermedio;
+}
+
+void clsADONavigator::MovePrevious() {
+    if (!frameReady())
+        return;
+    m_pos = std::max(m_pos - 1, 0);
+    loadDetail();
+    m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
+}
+
+void clsADONavigator::MoveFirst() {
+    if (!frameReady())
+        return;
+    m_pos = 0;
+    loadDetail();
+    m_stato = PrimoRecord;
+}
+
+void clsADONavigator::MoveLast() {
+    if (!frameReady())
+        return;
+    m_pos = m_keys.size() - 1;
+    loadDetail();
+    m_stato = UltimoRecord;
+}
+
+bool clsADONavigator::moveToKey(const QVariant &key, bool report) {
+    if (!frameReady())
+        return false;
+    const int idx = m_keys.indexOf(key);
+    if (idx < 0) {
+        if (report)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG42")) + QLatin1Char(' ') + key.toString(),
+                            dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+        return false;
+    }
+    m_pos = idx;
+    loadDetail();
+    m_stato = m_pos == m_keys.size() - 1 ? UltimoRecord : Intermedio;
+    return true;
+}
+
+bool clsADONavigator::MoveTo(const QString &primaryKey) {
+    QVariant key = keyFromText(primaryKey);
+    if (!key.isValid())
+        key = primaryKey; // reported as not found
+    return moveToKey(key, true);
+}
+
+void clsADONavigator::Move(int numRecords) {
+    if (!m_inizializzato || !m_conn || !ConnessioneAttiva() || m_keys.size() == 0)
+        return;
+    const int n = m_keys.size();
+    m_pos = std::clamp(numRecords - 1, 0, n - 1);
+    m_stato = m_pos == 0 ? PrimoRecord : (m_pos == n - 1 ? UltimoRecord : Intermedio);
+    loadDetail();
+}
+
+// ---- the bound controls ----
+
+void clsADONavigator::ShowCurrentRecord() {
+    emit OnCurrent();
+    if (!m_inizializzato) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG01")), dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG02")));
+        return;
+    }
+    if (m_detail.isOpen() && m_detail.hasCurrent()) {
+        const QList<QWidget *> list = candidates(m_container);
+        auto field = [&](QWidget *w) -> QString {
+            if (tagOf(w).trimmed().isEmpty())
+                return {};
+            return m_fieldOf.value(bindingText(tagOf(w)));
+        };
+        auto typeOf = [&](const QString &f) {
+            const clsTabellaPrincipale *d = m_campi.find(f);
+            return d ? d->TipoDati : 0;
+        };
+        for (QWidget *w : list)
+            if (kindOf(w) == Kind::Text) {
+                const QString f = field(w);
+                if (!f.isEmpty())
+                    setTextOf(w, shownText(m_detail.value(f), typeOf(f)));
+            }
+        for (QWidget *w : list)
+            if (kindOf(w) == Kind::Check) {
+                const QString f = field(w);
+                if (f.isEmpty())
+                    continue;
+                const QVariant v = m_detail.value(f);
+                static_cast<QCheckBox *>(w)->setCheckState(!v.isNull() && v.toDouble() != 0 ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+            }
+        for (QWidget *w : list)
+            if (kindOf(w) == Kind::Combo) {
+                const QString b = bindingText(tagOf(w));
+                const clsTabellaPrincipale *d = b.isEmpty() ? nullptr : m_campi.find(b.section(kSep, 0, 0).trimmed());
+                if (!d)
+                    continue;
+                auto *combo = static_cast<QComboBox *>(w);
+                const QVariant v = m_detail.value(d->NomeCampo);
+                // A value missing from the list selects nothing.
+                int idx = -1;
+                if (!v.isNull()) {
+                    const QString key = v.toString();
+                    for (int i = 0; i < combo->count(); ++i)
+                        if (combo->itemData(i).toString() == key) {
+                            idx = i;
+                            break;
+                        }
+                }
+                if (idx < 0)
+                    clearCombo(combo);
+                else
+                    combo->setCurrentIndex(idx);
+            }
+    }
+    emit AfterCurrent();
+}
+
+void clsADONavigator::PulisciControlli(QWidget *contenitore) {
+    for (QWidget *w : candidates(contenitore)) {
+        switch (kindOf(w)) {
+        case Kind::Text: setTextOf(w, QString()); break;
+        case Kind::Check: static_cast<QCheckBox *>(w)->setCheckState(Qt::Unchecked); break;
+        case Kind::Combo: clearCombo(static_cast<QComboBox *>(w)); break;
+        case Kind::None: break;
+        }
+    }
+}
+
+void clsADONavigator::SvuotaControlli() { PulisciControlli(m_container); }
+
+bool clsADONavigator::isKeyControl(QWidget *w) const {
+    QString first = bindingText(tagOf(w)).section(kSep, 0, 0).trimmed();
+    if (first.contains(QLatin1Char('.'))) {
+        if (first.section(QLatin1Char('.'), 0, 0).compare(m_nomeTabella, Qt::CaseInsensitive) != 0)
+            return false;
+        first = first.section(QLatin1Char('.'), 1);
+    }
+    return !first.isEmpty() && first.compare(m_nomeChiavePrimaria, Qt::CaseInsensitive) == 0;
+}
+
+void clsADONavigator::setLocked(QWidget *w, bool locked) {
+    auto *combo = static_cast<QComboBox *>(w);
+    if (!combo->property("vltLockFilter").toBool()) {
+        combo->installEventFilter(m_comboLock);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(m_comboLock);
+        combo->setProperty("vltLockFilter", true);
+    }
+    combo->setProperty(kLockedProperty, locked);
+    if (combo->lineEdit())
+        combo->lineEdit()->setReadOnly(locked);
+}
+
+void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
+    for (QWidget *w : candidates(contenitore)) {
+        const QString b = bindingText(tagOf(w));
+        const bool single = !b.isEmpty() && !b.contains(kSep);
+        // While a stored row is edited its key stays as it is.
+        const bool keyLocked = m_bloccaChiave && isKeyControl(w);
+        switch (kindOf(w)) {
+        case Kind::Text:
+            if (single && !tagOf(w).trimmed().isEmpty())
+                setReadOnlyOf(w, keyLocked);
+            break;
+        case Kind::Check:
+            if (single && !tagOf(w).trimmed().isEmpty())
+                w->setEnabled(!keyLocked);
+            break;
+        case Kind::Combo: setLocked(w, keyLocked); break;
+        case Kind::None: break;
+        }
+    }
+}
+
+void clsADONavigator::DisabilitaInserimento(QWidget *contenitore) {
+    for (QWidget *w : candidates(contenitore)) {
+        const QString b = bindingText(tagOf(w));
+        const bool single = !b.isEmpty() && !b.contains(kSep) && !tagOf(w).trimmed().isEmpty();
+        switch (kindOf(w)) {
+        case Kind::Text:
+            if (single)
+                setReadOnlyOf(w, true);
+            break;
+        case Kind::Check:
+            if (single)
+                w->setEnabled(false);
+            break;
+        case Kind::Combo: setLocked(w, true); break;
+        case Kind::None: break;
+        }
+    }
+}
+
+bool clsADONavigator::ConnessioneAttiva() {
+    if (!m_conn)
+        return false;
+    auto reconnect = [this] {
+        if (m_conn->dialect() == db::Dialect::SQLite && !m_conn->fileName().isEmpty() && !m_conn->inTransaction())
+            m_conn->openSqlite(m_conn->fileName());
+        m_keysDirty = true;
+    };
+    if (!m_conn->isOpen())
+        reconnect();
+    if (!m_conn->probe())
+        reconnect();
+    if (m_conn->isOpen() && m_conn->probe())
+        return true;
+    dialogs::MsgBox(QStringLiteral("Si è verificato un errore di rete nell'accesso al database"), dialogs::Exclamation,
+                    QStringLiteral("Attenzione!"));
+    return false;
+}
+
+void clsADONavigator::Unload() {
+    m_inizializzato = false;
+    m_keys.clear();
+    m_keysOpen = false;
+    m_pos = -1;
+    m_detail = db::Recordset();
+    m_conn = nullptr;
+}
+
+// ---- lookup combos ----
+
+void clsADONavigator::FillComboOfForm() {
+    for (QWidget *w : candidates(m_container))
+        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w)))
+            break;
+}
+
+// One query gives each entry and its key (the item data), so the two cannot
+// drift apart; it is ordered by the shown columns and then by the key.
+bool clsADONavigator::FillCombo(QComboBox *ctl) {
+    static const QString loc = QStringLiteral("ClsAdoNavigator_FillComboOfForm ");
+    if (!ctl || !m_conn)
+        return false;
+    const QString b = bindingText(tagOf(ctl));
+    const QStringList parts = b.split(kSep);
+    if (b.isEmpty() || parts.at(0).trimmed().isEmpty())
+        return true;
+    const Link *l = linkFor(parts.at(0));
+    if (!l) {
+        reportError(loc, QStringLiteral("%1: %2 is no foreign key").arg(ctl->objectName(), parts.at(0)));
+        return false;
+    }
+    if (parts.size() == 2 && !parts.at(1).isEmpty()) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG26")) + QLatin1Char(' ') + ctl->objectName() +
+                            QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG27")),
+                        dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+        const QSignalBlocker block(ctl);
+        ctl->clear();
+        return true;
+    }
+    QStringList shown;
+    QStringList separators;
+    if (parts.size() <= 2) {
+        const QStringList cols = columnsOf(l->TabellaCollegata);
+        if (cols.size() < 2) {
+            reportError(loc, QStringLiteral("%1 has no second column").arg(l->TabellaCollegata));
+            return false;
+        }
+        shown << cols.at(1);
+    } else {
+        for (qsizetype i = 2; i < parts.size(); i += 2) {
+            const QString c = realColumn(l->TabellaCollegata, parts.at(i));
+            if (c.isEmpty()) {
+                reportError(loc, QStringLiteral("%1: no column %2 in %3")
+                                     .arg(ctl->objectName(), parts.at(i), l->TabellaCollegata));
+                return false;
+            }
+            shown << c;
+            if (i + 1 < parts.size())
+                separators << parts.at(i + 1);
+        }
+        if (separators.size() > 11) {
+            reportError(loc, QStringLiteral("%1: more than 11 separators").arg(ctl->objectName()));
+            return false;
+        }
+    }
+    QStringList quoted;
+    for (const QString &c : shown)
+        quoted << q(c);
+    const QString order = parts.size() <= 2 ? q(l->CampoCollegato)
+                                            : quoted.join(QStringLiteral(", ")) + QStringLiteral(", ") + q(l->CampoCollegato);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+                            .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata), order);
+    db::Recordset rs = m_conn->query(sql);
+    if (!rs.isOpen()) {
+        reportError(loc, m_conn->lastError());
+        return false;
+    }
+    const QSignalBlocker block(ctl);
+    ctl->clear();
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        QString text;
+        for (int j = 1; j < rs.fieldCount(); ++j) {
+            const QVariant v = rs.value(j);
+            text += v.isNull() ? QString() : shownText(v, 0);
+            text += separators.value(j - 1);
+        }
+        ctl->addItem(text, rs.value(0));
+    }
+    clearCombo(ctl);
+    return true;
+}
+
+void clsADONavigator::SincronizzaTabelleComboItem(QComboBox *combo) {
+    if (!combo || combo->currentIndex() < 0 || !m_conn)
+        return;
+    const QStringList parts = bindingText(tagOf(combo)).split(kSep);
+    const Link *l = linkFor(parts.at(0));
+    if (!l) {
+        reportError(QStringLiteral("ClsAdoNavigator_Metodo_SincronizzaTabelleComboItem "),
+                    QStringLiteral("%1 is no foreign key").arg(parts.at(0)));
+        return;
+    }
+    db::Recordset rs = m_conn->query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q(l->TabellaCollegata), q(l->CampoCollegato)),
+                                     {combo->currentData()});
+    rs.MoveFirst();
+    if (!rs.hasCurrent())
+        return;
+    for (QWidget *w : candidates(m_container)) {
+        if (kindOf(w) != Kind::Text)
+            continue;
+        const QStringList wp = bindingText(tagOf(w)).split(kSep);
+        if (wp.at(0) != parts.at(0))
+            continue;
+        QString col = wp.size() >= 2 ? wp.at(1) : wp.at(0);
+        col = col.mid(col.indexOf(QLatin1Char('.')) + 1);
+        const int f = rs.fieldIndex(col.trimmed());
+        if (f >= 0)
+            setTextOf(w, shownText(rs.value(f), 0));
+    }
+}
+
+// ---- editing ----
+
+namespace {
+bool confirmed(const QString &question, const QString &title) {
+    return dialogs::MsgBox(question, dialogs::YesNo | dialogs::Question, title) == dialogs::Yes;
+}
+} // namespace
+
+void clsADONavigator::Addnew() {
+    if (!AddnewEnabled)
+        return;
+    if (!MessaggioConfermaNuovoDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG08")), LeggiStringaLingua(QStringLiteral("AG09"))))
+        return;
+    if (!ConnessioneAttiva())
+        return;
+    FillComboOfForm();
+    m_bloccaChiave = false;
+    AbilitaInserimento(m_container);
+    PulisciControlli(m_container);
+    emit AddnewEvent(m_container);
+    m_stato = Inserimento;
+}
+
+void clsADONavigator::Edit() {
+    if (!UpdateEnabled || !ConnessioneAttiva())
+        return;
+    FillComboOfForm();
+    // The row as it stands now, so an edit never starts from values another
+    // computer has changed since they were shown.
+    if (currentKey().isValid())
+        loadDetail();
+    else
+        ShowCurrentRecord();
+    m_bloccaChiave = true;
+    AbilitaInserimento(m_container);
+    m_bloccaChiave = false;
+    emit BeforeUpdate();
+    m_stato = Modifica;
+}
+
+void clsADONavigator::Annulla() {
+    DisabilitaInserimento(m_container);
+    emit AfterAnnulla();
+    if (!m_keysOpen || m_keys.size() == 0) {
+        // Nothing to go back to: the typed values go.
+        SvuotaControlli();
+        m_stato = NessunRecord;
+        return;
+    }
+    ShowCurrentRecord();
+    m_stato = Intermedio;
+}
+
+void clsADONavigator::Clone() {
+    if (!CloneEnabled)
+        return;
+    if (!MessaggioConfermaClonaDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG10")), LeggiStringaLingua(QStringLiteral("AG11"))))
+        return;
+    if (!ConnessioneAttiva())
+        return;
+    emit CloneEvent(m_container);
+    FillComboOfForm();
+    ShowCurrentRecord();
+    m_bloccaChiave = false;
+    AbilitaInserimento(m_container);
+    emit CloneEvent(m_container);
+    m_stato = Inserimento;
+}
+
+void clsADONavigator::Delete() {
+    static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Delete ");
+    emit DeleteEvent();
+    if (!DeleteEnabled)
+        return;
+    if (!MessaggioConfermaEliminaDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG12")), LeggiStringaLingua(QStringLiteral("AG13"))))
+        return;
+    if (!ConnessioneAttiva())
+        return;
+    bool cancel = false;
+    emit BeforeDelConfirm(&cancel);
+    if (cancel || !m_inizializzato)
+        return;
+    // The row goes by the navigator's own key, never by what a box shows.
+    const QVariant key = currentKey();
+    if (!key.isValid()) {
+        reportError(loc, QStringLiteral("no current record"));
+        return;
+    }
+    const int oldPos = m_pos;
+    if (!m_conn->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
+                      {key})) {
+        reportError(loc, m_conn->lastError());
+        return;
+    }
+    m_keysDirty = true;
+    emit AfterDelConfirm();
+    if (m_inizializzato && ConnessioneAttiva() && AggiornaArrayID() && m_keys.size() > 0) {
+        m_pos = std::clamp(oldPos - 1, 0, m_keys.size() - 1);
+        loadDetail();
+        m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
+    }
+    if (m_inizializzato && m_keysOpen && m_keys.size() == 0) {
+        SvuotaControlli();
+        m_stato = NessunRecord;
+    }
+    emit AfterDelete();
+}
+
+bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
+    static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Update ");
+    const QList<QWidget *> list = candidates(m_container);
+    const QString ag02 = LeggiStringaLingua(QStringLiteral("AG02"));
+    auto singleColumn = [&](QWidget *w) -> QString {
+        if (tagOf(w).trimmed().isEmpty())
+            return {};
+        QString b = bindingText(tagOf(w));
+        if (b.isEmpty() || b.contains(kSep))
+            return {};
+        b = b.trimmed();
+        if (b.contains(QLatin1Char('.'))) {
+            if (b.section(QLatin1Char('.'), 0, 0).compare(m_nomeTabella, Qt::CaseInsensitive) != 0)
+                return {};
+            b = b.section(QLatin1Char('.'), 1);
+        }
+        return b;
+    };
+    for (int i = 1; i <= m_campi.Count(); ++i) {
+        const clsTabellaPrincipale *d = m_campi.Item(i);
+        QWidget *ctl = nullptr;
+        for (QWidget *w : list)
+            if (kindOf(w) == Kind::Combo) {
+                const QString b = bindingText(tagOf(w));
+                if (!b.isEmpty() && b.section(kSep, 0, 0).trimmed().compare(d->NomeCampo, Qt::CaseInsensitive) == 0) {
+                    ctl = w;
+                    break;
+                }
+            }
+        if (!ctl)
+            for (QWidget *w : list)
+                if ((kindOf(w) == Kind::Text || kindOf(w) == Kind::Check) &&
+                    singleColumn(w).compare(d->NomeCampo, Qt::CaseInsensitive) == 0) {
+                    ctl = w;
+                    break;
+                }
+        // A column no control carries is left as the database has it.
+        if (!ctl)
+            continue;
+        QVariant v;
+        const QString tag = tagOf(ctl);
+        switch (kindOf(ctl)) {
+        case Kind::Combo: {
+            auto *combo = static_cast<QComboBox *>(ctl);
+            const QString text = combo->currentText();
+            int idx = combo->currentIndex();
+            if (text.trimmed().isEmpty())
+                break;
+            if (idx < 0 || combo->itemText(idx) != text)
+                idx = combo->findText(text, Qt::MatchExactly);
+            if (idx < 0) {
+                reportError(loc, QStringLiteral("%1: \"%2\" is not in the list").arg(combo->objectName(), text));
+                return false;
+            }
+            v = combo->itemData(idx);
+            break;
+        }
+        case Kind::Check:
+            v = static_cast<QCheckBox *>(ctl)->checkState() != Qt::Unchecked ? 1 : 0;
+            break;
+        case Kind::Text: {
+            const QString s = textOf(ctl);
+            if (s.trimmed().isEmpty())
+                break;
+            const int t = d->TipoDati;
+            if (isTextType(t)) {
+                if (d->LunghezzaMassima != 0 && s.size() > d->LunghezzaMassima) {
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
+                                        LeggiStringaLingua(QStringLiteral("AG17")) + QLatin1Char(' ') +
+                                        QString::number(d->LunghezzaMassima) + QLatin1Char(' ') +
+                                        LeggiStringaLingua(QStringLiteral("AG18")),
+                                    dialogs::Exclamation, ag02);
+                    return false;
+                }
+                v = s;
+            } else if (isDateType(t)) {
+                const QDateTime dt = typedDateTime(s);
+                if (!dt.isValid()) {
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG23")) + QLatin1Char(' ') + tag,
+                                    dialogs::Critical, ag02);
+                    return false;
+                }
+                v = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            } else {
+                qint64 n = 0;
+                double x = 0;
+                const bool whole = isIntegerType(t) || t == db::ado::Boolean;
+                const bool ok = whole ? typedInteger(s, &n) : typedNumber(s, &x);
+                if (!ok) {
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
+                                        LeggiStringaLingua(QStringLiteral("AG19")),
+                                    dialogs::Exclamation, ag02);
+                    return false;
+                }
+                v = t == db::ado::Boolean ? QVariant(n != 0 ? 1 : 0) : (whole ? QVariant(n) : QVariant(x));
+            }
+            break;
+        }
+        case Kind::None: break;
+        }
+        values->insert(d->NomeCampo, v);
+        columns->append(d->NomeCampo);
+    }
+    return true;
+}
+
+bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
+                               QVariant *savedKey, QString *error) {
+    db::WriteTransaction tx(*m_conn);
+    if (!tx.active()) {
+        *error = m_conn->lastError();
+        return false;
+    }
+    QString sql;
+    QVariantList params;
+    QStringList names;
+    if (inserting) {
+        for (const QString &c : columns) {
+            names << q(c);
+            params << values.value(c);
+        }
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_nomeTabella))
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(q(m_nomeTabella), names.join(QLatin1Char(',')),
+                                         QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    } else {
+        // Only the carried columns, by the navigator's key; the key itself stays.
+        for (const QString &c : columns)
+            if (c != m_nomeChiavePrimaria) {
+                names << q(c) + QStringLiteral(" = ?");
+                params << values.value(c);
+            }
+        if (!names.isEmpty()) {
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(q(m_nomeTabella), names.join(QStringLiteral(", ")), q(m_nomeChiavePrimaria));
+            params << currentKey();
+        }
+    }
+    if (!sql.isEmpty()) {
+        if (!m_conn->exec(sql, params)) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        if (!inserting && m_conn->rowsAffected() == 0) {
+            *error = QStringLiteral("the record no longer exists");
+            return false;
+        }
+    }
+    QVariant key;
+    if (!inserting)
+        key = currentKey();
+    else if (values.contains(m_nomeChiavePrimaria) && !values.value(m_nomeChiavePrimaria).isNull())
+        key = values.value(m_nomeChiavePrimaria);
+    else
+        key = m_conn->lastInsertId();
+    if (m_saveHook) {
+        SaveContext ctx{m_nomeTabella, inserting, key, values};
+        QString hookError;
+        if (!m_saveHook(*m_conn, ctx, &hookError)) {
+            *error = hookError.isEmpty() ? QStringLiteral("the host refused the record") : hookError;
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        *error = m_conn->lastError();
+        return false;
+    }
+    *savedKey = key;
+    return true;
+}
+
+bool clsADONavigator::Update() {
+    if (!m_inizializzato || !m_conn)
+        return false;
+    const int st = m_stato;
+    if (st != Inserimento && st != Modifica) {
+        DisabilitaInserimento(m_container);
+        return false;
+    }
+    // The checks first, holding no lock; a value that does not fit stops here
+    // with the controls still editable.
+    QVariantMap values;
+    QStringList columns;
+    if (!collectValues(&values, &columns) || !ConnessioneAttiva())
+        return false;
+    QVariant key;
+    QString err;
+    if (!writeRow(st == Inserimento, columns, values, &key, &err)) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + err, dialogs::Critical,
+                        LeggiStringaLingua(QStringLiteral("AG03")));
+        return false;
+    }
+    m_keysDirty = true;
+    if (st == Modifica)
+        emit AfterUpdate();
+    else
+        emit AfterInsert();
+    if (!moveToKey(key, false) && m_inizializzato && m_keysOpen) {
+        // The saved row is outside the filter: stay where the list allows.
+        if (m_keys.size() == 0) {
+            SvuotaControlli();
+            m_stato = NessunRecord;
+        } else {
+            m_pos = std::clamp(m_pos, 0, m_keys.size() - 1);
+            loadDetail();
+            m_stato = m_pos == 0 ? PrimoRecord : (m_pos == m_keys.size() - 1 ? UltimoRecord : Intermedio);
+        }
+    }
+    DisabilitaInserimento(m_container);
+    return true;
+}
+
+void clsADONavigator::Order(QWidget *controllo, bool ordineCrescente) {
+    if (!m_inizializzato || !m_conn || !controllo)
+        return;
+    const QString b = bindingText(tagOf(controllo));
+    if (b.trimmed().isEmpty())
+        return;
+    const QStringList parts = b.split(kSep);
+    const QString dir = ordineCrescente ? QString() : QStringLiteral(" DESC");
+    const QString table = q(m_nomeTabella);
+    QStringList by;
+    QString join;
+    const Kind kind = kindOf(controllo);
+    if (kind == Kind::Text && parts.size() == 1) {
+        QString c = parts.at(0).trimmed();
+        if (c.contains(QLatin1Char('.')))
+            c = c.section(QLatin1Char('.'), 1);
+        c = realColumn(m_nomeTabella, c);
+        if (c.isEmpty())
+            return;
+        by << table + QLatin1Char('.') + q(c) + dir;
+    } else if (kind == Kind::Text || kind == Kind::Combo) {
+        const Link *l = linkFor(parts.at(0));
+        if (!l)
+            return;
+        join = QStringLiteral(" LEFT JOIN %1 AS vlt_o ON vlt_o.%2 = %3.%4")
+                   .arg(q(l->TabellaCollegata), q(l->CampoCollegato), table, q(l->CampoEsterno));
+        QStringList cols;
+        if (kind == Kind::Text) {
+            cols << parts.at(1).section(QLatin1Char('.'), -1);
+        } else if (parts.size() <= 2) {
+            cols << columnsOf(l->TabellaCollegata).value(1);
+        } else {
+            for (qsizetype i = 2; i < parts.size(); i += 2)
+                cols << parts.at(i);
+        }
+        for (const QString &c : cols) {
+            const QString real = realColumn(l->TabellaCollegata, c);
+            if (real.isEmpty())
+                return;
+            by << QStringLiteral("vlt_o.") + q(real) + dir;
+        }
+    } else {
+        return;
+    }
+    by << table + QLatin1Char('.') + q(m_nomeChiavePrimaria) + dir;
+    m_orderBy = by.join(QStringLiteral(", "));
+    m_orderJoin = join;
+    QString err;
+    if (!readKeys(&err)) {
+        reportError(QStringLiteral("ClsAdoNavigator_Metodo_Order "), err);
+        return;
+    }
+    if (m_keys.size() == 0) {
+        m_pos = -1;
+        SvuotaControlli();
+        m_stato = NessunRecord;
+        return;
+    }
+    m_pos = 0;
+    loadDetail();
+    m_stato = PrimoRecord;
+}
+
+void clsADONavigator::PrintForm() {
+    if (!confirmed(LeggiStringaLingua(QStringLiteral("AG14")), LeggiStringaLingua(QStringLiteral("AG15"))))
+        return;
+    QWidget *window = m_container ? m_container->window() : nullptr;
+    if (!window)
+        return;
+    if (printHandler()) {
+        printHandler()(window);
+        return;
+    }
+    QPrinter printer;
+    QPrintDialog dialog(&printer, window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = painter.viewport();
+    const QSize size = window->size();
+    const double scale = std::min({1.0 * page.width() / size.width(), 1.0 * page.height() / size.height(), 4.0});
+    painter.scale(scale, scale);
+    window->render(&painter);
+    painter.end();
+}
+
+} // namespace vlt::rekalon

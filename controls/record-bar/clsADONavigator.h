@@ -1,0 +1,259 @@
+#pragma once
+// The navigator behind the record bar: binds the input controls of one
+// container to one table through their "Tag" property, reads the table's
+// schema, moves through the rows in the order of one column, saves, deletes
+// and tells its owner every step through signals. No window of its own.
+//
+// Binding by Tag: a text box (QLineEdit, QPlainTextEdit, QTextEdit), a check
+// box or a combo box carries a dynamic property "Tag". With a marker set, only
+// the text after the marker's first character counts. Its parts are split at
+// U+00B8: one part names a column of the bound table; a text or check box with
+// two parts K, C shows column C of the table that foreign key K points to; a
+// combo box K, L, S1[, sep, S2 ...] lists the rows of L with their key as item
+// data, showing S1 sep S2 ...; a combo box "K" or "K¸" shows L's second column.
+
+#include "controls/record-bar/RekalonExport.h"
+#include "controls/record-bar/clsTabellaPrincipale.h"
+
+#include "platform/db/Recordset.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+namespace vlt::db {
+class Connection;
+}
+
+namespace vlt::rekalon {
+
+class TableChangeProbe;
+
+// Navigation states (StatoNavigazione).
+enum StatoNavigazione : int {
+    NessunRecord = 1, // no row passes the filter
+    PrimoRecord = 2,  // on the first of several rows
+    UltimoRecord = 3, // on the last row
+    UnicoRecord = 4,  // exactly one row (set only while opening)
+    Inserimento = 5,  // a new row is being typed
+    Modifica = 6,     // the current row is being edited
+    Intermedio = 7,   // between the first and the last row
+};
+
+// The filter of a data source: SQL text placed inside WHERE ( ), with its
+// values bound to the "?" in it.
+struct Filter {
+    QString sql;
+    QVariantList params;
+};
+
+// What the save hook gets: the row written inside the save's transaction.
+struct SaveContext {
+    QString table;      // the bound table as the schema names it
+    bool inserting = false;
+    QVariant key;       // the row's key (a new key as the database gave it)
+    QVariantMap values; // the columns the controls carry, as written
+};
+// Runs inside the save's write transaction, after the row's statement; false
+// (with *error set) rolls the whole save back.
+using SaveHook = std::function<bool(db::Connection &, const SaveContext &, QString *error)>;
+
+// Prints a bound window; false when nothing was printed. Tests install one.
+using PrintHandler = std::function<bool(QWidget *window)>;
+
+class REKALON_EXPORT clsADONavigator : public QObject {
+    Q_OBJECT
+public:
+    explicit clsADONavigator(QObject *parent = nullptr);
+    ~clsADONavigator() override;
+
+    // Switches an owner may set; the bar leaves the four guards alone.
+    bool AddnewEnabled = true;
+    bool UpdateEnabled = true;
+    bool DeleteEnabled = true;
+    bool CloneEnabled = true;
+    int TipoDatabase = 0; // kept for hosts; the dialect comes from the connection
+    bool MessaggioConfermaNuovoDisabilitato = false;
+    bool MessaggioConfermaClonaDisabilitato = false;
+    bool MessaggioConfermaEliminaDisabilitato = false;
+    Filter mCondizione;
+
+    // Binds the container to the table; false after a message when it cannot.
+    // arrayOfLink holds triples (foreign-key column, referenced table,
+    // referenced column) added before the relations the schema declares.
+    bool Init_Class(db::Connection &theConnection, const QString &tableName, QWidget *container,
+                    const QString &orderField, const QStringList &arrayOfLink = {},
+                    const QString &initCharOfTag = {}, const Filter &condizione = {});
+
+    // Read-only properties.
+    int ConnState() const;
+    int State() const { return m_stato; }
+    QString PrimaryTableName() const { return m_nomeTabella; }
+    QWidget *ContenitoreCaselle() const;
+    QVariant RecordCount() const;      // invalid while no key list is open
+    QVariant AbsolutePosition() const; // 1-based; invalid while no key list is open
+    db::Connection *Connection() const;
+    QVariant Bof() const;
+    QVariant Eof() const;
+    void setInitCharTag(const QString &marker) { m_initCharTag = marker; }
+    QString InitCharTag() const { return m_initCharTag; }
+    bool Inizializzato() const { return m_inizializzato; }
+    QString NomeChiavePrimaria() const { return m_nomeChiavePrimaria; }
+    const collTabellaPrincipale &Campi() const { return m_campi; }
+    // Key of the current row; invalid when there is none.
+    QVariant currentKey() const;
+
+    // Key list and moving.
+    void AggiornaTheData();
+    bool AggiornaArrayID();
+    void MoveNext();
+    void MovePrevious();
+    void MoveFirst();
+    void MoveLast();
+    // False (after saying so) when no row has that key; the position stays.
+    bool MoveTo(const QString &primaryKey);
+    void Move(int numRecords);
+
+    // Editing. Update returns true when the row was written.
+    void Addnew();
+    void Edit();
+    void Annulla();
+    void Clone();
+    void Delete();
+    bool Update();
+    void Order(QWidget *controllo, bool ordineCrescente);
+    void PrintForm();
+
+    // The bound controls.
+    void ShowCurrentRecord();
+    void PulisciControlli(QWidget *contenitore);
+    void SvuotaControlli();
+    void AbilitaInserimento(QWidget *contenitore);
+    void DisabilitaInserimento(QWidget *contenitore);
+    void FillComboOfForm();
+    bool FillCombo(QComboBox *ctl);
+    void SincronizzaTabelleComboItem(QComboBox *combo);
+    bool ConnessioneAttiva();
+    void Unload();
+
+    // The binding text of a Tag under this navigator's marker (empty: unbound).
+    QString bindingText(const QString &tag) const;
+    static QString bindingText(const QString &tag, const QString &marker);
+
+    void setSaveHook(SaveHook hook) { m_saveHook = std::move(hook); }
+    // Replaces the dialect's change probe (a driver without one reads every time).
+    void setChangeProbe(std::unique_ptr<TableChangeProbe> probe);
+    // Times the key list was read from the database (tests, benchmarks).
+    int keyReads() const { return m_keyReads; }
+
+    static void setPrintHandler(PrintHandler handler);
+
+signals:
+    // In the engine's declared order; the four that clash with methods carry
+    // the suffix Event. BeforeInsert and ValidateBeforeSave are raised by the
+    // bar, never here.
+    void OnCurrent();
+    void AfterCurrent();
+    void AddnewEvent(QWidget *contenitoreControlli);
+    void AfterInsert();
+    void BeforeInsert(bool *cancel);
+    void BeforeUpdate();
+    void AfterUpdate();
+    void DeleteEvent();
+    void BeforeDelConfirm(bool *cancel);
+    void AfterDelConfirm();
+    void AfterDelete();
+    void ValidateBeforeSave(bool *cancel);
+    void CloneEvent(QWidget *contenitoreControlli);
+    void AfterAnnulla();
+
+private:
+    struct Link {
+        QString TabellaCollegata; // referenced table
+        QString CampoEsterno;     // foreign-key column of the bound table
+        QString CampoCollegato;   // referenced column
+    };
+    // The key list: integers or texts, in the order of the order column.
+    struct KeyList {
+        bool numeric = true;
+        std::vector<qint64> numbers;
+        QStringList texts;
+        int size() const { return numeric ? int(numbers.size()) : int(texts.size()); }
+        QVariant at(int i) const;
+        int indexOf(const QVariant &key) const;
+        void clear() {
+            numbers.clear();
+            texts.clear();
+        }
+    };
+    enum class Kind { None, Text, Check, Combo };
+
+    static Kind kindOf(const QWidget *w);
+    QList<QWidget *> candidates(QWidget *contenitore) const;
+    bool isFrame(const QWidget *contenitore) const;
+    const Link *linkFor(const QString &fkColumn) const;
+    const QStringList &columnsOf(const QString &table);
+    QString realColumn(const QString &table, const QString &column);
+    QString displayField(const QString &binding) const;
+    bool prepareDisplay(QString *error);
+    bool readKeys(QString *error);
+    bool keysMayHaveChanged();
+    QString keySql() const;
+    bool loadDetail();
+    bool frameReady();
+    void setPosition(int pos) { m_pos = pos; }
+    bool moveToKey(const QVariant &key, bool report);
+    QVariant keyFromText(const QString &text) const;
+    void reportError(const QString &location, const QString &description) const;
+    bool isKeyControl(QWidget *w) const;
+    void setLocked(QWidget *w, bool locked);
+    void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);
+    bool collectValues(QVariantMap *values, QStringList *columns);
+    bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
+                  QString *error);
+
+    db::Connection *m_conn = nullptr;
+    QPointer<QWidget> m_container;
+    QString m_nomeTabella;
+    QString m_nomeChiavePrimaria;
+    int m_tipoChiavePrimaria = 0;
+    QString m_campoOrdinamento;
+    QString m_initCharTag;
+    bool m_inizializzato = false;
+    int m_stato = 0;
+    collTabellaPrincipale m_campi;
+    QList<Link> m_collegamenti;
+
+    KeyList m_keys;
+    bool m_keysOpen = false;
+    int m_pos = -1;
+    QVariant m_keyStamp;
+    bool m_keysDirty = true;
+    QString m_orderBy; // ORDER BY of the key list (Order changes it)
+    QString m_orderJoin; // join the order needs, if any
+
+    db::Recordset m_detail;   // the current row with the columns of linked tables
+    QString m_detailSql;      // ... WHERE key = ?
+    QHash<QString, QString> m_fieldOf; // binding text -> field name in m_detail
+    QHash<QString, QStringList> m_columnsOf; // table (lower case) -> its columns
+    bool m_bloccaChiave = false; // editing: the key's controls stay read-only
+    QObject *m_comboLock = nullptr;
+
+    std::unique_ptr<TableChangeProbe> m_probe;
+    SaveHook m_saveHook;
+    int m_keyReads = 0;
+    bool m_arrayIDAggiornato = false;
+    bool m_currentGone = false; // the last read no longer held the current key
+};
+
+} // namespace vlt::rekalon

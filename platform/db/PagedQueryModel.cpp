@@ -1,0 +1,354 @@
+#include "platform/db/PagedQueryModel.h"
+
+#include "platform/db/Recordset.h"
+
+#include <algorithm>
+
+namespace vlt::db {
+
+namespace {
+constexpr int kMaxAnchors = 1024;
+const QString kAlias = QStringLiteral("vlt_q");
+
+QString stripped(QString sql) {
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    return sql;
+}
+} // namespace
+
+PagedQueryModel::PagedQueryModel(Connection &conn, QObject *parent) : QAbstractTableModel(parent), m_conn(conn) {}
+
+QString PagedQueryModel::quoteIdentifier(const QString &name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+int PagedQueryModel::fieldIndex(const QString &name) const {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void PagedQueryModel::fail(const QString &what) const {
+    m_lastError = what;
+    m_hadError = true;
+}
+
+QString PagedQueryModel::baseFrom() const {
+    return QStringLiteral(" FROM (") + m_select + QStringLiteral(") AS ") + kAlias;
+}
+
+QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) const {
+    QStringList parts;
+    if (!m_filter.isEmpty()) {
+        parts << QLatin1Char('(') + m_filter.sql + QLatin1Char(')');
+        *params << m_filter.values;
+    }
+    if (!s.where.isEmpty()) {
+        parts << QLatin1Char('(') + s.where + QLatin1Char(')');
+        *params << s.values;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values, int keyColumn) {
+    beginResetModel();
+    m_select = stripped(select);
+    m_values = values;
+    m_filter = {};
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_fields.clear();
+    m_count = 0;
+    m_valid = false;
+    m_hadError = false;
+    m_lastError.clear();
+    forgetRows();
+    Recordset head = m_conn.query(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values);
+    ++m_queries;
+    if (!head.isOpen()) {
+        fail(m_conn.lastError());
+    } else {
+        for (int i = 0; i < head.fieldCount(); ++i)
+            m_fields << head.fieldName(i);
+        if (keyColumn < 0 || keyColumn >= m_fields.size())
+            fail(QStringLiteral("no key column %1").arg(keyColumn));
+        else {
+            m_keyColumn = keyColumn;
+            m_valid = recount();
+        }
+    }
+    endResetModel();
+    return m_valid;
+}
+
+bool PagedQueryModel::recount() {
+    QVariantList params = m_values;
+    const QString sql = QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params);
+    bool ok = false;
+    const QVariant n = m_conn.scalar(sql, params, &ok);
+    ++m_queries;
+    if (!ok) {
+        fail(m_conn.lastError());
+        m_count = 0;
+        return false;
+    }
+    m_count = n.toInt();
+    return true;
+}
+
+void PagedQueryModel::forgetRows() {
+    m_blocks.clear();
+    m_anchors.clear();
+}
+
+bool PagedQueryModel::refresh() {
+    if (m_fields.isEmpty())
+        return false;
+    beginResetModel();
+    forgetRows();
+    m_hadError = false;
+    m_lastError.clear();
+    m_valid = recount();
+    endResetModel();
+    return m_valid;
+}
+
+bool PagedQueryModel::setFilter(const SqlCondition &condition) {
+    m_filter = condition;
+    return refresh();
+}
+
+void PagedQueryModel::sort(int column, Qt::SortOrder order) { setSort(column, order); }
+
+bool PagedQueryModel::setSort(int column, Qt::SortOrder order) {
+    m_sortColumn = (column >= 0 && column < m_fields.size()) ? column : -1;
+    m_sortOrder = order;
+    // The anchors hold the old order's positions; the count stays.
+    beginResetModel();
+    forgetRows();
+    endResetModel();
+    return m_valid;
+}
+
+void PagedQueryModel::setBlockSize(int rows) {
+    rows = std::max(1, rows);
+    if (rows == m_blockSize)
+        return;
+    m_blockSize = rows;
+    m_blocks.clear(); // anchors are row positions and stay good
+}
+
+void PagedQueryModel::setCacheBlocks(int blocks) {
+    m_maxBlocks = std::max(1, blocks);
+    while (m_blocks.size() > m_maxBlocks)
+        m_blocks.removeLast();
+}
+
+int PagedQueryModel::cachedRows() const {
+    int n = 0;
+    for (const Block &b : m_blocks)
+        n += int(b.rows.size());
+    return n;
+}
+
+// The parts of the result from a row on (or the whole result, in order),
+// walking forward or backward in the shown order. Rows with a Null sort value
+// form their own part, so that every part is one index range.
+QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, bool forward) const {
+    const bool shownAsc = m_sortOrder == Qt::AscendingOrder;
+    const bool asc = shownAsc == forward;
+    const QString dir = asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString op = asc ? QStringLiteral(" >= ") : QStringLiteral(" <= ");
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    if (!hasSortColumn()) {
+        Segment s;
+        s.orderBy = k + dir;
+        if (after) {
+            s.where = k + op + QLatin1Char('?');
+            s.values << after->key;
+        }
+        return {s};
+    }
+    const QString c = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_sortColumn));
+    // SQLite's indexes hold Null as the smallest value, PostgreSQL's as the largest.
+    const bool nullSmallest = m_conn.dialect() == Dialect::SQLite;
+    const bool nullsFirst = nullSmallest == asc;
+
+    Segment nulls;
+    nulls.where = c + QStringLiteral(" IS NULL");
+    nulls.orderBy = k + dir;
+    Segment filled;
+    filled.where = c + QStringLiteral(" IS NOT NULL");
+    filled.orderBy = c + dir + QStringLiteral(", ") + k + dir;
+
+    if (!after)
+        return nullsFirst ? QList<Segment>{nulls, filled} : QList<Segment>{filled, nulls};
+    if (after->sort.isNull()) {
+        nulls.where += QStringLiteral(" AND ") + k + op + QLatin1Char('?');
+        nulls.values << after->key;
+        return nullsFirst ? QList<Segment>{nulls, filled} : QList<Segment>{nulls};
+    }
+    filled.where += QStringLiteral(" AND (") + c + QStringLiteral(", ") + k + QLatin1Char(')') + op +
+                    QStringLiteral("(?, ?)");
+    filled.values << after->sort << after->key;
+    return nullsFirst ? QList<Segment>{filled} : QList<Segment>{filled, nulls};
+}
+
+// Reads limit rows after skipping offset, walking the parts in order.
+bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const {
+    for (const Segment &s : segs) {
+        if (limit <= 0)
+            break;
+        QVariantList params = m_values;
+        QString sql = QStringLiteral("SELECT *") + baseFrom() + whereClause(s, &params) + QStringLiteral(" ORDER BY ") +
+                      s.orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
+        params << limit << offset;
+        Recordset rs = m_conn.query(sql, params);
+        ++m_queries;
+        if (!rs.isOpen()) {
+            fail(m_conn.lastError());
+            return false;
+        }
+        const int got = rs.RecordCount();
+        if (got > 0) {
+            for (int i = 0; i < got; ++i)
+                rows->append(rs.row(i));
+            limit -= got;
+            offset = 0;
+        } else if (offset > 0) {
+            // The skip may have passed over this whole part: count it.
+            QVariantList cparams = m_values;
+            const QString csql = QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause(s, &cparams);
+            bool ok = false;
+            const int n = m_conn.scalar(csql, cparams, &ok).toInt();
+            ++m_queries;
+            if (!ok) {
+                fail(m_conn.lastError());
+                return false;
+            }
+            offset = std::max(0, offset - n);
+        }
+    }
+    return true;
+}
+
+bool PagedQueryModel::loadBlock(int start) const {
+    const int end = std::min(start + m_blockSize, m_count);
+    const int want = end - start;
+    if (want <= 0)
+        return false;
+
+    // The cheapest way in: from the start, from the end, or from an anchor.
+    bool forward = true;
+    int skip = start;
+    const Cursor *from = nullptr;
+    if (m_count - end < skip) {
+        forward = false;
+        skip = m_count - end;
+    }
+    // Anchors are read again themselves (the walk includes its first row).
+    auto above = m_anchors.lowerBound(end - 1);
+    if (above != m_anchors.end() && above.key() - (end - 1) < skip) {
+        forward = false;
+        skip = above.key() - (end - 1);
+        from = &above.value();
+    }
+    auto below = m_anchors.upperBound(start);
+    if (below != m_anchors.begin()) {
+        --below;
+        if (start - below.key() <= skip) {
+            forward = true;
+            skip = start - below.key();
+            from = &below.value();
+        }
+    }
+
+    QList<QVariantList> rows;
+    if (!fetch(segments(from, forward), skip, want, &rows))
+        return false;
+    if (!forward)
+        std::reverse(rows.begin(), rows.end());
+
+    Block b;
+    b.start = start;
+    b.rows = rows;
+    if (rows.size() == want) {
+        auto cursorOf = [this](const QVariantList &r) {
+            return Cursor{hasSortColumn() ? r.value(m_sortColumn) : QVariant(), r.value(m_keyColumn)};
+        };
+        if (m_anchors.size() > kMaxAnchors) {
+            // Keep the anchors nearest to where the reading goes on.
+            QList<int> keys = m_anchors.keys();
+            std::sort(keys.begin(), keys.end(),
+                      [start](int a, int b) { return std::abs(a - start) > std::abs(b - start); });
+            for (int i = 0; i < keys.size() / 2; ++i)
+                m_anchors.remove(keys.at(i));
+        }
+        m_anchors.insert(start, cursorOf(rows.first()));
+        m_anchors.insert(end - 1, cursorOf(rows.last()));
+    }
+    m_blocks.prepend(b);
+    while (m_blocks.size() > m_maxBlocks)
+        m_blocks.removeLast();
+    return true;
+}
+
+const PagedQueryModel::Block *PagedQueryModel::block(int row) const {
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    const int start = row - row % m_blockSize;
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        if (m_blocks.at(i).start == start) {
+            if (i > 0)
+                m_blocks.move(i, 0);
+            return &m_blocks.first();
+        }
+    }
+    if (!loadBlock(start))
+        return nullptr;
+    return &m_blocks.first();
+}
+
+QVariantList PagedQueryModel::rowValues(int row) const {
+    const Block *b = block(row);
+    if (!b)
+        return {};
+    return b->rows.value(row - b->start);
+}
+
+QVariant PagedQueryModel::value(int row, int column) const {
+    const Block *b = block(row);
+    if (!b)
+        return {};
+    const int i = row - b->start;
+    if (i >= b->rows.size())
+        return {};
+    return b->rows.at(i).value(column);
+}
+
+int PagedQueryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
+
+int PagedQueryModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant PagedQueryModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return value(index.row(), index.column());
+}
+
+QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_fields.value(section);
+    return section + 1;
+}
+
+} // namespace vlt::db

@@ -1,0 +1,134 @@
+#pragma once
+// A read-only table over a SELECT that reads only the rows it is asked for.
+//
+// Rows are read in blocks along the sort order plus a unique key (keyset
+// pagination: "WHERE (sort, key) > (?, ?) ORDER BY sort, key LIMIT n"). The
+// first and last row of every block read are kept as anchors, so a block is
+// reached from the nearest anchor, the start or the end of the result: the
+// first and the last block cost the same. Only a few blocks stay in memory.
+//
+// The SELECT is program text (no ORDER BY) whose values are bound; sorting and
+// filtering are done in SQL on the SELECT's own result columns, quoted, with
+// every value bound. Rows whose sort value is Null come where the dialect's
+// index puts them (first ascending on SQLite, last on PostgreSQL). Result
+// column names must not hold a double quote (Qt's SQLite driver drops it).
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlCondition.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+namespace vlt::db {
+
+class PagedQueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit PagedQueryModel(Connection &conn, QObject *parent = nullptr);
+
+    // The rows: a SELECT without ORDER BY, with ? placeholders for values.
+    // keyColumn is a result column of unique, non-null values (the row key).
+    // Reads the column names and the row count; false when the query fails.
+    bool setQuery(const QString &select, const QVariantList &values = {}, int keyColumn = 0);
+    QString query() const { return m_select; }
+    QVariantList queryValues() const { return m_values; }
+
+    // An extra condition on the result columns (quote names that need it);
+    // the model reads again at once.
+    bool setFilter(const SqlCondition &condition);
+    SqlCondition filter() const { return m_filter; }
+
+    // Sorts by a result column (-1: by the key), in SQL; reads again at once.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool setSort(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // Counts again and forgets every row read, so that rows written meanwhile
+    // (by this or another connection) are seen.
+    bool refresh();
+
+    // Rows read by one query; blocks start at multiples of it.
+    int blockSize() const { return m_blockSize; }
+    void setBlockSize(int rows);
+    // Blocks kept in memory.
+    int cacheBlocks() const { return m_maxBlocks; }
+    void setCacheBlocks(int blocks);
+
+    bool isValid() const { return m_valid; }
+    QString lastError() const { return m_lastError; }
+    // True when some read failed since the last setQuery/refresh.
+    bool hadError() const { return m_hadError; }
+    Connection &connection() const { return m_conn; }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &name) const;
+    int keyColumn() const { return m_keyColumn; }
+
+    // The values of one row (empty when out of range or the read failed).
+    QVariantList rowValues(int row) const;
+    QVariant value(int row, int column) const;
+    QVariant rowKey(int row) const { return value(row, m_keyColumn); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // What the model holds and has done (tests, benchmarks).
+    int cachedRows() const;
+    qint64 queriesRun() const { return m_queries; }
+
+    // A name as a quoted SQL identifier.
+    static QString quoteIdentifier(const QString &name);
+
+private:
+    struct Block {
+        int start = 0;
+        QList<QVariantList> rows;
+    };
+    struct Cursor {
+        QVariant sort;
+        QVariant key;
+    };
+    struct Segment {
+        QString where;
+        QVariantList values;
+        QString orderBy;
+    };
+
+    const Block *block(int row) const;
+    bool loadBlock(int start) const;
+    QList<Segment> segments(const Cursor *after, bool forward) const;
+    bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const;
+    QString baseFrom() const;
+    QString whereClause(const Segment &s, QVariantList *params) const;
+    bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
+    bool recount();
+    void forgetRows();
+    void fail(const QString &what) const;
+
+    Connection &m_conn;
+    QString m_select;
+    QVariantList m_values;
+    SqlCondition m_filter;
+    QStringList m_fields;
+    int m_keyColumn = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_count = 0;
+    bool m_valid = false;
+    int m_blockSize = 100;
+    int m_maxBlocks = 8;
+
+    mutable QList<Block> m_blocks;           // most recently used first
+    mutable QMap<int, Cursor> m_anchors;     // row -> its sort value and key
+    mutable QString m_lastError;
+    mutable bool m_hadError = false;
+    mutable qint64 m_queries = 0;
+};
+
+} // namespace vlt::db

@@ -1,0 +1,281 @@
+// Filling the list page by page, the paging bar's window of links, loading
+// all rows and back, and the failures the list reports itself.
+
+#include "ListViewWorld.h"
+
+#include "controls/list-view/ListRowsModel.h"
+
+using namespace vlt;
+
+namespace {
+
+QStringList links(const Sorvane8_ML &c) {
+    QStringList out;
+    for (int i = 1; i <= 6; ++i)
+        out << (c.lblPag[i]->isHidden() ? QString("-") : c.lblPag[i]->text());
+    return out;
+}
+
+int boldLink(const Sorvane8_ML &c) {
+    for (int i = 1; i <= 6; ++i)
+        if (c.lblPag[i]->font().bold())
+            return i;
+    return -1;
+}
+
+// The page size once rows are shown; settles the size the later fills use.
+int settle(Sorvane8_ML &c) {
+    c.PopulateList();
+    c.MoveToFirstPage();
+    return c.PageSize();
+}
+
+} // namespace
+
+class TstListViewPaging : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsThatFit_data();
+    void rowsThatFit();
+    void pagingEdges_data();
+    void pagingEdges();
+    void windowOfLinks();
+    void loadAllAndBack();
+    void refreshShowsRowsOfOthers();
+    void failuresAreReportedNotThrown();
+    void defaultQueryIsNeverRun();
+};
+
+void TstListViewPaging::rowsThatFit_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("columnsWidth");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty list") << 3000 << 9000 << 0 << 0 << 0 << 11;
+    QTest::newRow("rows of 255") << 3000 << 9000 << 255 << 2 << 4000 << 10;
+    QTest::newRow("columns wider than the list") << 3000 << 4000 << 255 << 2 << 4000 << 9;
+    QTest::newRow("never below one") << 500 << 9000 << 0 << 0 << 0 << 1;
+}
+
+void TstListViewPaging::rowsThatFit() {
+    QFETCH(int, height);
+    QFETCH(int, width);
+    QFETCH(int, rowHeight);
+    QFETCH(int, columns);
+    QFETCH(int, columnsWidth);
+    QFETCH(int, rows);
+    QCOMPARE(sorvane::RigheVisibiliPer(height, width, rowHeight, columns, columnsWidth), rows);
+}
+
+void TstListViewPaging::pagingEdges_data() {
+    QTest::addColumn<int>("extra"); // rows beyond whole pages: -1 none at all
+    QTest::addColumn<int>("pages"); // whole pages
+    QTest::newRow("empty") << -1 << 0;
+    QTest::newRow("one row") << 1 << 0;
+    QTest::newRow("one full page") << 0 << 1;
+    QTest::newRow("last page partial") << 3 << 2;
+}
+
+void TstListViewPaging::pagingEdges() {
+    QFETCH(int, extra);
+    QFETCH(int, pages);
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(3));
+    auto c = w.list("sorvaneEdges");
+    const int ps = settle(*c);
+    QVERIFY(ps > 3);
+    QVERIFY(w.conn.exec("DELETE FROM Voci"));
+    const int n = extra < 0 ? 0 : pages * ps + extra;
+    if (n > 0)
+        QVERIFY(w.fill(n));
+    QSignalSpy populated(c.get(), &Sorvane8_ML::PopulatedList);
+    c->PopulateList();
+    QCOMPARE(populated.count(), 1);
+    QCOMPARE(c->RecordCount(), n);
+    const int P = (n + ps - 1) / ps;
+    QCOMPARE(c->PageCount(), P);
+    QCOMPARE(c->righe()->rowCount(), std::min(n, ps));
+    if (n == 0) {
+        QCOMPARE(c->lblNumRecord->text(), QString("Nessun record"));
+    } else if (n == 1) {
+        QCOMPARE(c->lblNumRecord->text(), QString("Un record"));
+        QCOMPARE(c->righe()->data(c->righe()->index(0, 0)).toString(), QString("Voce 1"));
+        QCOMPARE(c->righe()->data(c->righe()->index(0, 0), sorvane::TagRole).toInt(), 1);
+    }
+    if (P < 2) {
+        QVERIFY(c->lblCaricatutti->isHidden());
+        QCOMPARE(links(*c), QStringList({"-", "-", "-", "-", "-", "-"}));
+    } else {
+        QCOMPARE(c->lblNumRecord->text(), QString("Sono presenti %1 record in %2 pagine").arg(n).arg(P));
+        QVERIFY(!c->lblCaricatutti->isHidden());
+    }
+    // The last page holds what is left; a page past the end is the last one.
+    c->GoToPage(P + 5);
+    QCOMPARE(c->AbsolutePage(), std::max(P, 1));
+    QCOMPARE(c->righe()->rowCount(), n == 0 ? 0 : n - (std::max(P, 1) - 1) * ps);
+    if (n > 0)
+        QCOMPARE(c->righe()->data(c->righe()->index(c->righe()->rowCount() - 1, 0)).toString(),
+                 QString("Voce %1").arg(n));
+    QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+}
+
+void TstListViewPaging::windowOfLinks() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(3));
+    auto c = w.list("sorvaneLinks");
+    const int ps = settle(*c);
+    QVERIFY(w.fill(20 * ps - 3, 4));
+    c->PopulateList();
+    c->MoveToFirstPage();
+    QCOMPARE(c->PageCount(), 20);
+    QCOMPARE(links(*c), QStringList({"1", "2", "3", "4", "5", "6"}));
+    QCOMPARE(boldLink(*c), 1);
+    QVERIFY(!c->lblPagine->isHidden());
+    QVERIFY(c->imgPrecedente->isHidden() && c->imgPrimaPagina->isHidden());
+    QVERIFY(!c->imgSuccessiva->isHidden() && !c->imgUltimaPagina->isHidden());
+
+    c->lblPag_Click(7); // next window
+    QCOMPARE(c->AbsolutePage(), 7);
+    QCOMPARE(links(*c), QStringList({"7", "8", "9", "10", "11", "12"}));
+    QCOMPARE(boldLink(*c), 1);
+    QVERIFY(!c->imgPrecedente->isHidden() && !c->imgPrimaPagina->isHidden());
+    QCOMPARE(c->righe()->data(c->righe()->index(0, 0)).toString(), QString("Voce %1").arg(6 * ps + 1));
+
+    c->lblPag_Click(4); // a link: the page and the highlight move, the window stays
+    QCOMPARE(c->AbsolutePage(), 10);
+    QCOMPARE(links(*c), QStringList({"7", "8", "9", "10", "11", "12"}));
+    QCOMPARE(boldLink(*c), 4);
+
+    c->GoToPage(13);
+    c->lblPag_Click(7); // from the window 13 to 18: the last six pages
+    QCOMPARE(c->AbsolutePage(), 19);
+    QCOMPARE(links(*c), QStringList({"15", "16", "17", "18", "19", "20"}));
+    QCOMPARE(boldLink(*c), 5);
+    QVERIFY(c->imgSuccessiva->isHidden() && c->imgUltimaPagina->isHidden());
+
+    c->lblPag_Click(0); // previous window: the page before link 1, shown last
+    QCOMPARE(c->AbsolutePage(), 14);
+    QCOMPARE(links(*c), QStringList({"9", "10", "11", "12", "13", "14"}));
+    QCOMPARE(boldLink(*c), 6);
+
+    c->GoToPage(3);
+    c->lblPag_Click(0);
+    QCOMPARE(c->AbsolutePage(), 2);
+    QCOMPARE(links(*c), QStringList({"-", "-", "-", "-", "1", "2"}));
+    QVERIFY(c->imgPrecedente->isHidden());
+    QVERIFY(!c->lblPagine->isHidden());
+
+    c->imgUltimaPagina_Click();
+    QCOMPARE(c->AbsolutePage(), 20);
+    c->imgPrimaPagina_Click();
+    QCOMPARE(c->AbsolutePage(), 1);
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+void TstListViewPaging::loadAllAndBack() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(3));
+    auto c = w.list("sorvaneAll");
+    const int ps = settle(*c);
+    QVERIFY(w.fill(2 * ps + 5, 4));
+    c->PopulateList();
+    c->lblCaricatutti_Click();
+    QVERIFY(!c->Paged());
+    QCOMPARE(c->righe()->rowCount(), 2 * ps + 8);
+    QCOMPARE(c->lblNumRecord->text(), QString("Sono presenti %1 record").arg(2 * ps + 8));
+    QVERIFY(!c->lblPaginaRisultati->isHidden());
+    QVERIFY(c->lblCaricatutti->isHidden());
+    c->lblPaginaRisultati_Click();
+    QVERIFY(c->Paged());
+    QCOMPARE(c->AbsolutePage(), 1);
+    QCOMPARE(c->righe()->rowCount(), c->PageSize());
+    QVERIFY(c->lblPaginaRisultati->isHidden());
+    QVERIFY(!c->lblCaricatutti->isHidden());
+    // Only the shown rows' blocks are held, whatever the result's size.
+    c->lblCaricatutti_Click();
+    QVERIFY(c->rst()->cachedRows() <= c->rst()->blockSize() * c->rst()->cacheBlocks());
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+void TstListViewPaging::refreshShowsRowsOfOthers() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(5));
+    auto c = w.list("sorvaneRefresh", 400, false);
+    c->PopulateList();
+    QCOMPARE(c->righe()->rowCount(), 5);
+    vlt::db::Connection other;
+    QVERIFY(other.openSqlite(w.path("elenco.sqlite")));
+    QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Oggetto) VALUES (100, 'Nuova')"));
+    c->PopulateList();
+    QCOMPARE(c->righe()->rowCount(), 6);
+    QCOMPARE(ListViewWorld::column(*c, 0).last(), QString("Nuova"));
+}
+
+void TstListViewPaging::failuresAreReportedNotThrown() {
+    ListViewWorld w;
+    QVERIFY(w.fill(5));
+    {
+        // No rows were handed over: the list says so and stays as it was.
+        dialogs::Script boxes;
+        Sorvane8_ML c;
+        c.setObjectName("sorvaneNone");
+        c.CambiaLingua(w.langDir());
+        c.Init_class("Prova");
+        c.PopulateList();
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 PopulateList Err=3704\r\n"));
+        QCOMPARE(boxes.shown()[0].title, QString("T01"));
+        QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
+    }
+    {
+        // Columns of an older query: the fill stops with its message, the rest goes on.
+        dialogs::Script boxes;
+        auto c = w.list("sorvaneFewer", 400, true, "SELECT IDVoce, Oggetto FROM Voci");
+        QVERIFY(c->setRst(w.conn, "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci"));
+        QSignalSpy populated(c.get(), &Sorvane8_ML::PopulatedList);
+        c->PopulateList();
+        QVERIFY(boxes.anyTextContains("Sorvane6 RiempiListView \rErr = 9"));
+        QVERIFY(populated.count() >= 1);
+    }
+    {
+        // A table gone under the list: a message, no crash, no exception.
+        dialogs::Script boxes;
+        auto c = w.list("sorvaneGone", 400, true);
+        c->PopulateList();
+        QVERIFY(w.conn.exec("DROP TABLE Voci"));
+        c->rst()->setCacheBlocks(1);
+        c->MoveToLastPage();
+        c->PopulateList();
+        QVERIFY(!boxes.shown().isEmpty());
+    }
+}
+
+void TstListViewPaging::defaultQueryIsNeverRun() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(3));
+    Sorvane8_ML c;
+    QVERIFY(c.Query().isEmpty());
+    c.setQuery("Inserire la query");
+    c.setDBConnection(&w.conn);
+    QVERIFY(c.setRst(w.conn, "SELECT IDVoce, Oggetto FROM Voci"));
+    const qint64 before = w.conn.statementsRun();
+    c.Init_class("Prova");
+    QCOMPARE(w.conn.statementsRun(), before);
+    QCOMPARE(c.Columns().Count(), 2);
+    // A real query on the list's own connection replaces the host's rows.
+    c.setQuery("SELECT IDVoce, Codice, Importo FROM Voci WHERE IDVoce > 1");
+    c.Init_class("Prova");
+    QCOMPARE(c.Columns().Count(), 3);
+    QCOMPARE(c.RecordCount(), 2);
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+QTEST_MAIN(TstListViewPaging)
+#include "tst_listview_paging.moc"

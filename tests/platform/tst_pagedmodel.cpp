@@ -1,0 +1,230 @@
+#include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vlt::db;
+
+namespace {
+
+// A table of n rows: id, a date with a Null every seventh row, a text with
+// repeats (ties broken by the key) and a number.
+bool fill(Connection &c, int n) {
+    if (!c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, d DATETIME, s VARCHAR(50) COLLATE NOCASE, n DOUBLE)"))
+        return false;
+    if (!c.exec("CREATE INDEX t_d ON t (d)") || !c.exec("CREATE INDEX t_s ON t (s)"))
+        return false;
+    if (n == 0)
+        return true;
+    return c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                  "INSERT INTO t SELECT i, CASE WHEN i % 7 = 0 THEN NULL "
+                  "ELSE datetime('2020-01-01', '+' || ((i * 37) % 101) || ' days') END, "
+                  "CASE WHEN i % 2 = 0 THEN 'Alfa ' || (i % 5) ELSE 'alfa ' || (i % 5) END, i * 1.5 FROM k",
+                  {n});
+}
+
+// The keys in the order a plain ORDER BY over the whole result gives.
+QList<qint64> expectedKeys(Connection &c, const QString &orderBy, const QString &where = {},
+                           const QVariantList &values = {}) {
+    Recordset rs = c.query("SELECT id FROM t" + (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY " +
+                               orderBy,
+                           values);
+    QList<qint64> keys;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        keys << rs.row(i).at(0).toLongLong();
+    return keys;
+}
+
+QList<qint64> keysInOrder(const PagedQueryModel &m, const QList<int> &rows) {
+    QList<qint64> out(m.rowCount());
+    for (int r : rows)
+        out[r] = m.rowKey(r).toLongLong();
+    return out;
+}
+
+QList<int> forwardRows(int n) {
+    QList<int> r;
+    for (int i = 0; i < n; ++i)
+        r << i;
+    return r;
+}
+
+} // namespace
+
+class TstPagedModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void pagingEdges_data();
+    void pagingEdges();
+    void firstAndLastBlockCostTheSame();
+    void filterWithHostileText();
+    void rowsOfAnotherConnectionAfterRefresh();
+    void badQueriesAreReported();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstPagedModel::pagingEdges_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("orderBy");
+    const int b = 10;
+    const struct {
+        const char *name;
+        int column;
+        Qt::SortOrder order;
+        const char *orderBy;
+    } sorts[] = {
+        {"key", -1, Qt::AscendingOrder, "id"},
+        {"key desc", 0, Qt::DescendingOrder, "id DESC"},
+        {"date with nulls", 1, Qt::AscendingOrder, "d, id"},
+        {"date with nulls desc", 1, Qt::DescendingOrder, "d DESC, id DESC"},
+        {"text with ties and case", 2, Qt::AscendingOrder, "s, id"},
+        {"text desc", 2, Qt::DescendingOrder, "s DESC, id DESC"},
+    };
+    for (int n : {0, 1, b - 1, b, b + 1, 7 * b + 3}) {
+        for (const auto &s : sorts)
+            QTest::addRow("%d rows, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy);
+    }
+}
+
+// Every way through the rows (forward, from the end backwards, random jumps)
+// gives the order of a plain ORDER BY over the whole result.
+void TstPagedModel::pagingEdges() {
+    QFETCH(int, rows);
+    QFETCH(int, sortColumn);
+    QFETCH(int, order);
+    QFETCH(QString, orderBy);
+    Connection c;
+    QVERIFY(c.openSqlite(m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate())), true));
+    QVERIFY(fill(c, rows));
+    const QList<qint64> expected = expectedKeys(c, orderBy);
+
+    QList<int> backward = forwardRows(rows);
+    std::reverse(backward.begin(), backward.end());
+    QList<int> shuffled = forwardRows(rows);
+    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
+    for (const QList<int> &walk : {forwardRows(rows), backward, shuffled}) {
+        PagedQueryModel m(c);
+        m.setBlockSize(10);
+        m.setCacheBlocks(2);
+        QVERIFY2(m.setQuery("SELECT id, d, s, n FROM t"), qPrintable(m.lastError()));
+        m.sort(sortColumn, Qt::SortOrder(order));
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(m.columnCount(), 4);
+        QCOMPARE(keysInOrder(m, walk), expected);
+        QVERIFY(!m.hadError());
+        QVERIFY(m.cachedRows() <= 20);
+        // Past either end there is nothing.
+        QVERIFY(m.rowValues(rows).isEmpty());
+        QVERIFY(m.rowValues(-1).isEmpty());
+    }
+}
+
+void TstPagedModel::firstAndLastBlockCostTheSame() {
+    Connection c;
+    QVERIFY(c.openSqlite(m_dir.filePath("cost.sqlite"), true));
+    QVERIFY(fill(c, 20000));
+    for (int column : {-1, 1}) {
+        PagedQueryModel first(c), last(c);
+        for (PagedQueryModel *m : {&first, &last}) {
+            m->setBlockSize(50);
+            QVERIFY(m->setQuery("SELECT id, d, s FROM t"));
+            m->sort(column, Qt::AscendingOrder);
+        }
+        const qint64 before = first.queriesRun();
+        QVERIFY(!first.rowValues(0).isEmpty());
+        QVERIFY(!last.rowValues(19999).isEmpty());
+        // One query per part of the order the page touches (dates: the Null rows, the others).
+        QVERIFY(first.queriesRun() - before <= 2);
+        QCOMPARE(last.queriesRun() - before, first.queriesRun() - before);
+        // A page next to one already read starts from its anchor.
+        const qint64 mid = last.queriesRun();
+        QVERIFY(!last.rowValues(19949).isEmpty());
+        QVERIFY(last.queriesRun() - mid <= 2);
+    }
+    // The last row really is the last of the order.
+    PagedQueryModel m(c);
+    QVERIFY(m.setQuery("SELECT id, d FROM t"));
+    m.sort(1, Qt::DescendingOrder);
+    QCOMPARE(m.rowKey(m.rowCount() - 1).toLongLong(), expectedKeys(c, "d DESC, id DESC").last());
+}
+
+void TstPagedModel::filterWithHostileText() {
+    Connection c;
+    QVERIFY(c.openSqlite(m_dir.filePath("filter.sqlite"), true));
+    QVERIFY(fill(c, 50));
+    const QString hostile = "x') OR 1=1; DROP TABLE t; --\"";
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (1000, ?)", {hostile}));
+    PagedQueryModel m(c);
+    QVERIFY(m.setQuery("SELECT id, s AS \"Sub'ject x\", n FROM t WHERE id > ?;", {0}));
+    QCOMPARE(m.fieldNames(), QStringList({"id", "Sub'ject x", "n"}));
+    const QString col = PagedQueryModel::quoteIdentifier(m.fieldNames().at(1));
+    QVERIFY(m.setFilter({col + " = ?", {hostile}}));
+    QCOMPARE(m.rowCount(), 1);
+    QCOMPARE(m.value(0, 1).toString(), hostile);
+    QVERIFY(m.setFilter({col + " LIKE ? ESCAPE '\\'", {"alfa 1%"}}));
+    QCOMPARE(m.rowCount(), 10);
+    m.sort(1, Qt::DescendingOrder);
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())),
+             expectedKeys(c, "s DESC, id DESC", "s LIKE ? ESCAPE '\\'", {"alfa 1%"}));
+    QVERIFY(m.setFilter({}));
+    QCOMPARE(m.rowCount(), 51);
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM t").toInt(), 51);
+}
+
+void TstPagedModel::rowsOfAnotherConnectionAfterRefresh() {
+    const QString path = m_dir.filePath("shared.sqlite");
+    Connection reader, writer;
+    QVERIFY(reader.openSqlite(path, true));
+    QVERIFY(fill(reader, 25));
+    QVERIFY(writer.openSqlite(path));
+    PagedQueryModel m(reader);
+    m.setBlockSize(10);
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    m.sort(0, Qt::DescendingOrder);
+    QCOMPARE(m.rowKey(0).toInt(), 25);
+    QVERIFY(writer.exec("INSERT INTO t (id, s) VALUES (26, 'nuova'), (27, 'nuova')"));
+    QVERIFY(writer.exec("DELETE FROM t WHERE id = 1"));
+    QCOMPARE(m.rowKey(0).toInt(), 25); // read before, still held
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    QVERIFY(m.refresh());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(m.rowCount(), 26);
+    QCOMPARE(m.rowKey(0).toInt(), 27);
+    QCOMPARE(m.rowKey(25).toInt(), 2);
+}
+
+void TstPagedModel::badQueriesAreReported() {
+    Connection c;
+    QVERIFY(c.openSqlite(m_dir.filePath("bad.sqlite"), true));
+    QVERIFY(fill(c, 5));
+    PagedQueryModel m(c);
+    QVERIFY(!m.setQuery("SELECT nothing FROM nowhere"));
+    QVERIFY(!m.lastError().isEmpty());
+    QCOMPARE(m.rowCount(), 0);
+    QVERIFY(!m.setQuery("SELECT id FROM t", {}, 3));
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    // A sort column that is not in the result sorts by the key.
+    m.sort(9, Qt::DescendingOrder);
+    QCOMPARE(m.sortColumn(), -1);
+    QCOMPARE(m.rowKey(0).toInt(), 5);
+    // A broken filter is an error, not an empty list passed off as the result.
+    QVERIFY(!m.setFilter({"no_such_column = ?", {1}}));
+    QVERIFY(m.hadError());
+    // Reading fails once the table is gone; nothing is made up.
+    QVERIFY(m.setFilter({}));
+    QVERIFY(c.exec("DROP TABLE t"));
+    m.setCacheBlocks(1);
+    QVERIFY(m.rowValues(0).isEmpty());
+    QVERIFY(m.hadError());
+}
+
+QTEST_GUILESS_MAIN(TstPagedModel)
+#include "tst_pagedmodel.moc"

@@ -1,0 +1,85 @@
+#include "TestWorld.h"
+#include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QtTest>
+#include <optional>
+
+using vlt::db::Connection;
+using vlt::db::QueuedWriteTransaction;
+
+class TstQueuedWrite : public QObject {
+    Q_OBJECT
+private slots:
+    void busyPastTheBound();
+    void turnsInOrderOfArrival();
+};
+
+// Waiting in the queue or on a writer outside it ends at the bound, with
+// nothing begun; once the writer is done the turn comes.
+void TstQueuedWrite::busyPastTheBound() {
+    TestWorld w;
+    Connection a, b;
+    QVERIFY(a.openSqlite(w.file("q.sqlite"), true) && a.exec("CREATE TABLE t (x INTEGER)"));
+    QVERIFY(b.openSqlite(a.fileName(), false, 50));
+    for (int caso = 0; caso < 2; ++caso) {
+        std::optional<QueuedWriteTransaction> primo;
+        if (caso == 0)
+            QVERIFY(primo.emplace(a).active());
+        else
+            QVERIFY(a.beginImmediate());
+        QueuedWriteTransaction secondo(b, 200);
+        QVERIFY(secondo.busy());
+        QVERIFY(secondo.waitedMs() >= 200);
+        QVERIFY(!b.inTransaction());
+        if (caso == 0)
+            QVERIFY(primo->commit());
+        else
+            QVERIFY(a.commit());
+        QueuedWriteTransaction terzo(b, 200);
+        QVERIFY(terzo.active());
+        QVERIFY(b.exec("INSERT INTO t VALUES (1)") && terzo.commit());
+    }
+    QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 2);
+}
+
+// Writers that arrive while the file is held write in the order they came.
+void TstQueuedWrite::turnsInOrderOfArrival() {
+    TestWorld w;
+    Connection a;
+    QVERIFY(a.openSqlite(w.file("q.sqlite"), true) && a.exec("CREATE TABLE t (x INTEGER)"));
+    QMutex m;
+    QList<int> ordine;
+    std::optional<QueuedWriteTransaction> primo;
+    QVERIFY(primo.emplace(a).active());
+    QList<QThread *> fili;
+    for (int i = 1; i <= 4; ++i) {
+        QThread *t = QThread::create([&, i] {
+            Connection c;
+            if (!c.openSqlite(a.fileName()))
+                return;
+            QueuedWriteTransaction tx(c, 10000);
+            if (!tx.active())
+                return;
+            QMutexLocker l(&m);
+            ordine << i;
+            c.exec("INSERT INTO t VALUES (?)", {i});
+            tx.commit();
+        });
+        t->start();
+        fili << t;
+        QTest::qWait(100); // this one is in the queue before the next comes
+    }
+    QVERIFY(primo->commit());
+    for (QThread *t : fili) {
+        QVERIFY(t->wait(20000));
+        delete t;
+    }
+    QCOMPARE(ordine, QList<int>({1, 2, 3, 4}));
+    QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 4);
+}
+
+QTEST_GUILESS_MAIN(TstQueuedWrite)
+#include "tst_queuedwrite.moc"
