@@ -1,22 +1,33 @@
 #include "app/settings/frmImpostazioniDataBase.h"
 
 #include "app/settings/ControlliCartelle.h"
+#include "app/settings/PannelloServerDatabase.h"
 #include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace vlt;
 
 frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
     : FinestraCartella(LeggiStringaLingua("IM02"), LeggiStringaLingua("1009"), parent) {
     txtDatabase = casella();
+    pannelloServer = new PannelloServerDatabase(qobject_cast<QVBoxLayout *>(layout()), lblSelezionaUtente,
+                                                {lblSelezionaUtente, txtDatabase, cmdSfogliaDocumenti});
     Form_Load(Stato().CartellaDatabase);
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {
+    if (pannelloServer->server()) {
+        if (pannelloServer->conferma())
+            accept();
+        return;
+    }
     const QString text = txtDatabase->text();
     switch (ControllaCartellaDatabase(text)) {
     case EsitoCartella::Vuota:
@@ -37,5 +48,6 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("DataBase"), text);
         Stato().CartellaDatabase = text;
     }
+    pannelloServer->conferma();
     accept();
 }

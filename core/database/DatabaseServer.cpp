@@ -1,6 +1,7 @@
 #include "core/database/DatabaseServer.h"
 
 #include "core/database/DatabaseSchema.h"
+#include "core/database/SchemaUpgrade.h"
 #include "core/text/Language.h"
 #include "platform/db/Schema.h"
 #include "platform/db/ServerProbe.h"
@@ -149,7 +150,14 @@ OpenError ApriDatabaseServer(Connection &c, const ImpostazioniDataBase &i, QStri
     if (e == OpenError::None && vuoto && creaSeVuoto) {
         QString errore;
         // Another computer may be first: then its base is the one to use.
-        if (!CreaDatabaseBase(c, &errore) && !HaTabelleBase(vlt::db::SchemaReader(c).tables())) {
+        // A new database is brought up to date at once: there is nothing to
+        // report as updated.
+        if (CreaDatabaseBase(c, &errore)) {
+            const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+            if (!esito.completato)
+                errore = esito.errore;
+        }
+        if (!errore.isEmpty() && !HaTabelleBase(vlt::db::SchemaReader(c).tables())) {
             if (messaggio)
                 *messaggio = conNome("DB06", DescrizioneServer(i)) + QLatin1Char('\n') + errore;
             e = OpenError::CannotOpen;

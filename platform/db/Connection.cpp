@@ -217,6 +217,7 @@ bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
 }
 
 void Connection::close() {
+    forgetPrepared();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -228,44 +229,90 @@ void Connection::close() {
     m_inTransaction = false;
 }
 
-bool Connection::exec(const QString &sql, const QVariantList &params) {
-    m_rowsAffected = 0;
+namespace {
+
+constexpr std::size_t kMaxPrepared = 200;
+
+bool startsWithWord(const QString &sql, std::initializer_list<const char *> words) {
+    const QStringView t = QStringView(sql).trimmed();
+    for (const char *w : words)
+        if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Connection::forgetPrepared() {
+    m_prepared.clear();
+    m_direct.reset();
+}
+
+QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
     if (!isOpen()) {
         setError(QStringLiteral("connection closed"), 0);
-        return false;
+        return nullptr;
     }
     ++m_statements;
-    QSqlQuery q(database());
+    // A kept statement may read columns a change of the schema has moved.
+    if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"}))
+        forgetPrepared();
     // PostgreSQL prepares only queries and changes of rows: statements
     // without values (BEGIN, CREATE, ALTER, SET) run as they are.
-    const bool direct = params.isEmpty() && m_dialect == Dialect::PostgreSQL;
-    if (direct ? !q.exec(sql) : (!q.prepare(sql) || !bindAll(q, params) || !q.exec())) {
-        setError(q.lastError());
-        return false;
+    if (m_dialect == Dialect::PostgreSQL && params.isEmpty() &&
+        !startsWithWord(sql, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})) {
+        m_direct = std::make_unique<QSqlQuery>(database());
+        if (!m_direct->exec(sql)) {
+            setError(m_direct->lastError());
+            return nullptr;
+        }
+        return m_direct.get();
     }
-    m_rowsAffected = q.numRowsAffected();
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_prepared.size() >= kMaxPrepared)
+            forgetPrepared();
+        auto q = std::make_unique<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            setError(q->lastError());
+            return nullptr;
+        }
+        it = m_prepared.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery *q = it->second.get();
+    bindAll(*q, params);
+    if (!q->exec()) {
+        setError(q->lastError());
+        m_prepared.erase(it); // prepared again next time
+        return nullptr;
+    }
+    return q;
+}
+
+bool Connection::exec(const QString &sql, const QVariantList &params) {
+    m_rowsAffected = 0;
+    QSqlQuery *q = run(sql, params);
+    if (!q)
+        return false;
+    m_rowsAffected = q->numRowsAffected();
     // PostgreSQL's driver asks the server for lastval(), whose failure
     // would spoil an open transaction.
-    m_lastInsertId = m_dialect == Dialect::SQLite ? q.lastInsertId() : QVariant();
+    m_lastInsertId = m_dialect == Dialect::SQLite ? q->lastInsertId() : QVariant();
+    q->finish();
     setError(QString(), 0);
     return true;
 }
 
 Recordset Connection::query(const QString &sql, const QVariantList &params) {
-    if (!isOpen()) {
-        setError(QStringLiteral("connection closed"), 0);
+    QSqlQuery *q = run(sql, params);
+    if (!q)
         return Recordset();
-    }
-    ++m_statements;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-        setError(q.lastError());
-        return Recordset();
-    }
-    Recordset rs = Recordset::fromQuery(q);
-    if (q.lastError().isValid()) {
-        setError(q.lastError());
+    Recordset rs = Recordset::fromQuery(*q);
+    const QSqlError e = q->lastError();
+    q->finish();
+    if (e.isValid()) {
+        setError(e);
         return Recordset();
     }
     setError(QString(), 0);
@@ -275,22 +322,16 @@ Recordset Connection::query(const QString &sql, const QVariantList &params) {
 QVariant Connection::scalar(const QString &sql, const QVariantList &params, bool *ok) {
     if (ok)
         *ok = false;
-    if (!isOpen()) {
-        setError(QStringLiteral("connection closed"), 0);
+    QSqlQuery *q = run(sql, params);
+    if (!q)
         return {};
-    }
-    ++m_statements;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-        setError(q.lastError());
-        return {};
-    }
     QVariant v;
-    if (q.next())
-        v = storedValue(q.value(0));
-    if (q.lastError().isValid()) {
-        setError(q.lastError());
+    if (q->next())
+        v = storedValue(q->value(0));
+    const QSqlError e = q->lastError();
+    q->finish();
+    if (e.isValid()) {
+        setError(e);
         return {};
     }
     if (ok)

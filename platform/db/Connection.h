@@ -8,6 +8,11 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <map>
+#include <memory>
+
+class QSqlQuery;
+
 namespace vlt::db {
 
 class Recordset;
@@ -101,7 +106,11 @@ public:
 private:
     void setError(const QString &text, int native, const QString &sqlState = {});
     void setError(const QSqlError &e);
-    bool prepareSqlite();
+    // Runs a statement; the query holds its results until finish(), nullptr
+    // on failure. Statements with values are prepared once per connection
+    // and kept, by their text.
+    QSqlQuery *run(const QString &sql, const QVariantList &params);
+    void forgetPrepared();
 
     QString m_name;
     QString m_fileName;
@@ -114,6 +123,8 @@ private:
     QVariant m_lastInsertId;
     bool m_inTransaction = false;
     qint64 m_statements = 0;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    std::unique_ptr<QSqlQuery> m_direct;
 };
 
 // A value as read back, the same on both engines: a date or date-time the

@@ -91,6 +91,22 @@ OpenError probeServer(const ServerAddress &a, QString *serverText) {
     return usedPassword ? OpenError::WrongPassword : OpenError::Refused;
 }
 
+ServerAddress serverAddressFromText(const QString &text) {
+    ServerAddress a;
+    for (const QString &p : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = p.section(QLatin1Char('='), 0, 0), value = p.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host"))
+            a.host = value;
+        else if (key == QLatin1String("port"))
+            a.port = value.toInt();
+        else if (key == QLatin1String("dbname"))
+            a.database = value;
+        else if (key == QLatin1String("user"))
+            a.user = value;
+    }
+    return a;
+}
+
 QString passwordFilePath() {
     const QString env = qEnvironmentVariable("PGPASSFILE");
     return env.isEmpty() ? QDir::homePath() + QStringLiteral("/.pgpass") : env;

@@ -14,6 +14,10 @@ namespace vlt::db {
 // reason, with the server's own text in *serverText (never the password).
 OpenError probeServer(const ServerAddress &address, QString *serverText = nullptr);
 
+// The address in a "host=... port=... dbname=... user=..." text (the client
+// library's form; other keys and the password are not read).
+ServerAddress serverAddressFromText(const QString &text);
+
 // Where the client library looks for passwords: $PGPASSFILE or ~/.pgpass.
 QString passwordFilePath();
 

@@ -187,10 +187,12 @@ void TstPostgres::emptyDatabaseIsPreparedOnce() {
     QCOMPARE(ApriDatabaseServer(a, i, &messaggio), OpenError::None);
     QCOMPARE(ApriDatabaseServer(b, i, &messaggio), OpenError::None);
     QCOMPARE(a.scalar("SELECT count(*) FROM Utenti").toInt(), 1);
+    // Made current at once: the start's upgrade has nothing to do or say.
+    QCOMPARE(b.scalar("SELECT count(*) FROM StatoProtocollo").toInt(), 9);
     vlt::dialogs::Script s;
-    QVERIFY(AggiornaDBAVersioneCorrente(a));
-    QVERIFY(!AggiornaDBAVersioneCorrente(b)); // already current
-    QCOMPARE(s.shown().size(), 1);
+    QVERIFY(!AggiornaDBAVersioneCorrente(a));
+    QVERIFY(!AggiornaDBAVersioneCorrente(b));
+    QVERIFY(s.shown().isEmpty());
     QCOMPARE(ProvaConnessioneServer(i, &messaggio), EsitoProvaServer::Pronto);
     QCOMPARE(messaggio, LeggiStringaLingua("PG08").replace("[F]", DescrizioneServer(i)));
 }

@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include "platform/db/ServerProbe.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QtGlobal>
@@ -65,20 +67,7 @@ bool DatabaseDiProvaSuServer() {
 }
 
 ServerAddress ServerDiProva() {
-    ServerAddress a;
-    const QStringList parti = qEnvironmentVariable("VELTRONA_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &p : parti) {
-        const QString chiave = p.section(QLatin1Char('='), 0, 0), valore = p.section(QLatin1Char('='), 1);
-        if (chiave == QLatin1String("host"))
-            a.host = valore;
-        else if (chiave == QLatin1String("port"))
-            a.port = valore.toInt();
-        else if (chiave == QLatin1String("dbname"))
-            a.database = valore;
-        else if (chiave == QLatin1String("user"))
-            a.user = valore;
-    }
-    return a;
+    return vlt::db::serverAddressFromText(qEnvironmentVariable("VELTRONA_TEST_PG"));
 }
 
 QString NuovoDatabaseSulServer(const QString &modello) {

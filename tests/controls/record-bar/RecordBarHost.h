@@ -30,7 +30,8 @@ using namespace vlt::rekalon;
 inline const QString kSep = QString(QChar(0x00B8));
 
 inline QString shareDir() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../share"));
+    // Not from __FILE__: with ccache's base folder it is relative to the build.
+    return QStringLiteral(VELTRONA_SOURCE_DIR "/share");
 }
 
 // Every question answered Yes.
