@@ -17,6 +17,17 @@
 
 using namespace vlt;
 
+namespace {
+// A box owned by the window, so it opens in front of it (the window stays on top).
+int avviso(QWidget *finestra, const QString &testo, int stile) {
+    QObject *prima = dialogs::parentWindow();
+    dialogs::setParentWindow(finestra);
+    const int risposta = dialogs::MsgBox(testo, stile, kTitoloProgramma);
+    dialogs::setParentWindow(prima);
+    return risposta;
+}
+} // namespace
+
 PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *primaDellaCartella,
                                                const QList<QWidget *> &cartella)
     : QObject(colonna), m_cartella(cartella) {
@@ -99,7 +110,10 @@ void PannelloServerDatabase::aggiornaAbilitazione() {
 }
 
 void PannelloServerDatabase::cmdSfogliaPassword_Click() {
+    QObject *prima = dialogs::parentWindow();
+    dialogs::setParentWindow(fraServer->window());
     const QString file = dialogs::openFile(LeggiStringaLingua("PG18"), txtFilePassword->text());
+    dialogs::setParentWindow(prima);
     if (!file.isEmpty())
         txtFilePassword->setText(file);
 }
@@ -108,7 +122,7 @@ void PannelloServerDatabase::cmdProva_Click() {
     QString messaggio;
     const bool riuscita = ProvaConnessioneServer(impostazioni(), &messaggio) != EsitoProvaServer::Errore;
     lblEsito->setText(messaggio);
-    dialogs::MsgBox(messaggio, riuscita ? dialogs::Information : dialogs::Exclamation, kTitoloProgramma);
+    avviso(fraServer->window(), messaggio, riuscita ? dialogs::Information : dialogs::Exclamation);
 }
 
 bool PannelloServerDatabase::conferma() {
@@ -121,7 +135,7 @@ bool PannelloServerDatabase::conferma() {
     QString messaggio;
     if (ProvaConnessioneServer(i, &messaggio) == EsitoProvaServer::Errore) {
         lblEsito->setText(messaggio);
-        dialogs::MsgBox(messaggio, dialogs::Exclamation, kTitoloProgramma);
+        avviso(fraServer->window(), messaggio, dialogs::Exclamation);
         return false;
     }
     SalvaImpostazioniDataBase(i);
