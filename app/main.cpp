@@ -1,18 +1,14 @@
 #include "app/main-window/Main.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    // Qt's own buttons (Yes, No, Abort...) in the desktop's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    // Qt's own buttons and dialogs in the program's language, beside its texts.
+    if (!InstallaTraduzioneQt())
+        qWarning("Qt's own texts stay untranslated for the language \"%s\"", qPrintable(LinguaCorrente()));
     // The one connection of the run: opened by the road, handed to the
     // windows, closed at shutdown.
     vlt::db::Connection conn;

@@ -1,7 +1,9 @@
 // Fingerprint of a large document against the system's sha1sum on the same
 // file, side by side; the fingerprint must run at two thirds of its speed at
-// least. Size in MB from VELTRONA_BENCH_MB (default 200).
+// least, by the median of five repetitions. Size in MB from VELTRONA_BENCH_MB
+// (default 200).
 
+#include "MedianReporter.h"
 #include "core/files/FileFingerprint.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -44,21 +45,8 @@ void BM_Sha1sum(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * g_size);
 }
 
-BENCHMARK(BM_FingerPrintFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// Keeps the wall time of each benchmark for the comparison at the end.
-class Registro : public benchmark::ConsoleReporter {
-public:
-    Registro() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_FingerPrintFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
 
 bool scriviFile(const QString &path, qint64 size) {
     QFile f(path);
@@ -98,12 +86,12 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    Registro registro;
-    benchmark::RunSpecifiedBenchmarks(&registro);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double ourMs = registro.ms["BM_FingerPrintFile"];
-    const double toolMs = registro.ms["BM_Sha1sum"];
+    const double ourMs = reporter.median("BM_FingerPrintFile");
+    const double toolMs = reporter.median("BM_Sha1sum");
     if (ourMs <= 0 || toolMs <= 0)
         return 0;                        // a filter left one of the two out
     const double ratio = toolMs / ourMs; // our speed over the tool's

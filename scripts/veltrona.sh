@@ -7,25 +7,25 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELTRONA_BUILD_DIR:-$root/build}"
-# ccache (when present) shares objects between checkouts of the tree.
-export CCACHE_BASEDIR="$root"
 
 # Debian packages the build, the program and the tests need.
 packages=(
   cmake g++ ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsqlite3-dev libpq-dev postgresql
-  libsodium-dev libgmime-3.0-dev libxlsxwriter-dev
+  libsodium-dev libgmime-3.0-dev libxlsxwriter-dev libzip-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
+  qpdf poppler-utils
 )
 
 install_missing() {
-  local missing=()
+  local installed missing=()
+  # One query for the whole list (packages never seen are simply not listed).
+  installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+                awk '$1 == "ii" { printf "%s ", $2 }') "
   for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
+    [[ "$installed" == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
@@ -35,14 +35,23 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Builds the given targets (all when none). The build tree configures itself
+# once; after that Ninja reruns CMake when a CMakeLists.txt changes or a
+# source or header is added or removed (the source globs are CONFIGURE_DEPENDS),
+# and AUTOMOC then sees the new headers.
 do_build() {
   install_missing
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  # Ninja reruns moc only for headers it saw before: a header added since
-  # (a new window) would be missed and the link would fail. Make every moc
-  # step look again; unchanged files are not compiled again.
-  find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  cmake --build "$build" -j"$(nproc)"
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  elif [ ! -f "$build/.moc-follows-sources" ]; then
+    # A tree made before the moc steps followed the source lists: one full
+    # moc pass, once.
+    find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  fi
+  touch "$build/.moc-follows-sources"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 }
 
 # A throw-away PostgreSQL server for the tests: its own folder, a free port
@@ -96,7 +105,8 @@ case "${1:-}" in
   build)
     do_build ;;
   run)
-    do_build
+    # Only the program: the tests and benchmarks are built by "test".
+    do_build veltrona
     shift
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display found: starting the program on a virtual screen (Xvfb)."

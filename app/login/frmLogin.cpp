@@ -34,8 +34,9 @@ QString titoloAvviso() {
 } // namespace
 
 frmLogin::frmLogin(vlt::db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
+    // Not "stay on top": its own boxes must come in front of it.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+                   Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -113,6 +114,7 @@ void frmLogin::CambiaLingua() {
 }
 
 void frmLogin::Form_Load() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     lblPassword->setText(QStringLiteral("-"));
     CambiaLingua();
     lblAdmin->clear();
@@ -172,6 +174,8 @@ void frmLogin::Form_Load() {
 }
 
 void frmLogin::Form_Activate() {
+    raise();
+    activateWindow();
     txtPassword->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -219,6 +223,7 @@ void frmLogin::txtPassword_KeyPress() {
 }
 
 void frmLogin::cmdOK_Click() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     if (cmbUtente->currentText() == LeggiStringaLingua("0039")) {
         vlt::dialogs::MsgBox(LeggiStringaLingua("0395"), vlt::dialogs::Exclamation, titoloAvviso());
         cmbUtente->setFocus();
@@ -310,6 +315,7 @@ bool frmLogin::CambiaPasswordConsegna(int IDUtente) {
 }
 
 void frmLogin::cmdAnnulla_Click() {
+    vlt::dialogs::ParentWindowScope boxes(this);
     if (vlt::dialogs::MsgBox(LeggiStringaLingua("0392"), vlt::dialogs::YesNo | vlt::dialogs::Question,
                              kTitoloProgramma) == vlt::dialogs::No)
         return;

@@ -3,7 +3,10 @@
 #include "core/startup/RunState.h"
 #include "core/files/ShellOpen.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 void ApriSitoWebProgramma(QWidget *owner) { ApriConShell(owner, QStringLiteral("http://") + kSitoWebProgramma); }
 
@@ -19,4 +22,26 @@ QLabel *CreaLogoProgramma(QWidget *parent) {
     logo->setAlignment(Qt::AlignCenter);
     logo->setCursor(Qt::PointingHandCursor);
     return logo;
+}
+
+QIcon IconaProgramma() {
+    QIcon icona;
+    for (int lato : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap p(lato, lato);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x1f, 0x4e, 0x79));
+        g.drawRoundedRect(QRectF(0, 0, lato, lato), lato / 6.0, lato / 6.0);
+        QFont f = g.font();
+        f.setBold(true);
+        f.setPixelSize(int(lato * 0.72));
+        g.setFont(f);
+        g.setPen(Qt::white);
+        g.drawText(QRect(0, 0, lato, lato), Qt::AlignCenter, QStringLiteral("V"));
+        g.end();
+        icona.addPixmap(p);
+    }
+    return icona;
 }

@@ -9,6 +9,7 @@ inline const QString kVersioneProgramma = QStringLiteral("4.1.0");
 inline const QString kSitoWebProgramma = QStringLiteral("www.veltrona.example");
 inline const QString kEmailAssistenza = QStringLiteral("assistenza@veltrona.example");
 
+class QIcon;
 class QWidget;
 class QLabel;
 
@@ -16,3 +17,5 @@ class QLabel;
 void ApriSitoWebProgramma(QWidget *owner);
 // The product logo, as a label that reports clicks through its linkActivated signal.
 QLabel *CreaLogoProgramma(QWidget *parent);
+// The program's window icon, drawn at the sizes desktops ask for.
+QIcon IconaProgramma();

@@ -79,6 +79,12 @@ void Main(db::Connection &conn) {
         if (ProgrammaTerminato())
             return;
         PreparaCartella(s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche);
+    } else if (EsisteFile(s.CartellaDocumenti)) {
+        // A first start cut short after the folder was stored; a folder not
+        // there (a drive not mounted) is not made here.
+        const QString pratiche = s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche;
+        if (!EsisteFile(pratiche))
+            PreparaCartella(pratiche);
     }
     s.CartellaDocumenti = TogliSeparatoreFinale(s.CartellaDocumenti);
     s.CartellaTemp.clear();
@@ -96,6 +102,7 @@ void Main(db::Connection &conn) {
             return;
     }
     s.CartellaDatabase = NormalizzaCartellaDatabase(s.CartellaDatabase);
+    RimuoviResiduiCreazione(s.CartellaDatabase);
     ImpostaConnessioneDaChiudere(&conn);
     // The office's shared server when the settings name it (its window may
     // be asked for again), else the database file in the folder.
@@ -133,7 +140,10 @@ void Main(db::Connection &conn) {
     QString notaNumerazione;
     if (!AllineaNumerazione(conn, &notaNumerazione) || !notaNumerazione.isEmpty())
         qWarning("numbering: %s", qPrintable(notaNumerazione));
-    s.NumeroProtocolli = ContaProtocolli(conn);
+    bool letti = false;
+    s.NumeroProtocolli = ContaProtocolli(conn, &letti);
+    if (!letti && !SegnalaLetturaFallita(conn, QStringLiteral("Main ")))
+        return;
     s.LogOperazioniAttivo =
         Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
 

@@ -1,30 +1,418 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 
-#include "core/startup/RunState.h"
-#include "core/startup/Startup.h"
+#include "core/backup/Backup.h"
+
+#include "app/main-window/DatiProdotto.h"
+#include "app/main-window/frmInformazioni.h"
+#include "core/files/DocumentiRecord.h"
+#include "core/notifications/NotificheDovute.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
+#include "core/shell/GeometriaFinestra.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
+#include "core/text/Language.h"
+#include "platform/clipboard/ClipboardFiles.h"
+#include "platform/dialogs/Dialogs.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSessionManager>
 #include <QStackedWidget>
+#include <QTimer>
 
-mdiFrmPrincipale::mdiFrmPrincipale(vlt::db::Connection &conn, QWidget *parent)
-    : QMainWindow(parent), m_conn(conn) {
-    setWindowTitle(kTitoloProgramma);
-    // The pending collections exist before any section window opens.
-    Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();
-    Stato().UtentiDaSegnalare = std::make_shared<collUtenti>();
-    Stato().UtentiDaSegnalarePratica = std::make_shared<collUtenti>();
+using namespace vlt;
+
+mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &sezioni, QWidget *parent)
+    : QMainWindow(parent), m_conn(conn), m_registro(sezioni) {
+    setObjectName(QStringLiteral("mdiFrmPrincipale"));
+    // The backup on exit is the database job of the utilities, with its rotation.
+    EseguiBackup = [this](const QString &) { EseguiBackUp(m_conn); };
+    // Global menu bars of some desktops handle top-level actions badly.
+    menuBar()->setNativeMenuBar(false);
+    for (int i = 1; i <= kNumeroSezioni; ++i) {
+        m_mnu[i] = menuBar()->addAction(QString());
+        m_mnu[i]->setObjectName(QStringLiteral("mnu%1").arg(i));
+        connect(m_mnu[i], &QAction::triggered, this, [this, i] { ClickSuMenu(i); });
+    }
+    CreaMenuFile();
     m_sezioni = new QStackedWidget(this);
     setCentralWidget(m_sezioni);
-    resize(1024, 768);
+
+    tmrNotificheNonLette = new QTimer(this);
+    tmrNotificheNonLette->setInterval(1000);
+    connect(tmrNotificheNonLette, &QTimer::timeout, this, &mdiFrmPrincipale::tmrNotificheNonLette_Timer);
+    m_controllo = std::make_unique<ControlloNotifiche>(static_cast<OspiteControlloNotifiche &>(*this));
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &mdiFrmPrincipale::FineSessione);
+    MDIForm_Load();
+}
+
+mdiFrmPrincipale::~mdiFrmPrincipale() { ChiudiSezioni(); }
+
+void mdiFrmPrincipale::MDIForm_Load() {
+    setWindowIcon(IconaProgramma());
+    ImpostaCaptionMenuContestuali();
+    StatoProgramma &s = Stato();
+    s.ColoreSfondoForm = QColor(248, 248, 248);
+    s.ColoreCampoConsultazione = s.ColoreSfondoForm;
+    s.ColoreCampoModificabile = QColor(255, 255, 255);
+    s.ColoreCampoAttivo = QColor(192, 255, 255);
+    RipristinaPosizioneFinestra();
+    s.DestinatariProtocollo = std::make_shared<collDestinatari>();
+    s.UtentiDaSegnalare = std::make_shared<collUtenti>();
+    s.UtentiDaSegnalarePratica = std::make_shared<collUtenti>();
+    // The user's options (and with them the check's period) before the
+    // first section opens.
+    CaricaImpostazioniUtente(m_conn, s.IDUtenteCorrente, m_opzioniUtente);
+    ClickSuMenu(1);
+    tmrNotificheNonLette->start();
+}
+
+// --- Captions and title ------------------------------------------------------
+
+void mdiFrmPrincipale::CambiaTitolo(const QString &sezione) {
+    setWindowTitle(ComponiTitolo(sezione, GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"),
+                                                        QStringLiteral("Titolo")),
+                                 Stato().UserIDCorrente));
+}
+
+void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {
+    for (int i = 1; i <= kNumeroSezioni; ++i) {
+        const QString caption = CaptionSezione(NomeSezioneDaPosizione(i));
+        if (!caption.isEmpty())
+            m_mnu[i]->setText(caption);
+    }
+}
+
+void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
+    CambiaTitolo(QString());
+    ImpostaCaptionMenuSezioni();
+    auto testo = [this](const char *voce, const QString &t) {
+        if (QAction *a = m_voci.value(QLatin1String(voce)))
+            a->setText(t);
+    };
+    testo("mnuNuovo", LeggiStringaLingua("0465"));
+    testo("mnuNuovoPratica", LeggiStringaLingua("0465"));
+    testo("mnuModello", LeggiStringaLingua("MD04"));
+    testo("mnuDoc", LeggiStringaLingua("MD05"));
+    testo("mnuXls", LeggiStringaLingua("MD06"));
+    testo("mnuTxt", LeggiStringaLingua("MD07"));
+    testo("mnuCartellaProtocollo", LeggiStringaLingua("MD08"));
+    testo("mnuCopiaProtocollo", LeggiStringaLingua("MD09"));
+    testo("mnuIncollaProtocollo", LeggiStringaLingua("MD10"));
+    for (const auto &[pratica, protocollo] :
+         {std::pair{"mnuDocPratica", "mnuDoc"}, {"mnuXlsPratica", "mnuXls"}, {"mnuTxtPratica", "mnuTxt"},
+          {"mnuCartella", "mnuCartellaProtocollo"}, {"mnuCopia", "mnuCopiaProtocollo"},
+          {"mnuIncolla", "mnuIncollaProtocollo"}})
+        testo(pratica, m_voci.value(QLatin1String(protocollo))->text());
+}
+
+// --- Sections ----------------------------------------------------------------
+
+void mdiFrmPrincipale::mnuEnable(bool abilita) {
+    for (int i : {1, 2, 5, 4, 3, 6, 7})
+        m_mnu[i]->setEnabled(abilita);
+}
+
+void mdiFrmPrincipale::ClickSuMenu(int posizione) {
+    const QString chiave = NomeSezioneDaPosizione(posizione);
+    if (chiave.isEmpty())
+        return;
+    if (chiave == kSezioneInfo) {
+        // The about box leaves the menus and the title as they are.
+        frmInformazioni f(this);
+        f.exec();
+        return;
+    }
+    mnuEnable(false);
+    ApriSezione(chiave);
+    for (int i = 1; i < kNumeroSezioni; ++i)
+        m_mnu[i]->setEnabled(i != posizione);
+    CambiaTitolo(m_mnu[posizione]->text());
+}
+
+void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
+    FinestraSezione *f = m_finestre.value(chiave);
+    if (!f) {
+        const RegistroSezioni::Fabbrica fabbrica = m_registro.fabbrica(chiave);
+        f = fabbrica ? fabbrica(*this) : nullptr;
+        if (!f)
+            f = new SezioneNonDisponibile(chiave);
+        m_finestre.insert(chiave, f);
+        m_ordineCaricamento << chiave;
+        m_sezioni->addWidget(f);
+    }
+    // One page is shown; the others stay loaded behind it.
+    m_sezioni->setCurrentWidget(f);
+    if (SezioneConAttivazione(chiave))
+        f->frmActivate();
+}
+
+QString mdiFrmPrincipale::SezioneCorrente() const {
+    auto *f = qobject_cast<FinestraSezione *>(m_sezioni->currentWidget());
+    return f ? f->ChiaveSezione() : QString();
+}
+
+void mdiFrmPrincipale::ClickSuMenuProtocollo() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneProtocollo)); }
+void mdiFrmPrincipale::ClickSuMenuAnagrafica() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneAnagrafica)); }
+void mdiFrmPrincipale::ClickSuMenuPratiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezionePratiche)); }
+void mdiFrmPrincipale::ClickSuMenuNotifiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche)); }
+
+void mdiFrmPrincipale::MDIForm_Resize() {
+    for (const QString &chiave : kOrdineRidimensionamento)
+        if (FinestraSezione *f = m_finestre.value(chiave))
+            f->frmResize();
+}
+
+void mdiFrmPrincipale::resizeEvent(QResizeEvent *e) {
+    QMainWindow::resizeEvent(e);
+    MDIForm_Resize();
+}
+
+void mdiFrmPrincipale::ImpostaLimitazioniInBaseAPermessi() {
+    for (const QString &chiave : kOrdinePermessi)
+        if (FinestraSezione *f = m_finestre.value(chiave))
+            f->ImpostaLimitazioniInBaseAPermessi();
+}
+
+void mdiFrmPrincipale::ChiudiSezioni() {
+    // The last loaded first, while the connection is still open.
+    while (!m_ordineCaricamento.isEmpty()) {
+        FinestraSezione *f = m_finestre.take(m_ordineCaricamento.takeLast());
+        delete f;
+    }
+}
+
+// --- Geometry ----------------------------------------------------------------
+
+void mdiFrmPrincipale::RipristinaPosizioneFinestra() {
+    // The smallest window: 10140 twips wide, a client area 8475 twips high.
+    setMinimumSize(kLarghezzaMinimaTwips / kTwipsPerPixel,
+                   kAltezzaMinimaClientTwips / kTwipsPerPixel + menuBar()->sizeHint().height());
+    const QScreen *schermo = screen() ? screen() : QGuiApplication::primaryScreen();
+    const GeometriaFinestra g = LeggiGeometriaFinestra(schermo ? schermo->availableGeometry() : QRect());
+    resize(g.rettangolo.size());
+    move(g.rettangolo.topLeft());
+    if (g.massimizzata)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void mdiFrmPrincipale::MemorizzaPosizioneFinestra() {
+    MemorizzaGeometriaFinestra(QRect(pos(), size()), isMaximized(), isMinimized());
+}
+
+// --- Exit --------------------------------------------------------------------
+
+SequenzaUscita mdiFrmPrincipale::CreaSequenzaUscita() {
+    SequenzaUscita u;
+    u.sezioni = [this] {
+        QList<SezioneConModificheInSospeso *> out;
+        for (const QString &chiave : kOrdineModificheInSospeso)
+            if (auto *s = dynamic_cast<SezioneConModificheInSospeso *>(m_finestre.value(chiave)))
+                out << s;
+        return out;
+    };
+    u.memorizzaGeometria = [this] { MemorizzaPosizioneFinestra(); };
+    u.eseguiBackup = EseguiBackup;
+    return u;
+}
+
+SequenzaUscita::Esito mdiFrmPrincipale::MDIForm_QueryUnload() {
+    const SequenzaUscita::Esito esito = CreaSequenzaUscita().Esegui();
+    if (esito == SequenzaUscita::Esito::FermatiSullaCartellaBackup) {
+        ClickSuMenu(PosizioneDaNomeSezione(kSezioneOpzioniEUtility));
+        if (auto *s = dynamic_cast<SezioneConCartellaBackup *>(m_finestre.value(kSezioneOpzioniEUtility)))
+            s->FuocoSuPercorsoBackup();
+    }
+    return esito;
 }
 
 void mdiFrmPrincipale::closeEvent(QCloseEvent *e) {
+    // The shutdown closes every window: then nothing more is asked.
+    const bool chiusuraProgramma = ChiusuraProgrammaInCorso();
+    if (!m_uscitaInCorso && !chiusuraProgramma && MDIForm_QueryUnload() != SequenzaUscita::Esito::Prosegui) {
+        e->ignore();
+        return;
+    }
     e->accept();
+    Termina(!chiusuraProgramma);
+}
+
+void mdiFrmPrincipale::Termina(bool chiudiProgramma) {
+    if (m_terminata)
+        return;
+    m_terminata = true;
+    m_uscitaInCorso = true;
+    tmrNotificheNonLette->stop();
     Stato().DestinatariProtocollo.reset();
     Stato().UtentiDaSegnalare.reset();
     Stato().UtentiDaSegnalarePratica.reset();
-    // Closing the main window ends the run.
-    ChiudiProgramma();
+    ChiudiSezioni();
+    if (chiudiProgramma)
+        ChiudiProgramma();
 }
+
+void mdiFrmPrincipale::FineSessione(QSessionManager &manager) {
+    if (m_uscitaInCorso)
+        return;
+    if (!manager.allowsInteraction()) {
+        // Nothing may be asked: keep at least the window's place.
+        MemorizzaPosizioneFinestra();
+        return;
+    }
+    const SequenzaUscita::Esito esito = MDIForm_QueryUnload();
+    manager.release();
+    if (esito != SequenzaUscita::Esito::Prosegui) {
+        manager.cancel();
+        return;
+    }
+    m_uscitaInCorso = true;
+    Termina(true);
+}
+
+// --- Unread-notification check -----------------------------------------------
+
+void mdiFrmPrincipale::tmrNotificheNonLette_Timer() { m_controllo->Tick(); }
+
+bool mdiFrmPrincipale::SezioneAttiva() const {
+    if (SezioneAttivaFn)
+        return SezioneAttivaFn();
+    return QApplication::activeWindow() == this && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && !SezioneCorrente().isEmpty();
+}
+
+bool mdiFrmPrincipale::NotificheAttive() const { return SezioneCorrente() == kSezioneNotifiche; }
+
+int mdiFrmPrincipale::ContaNotificheDovute() {
+    const int utente = Stato().IDUtenteCorrente;
+    return NumeroProtocolliNonLetti(m_conn, utente) + NumeroPraticheNonLette(m_conn, utente);
+}
+
+void mdiFrmPrincipale::AggiornaNotificheRicevute() {
+    if (auto *n = dynamic_cast<SezioneNotificheRicevute *>(m_finestre.value(kSezioneNotifiche)))
+        n->VisualizzaNotificheRicevute();
+}
+
+void mdiFrmPrincipale::ApriNotificheNonLette() {
+    ClickSuMenuNotifiche();
+    if (auto *n = dynamic_cast<SezioneNotificheRicevute *>(m_finestre.value(kSezioneNotifiche)))
+        n->MostraNotificheNonLette();
+}
+
+void mdiFrmPrincipale::AttivaTimer(bool attivo) {
+    if (attivo && !tmrNotificheNonLette->isActive())
+        tmrNotificheNonLette->start();
+    else if (!attivo)
+        tmrNotificheNonLette->stop();
+}
+
+// --- Document-file menus -----------------------------------------------------
+
+void mdiFrmPrincipale::CreaMenuFile() {
+    auto voce = [this](QMenu *menu, const char *nome, const std::function<void(DocumentiRecord &)> &comando) {
+        QAction *a = menu->addAction(QString());
+        a->setObjectName(QLatin1String(nome));
+        m_voci.insert(QLatin1String(nome), a);
+        if (comando)
+            connect(a, &QAction::triggered, this, [this, comando] { EseguiSuDocumenti(comando); });
+        return a;
+    };
+    auto separatore = [this](QMenu *menu, const char *nome) {
+        QAction *a = menu->addSeparator();
+        a->setObjectName(QLatin1String(nome));
+        m_voci.insert(QLatin1String(nome), a);
+        return a;
+    };
+    auto sottomenu = [this](QMenu *menu, const char *nome) {
+        QMenu *m = menu->addMenu(QString());
+        m->menuAction()->setObjectName(QLatin1String(nome));
+        m_voci.insert(QLatin1String(nome), m->menuAction());
+        return m;
+    };
+    auto copia = [](DocumentiRecord &d) { CopiaFileSelezionati(d); };
+    auto incolla = [](DocumentiRecord &d) { IncollaFile(d); };
+    auto cartella = [](DocumentiRecord &d) { d.CreaSottoCartella(); };
+    auto txt = [](DocumentiRecord &d) { NuovoFileDiTesto(d); };
+    auto doc = [](DocumentiRecord &d) { NuovoDocumento(d); };
+    auto xls = [](DocumentiRecord &d) { NuovoFoglioDiCalcolo(d); };
+
+    // The two menus share their items, under their own names.
+    struct NomiMenu {
+        const char *menu, *nuovo, *doc, *xls, *txt, *cartella, *sep, *copia, *incolla;
+    };
+    auto menuFile = [&](const NomiMenu &n, bool conModello) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(n.menu));
+        QMenu *nuovo = sottomenu(menu, n.nuovo);
+        if (conModello)
+            voce(nuovo, "mnuModello", [this](DocumentiRecord &d) { mnuModello_Click(d); });
+        voce(nuovo, n.doc, doc);
+        voce(nuovo, n.xls, xls);
+        voce(nuovo, n.txt, txt);
+        voce(nuovo, n.cartella, cartella);
+        separatore(menu, n.sep);
+        voce(menu, n.copia, copia)->setVisible(false);
+        QAction *incollaVoce = voce(menu, n.incolla, incolla);
+        incollaVoce->setVisible(false);
+        incollaVoce->setEnabled(false);
+        return menu;
+    };
+    m_mnuFile = menuFile({"mnuFile", "mnuNuovo", "mnuDoc", "mnuXls", "mnuTxt", "mnuCartellaProtocollo", "mnuSep",
+                          "mnuCopiaProtocollo", "mnuIncollaProtocollo"},
+                         true);
+    m_mnuFilePratica = menuFile({"mnuFilePratica", "mnuNuovoPratica", "mnuDocPratica", "mnuXlsPratica",
+                                 "mnuTxtPratica", "mnuCartella", "mnuSepPratica", "mnuCopia", "mnuIncolla"},
+                                false);
+    m_voci.value(QStringLiteral("mnuNuovoPratica"))->setVisible(false);
+    separatore(m_mnuFilePratica, "mnuSepPratica1")->setVisible(false);
+    QAction *email = voce(m_mnuFilePratica, "mnuInviaViaEmail", [](DocumentiRecord &d) {
+        if (!d.InviaEmail())
+            dialogs::MsgBox(LeggiStringaLingua("MW01"), dialogs::Information, kTitoloProgramma);
+    });
+    email->setText(QStringLiteral("Invia via email"));
+    email->setVisible(false);
+}
+
+void mdiFrmPrincipale::EseguiSuDocumenti(const std::function<void(DocumentiRecord &)> &comando) {
+    if (m_documenti)
+        comando(*m_documenti);
+}
+
+QMenu *mdiFrmPrincipale::PreparaMenuFile(DocumentiRecord &documenti, bool pratica) {
+    m_documenti = &documenti;
+    const bool selezione = !documenti.FileSelezionati().isEmpty();
+    QStringList incollabili;
+    const bool appunti = clipboard::ClipboardPasteFiles(incollabili) > 0;
+    auto v = [this](const char *nome) { return m_voci.value(QLatin1String(nome)); };
+    if (pratica) {
+        v("mnuNuovoPratica")->setVisible(true);
+        v("mnuSepPratica")->setVisible(false);
+        v("mnuCopia")->setVisible(selezione);
+        v("mnuIncolla")->setVisible(!selezione);
+        v("mnuIncolla")->setEnabled(appunti);
+        v("mnuSepPratica1")->setVisible(selezione);
+        v("mnuInviaViaEmail")->setVisible(selezione);
+        return m_mnuFilePratica;
+    }
+    v("mnuNuovo")->setVisible(true);
+    v("mnuSep")->setVisible(false);
+    v("mnuModello")->setVisible(!documenti.PercorsoModello().isEmpty());
+    v("mnuCopiaProtocollo")->setVisible(selezione);
+    v("mnuIncollaProtocollo")->setVisible(!selezione);
+    v("mnuIncollaProtocollo")->setEnabled(appunti);
+    return m_mnuFile;
+}
+
+void mdiFrmPrincipale::MostraMenuFile(DocumentiRecord &documenti, bool pratica, const QPoint &posizioneGlobale) {
+    QMenu *menu = PreparaMenuFile(documenti, pratica);
+    menu->exec(posizioneGlobale);
+    // The panel may go away once its menu closed.
+    m_documenti = nullptr;
+}
+
+void mdiFrmPrincipale::mnuModello_Click(DocumentiRecord &documenti) { NuovoDocumentoDaModello(documenti); }

@@ -9,6 +9,9 @@
 EsitoCartella ControllaCartellaDocumenti(const QString &text) {
     if (text.trimmed().isEmpty())
         return EsitoCartella::Vuota;
+    // A relative path would follow whatever folder the program started in.
+    if (!QDir::isAbsolutePath(text.trimmed()))
+        return EsitoCartella::NonAssoluta;
     if (!EsisteFile(text))
         return EsitoCartella::NonEsiste;
     return EsitoCartella::Valida;

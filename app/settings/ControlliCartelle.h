@@ -3,9 +3,9 @@
 
 #include <QString>
 
-enum class EsitoCartella { Valida, Vuota, NonEsiste, SenzaDatabase };
+enum class EsitoCartella { Valida, Vuota, NonAssoluta, NonEsiste, SenzaDatabase };
 
-// A documents folder: not blank, an existing folder.
+// A documents folder: not blank, a full path (from "/"), an existing folder.
 EsitoCartella ControllaCartellaDocumenti(const QString &text);
 // A database folder: as above, and holding the database file.
 EsitoCartella ControllaCartellaDatabase(const QString &text);

@@ -20,8 +20,8 @@ using namespace vlt;
 
 FinestraCartella::FinestraCartella(const QString &promptText, const QString &browsePrompt, QWidget *parent)
     : QDialog(parent), m_browsePrompt(browsePrompt) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+    // Not "stay on top": the boxes this window opens must come in front of it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(LeggiStringaLingua("IM01") + QStringLiteral(" - ") + kTitoloProgramma);
 
     Picture1 = new QFrame(this);
@@ -67,7 +67,14 @@ void FinestraCartella::Form_Load(const QString &value) {
     CentraSulloSchermo(this);
 }
 
+void FinestraCartella::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    raise();
+    activateWindow();
+}
+
 void FinestraCartella::cmdSfogliaDocumenti_Click() {
+    dialogs::ParentWindowScope boxes(this);
     QString folder = SfogliaCartella(proprietarioSfoglia(), m_browsePrompt);
     if (folder.isEmpty())
         return;
@@ -79,11 +86,21 @@ void FinestraCartella::cmdSfogliaDocumenti_Click() {
 }
 
 void FinestraCartella::cmdAnnulla_Click() {
+    dialogs::ParentWindowScope boxes(this);
     if (dialogs::MsgBox(LeggiStringaLingua("0392"), dialogs::YesNo | dialogs::Question, kTitoloProgramma) !=
         dialogs::Yes)
         return;
     // Ends at once: no shutdown sequence, nothing stored.
     ChiudiConnessione();
     TerminaProgramma(0);
-    reject();
+    QDialog::reject();
+}
+
+void FinestraCartella::reject() {
+    // Closed by the shutdown itself: nothing left to ask.
+    if (ProgrammaTerminato()) {
+        QDialog::reject();
+        return;
+    }
+    cmdAnnulla_Click();
 }

@@ -24,8 +24,13 @@ public:
     void cmdAnnulla_Click();
     virtual void cmdOK_Click() = 0;
 
+    // Esc and the close button mean Cancel, with its question.
+    void reject() override;
+
 protected:
     FinestraCartella(const QString &promptKeyText, const QString &browsePrompt, QWidget *parent);
+    // Comes in front of the program's other windows when shown.
+    void showEvent(QShowEvent *e) override;
     void Form_Load(const QString &value);
     // Owner of the folder browser.
     virtual QWidget *proprietarioSfoglia() { return this; }

@@ -17,9 +17,14 @@ frmImpostazioni::frmImpostazioni(QWidget *parent)
 }
 
 void frmImpostazioni::cmdOK_Click() {
+    dialogs::ParentWindowScope boxes(this);
     switch (ControllaCartellaDocumenti(txtDocumenti->text())) {
     case EsitoCartella::Vuota:
         dialogs::MsgBox(LeggiStringaLingua("0989"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDocumenti->setFocus();
+        return;
+    case EsitoCartella::NonAssoluta:
+        dialogs::MsgBox(LeggiStringaLingua("CF01"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDocumenti->setFocus();
         return;
     case EsitoCartella::NonEsiste:

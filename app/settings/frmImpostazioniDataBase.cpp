@@ -5,8 +5,10 @@
 #include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -23,6 +25,7 @@ frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {
+    dialogs::ParentWindowScope boxes(this);
     if (pannelloServer->server()) {
         if (pannelloServer->conferma())
             accept();
@@ -34,12 +37,21 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         dialogs::MsgBox(LeggiStringaLingua("1005"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDatabase->setFocus();
         return;
+    case EsitoCartella::NonAssoluta:
+        dialogs::MsgBox(LeggiStringaLingua("CF01"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtDatabase->setFocus();
+        return;
     case EsitoCartella::NonEsiste:
         dialogs::MsgBox(LeggiStringaLingua("1007"), dialogs::Exclamation, kTitoloProgramma);
         return;
     case EsitoCartella::SenzaDatabase:
-        dialogs::MsgBox(LeggiStringaLingua("0016"), dialogs::Exclamation, kTitoloProgramma);
-        return;
+        // A new office has no database yet: one can be made here, once asked.
+        if (dialogs::MsgBox(LeggiStringaLingua("CF02").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
+                            dialogs::YesNo | dialogs::Question | dialogs::DefaultButton2,
+                            kTitoloProgramma) != dialogs::Yes ||
+            !CreaDatabaseIniziale(text))
+            return;
+        break;
     case EsitoCartella::Valida:
         break;
     }

@@ -165,7 +165,7 @@ QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *no
 }
 
 bool CreaDatabaseBase(Connection &c, QString *error) {
-    const QString password = HashPassword(PasswordConsegnaAmministratore());
+    const QString password = HashPasswordConsegna(PasswordConsegnaAmministratore());
     if (password.isEmpty()) {
         if (error)
             *error = QStringLiteral("cannot hash the administrator's password");
@@ -235,6 +235,12 @@ QString MessaggioAperturaDatabase(OpenError e, const QString &path) {
     case OpenError::WrongPassword:
         testo = LeggiStringaLingua("DB04");
         break;
+    case OpenError::Damaged:
+        testo = LeggiStringaLingua("AD01");
+        break;
+    case OpenError::NoPermission:
+        testo = LeggiStringaLingua("AD02");
+        break;
     }
     return testo.replace(QLatin1String("[F]"), QDir::toNativeSeparators(path));
 }
@@ -255,7 +261,9 @@ OpenError ApriDatabase(Connection &c, const QString &path, QString *messaggio, b
     vlt::db::SchemaReader schema(c);
     const QStringList tabelle = schema.tables();
     if (!c.lastError().isEmpty())
-        return esito(c.lastErrorWasBusy() ? OpenError::Locked : OpenError::CannotOpen);
+        return esito(c.lastErrorWasBusy()      ? OpenError::Locked
+                     : c.lastErrorWasCorrupt() ? OpenError::Damaged
+                                               : OpenError::CannotOpen);
     if (tabelle.isEmpty() && creaSeMancante) {
         QString errore;
         if (!CreaDatabaseBase(c, &errore)) {

@@ -103,7 +103,9 @@ QString MessaggioAperturaServer(OpenError e, const ImpostazioniDataBase &i, cons
     case OpenError::Locked:
         testo = conNome("DB03", dove);
         break;
-    case OpenError::ReadOnly:
+    case OpenError::ReadOnly: // a file's failures: not from a server
+    case OpenError::Damaged:
+    case OpenError::NoPermission:
     case OpenError::CannotOpen:
         testo = conNome("PG10", dove);
         dettaglio = true;

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -15,7 +16,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -95,6 +98,9 @@ public:
     ~CopiaControllata() { annulla(); }
 
     QString errore;
+    bool annullata = false;
+    // Told the bytes of each block written; false stops the copy.
+    std::function<bool(qint64)> avanzamento;
 
     // Makes the folder and its missing parents, remembering what it made.
     bool creaCartella(const QString &path) {
@@ -145,6 +151,11 @@ public:
             }
             h.addData(buf);
             copiati += buf.size();
+            if (avanzamento && !avanzamento(buf.size())) {
+                annullata = true;
+                errore = QStringLiteral("copy cancelled");
+                return false;
+            }
         }
         if (in.error() != QFileDevice::NoError) {
             errore = src + QStringLiteral(": ") + in.errorString();
@@ -269,6 +280,18 @@ bool spostaCartella(const QString &S, const QString &D) {
     return true;
 }
 
+// Bytes of the regular files below a folder.
+qint64 dimensioneAlbero(const QString &folder) {
+    qint64 totale = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        totale += it.fileInfo().size();
+    }
+    return totale;
+}
+
 std::unique_ptr<QTemporaryDir> &cartellaTempDellaSessione() {
     static std::unique_ptr<QTemporaryDir> d;
     return d;
@@ -352,6 +375,40 @@ QString NomeCartellaPraticaLibera(const QString &numeroPratica) {
         if (!occupato(base + nome))
             return nome;
     }
+}
+
+EsitoCopia CopiaAlberoCartella(const QString &source, const QString &destination,
+                               const std::function<bool(qint64, qint64)> &progress, QString *error) {
+    auto fallita = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return EsitoCopia::Fallita;
+    };
+    const QString s = senzaBarraFinale(source);
+    const QFileInfo origine(s);
+    if (s.isEmpty() || !origine.isDir())
+        return fallita(QStringLiteral("folder not found: %1").arg(source));
+    // A target inside the source would copy itself again on every run.
+    const QString cs = origine.canonicalFilePath();
+    const QString cd = QFileInfo(destination).absoluteFilePath();
+    const QString cdv = QFileInfo(destination).canonicalFilePath();
+    for (const QString &d : {cd, cdv})
+        if (!d.isEmpty() && (d == cs || d.startsWith(cs + QLatin1Char('/'))))
+            return fallita(QStringLiteral("%1 lies inside %2").arg(destination, source));
+    const qint64 totale = dimensioneAlbero(s);
+    qint64 fatti = 0;
+    CopiaControllata c;
+    if (progress) {
+        c.avanzamento = [&](qint64 n) { return progress(fatti += n, totale); };
+        if (!progress(0, totale))
+            return EsitoCopia::Annullata;
+    }
+    if (!c.preparaAlbero(s, destination) || !c.conferma()) {
+        if (error)
+            *error = c.errore;
+        return c.annullata ? EsitoCopia::Annullata : EsitoCopia::Fallita;
+    }
+    return EsitoCopia::Riuscita;
 }
 
 bool CopiaFile(const QString &source, const QString &destination) {
@@ -463,4 +520,85 @@ bool VerificaFileTrascinati(const QMimeData *data) {
             cartella = true;
     }
     return cartella;
+}
+
+namespace {
+// Gathers the copies of a file or a tree, leaving out the files the user
+// keeps; the sources copied are remembered for a move.
+bool preparaVoce(CopiaControllata &c, const QFileInfo &src, const QString &dst,
+                 const std::function<bool(const QString &)> &sostituisci, QStringList &copiati) {
+    if (src.isSymLink()) {
+        if (QFileInfo::exists(dst) || QFileInfo(dst).isSymLink()) {
+            if (!sostituisci(dst))
+                return true;
+        }
+        copiati << src.absoluteFilePath();
+        return c.preparaCollegamento(src.absoluteFilePath(), dst);
+    }
+    if (src.isDir()) {
+        if (!c.creaCartella(dst))
+            return false;
+        for (const QFileInfo &fi : QDir(src.absoluteFilePath()).entryInfoList(tutteLeVoci(), QDir::Name))
+            if (!preparaVoce(c, fi, dst + QLatin1Char('/') + fi.fileName(), sostituisci, copiati))
+                return false;
+        return true;
+    }
+    if (!src.isFile())
+        return true;
+    if (QFileInfo(dst).isFile() && !sostituisci(dst))
+        return true;
+    copiati << src.absoluteFilePath();
+    return c.preparaFile(src.absoluteFilePath(), dst);
+}
+} // namespace
+
+bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
+                         const std::function<bool(const QString &)> &sostituisci, QString *errore) {
+    auto fallisci = [&](const QString &perche) {
+        if (errore)
+            *errore = perche;
+        return false;
+    };
+    const QFileInfo src(sorgente);
+    if (!src.exists() && !src.isSymLink())
+        return fallisci(sorgente + QStringLiteral(": not found"));
+    const QString nome = src.fileName();
+    if (!ChiaveCartellaValida(nome) || !QFileInfo(cartella).isDir())
+        return fallisci(cartella + QStringLiteral(": not a folder"));
+    const QString dst = senzaBarraFinale(cartella) + QLatin1Char('/') + nome;
+    if (src.isDir() && !src.isSymLink()) {
+        const QString cs = src.canonicalFilePath();
+        const QString cc = QFileInfo(cartella).canonicalFilePath();
+        if (cc == cs || cc.startsWith(cs + QLatin1Char('/')))
+            return fallisci(sorgente + QStringLiteral(": a folder cannot go into itself"));
+    }
+    // A move to a name that is free is one rename when both are on one disk.
+    if (sposta && !QFileInfo::exists(dst) && !QFileInfo(dst).isSymLink()) {
+        std::error_code ec;
+        fs::rename(toFs(src.absoluteFilePath()), toFs(dst), ec);
+        if (!ec)
+            return true;
+    }
+    CopiaControllata c;
+    QStringList copiati;
+    if (!preparaVoce(c, src, dst, sostituisci, copiati) || !c.conferma())
+        return fallisci(c.errore);
+    if (sposta) {
+        for (const QString &f : std::as_const(copiati))
+            QFile::remove(f);
+        if (src.isDir() && !src.isSymLink()) {
+            // Folders left empty go; what the user kept stays with its folders.
+            QDirIterator it(src.absoluteFilePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            QStringList cartelle;
+            while (it.hasNext())
+                cartelle.prepend(it.next());
+            std::sort(cartelle.begin(), cartelle.end(),
+                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            for (const QString &d : std::as_const(cartelle))
+                QDir().rmdir(d);
+            QDir().rmdir(src.absoluteFilePath());
+        }
+    }
+    return true;
 }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 
 // Sub-folder of the documents root (and of the temporary folder) holding the
@@ -42,6 +44,17 @@ void EliminaFilePratica(const QString &K);
 // followed by "(n)" with the first n whose folder does not exist yet.
 QString NomeCartellaPraticaLibera(const QString &numeroPratica);
 
+enum class EsitoCopia { Riuscita, Fallita, Annullata };
+
+// Copies the content of folder source into destination (made when missing):
+// files of the same name are replaced, files only in the destination stay.
+// Every file is copied under a temporary name and checked before any is put
+// in place, so a failed or cancelled copy leaves no half file under a real
+// name. progress(done, total) follows the bytes copied; false cancels. A
+// destination inside the source is refused.
+EsitoCopia CopiaAlberoCartella(const QString &source, const QString &destination,
+                               const std::function<bool(qint64, qint64)> &progress, QString *error);
+
 // Copies a file, replacing the destination; false (after a message) when the
 // destination is not there afterwards.
 bool CopiaFile(const QString &source, const QString &destination);
@@ -66,3 +79,13 @@ bool VerificaScritturaCartella(const QString &folder);
 
 // True when the dropped items include a folder.
 bool VerificaFileTrascinati(const QMimeData *data);
+
+// Copies a file or a folder (with its content) into cartella under its own
+// name, or moves it there with sposta. A file that is already there is
+// replaced only when sostituisci (given the destination path) says yes; the
+// copies of one item are put in place together, and a moved source goes
+// only once its copies arrived intact. A folder is never copied into itself.
+// False when anything could not be copied (errore tells what).
+bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
+                         const std::function<bool(const QString &destinazione)> &sostituisci,
+                         QString *errore = nullptr);

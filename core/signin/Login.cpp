@@ -102,7 +102,12 @@ bool AmministratoreConPasswordConsegna(vlt::db::Connection &c) {
     if (consegna.isEmpty())
         return false;
     QVariant stored = c.scalar(QStringLiteral("SELECT Password FROM Utenti WHERE IDUtente = ?"), {1});
-    return !stored.isNull() && passwordCorrisponde(stored.toString(), consegna);
+    if (stored.isNull())
+        return false;
+    // Decided without hashing: the delivery hash carries its own mark; an
+    // older database may still keep the password in clear.
+    const QString s = stored.toString();
+    return IsPasswordHash(s) ? IsHashPasswordConsegna(s) : ugualiTempoCostante(s, consegna);
 }
 
 EsitoNuovaPassword ControllaNuovaPassword(const QString &nuova, const QString &conferma) {

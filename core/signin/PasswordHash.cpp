@@ -4,23 +4,47 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace {
 bool sodiumReady() {
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
+
+// Interactive limits keep a sign-in well under a second on a clerk's PC.
+std::atomic<unsigned long long> g_opslimit{crypto_pwhash_OPSLIMIT_INTERACTIVE};
+std::atomic<size_t> g_memlimit{crypto_pwhash_MEMLIMIT_INTERACTIVE};
 } // namespace
+
+PasswordHashCost PasswordHashCost::interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+PasswordHashCost PasswordHashCost::minimum() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+void setPasswordHashCost(PasswordHashCost cost) {
+    g_opslimit.store(cost.opslimit);
+    g_memlimit.store(cost.memlimit);
+}
+
+PasswordHashCost passwordHashCost() {
+    return {g_opslimit.load(), g_memlimit.load()};
+}
 
 QString HashPassword(const QString &password) {
     if (!sodiumReady())
         return {};
     QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    // Interactive limits keep a sign-in well under a second on a clerk's PC.
-    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
+    const PasswordHashCost cost = passwordHashCost();
+    const bool ok = crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                                      cost.opslimit, cost.memlimit) == 0;
     sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
+    if (!ok)
+        return {};
     return QString::fromLatin1(out);
 }
 
@@ -36,7 +60,60 @@ bool VerificaHashPassword(const QString &password, const QString &storedHash) {
     return ok;
 }
 
+namespace {
+// Salt of the delivery password's hash: it marks the hash, so that telling
+// whether the administrator still has it needs no hashing. The password is
+// shown in the login window anyway; its salt guards nothing.
+constexpr char kSaleConsegna[] = "VeltronaConsegna";
+static_assert(sizeof kSaleConsegna - 1 == crypto_pwhash_SALTBYTES);
+
+QByteArray base64SenzaPadding(const unsigned char *data, size_t size) {
+    QByteArray out(int(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)), '\0');
+    sodium_bin2base64(out.data(), size_t(out.size()), data, size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    out.truncate(int(qstrlen(out.constData())));
+    return out;
+}
+
+QString saleConsegnaCodificato() {
+    return QString::fromLatin1(
+        base64SenzaPadding(reinterpret_cast<const unsigned char *>(kSaleConsegna), crypto_pwhash_SALTBYTES));
+}
+} // namespace
+
+QString HashPasswordConsegna(const QString &password) {
+    if (!sodiumReady())
+        return {};
+    QByteArray pw = password.toUtf8();
+    unsigned char hash[32];
+    const PasswordHashCost cost = passwordHashCost();
+    const unsigned long long ops = cost.opslimit;
+    const size_t mem = cost.memlimit;
+    const bool ok = crypto_pwhash(hash, sizeof hash, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                                  reinterpret_cast<const unsigned char *>(kSaleConsegna), ops, mem,
+                                  crypto_pwhash_ALG_ARGON2ID13) == 0;
+    sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
+    if (!ok)
+        return {};
+    // The encoded form libsodium writes and reads back.
+    return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$%3$%4")
+        .arg(mem / 1024)
+        .arg(ops)
+        .arg(saleConsegnaCodificato(), QString::fromLatin1(base64SenzaPadding(hash, sizeof hash)));
+}
+
+bool IsHashPasswordConsegna(const QString &stored) {
+    return IsPasswordHash(stored) && stored.section(QLatin1Char('$'), 4, 4) == saleConsegnaCodificato();
+}
+
 QString PasswordConsegnaAmministratore() {
-    return vlt::settings::machineValue(QStringLiteral("Settings"), QStringLiteral("PasswordConsegna"),
-                                       QStringLiteral("admin"));
+    static const QString kPredefinita = QStringLiteral("admin");
+    const QString v = vlt::settings::machineValue(QStringLiteral("Settings"), QStringLiteral("PasswordConsegna"),
+                                                  kPredefinita);
+    // A password of blanks could never be typed at sign-in.
+    if (v.trimmed().isEmpty()) {
+        qWarning("Settings/PasswordConsegna is empty in %s: the default delivery password is used",
+                 qPrintable(vlt::settings::machineFile()));
+        return kPredefinita;
+    }
+    return v;
 }

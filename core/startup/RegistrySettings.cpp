@@ -2,6 +2,8 @@
 
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
@@ -12,9 +14,10 @@
 
 namespace {
 
+bool g_scritturaSegnalata = false;
+
 // Error numbers of the settings routines' failure box.
 constexpr int kErroreLettura = 1;
-constexpr int kErroreScrittura = 2;
 
 QString sezioneDaChiave(const QString &keyPath) {
     QStringList parts = QString(keyPath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -64,10 +67,19 @@ bool leggiEsecuzioneAutomatica(QString &program) {
 
 void SaveSettingReg(const QString &app, const QString &section, const QString &name, const QString &text) {
     Q_UNUSED(app); // machine.ini is the program's own key
-    if (!vlt::settings::setMachineValue(section, name, text))
-        MostraErrore(QStringLiteral("SaveSettingReg "), kErroreScrittura,
-                     QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(vlt::settings::machineFile())));
+    if (vlt::settings::setMachineValue(section, name, text))
+        return;
+    const QString file = QDir::toNativeSeparators(vlt::settings::machineFile());
+    qWarning("SaveSettingReg: %s/%s not written to %s", qPrintable(section), qPrintable(name), qPrintable(file));
+    // One message a run: the next writes fail for the same reason.
+    if (g_scritturaSegnalata)
+        return;
+    g_scritturaSegnalata = true;
+    vlt::dialogs::MsgBox(LeggiStringaLingua("CF03").replace(QLatin1String("[F]"), file),
+                         vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
+
+void AzzeraAvvisoImpostazioni() { g_scritturaSegnalata = false; }
 
 QString GetSettingReg(const QString &app, const QString &section, const QString &name) {
     Q_UNUSED(app);

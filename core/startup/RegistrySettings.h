@@ -11,8 +11,11 @@ enum class RadiceRegistro { CurrentUser, LocalMachine };
 // Key path that names the run-at-start entry of the current user.
 inline const QString kChiaveEsecuzioneAutomatica = QStringLiteral("autostart");
 
-// Writes a machine-wide text value; a failure shows the "0024" error box.
+// Writes a machine-wide text value. A failure is logged and told once a run,
+// in the program's language, with the settings file's path.
 void SaveSettingReg(const QString &app, const QString &section, const QString &name, const QString &text);
+// A new run in the same process (tests) is told again.
+void AzzeraAvvisoImpostazioni();
 // Reads a machine-wide text value; "" when missing or unreadable (the latter
 // with the "0024" error box).
 QString GetSettingReg(const QString &app, const QString &section, const QString &name);

@@ -2,6 +2,8 @@
 
 #include "core/database/DatabaseServer.h"
 #include "core/text/Language.h"
+#include "core/files/PartFile.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/database/SchemaUpgrade.h"
@@ -12,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QTemporaryFile>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace vlt;
 
@@ -26,6 +31,16 @@ const QString kCrLf = QStringLiteral("\n");
 QString unisci(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
 
 QString radiceUtente() { return unisci(QDir::homePath(), kCartellaProgrammaUtente); }
+
+// The nearest folder that exists on the way to path refuses this user new
+// entries: the failure is one of rights.
+bool permessoNegatoPerCreare(const QString &path) {
+    QFileInfo fi(QDir::cleanPath(QDir(path).absolutePath()));
+    while (!fi.exists() && !fi.isRoot() && fi.absolutePath() != fi.absoluteFilePath())
+        fi.setFile(fi.absolutePath());
+    return fi.isDir() && ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK | X_OK) != 0 &&
+           (errno == EACCES || errno == EPERM);
+}
 
 // Failures that are not about the file itself: trying again may help.
 bool erroreNonDelFile(db::OpenError e) {
@@ -50,8 +65,9 @@ QString CartellaDatabasePredefinita() { return unisci(radiceUtente(), kNomeCarte
 bool PreparaCartella(const QString &folder) {
     if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir())
         return true;
-    dialogs::MsgBox(LeggiStringaLingua("AV01") + kCrLf + QDir::toNativeSeparators(folder), dialogs::Exclamation,
-                    LeggiStringaLingua("0014"));
+    dialogs::MsgBox((permessoNegatoPerCreare(folder) ? LeggiStringaLingua("AD04") : LeggiStringaLingua("AV01")) + kCrLf +
+                        QDir::toNativeSeparators(folder),
+                    dialogs::Exclamation, LeggiStringaLingua("0014"));
     return false;
 }
 
@@ -73,35 +89,46 @@ QString TestoInfoDatabaseMancante() {
         .join(kCrLf);
 }
 
+int RimuoviResiduiCreazione(const QString &folder) {
+    return folder.isEmpty() ? 0 : RemoveStalePartFiles(folder, QFileInfo(kNomeFileDatabase).completeBaseName());
+}
+
 bool CreaDatabaseIniziale(const QString &folder) {
     if (!PreparaCartella(folder))
         return false;
+    RimuoviResiduiCreazione(folder);
     const QString target = unisci(folder, kNomeFileDatabase);
     if (QFileInfo::exists(target))
         return true;
     QString error;
     bool ok = false;
-    // Built under a name of its own and moved into place only when complete,
-    // so a failure never leaves a half-made database where the road looks.
-    QTemporaryFile tmp(unisci(folder, QStringLiteral(".VeltronaDB-XXXXXX.part")));
-    if (!tmp.open()) {
-        error = tmp.errorString();
+    // Built under a locked name of its own and moved into place only when
+    // complete: a failure never leaves a half-made database where the road
+    // looks, and a killed run leaves a file the next start knows to remove.
+    PartFile part(folder, QFileInfo(kNomeFileDatabase).completeBaseName());
+    if (!part.create()) {
+        if (part.errorNumber() == EACCES || part.errorNumber() == EPERM || part.errorNumber() == EROFS) {
+            dialogs::MsgBox(LeggiStringaLingua("AD03").replace(QLatin1String("[F]"), QDir::toNativeSeparators(folder)),
+                            dialogs::Exclamation, LeggiStringaLingua("0014"));
+            return false;
+        }
+        error = QString::fromLocal8Bit(std::strerror(part.errorNumber()));
     } else {
-        tmp.close();
         db::Connection c;
-        if (ApriDatabase(c, tmp.fileName(), &error, true) == db::OpenError::None) {
+        // Nobody uses the file before it is complete: no flush at each of the
+        // upgrade's steps, one at the end (moveTo) before it is moved in.
+        if (ApriDatabase(c, part.path(), &error, true) == db::OpenError::None &&
+            c.exec(QStringLiteral("PRAGMA synchronous = OFF"))) {
             // A new file has nothing to report as updated.
             const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
             ok = esito.completato;
             error = esito.errore;
         }
         c.close();
-        if (ok && !QFile::rename(tmp.fileName(), target)) {
+        if (ok && !part.moveTo(target)) {
             ok = false;
-            error = QStringLiteral("cannot rename to %1").arg(target);
+            error = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(part.errorNumber())));
         }
-        if (ok)
-            tmp.setAutoRemove(false);
     }
     if (!ok)
         dialogs::MsgBox(LeggiStringaLingua("AV02") + kCrLf + QDir::toNativeSeparators(folder) + kCrLf + error,
@@ -193,13 +220,32 @@ void ImpostaChiusuraFinestre(std::function<void()> chiudi) {
     g_chiudiFinestre = std::move(chiudi);
 }
 
+bool SegnalaLetturaFallita(db::Connection &conn, const QString &location) {
+    if (conn.lastErrorWasCorrupt()) {
+        // Working on would write onto damaged pages.
+        dialogs::MsgBox(MessaggioAperturaDatabase(db::OpenError::Damaged, conn.fileName()) + kCrLf +
+                            LeggiStringaLingua("0021"),
+                        dialogs::Critical, LeggiStringaLingua("0014"));
+        ChiudiProgramma();
+        return false;
+    }
+    MostraErrore(location, conn.lastNativeError(), conn.lastError());
+    return true;
+}
+
 void ChiudiConnessione() {
     if (g_connessioneAperta)
         g_connessioneAperta->close();
 }
 
+namespace {
+bool g_chiusuraInCorso = false;
+} // namespace
+
+bool ChiusuraProgrammaInCorso() { return g_chiusuraInCorso; }
+
 void ChiudiProgramma() {
-    static bool inCorso = false;
+    bool &inCorso = g_chiusuraInCorso;
     if (inCorso)
         return;
     inCorso = true;
@@ -227,6 +273,7 @@ bool ProgrammaTerminato() { return g_terminato; }
 int CodiceUscita() { return g_codiceUscita; }
 
 void AzzeraTerminazione() {
+    AzzeraAvvisoImpostazioni();
     g_terminato = false;
     g_codiceUscita = 0;
 }

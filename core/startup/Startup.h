@@ -27,8 +27,9 @@ QString NormalizzaCartellaDatabase(const QString &stored);
 QString CartellaDocumentiPredefinita();
 QString CartellaDatabasePredefinita();
 
-// Creates a folder with its parents. When it cannot, tells the user (with
-// the folder's path) and answers false.
+// Creates a folder with its parents (mode and group as the umask and the
+// parent folder give). When it cannot, tells the user (with the folder's
+// path, and whether rights are the reason) and answers false.
 bool PreparaCartella(const QString &folder);
 
 // The information texts of the first-run folder windows.
@@ -37,10 +38,14 @@ QString TestoInfoDatabase();
 QString TestoInfoDatabaseMancante();
 
 // First run: a new database file in the folder (which is created), made
-// from the base schema and brought to the current version. An existing file
-// is never touched. On failure nothing is left behind, the user is told why,
-// and the answer is false.
+// from the base schema and brought to the current version, with the mode a
+// new file of the user gets there. An existing file is never touched. On
+// failure nothing is left behind, the user is told why (rights named as
+// such), and the answer is false.
 bool CreaDatabaseIniziale(const QString &folder);
+// Removes what an interrupted creation left in the folder (files no running
+// program holds); answers how many files went.
+int RimuoviResiduiCreazione(const QString &folder);
 
 // Opens the database file in the folder, asking for another folder when the
 // file is missing or cannot be opened. True with the connection open and the
@@ -59,6 +64,11 @@ bool EsisteFile(const QString &path);
 int ContaProtocolli(vlt::db::Connection &c, bool *ok = nullptr);
 int ContaPratiche(vlt::db::Connection &c, bool *ok = nullptr);
 
+// Tells the user that a read at start failed on the connection. A damaged
+// database is named as such, with the advice to restore a copy, and the run
+// ends (false); any other failure shows the error box and the run goes on.
+bool SegnalaLetturaFallita(vlt::db::Connection &conn, const QString &location);
+
 // The connection shutdown closes: the one the start-up road opened (its
 // owner keeps it; null when none is open).
 void ImpostaConnessioneDaChiudere(vlt::db::Connection *c);
@@ -68,6 +78,8 @@ void ImpostaChiusuraFinestre(std::function<void()> chiudi);
 void ChiudiConnessione();
 // Shutdown: closes every window and the connection, then ends the run.
 void ChiudiProgramma();
+// True while the shutdown closes the windows: they close without asking.
+bool ChiusuraProgrammaInCorso();
 // Ends the run at once: the running event loops return and the start-up road
 // and main() stop at their next check.
 void TerminaProgramma(int code = 0);

@@ -7,6 +7,9 @@
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -48,6 +51,42 @@ QString LeggiStringaLingua(const QString &key) {
     if (r.folder() != dir)
         r.setFolder(dir);
     return r.LeggiStringaLingua(key);
+}
+
+QString LinguaCorrente() {
+    const QString dir = CartellaProgramma();
+    if (dir.isEmpty())
+        return {};
+    return vlt::lang::LeggiValoreFileLingua(dir + QStringLiteral("/LangSetting.ini"), QStringLiteral("Language"),
+                                            QStringLiteral("CurrentLanguage"), vlt::lang::ReaderRules())
+        .trimmed()
+        .toLower();
+}
+
+QString NomeTraduzioneQt(const QString &lingua) {
+    static const QHash<QString, QString> kTraduzioni{{QStringLiteral("italian"), QStringLiteral("qtbase_it")},
+                                                     {QStringLiteral("english"), QStringLiteral("qtbase_en")}};
+    return kTraduzioni.value(lingua.trimmed().toLower());
+}
+
+bool InstallaTraduzioneQt() {
+    static QTranslator *installata = nullptr;
+    if (installata) {
+        QCoreApplication::removeTranslator(installata);
+        delete installata;
+        installata = nullptr;
+    }
+    const QString nome = NomeTraduzioneQt(LinguaCorrente());
+    if (nome.isEmpty())
+        return false;
+    auto *t = new QTranslator;
+    if (!t->load(nome, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installata = t;
+    return true;
 }
 
 QString ChiaveFileLingua() {

@@ -16,6 +16,17 @@ QString LeggiStringaLingua(const QString &key);
 void ImpostaCartellaProgramma(const QString &dir);
 QString CartellaProgramma();
 
+// The language LangSetting.ini names ("italian", "english"), lower case;
+// empty when it names none.
+QString LinguaCorrente();
+// Qt's own translation for a language name: "qtbase_it", "qtbase_en"; empty
+// for a language Qt's texts are not matched to.
+QString NomeTraduzioneQt(const QString &lingua);
+// Loads Qt's own texts (standard buttons, file and folder dialogs) in the
+// program's language, replacing the ones loaded before; numbers and dates
+// keep the desktop's locale. False when the translation cannot be loaded.
+bool InstallaTraduzioneQt();
+
 // Keyword of the enciphered language values: machine setting
 // Settings/ChiaveFileLingua, by default the one the files were always made with.
 QString ChiaveFileLingua();

@@ -11,7 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace vlt::db {
 
@@ -23,6 +27,7 @@ constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
 constexpr int kSqliteNotADb = 26;
 constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
 
 // The one writer lock of a PostgreSQL database ("VLT" + 1).
 constexpr qint64 kWriterLockKey = 0x564C5401;
@@ -109,6 +114,10 @@ bool Connection::lastErrorWasBusy() const {
     return primary == kSqliteBusy || primary == kSqliteLocked;
 }
 
+bool Connection::lastErrorWasCorrupt() const {
+    return m_dialect == Dialect::SQLite && (m_lastNative & 0xff) == kSqliteCorrupt;
+}
+
 bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs) {
     close();
     m_openError = OpenError::None;
@@ -120,10 +129,22 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
         setError(QStringLiteral("file not found: %1").arg(path), 0);
         return false;
     }
-    if (fi.exists() && (!fi.isFile() || !fi.isReadable())) {
+    if (fi.exists() && !fi.isFile()) {
         m_openError = OpenError::CannotOpen;
-        setError(QStringLiteral("cannot read %1").arg(path), 0);
+        setError(QStringLiteral("not a file: %1").arg(path), 0);
         return false;
+    }
+    if (fi.exists()) {
+        // Opening tells a permission problem from the rest, as the user's own
+        // rights (and ACLs) decide it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int e = errno;
+            m_openError = (e == EACCES || e == EPERM) ? OpenError::NoPermission : OpenError::CannotOpen;
+            setError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))), 0);
+            return false;
+        }
+        ::close(fd);
     }
     // A read-only file (or folder, which SQLite needs for its journal) would
     // open but fail at the first write, half-way through some work.
@@ -160,6 +181,8 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
         int primary = m_lastNative & 0xff;
         if (primary == kSqliteNotADb || m_lastError.contains(QLatin1String("not a database")))
             m_openError = OpenError::NotADatabase;
+        else if (primary == kSqliteCorrupt)
+            m_openError = OpenError::Damaged;
         else if (primary == kSqliteBusy || primary == kSqliteLocked)
             m_openError = OpenError::Locked;
         else

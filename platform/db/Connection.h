@@ -22,7 +22,19 @@ enum class Dialect { SQLite, PostgreSQL };
 // Why opening failed, so the caller can pick the right message. The last
 // three come from a database server: nothing answers at the address, the
 // server turned the connection away, or it refused the password.
-enum class OpenError { None, Missing, NotADatabase, ReadOnly, Locked, CannotOpen, NoServer, Refused, WrongPassword };
+enum class OpenError {
+    None,
+    Missing,
+    NotADatabase,
+    ReadOnly,
+    Locked,
+    CannotOpen,
+    Damaged,
+    NoPermission,
+    NoServer,
+    Refused,
+    WrongPassword
+};
 
 // Where a PostgreSQL database is. An empty password lets the client library
 // look in ~/.pgpass (or $PGPASSFILE).
@@ -72,6 +84,8 @@ public:
     QString lastSqlState() const { return m_sqlState; }
     // The last failure was a wait for another writer that ran out.
     bool lastErrorWasBusy() const;
+    // The file's pages cannot be read as a database (SQLITE_CORRUPT).
+    bool lastErrorWasCorrupt() const;
 
     // Runs one statement; false on failure (lastError() tells why).
     bool exec(const QString &sql, const QVariantList &params = {});

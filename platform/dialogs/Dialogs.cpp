@@ -14,7 +14,6 @@ namespace {
 QString g_title = QStringLiteral("Veltrona");
 QPointer<QObject> g_parent;
 
-QWidget *parentWidget() { return qobject_cast<QWidget *>(g_parent.data()); }
 Script *g_script = nullptr;
 
 QMessageBox::Icon qtIcon(int icon) {
@@ -54,6 +53,18 @@ int escapeAnswer(int buttons) {
 }
 
 QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
+
+// The window a box is shown over: the one set, else the modal window that is
+// running, else the active one; its own window when a child widget was set.
+QWidget *owner() {
+    QWidget *w = qobject_cast<QWidget *>(g_parent.data());
+    if (!g_parent && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        w = QApplication::activeModalWidget();
+        if (!w)
+            w = QApplication::activeWindow();
+    }
+    return w ? w->window() : nullptr;
+}
 } // namespace
 
 void setDefaultTitle(const QString &title) { g_title = title; }
@@ -61,15 +72,18 @@ QString defaultTitle() { return g_title; }
 void setParentWindow(QObject *w) { g_parent = w; }
 QObject *parentWindow() { return g_parent; }
 
+ParentWindowScope::ParentWindowScope(QObject *w) : m_previous(g_parent) { g_parent = w; }
+ParentWindowScope::~ParentWindowScope() { g_parent = m_previous; }
+
 int MsgBox(const QString &text, int style, const QString &title) {
-    ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7};
+    ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7, owner()};
     if (g_script)
         return g_script->takeAnswer(b);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(b.title), qPrintable(text));
         return escapeAnswer(b.buttons);
     }
-    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, parentWidget());
+    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, qobject_cast<QWidget *>(b.parent));
     ButtonSet set = buttonsFor(b.buttons);
     int defIndex = (style & DefaultButton3) ? 2 : ((style & DefaultButton2) ? 1 : 0);
     for (int i = 0; i < set.list.size(); ++i) {
@@ -88,14 +102,14 @@ int MsgBox(const QString &text, int style, const QString &title) {
 namespace {
 QString askText(const QString &prompt, const QString &title, const QString &def, QLineEdit::EchoMode echo,
                 bool *cancelled) {
-    ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0};
+    ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0, owner()};
     bool c = false;
     QString out;
     if (g_script) {
         out = g_script->takeText(b, &c);
     } else {
         bool ok = false;
-        out = QInputDialog::getText(parentWidget(), b.title, prompt, echo, def, &ok);
+        out = QInputDialog::getText(qobject_cast<QWidget *>(b.parent), b.title, prompt, echo, def, &ok);
         c = !ok;
         if (c)
             out.clear();
@@ -115,33 +129,33 @@ QString PasswordBox(const QString &prompt, const QString &title, bool *cancelled
 }
 
 QString browseFolder(const QString &prompt, const QString &start) {
-    ShownBox b{Kind::Folder, prompt, g_title, 0, 0};
+    ShownBox b{Kind::Folder, prompt, g_title, 0, 0, owner()};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getExistingDirectory(parentWidget(), prompt, start);
+    return QFileDialog::getExistingDirectory(qobject_cast<QWidget *>(b.parent), prompt, start);
 }
 
 QString openFile(const QString &title, const QString &start, const QString &filter) {
-    ShownBox b{Kind::OpenFile, title, g_title, 0, 0};
+    ShownBox b{Kind::OpenFile, title, g_title, 0, 0, owner()};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(b.parent), title, start, filter);
 }
 
 QString saveFile(const QString &title, const QString &start, const QString &filter) {
-    ShownBox b{Kind::SaveFile, title, g_title, 0, 0};
+    ShownBox b{Kind::SaveFile, title, g_title, 0, 0, owner()};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);
         return c ? QString() : t;
     }
-    return QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
+    return QFileDialog::getSaveFileName(qobject_cast<QWidget *>(b.parent), title, start, filter);
 }
 
 // Scripts nest: an inner one (a helper answering its own boxes) hands the

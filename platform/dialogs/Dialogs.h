@@ -29,15 +29,31 @@ struct ShownBox {
     QString title;
     int icon = 0;    // Critical, Question, Exclamation, Information or 0
     int buttons = 0; // OKOnly ... RetryCancel
+    QObject *parent = nullptr; // the window the box was shown over (none: the screen)
 };
 
 // The title boxes get when the caller gives none.
 void setDefaultTitle(const QString &title);
 QString defaultTitle();
-// The window boxes speak for. An opaque handle here (the seam's users link no
-// widget module); the seam resolves it to the window it is.
+// The window boxes speak for: they show in front of it and it waits for them.
+// An opaque handle here (the seam's users link no widget module); the seam
+// resolves it to the window it is. Without one, boxes take the window in use
+// (the running modal window, else the active one).
 void setParentWindow(QObject *w);
 QObject *parentWindow();
+
+// Makes w the boxes' window for as long as it lives, then puts back the one
+// before. Window handlers open one before their boxes.
+class ParentWindowScope {
+public:
+    explicit ParentWindowScope(QObject *w);
+    ~ParentWindowScope();
+    ParentWindowScope(const ParentWindowScope &) = delete;
+    ParentWindowScope &operator=(const ParentWindowScope &) = delete;
+
+private:
+    QObject *m_previous;
+};
 
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
 // Text typed, or empty with *cancelled set when the box was cancelled.

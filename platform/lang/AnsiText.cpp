@@ -23,6 +23,33 @@ QString fromWindows1252(QByteArrayView bytes) {
     return out;
 }
 
+QByteArray htmlToWindows1252(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            out.append(char(c));
+            continue;
+        }
+        int byte = -1;
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] == c && c >= 0x100) {
+                byte = 0x80 + k;
+                break;
+            }
+        if (byte >= 0) {
+            out.append(char(byte));
+            continue;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text[++i].unicode());
+        out.append("&#" + QByteArray::number(uint(code)) + ';');
+    }
+    return out;
+}
+
 QString fromUtf8OrAnsi(QByteArrayView bytes) {
     // Stateless: a sequence cut at the end is an error, not pending input.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -13,4 +13,8 @@ QString fromWindows1252(QByteArrayView bytes);
 // otherwise Windows-1252.
 QString fromUtf8OrAnsi(QByteArrayView bytes);
 
+// Windows-1252 bytes of an HTML text; a character the code page lacks becomes
+// a numeric character reference ("&#8364;"), so nothing is lost.
+QByteArray htmlToWindows1252(QStringView text);
+
 } // namespace vlt::lang

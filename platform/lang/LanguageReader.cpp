@@ -3,7 +3,12 @@
 #include "platform/lang/AnsiText.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
+
+#include <atomic>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace vlt::lang {
 
@@ -12,21 +17,13 @@ namespace {
 // Calls fn with each line (without its LF or CRLF) until fn returns false.
 // An overlong line is cut and the rest of it skipped, so it cannot turn into
 // lines of its own.
-template <class F> void forEachLine(QIODevice &dev, F fn) {
-    while (!dev.atEnd()) {
-        QByteArray line = dev.readLine(kMaxLineBytes + 1);
-        if (line.isEmpty())
-            return; // read error
-        if (line.endsWith('\n')) {
-            line.chop(1);
-        } else if (!dev.atEnd()) {
-            QByteArray rest;
-            do
-                rest = dev.readLine(kMaxLineBytes + 1);
-            while (!rest.isEmpty() && !rest.endsWith('\n'));
-        }
-        if (line.size() > kMaxLineBytes)
-            line.truncate(kMaxLineBytes);
+template <class F> void forEachLine(QByteArrayView data, F fn) {
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype nl = data.indexOf('\n', pos);
+        const qsizetype end = nl < 0 ? data.size() : nl;
+        QByteArrayView line = data.sliced(pos, qMin(end - pos, kMaxLineBytes));
+        pos = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (!fn(line))
@@ -38,59 +35,237 @@ bool isQuoted(const QString &v) {
     return v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
 }
 
-QString readProfileValue(QIODevice &dev, const QString &section, const QString &key) {
-    QString result;
+// Profile reading. A trimmed line that starts with "[" is a section header.
+QString sectionName(const QString &header) {
+    const qsizetype close = header.lastIndexOf(u']');
+    return (close > 0 ? header.mid(1, close - 1) : header.mid(1)).trimmed();
+}
+
+// The key of a trimmed line in a section.
+QString profileKey(const QString &line) {
+    const qsizetype eq = line.indexOf(u'=');
+    return (eq < 0 ? line : line.left(eq)).trimmed();
+}
+
+// The value of a trimmed line in a section, as the profile read gives it.
+QString profileValue(const QString &line) {
+    const qsizetype eq = line.indexOf(u'=');
+    QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+    if (isQuoted(value))
+        value = value.mid(1, value.size() - 2);
+    value.truncate(kProfileValueMax);
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
+// Calls fn(line) for each trimmed line of the first section of that name.
+template <class F> void forEachSectionLine(QByteArrayView data, const QString &section, F fn) {
     bool inSection = false;
     bool sectionSeen = false;
-    forEachLine(dev, [&](const QByteArray &raw) {
+    forEachLine(data, [&](QByteArrayView raw) {
         const QString line = fromUtf8OrAnsi(raw).trimmed();
         if (line.startsWith(u'[')) {
             if (inSection)
                 return false; // only the first section of that name counts
-            const qsizetype close = line.lastIndexOf(u']');
-            const QString name = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).trimmed();
-            inSection = !sectionSeen && name.compare(section, Qt::CaseInsensitive) == 0;
+            inSection = !sectionSeen && sectionName(line).compare(section, Qt::CaseInsensitive) == 0;
             sectionSeen = sectionSeen || inSection;
             return true;
         }
-        if (!inSection)
+        return !inSection || fn(line);
+    });
+}
+
+QString readProfileValue(QByteArrayView data, const QString &section, const QString &key) {
+    QString result;
+    forEachSectionLine(data, section, [&](const QString &line) {
+        if (profileKey(line).compare(key, Qt::CaseInsensitive) != 0)
             return true;
-        const qsizetype eq = line.indexOf(u'=');
-        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
-        if (name.compare(key, Qt::CaseInsensitive) != 0)
-            return true;
-        QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        if (isQuoted(value))
-            value = value.mid(1, value.size() - 2);
-        value.truncate(kProfileValueMax);
-        const qsizetype nul = value.indexOf(QChar(0));
-        if (nul >= 0)
-            value.truncate(nul);
-        result = value;
+        result = profileValue(line);
         return false;
     });
     return result;
 }
 
-QString scanValue(QIODevice &dev, const QString &key, const ReaderRules &rules) {
-    QString result;
+// Line scan: the value on a line that starts with a key of keySize characters.
+QString scannedValue(const QString &line, qsizetype keySize, bool enciphered, const ReaderRules &rules) {
+    QString value = line.mid(keySize + 1);
+    if (rules.scanDropsQuotes && isQuoted(value))
+        value = value.mid(1, value.size() - 2);
+    return enciphered ? rules.decipher(value) : value;
+}
+
+// Calls fn(line, enciphered) for each line of a scanned file until fn returns false.
+template <class F> void forEachScannedLine(QByteArrayView data, const ReaderRules &rules, F fn) {
     bool enciphered = false;
-    forEachLine(dev, [&](const QByteArray &raw) {
+    forEachLine(data, [&](QByteArrayView raw) {
         const QString line = fromUtf8OrAnsi(raw);
         if (rules.decipher && line == kCipherMarker)
             enciphered = true;
+        return fn(line, enciphered);
+    });
+}
+
+QString scanValue(QByteArrayView data, const QString &key, const ReaderRules &rules) {
+    QString result;
+    forEachScannedLine(data, rules, [&](const QString &line, bool enciphered) {
         if (!line.startsWith(key))
             return true;
-        QString value = line.mid(key.size() + 1);
-        if (rules.scanDropsQuotes && isQuoted(value))
-            value = value.mid(1, value.size() - 2);
-        result = enciphered ? rules.decipher(value) : value;
+        result = scannedValue(line, key.size(), enciphered, rules);
         return false;
     });
     return result;
 }
 
+const QString kStrings = QStringLiteral("Strings");
+
+std::atomic<qint64> g_recheckMs{1000};
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const struct stat &st) {
+        FileStamp s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = st.st_mtim;
+        s.changed = st.st_ctim;
+        return s;
+    }
+    bool operator==(const FileStamp &o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const QByteArray &path) {
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? FileStamp::of(st) : FileStamp{};
+}
+
 } // namespace
+
+void setRecheckInterval(std::chrono::milliseconds interval) {
+    g_recheckMs.store(interval.count());
+}
+
+std::chrono::milliseconds recheckInterval() {
+    return std::chrono::milliseconds(g_recheckMs.load());
+}
+
+// A language file's texts as read once, with the stamp of the version read.
+// Small files keep the first value of each key in section [Strings]; larger
+// ones keep their lines, indexed by their first characters.
+class LanguageReader::KeptFile {
+public:
+    KeptFile(QString path, const ReaderRules &rules)
+        : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_rules(rules) {
+        load();
+    }
+
+    const QString &path() const { return m_path; }
+    bool exists() const { return m_stamp.exists; }
+
+    // Reads the file again when its stamp changed since the last look.
+    void refresh() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (now - m_checkedAt < recheckInterval())
+            return;
+        m_checkedAt = now;
+        if (!(stampOf(m_nativePath) == m_stamp))
+            load();
+    }
+
+    QString value(const QString &key) {
+        if (key.isEmpty())
+            return {};
+        if (m_profile)
+            return m_profileValues.value(key.toCaseFolded());
+        const std::optional<qsizetype> line = firstLineStartingWith(key);
+        if (!line)
+            return {};
+        return scannedValue(m_lines.at(*line), key.size(), m_enciphered.at(*line), m_rules);
+    }
+
+private:
+    void load() {
+        m_checkedAt = std::chrono::steady_clock::now();
+        m_stamp = {};
+        m_profile = true;
+        m_profileValues.clear();
+        m_lines.clear();
+        m_enciphered.clear();
+        m_prefixes.clear();
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            m_stamp = stampOf(m_nativePath); // an unreadable file is read again once it changes
+            return;
+        }
+        struct stat st;
+        if (::fstat(f.handle(), &st) == 0)
+            m_stamp = FileStamp::of(st);
+        const QByteArray bytes = f.readAll();
+        m_profile = bytes.size() <= kProfileSizeLimit;
+        if (m_profile) {
+            forEachSectionLine(bytes, kStrings, [&](const QString &line) {
+                const QString key = profileKey(line).toCaseFolded();
+                if (!m_profileValues.contains(key)) // the first line of a key wins
+                    m_profileValues.insert(key, profileValue(line));
+                return true;
+            });
+        } else {
+            forEachScannedLine(bytes, m_rules, [&](const QString &line, bool enciphered) {
+                m_lines.append(line);
+                m_enciphered.append(enciphered);
+                return true;
+            });
+        }
+    }
+
+    // The first line that starts with key, through an index of the lines'
+    // first key.size() characters built at the first key of that length.
+    std::optional<qsizetype> firstLineStartingWith(const QString &key) {
+        const qsizetype n = key.size();
+        auto it = m_prefixes.find(n);
+        if (it == m_prefixes.end()) {
+            QHash<QString, qsizetype> index;
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                if (m_lines.at(i).size() < n)
+                    continue;
+                const QString prefix = m_lines.at(i).left(n);
+                if (!index.contains(prefix))
+                    index.insert(prefix, i);
+            }
+            it = m_prefixes.insert(n, index);
+        }
+        const auto found = it->constFind(key);
+        if (found == it->constEnd())
+            return std::nullopt;
+        return *found;
+    }
+
+    QString m_path;
+    QByteArray m_nativePath;
+    const ReaderRules &m_rules;
+    FileStamp m_stamp;
+    std::chrono::steady_clock::time_point m_checkedAt;
+    bool m_profile = true;
+    QHash<QString, QString> m_profileValues; // by the key folded to one case
+    QList<QString> m_lines;
+    QList<bool> m_enciphered; // per line: below the marker line
+    QHash<qsizetype, QHash<QString, qsizetype>> m_prefixes;
+};
 
 ReaderRules ReaderRules::controlLibrary() {
     ReaderRules r;
@@ -105,16 +280,21 @@ QString LeggiValoreFileLingua(const QString &path, const QString &section, const
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    if (f.size() <= kProfileSizeLimit)
-        return readProfileValue(f, section, key);
-    return scanValue(f, key, rules);
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() <= kProfileSizeLimit)
+        return readProfileValue(bytes, section, key);
+    return scanValue(bytes, key, rules);
 }
 
 LanguageReader::LanguageReader(ReaderRules rules) : m_rules(std::move(rules)) {}
 
+LanguageReader::~LanguageReader() = default;
+
 void LanguageReader::setFolder(const QString &folder) {
     m_folder = folder;
     m_language.clear();
+    m_userFile.reset();
+    m_languageFile.reset();
 }
 
 void LanguageReader::CambiaLingua(const QString &folder) {
@@ -129,9 +309,20 @@ QString LanguageReader::folderPrefix() const {
 void LanguageReader::readLanguageName() {
     if (m_folder.isEmpty())
         return;
-    m_language =
+    const QString name =
         LeggiValoreFileLingua(folderPrefix() + QStringLiteral("LangSetting.ini"), QStringLiteral("Language"),
                               QStringLiteral("CurrentLanguage"), m_rules);
+    if (name != m_language)
+        m_languageFile.reset();
+    m_language = name;
+}
+
+QString LanguageReader::keptValue(std::unique_ptr<KeptFile> &file, const QString &name, const QString &key) {
+    if (!file)
+        file = std::make_unique<KeptFile>(folderPrefix() + name, m_rules);
+    else
+        file->refresh();
+    return file->value(key);
 }
 
 QString LanguageReader::LeggiStringaLingua(const QString &key) {
@@ -139,12 +330,10 @@ QString LanguageReader::LeggiStringaLingua(const QString &key) {
     if (!m_folder.isEmpty()) {
         if (m_language.isEmpty())
             readLanguageName();
-        const QString dir = folderPrefix();
-        const QString strings = QStringLiteral("Strings");
-        if (m_rules.userFile && QFileInfo::exists(dir + QStringLiteral("my.lng")))
-            text = LeggiValoreFileLingua(dir + QStringLiteral("my.lng"), strings, key, m_rules);
+        if (m_rules.userFile)
+            text = keptValue(m_userFile, QStringLiteral("my.lng"), key);
         if (text.isEmpty())
-            text = LeggiValoreFileLingua(dir + m_language + QStringLiteral(".lng"), strings, key, m_rules);
+            text = keptValue(m_languageFile, m_language + QStringLiteral(".lng"), key);
         if (!m_rules.titleText.isEmpty())
             text.replace(QStringLiteral("[[T]]"), m_rules.titleText);
     }

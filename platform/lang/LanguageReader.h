@@ -18,7 +18,9 @@
 // keeps its own language name.
 
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vlt::lang {
 
@@ -45,9 +47,18 @@ struct ReaderRules {
 QString LeggiValoreFileLingua(const QString &path, const QString &section, const QString &key,
                               const ReaderRules &rules);
 
+// How long a language file read by a LanguageReader is trusted before its
+// size and times are looked at again; process-wide, one second by default.
+// Zero looks at every lookup.
+void setRecheckInterval(std::chrono::milliseconds interval);
+std::chrono::milliseconds recheckInterval();
+
 class LanguageReader {
 public:
     explicit LanguageReader(ReaderRules rules);
+    ~LanguageReader();
+    LanguageReader(const LanguageReader &) = delete;
+    LanguageReader &operator=(const LanguageReader &) = delete;
 
     // New folder of the files; the language name is read again at the next lookup.
     void setFolder(const QString &folder);
@@ -57,18 +68,25 @@ public:
     QString folder() const { return m_folder; }
     QString languageName() const { return m_language; }
 
-    // The text of a key. The language name is read once; while LangSetting.ini
-    // or its key is missing it is looked for again at every lookup. Texts are
-    // not kept: a changed file is seen by the next lookup.
+    // The text of a key, by the same rules as LeggiValoreFileLingua. The
+    // language name is read once; while LangSetting.ini or its key is missing
+    // it is looked for again at every lookup. The language file and my.lng are
+    // read once and kept while their size, times and inode stay the same,
+    // looked at no more often than recheckInterval().
     QString LeggiStringaLingua(const QString &key);
 
 private:
+    class KeptFile;
+
     QString folderPrefix() const;
     void readLanguageName();
+    QString keptValue(std::unique_ptr<KeptFile> &file, const QString &name, const QString &key);
 
     ReaderRules m_rules;
     QString m_folder;
     QString m_language;
+    std::unique_ptr<KeptFile> m_userFile;     // my.lng
+    std::unique_ptr<KeptFile> m_languageFile; // <language>.lng
 };
 
 } // namespace vlt::lang

@@ -110,7 +110,12 @@ void TstDatabaseServer::run() {
             q->cmdNo_Click();
         return d.result();
     };
-    ApriLogin = [](db::Connection &) { return int(QDialog::Accepted); };
+    ApriLogin = [](db::Connection &) {
+        // The administrator signs in.
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        return int(QDialog::Accepted);
+    };
     Main(*m_db);
 }
 
@@ -236,7 +241,7 @@ void TstDatabaseServer::firstRunOnTheSharedServer() {
     // The empty database became a current one without a word.
     QCOMPARE(m_db->scalar("SELECT count(*) FROM Utenti").toInt(), 1);
     QCOMPARE(m_db->scalar("SELECT count(*) FROM StatoProtocollo").toInt(), 9);
-    QVERIFY(s.shown().isEmpty());
+    QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join('|')));
     QCOMPARE(settings::machineValue("ServerDataBase", "Tipo"), QString("Server"));
 
     // The next start goes straight to the server and the sign-in.
@@ -276,7 +281,7 @@ void TstDatabaseServer::unreachableServerOffersTheSettings() {
     dialogs::Script s;
     s.answer(dialogs::Retry).answer(dialogs::Ignore);
     run();
-    QCOMPARE(s.shown().size(), 2);
+    QVERIFY2(s.shown().size() == 2, qPrintable(s.texts().join('|')));
     for (const auto &b : s.shown()) {
         QVERIFY2(b.text.startsWith("PG01") && b.text.endsWith("\n\nPG21"), qPrintable(b.text));
         QCOMPARE(b.buttons, int(dialogs::AbortRetryIgnore));

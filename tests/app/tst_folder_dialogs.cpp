@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QLabel>
+#include <memory>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -43,6 +44,9 @@ private slots:
     void databaseOk_data();
     void databaseOk();
     void sameDatabaseFolderIsNotWritten();
+    void newDatabaseInTheChosenFolder();
+    void escAndCloseMeanCancel_data();
+    void escAndCloseMeanCancel();
     void browse_data();
     void browse();
     void cancelAsksBeforeEnding();
@@ -75,7 +79,9 @@ void TstFolderDialogs::loadShowsTheCurrentFolder() {
     QCOMPARE(d.windowTitle(), QString("IM01 - Veltrona"));
     QCOMPARE(d.lblSelezionaUtente->text(), QString("0819"));
     QCOMPARE(b.lblSelezionaUtente->text(), QString("IM02"));
-    QVERIFY(d.windowFlags() & Qt::WindowStaysOnTopHint);
+    // Nothing of the program stays on top of its own boxes.
+    QVERIFY(!(d.windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!(b.windowFlags() & Qt::WindowStaysOnTopHint));
 }
 
 // Folders: "docs" exists, "file.txt" is a file, "missing" does not exist.
@@ -85,6 +91,8 @@ void TstFolderDialogs::documentsOk_data() {
     QTest::addColumn<QString>("title");
     QTest::newRow("empty") << "" << "0989" << "0014";
     QTest::newRow("blanks only") << "   " << "0989" << "0014";
+    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
+    QTest::newRow("relative, a name") << "docs" << "CF01" << "0014";
     QTest::newRow("a file") << "@/file.txt" << "0991" << "Veltrona";
     QTest::newRow("missing") << "@/missing" << "0991" << "Veltrona";
     QTest::newRow("valid, separator kept") << "@/docs/" << "" << "";
@@ -111,6 +119,7 @@ void TstFolderDialogs::documentsOk() {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
         QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
+        QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected)); // still open
         QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
         QVERIFY(Stato().CartellaDocumenti.isEmpty());
@@ -125,7 +134,9 @@ void TstFolderDialogs::databaseOk_data() {
     QTest::newRow("blanks only") << "  " << "1005" << "0014";
     QTest::newRow("a file") << "@/file.txt" << "1007" << "Veltrona";
     QTest::newRow("missing") << "@/missing" << "1007" << "Veltrona";
-    QTest::newRow("writable folder without database") << "@/empty" << "0016" << "Veltrona";
+    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
+    QTest::newRow("relative, with a separator") << "./db" << "CF01" << "0014";
+    QTest::newRow("folder without database, none made") << "@/empty" << "CF02" << "Veltrona";
     QTest::newRow("folder with the database") << "@/db" << "" << "";
 }
 
@@ -150,6 +161,7 @@ void TstFolderDialogs::databaseOk() {
     } else {
         QCOMPARE(s.texts(), QStringList{key});
         QCOMPARE(s.shown()[0].title, title);
+        QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
         QVERIFY(Stato().CartellaDatabase.isEmpty());
@@ -176,6 +188,67 @@ void TstFolderDialogs::sameDatabaseFolderIsNotWritten() {
     d.cmdOK_Click();
     QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("DB"));
     QCOMPARE(Stato().CartellaDatabase, w.file("DB"));
+}
+
+void TstFolderDialogs::newDatabaseInTheChosenFolder() {
+    TestWorld w;
+    dialogs::Script s;
+    QDir().mkpath(w.file("new office"));
+    frmImpostazioniDataBase d;
+    d.txtDatabase->setText(w.file("new office"));
+    s.answer(dialogs::Yes);
+    d.cmdOK_Click();
+    QCOMPARE(s.texts(), QStringList{"CF02"});
+    QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
+    QCOMPARE(s.shown()[0].buttons, int(dialogs::YesNo));
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Question));
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo(w.file("new office/") + kNomeFileDatabase).isFile());
+    QCOMPARE(settings::machineValue("Opzioni", "DataBase"), w.file("new office"));
+    QCOMPARE(Stato().CartellaDatabase, w.file("new office"));
+}
+
+void TstFolderDialogs::escAndCloseMeanCancel_data() {
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("documents, Esc") << false << true;
+    QTest::newRow("documents, close button") << false << false;
+    QTest::newRow("database, Esc") << true << true;
+    QTest::newRow("database, close button") << true << false;
+}
+
+void TstFolderDialogs::escAndCloseMeanCancel() {
+    QFETCH(bool, database);
+    QFETCH(bool, esc);
+    TestWorld w;
+    dialogs::Script s;
+    std::unique_ptr<FinestraCartella> d;
+    if (database)
+        d.reset(new frmImpostazioniDataBase);
+    else
+        d.reset(new frmImpostazioni);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    auto leave = [&] {
+        if (esc)
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+        else
+            d->close();
+    };
+    s.answer(dialogs::No);
+    leave();
+    QVERIFY(d->isVisible());
+    QVERIFY(!ProgrammaTerminato());
+    s.answer(dialogs::Yes);
+    leave();
+    QVERIFY(!d->isVisible());
+    QVERIFY(ProgrammaTerminato());
+    QCOMPARE(s.texts(), QStringList({"0392", "0392"}));
+    for (const auto &b : s.shown())
+        QCOMPARE(b.parent, static_cast<QObject *>(d.get()));
+    QCOMPARE(s.unexpected(), 0);
+    QVERIFY(!settings::hasMachineValue("Opzioni", "DataBase"));
+    QVERIFY(!settings::hasMachineValue("Opzioni", "Documenti"));
 }
 
 void TstFolderDialogs::browse_data() {
@@ -205,12 +278,14 @@ void TstFolderDialogs::browse() {
     d.cmdSfogliaDocumenti_Click();
     QCOMPARE(s.shown()[0].kind, dialogs::Kind::Folder);
     QCOMPARE(s.shown()[0].text, QString("0993"));
+    QCOMPARE(s.shown()[0].parent, static_cast<QObject *>(&d));
     QCOMPARE(d.txtDocumenti->text(), taken ? chosen : QString("/before"));
     if (!chosen.isEmpty() && !taken) {
         QCOMPARE(s.shown().size(), 2);
         QCOMPARE(s.shown()[1].text, "0014\n0995\n" + chosen + "\n\n0996");
         QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
         QCOMPARE(s.shown()[1].title, QString("0014"));
+        QCOMPARE(s.shown()[1].parent, static_cast<QObject *>(&d));
     } else {
         QCOMPARE(s.shown().size(), 1);
     }

@@ -172,6 +172,8 @@ private slots:
         QCOMPARE(script.shown().first().text, message);
         QCOMPARE(script.shown().first().title, LeggiStringaLingua("0014"));
         QCOMPARE(script.shown().first().icon, int(dlg::Exclamation));
+        QCOMPARE(script.shown().first().parent, static_cast<QObject *>(&f)); // in front of the window
+        QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(f.result(), 0);
         QCOMPARE(Stato().IDUtenteCorrente, 0);
         QVERIFY(Stato().UserIDCorrente.isEmpty());
@@ -245,9 +247,34 @@ private slots:
         QVERIFY(rs["IDPratica"].isNull());
     }
 
+    // The hint is decided from the stored text alone, without hashing.
+    void deliveryPasswordHint_data() {
+        QTest::addColumn<QString>("stored"); // "delivery": the hash the new database gets
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("new database") << "delivery" << true;
+        QTest::newRow("same password, chosen by the user") << "chosen admin" << false;
+        QTest::newRow("older database, delivery password in clear") << "admin" << true;
+        QTest::newRow("older database, another password in clear") << "altra" << false;
+        QTest::newRow("no password") << "" << false;
+    }
+    void deliveryPasswordHint() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        if (stored == "delivery")
+            stored = HashPasswordConsegna("admin");
+        else if (stored == "chosen admin")
+            stored = HashPassword("admin");
+        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {stored}));
+        QCOMPARE(AmministratoreConPasswordConsegna(*db), shown);
+        dlg::Script script;
+        frmLogin f(*db);
+        QCOMPARE(f.lblAdmin->isVisibleTo(&f), shown);
+        QCOMPARE(f.lblAdmin->text(), shown ? QString(" admin") : QString());
+    }
+
     void deliveryPasswordMustBeChanged() {
         vlt::settings::setMachineValue("Settings", "PasswordConsegna", "prima");
-        QVERIFY(SalvaPassword(*db, 1, "prima"));
+        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {HashPasswordConsegna("prima")}));
         setLog(true);
         dlg::Script script;
         frmLogin f(*db);
@@ -263,6 +290,8 @@ private slots:
                       LeggiStringaLingua("FL08"), LeggiStringaLingua("FL05"), LeggiStringaLingua("FL06"),
                       LeggiStringaLingua("FL09"), LeggiStringaLingua("FL05"), LeggiStringaLingua("FL06")}));
         QCOMPARE(script.unexpected(), 0);
+        for (const dlg::ShownBox &b : script.shown())
+            QCOMPARE(b.parent, static_cast<QObject *>(&f));
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(Stato().IDUtenteCorrente, 1);
         QVERIFY(VerificaHashPassword("Nuova.1", storedPassword(1)));
@@ -349,6 +378,7 @@ private slots:
         QCOMPARE(b.title, QString("Veltrona"));
         QCOMPARE(b.icon, int(dlg::Question));
         QCOMPARE(b.buttons, int(dlg::YesNo));
+        QCOMPARE(b.parent, static_cast<QObject *>(&f));
         QVERIFY(f.isVisible());
         QVERIFY(db->isOpen());
 

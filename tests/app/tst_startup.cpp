@@ -1,4 +1,5 @@
 #include "StartupFixtures.h"
+#include "TestDatabase.h"
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "core/startup/RunState.h"
@@ -34,6 +35,9 @@ QString fileDb(const QString &folder) { return folder + "/" + kNomeFileDatabase;
 
 class TstStartup : public QObject {
     Q_OBJECT
+    // The databases made here are fixtures: their passwords are hashed at the least cost.
+    CostoHashMinimo m_costoHash;
+
 private slots:
     void initTestCase();
     void init();

@@ -1,4 +1,5 @@
 #include "StartupFixtures.h"
+#include "TestDatabase.h"
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "app/main-window/Main.h"
@@ -6,6 +7,7 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "core/database/SchemaUpgrade.h"
@@ -93,6 +95,9 @@ struct Pilota {
 
 class TstStartupRoad : public QObject {
     Q_OBJECT
+    // The databases made here are fixtures: their passwords are hashed at the least cost.
+    CostoHashMinimo m_costoHash;
+
 private slots:
     void initTestCase();
     void init();
@@ -144,6 +149,9 @@ void TstStartupRoad::run(Pilota &p, int loginResult) {
     MostraFinestraModale = [&p](QDialog &d) { return p(d); };
     ApriLogin = [this, loginResult](db::Connection &) {
         ++m_logins;
+        // The administrator signs in.
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
         return loginResult;
     };
     Main(DB());
@@ -179,12 +187,14 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QCOMPARE(m_logins, 1);
     QVERIFY(!ProgrammaTerminato());
     QVERIFY(finestraPrincipale());
-    QCOMPARE(finestraPrincipale()->windowTitle(), kTitoloProgramma);
+    QCOMPARE(finestraPrincipale()->windowTitle(), ComponiTitolo(CaptionSezione(kSezioneProtocollo), {}, "admin"));
     QVERIFY(Stato().DestinatariProtocollo && Stato().UtentiDaSegnalare && Stato().UtentiDaSegnalarePratica);
     QVERIFY(s.shown().isEmpty());
 
     // Closing the main window ends the run and releases what it held.
+    s.answer(dialogs::Yes); // quit the program?
     finestraPrincipale()->close();
+    s.clear();
     QVERIFY(ProgrammaTerminato());
     QVERIFY(!DB().isOpen());
     QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare && !Stato().UtentiDaSegnalarePratica);

@@ -38,6 +38,36 @@ public:
 class TstLanguage : public QObject {
     Q_OBJECT
 private slots:
+    // Files are looked at again at every lookup here, so that each case sees
+    // what it has just written.
+    void initTestCase() { vlt::lang::setRecheckInterval(std::chrono::milliseconds(0)); }
+    void cleanupTestCase() { vlt::lang::setRecheckInterval(std::chrono::seconds(1)); }
+
+    // Qt's own texts follow the program's language, whatever the desktop's.
+    void qtTextsInTheProgramsLanguage_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("qm");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("italian") << QByteArray("italian") << "qtbase_it" << "Annulla" << "Riprova";
+        QTest::newRow("english, upper case") << QByteArray(" English ") << "qtbase_en" << "Cancel" << "Retry";
+        QTest::newRow("a language Qt is not matched to") << QByteArray("klingon") << "" << "Cancel" << "Retry";
+    }
+    void qtTextsInTheProgramsLanguage() {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, qm);
+        QFETCH(QString, cancel);
+        QFETCH(QString, retry);
+        World w;
+        w.setLanguage(language);
+        const QString desktop = QLocale().name();
+        QCOMPARE(NomeTraduzioneQt(LinguaCorrente()), qm);
+        QCOMPARE(InstallaTraduzioneQt(), !qm.isEmpty());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Retry"), retry);
+        QCOMPARE(QLocale().name(), desktop); // numbers and dates keep the desktop's form
+    }
+
     // Reading a small file, as a profile, with and without a user file.
     void lookup_data() {
         QTest::addColumn<QByteArray>("lng");
@@ -114,7 +144,7 @@ private slots:
         QCOMPARE(LeggiStringaLingua(key), expected);
     }
 
-    // The language name is read once; the texts are read anew at every lookup.
+    // The language name is read once; a changed file is read again.
     void languageNameReadOnceTextsNot() {
         World w;
         w.lng("italian.lng", "[Strings]\n0001=Salva\n");
@@ -132,6 +162,64 @@ private slots:
         other.setLanguage("english");
         other.lng("english.lng", "[Strings]\n0001=Save\n");
         QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Save"));
+    }
+
+    // Texts are kept until the next look at the file finds it changed: in
+    // size, in time, or replaced by another file.
+    void textsKeptUntilTheFileChanges() {
+        using namespace std::chrono;
+        World w;
+        w.lng("italian.lng", "[Strings]\n0001=Salva\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        vlt::lang::setRecheckInterval(hours(1));
+        w.lng("italian.lng", "[Strings]\n0001=Registra\n");
+        w.lng("my.lng", "[Strings]\n0001=Mio\n");
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        vlt::lang::setRecheckInterval(milliseconds(0));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Mio"));
+        QVERIFY(QFile::remove(w.file("program/my.lng")));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Registra"));
+
+        // Same size, written within the same clock tick: the new file's inode tells.
+        const QString path = w.file("program/italian.lng");
+        w.lng("italian.tmp", "[Strings]\n0001=Archivi\n");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(w.file("program/italian.tmp"), path));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Archivi"));
+
+        // Large files too.
+        w.lng("italian.lng", large("[Strings]\n0001=Grande\n"));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Grande"));
+        w.lng("italian.lng", large("[Strings]\n0001=Enorme\n0002=Altro\n"));
+        QCOMPARE(LeggiStringaLingua("0001"), QStringLiteral("Enorme"));
+        QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("Altro"));
+    }
+
+    // A file lookup reads the same value as the one-off read, whatever the key's length.
+    void keptFileAnswersAsTheOneOffRead_data() {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray lines = "[Strings]\n0001=Uno\n00011=Lungo\nAB=Corto\n\"Q\"=virgolette\n"
+                                 "0002 = spazi \n0002=secondo\n0003\n[Altro]\n0004=fuori\n";
+        QTest::newRow("profile") << lines;
+        QTest::newRow("scanned") << large(lines);
+        QTest::newRow("enciphered")
+            << large("00x2\n[Strings]\n0001=" + CifraValoreLingua("Uno", kKeyword).toLatin1() + "\n0002=ZZ\n");
+    }
+    void keptFileAnswersAsTheOneOffRead() {
+        QFETCH(QByteArray, file);
+        World w;
+        w.lng("italian.lng", file);
+        vlt::lang::ReaderRules rules;
+        rules.decipher = [](const QString &v) { return DecifraValoreLingua(v, kKeyword); };
+        vlt::lang::LanguageReader reader(rules);
+        reader.setFolder(w.programDir());
+        for (const char *key : {"0001", "0002", "0003", "0004", "00011", "000", "0", "AB", "ab", "A", "\"Q\"",
+                                "[Altro]", "0001=Uno", "0001=Uno e poi", "0005"}) {
+            const QString expected =
+                vlt::lang::LeggiValoreFileLingua(w.file("program/italian.lng"), "Strings", key, rules);
+            QCOMPARE(reader.LeggiStringaLingua(key), expected);
+            QCOMPARE(reader.LeggiStringaLingua(key), expected); // from what was kept
+        }
     }
 
     // Without a language name, texts come from my.lng or are their keys, and

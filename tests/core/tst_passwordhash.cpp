@@ -17,11 +17,50 @@ private slots:
         QVERIFY(!VerificaHashPassword("Segreta1", "Segreta1")); // clear text is no hash
         QVERIFY(!IsPasswordHash("admin"));
     }
+    // The cost is the program's own unless a fixture lowers it, and a hash
+    // verifies whatever the cost it was made with.
+    void costIsCarriedByTheHash() {
+        QCOMPARE(passwordHashCost().opslimit, PasswordHashCost::interactive().opslimit);
+        QCOMPARE(passwordHashCost().memlimit, PasswordHashCost::interactive().memlimit);
+        const QString real = HashPassword("Segreta1");
+        QVERIFY(real.contains("m=65536,t=2,"));
+        setPasswordHashCost(PasswordHashCost::minimum());
+        const QString cheap = HashPassword("Segreta1");
+        QVERIFY(cheap.contains("m=8,t=1,"));
+        QVERIFY(VerificaHashPassword("Segreta1", real));
+        setPasswordHashCost(PasswordHashCost::interactive());
+        QVERIFY(VerificaHashPassword("Segreta1", cheap));
+        QVERIFY(!VerificaHashPassword("Segreta2", cheap));
+    }
+    void deliveryPasswordIsASetting_data() {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("missing") << false << "" << "admin";
+        QTest::newRow("empty") << true << "" << "admin";
+        QTest::newRow("blanks") << true << "   " << "admin";
+        QTest::newRow("set") << true << "altra" << "altra";
+    }
     void deliveryPasswordIsASetting() {
+        QFETCH(bool, set);
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
         TestWorld w;
-        QCOMPARE(PasswordConsegnaAmministratore(), QString("admin"));
-        vlt::settings::setMachineValue("Settings", "PasswordConsegna", "altra");
-        QCOMPARE(PasswordConsegnaAmministratore(), QString("altra"));
+        if (set)
+            vlt::settings::setMachineValue("Settings", "PasswordConsegna", stored);
+        if (set && password != stored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PasswordConsegna is empty .*default"));
+        QCOMPARE(PasswordConsegnaAmministratore(), password);
+    }
+    void deliveryHashIsMarked() {
+        const QString h = HashPasswordConsegna("admin");
+        QVERIFY(IsPasswordHash(h));
+        QVERIFY(VerificaHashPassword("admin", h));
+        QVERIFY(!VerificaHashPassword("Admin", h));
+        QVERIFY(IsHashPasswordConsegna(h));
+        // Any password the user chooses gets a salt of its own, and loses the mark.
+        QVERIFY(!IsHashPasswordConsegna(HashPassword("admin")));
+        QVERIFY(!IsHashPasswordConsegna("admin"));
     }
 };
 

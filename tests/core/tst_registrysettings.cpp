@@ -48,15 +48,18 @@ void TstRegistrySettings::unreadableSettingsFileIsReported() {
     dialogs::Script s;
     // A folder where the settings file should be: neither readable nor writable as a file.
     QVERIFY(QDir().mkpath(settings::machineFile()));
+    AzzeraAvvisoImpostazioni();
     SaveSettingReg(kTitoloProgramma, "Opzioni", "Documenti", "/x");
+    SaveSettingReg(kTitoloProgramma, "Opzioni", "DataBase", "/y");
     QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "Documenti"), QString());
+    // Writes that fail are told once, in the program's language, with the file.
     QCOMPARE(s.shown().size(), 2);
-    QVERIFY(s.shown()[0].text.startsWith("SaveSettingReg \rErr = "));
+    QCOMPARE(s.shown()[0].text, QString("CF03"));
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
+    QCOMPARE(s.shown()[0].title, QString("0014"));
     QVERIFY(s.shown()[1].text.startsWith("GetSettingReg \rErr = "));
-    for (const auto &b : s.shown()) {
-        QCOMPARE(b.icon, int(dialogs::Critical));
-        QCOMPARE(b.title, QString("0024"));
-    }
+    QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
+    QCOMPARE(s.shown()[1].title, QString("0024"));
 }
 
 void TstRegistrySettings::readingWithOutcome() {

@@ -51,6 +51,9 @@ QList<ColonnaAttesa> leggiAttese(const QString &testo) {
 
 class TstSchema : public QObject {
     Q_OBJECT
+    // The databases made here are fixtures: their passwords are hashed at the least cost.
+    CostoHashMinimo m_costoHash;
+
 private slots:
     void initTestCase();
     void currentLayout_data();

@@ -98,6 +98,9 @@ struct CartellaDocumentiDiProva {
 
 class TstUpgrade : public QObject {
     Q_OBJECT
+    // The databases made here are fixtures: their passwords are hashed at the least cost.
+    CostoHashMinimo m_costoHash;
+
 private slots:
     void cleanup() { ImpostaPassoFallitoPerProva(0); }
     void newDatabaseReportsOnceThenNothing();

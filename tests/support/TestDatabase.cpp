@@ -5,15 +5,16 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 using vlt::db::Connection;
 
 namespace {
 
+// The base tables and the whole upgrade on the open, empty database c.
 bool costruisci(Connection &c) {
     QString errore;
     if (!CreaDatabaseBase(c, &errore)) {
@@ -31,32 +32,7 @@ bool costruisci(Connection &c) {
     return true;
 }
 
-// The server's current databases, copied for each test: one for each content
-// of the machine settings, which the base and the upgrade read.
-QString modelloSulServer() {
-    static QHash<QByteArray, QString> modelli;
-    QFile f(vlt::settings::machineFile());
-    const QByteArray chiave =
-        QCryptographicHash::hash(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), QCryptographicHash::Sha1);
-    if (modelli.contains(chiave))
-        return modelli.value(chiave);
-    const QString nome = NuovoDatabaseSulServer();
-    Connection c;
-    if (nome.isEmpty() || !ApriDatabaseSulServer(c, nome) || !costruisci(c))
-        return {};
-    c.close(); // a template must have no one connected
-    modelli.insert(chiave, nome);
-    return nome;
-}
-
-} // namespace
-
-bool CreaDatabaseDiProva(Connection &c, const QString &path) {
-    if (DatabaseDiProvaSuServer()) {
-        const QString modello = modelloSulServer();
-        const QString nome = modello.isEmpty() ? QString() : NuovoDatabaseSulServer(modello);
-        return !nome.isEmpty() && ApriDatabaseSulServer(c, nome);
-    }
+bool costruisciFile(Connection &c, const QString &path) {
     if (!c.openSqlite(path, true)) {
         qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
         return false;
@@ -65,4 +41,78 @@ bool CreaDatabaseDiProva(Connection &c, const QString &path) {
     // hundred-odd upgrade commits skip their disk flushes.
     c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     return costruisci(c) && c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+// The built databases of this program (files, or databases on the test
+// server), by the machine settings they were built under.
+struct Modelli {
+    QTemporaryDir cartella;
+    QHash<QByteArray, QString> perImpostazioni;
+};
+
+Modelli &modelli() {
+    static Modelli m;
+    return m;
+}
+
+QByteArray impostazioniMacchina() {
+    QFile f(vlt::settings::machineFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file (or the server's database) of a database built under the current
+// settings; empty when it cannot be built.
+QString modello() {
+    Modelli &m = modelli();
+    const QByteArray chiave = impostazioniMacchina();
+    const auto trovato = m.perImpostazioni.constFind(chiave);
+    if (trovato != m.perImpostazioni.constEnd())
+        return *trovato;
+    QString nome;
+    Connection c;
+    bool ok = false;
+    if (DatabaseDiProvaSuServer()) {
+        nome = NuovoDatabaseSulServer();
+        ok = !nome.isEmpty() && ApriDatabaseSulServer(c, nome) && costruisci(c);
+    } else if (m.cartella.isValid()) {
+        nome = m.cartella.filePath(QStringLiteral("modello%1.sqlite").arg(m.perImpostazioni.size()));
+        ok = costruisciFile(c, nome);
+        if (!ok)
+            QFile::remove(nome);
+    } else {
+        qWarning("CreaDatabaseDiProva: no folder for the built databases");
+    }
+    c.close(); // the copies are made with no connection open on it
+    if (!ok)
+        return {};
+    m.perImpostazioni.insert(chiave, nome);
+    return nome;
+}
+
+} // namespace
+
+bool CreaDatabaseDiProva(Connection &c, const QString &path) {
+    CostoHashMinimo costo;
+    const QString origine = modello();
+    if (origine.isEmpty())
+        return false;
+    if (DatabaseDiProvaSuServer()) {
+        const QString nome = NuovoDatabaseSulServer(origine);
+        return !nome.isEmpty() && ApriDatabaseSulServer(c, nome);
+    }
+    if (QFile::exists(path)) {
+        qWarning("CreaDatabaseDiProva: %s exists already", qPrintable(path));
+        return false;
+    }
+    if (!QFile::copy(origine, path)) {
+        qWarning("CreaDatabaseDiProva: cannot copy the database to %s", qPrintable(path));
+        return false;
+    }
+    // The copy is the test's own: writable whatever the model's mode.
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    if (!c.openSqlite(path)) {
+        qWarning("CreaDatabaseDiProva: cannot open %s: %s", qPrintable(path), qPrintable(c.lastError()));
+        return false;
+    }
+    return true;
 }

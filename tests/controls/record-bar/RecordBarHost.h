@@ -30,7 +30,7 @@ using namespace vlt::rekalon;
 inline const QString kSep = QString(QChar(0x00B8));
 
 inline QString shareDir() {
-    // Not from __FILE__: with ccache's base folder it is relative to the build.
+    // Not __FILE__: ccache makes it relative to the build folder, not to where ctest runs.
     return QStringLiteral(VELTRONA_SOURCE_DIR "/share");
 }
 

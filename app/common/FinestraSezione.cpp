@@ -1,0 +1,39 @@
+#include "app/common/FinestraSezione.h"
+
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+FinestraSezione::FinestraSezione(const QString &chiaveSezione, QWidget *parent)
+    : QWidget(parent), m_chiave(chiaveSezione) {
+    setObjectName(chiaveSezione);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Stato().ColoreSfondoForm);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+SezioneNonDisponibile::SezioneNonDisponibile(const QString &chiaveSezione, QWidget *parent)
+    : FinestraSezione(chiaveSezione, parent), m_titolo(new QLabel(this)), m_nota(new QLabel(this)) {
+    QFont f = m_titolo->font();
+    f.setPointSizeF(f.pointSizeF() * 1.8);
+    f.setBold(true);
+    m_titolo->setFont(f);
+    m_titolo->setAlignment(Qt::AlignCenter);
+    m_nota->setAlignment(Qt::AlignCenter);
+    m_nota->setWordWrap(true);
+    auto *l = new QVBoxLayout(this);
+    l->addStretch(1);
+    l->addWidget(m_titolo);
+    l->addWidget(m_nota);
+    l->addStretch(2);
+    CambiaLingua();
+}
+
+void SezioneNonDisponibile::CambiaLingua() {
+    m_titolo->setText(CaptionSezione(ChiaveSezione()).trimmed());
+    m_nota->setText(LeggiStringaLingua("MW02"));
+}

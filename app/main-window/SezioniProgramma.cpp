@@ -1,0 +1,9 @@
+#include "app/common/FinestraSezione.h"
+
+// One line per built section window:
+//   r.Registra(kSezioneProtocollo, [](mdiFrmPrincipale &m) { return new frmProtocollo(m); });
+// A section without a maker opens as an empty page with its caption.
+RegistroSezioni SezioniProgramma() {
+    RegistroSezioni r;
+    return r;
+}

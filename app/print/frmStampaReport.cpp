@@ -1,0 +1,86 @@
+#include "app/print/frmStampaReport.h"
+
+#include "controls/html-report/Quorvel_ML.h"
+#include "core/text/Language.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vlt::print {
+
+frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_printers(printers) {
+    setObjectName(QStringLiteral("frmStampaReport"));
+    Quorvel1 = new quorvel::Quorvel_ML(this);
+    Quorvel1->setObjectName(QStringLiteral("Quorvel1"));
+    Quorvel1->setPreparaStampante([this](QPrinter &p) { m_printers.PreparaStampante(p); });
+    cmdEsci = new QPushButton(this);
+    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdEsci);
+    auto *root = new QVBoxLayout(this);
+    root->addWidget(Quorvel1, 1);
+    root->addLayout(buttons);
+    // No shorter than the report's commands, view and counters need.
+    setMinimumSize(820, 520);
+    resize(820, 567);
+
+    setWindowTitle(LeggiStringaLingua(QStringLiteral("SR01")));
+    cmdEsci->setText(LeggiStringaLingua(QStringLiteral("1833")));
+    connect(cmdEsci, &QPushButton::clicked, this, &frmStampaReport::cmdEsci_Click);
+}
+
+frmStampaReport::~frmStampaReport() = default;
+
+frmStampaReport &frmStampaReport::Istanza(StampantePredefinita &printers) {
+    static QPointer<frmStampaReport> window;
+    if (!window) {
+        window = new frmStampaReport(printers);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return *window;
+}
+
+void frmStampaReport::cmdEsci_Click() {
+    close();
+}
+
+void frmStampaReport::closeEvent(QCloseEvent *event) {
+    if (m_stampaInCorso) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_printers.ImpostaStampantePredefinita(m_printers.StampantePredefinitaSalvata());
+}
+
+void frmStampaReport::ApriAvanzamento(int total) {
+    ChiudiAvanzamento();
+    auto *progress = new QProgressDialog(LeggiStringaLingua(QStringLiteral("SR02")),
+                                         LeggiStringaLingua(QStringLiteral("SR03")), 0, total, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(1000);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    connect(Quorvel1, &quorvel::Quorvel_ML::Avanzamento, progress, [progress](int units) {
+        if (progress->maximum() > 0)
+            progress->setValue(qMin(units, progress->maximum()));
+        else
+            progress->setValue(0);
+    });
+    connect(progress, &QProgressDialog::canceled, Quorvel1, &quorvel::Quorvel_ML::AnnullaComposizione);
+    m_progress = progress;
+}
+
+void frmStampaReport::ChiudiAvanzamento() {
+    if (m_progress)
+        m_progress->deleteLater();
+    m_progress.clear();
+}
+
+} // namespace vlt::print

@@ -1,0 +1,178 @@
+#include "core/files/DocumentiRecord.h"
+
+#include "core/files/FileOffice.h"
+#include "core/files/RecordFolders.h"
+#include "core/text/Language.h"
+#include "platform/clipboard/ClipboardFiles.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+using namespace vlt;
+
+namespace {
+
+QString inCartella(const QString &cartella, const QString &nome) {
+    QString c = cartella;
+    while (c.size() > 1 && (c.endsWith(QLatin1Char('/')) || c.endsWith(QLatin1Char('\\'))))
+        c.chop(1);
+    return c + QLatin1Char('/') + nome;
+}
+
+bool occupato(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// Makes a new file under a free name of the folder with the given maker,
+// which must refuse an existing file; tries the next name when another
+// program took the one chosen meanwhile. The path made, or "".
+QString creaConNomeLibero(const QString &cartella, const QString &base, const QString &estensione,
+                          const std::function<bool(const QString &)> &crea) {
+    if (!QFileInfo(cartella).isDir())
+        return {};
+    for (int tentativo = 0; tentativo < 100; ++tentativo) {
+        const QString path = inCartella(cartella, NomeFileLibero(cartella, base, estensione));
+        if (crea(path))
+            return path;
+        if (!occupato(path))
+            return {}; // it failed for another reason than the name
+    }
+    return {};
+}
+
+bool creaFileVuoto(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+// A copy of src at path, which must not exist yet.
+bool copiaSenzaSostituire(const QString &src, const QString &path) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray b = in.read(1 << 20);
+        if ((b.isEmpty() && in.error() != QFileDevice::NoError) || out.write(b) != b.size()) {
+            out.close();
+            out.remove();
+            return false;
+        }
+    }
+    return out.flush();
+}
+
+QString nuovoFile(DocumentiRecord &r, const QString &base, const QString &estensione,
+                  const std::function<bool(const QString &)> &crea) {
+    const QString path = creaConNomeLibero(r.CartellaNuoviFile(), base, estensione, crea);
+    r.AggiornaElenco();
+    if (!path.isEmpty())
+        r.SelezionaVoce(QFileInfo(path).fileName(), true);
+    return path;
+}
+
+} // namespace
+
+bool CopiaFileSelezionati(DocumentiRecord &r) { return clipboard::ClipboardCopyFiles(r.FileSelezionati()); }
+
+void IncollaFile(DocumentiRecord &r) {
+    QStringList files;
+    bool tagliati = false;
+    if (clipboard::ClipboardPasteFiles(files, &tagliati) > 0) {
+        const QString cartella = r.CartellaCorrente();
+        const auto sostituisci = [](const QString &destinazione) {
+            QString t = LeggiStringaLingua("0564") + QLatin1Char(' ') + LeggiStringaLingua("0565");
+            t.replace(QStringLiteral("[F]"), QFileInfo(destinazione).fileName());
+            return dialogs::MsgBox(t, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0539")) ==
+                   dialogs::Yes;
+        };
+        for (const QString &path : std::as_const(files)) {
+            const QFileInfo fi(path);
+            // Already there: nothing to do.
+            if (QFileInfo(inCartella(cartella, fi.fileName())).absoluteFilePath() == fi.absoluteFilePath())
+                continue;
+            QString errore;
+            if (!CopiaVoceInCartella(path, cartella, tagliati, sostituisci, &errore))
+                qWarning("Paste: %s", qPrintable(errore));
+        }
+    }
+    r.AggiornaElenco();
+}
+
+QString NomeFileLibero(const QString &cartella, const QString &base, const QString &estensione) {
+    QString nome = base + estensione;
+    for (int n = 1; occupato(inCartella(cartella, nome)); ++n)
+        nome = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + estensione;
+    return nome;
+}
+
+QString NuovoFileDiTesto(DocumentiRecord &r) {
+    return nuovoFile(r, LeggiStringaLingua("1918"), QStringLiteral(".txt"), creaFileVuoto);
+}
+
+QString NuovoDocumento(DocumentiRecord &r) {
+    return nuovoFile(r, LeggiStringaLingua("1917"), QStringLiteral(".odt"), CreaDocumentoVuoto);
+}
+
+QString NuovoFoglioDiCalcolo(DocumentiRecord &r) {
+    return nuovoFile(r, LeggiStringaLingua("1916"), QStringLiteral(".ods"), CreaFoglioDiCalcoloVuoto);
+}
+
+QString NuovoDocumentoDaModello(DocumentiRecord &r) {
+    const QString modello = r.PercorsoModello();
+    const QFileInfo fm(modello);
+    if (modello.isEmpty() || !fm.isFile())
+        return {};
+    // The last suffix is the extension: Lettera.bozza.docx is a .docx.
+    const QString base = fm.completeBaseName();
+    const QString estensione = fm.suffix();
+    static const QStringList videoscrittura = {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("dot"),
+                                               QStringLiteral("odt")};
+    const bool perVideoscrittura = videoscrittura.contains(estensione); // exact case, as always
+    QString cartella = r.CartellaNuoviFile();
+    bool conSegnalibri = false;
+    if (perVideoscrittura) {
+        conSegnalibri = VerificaSegnalibriModelloWord(modello);
+        if (r.NumeroProtocollo().isEmpty()) {
+            if (dialogs::MsgBox(LeggiStringaLingua("1802") + QStringLiteral("\r\n") + LeggiStringaLingua("1803"),
+                                dialogs::YesNo | dialogs::Exclamation) != dialogs::Yes)
+                return {};
+            // A stand-in file lets a save that wants a document go through.
+            const QString segnaposto = inCartella(r.CartellaLavoro(), base);
+            const bool creato = copiaSenzaSostituire(modello, segnaposto);
+            r.AggiornaElenco();
+            r.SalvaRecord();
+            if (creato)
+                QFile::remove(inCartella(r.CartellaLavoro(), base));
+            r.AggiornaElenco();
+            if (r.NumeroProtocollo().isEmpty())
+                return {};
+            cartella = r.CartellaRecord();
+        }
+    }
+    const QString suffisso = estensione.isEmpty() ? QString() : QLatin1Char('.') + estensione;
+    const QString destinazione = creaConNomeLibero(
+        cartella, base, suffisso, [&](const QString &path) { return copiaSenzaSostituire(modello, path); });
+    r.AggiornaElenco();
+    if (destinazione.isEmpty())
+        return {};
+    const bool riempibile =
+        conSegnalibri && (estensione == QLatin1String("docx") || estensione == QLatin1String("odt"));
+    r.SelezionaVoce(QFileInfo(destinazione).fileName(), !riempibile);
+    if (riempibile) {
+        QMap<QString, QString> perNome;
+        const QMap<QString, QString> valori = r.ValoriSegnalibri();
+        for (auto it = valori.cbegin(); it != valori.cend(); ++it)
+            perNome.insert(LeggiStringaLingua(it.key()), it.value());
+        QString errore;
+        if (RiempiSegnalibri(destinazione, perNome, &errore))
+            r.ApriDocumento(destinazione);
+        else
+            qWarning("Template bookmarks: %s", qPrintable(errore));
+    }
+    return destinazione;
+}

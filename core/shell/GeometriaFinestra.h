@@ -1,0 +1,26 @@
+#pragma once
+// The main window's geometry in the per-user store (section "Settings",
+// Width/Height/Top/Left in twips, "FULL" for a maximised window), converted
+// to screen pixels at 15 twips a pixel so stored values keep their meaning.
+
+#include <QRect>
+#include <QString>
+
+inline constexpr int kTwipsPerPixel = 15;
+// Smallest size of the main window (10140 x 9045 twips) and of its client
+// area's height (8475 twips).
+inline constexpr int kLarghezzaMinimaTwips = 10140;
+inline constexpr int kAltezzaPredefinitaTwips = 9045;
+inline constexpr int kAltezzaMinimaClientTwips = 8475;
+
+struct GeometriaFinestra {
+    bool massimizzata = false;
+    QRect rettangolo; // pixels; used when not maximised
+};
+
+// What the stored values say, for a screen of the given size (pixels).
+// Missing or non-numeric values give the default size, centred.
+GeometriaFinestra LeggiGeometriaFinestra(const QRect &schermo);
+// Stores the geometry: "FULL" in Width and Height when maximised (Top and
+// Left keep their values); nothing when minimised.
+void MemorizzaGeometriaFinestra(const QRect &rettangolo, bool massimizzata, bool minimizzata);

@@ -1,0 +1,311 @@
+// The type-ahead select box: the prefix query with hostile text, and the
+// keyboard, focus and drop-down rules, over a small table of its own.
+
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "controls/type-ahead/PrefixQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using vlt::miravex::Miravex8_ML;
+
+namespace {
+
+const QStringList kNames = {
+    "Roma Servizi", "Rovigo Acque", "Milano Carte", "100% Bio",  "1000 Bio",  "Caffè_Nero", "CaffèXNero",
+    "O'Brien",      "OBrien",       "Say \"hi\"",   "C:\\Dati", "C:Dati",    "50%_off",    "Èlite",
+};
+
+// A host window: a label, the box, and a line edit below it that the
+// drop-down lies over.
+struct Host {
+    QWidget window;
+    QLineEdit *before = nullptr;
+    Miravex8_ML *box = nullptr;
+    QLineEdit *after = nullptr;
+
+    explicit Host(vlt::db::Connection &conn) {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        box = new Miravex8_ML(&window);
+        after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        layout->addStretch(1);
+        window.resize(400, 300);
+        box->setConnection(conn);
+        box->Init_class(QStringLiteral("IDContatto, Contatto, Comune"), QStringLiteral("Contatti"),
+                        QStringLiteral("Contatto"), 140);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus();
+    }
+    QLineEdit *edit() const { return box->TextBox(); }
+};
+
+void type(QWidget *w, const QString &text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+class TstMiravex : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // Language texts as the host hands them over.
+        QFile ini(m_dir.filePath("LangSetting.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Language]\nCurrentLanguage=italian\n");
+        ini.close();
+        QFile lng(m_dir.filePath("italian.lng"));
+        QVERIFY(lng.open(QIODevice::WriteOnly));
+        lng.write("[Strings]\nFS01=Errore\nFS02=Nessun elemento\nFS03=Crearne uno nuovo?\n"
+                  "FS04=Database assente\nFS05=Database\n");
+        lng.close();
+        Miravex8_ML probe;
+        probe.CambiaLingua(m_dir.path());
+
+        m_dbPath = m_dir.filePath("typeahead.sqlite");
+        QVERIFY(m_conn.openSqlite(m_dbPath, true));
+        QVERIFY(m_conn.exec("CREATE TABLE Contatti (IDContatto VARCHAR(12) PRIMARY KEY, Contatto VARCHAR(100), "
+                            "Comune VARCHAR(50))"));
+        for (int i = 0; i < kNames.size(); ++i)
+            QVERIFY(m_conn.exec("INSERT INTO Contatti VALUES (?, ?, ?)",
+                                {QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), kNames[i], "Comune"}));
+    }
+
+    // Every typed character matches only itself: wildcards, quotes and
+    // backslashes never widen the match nor break the statement.
+    void hostileText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "100%" << QStringList{"100% Bio"};
+        QTest::newRow("underscore") << "Caffè_" << QStringList{"Caffè_Nero"};
+        QTest::newRow("percent and underscore") << "50%_" << QStringList{"50%_off"};
+        QTest::newRow("single quote") << "O'" << QStringList{"O'Brien"};
+        QTest::newRow("double quote") << "Say \"" << QStringList{"Say \"hi\""};
+        QTest::newRow("backslash") << "C:\\" << QStringList{"C:\\Dati"};
+        QTest::newRow("letter case ignored") << "ro" << QStringList{"Roma Servizi", "Rovigo Acque"};
+        QTest::newRow("nothing") << "zz" << QStringList{};
+    }
+    void hostileText() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        QString error;
+        int number = 0;
+        bool lost = false;
+        auto rs = vlt::miravex::RunPrefixQuery(
+            m_conn, vlt::miravex::BuildPrefixStatement("IDContatto, Contatto", "Contatti", "Contatto", typed, 50),
+            &error, &number, &lost);
+        QVERIFY2(rs.isOpen(), qPrintable(error));
+        QStringList got;
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+            got << rs.value(1).toString();
+        QCOMPARE(got, found);
+    }
+
+    // Typing r, o: the first letter searches nothing yet; the second drops
+    // the list down and completes the box, selecting the completed part.
+    // Tab reports the key at once and once more 100 ms later.
+    void typeCompleteAndLeave() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        QSignalSpy selected(h.box, &Miravex8_ML::SelectedElement);
+        h.edit()->setFocus();
+        QVERIFY(h.edit()->hasFocus());
+        type(h.edit(), "r");
+        QCOMPARE(h.edit()->text(), QStringLiteral("r"));
+        QVERIFY(!h.box->ElencoAperto());
+        type(h.edit(), "o");
+        QCOMPARE(h.edit()->text(), QStringLiteral("Roma Servizi"));
+        QCOMPARE(h.edit()->selectedText(), QStringLiteral("ma Servizi"));
+        QVERIFY(h.box->ElencoAperto());
+        QCOMPARE(selected.size(), 0);
+        QCOMPARE(h.box->ChiaveSelezionata(), QStringLiteral("C000"));
+
+        // The drop-down lies over the field below, in the host window.
+        QTreeWidget *list = h.window.findChild<QTreeWidget *>(QStringLiteral("lstvElenco"));
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->parentWidget(), &h.window);
+        QVERIFY(list->geometry().intersects(h.after->geometry()));
+        QCOMPARE(h.window.children().last(), list);
+        QCOMPARE(list->topLevelItemCount(), 2);
+
+        QTest::keyClick(h.edit(), Qt::Key_Tab);
+        QTRY_COMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toString(), QStringLiteral("C000"));
+        QVERIFY(h.after->hasFocus());
+        QVERIFY(!h.box->ElencoAperto());
+        QTRY_COMPARE(selected.size(), 2);
+        QCOMPARE(selected.last().first().toString(), QStringLiteral("C000"));
+        QCOMPARE(script.shown().size(), 0);
+    }
+
+    // Backspace drops the last typed letter, not the completion; below the
+    // threshold the list empties. Paste puts nothing into the box.
+    void backspaceAndPaste() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.edit()->setFocus();
+        type(h.edit(), "ro");
+        QCOMPARE(h.edit()->text(), QStringLiteral("Roma Servizi"));
+        QTest::keyClick(h.edit(), Qt::Key_Backspace);
+        QCOMPARE(h.edit()->text(), QStringLiteral("r"));
+        QCOMPARE(h.window.findChild<QTreeWidget *>()->topLevelItemCount(), 0);
+        QCOMPARE(h.box->ChiaveSelezionata(), QString());
+        QTest::keyClick(h.edit(), Qt::Key_Backspace);
+        QCOMPARE(h.edit()->text(), QString());
+        QTest::keyClick(h.edit(), Qt::Key_Backspace); // empty box: nothing happens
+        QCOMPARE(h.edit()->text(), QString());
+        QApplication::clipboard()->setText(QStringLiteral("Milano"));
+        QTest::keyClick(h.edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(h.edit()->text(), QString());
+    }
+
+    // Down arrow enters the list; Enter chooses the highlighted row and the
+    // focus moves on past the box.
+    void chooseFromTheList() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        QSignalSpy selected(h.box, &Miravex8_ML::SelectedElement);
+        h.edit()->setFocus();
+        type(h.edit(), "ro");
+        QTreeWidget *list = h.window.findChild<QTreeWidget *>();
+        QTest::keyClick(h.edit(), Qt::Key_Down);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentItem()->text(0), QStringLiteral("Roma Servizi"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentItem()->text(0), QStringLiteral("Rovigo Acque"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toString(), QStringLiteral("C001"));
+        QCOMPARE(h.edit()->text(), QStringLiteral("Rovigo Acque"));
+        QVERIFY(h.after->hasFocus());
+        QVERIFY(!h.box->ElencoAperto());
+        QTRY_COMPARE(selected.size(), 2);
+        QCOMPARE(script.shown().size(), 0);
+    }
+
+    // Hostile text typed into the box finds only its own row.
+    void hostileTextTyped() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.edit()->setFocus();
+        type(h.edit(), "100%");
+        QCOMPARE(h.edit()->text(), QStringLiteral("100% Bio"));
+        QCOMPARE(h.window.findChild<QTreeWidget *>()->topLevelItemCount(), 1);
+        QCOMPARE(script.shown().size(), 0);
+    }
+
+    // Two letters that match nothing: the question; Cancel keeps the first
+    // letter, OK offers a new element with what was typed.
+    void noMatchWhileTyping() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        QSignalSpy created(h.box, &Miravex8_ML::NewElement);
+        h.edit()->setFocus();
+        script.answer(vlt::dialogs::Cancel);
+        type(h.edit(), "zz");
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().title, QStringLiteral("Nessun elemento"));
+        QCOMPARE(script.shown().first().icon, int(vlt::dialogs::Question));
+        QCOMPARE(h.edit()->text(), QStringLiteral("z"));
+        QCOMPARE(created.size(), 0);
+        script.answer(vlt::dialogs::OK);
+        type(h.edit(), "q");
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.first().first().toString(), QStringLiteral("zq"));
+        QCOMPARE(h.box->ChiaveSelezionata(), QString());
+    }
+
+    // Leaving the box: empty, no question and DeselectElement twice; a text
+    // that matches no row keeps the focus after the question.
+    void leavingTheBox() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        QSignalSpy deselected(h.box, &Miravex8_ML::DeselectElement);
+        QSignalSpy created(h.box, &Miravex8_ML::NewElement);
+        h.edit()->setFocus();
+        h.after->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(deselected.size(), 2);
+        QCOMPARE(script.shown().size(), 0);
+
+        h.edit()->setFocus();
+        h.box->InsertInTextbox(QStringLiteral("Nessuno"));
+        script.answer(vlt::dialogs::OK);
+        h.after->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(created.size(), 1);
+        QCOMPARE(created.first().first().toString(), QStringLiteral("Nessuno"));
+        QTRY_VERIFY(h.edit()->hasFocus());
+
+        script.answer(vlt::dialogs::Cancel);
+        h.after->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(script.shown().size(), 2);
+        QTRY_VERIFY(h.edit()->hasFocus());
+        QCOMPARE(h.edit()->cursorPosition(), h.edit()->text().size());
+
+        // The text put there by the host as InitText empties without asking.
+        h.box->setInitText(QStringLiteral("Nessuno"));
+        h.after->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(h.edit()->text(), QString());
+        QCOMPARE(script.shown().size(), 2);
+    }
+
+    // A closed connection is opened again; a broken statement shows the
+    // control's error box and nothing reaches the host.
+    void connectionAndErrors() {
+        vlt::dialogs::Script script;
+        vlt::db::Connection conn;
+        QVERIFY(conn.openSqlite(m_dbPath));
+        {
+            Host h(conn);
+            conn.close();
+            h.edit()->setFocus();
+            type(h.edit(), "mi");
+            QCOMPARE(h.edit()->text(), QStringLiteral("Milano Carte"));
+            QCOMPARE(script.shown().size(), 0);
+        }
+        {
+            Host h(conn);
+            h.box->Init_class("IDContatto, Contatto", "NoSuchTable", "Contatto");
+            h.edit()->setFocus();
+            type(h.edit(), "mi");
+            QCOMPARE(script.shown().size(), 1);
+            QCOMPARE(script.shown().first().title, QStringLiteral("Errore"));
+            QVERIFY(script.shown().first().text.startsWith(QStringLiteral("RiempiListViewConIniziali")));
+        }
+    }
+
+    // The list drops down twice as wide when the host asks for a wider one.
+    void dropDownWidth() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.box->setListviewWidht(h.box->width() + 100);
+        h.edit()->setFocus();
+        type(h.edit(), "ro");
+        QTreeWidget *list = h.window.findChild<QTreeWidget *>();
+        QCOMPARE(list->width(), 2 * h.box->width());
+        QCOMPARE(h.edit()->width(), h.box->width());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_dbPath;
+    vlt::db::Connection m_conn;
+};
+
+QTEST_MAIN(TstMiravex)
+#include "tst_miravex.moc"

@@ -1,0 +1,315 @@
+// The database file as the start-up makes and opens it: leftovers of an
+// interrupted creation, the mode and group of what it creates, failures of
+// rights named as such, damaged files named as damaged.
+#include "OtherUser.h"
+#include "StartupFixtures.h"
+#include "TestWorld.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/files/PartFile.h"
+#include "core/startup/Startup.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vlt;
+
+namespace {
+const QString kStem = QStringLiteral("VeltronaDB");
+
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+struct stat statOf(const QString &path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Overwrites the page that holds the root of the named table or index (or
+// page 1 for an empty name) after its first bytes, as a failing disk would.
+bool damagePage(const QString &path, const QString &name) {
+    int page = 1, pageSize = 4096;
+    {
+        db::Connection c;
+        if (!c.openSqlite(path))
+            return false;
+        pageSize = c.scalar("PRAGMA page_size").toInt();
+        if (!name.isEmpty())
+            page = c.scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {name}).toInt();
+    }
+    QFile f(path);
+    if (page < 1 || !f.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 skip = page == 1 ? 100 : 0; // the file header stays readable
+    f.seek(qint64(page - 1) * pageSize + skip);
+    return f.write(QByteArray(int(pageSize - skip), '\xA5')) == pageSize - skip;
+}
+
+// A world whose folders another user may enter.
+void letOthersIn(const TestWorld &w) { QFile::setPermissions(w.path(), QFileDevice::Permissions(0x7755)); }
+
+class Umask {
+public:
+    explicit Umask(mode_t m) : m_old(::umask(m)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+} // namespace
+
+class TstDatabaseFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        ImpostaCartellaProgramma(m_lingua.path());
+        dialogs::Script s;
+        QVERIFY(CreaDatabaseIniziale(m_modello.path()));
+    }
+    void init() { AzzeraTerminazione(); }
+    void leftoversRemovedUnlessHeld_data();
+    void leftoversRemovedUnlessHeld();
+    void creationRemovesLeftoversAndLeavesOneFile();
+    void newFilesTakeTheUsersMode_data();
+    void newFilesTakeTheUsersMode();
+    void rightsNamedAsSuch_data();
+    void rightsNamedAsSuch();
+    void damagedFileNamedAsDamaged_data();
+    void damagedFileNamedAsDamaged();
+    void failedReadAtStartIsReported_data();
+    void failedReadAtStartIsReported();
+
+private:
+    // A database made once by the real code, copied for each case.
+    bool copiaModello(const QString &path) const {
+        return QFile::copy(m_modello.filePath(kNomeFileDatabase), path) &&
+               QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QTemporaryDir m_lingua;
+    QTemporaryDir m_modello;
+};
+
+void TstDatabaseFiles::leftoversRemovedUnlessHeld_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("kept");
+    const QString part = ".VeltronaDB-Ab12Cd.part";
+    QTest::newRow("leftover with its journal")
+        << QStringList{part, part + "-journal"} << QStringList{};
+    QTest::newRow("leftover of a WAL database")
+        << QStringList{part, part + "-wal", part + "-shm"} << QStringList{};
+    QTest::newRow("journal without its file") << QStringList{part + "-journal"} << QStringList{};
+    QTest::newRow("other files stay")
+        << QStringList{"VeltronaDB.sqlite", "VeltronaDB.sqlite-journal", ".VeltronaDB-x.partial", "notes.part",
+                       ".Altro-Ab12Cd.part"}
+        << QStringList{".VeltronaDB-x.partial", ".Altro-Ab12Cd.part", "VeltronaDB.sqlite",
+                       "VeltronaDB.sqlite-journal", "notes.part"};
+}
+
+void TstDatabaseFiles::leftoversRemovedUnlessHeld() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, kept);
+    TestWorld w;
+    const QString folder = w.file("db");
+    for (const QString &f : files)
+        w.write("db/" + f, "x");
+    // One creation still at work, in this process: its lock must protect it.
+    PartFile running(folder, kStem);
+    QVERIFY(running.create());
+    QFile journal(running.path() + "-journal");
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.close();
+
+    RemoveStalePartFiles(folder, kStem);
+    QStringList expected = kept;
+    expected << QFileInfo(running.path()).fileName() << QFileInfo(running.path()).fileName() + "-journal";
+    expected.sort();
+    QCOMPARE(filesIn(folder), expected);
+
+    running.discard();
+    kept.sort();
+    QCOMPARE(filesIn(folder), kept);
+}
+
+void TstDatabaseFiles::creationRemovesLeftoversAndLeavesOneFile() {
+    TestWorld w;
+    dialogs::Script s;
+    w.write("db/.VeltronaDB-Zz99Yy.part", QByteArray(8192, '\0'));
+    w.write("db/.VeltronaDB-Zz99Yy.part-journal", "half a transaction");
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    QCOMPARE(filesIn(w.file("db")), QStringList{kNomeFileDatabase});
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstDatabaseFiles::newFilesTakeTheUsersMode_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("shared with the group (002)") << 002 << 0664 << 0775;
+    QTest::newRow("readable by all (022)") << 022 << 0644 << 0755;
+    QTest::newRow("private (077)") << 077 << 0600 << 0700;
+}
+
+void TstDatabaseFiles::newFilesTakeTheUsersMode() {
+    QFETCH(int, mask);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    TestWorld w;
+    dialogs::Script s;
+    // A shared folder: set-group-ID, owned by another group.
+    const QString shared = w.file("shared");
+    QVERIFY(QDir().mkpath(shared));
+    const gid_t group = ::getegid() == 100 ? 101 : 100;
+    if (::chown(QFile::encodeName(shared).constData(), uid_t(-1), group) != 0)
+        QSKIP("this user cannot give a folder to another group");
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+
+    Umask um{mode_t(mask)};
+    const QString folder = shared + "/office/VLTDataBase";
+    QVERIFY(CreaDatabaseIniziale(folder));
+    const struct stat db = statOf(folder + "/" + kNomeFileDatabase);
+    QCOMPARE(int(db.st_mode & 07777), fileMode);
+    QCOMPARE(db.st_gid, group);
+    for (const QString &f : {shared + "/office", folder}) {
+        const struct stat st = statOf(f);
+        QCOMPARE(int(st.st_mode & 07777), folderMode | 02000);
+        QCOMPARE(st.st_gid, group);
+    }
+    QVERIFY(s.shown().isEmpty());
+}
+
+void TstDatabaseFiles::rightsNamedAsSuch_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("database file of another user") << "open" << "AD02";
+    QTest::newRow("database in a folder not ours") << "create" << "AD03";
+    QTest::newRow("folder inside a folder not ours") << "folder" << "AD04";
+}
+
+void TstDatabaseFiles::rightsNamedAsSuch() {
+    QFETCH(QString, caso);
+    QFETCH(QString, key);
+    TestWorld w;
+    letOthersIn(w);
+    dialogs::Script s;
+    QDir().mkpath(w.file("closed"));
+    QFile::setPermissions(w.file("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther);
+    const QString path = w.file("closed/" + kNomeFileDatabase);
+    if (caso == "open")
+        QVERIFY(copiaModello(path));
+    OtherUser other;
+    QVERIFY(other.ok());
+    if (caso == "open") {
+        db::Connection c;
+        QString messaggio;
+        QCOMPARE(ApriDatabase(c, path, &messaggio), db::OpenError::NoPermission);
+        QCOMPARE(messaggio, MessaggioAperturaDatabase(db::OpenError::NoPermission, path));
+        QVERIFY(messaggio.startsWith(key));
+    } else if (caso == "create") {
+        QVERIFY(!CreaDatabaseIniziale(w.file("closed")));
+        QCOMPARE(s.texts(), QStringList{key});
+    } else {
+        QVERIFY(!PreparaCartella(w.file("closed/VLTDocuments")));
+        QCOMPARE(s.texts(), QStringList{key + "\n" + w.file("closed/VLTDocuments")});
+    }
+}
+
+void TstDatabaseFiles::damagedFileNamedAsDamaged_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("first page") << "page 1";
+    QTest::newRow("cut short") << "cut";
+}
+
+void TstDatabaseFiles::damagedFileNamedAsDamaged() {
+    QFETCH(QString, damage);
+    TestWorld w;
+    const QString path = w.file(kNomeFileDatabase);
+    QVERIFY(copiaModello(path));
+    if (damage == "page 1") {
+        QVERIFY(damagePage(path, {}));
+    } else {
+        QFile f(path);
+        QVERIFY(f.resize(4096 + 50)); // the header promises pages that are gone
+    }
+    const QByteArray before = ContenutoFile(path);
+    db::Connection c;
+    QString messaggio;
+    QCOMPARE(int(ApriDatabase(c, path, &messaggio)), int(db::OpenError::Damaged));
+    QCOMPARE(messaggio, MessaggioAperturaDatabase(db::OpenError::Damaged, path));
+    QVERIFY(messaggio.startsWith("AD01"));
+    QCOMPARE(ContenutoFile(path), before);
+}
+
+void TstDatabaseFiles::failedReadAtStartIsReported_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("damaged pages of the register") << "damaged" << false;
+    QTest::newRow("held by another program") << "locked" << true;
+}
+
+void TstDatabaseFiles::failedReadAtStartIsReported() {
+    QFETCH(QString, fault);
+    QFETCH(bool, goesOn);
+    TestWorld w;
+    dialogs::Script s;
+    const QString path = w.file(kNomeFileDatabase);
+    QVERIFY(copiaModello(path));
+    {
+        db::Connection make;
+        QVERIFY(make.openSqlite(path));
+        QVERIFY(make.exec("BEGIN"));
+        for (int i = 1; i <= 2000; ++i)
+            QVERIFY(make.exec("INSERT INTO Protocolli (IDProtocollo, Oggetto) VALUES (?, ?)",
+                              {i, QString("oggetto %1").arg(i).repeated(10)}));
+        QVERIFY(make.exec("COMMIT"));
+    }
+    if (fault == "damaged") {
+        db::Connection look;
+        QVERIFY(look.openSqlite(path));
+        const QStringList roots = [&] {
+            QStringList out;
+            const auto rs = look.query("SELECT name FROM sqlite_master WHERE tbl_name = 'Protocolli' AND rootpage > 0");
+            for (int i = 0; i < rs.RecordCount(); ++i)
+                out << rs.row(i).value(0).toString();
+            return out;
+        }();
+        look.close();
+        for (const QString &r : roots)
+            QVERIFY(damagePage(path, r));
+    }
+    db::Connection c;
+    QCOMPARE(ApriDatabase(c, path, nullptr, false, 200), db::OpenError::None); // the schema itself reads
+    db::Connection other;
+    if (fault == "locked") {
+        QVERIFY(other.openSqlite(path));
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        QVERIFY(other.exec("DELETE FROM Protocolli WHERE IDProtocollo = 1"));
+    }
+    bool ok = true;
+    c.scalar("SELECT COUNT(Protocolli.IDProtocollo) FROM Protocolli", {}, &ok);
+    QVERIFY(!ok);
+    QCOMPARE(SegnalaLetturaFallita(c, "Main "), goesOn);
+    QCOMPARE(s.shown().size(), 1);
+    if (goesOn) {
+        QVERIFY(s.shown()[0].text.startsWith("Main \rErr = "));
+        QVERIFY(!ProgrammaTerminato());
+    } else {
+        QCOMPARE(s.shown()[0].text, MessaggioAperturaDatabase(db::OpenError::Damaged, path) + "\n0021");
+        QCOMPARE(s.shown()[0].icon, int(dialogs::Critical));
+        QVERIFY(ProgrammaTerminato());
+    }
+}
+
+QTEST_GUILESS_MAIN(TstDatabaseFiles)
+#include "tst_database_files.moc"
