@@ -11,7 +11,8 @@ build="${VELTRONA_BUILD_DIR:-$root/build}"
 # Debian packages the build, the program and the tests need.
 packages=(
   cmake g++ ninja-build pkg-config ccache
-  qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
+  libsqlite3-dev libpq-dev postgresql
   libsodium-dev libgmime-3.0-dev libxlsxwriter-dev libzip-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
@@ -53,6 +54,53 @@ do_build() {
   cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 }
 
+# A throw-away PostgreSQL server for the tests: its own folder, a free port
+# on 127.0.0.1, no password (trust), no fsync; stopped and removed on exit,
+# also after a failure. initdb refuses root: as root it runs as the
+# "postgres" system user (made when missing).
+pg_dir=""; pg_bin=""; pg_as=()
+start_test_server() {
+  pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+  [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ] || return 1
+  pg_dir="$(mktemp -d)"
+  if [ "$(id -u)" -eq 0 ]; then
+    id postgres >/dev/null 2>&1 ||
+      useradd --system --user-group --home-dir /nonexistent --shell /usr/sbin/nologin postgres || return 1
+    chown postgres: "$pg_dir"
+    pg_as=(runuser -u postgres --)
+  fi
+  "${pg_as[@]}" "$pg_bin/initdb" -D "$pg_dir/data" -U veltrona_test --auth=trust -E UTF8 --locale=C.UTF-8 \
+    >"$pg_dir/initdb.log" 2>&1 || { cat "$pg_dir/initdb.log"; return 1; }
+  # Two roles the tests of the server road use: one that must give its
+  # password, one turned away; everyone else is trusted.
+  cat >"$pg_dir/data/pg_hba.conf" <<'EOF_HBA'
+local all all trust
+host all vlt_password_test 127.0.0.1/32 scram-sha-256
+host all vlt_refused_test 127.0.0.1/32 reject
+host all all 127.0.0.1/32 trust
+EOF_HBA
+  local port
+  for port in $(seq 55432 55482); do
+    (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && continue # taken
+    if "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 30 \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $pg_dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+        start >/dev/null; then
+      export VELTRONA_TEST_PG="host=127.0.0.1 port=$port dbname=postgres user=veltrona_test"
+      echo "PostgreSQL test server on 127.0.0.1:$port"
+      return 0
+    fi
+  done
+  cat "$pg_dir/server.log" 2>/dev/null
+  return 1
+}
+stop_test_server() {
+  [ -n "$pg_dir" ] || return 0
+  [ -f "$pg_dir/data/postmaster.pid" ] &&
+    "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate stop >/dev/null 2>&1
+  rm -rf "$pg_dir"
+  pg_dir=""
+}
+
 case "${1:-}" in
   build)
     do_build ;;
@@ -69,8 +117,14 @@ case "${1:-}" in
     do_build
     export QT_QPA_PLATFORM=offscreen
     rt="$(mktemp -d)"; chmod 700 "$rt"; export XDG_RUNTIME_DIR="$rt"
+    trap 'stop_test_server; rm -rf "$rt"' EXIT
     cd "$build"
-    ctest --output-on-failure -j"$(nproc)" ;;
+    if start_test_server; then
+      ctest --output-on-failure -j"$(nproc)"
+    else
+      echo "PostgreSQL could not be started: the database tests run on SQLite only."
+      ctest --output-on-failure -j"$(nproc)" -LE postgres
+    fi ;;
   *)
     echo "usage: $0 run|test|build" >&2; exit 2 ;;
 esac

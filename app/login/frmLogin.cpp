@@ -132,7 +132,7 @@ void frmLogin::Form_Load() {
     // The password column stays out of the list's query.
     vlt::db::Recordset rs =
         c->query(QStringLiteral(
-                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY UserID"),
+                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY vlt_fold(UserID), UserID"),
                  {false});
     if (!rs.isOpen()) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());

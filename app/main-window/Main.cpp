@@ -90,9 +90,10 @@ void Main(db::Connection &conn) {
     s.CartellaTemp.clear();
 
     // Database folder; the first run makes a new database in the default
-    // folder (unless one is there already) and asks.
+    // folder (unless one is there already) and asks, offering the office's
+    // shared server too.
     s.CartellaDatabase = GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("DataBase"));
-    if (s.CartellaDatabase.isEmpty()) {
+    if (s.CartellaDatabase.isEmpty() && !LeggiImpostazioniDataBase().server) {
         s.CartellaDatabase = CartellaDatabasePredefinita();
         if (!fileDatabasePresente(s.CartellaDatabase))
             CreaDatabaseIniziale(s.CartellaDatabase);
@@ -102,21 +103,37 @@ void Main(db::Connection &conn) {
     }
     s.CartellaDatabase = NormalizzaCartellaDatabase(s.CartellaDatabase);
     RimuoviResiduiCreazione(s.CartellaDatabase);
-    if (!fileDatabasePresente(s.CartellaDatabase)) {
-        chiediCartellaDatabase(TestoInfoDatabaseMancante());
-        if (ProgrammaTerminato())
-            return;
-    }
-    // Still no database: nothing to work on.
-    if (!fileDatabasePresente(s.CartellaDatabase)) {
-        TerminaProgramma(0);
-        return;
-    }
-
     ImpostaConnessioneDaChiudere(&conn);
-    if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, conn, kOpzioni,
-                         QStringLiteral("DataBase")))
-        return;
+    // The office's shared server when the settings name it (its window may
+    // be asked for again), else the database file in the folder.
+    for (;;) {
+        if (LeggiImpostazioniDataBase().server) {
+            const EsitoConnessioneServer e = CreaConnessioneServer(conn);
+            if (e == EsitoConnessioneServer::Terminato)
+                return;
+            if (e == EsitoConnessioneServer::Aperta)
+                break;
+            chiediCartellaDatabase(TestoInfoDatabase());
+            if (ProgrammaTerminato())
+                return;
+            continue;
+        }
+        if (!fileDatabasePresente(s.CartellaDatabase)) {
+            chiediCartellaDatabase(TestoInfoDatabaseMancante());
+            if (ProgrammaTerminato())
+                return;
+            if (LeggiImpostazioniDataBase().server)
+                continue;
+        }
+        // Still no database: nothing to work on.
+        if (!fileDatabasePresente(s.CartellaDatabase)) {
+            TerminaProgramma(0);
+            return;
+        }
+        if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, conn, kOpzioni, QStringLiteral("DataBase")))
+            return;
+        break;
+    }
     AggiornaDBAVersioneCorrente(conn); // tells "0011" itself when it changed anything
     // Numbering options new to the ledger of issued numbers (changed on
     // another computer) are filed here; entries that share a number keep it.

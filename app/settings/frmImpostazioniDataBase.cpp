@@ -1,6 +1,7 @@
 #include "app/settings/frmImpostazioniDataBase.h"
 
 #include "app/settings/ControlliCartelle.h"
+#include "app/settings/PannelloServerDatabase.h"
 #include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
@@ -8,18 +9,28 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace vlt;
 
 frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
     : FinestraCartella(LeggiStringaLingua("IM02"), LeggiStringaLingua("1009"), parent) {
     txtDatabase = casella();
+    pannelloServer = new PannelloServerDatabase(qobject_cast<QVBoxLayout *>(layout()), lblSelezionaUtente,
+                                                {lblSelezionaUtente, txtDatabase, cmdSfogliaDocumenti});
     Form_Load(Stato().CartellaDatabase);
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {
     dialogs::ParentWindowScope boxes(this);
+    if (pannelloServer->server()) {
+        if (pannelloServer->conferma())
+            accept();
+        return;
+    }
     const QString text = txtDatabase->text();
     switch (ControllaCartellaDatabase(text)) {
     case EsitoCartella::Vuota:
@@ -49,5 +60,6 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("DataBase"), text);
         Stato().CartellaDatabase = text;
     }
+    pannelloServer->conferma();
     accept();
 }

@@ -174,6 +174,14 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
     vlt::db::WriteTransaction tx(c);
     if (!tx.active())
         return fallito(c, error);
+    // Another computer may have made it while this one waited for the lock.
+    if (!vlt::db::SchemaReader(c).tables().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the database is not empty");
+        return false;
+    }
+    if (!vlt::db::createServerSupport(c))
+        return fallito(c, error);
     for (const TabellaBase &t : tabelleBase()) {
         QStringList defs;
         for (const QString &col : t.colonne)
@@ -222,6 +230,9 @@ QString MessaggioAperturaDatabase(OpenError e, const QString &path) {
         testo = LeggiStringaLingua("DB03");
         break;
     case OpenError::CannotOpen:
+    case OpenError::NoServer: // a file has no server: see MessaggioAperturaServer
+    case OpenError::Refused:
+    case OpenError::WrongPassword:
         testo = LeggiStringaLingua("DB04");
         break;
     case OpenError::Damaged:
@@ -266,11 +277,15 @@ OpenError ApriDatabase(Connection &c, const QString &path, QString *messaggio, b
         return esito(OpenError::None);
     }
     // Another program's database (or an empty file) must not receive our tables.
+    return esito(HaTabelleBase(tabelle) ? OpenError::None : OpenError::NotADatabase);
+}
+
+bool HaTabelleBase(const QStringList &tabelle) {
     QSet<QString> presenti;
     for (const QString &t : tabelle)
         presenti.insert(t.toLower());
     for (const TabellaBase &t : tabelleBase())
         if (!presenti.contains(QString::fromLatin1(t.nome).toLower()))
-            return esito(OpenError::NotADatabase);
-    return esito(OpenError::None);
+            return false;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 // Name of the database file in the database folder.
 inline const QString kNomeFileDatabase = QStringLiteral("VeltronaDB.sqlite");
@@ -14,7 +15,8 @@ inline const QString kNomeFileDatabase = QStringLiteral("VeltronaDB.sqlite");
 // Creates the base tables, the view NomeCognomeContatti, the built-in
 // administrator (IDUtente 1, delivery password stored only as a hash) and the
 // reference rows, in one transaction: on failure nothing is left and *error
-// tells why.
+// tells why. A database that holds tables once the writer lock is taken
+// (another computer made it meanwhile) is left as it is, with false.
 bool CreaDatabaseBase(vlt::db::Connection &c, QString *error = nullptr);
 
 // Opens the database file at path for the run. creaSeMancante: a missing (or
@@ -24,6 +26,9 @@ bool CreaDatabaseBase(vlt::db::Connection &c, QString *error = nullptr);
 // show (from the language files, file name in it).
 vlt::db::OpenError ApriDatabase(vlt::db::Connection &c, const QString &path, QString *messaggio = nullptr,
                                 bool creaSeMancante = false, int attesaMs = 5000);
+
+// True when the tables (names in any case) include every base table.
+bool HaTabelleBase(const QStringList &tabelle);
 
 // The text shown for a failed opening of the file at path.
 QString MessaggioAperturaDatabase(vlt::db::OpenError e, const QString &path);

@@ -220,8 +220,12 @@ bool leggiSchema(Connection &c, Schema *out) {
             ? c.query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
                                      "JOIN pragma_table_info(m.name) AS p WHERE m.type = ?"),
                       {QStringLiteral("table")})
-            : c.query(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                     "WHERE table_schema = current_schema()"));
+            : c.query(QStringLiteral("SELECT c.relname, a.attname FROM pg_class AS c "
+                                     "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                                     "JOIN pg_attribute AS a ON a.attrelid = c.oid "
+                                     "WHERE n.nspname = current_schema() AND c.relkind = ? "
+                                     "AND a.attnum > 0 AND NOT a.attisdropped"),
+                      {QStringLiteral("r")});
     if (!rs.isOpen())
         return false;
     out->clear();
@@ -286,7 +290,7 @@ bool numeraNotifiche(Connection &c, const QString &tabella) {
 void creaTipoCorrispondenzaPEC(Connection &c) {
     bool ok = false;
     QVariant n = c.scalar(
-        QStringLiteral("SELECT count(*) FROM TipiCorrispondenza WHERE lower(Descrizione) IN (?, ?, ?)"),
+        QStringLiteral("SELECT count(*) FROM TipiCorrispondenza WHERE vlt_fold(Descrizione) IN (?, ?, ?)"),
         {QStringLiteral("pec"), QStringLiteral("posta elettronica certificata"),
          QStringLiteral("posta certificata")},
         &ok);
@@ -408,10 +412,8 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
                               QStringLiteral("COALESCE(SoloConsultazione, ?) = ?"), {falso, falso});
     }
     case Azione::RimuoviVincoloNotifiche:
-        // Only databases from the other engine can carry the old constraint;
-        // SQLite files never had it.
-        if (c.dialect() == Dialect::PostgreSQL)
-            c.exec(QStringLiteral("ALTER TABLE DettaglioPraticheUtenti DROP CONSTRAINT IF EXISTS linksto9"));
+        // The old constraint came only with the other engine's files: no
+        // database this program makes, on either engine, ever had it.
         return true;
     case Azione::TipoCorrispondenzaPEC:
         creaTipoCorrispondenzaPEC(c); // failures ignored: the type can be added by hand
@@ -510,6 +512,10 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
             const int numero = c.lastNativeError();
             const QString descrizione = c.lastError();
             tx.rollback();
+            // Another computer on the same server may have made this step
+            // since the schema was read: then it is done.
+            if (leggiSchema(c, &schema) && esiste(schema, p.tabella, p.colonna))
+                continue;
             return fallisce(p.numero, luogo, numero, descrizione);
         }
         esito.modificato = true;

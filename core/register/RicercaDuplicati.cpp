@@ -8,13 +8,17 @@
 #include <QStringList>
 #include <QVariantList>
 
+// Texts compare as the user reads them: letter case, accented letters
+// included, plays no part on either database engine.
+
 int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
                         const QString &entrataUscita, const QString &dataDocumento) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
     QString sql = QStringLiteral(
         "SELECT Protocolli.IDProtocollo FROM TipiDocumento INNER JOIN Protocolli "
         "ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
-        "WHERE Protocolli.IDContatto = ? AND TipiDocumento.Descrizione = ? AND Protocolli.Oggetto = ? AND ");
+        "WHERE Protocolli.IDContatto = ? AND vlt_fold(TipiDocumento.Descrizione) = vlt_fold(?) "
+        "AND vlt_fold(Protocolli.Oggetto) = vlt_fold(?) AND ");
     QVariantList params{idContatto, tipoDocumento, oggetto};
     if (dataDocumento.isEmpty()) {
         sql += QStringLiteral("Protocolli.DataDocumento IS NULL");
@@ -49,19 +53,20 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
 
     // The first name counts only for a person (kind 1).
     const bool persona = Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
-                                    QStringLiteral("Descrizione = ?"), {statoGiuridico}),
+                                    QStringLiteral("vlt_fold(Descrizione) = vlt_fold(?)"), {statoGiuridico}),
                             0)
                              .toInt() == 1;
 
     QString sql = QStringLiteral("SELECT Contatti.IDContatto FROM StatiGiuridici INNER JOIN Contatti "
                                  "ON StatiGiuridici.IDStatoGiuridico = Contatti.IDStatoGiuridico "
-                                 "WHERE StatiGiuridici.Descrizione = ? AND Contatti.RagioneSociale = ?");
+                                 "WHERE vlt_fold(StatiGiuridici.Descrizione) = vlt_fold(?) "
+                                 "AND vlt_fold(Contatti.RagioneSociale) = vlt_fold(?)");
     QVariantList params{statoGiuridico, ragioneSociale};
     if (persona) {
-        sql += QStringLiteral(" AND Contatti.Nome = ?");
+        sql += QStringLiteral(" AND vlt_fold(Contatti.Nome) = vlt_fold(?)");
         params << nome;
     }
-    sql += QStringLiteral(" AND Contatti.Comune = ? ORDER BY Contatti.IDContatto");
+    sql += QStringLiteral(" AND vlt_fold(Contatti.Comune) = vlt_fold(?) ORDER BY Contatti.IDContatto");
     params << comune;
     QVariant trovato;
     if (!LeggiValore(conn, sql, params, &trovato, &g))
@@ -79,7 +84,7 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
     for (const auto &d : dettagli) {
         if (d.second->isEmpty())
             continue;
-        alternative << QLatin1String(d.first) + QStringLiteral(" = ?");
+        alternative << QStringLiteral("vlt_fold(%1) = vlt_fold(?)").arg(QLatin1String(d.first));
         params << *d.second;
     }
     if (alternative.isEmpty())

@@ -48,7 +48,7 @@ bool CercaUtenteLogin(vlt::db::Connection &c, const QString &name, UtenteLogin *
     for (const char *col : kColonnePermessi)
         sql += QStringLiteral(", ") + QLatin1String(col);
     // Disabled users are refused here too: the name can be typed.
-    sql += QStringLiteral(" FROM Utenti WHERE UserID = ? AND Disabilitato = ?");
+    sql += QStringLiteral(" FROM Utenti WHERE vlt_fold(UserID) = vlt_fold(?) AND Disabilitato = ?");
     vlt::db::Recordset rs = c.query(sql, {name, false});
     if (!rs.isOpen() || rs.RecordCount() == 0)
         return false;

@@ -220,3 +220,36 @@ bool DisattivaEsecuzioneAutomatica() {
     QString path = FileEsecuzioneAutomatica();
     return !QFileInfo::exists(path) || QFile::remove(path);
 }
+
+namespace {
+const QString kSezioneServer = QStringLiteral("ServerDataBase");
+} // namespace
+
+ImpostazioniDataBase LeggiImpostazioniDataBase() {
+    auto leggi = [](const char *nome) {
+        return GetSettingReg(kTitoloProgramma, kSezioneServer, QString::fromLatin1(nome)).trimmed();
+    };
+    ImpostazioniDataBase i;
+    i.server = leggi("Tipo").compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0;
+    i.host = leggi("Host");
+    bool ok = false;
+    const int porta = leggi("Porta").toInt(&ok);
+    if (ok && porta > 0 && porta < 65536)
+        i.porta = porta;
+    i.database = leggi("NomeDataBase");
+    i.utente = leggi("Utente");
+    i.filePassword = leggi("FilePassword");
+    return i;
+}
+
+void SalvaImpostazioniDataBase(const ImpostazioniDataBase &i) {
+    auto scrivi = [](const char *nome, const QString &valore) {
+        SaveSettingReg(kTitoloProgramma, kSezioneServer, QString::fromLatin1(nome), valore);
+    };
+    scrivi("Tipo", i.server ? QStringLiteral("Server") : QStringLiteral("Locale"));
+    scrivi("Host", i.host);
+    scrivi("Porta", QString::number(i.porta));
+    scrivi("NomeDataBase", i.database);
+    scrivi("Utente", i.utente);
+    scrivi("FilePassword", i.filePassword);
+}

@@ -43,3 +43,19 @@ QString ComandoExecDesktop(const QString &program);
 // The program path of an Exec value written by ComandoExecDesktop (its first
 // argument); "" when the value cannot be read.
 QString ProgrammaDaComandoExec(const QString &exec);
+
+// Where the database is, as the machine settings say (section
+// "ServerDataBase"): the SQLite file in the database folder (the default), or a
+// PostgreSQL server shared by the office's computers. No password is kept
+// here: it is read from the file named by FilePassword (readable by its owner
+// only), or else from ~/.pgpass.
+struct ImpostazioniDataBase {
+    bool server = false; // Tipo = "Server"
+    QString host;
+    int porta = 5432;
+    QString database;
+    QString utente;
+    QString filePassword; // "~/" stands for the user's home folder
+};
+ImpostazioniDataBase LeggiImpostazioniDataBase();
+void SalvaImpostazioniDataBase(const ImpostazioniDataBase &impostazioni);

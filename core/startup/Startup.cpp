@@ -1,5 +1,6 @@
 #include "core/startup/Startup.h"
 
+#include "core/database/DatabaseServer.h"
 #include "core/text/Language.h"
 #include "core/files/PartFile.h"
 #include "core/startup/ErrorReport.h"
@@ -275,4 +276,22 @@ void AzzeraTerminazione() {
     AzzeraAvvisoImpostazioni();
     g_terminato = false;
     g_codiceUscita = 0;
+}
+
+EsitoConnessioneServer CreaConnessioneServer(db::Connection &conn) {
+    for (;;) {
+        QString motivo;
+        if (ApriDatabaseServer(conn, LeggiImpostazioniDataBase(), &motivo) == db::OpenError::None)
+            return EsitoConnessioneServer::Aperta;
+        switch (dialogs::MsgBox(motivo + QStringLiteral("\n\n") + LeggiStringaLingua("PG21"),
+                                dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"))) {
+        case dialogs::Retry:
+            continue;
+        case dialogs::Ignore:
+            return EsitoConnessioneServer::Impostazioni;
+        default:
+            ChiudiProgramma();
+            return EsitoConnessioneServer::Terminato;
+        }
+    }
 }

@@ -87,3 +87,10 @@ bool ProgrammaTerminato();
 int CodiceUscita();
 // Clears the end mark, for a new run in the same process (tests).
 void AzzeraTerminazione();
+
+// The road to the office's shared server (the machine settings say
+// "ServerDataBase/Tipo=Server"). On failure the user reads why and chooses:
+// Retry tries again, Ignore asks for the database settings again (the
+// caller shows the window), Abort ends the program (ChiudiProgramma).
+enum class EsitoConnessioneServer { Aperta, Impostazioni, Terminato };
+EsitoConnessioneServer CreaConnessioneServer(vlt::db::Connection &conn);

@@ -1,17 +1,20 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Recordset.h"
+#include "platform/db/ServerProbe.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace vlt::db {
@@ -26,28 +29,55 @@ constexpr int kSqliteNotADb = 26;
 constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteCorrupt = 11;
 
+// The one writer lock of a PostgreSQL database ("VLT" + 1).
+constexpr qint64 kWriterLockKey = 0x564C5401;
+
 int nativeCode(const QSqlError &e) {
     bool ok = false;
     int n = e.nativeErrorCode().toInt(&ok);
     return ok ? n : 0;
 }
 
+// vlt_fold(text) on SQLite: lower case beyond ASCII, as PostgreSQL's lower().
+void foldFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    QByteArray out(text, n);
+    bool ascii = true;
+    for (char &ch : out) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    if (!ascii)
+        out = QString::fromUtf8(text, n).toLower().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+bool registerFold(const QSqlDatabase &db) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    return handle && sqlite3_create_function(handle, kFoldFunction, 1,
+                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                             foldFunction, nullptr, nullptr) == SQLITE_OK;
+}
+
 // Dates go in as the one text form every statement compares against
 // ("yyyy-MM-dd HH:mm:ss"); the driver's own ISO form with a "T" would sort
 // apart from it.
 QVariant bindable(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
-                          : QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    case QMetaType::QDate:
-        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
-                          : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    case QMetaType::Bool:
+    if (v.typeId() == QMetaType::Bool)
         return QVariant(v.toBool() ? 1 : 0);
-    default:
-        return v;
-    }
+    return storedValue(v);
 }
 
 bool bindAll(QSqlQuery &q, const QVariantList &params) {
@@ -65,17 +95,28 @@ QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name
 
 bool Connection::isOpen() const { return QSqlDatabase::contains(m_name) && database().isOpen(); }
 
-void Connection::setError(const QString &text, int native) {
+void Connection::setError(const QString &text, int native, const QString &sqlState) {
     m_lastError = text;
     m_lastNative = native;
+    m_sqlState = sqlState;
+}
+
+void Connection::setError(const QSqlError &e) {
+    setError(e.text(), nativeCode(e), m_dialect == Dialect::PostgreSQL ? e.nativeErrorCode() : QString());
 }
 
 bool Connection::lastErrorWasBusy() const {
+    if (m_dialect == Dialect::PostgreSQL)
+        // lock wait ran out, serialization failure, deadlock
+        return m_sqlState == QLatin1String("55P03") || m_sqlState == QLatin1String("40001") ||
+               m_sqlState == QLatin1String("40P01");
     int primary = m_lastNative & 0xff;
     return primary == kSqliteBusy || primary == kSqliteLocked;
 }
 
-bool Connection::lastErrorWasCorrupt() const { return (m_lastNative & 0xff) == kSqliteCorrupt; }
+bool Connection::lastErrorWasCorrupt() const {
+    return m_dialect == Dialect::SQLite && (m_lastNative & 0xff) == kSqliteCorrupt;
+}
 
 bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs) {
     close();
@@ -118,7 +159,15 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
             m_openError = OpenError::CannotOpen;
-            setError(db.lastError().text(), nativeCode(db.lastError()));
+            setError(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        if (!registerFold(db)) {
+            m_openError = OpenError::CannotOpen;
+            setError(QStringLiteral("cannot register %1()").arg(QLatin1String(kFoldFunction)), 0);
+            db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -149,7 +198,49 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
     return true;
 }
 
+bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
+    close();
+    m_openError = OpenError::None;
+    m_dialect = Dialect::PostgreSQL;
+    m_fileName = QStringLiteral("%1:%2/%3").arg(a.host).arg(a.port).arg(a.database);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(a.host);
+        db.setPort(a.port);
+        db.setDatabaseName(a.database);
+        db.setUserName(a.user);
+        if (!a.password.isEmpty())
+            db.setPassword(a.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Veltrona").arg(a.connectTimeoutS));
+        if (!db.open()) {
+            const QString driverText = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            // The driver gives one text for every failure: ask the server
+            // again to tell them apart.
+            QString serverText;
+            m_openError = probeServer(a, &serverText);
+            if (m_openError == OpenError::None)
+                m_openError = OpenError::CannotOpen;
+            setError(serverText.isEmpty() ? driverText : serverText, 0);
+            return false;
+        }
+    }
+    // A writer waits for another at most busyTimeoutMs, as on SQLite.
+    if (!exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, busyTimeoutMs))) ||
+        !exec(QStringLiteral("SET client_min_messages = warning"))) {
+        const QString err = m_lastError;
+        close();
+        m_openError = OpenError::CannotOpen;
+        setError(err, 0);
+        return false;
+    }
+    m_statements = 0;
+    return true;
+}
+
 void Connection::close() {
+    forgetPrepared();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -161,72 +252,114 @@ void Connection::close() {
     m_inTransaction = false;
 }
 
-bool Connection::exec(const QString &sql, const QVariantList &params) {
-    m_rowsAffected = 0;
+namespace {
+
+constexpr std::size_t kMaxPrepared = 200;
+
+bool startsWithWord(const QString &sql, std::initializer_list<const char *> words) {
+    const QStringView t = QStringView(sql).trimmed();
+    for (const char *w : words)
+        if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Connection::forgetPrepared() {
+    m_prepared.clear();
+    m_direct.reset();
+}
+
+QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
     if (!isOpen()) {
         setError(QStringLiteral("connection closed"), 0);
-        return false;
+        return nullptr;
     }
     ++m_statements;
-    QSqlQuery q(database());
-    if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-        setError(q.lastError().text(), nativeCode(q.lastError()));
-        return false;
+    // A kept statement may read columns a change of the schema has moved.
+    if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"}))
+        forgetPrepared();
+    // PostgreSQL prepares only queries and changes of rows: statements
+    // without values (BEGIN, CREATE, ALTER, SET) run as they are.
+    if (m_dialect == Dialect::PostgreSQL && params.isEmpty() &&
+        !startsWithWord(sql, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})) {
+        m_direct = std::make_unique<QSqlQuery>(database());
+        if (!m_direct->exec(sql)) {
+            setError(m_direct->lastError());
+            return nullptr;
+        }
+        return m_direct.get();
     }
-    m_rowsAffected = q.numRowsAffected();
-    m_lastInsertId = q.lastInsertId();
-    m_lastError.clear();
-    m_lastNative = 0;
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_prepared.size() >= kMaxPrepared)
+            forgetPrepared();
+        auto q = std::make_unique<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            setError(q->lastError());
+            return nullptr;
+        }
+        it = m_prepared.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery *q = it->second.get();
+    bindAll(*q, params);
+    if (!q->exec()) {
+        setError(q->lastError());
+        m_prepared.erase(it); // prepared again next time
+        return nullptr;
+    }
+    return q;
+}
+
+bool Connection::exec(const QString &sql, const QVariantList &params) {
+    m_rowsAffected = 0;
+    QSqlQuery *q = run(sql, params);
+    if (!q)
+        return false;
+    m_rowsAffected = q->numRowsAffected();
+    // PostgreSQL's driver asks the server for lastval(), whose failure
+    // would spoil an open transaction.
+    m_lastInsertId = m_dialect == Dialect::SQLite ? q->lastInsertId() : QVariant();
+    q->finish();
+    setError(QString(), 0);
     return true;
 }
 
 Recordset Connection::query(const QString &sql, const QVariantList &params) {
-    if (!isOpen()) {
-        setError(QStringLiteral("connection closed"), 0);
+    QSqlQuery *q = run(sql, params);
+    if (!q)
+        return Recordset();
+    Recordset rs = Recordset::fromQuery(*q);
+    const QSqlError e = q->lastError();
+    q->finish();
+    if (e.isValid()) {
+        setError(e);
         return Recordset();
     }
-    ++m_statements;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-        setError(q.lastError().text(), nativeCode(q.lastError()));
-        return Recordset();
-    }
-    Recordset rs = Recordset::fromQuery(q);
-    if (q.lastError().isValid()) {
-        setError(q.lastError().text(), nativeCode(q.lastError()));
-        return Recordset();
-    }
-    m_lastError.clear();
-    m_lastNative = 0;
+    setError(QString(), 0);
     return rs;
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params, bool *ok) {
     if (ok)
         *ok = false;
-    if (!isOpen()) {
-        setError(QStringLiteral("connection closed"), 0);
+    QSqlQuery *q = run(sql, params);
+    if (!q)
         return {};
-    }
-    ++m_statements;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindAll(q, params) || !q.exec()) {
-        setError(q.lastError().text(), nativeCode(q.lastError()));
-        return {};
-    }
     QVariant v;
-    if (q.next())
-        v = q.value(0);
-    if (q.lastError().isValid()) {
-        setError(q.lastError().text(), nativeCode(q.lastError()));
+    if (q->next())
+        v = storedValue(q->value(0));
+    const QSqlError e = q->lastError();
+    q->finish();
+    if (e.isValid()) {
+        setError(e);
         return {};
     }
     if (ok)
         *ok = true;
-    m_lastError.clear();
-    m_lastNative = 0;
+    setError(QString(), 0);
     return v;
 }
 
@@ -236,14 +369,25 @@ bool Connection::probe() {
     return ok;
 }
 
-bool Connection::beginImmediate() {
+bool Connection::beginImmediate(int lockWaitMs) {
     if (m_inTransaction) {
         setError(QStringLiteral("a transaction is already open"), 0);
         return false;
     }
-    bool ok = exec(m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                : QStringLiteral("BEGIN"));
-    m_inTransaction = ok;
+    if (m_dialect == Dialect::SQLite) {
+        m_inTransaction = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return m_inTransaction;
+    }
+    if (!exec(QStringLiteral("BEGIN")))
+        return false;
+    m_inTransaction = true;
+    bool ok = lockWaitMs < 0 || exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, lockWaitMs)));
+    // Statements after the lock see what the writer before committed (each
+    // statement reads afresh at READ COMMITTED).
+    if (ok)
+        scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey), {}, &ok);
+    if (!ok)
+        rollback();
     return ok;
 }
 
@@ -259,14 +403,27 @@ bool Connection::commit() {
 bool Connection::rollback() {
     if (!m_inTransaction)
         return false;
-    QString err = m_lastError;
-    int native = m_lastNative;
+    const QString err = m_lastError, state = m_sqlState;
+    const int native = m_lastNative;
     bool ok = exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
     // Keep the failure that made us roll back.
     if (!err.isEmpty())
-        setError(err, native);
+        setError(err, native, state);
     return ok;
+}
+
+QVariant storedValue(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                          : QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QDate:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                          : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    default:
+        return v;
+    }
 }
 
 WriteTransaction::WriteTransaction(Connection &c) : m_conn(c) { m_active = m_conn.beginImmediate(); }

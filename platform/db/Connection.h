@@ -3,9 +3,15 @@
 // bound parameter; callers never paste values into statement text.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+#include <map>
+#include <memory>
+
+class QSqlQuery;
 
 namespace vlt::db {
 
@@ -13,8 +19,37 @@ class Recordset;
 
 enum class Dialect { SQLite, PostgreSQL };
 
-// Why opening failed, so the caller can pick the right message.
-enum class OpenError { None, Missing, NotADatabase, ReadOnly, Locked, CannotOpen, Damaged, NoPermission };
+// Why opening failed, so the caller can pick the right message. The last
+// three come from a database server: nothing answers at the address, the
+// server turned the connection away, or it refused the password.
+enum class OpenError {
+    None,
+    Missing,
+    NotADatabase,
+    ReadOnly,
+    Locked,
+    CannotOpen,
+    Damaged,
+    NoPermission,
+    NoServer,
+    Refused,
+    WrongPassword
+};
+
+// Where a PostgreSQL database is. An empty password lets the client library
+// look in ~/.pgpass (or $PGPASSFILE).
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    int connectTimeoutS = 10;
+};
+
+// The SQL function every connection provides: the text in lower case, the
+// same on both engines, for comparisons that ignore case beyond ASCII.
+inline constexpr const char *kFoldFunction = "vlt_fold";
 
 class Connection {
 public:
@@ -26,9 +61,15 @@ public:
     // Opens (or, with create, creates) an SQLite file: foreign keys on, busy
     // timeout set, and the file checked to be a writable database.
     bool openSqlite(const QString &path, bool create = false, int busyTimeoutMs = 5000);
+    // Opens a database on a PostgreSQL server; a lock held longer than
+    // busyTimeoutMs fails the statement that waits for it. On failure
+    // openError() says which of NoServer, Refused, WrongPassword, Missing
+    // (no such database) or CannotOpen, and lastError() gives the server's text.
+    bool openPostgres(const ServerAddress &address, int busyTimeoutMs = 5000);
     void close();
     bool isOpen() const;
 
+    // The SQLite file, or "host:port/database" of a server.
     QString fileName() const { return m_fileName; }
     Dialect dialect() const { return m_dialect; }
     QSqlDatabase database() const;
@@ -36,8 +77,12 @@ public:
 
     OpenError openError() const { return m_openError; }
     QString lastError() const { return m_lastError; }
-    // Native error code of the last failure (SQLite's extended result code).
+    // Native error code of the last failure (SQLite's extended result code;
+    // on PostgreSQL the SQLSTATE when it is all digits, else 0).
     int lastNativeError() const { return m_lastNative; }
+    // PostgreSQL's five-character SQLSTATE of the last failure ("" on SQLite).
+    QString lastSqlState() const { return m_sqlState; }
+    // The last failure was a wait for another writer that ran out.
     bool lastErrorWasBusy() const;
     // The file's pages cannot be read as a database (SQLITE_CORRUPT).
     bool lastErrorWasCorrupt() const;
@@ -46,6 +91,7 @@ public:
     bool exec(const QString &sql, const QVariantList &params = {});
     // Rows changed by the last successful exec().
     int rowsAffected() const { return m_rowsAffected; }
+    // SQLite's row id of the last insert (invalid on PostgreSQL).
     QVariant lastInsertId() const { return m_lastInsertId; }
 
     // Runs a query and holds its rows in memory; a closed recordset on failure.
@@ -57,8 +103,13 @@ public:
     // "SELECT 1;" probe, as the controls do before using the connection.
     bool probe();
 
-    // Transaction control; prefer WriteTransaction.
-    bool beginImmediate();
+    // Transaction control; prefer WriteTransaction. beginImmediate() makes
+    // this connection the one writer of the database until commit or
+    // rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a transaction-level
+    // advisory lock on PostgreSQL (granted in the order asked).
+    // lockWaitMs (>= 0) bounds the wait for the lock within this transaction
+    // on PostgreSQL, in place of the connection's busy timeout.
+    bool beginImmediate(int lockWaitMs = -1);
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -67,7 +118,13 @@ public:
     qint64 statementsRun() const { return m_statements; }
 
 private:
-    void setError(const QString &text, int native);
+    void setError(const QString &text, int native, const QString &sqlState = {});
+    void setError(const QSqlError &e);
+    // Runs a statement; the query holds its results until finish(), nullptr
+    // on failure. Statements with values are prepared once per connection
+    // and kept, by their text.
+    QSqlQuery *run(const QString &sql, const QVariantList &params);
+    void forgetPrepared();
 
     QString m_name;
     QString m_fileName;
@@ -75,13 +132,20 @@ private:
     OpenError m_openError = OpenError::None;
     QString m_lastError;
     int m_lastNative = 0;
+    QString m_sqlState;
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
     bool m_inTransaction = false;
     qint64 m_statements = 0;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    std::unique_ptr<QSqlQuery> m_direct;
 };
 
-// A write transaction that starts with BEGIN IMMEDIATE (so two programs that
+// A value as read back, the same on both engines: a date or date-time the
+// server returns as such becomes the stored text "yyyy-MM-dd HH:mm:ss".
+QVariant storedValue(const QVariant &v);
+
+// A write transaction that starts with beginImmediate() (so two programs that
 // read then write never interleave) and rolls back unless committed.
 class WriteTransaction {
 public:

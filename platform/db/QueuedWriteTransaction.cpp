@@ -76,15 +76,14 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
         return;
     }
     if (m_conn.dialect() == Dialect::PostgreSQL) {
-        // The server queues lock requests itself; the lock is held to the end
-        // of the transaction.
-        if (!m_conn.beginImmediate()) {
-            m_state = State::Failed;
+        // The server queues lock requests itself, first come first served;
+        // the writer lock is held to the end of the transaction.
+        if (!m_conn.beginImmediate(maxWaitMs)) {
+            m_state = m_conn.lastErrorWasBusy() ? State::Busy : State::Failed;
+            m_waited = clock.elapsed();
             return;
         }
-        if (!lockTable.isEmpty() &&
-            (!m_conn.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(maxWaitMs)) ||
-             !m_conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(lockTable)))) {
+        if (!lockTable.isEmpty() && !m_conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(lockTable))) {
             m_state = clock.elapsed() >= maxWaitMs ? State::Busy : State::Failed;
             m_conn.rollback();
             m_waited = clock.elapsed();

@@ -1,5 +1,7 @@
 #include "platform/db/Recordset.h"
 
+#include "platform/db/Connection.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -18,7 +20,7 @@ Recordset Recordset::fromQuery(QSqlQuery &q) {
         QVariantList row;
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i)
-            row << q.value(i);
+            row << storedValue(q.value(i));
         rs.m_rows << row;
     }
     rs.m_queryOrder = rs.m_rows;

@@ -6,24 +6,46 @@
 
 namespace vlt::db {
 
-QStringList SchemaReader::tables() {
+namespace {
+
+bool onServer(Connection &c) { return c.dialect() == Dialect::PostgreSQL; }
+
+// Relations of the connection's schema on PostgreSQL, by kind ('r' table,
+// 'v' view), in creation order.
+const char *const kPgRelations =
+    "SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+    "WHERE n.nspname = current_schema() AND c.relkind = ? ORDER BY c.oid";
+
+QStringList names(Recordset rs) {
     QStringList out;
-    Recordset rs = m_conn.query(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
         out << rs.value(0).toString();
     return out;
+}
+
+} // namespace
+
+QStringList SchemaReader::tables() {
+    if (onServer(m_conn))
+        return names(m_conn.query(QString::fromLatin1(kPgRelations), {QStringLiteral("r")}));
+    return names(m_conn.query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")));
 }
 
 QStringList SchemaReader::views() {
-    QStringList out;
-    Recordset rs = m_conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY rowid"));
-    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
-        out << rs.value(0).toString();
-    return out;
+    if (onServer(m_conn))
+        return names(m_conn.query(QString::fromLatin1(kPgRelations), {QStringLiteral("v")}));
+    return names(m_conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY rowid")));
 }
 
 QString SchemaReader::tableName(const QString &name) {
+    if (onServer(m_conn))
+        return m_conn
+            .scalar(QStringLiteral("SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = "
+                                   "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v') "
+                                   "AND lower(c.relname) = lower(?)"),
+                    {name})
+            .toString();
     return m_conn
         .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
                 {name})
@@ -34,7 +56,8 @@ bool SchemaReader::hasTable(const QString &name) { return !tableName(name).isEmp
 
 void adoTypeOf(const QString &declaredType, int *adoType, int *maxLength) {
     static const QRegularExpression sized(QStringLiteral("^\\s*(\\w+)\\s*\\(\\s*(\\d+)"));
-    QString t = declaredType.trimmed().toUpper();
+    // PostgreSQL's own words for VARCHAR(n).
+    QString t = declaredType.trimmed().toUpper().replace(QLatin1String("CHARACTER VARYING"), QLatin1String("VARCHAR"));
     int len = 0;
     auto m = sized.match(t);
     QString word = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
@@ -73,6 +96,36 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
     QString real = tableName(table);
     if (real.isEmpty())
         return out;
+    if (onServer(m_conn)) {
+        // The declared type in the words adoTypeOf reads; a flag is a column
+        // of the flag domain.
+        Recordset rs = m_conn.query(
+            QStringLiteral(
+                "SELECT a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
+                "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
+                "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR "
+                "COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
+                "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
+                "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
+                "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
+                "LEFT JOIN pg_attrdef AS d ON d.adrelid = c.oid AND d.adnum = a.attnum "
+                "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+                "ORDER BY a.attnum"),
+            {QString::fromLatin1(kFlagDomain), real});
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+            ColumnInfo c;
+            c.table = real;
+            c.ordinal = int(out.size()) + 1;
+            c.name = rs.value(0).toString();
+            c.declaredType = rs.value(1).toString();
+            adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
+            c.primaryKey = rs.value(3).toBool();
+            c.nullable = !rs.value(2).toBool() && !c.primaryKey;
+            c.autoIncrement = rs.value(4).toBool();
+            out << c;
+        }
+        return out;
+    }
     QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString();
     bool autoinc = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     // pragma_table_info as a table-valued function takes the table as a bound value.
@@ -97,6 +150,12 @@ bool SchemaReader::hasColumn(const QString &table, const QString &column) {
     QString real = tableName(table);
     if (real.isEmpty())
         return false;
+    if (onServer(m_conn)) {
+        for (const ColumnInfo &c : columns(real))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
     return m_conn
         .scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
                 {real, column})
@@ -108,8 +167,16 @@ QStringList SchemaReader::primaryKey(const QString &table) {
     QString real = tableName(table);
     if (real.isEmpty())
         return out;
-    Recordset rs = m_conn.query(
-        QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {real});
+    Recordset rs =
+        onServer(m_conn)
+            ? m_conn.query(QStringLiteral(
+                               "SELECT a.attname FROM pg_index AS i JOIN pg_class AS c ON c.oid = i.indrelid "
+                               "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                               "JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum = ANY (i.indkey) "
+                               "WHERE i.indisprimary AND n.nspname = current_schema() AND c.relname = ? "
+                               "ORDER BY array_position(i.indkey::int2[], a.attnum)"),
+                           {real})
+            : m_conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {real});
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
         out << rs.value(0).toString();
     return out;
@@ -118,6 +185,26 @@ QStringList SchemaReader::primaryKey(const QString &table) {
 QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
     QList<ForeignKeyInfo> out;
     QStringList names = table.isEmpty() ? tables() : QStringList{tableName(table)};
+    if (onServer(m_conn)) {
+        // One-column keys, as the program declares them.
+        for (const QString &t : names) {
+            if (t.isEmpty())
+                continue;
+            Recordset rs = m_conn.query(
+                QStringLiteral("SELECT k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
+                               "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
+                               "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
+                               "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
+                               "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
+                               "WHERE k.contype = 'f' AND n.nspname = current_schema() AND f.relname = ? "
+                               "ORDER BY k.oid"),
+                {t});
+            for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+                out << ForeignKeyInfo{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(), t,
+                                      rs.value(3).toString()};
+        }
+        return out;
+    }
     // Constraint names are not kept by SQLite's pragma: read them back from the
     // table's CREATE statement ("col ... CONSTRAINT name REFERENCES t(c)" or
     // "CONSTRAINT name FOREIGN KEY (col) REFERENCES t(c)").
@@ -178,7 +265,8 @@ QString columnTypeSql(const QString &typeWord, Dialect d) {
         return pg ? QStringLiteral("SMALLINT") : QStringLiteral("TINYINT");
     if (w == QLatin1String("BIT") || w == QLatin1String("YESNO"))
         // A flag is never Null: rows that exist when it is added hold False.
-        return pg ? QStringLiteral("SMALLINT NOT NULL DEFAULT 0") : QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+        return pg ? QStringLiteral("%1 NOT NULL DEFAULT 0").arg(QLatin1String(kFlagDomain))
+                  : QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
     // Text compares without regard to case, as the program expects everywhere.
     const QString nocase = pg ? QString() : QStringLiteral(" COLLATE NOCASE");
     if (w == QLatin1String("TEXT") && !n.isEmpty())
@@ -186,7 +274,7 @@ QString columnTypeSql(const QString &typeWord, Dialect d) {
     if (w == QLatin1String("TEXT") || w == QLatin1String("MEMO"))
         return QStringLiteral("TEXT") + nocase;
     if (w == QLatin1String("DATETIME") || w == QLatin1String("DATE"))
-        return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
+        return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("DATETIME");
     if (w == QLatin1String("DOUBLE"))
         return QStringLiteral("DOUBLE PRECISION");
     if (w == QLatin1String("SINGLE"))
@@ -194,8 +282,37 @@ QString columnTypeSql(const QString &typeWord, Dialect d) {
     if (w == QLatin1String("CURRENCY"))
         return QStringLiteral("NUMERIC(19,4)");
     if (w == QLatin1String("AUTOINCREMENT") || w == QLatin1String("COUNTER"))
-        return pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return pg ? QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     return {};
+}
+
+} // namespace vlt::db
+
+namespace vlt::db {
+
+bool createServerSupport(Connection &c) {
+    if (c.dialect() != Dialect::PostgreSQL)
+        return true;
+    bool ok = false;
+    const int domains =
+        c.scalar(QStringLiteral("SELECT count(*) FROM pg_type AS t JOIN pg_namespace AS n ON n.oid = t.typnamespace "
+                                "WHERE t.typname = ? AND n.nspname = current_schema()"),
+                 {QString::fromLatin1(kFlagDomain)}, &ok)
+            .toInt();
+    if (!ok || (domains == 0 && !c.exec(QStringLiteral("CREATE DOMAIN %1 AS SMALLINT").arg(QLatin1String(kFlagDomain)))))
+        return false;
+    // ICU's lower case does not depend on the database's character type
+    // (a database made with the C locale folds ASCII only).
+    const int icu =
+        c.scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = ?"), {QStringLiteral("und-x-icu")}, &ok)
+            .toInt();
+    if (!ok)
+        return false;
+    const QString body = icu > 0 ? QStringLiteral("SELECT lower($1 COLLATE \"und-x-icu\")") : QStringLiteral("SELECT lower($1)");
+    return c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
+                                 "PARALLEL SAFE AS $fold$%2$fold$")
+                      .arg(QLatin1String(kFoldFunction), body));
 }
 
 } // namespace vlt::db

@@ -65,11 +65,22 @@ private:
     Connection &m_conn;
 };
 
+// On PostgreSQL a flag column is of this domain (a SMALLINT holding 0 or 1),
+// so the schema reader can tell it from a number.
+inline constexpr const char *kFlagDomain = "vlt_flag";
+
+// The SQL functions and types a new PostgreSQL database needs before its
+// tables: the flag domain and vlt_fold(). Nothing to do on SQLite (the
+// connection gives vlt_fold itself). Safe to run again.
+bool createServerSupport(Connection &c);
+
 // Maps "Integer", "Bit", "Text(n)", "Memo", "DateTime", "Double",
 // "AutoIncrement" (and "Long", "Short", "Byte", "Currency", "Single") to the
 // dialect's column type. "Null"/"NULL" after a word is dropped (columns accept
-// Null unless they are flags). Text and Memo compare without regard to case
-// (COLLATE NOCASE on SQLite). Empty when the word is not known.
+// Null unless they are flags). On SQLite text and memo columns compare
+// without case (COLLATE NOCASE, ASCII only); searches that must ignore case
+// beyond ASCII compare vlt_fold() of both sides, on either engine. Empty
+// when the word is not known.
 QString columnTypeSql(const QString &typeWord, Dialect d);
 
 // The ADO type code and length of a declared column type.

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestWorld.h"
 #include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
@@ -5,6 +6,7 @@
 #include "core/startup/RunState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
@@ -26,7 +28,7 @@ struct Mondo {
     vlt::dialogs::Script script;
     vlt::db::Connection chiusa; // never opened
     vlt::db::Connection *usata = &conn;
-    Mondo() { conn.openSqlite(world.file("prova.sqlite"), true); }
+    Mondo() { ApriDatabaseVuotaDiProva(conn, world.file("prova.sqlite")); }
     vlt::db::Connection &c() { return *usata; }
     bool ok() const { return world.isValid() && conn.isOpen(); }
     int count(const QString &table, const QString &where = "1 = 1", const QVariantList &p = {}) {
@@ -154,9 +156,9 @@ void TstDataAccess::generaIDFailures_data() {
 
     QTest::newRow("prefixed too long") << "T"
                                        << "C" << 100 << 3 << "GeneraID ";
-    QTest::newRow("prefixed grows too long") << "Full"
+    QTest::newRow("prefixed grows too long") << "Pieno"
                                              << "C" << 1 << 2 << "GeneraID "; // 9 taken, 10 too long
-    QTest::newRow("numeric too long") << "Full"
+    QTest::newRow("numeric too long") << "Pieno"
                                       << "" << 1 << 1 << "GeneraIDNumerico ";
     QTest::newRow("missing table") << "Missing"
                                    << "C" << 1 << 8 << "GeneraID ";
@@ -177,10 +179,10 @@ void TstDataAccess::generaIDFailures() {
     Mondo m;
     QVERIFY(m.ok());
     QVERIFY(m.conn.exec("CREATE TABLE T (k VARCHAR(12))"));
-    // Full: eight keys up to 9, as C1..C9 or as numbers; the next one needs two digits.
-    QVERIFY(m.conn.exec("CREATE TABLE Full (k)"));
+    // Pieno: eight keys up to 9, as C1..C9 or as numbers; the next one needs two digits.
+    QVERIFY(m.conn.exec(prefix.isEmpty() ? "CREATE TABLE Pieno (k INTEGER)" : "CREATE TABLE Pieno (k VARCHAR(12))"));
     for (int i : {1, 2, 3, 4, 5, 6, 7, 9})
-        QVERIFY(m.conn.exec("INSERT INTO Full (k) VALUES (?)",
+        QVERIFY(m.conn.exec("INSERT INTO Pieno (k) VALUES (?)",
                             {prefix.isEmpty() ? QVariant(i) : QVariant("C" + QString::number(i))}));
 
     QCOMPARE(GeneraID(m.c(), table, "k", prefix, start, width), QString());
@@ -346,12 +348,15 @@ void TstDataAccess::updateFieldFailures() {
 void TstDataAccess::riempiListView() {
     Mondo m;
     QVERIFY(m.ok());
-    QVERIFY(m.conn.exec(
-        "CREATE TABLE Doc (id INTEGER PRIMARY KEY, Titolo VARCHAR(50), Importo DOUBLE, Data DATETIME)"));
+    QVERIFY(m.conn.exec("CREATE TABLE Doc (id INTEGER PRIMARY KEY, Titolo VARCHAR(50), Importo " +
+                        vlt::db::columnTypeSql("Double", m.conn.dialect()) + ", Data " +
+                        vlt::db::columnTypeSql("DateTime", m.conn.dialect()) + ")"));
     QVERIFY(m.conn.exec("INSERT INTO Doc VALUES (7, 'Verbale', NULL, '2013-01-05 09:07:03')"));
     QVERIFY(m.conn.exec("INSERT INTO Doc VALUES (3, 'Delibera', 3.5, '2013-01-05 00:00:00')"));
     QVERIFY(m.conn.exec("INSERT INTO Doc VALUES (9, 'Atto', 1234.25, NULL)"));
-    Recordset rs = m.conn.query("SELECT id, Titolo, Importo, Data FROM Doc ORDER BY id");
+    // Quoted names keep their letter case on the server too.
+    Recordset rs = m.conn.query("SELECT id, Titolo AS \"Titolo\", Importo AS \"Importo\", Data AS \"Data\" "
+                                "FROM Doc ORDER BY id");
     QVERIFY(rs.isOpen());
 
     QTreeWidget lv;

@@ -1,9 +1,12 @@
 // Registers entries from a process of its own, so a test can run several at
-// once on one database file: numbering_worker <database> <count> <start-file>.
+// once on one database: numbering_worker <database> <count> <start-file>, the
+// database as IndirizzoDatabaseDiProva gives it (a file, or one on the test
+// server).
 // Waits for the start file, then registers <count> entries, alternating the
 // direction, and prints "<registered> <failed> <longest call ms> <total ms>".
 // Exits 0 when every one was registered.
 
+#include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -21,7 +24,7 @@ int main(int argc, char **argv) {
         return 2;
     vlt::dialogs::Script muto; // a failure is counted, not shown
     vlt::db::Connection c;
-    if (!c.openSqlite(args[1], false)) {
+    if (!ApriDatabaseDiProva(c, args[1])) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
         return 2;
     }

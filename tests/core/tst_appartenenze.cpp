@@ -59,7 +59,7 @@ void TstAppartenenze::gruppiContatti() {
     Sedi s;
     QVERIFY(s.ok);
     vlt::dialogs::Script script;
-    const QString strano = "C'); DELETE FROM DettaglioGruppiContatti; --";
+    const QString strano = "C');DELETE--"; // as long as a key may be
     MemorizzaGruppoContatto(s.c, 1, "C0000001");
     MemorizzaGruppoContatto(s.c, 1, "C0000002");
     MemorizzaGruppoContatto(s.c, 2, "C0000001");

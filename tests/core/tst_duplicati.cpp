@@ -105,6 +105,11 @@ void TstDuplicati::protocollo_data() {
                                    << "Richiesta d'accesso"
                                    << "1"
                                    << "05/03/2024" << 0;
+    QTest::newRow("letter case plays no part") << "C0000901"
+                                               << "LETTERA DI PROVA"
+                                               << "richiesta D'ACCESSO"
+                                               << "1"
+                                               << "05/03/2024" << 1;
     QTest::newRow("quotes stay text") << "C0000901' OR '1'='1"
                                       << "Lettera di prova"
                                       << "x' OR '1'='1"
@@ -135,6 +140,8 @@ void TstDuplicati::contatto_data() {
         return l;
     };
     QTest::newRow("same person") << v({"Persona di prova", "Rossi", "Mario", "Forlì"}) << "C0000901";
+    QTest::newRow("letter case, accents too")
+        << v({"PERSONA DI PROVA", "rossi", "MARIO", "FORLÌ"}) << "C0000901";
     QTest::newRow("person, other first name") << v({"Persona di prova", "Rossi", "Maria", "Forlì"}) << "";
     QTest::newRow("body: first name ignored")
         << v({"Ente di prova", "Acme S.r.l.", "Ada", "Forlì"}) << "C0000902";
@@ -145,6 +152,8 @@ void TstDuplicati::contatto_data() {
         << v({"Nessuno", "Rossi", "Mario", "Forlì", "0543 1"}) << "C0000901";
     QTest::newRow("other name, same certified mail")
         << v({"Ente di prova", "Bianchi", "", "Roma", "", "", "", "ob@pec.it"}) << "C0000903";
+    QTest::newRow("mail address in capitals")
+        << v({"Ente di prova", "Bianchi", "", "Roma", "", "", "", "OB@PEC.IT"}) << "C0000903";
     QTest::newRow("blanks are a value") << v({"Ente di prova", "Bianchi", "", "Roma", "   "}) << "C0000903";
     QTest::newRow("details differ") << v({"Ente di prova", "Bianchi", "", "Roma", "1", "2", "e@x.it",
                                           "p@x.it", "BNCLRA80A01H501U", "01234567890"})

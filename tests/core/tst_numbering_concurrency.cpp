@@ -5,6 +5,7 @@
 // journal, so 8 x 2000 takes minutes; run it so by hand).
 
 #include "DatabaseDelProgramma.h"
+#include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ void TstNumberingConcurrency::ottoProgrammi() {
     for (int i = 0; i < programmi; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(worker, {r.c.fileName(), QString::number(perProgramma), via});
+        p->start(worker, {IndirizzoDatabaseDiProva(r.c), QString::number(perProgramma), via});
         QVERIFY(p->waitForStarted());
         processi.push_back(std::move(p));
     }

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
@@ -423,10 +424,11 @@ void TstNumerazione::cambioDelleOpzioniConDati() {
     QVERIFY(AllineaNumerazione(r.c, &nota));
     QVERIFY(nota.isEmpty());
     QCOMPARE(r.c.statementsRun() - prima, qint64(2));
-    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                        "'IX_Protocolli_DataNumero%'")
-                 .toInt(),
-             1);
+    const QString indici = r.c.dialect() == vlt::db::Dialect::PostgreSQL
+                               ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'ix_protocolli_datanumero%'"
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                 "'IX_Protocolli_DataNumero%'";
+    QCOMPARE(r.c.scalar(indici).toInt(), 1);
 }
 
 void TstNumerazione::aggiornamentoRiempieIlRegistro() {
@@ -483,10 +485,11 @@ void TstNumerazione::connessioneChiusa() {
 void TstNumerazione::databaseOccupato() {
     Registro r;
     QVERIFY(r.ok && AllineaNumerazione(r.c));
-    QVERIFY(r.c.exec("PRAGMA busy_timeout = 50"));
-    // A writer outside the queue holds the file, then one inside it.
+    if (r.c.dialect() == vlt::db::Dialect::SQLite)
+        QVERIFY(r.c.exec("PRAGMA busy_timeout = 50"));
+    // A writer outside the queue holds the database, then one inside it.
     vlt::db::Connection altro;
-    QVERIFY(altro.openSqlite(r.c.fileName()));
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
     for (int caso = 0; caso < 2; ++caso) {
         std::optional<vlt::db::QueuedWriteTransaction> turno;
         if (caso == 0)
@@ -521,7 +524,7 @@ void TstNumerazione::dueProcessiNonCondividonoNumeri() {
     const int perProcesso = 60;
     Registro r;
     QVERIFY(r.ok && r.opzioni(perVerso, false) && AllineaNumerazione(r.c));
-    const QString db = r.c.fileName();
+    const QString db = IndirizzoDatabaseDiProva(r.c);
     const QString via = r.w.file("via");
     const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/numbering_worker";
     QVERIFY2(QFile::exists(worker), qPrintable(worker));

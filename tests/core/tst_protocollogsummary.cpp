@@ -599,7 +599,7 @@ void TstProtocolLogSummary::detachEntries() {
 void TstProtocolLogSummary::detachFailureIsReported() {
     TestWorld w;
     vlt::db::Connection c;
-    QVERIFY(c.openSqlite(w.file("vuoto.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("vuoto.sqlite")));
     vlt::dialogs::Script s;
     DisassociaProtocolliDaPratica(c, 12, "Lavori");
     QCOMPARE(s.shown().size(), 1);

@@ -160,13 +160,14 @@ void TstSchema::currentLayout() {
     QFETCH(QString, colonne);
     SchemaReader s(m_db);
     const QList<ColumnInfo> reali = s.columns(tabella);
+    // Names in lower case: the server keeps them so.
     QHash<QString, ColumnInfo> perNome;
     for (const ColumnInfo &c : reali)
-        perNome.insert(c.name, c);
+        perNome.insert(c.name.toLower(), c);
     const QList<ColonnaAttesa> attese = leggiAttese(colonne);
     QStringList nomiAttesi;
     for (const ColonnaAttesa &a : attese)
-        nomiAttesi << a.nome;
+        nomiAttesi << a.nome.toLower();
     QStringList nomiReali = perNome.keys();
     nomiReali.sort();
     nomiAttesi.sort();
@@ -174,12 +175,12 @@ void TstSchema::currentLayout() {
 
     QStringList chiave;
     for (const ColonnaAttesa &a : attese) {
-        const ColumnInfo c = perNome.value(a.nome);
+        const ColumnInfo c = perNome.value(a.nome.toLower());
         const QByteArray dove =
             (tabella + QLatin1Char('.') + a.nome + QLatin1Char(' ') + c.declaredType).toUtf8();
         const QChar k = a.tipo.at(0);
         if (a.chiave)
-            chiave << a.nome;
+            chiave << a.nome.toLower();
         if (k == QLatin1Char('I') || k == QLatin1Char('A')) {
             QVERIFY2(c.adoType == ado::Integer, dove);
             QVERIFY2(c.autoIncrement == (k == QLatin1Char('A')), dove);
@@ -199,12 +200,12 @@ void TstSchema::currentLayout() {
         if (!a.chiave && k != QLatin1Char('B'))
             QVERIFY2(c.nullable, dove); // nothing created NOT NULL but the flags
     }
-    QCOMPARE(s.primaryKey(tabella), chiave);
+    QCOMPARE(s.primaryKey(tabella).join(',').toLower(), chiave.join(','));
 }
 
 void TstSchema::noOtherTables() {
     SchemaReader s(m_db);
-    QStringList tabelle = s.tables();
+    QStringList tabelle = s.tables().join(',').toLower().split(',');
     tabelle.sort();
     QStringList attese = {"Classi",
                           "Contatti",
@@ -231,11 +232,11 @@ void TstSchema::noOtherTables() {
                           "TipiDocumento",
                           "Titoli",
                           "Utenti"};
-    QCOMPARE(tabelle, attese);
-    QCOMPARE(s.views(), QStringList{"NomeCognomeContatti"});
+    QCOMPARE(tabelle, attese.join(',').toLower().split(','));
+    QCOMPARE(s.views().join(',').toLower(), QString("nomecognomecontatti"));
     // The password must hold a hash: wider than the typed password ever was.
     for (const ColumnInfo &c : s.columns("Utenti"))
-        if (c.name == QLatin1String("Password"))
+        if (c.name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
             QVERIFY(c.maxLength >= HashPassword("x").size());
 }
 
@@ -280,13 +281,14 @@ void TstSchema::relations() {
     const QList<ForeignKeyInfo> fks = s.foreignKeys(tabella);
     int trovate = 0;
     for (const ForeignKeyInfo &fk : fks) {
-        if (fk.fkColumn != colonna)
+        if (fk.fkColumn.compare(colonna, Qt::CaseInsensitive) != 0)
             continue;
         ++trovate;
-        QCOMPARE(fk.pkTable, riferita);
-        QCOMPARE(fk.pkColumn, colonna); // every relation joins columns of the same name
+        QCOMPARE(fk.pkTable.toLower(), riferita.toLower());
+        // every relation joins columns of the same name
+        QCOMPARE(fk.pkColumn.toLower(), colonna.toLower());
         if (!nome.isEmpty())
-            QCOMPARE(fk.name, nome);
+            QCOMPARE(fk.name.toLower(), nome.toLower());
     }
     QCOMPARE(trovate, 1);
     if (tabella == QLatin1String("Protocolli"))
@@ -365,26 +367,33 @@ void TstSchema::relationsRefuseDeleteAndCascadeUpdate() {
     QCOMPARE(c.scalar(QStringLiteral("SELECT %2 FROM %1").arg(tabFiglio, colFiglio)), nuova);
 }
 
+// Searches fold both sides, so letter case counts on neither engine, accented
+// letters included.
 void TstSchema::textComparesWithoutCase() {
-    QCOMPARE(m_db.scalar("SELECT count(*) FROM Utenti WHERE UserID = ?", {"AMMINISTRATORE"}).toInt(), 1);
-    QCOMPARE(m_db.scalar("SELECT count(*) FROM Country WHERE Name = ?", {"italy"}).toInt(), 1);
-    QCOMPARE(
-        m_db.scalar("SELECT count(*) FROM StatoProtocollo WHERE StatoProtocollo = ?", {"INVIATO"}).toInt(),
-        1);
+    auto conta = [this](const char *tabella, const char *colonna, const char *valore) {
+        return m_db
+            .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonna),
+                    {QString::fromUtf8(valore)})
+            .toInt();
+    };
+    QCOMPARE(conta("Utenti", "UserID", "AMMINISTRATORE"), 1);
+    QCOMPARE(conta("Country", "Name", "italy"), 1);
+    QCOMPARE(conta("StatoProtocollo", "StatoProtocollo", "INVIATO"), 1);
+    QCOMPARE(conta("StatiGiuridici", "Descrizione", "SOCIETÀ"), 1);
 }
 
 void TstSchema::baseDatabase() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("base.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("base.sqlite")));
     QString errore;
     QVERIFY2(CreaDatabaseBase(c, &errore), qPrintable(errore));
     SchemaReader s(c);
-    QStringList tabelle = s.tables();
+    QStringList tabelle = s.tables().join(',').toLower().split(',');
     tabelle.sort();
-    QCOMPARE(tabelle, QStringList({"Contatti", "Country", "GruppiUtenti", "Paesi", "Protocolli",
-                                   "StatiGiuridici", "TipiCorrispondenza", "TipiDocumento", "Utenti"}));
-    QCOMPARE(s.views(), QStringList{"NomeCognomeContatti"});
+    QCOMPARE(tabelle, QStringList({"contatti", "country", "gruppiutenti", "paesi", "protocolli",
+                                   "statigiuridici", "tipicorrispondenza", "tipidocumento", "utenti"}));
+    QCOMPARE(s.views().join(',').toLower(), QString("nomecognomecontatti"));
     // Only the built-in administrator, in the administrators' group.
     Recordset u = c.query("SELECT IDUtente, UserID, IDGruppo FROM Utenti");
     QCOMPARE(u.RecordCount(), 1);
@@ -407,27 +416,33 @@ void TstSchema::administratorPasswordIsHashedFromSetting() {
     TestWorld w;
     QVERIFY(vlt::settings::setMachineValue("Settings", "PasswordConsegna", "qwert"));
     Connection c;
-    QVERIFY(c.openSqlite(w.file("p.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("p.sqlite")));
     QVERIFY(CreaDatabaseBase(c));
     const QString stored = c.scalar("SELECT Password FROM Utenti WHERE IDUtente = ?", {1}).toString();
     QVERIFY(IsPasswordHash(stored));
     QVERIFY(VerificaHashPassword("qwert", stored));
     QVERIFY(!VerificaHashPassword("admin", stored));
     c.close();
-    QVERIFY(!contenuto(w.file("p.sqlite")).contains("qwert"));
+    if (!DatabaseDiProvaSuServer())
+        QVERIFY(!contenuto(w.file("p.sqlite")).contains("qwert"));
 }
 
 void TstSchema::baseCreationIsAllOrNothing() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("half.sqlite"), true));
-    // A table in the way of the last base table.
-    QVERIFY(c.exec("CREATE TABLE Protocolli (x INTEGER)"));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("half.sqlite")));
+    // A view in the way of the last object the base makes.
+    QVERIFY(c.exec("CREATE VIEW NomeCognomeContatti AS SELECT 1 AS x"));
     QString errore;
     QVERIFY(!CreaDatabaseBase(c, &errore));
     QVERIFY(!errore.isEmpty());
-    QCOMPARE(SchemaReader(c).tables(), QStringList{"Protocolli"});
-    QVERIFY(SchemaReader(c).views().isEmpty());
+    QVERIFY(SchemaReader(c).tables().isEmpty());
+    QCOMPARE(SchemaReader(c).views().join(',').toLower(), QString("nomecognomecontatti"));
+    // A database with tables is never built over.
+    QVERIFY(c.exec("DROP VIEW NomeCognomeContatti"));
+    QVERIFY(c.exec("CREATE TABLE Fatture (x INTEGER)"));
+    QVERIFY(!CreaDatabaseBase(c, &errore));
+    QCOMPARE(SchemaReader(c).tables().join(',').toLower(), QString("fatture"));
 }
 
 void TstSchema::contactNamesView() {
@@ -447,14 +462,19 @@ void TstSchema::contactNamesView() {
     QCOMPARE(rs.value("Contatto").toString(),
              QString("Acme S.p.A.")); // no trailing blank for an organisation
     // The pickers search by prefix, in any letter case.
-    QCOMPARE(
-        c.scalar("SELECT IDContatto FROM NomeCognomeContatti WHERE Contatto LIKE ?", {"rossi m%"}).toString(),
-        QString("C0000001"));
-    QCOMPARE(c.scalar("SELECT count(*) FROM NomeCognomeContatti WHERE Contatto = ?", {"ACME S.P.A."}).toInt(),
+    QCOMPARE(c.scalar("SELECT IDContatto FROM NomeCognomeContatti WHERE vlt_fold(Contatto) LIKE vlt_fold(?)",
+                      {"rossi m%"})
+                 .toString(),
+             QString("C0000001"));
+    QCOMPARE(c.scalar("SELECT count(*) FROM NomeCognomeContatti WHERE vlt_fold(Contatto) = vlt_fold(?)",
+                      {"ACME S.P.A."})
+                 .toInt(),
              1);
 }
 
 void TstSchema::openDatabase() {
+    if (DatabaseDiProvaSuServer())
+        QSKIP("database files (the server's opening is in tst_postgres)");
     TestWorld w;
     const QString path = w.file("new/" + kNomeFileDatabase);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -501,6 +521,8 @@ void TstSchema::openDatabaseRefusesBadFiles_data() {
 }
 
 void TstSchema::openDatabaseRefusesBadFiles() {
+    if (DatabaseDiProvaSuServer())
+        QSKIP("database files (the server's opening is in tst_postgres)");
     QFETCH(QString, caso);
     QFETCH(int, errore);
     QFETCH(QString, chiave);
@@ -541,6 +563,8 @@ void TstSchema::openDatabaseRefusesBadFiles() {
 }
 
 void TstSchema::openDatabaseRefusesLockedFile() {
+    if (DatabaseDiProvaSuServer())
+        QSKIP("database files (the server's writer lock is in tst_db)");
     TestWorld w;
     const QString path = w.file(kNomeFileDatabase);
     Connection other;

@@ -21,13 +21,21 @@ namespace {
 
 // Every table's definition and rows, to tell whether anything changed.
 QString dump(Connection &c) {
-    QString out;
-    Recordset t = c.query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-    for (t.MoveFirst(); !t.isEOF(); t.MoveNext()) {
-        out += t.value(2).toString() + '\n';
-        if (t.value(0).toString() != QLatin1String("table"))
-            continue;
-        Recordset r = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(t.value(1).toString()));
+    SchemaReader schema(c);
+    QString out = QStringLiteral("views: ") + schema.views().join(',') + '\n';
+    QStringList tabelle = schema.tables();
+    tabelle.sort(Qt::CaseInsensitive);
+    for (const QString &t : tabelle) {
+        out += t + ':';
+        QStringList ordine;
+        for (const ColumnInfo &col : schema.columns(t)) {
+            out += QStringLiteral(" %1 %2 %3 %4").arg(col.name, col.declaredType).arg(col.nullable).arg(col.primaryKey);
+            ordine << QString::number(col.ordinal);
+        }
+        for (const ForeignKeyInfo &fk : schema.foreignKeys(t))
+            out += QStringLiteral(" %1>%2").arg(fk.name, fk.pkTable);
+        out += '\n';
+        Recordset r = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t, ordine.join(',')));
         for (r.MoveFirst(); !r.isEOF(); r.MoveNext()) {
             QStringList v;
             for (int i = 0; i < r.fieldCount(); ++i)
@@ -46,6 +54,15 @@ int conta(Connection &c, const QString &sql, const QVariantList &p = {}) {
     return c.scalar(sql, p).toInt();
 }
 
+// The rows of a one-column query, joined by commas.
+QString elenco(Connection &c, const QString &sql) {
+    QStringList out;
+    Recordset r = c.query(sql);
+    for (r.MoveFirst(); !r.isEOF(); r.MoveNext())
+        out << r.value(0).toString();
+    return out.join(',');
+}
+
 int boxCon(const Script &s, const QString &testo) {
     int n = 0;
     for (const auto &b : s.shown())
@@ -55,7 +72,7 @@ int boxCon(const Script &s, const QString &testo) {
 
 // A base database holding a few rows, as an office's old file would.
 bool databaseVecchio(Connection &c, const QString &path) {
-    if (!c.openSqlite(path, true) || !CreaDatabaseBase(c))
+    if (!ApriDatabaseVuotaDiProva(c, path) || !CreaDatabaseBase(c))
         return false;
     const QList<QVariantList> utenti = {{2, "anna"}, {3, "bruno"}};
     for (const QVariantList &u : utenti)
@@ -104,7 +121,7 @@ void TstUpgrade::newDatabaseReportsOnceThenNothing() {
     TestWorld w;
     const QString path = w.file("db.sqlite");
     Connection c;
-    QVERIFY(c.openSqlite(path, true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, path));
     QVERIFY(CreaDatabaseBase(c));
     {
         Script s;
@@ -122,21 +139,23 @@ void TstUpgrade::newDatabaseReportsOnceThenNothing() {
     // Next start: another program holds the write lock, so any attempt to
     // write would fail; the check must not need it, nor say anything.
     const QString prima = dump(c);
-    const int versione = conta(c, "PRAGMA schema_version");
+    const bool suFile = c.dialect() == Dialect::SQLite;
+    const int versione = suFile ? conta(c, "PRAGMA schema_version") : 0;
     Connection altro;
-    QVERIFY(altro.openSqlite(path, false, 100));
-    QVERIFY(altro.exec("BEGIN IMMEDIATE"));
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c), 100));
+    QVERIFY(altro.beginImmediate());
     for (int avvio = 0; avvio < 2; ++avvio) {
         Connection c2;
-        QVERIFY(c2.openSqlite(path, false, 100));
+        QVERIFY(ApriDatabaseDiProva(c2, IndirizzoDatabaseDiProva(c), 100));
         const qint64 istruzioni = c2.statementsRun();
         Script s;
         QVERIFY(!AggiornaDBAVersioneCorrente(c2));
         QVERIFY(s.shown().isEmpty());
         QCOMPARE(c2.statementsRun() - istruzioni, qint64(1)); // the one read of the schema
     }
-    QVERIFY(altro.exec("ROLLBACK"));
-    QCOMPARE(conta(c, "PRAGMA schema_version"), versione);
+    QVERIFY(altro.rollback());
+    if (suFile)
+        QCOMPARE(conta(c, "PRAGMA schema_version"), versione);
     QCOMPARE(dump(c), prima);
 }
 
@@ -193,11 +212,8 @@ void TstUpgrade::oldRowsAreMigrated() {
         ordine << n.value(0).toInt();
     }
     QCOMPARE(ordine, QList<int>({2, 4, 3, 6, 1, 5, 9, 10, 8, 7}));
-    QCOMPARE(
-        c.scalar("SELECT group_concat(IDDettaglio) FROM (SELECT IDDettaglio FROM DettaglioPraticheUtenti "
-                 "ORDER BY DataOraSegnalazione)")
-            .toString(),
-        QString("1,2,3"));
+    QCOMPARE(elenco(c, "SELECT IDDettaglio FROM DettaglioPraticheUtenti ORDER BY DataOraSegnalazione"),
+             QString("1,2,3"));
 
     // Users: the old read-only flag became the three record rights; options copied.
     Recordset u = c.query("SELECT * FROM Utenti ORDER BY IDUtente");
@@ -228,9 +244,8 @@ void TstUpgrade::oldRowsAreMigrated() {
     QCOMPARE(conta(c, "SELECT count(*) FROM Opzioni"), 1);
     QCOMPARE(conta(c, "SELECT DataProtocolloNonSequenziale FROM Opzioni"), 0);
     // Delivery states, flags stored as 0/1.
-    QCOMPARE(c.scalar("SELECT group_concat(IDStatoProtocollo || ':' || ChiudeProtocollo) FROM "
-                      "(SELECT * FROM StatoProtocollo ORDER BY IDStatoProtocollo)")
-                 .toString(),
+    QCOMPARE(elenco(c, "SELECT IDStatoProtocollo || ':' || ChiudeProtocollo FROM StatoProtocollo "
+                       "ORDER BY IDStatoProtocollo"),
              QString("1:0,2:1,3:1,4:0,5:0,6:0,7:0,8:0,9:1"));
     QCOMPARE(
         c.scalar("SELECT StatoProtocollo FROM StatoProtocollo WHERE IDStatoProtocollo = ?", {4}).toString(),
@@ -256,7 +271,7 @@ void TstUpgrade::certifiedMailType() {
     QFETCH(int, nuovaChiave);
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("t.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("t.sqlite")));
     QVERIFY(CreaDatabaseBase(c));
     if (!descrizione.isEmpty())
         QVERIFY(c.exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (?, ?)",
@@ -373,7 +388,8 @@ void TstUpgrade::conflictingObjectStopsUntilRemoved() {
         QCOMPARE(cambiato, avvio == 0); // the steps before it were applied the first time
         QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
         QVERIFY(s.shown().at(0).text.startsWith("AggiornaDBAVersioneCorrente\rErr = "));
-        QVERIFY2(s.shown().at(0).text.contains("StatoProtocollo"), qPrintable(s.shown().at(0).text));
+        QVERIFY2(s.shown().at(0).text.contains("StatoProtocollo", Qt::CaseInsensitive),
+                 qPrintable(s.shown().at(0).text));
         QCOMPARE(boxCon(s, LeggiStringaLingua("0011")), avvio == 0 ? 1 : 0);
         QVERIFY(haColonna(c, "Opzioni", "AttivaNumPraticaSecondario")); // step 72
         QVERIFY(!haColonna(c, "Protocolli", "IDStatoProtocollo"));      // step 74
@@ -389,10 +405,11 @@ void TstUpgrade::conflictingObjectStopsUntilRemoved() {
 void TstUpgrade::existingNamesIgnoreCase() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("n.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("n.sqlite")));
     QVERIFY(CreaDatabaseBase(c));
-    QVERIFY(c.exec("ALTER TABLE Utenti ADD COLUMN soloconsultazione BOOLEAN NOT NULL DEFAULT 0"));
-    QVERIFY(c.exec("CREATE TABLE opzioni (ProtocolloSeparatoEntrataUscita BOOLEAN NOT NULL DEFAULT 0)"));
+    const QString flag = columnTypeSql("Bit", c.dialect());
+    QVERIFY(c.exec("ALTER TABLE Utenti ADD COLUMN soloconsultazione " + flag));
+    QVERIFY(c.exec("CREATE TABLE opzioni (ProtocolloSeparatoEntrataUscita " + flag + ")"));
     QVERIFY(c.exec("INSERT INTO opzioni (ProtocolloSeparatoEntrataUscita) VALUES (?)", {1}));
     Script s;
     const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
@@ -406,7 +423,7 @@ void TstUpgrade::existingNamesIgnoreCase() {
 void TstUpgrade::tablesWithoutRowsDoNotBlock() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("e.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("e.sqlite")));
     QVERIFY(CreaDatabaseBase(c));
     QVERIFY(c.exec("DELETE FROM Utenti"));
     Script s;
@@ -418,17 +435,18 @@ void TstUpgrade::tablesWithoutRowsDoNotBlock() {
 
 void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
     TestWorld w;
-    const QString path = w.file("b.sqlite");
+    QString indirizzo;
     {
         Connection make;
-        QVERIFY(make.openSqlite(path, true));
+        QVERIFY(ApriDatabaseVuotaDiProva(make, w.file("b.sqlite")));
         QVERIFY(CreaDatabaseBase(make));
+        indirizzo = IndirizzoDatabaseDiProva(make);
     }
     Connection altro;
-    QVERIFY(altro.openSqlite(path, false));
-    QVERIFY(altro.exec("BEGIN IMMEDIATE"));
+    QVERIFY(ApriDatabaseDiProva(altro, indirizzo));
+    QVERIFY(altro.beginImmediate());
     Connection c;
-    QVERIFY(c.openSqlite(path, false, 100));
+    QVERIFY(ApriDatabaseDiProva(c, indirizzo, 100));
     const QString prima = dump(c);
     {
         Script s;
@@ -436,7 +454,7 @@ void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
         QCOMPARE(s.shown().size(), 1);
         QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
     }
-    QVERIFY(altro.exec("ROLLBACK"));
+    QVERIFY(altro.rollback());
     QCOMPARE(dump(c), prima);
     Script s;
     QVERIFY(AggiornaDBAVersioneCorrente(c));

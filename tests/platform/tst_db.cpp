@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestWorld.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -13,6 +14,8 @@ class TstDb : public QObject {
     Q_OBJECT
 private slots:
     void boundValuesStayValues();
+    void textFoldsBeyondAscii_data();
+    void textFoldsBeyondAscii();
     void recordsetMoving();
     void recordsetPaging();
     void recordsetFindAndSort();
@@ -26,7 +29,7 @@ private slots:
 void TstDb::boundValuesStayValues() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("a.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("a.sqlite")));
     QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50))"));
     const QString hostile = "x'); DROP TABLE t; --";
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {1, hostile}));
@@ -38,10 +41,53 @@ void TstDb::boundValuesStayValues() {
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {3, QDate(2024, 3, 1)}));
     QCOMPARE(c.scalar("SELECT s FROM t WHERE id = 3").toString(), QString("2024-03-01 00:00:00"));
     QCOMPARE(c.scalar("SELECT ?", {true}).toInt(), 1);
+    // A date column reads back in the same text form on both engines.
+    QVERIFY(c.exec("CREATE TABLE d (id INTEGER, quando " + columnTypeSql("DateTime", c.dialect()) + ")"));
+    QVERIFY(c.exec("INSERT INTO d VALUES (?, ?)", {1, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))}));
+    QCOMPARE(c.scalar("SELECT quando FROM d").toString(), QString("2024-02-29 13:45:07"));
+    QCOMPARE(c.query("SELECT quando FROM d").value(0).toString(), QString("2024-02-29 13:45:07"));
+    QCOMPARE(c.scalar("SELECT count(*) FROM d WHERE quando >= ? AND quando < ?",
+                      {QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QDate(2024, 3, 1)})
+                 .toInt(),
+             1);
     // Foreign keys are enforced on every connection.
     QVERIFY(c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY)"));
     QVERIFY(c.exec("CREATE TABLE ch (id INTEGER, pid INTEGER REFERENCES p(id))"));
     QVERIFY(!c.exec("INSERT INTO ch VALUES (1, 99)"));
+}
+
+void TstDb::textFoldsBeyondAscii_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<bool>("equal");
+    QTest::addColumn<bool>("like");
+    QTest::newRow("ascii") << "Rossi Mario" << "ROSSI%" << false << true;
+    QTest::newRow("accented capital") << "CITTÀ DI CASTELLO" << "città%" << false << true;
+    QTest::newRow("whole word") << "Forlì" << "FORLÌ" << true << true;
+    QTest::newRow("accent is no other letter") << "Forli" << "FORLÌ" << false << false;
+    QTest::newRow("escaped wildcard") << "100% sicuro" << "100\\%%" << false << true;
+    QTest::newRow("wildcard kept literal") << "1000 sicuro" << "100\\%%" << false << false;
+    QTest::newRow("underscore escaped") << "a_b" << "a\\_b" << false << true;
+    QTest::newRow("underscore is one letter") << "axb" << "a\\_b" << false << false;
+}
+
+// vlt_fold() lower-cases the same way on both engines, so searches that fold
+// both sides find the same rows.
+void TstDb::textFoldsBeyondAscii() {
+    QFETCH(QString, stored);
+    QFETCH(QString, sought);
+    QFETCH(bool, equal);
+    QFETCH(bool, like);
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("f.sqlite")));
+    QVERIFY(createServerSupport(c));
+    QVERIFY(c.exec("CREATE TABLE t (s " + columnTypeSql("Text(50)", c.dialect()) + ")"));
+    QVERIFY(c.exec("INSERT INTO t VALUES (?)", {stored}));
+    QCOMPARE(c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) = vlt_fold(?)", {sought}).toInt(), int(equal));
+    QCOMPARE(c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) LIKE vlt_fold(?) ESCAPE '\\'", {sought}).toInt(),
+             int(like));
+    QCOMPARE(c.scalar("SELECT vlt_fold(?)", {QVariant(QMetaType::fromType<QString>())}).isNull(), true);
 }
 
 void TstDb::recordsetMoving() {
@@ -113,14 +159,16 @@ void TstDb::recordsetFindAndSort() {
 void TstDb::schemaReader() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("s.sqlite"), true));
-    auto t = [](const char *word) { return columnTypeSql(word, Dialect::SQLite); };
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("s.sqlite")));
+    QVERIFY(createServerSupport(c));
+    auto t = [&c](const char *word) { return columnTypeSql(word, c.dialect()); };
     QVERIFY(c.exec("CREATE TABLE Settori (IDSettore INTEGER PRIMARY KEY, Settore " + t("Text(50)") + ")"));
     QVERIFY(c.exec("CREATE TABLE Prot (IDProt " + t("AutoIncrement") + ", Note " + t("Memo NULL") + ", Fatto " +
                    t("Bit") + ", Data " + t("DateTime") + ", Costo " + t("Double") +
                    ", IDSettore INTEGER NULL CONSTRAINT linksto REFERENCES Settori(IDSettore))"));
     SchemaReader s(c);
-    QCOMPARE(s.tables(), QStringList({"Settori", "Prot"}));
+    // The server keeps names in lower case.
+    QCOMPARE(s.tables().join(',').toLower(), QString("settori,prot"));
     QVERIFY(s.hasTable("prot"));
     QVERIFY(s.hasColumn("PROT", "note"));
     QVERIFY(!s.hasColumn("Prot", "Nope"));
@@ -136,12 +184,14 @@ void TstDb::schemaReader() {
     QCOMPARE(cols[4].adoType, ado::Double);
     auto scols = s.columns("Settori");
     QCOMPARE(scols[1].maxLength, 50);
-    QCOMPARE(s.primaryKey("Prot"), QStringList{"IDProt"});
+    QCOMPARE(s.primaryKey("Prot").join(',').toLower(), QString("idprot"));
     auto fks = s.foreignKeys("Prot");
     QCOMPARE(fks.size(), 1);
-    QCOMPARE(fks[0].name, QString("linksto"));
-    QCOMPARE(fks[0].pkTable, QString("Settori"));
-    QCOMPARE(fks[0].fkColumn, QString("IDSettore"));
+    QCOMPARE(fks[0].name.toLower(), QString("linksto"));
+    QCOMPARE(fks[0].pkTable.toLower(), QString("settori"));
+    QCOMPARE(fks[0].pkColumn.toLower(), QString("idsettore"));
+    QCOMPARE(fks[0].fkColumn.toLower(), QString("idsettore"));
+    QCOMPARE(fks[0].fkTable.toLower(), QString("prot"));
     // A flag added to a table with rows holds False in them.
     QVERIFY(c.exec("INSERT INTO Settori VALUES (1, 'a')"));
     QVERIFY(c.exec("ALTER TABLE Settori ADD COLUMN Attivo " + t("Bit")));
@@ -151,7 +201,7 @@ void TstDb::schemaReader() {
 void TstDb::transactionRollsBack() {
     TestWorld w;
     Connection c;
-    QVERIFY(c.openSqlite(w.file("t.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("t.sqlite")));
     QVERIFY(c.exec("CREATE TABLE t (id INTEGER)"));
     {
         WriteTransaction tx(c);
@@ -178,6 +228,8 @@ void TstDb::badFiles_data() {
 }
 
 void TstDb::badFiles() {
+    if (DatabaseDiProvaSuServer())
+        QSKIP("files only");
     QFETCH(QByteArray, content);
     QFETCH(bool, readOnly);
     QFETCH(int, expected);
@@ -217,8 +269,27 @@ void TstDb::lockedByAnotherConnection() {
     TestWorld w;
     QString path = w.file("l.sqlite");
     Connection a;
-    QVERIFY(a.openSqlite(path, true));
+    QVERIFY(ApriDatabaseVuotaDiProva(a, path));
     QVERIFY(a.exec("CREATE TABLE t (id INTEGER)"));
+    if (a.dialect() == Dialect::PostgreSQL) {
+        // One writer at a time: the second waits for the lock, then gives up.
+        WriteTransaction first(a);
+        QVERIFY(first.active());
+        QVERIFY(a.exec("INSERT INTO t VALUES (1)"));
+        Connection b;
+        QVERIFY(ApriDatabaseDiProva(b, IndirizzoDatabaseDiProva(a), 100));
+        {
+            WriteTransaction second(b);
+            QVERIFY(!second.active());
+            QVERIFY(b.lastErrorWasBusy());
+            QVERIFY(!b.inTransaction());
+        }
+        QVERIFY(first.commit());
+        WriteTransaction third(b);
+        QVERIFY(third.active());
+        QCOMPARE(b.scalar("SELECT count(*) FROM t").toInt(), 1); // sees the first writer's row
+        return;
+    }
     QVERIFY(a.exec("BEGIN EXCLUSIVE"));
     QVERIFY(a.exec("INSERT INTO t VALUES (1)"));
     Connection b;

@@ -1,6 +1,8 @@
+#include "TestServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -13,15 +15,20 @@ namespace {
 // A table of n rows: id, a date with a Null every seventh row, a text with
 // repeats (ties broken by the key) and a number.
 bool fill(Connection &c, int n) {
-    if (!c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, d DATETIME, s VARCHAR(50) COLLATE NOCASE, n DOUBLE)"))
+    const Dialect d = c.dialect();
+    if (!createServerSupport(c) ||
+        !c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, d " + columnTypeSql("DateTime", d) + ", s " +
+                columnTypeSql("Text(50)", d) + ", n " + columnTypeSql("Double", d) + ")"))
         return false;
     if (!c.exec("CREATE INDEX t_d ON t (d)") || !c.exec("CREATE INDEX t_s ON t (s)"))
         return false;
     if (n == 0)
         return true;
+    const QString giorno = d == Dialect::PostgreSQL
+                               ? "TIMESTAMP '2020-01-01 00:00:00' + ((i * 37) % 101) * INTERVAL '1 day'"
+                               : "datetime('2020-01-01', '+' || ((i * 37) % 101) || ' days')";
     return c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
-                  "INSERT INTO t SELECT i, CASE WHEN i % 7 = 0 THEN NULL "
-                  "ELSE datetime('2020-01-01', '+' || ((i * 37) % 101) || ' days') END, "
+                  "INSERT INTO t SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE " + giorno + " END, "
                   "CASE WHEN i % 2 = 0 THEN 'Alfa ' || (i % 5) ELSE 'alfa ' || (i % 5) END, i * 1.5 FROM k",
                   {n});
 }
@@ -102,7 +109,7 @@ void TstPagedModel::pagingEdges() {
     QFETCH(int, order);
     QFETCH(QString, orderBy);
     Connection c;
-    QVERIFY(c.openSqlite(m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate())), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate()))));
     QVERIFY(fill(c, rows));
     const QList<qint64> expected = expectedKeys(c, orderBy);
 
@@ -129,7 +136,7 @@ void TstPagedModel::pagingEdges() {
 
 void TstPagedModel::firstAndLastBlockCostTheSame() {
     Connection c;
-    QVERIFY(c.openSqlite(m_dir.filePath("cost.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("cost.sqlite")));
     QVERIFY(fill(c, 20000));
     for (int column : {-1, 1}) {
         PagedQueryModel first(c), last(c);
@@ -158,7 +165,7 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
 
 void TstPagedModel::filterWithHostileText() {
     Connection c;
-    QVERIFY(c.openSqlite(m_dir.filePath("filter.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("filter.sqlite")));
     QVERIFY(fill(c, 50));
     const QString hostile = "x') OR 1=1; DROP TABLE t; --\"";
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (1000, ?)", {hostile}));
@@ -169,22 +176,22 @@ void TstPagedModel::filterWithHostileText() {
     QVERIFY(m.setFilter({col + " = ?", {hostile}}));
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(m.value(0, 1).toString(), hostile);
-    QVERIFY(m.setFilter({col + " LIKE ? ESCAPE '\\'", {"alfa 1%"}}));
+    // Letter case plays no part in the search, on either engine.
+    QVERIFY(m.setFilter({"vlt_fold(" + col + ") LIKE vlt_fold(?) ESCAPE '\\'", {"alfa 1%"}}));
     QCOMPARE(m.rowCount(), 10);
     m.sort(1, Qt::DescendingOrder);
     QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())),
-             expectedKeys(c, "s DESC, id DESC", "s LIKE ? ESCAPE '\\'", {"alfa 1%"}));
+             expectedKeys(c, "s DESC, id DESC", "vlt_fold(s) LIKE vlt_fold(?) ESCAPE '\\'", {"alfa 1%"}));
     QVERIFY(m.setFilter({}));
     QCOMPARE(m.rowCount(), 51);
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM t").toInt(), 51);
 }
 
 void TstPagedModel::rowsOfAnotherConnectionAfterRefresh() {
-    const QString path = m_dir.filePath("shared.sqlite");
     Connection reader, writer;
-    QVERIFY(reader.openSqlite(path, true));
+    QVERIFY(ApriDatabaseVuotaDiProva(reader, m_dir.filePath("shared.sqlite")));
     QVERIFY(fill(reader, 25));
-    QVERIFY(writer.openSqlite(path));
+    QVERIFY(ApriDatabaseDiProva(writer, IndirizzoDatabaseDiProva(reader)));
     PagedQueryModel m(reader);
     m.setBlockSize(10);
     QVERIFY(m.setQuery("SELECT id, s FROM t"));
@@ -203,7 +210,7 @@ void TstPagedModel::rowsOfAnotherConnectionAfterRefresh() {
 
 void TstPagedModel::badQueriesAreReported() {
     Connection c;
-    QVERIFY(c.openSqlite(m_dir.filePath("bad.sqlite"), true));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("bad.sqlite")));
     QVERIFY(fill(c, 5));
     PagedQueryModel m(c);
     QVERIFY(!m.setQuery("SELECT nothing FROM nowhere"));

@@ -10,16 +10,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+using vlt::db::Connection;
+
 namespace {
 
-bool costruisci(vlt::db::Connection &c, const QString &path) {
-    if (!c.openSqlite(path, true)) {
-        qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
-        return false;
-    }
-    // A fresh test file need not survive a power cut while it is made: the
-    // hundred-odd upgrade commits skip their disk flushes.
-    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+// The base tables and the whole upgrade on the open, empty database c.
+bool costruisci(Connection &c) {
     QString errore;
     if (!CreaDatabaseBase(c, &errore)) {
         qWarning("CreaDatabaseDiProva: base schema: %s", qPrintable(errore));
@@ -33,10 +29,22 @@ bool costruisci(vlt::db::Connection &c, const QString &path) {
         qWarning("CreaDatabaseDiProva: upgrade step %d: %s", esito.passoFallito, qPrintable(esito.errore));
         return false;
     }
-    return c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    return true;
 }
 
-// The built databases of this program, by the machine settings they were built under.
+bool costruisciFile(Connection &c, const QString &path) {
+    if (!c.openSqlite(path, true)) {
+        qWarning("CreaDatabaseDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
+        return false;
+    }
+    // A fresh test file need not survive a power cut while it is made: the
+    // hundred-odd upgrade commits skip their disk flushes.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    return costruisci(c) && c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+// The built databases of this program (files, or databases on the test
+// server), by the machine settings they were built under.
 struct Modelli {
     QTemporaryDir cartella;
     QHash<QByteArray, QString> perImpostazioni;
@@ -52,36 +60,46 @@ QByteArray impostazioniMacchina() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The file of a database built under the current settings; empty when it cannot be built.
+// The file (or the server's database) of a database built under the current
+// settings; empty when it cannot be built.
 QString modello() {
     Modelli &m = modelli();
     const QByteArray chiave = impostazioniMacchina();
     const auto trovato = m.perImpostazioni.constFind(chiave);
     if (trovato != m.perImpostazioni.constEnd())
         return *trovato;
-    if (!m.cartella.isValid()) {
+    QString nome;
+    Connection c;
+    bool ok = false;
+    if (DatabaseDiProvaSuServer()) {
+        nome = NuovoDatabaseSulServer();
+        ok = !nome.isEmpty() && ApriDatabaseSulServer(c, nome) && costruisci(c);
+    } else if (m.cartella.isValid()) {
+        nome = m.cartella.filePath(QStringLiteral("modello%1.sqlite").arg(m.perImpostazioni.size()));
+        ok = costruisciFile(c, nome);
+        if (!ok)
+            QFile::remove(nome);
+    } else {
         qWarning("CreaDatabaseDiProva: no folder for the built databases");
-        return {};
     }
-    const QString path = m.cartella.filePath(QStringLiteral("modello%1.sqlite").arg(m.perImpostazioni.size()));
-    vlt::db::Connection c;
-    const bool ok = costruisci(c, path);
     c.close(); // the copies are made with no connection open on it
-    if (!ok) {
-        QFile::remove(path);
+    if (!ok)
         return {};
-    }
-    m.perImpostazioni.insert(chiave, path);
-    return path;
+    m.perImpostazioni.insert(chiave, nome);
+    return nome;
 }
 
 } // namespace
 
-bool CreaDatabaseDiProva(vlt::db::Connection &c, const QString &path) {
+bool CreaDatabaseDiProva(Connection &c, const QString &path) {
     CostoHashMinimo costo;
     const QString origine = modello();
     if (origine.isEmpty())
         return false;
+    if (DatabaseDiProvaSuServer()) {
+        const QString nome = NuovoDatabaseSulServer(origine);
+        return !nome.isEmpty() && ApriDatabaseSulServer(c, nome);
+    }
     if (QFile::exists(path)) {
         qWarning("CreaDatabaseDiProva: %s exists already", qPrintable(path));
         return false;

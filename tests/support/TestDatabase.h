@@ -1,7 +1,8 @@
 #pragma once
 // A fresh, current database for a test, made through the real base schema and
-// upgrade code.
+// upgrade code, on the backend the test program runs against (TestServer.h).
 
+#include "TestServer.h"
 #include "core/signin/PasswordHash.h"
 #include "platform/db/Connection.h"
 
@@ -12,7 +13,9 @@
 // message, and opens c on it. The first database of a test program is built
 // so, in a folder of the program's own, with no connection left open on it;
 // later ones are file copies of it, as long as the machine settings (which
-// the build reads) are the same. A copy does not repeat what the upgrade does
+// the build reads) are the same. On the test server (TestServer.h) path is
+// not used: the copies are new databases made from a built one (CREATE
+// DATABASE ... TEMPLATE). A copy does not repeat what the upgrade does
 // outside the database (the documents' Dossiers folder, forgetting a saved
 // list layout): tests of those run the upgrade themselves.
 // Passwords are hashed at the lowest cost meanwhile; they verify all the same.

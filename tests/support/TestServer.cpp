@@ -1,0 +1,118 @@
+#include "TestServer.h"
+
+#include "platform/db/ServerProbe.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+using vlt::db::Connection;
+using vlt::db::ServerAddress;
+
+namespace {
+
+constexpr int kSaltato = 77;
+const QString kPrefissoServer = QStringLiteral("pg:");
+
+// One maintenance connection and the databases this process made.
+struct Server {
+    Connection *manutenzione = nullptr;
+    QString prefisso;
+    QStringList fatti;
+    int contatore = 0;
+
+    static Server &get() {
+        static Server s;
+        return s;
+    }
+
+    bool pronto() {
+        if (manutenzione)
+            return manutenzione->isOpen();
+        RichiediServerDiProva();
+        manutenzione = new Connection;
+        if (!manutenzione->openPostgres(ServerDiProva())) {
+            qWarning("test server %s: %s", qPrintable(manutenzione->fileName()), qPrintable(manutenzione->lastError()));
+            return false;
+        }
+        prefisso = QStringLiteral("vlt_t%1_").arg(QCoreApplication::applicationPid());
+        qAddPostRoutine([] { Server::get().sgombera(); });
+        return true;
+    }
+
+    void sgombera() {
+        if (!manutenzione)
+            return;
+        for (auto it = fatti.crbegin(); it != fatti.crend(); ++it)
+            manutenzione->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(*it));
+        delete manutenzione;
+        manutenzione = nullptr;
+    }
+};
+
+} // namespace
+
+void RichiediServerDiProva() {
+    if (ServerDiProva().database.isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL test server not given (VELTRONA_TEST_PG): skipped\n");
+        std::exit(kSaltato);
+    }
+}
+
+bool DatabaseDiProvaSuServer() {
+    return qEnvironmentVariable("VELTRONA_TEST_BACKEND") == QLatin1String("postgres");
+}
+
+ServerAddress ServerDiProva() {
+    return vlt::db::serverAddressFromText(qEnvironmentVariable("VELTRONA_TEST_PG"));
+}
+
+QString NuovoDatabaseSulServer(const QString &modello) {
+    Server &s = Server::get();
+    if (!s.pronto())
+        return {};
+    const QString nome = s.prefisso + QString::number(++s.contatore);
+    QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
+    // A file copy of a small template is quicker than the log-based default.
+    if (!modello.isEmpty())
+        sql += QStringLiteral(" TEMPLATE %1 STRATEGY FILE_COPY").arg(modello);
+    if (!s.manutenzione->exec(sql)) {
+        qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
+        return {};
+    }
+    s.fatti << nome;
+    return nome;
+}
+
+bool ApriDatabaseSulServer(Connection &c, const QString &nome, int busyTimeoutMs) {
+    ServerAddress a = ServerDiProva();
+    a.database = nome;
+    if (!c.openPostgres(a, busyTimeoutMs)) {
+        qWarning("cannot open %s: %s", qPrintable(nome), qPrintable(c.lastError()));
+        return false;
+    }
+    return true;
+}
+
+bool ApriDatabaseVuotaDiProva(Connection &c, const QString &path) {
+    if (DatabaseDiProvaSuServer()) {
+        const QString nome = NuovoDatabaseSulServer();
+        return !nome.isEmpty() && ApriDatabaseSulServer(c, nome);
+    }
+    return c.openSqlite(path, true);
+}
+
+QString IndirizzoDatabaseDiProva(const Connection &c) {
+    if (c.dialect() == vlt::db::Dialect::PostgreSQL)
+        return kPrefissoServer + c.fileName().section(QLatin1Char('/'), -1);
+    return c.fileName();
+}
+
+bool ApriDatabaseDiProva(Connection &c, const QString &indirizzo, int busyTimeoutMs) {
+    if (indirizzo.startsWith(kPrefissoServer))
+        return ApriDatabaseSulServer(c, indirizzo.mid(kPrefissoServer.size()), busyTimeoutMs);
+    return c.openSqlite(indirizzo, false, busyTimeoutMs);
+}

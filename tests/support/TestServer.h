@@ -1,0 +1,33 @@
+#pragma once
+// The backend a test program runs against: SQLite files (the default), or
+// the PostgreSQL server named by VELTRONA_TEST_PG ("host=... port=...
+// dbname=... user=...") when VELTRONA_TEST_BACKEND is "postgres". On the
+// server each test database is a new one; all of them are dropped when the
+// program ends. A program asked to run on a server that is not given exits
+// with code 77 (ctest: skipped).
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+// The test program runs against the PostgreSQL server.
+bool DatabaseDiProvaSuServer();
+// For programs that test the server alone: exits with code 77 (skipped)
+// when no test server is given.
+void RichiediServerDiProva();
+// The server's settings from VELTRONA_TEST_PG.
+vlt::db::ServerAddress ServerDiProva();
+
+// A new database on the test server, a copy of modello when given; its name,
+// or "" on failure (with a warning).
+QString NuovoDatabaseSulServer(const QString &modello = {});
+bool ApriDatabaseSulServer(vlt::db::Connection &c, const QString &nome, int busyTimeoutMs = 5000);
+
+// An empty database (no tables) on the test backend, opened on c; on SQLite
+// the file at path.
+bool ApriDatabaseVuotaDiProva(vlt::db::Connection &c, const QString &path);
+
+// What names the open test database for another connection or process, and
+// the opening of it.
+QString IndirizzoDatabaseDiProva(const vlt::db::Connection &c);
+bool ApriDatabaseDiProva(vlt::db::Connection &c, const QString &indirizzo, int busyTimeoutMs = 5000);
