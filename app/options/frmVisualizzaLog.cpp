@@ -96,7 +96,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     txtOperazione->setReadOnly(true);
     txtOperazione->setMaximumHeight(90);
     auto *d = new QGridLayout(Frame1);
-    d->addWidget(new QLabel(LeggiStringaLingua("1533"), Frame1), 0, 0);
+    d->addWidget(new QLabel(LeggiStringaLingua("0833"), Frame1), 0, 0);
     d->addWidget(new QLabel(LeggiStringaLingua("FR24"), Frame1), 0, 1);
     d->addWidget(lblProtocollo, 0, 2);
     d->addWidget(txtData, 1, 0);
@@ -189,7 +189,7 @@ void frmVisualizzaLog::VisualizzaLogOperazioni() {
     s->rst()->setSort(1, Qt::DescendingOrder);
     s->Init_class(kTitoloProgramma);
     if (s->Columns(1)) {
-        s->Columns(1)->Larghezza = 1800;
+        s->Columns(1)->Larghezza = 2300;
         s->Columns(1)->Intestazione = LeggiStringaLingua("0833");
         s->Columns(1)->TipoCampo = 2;
         s->Columns(1)->Formattazione = QStringLiteral("dd/mm/yyyy hh:nn:ss");
@@ -213,7 +213,8 @@ void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {
         }
         return;
     }
-    txtData->setText(TestoDiValore(r.value(QStringLiteral("DataOra"))));
+    // As the list shows it.
+    txtData->setText(LeggiDataOraTesto(r.value(QStringLiteral("DataOra")).toString()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     txtOperazione->setPlainText(Nz(r.value(QStringLiteral("Operazione"))).toString());
     txtUtente->setText(Nz(r.value(QStringLiteral("UserID"))).toString());
     txtIDProtocollo->setText(Nz(r.value(QStringLiteral("IDProtocollo"))).toString());
@@ -252,7 +253,8 @@ void frmVisualizzaLog::cmdStampa_Click() {
             return false;
         const int i = (*riga)++;
         *unita = QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
-                     .arg(html(TestoDiValore(m->data(m->index(i, 1)))), html(m->data(m->index(i, 2)).toString()),
+                     .arg(html(LeggiDataOraTesto(m->data(m->index(i, 1)).toString())
+                                   .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))), html(m->data(m->index(i, 2)).toString()),
                           html(m->data(m->index(i, 3)).toString()));
         return true;
     };

@@ -67,6 +67,7 @@ private slots:
         QCOMPARE(righe(f), 61);
         QCOMPARE(f.txtOperazione->toPlainText(), QString("ex:Eliminazione"));
         QVERIFY(f.txtUtente->text().isEmpty());
+        QCOMPARE(f.txtData->text(), QString("07/03/2024 00:00:00"));
         QVERIFY(f.txtDataLogDa->text().isEmpty() && f.cmbUtentiFiltro->currentText().isEmpty());
         QVERIFY(!f.txtProtocollo->isVisible());
     }
