@@ -75,6 +75,7 @@ private slots:
     void duplicateDialogCommands();
     void cancellationReasons_data();
     void cancellationReasons();
+    void trialOnADesktop();
 };
 
 void TstEntryDialogs::fileSizes_data() {
@@ -283,6 +284,30 @@ void TstEntryDialogs::cancellationReasons() {
     e.txtMotiviAnnullamento->setPlainText("qualcosa");
     e.cmdEsci_Click();
     QVERIFY(e.MotiviAnnullamento().isEmpty());
+}
+
+// Run by hand only: both dialogs shown over entry 41 for
+// VELTRONA_TRIAL_SECONDS each, for a person to look at.
+void TstEntryDialogs::trialOnADesktop() {
+    const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+    if (secondi <= 0)
+        QSKIP("a trial on a desktop, run by hand");
+    Registro r;
+    QVERIFY(r.ok);
+    const QString radice = r.w.file("Documenti");
+    r.w.write("Documenti/41/Lettera del Comune.pdf", QByteArray(3000, 'x'));
+    r.w.write("Documenti/41/Allegato.odt", QByteArray(300, 'x'));
+    Stato().CartellaDocumenti = radice;
+    frmDettagliProtocollo d(r.c, nullptr);
+    d.VisualizzaDettagliProtocollo(41);
+    d.show();
+    QTest::qWait(secondi * 1000);
+    d.hide();
+    frmAnnullaProtocollo a(r.c);
+    a.VisualizzaDettagliProtocollo(41);
+    a.show();
+    QTest::qWait(secondi * 1000);
+    Stato().CartellaDocumenti.clear();
 }
 
 QTEST_MAIN(TstEntryDialogs)
