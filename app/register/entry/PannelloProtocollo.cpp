@@ -1,5 +1,8 @@
 #include "app/register/entry/PannelloProtocollo.h"
 
+#include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/dialogs/frmDettagliProtocollo.h"
+
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/DataAccess.h"
@@ -63,6 +66,19 @@ bool bloccata(QWidget *w) {
 PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *bar, QWidget *parent)
     : QWidget(parent), m_conn(conn), m_bar(bar) {
     setObjectName(kContenitore);
+    // The entry's own dialogs; callers (tests) may put others in their place.
+    m_dialogoDuplicato = [this](int id) {
+        frmDettagliProtocollo d(m_conn, nullptr, window());
+        d.VisualizzaDettagliProtocollo(id);
+        d.exec();
+        return d.SceltaFatta() != frmDettagliProtocollo::Scelta::AnnullaInserimento;
+    };
+    m_dialogoAnnullamento = [this](int id) {
+        frmAnnullaProtocollo d(m_conn, window());
+        d.VisualizzaDettagliProtocollo(id);
+        d.exec();
+        return d.MotiviAnnullamento();
+    };
     creaControlli();
     CambiaLingua();
     if (!m_bar)

@@ -77,9 +77,10 @@ public:
     using ScritturaDestinatari = std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
     void ImpostaScritturaDestinatari(ScritturaDestinatari f) { m_scritturaDestinatari = std::move(f); }
 
-    // Seams to the dialogs of the entry: the possible-duplicate summary (true:
-    // go on with the insertion, false: drop it and show the stored entry)
-    // and the cancellation reason (empty: not cancelled).
+    // The dialogs of the entry (frmDettagliProtocollo, frmAnnullaProtocollo
+    // unless replaced): the possible-duplicate summary (true: go on with the
+    // insertion, false: drop it and show the stored entry) and the
+    // cancellation reason (empty: not cancelled).
     using DialogoDuplicato = std::function<bool(int IDProtocolloEsistente)>;
     using DialogoAnnullamento = std::function<QString(int IDProtocollo)>;
     void ImpostaDialogoDuplicato(DialogoDuplicato f) { m_dialogoDuplicato = std::move(f); }
