@@ -1,9 +1,13 @@
 #include "app/common/FinestraSezione.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "core/shell/SezioniMenu.h"
 
 // One line per built section window:
 //   r.Registra(kSezioneProtocollo, [](mdiFrmPrincipale &m) { return new frmProtocollo(m); });
 // A section without a maker opens as an empty page with its caption.
 RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
+    r.Registra(kSezioneAnagrafica, [](mdiFrmPrincipale &m) { return new frmAnagrafica(m.connessione(), &m); });
     return r;
 }
