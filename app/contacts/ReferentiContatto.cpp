@@ -78,7 +78,3 @@ bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente) {
     const QVariant key = chiaveNumerica(idReferente);
     return key.isValid() && conn.exec(QStringLiteral("DELETE FROM Referenti WHERE IDReferente = ?"), {key});
 }
-
-bool EliminaReferentiContatto(vlt::db::Connection &conn, const QString &idContatto) {
-    return conn.exec(QStringLiteral("DELETE FROM Referenti WHERE IDContatto = ?"), {idContatto});
-}

@@ -1,6 +1,6 @@
 #pragma once
-// The only writers of Referenti: a contact's reference persons, read for the
-// card's referents tab and written at once by its buttons.
+// A contact's reference persons, read for the card's referents tab and
+// written at once by its buttons (a deleted contact's go with it, in core).
 
 #include "platform/db/Connection.h"
 
@@ -25,5 +25,3 @@ std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString
 QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r);
 bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r);
 bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente);
-// Every referent of the contact (they must go before the contact).
-bool EliminaReferentiContatto(vlt::db::Connection &conn, const QString &idContatto);

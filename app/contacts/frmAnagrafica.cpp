@@ -4,7 +4,10 @@
 #include "app/common/SezioneFiltroContatto.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
+#include "app/contacts/dialogs/frmDettagliContatto.h"
+#include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmOpzioniStampa.h"
+#include "app/main-window/Main.h"
 #include "app/main-window/frmDettagliTrattativa.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/print/SequenzaReport.h"
@@ -15,6 +18,8 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/EliminazioneContatto.h"
+#include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/ShellOpen.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
@@ -23,7 +28,6 @@
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
-#include "core/text/TextRoutines.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -56,7 +60,6 @@ using namespace vlt;
 namespace {
 
 const QChar kSep(0x00B8);
-const QString kItalia = QStringLiteral("ITALY");
 
 // Index and bound column of every card box; 22 is the multi-line notes box.
 const QList<QPair<int, const char *>> &campiScheda() {
@@ -467,6 +470,10 @@ void frmAnagrafica::Form_Load() {
                               QStringLiteral("Paese"), 2500);
     miravexComuni->setListviewWidht(5000);
     miravexComuni->hide();
+    chkFormattazioneCampi->setChecked(FormattazioneAutomatica(m_conn, s.IDUtenteCorrente));
+    connect(chkFormattazioneCampi, &QCheckBox::clicked, this, [this](bool attiva) {
+        ImpostaFormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente, attiva);
+    });
     chkFormattazioneCampi->hide();
 
     CaricaGruppiContatti();
@@ -536,11 +543,15 @@ void frmAnagrafica::collegaBarra() {
             VisualizzaGruppiContatto(Testo(0));
         SelezionaScheda(0);
     });
-    connect(b, &B::BeforeDelConfirm, this, [this](bool *) {
-        const QString id = Testo(0);
-        if (lstvGruppiUtenti->isVisibleTo(this))
-            EliminaAssociazioneAGruppi(m_conn, id);
-        EliminaReferentiContatto(m_conn, id);
+    // The contact goes with its referents and memberships in one transaction,
+    // or not at all while entries, recipients or case files use it.
+    connect(b, &B::BeforeDelConfirm, this, [this](bool *cancel) {
+        *cancel = true;
+        if (EliminaContatto(m_conn, Testo(0)) != EsitoEliminazione::Eliminato)
+            return;
+        if (auto fonte = BarraNavigazioneAnagrafica->FonteDati())
+            fonte->MoveFirst();
+        VisualizzaClienti();
     });
     connect(b, &B::AfterDelete, this, &frmAnagrafica::VisualizzaClienti);
     connect(b, &B::ClickPrint, this, [this](bool *cancel) {
@@ -834,8 +845,8 @@ void frmAnagrafica::lstvGruppiUtenti_ItemCheck(QTreeWidgetItem *item) {
 }
 
 void frmAnagrafica::pctGestisciGruppi_Click() {
-    if (MostraEditorGruppi)
-        MostraEditorGruppi();
+    frmGruppiContatti editor(m_conn, this);
+    MostraFinestraModale(editor);
     CaricaGruppiContatti();
     if (!Testo(0).isEmpty() && !SchedaInModifica())
         VisualizzaGruppiContatto(Testo(0));
@@ -933,11 +944,40 @@ void frmAnagrafica::VisualizzaPraticheContatto(const QString &idContatto) {
 
 // ---- save check
 
-int frmAnagrafica::TipoStatoGiuridico() const {
-    return Nz(DLookup(m_conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
-                      QStringLiteral("Descrizione = ?"), {cmbStatoGiuridico->currentText()}),
-              0)
-        .toInt();
+bool frmAnagrafica::Organizzazione() const {
+    return FormaStatoGiuridico(m_conn, cmbStatoGiuridico->currentText()) == FormaGiuridica::Organizzazione;
+}
+
+DatiNuovoContatto frmAnagrafica::DatiScheda() const {
+    DatiNuovoContatto d;
+    d.StatoGiuridico = cmbStatoGiuridico->currentText();
+    d.IDStatoGiuridico = cmbStatoGiuridico->currentData();
+    d.RagioneSociale = Testo(1);
+    d.Nome = Testo(2);
+    d.Nazione = cmbNazione->currentText();
+    d.IDCountry = cmbNazione->currentData();
+    d.Indirizzo = Testo(16);
+    d.Comune = Testo(34);
+    d.CAP = Testo(30);
+    d.Provincia = Testo(26);
+    d.Frazione = Testo(33);
+    d.Telefono = Testo(32);
+    d.Fax = Testo(31);
+    d.Email = Testo(27);
+    d.PEC = Testo(54);
+    d.CodFiscale = Testo(52);
+    d.PartitaIVA = Testo(53);
+    d.Note = Testo(22);
+    return d;
+}
+
+void frmAnagrafica::AvvisaContattoSimile(const QString &esistente) {
+    MostraAvvisoContattoSimile(m_conn, this, this, esistente);
+}
+
+void frmAnagrafica::AnnullaInserimentoContatto(const QString &esistente) {
+    BarraNavigazioneAnagrafica->Annulla();
+    BarraNavigazioneAnagrafica->MoveTo(esistente);
 }
 
 void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) {
@@ -952,7 +992,7 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
     if (cmbStatoGiuridico->currentText().isEmpty())
         rifiuta("0454", cmbStatoGiuridico);
     else if (Testo(1).isEmpty())
-        rifiuta(TipoStatoGiuridico() == 1 ? "0456" : "0458", m_caselle.value(1));
+        rifiuta(Organizzazione() ? "0458" : "0456", m_caselle.value(1));
     else if (cmbNazione->currentText().isEmpty())
         rifiuta("0460", cmbNazione);
     else if (BarraNavigazioneAnagrafica->State() == rekalon::Inserimento)
@@ -967,11 +1007,8 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
         if (!esistente.isEmpty()) {
             *cancel = true;
             m_avvisoDuplicatoMostrato = true;
-            if (MostraContattoSimile && !MostraContattoSimile(esistente)) {
-                BarraNavigazioneAnagrafica->Annulla();
-                BarraNavigazioneAnagrafica->MoveTo(esistente);
-                return;
-            }
+            AvvisaContattoSimile(esistente);
+            return;
         }
     }
     if (!*cancel)
@@ -981,56 +1018,54 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
 
 // ---- nation, legal status, town
 
+namespace {
+void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
+    f.txtCasellaInserimento(33)->setVisible(v.frazione);
+    f.lbl[13]->setVisible(v.frazione);
+    f.txtCasellaInserimento(52)->setVisible(v.codiceFiscale);
+    f.lbl[2]->setVisible(v.codiceFiscale);
+    f.txtCasellaInserimento(26)->setVisible(v.provincia);
+    f.lbl[7]->setVisible(v.provincia);
+    f.cmdCopiaCodFiscale->setVisible(v.copiaCodFiscale);
+    f.miravexComuni->setVisible(v.selettoreComune);
+    f.txtCasellaInserimento(34)->setVisible(!v.selettoreComune);
+    if (v.selettoreComune)
+        f.miravexComuni->raise();
+}
+} // namespace
+
 void frmAnagrafica::PosizionaControlliItalia() {
-    for (int i : {33, 52})
-        m_caselle.value(i)->setVisible(true);
-    for (int i : {13, 2})
-        lbl[i]->setVisible(true);
-    cmdCopiaCodFiscale->setVisible(true);
+    mostraCampiIndirizzo(*this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !SchedaInModifica()));
 }
 
 void frmAnagrafica::PosizionaControlliEstero() {
-    for (int i : {33, 52})
-        m_caselle.value(i)->setVisible(false);
-    for (int i : {13, 2})
-        lbl[i]->setVisible(false);
-    cmdCopiaCodFiscale->setVisible(false);
-    miravexComuni->hide();
-    m_caselle.value(34)->show();
+    mostraCampiIndirizzo(*this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Estero, true));
 }
 
 void frmAnagrafica::AggiornaLayoutPerNazione() {
-    const bool italia = cmbNazione->currentText() == kItalia;
-    if (italia)
+    if (DisposizionePerNazione(cmbNazione->currentText()) == DisposizioneIndirizzo::Italia)
         PosizionaControlliItalia();
     else
         PosizionaControlliEstero();
-    const bool picker = italia && SchedaInModifica();
-    miravexComuni->setVisible(picker);
-    m_caselle.value(34)->setVisible(!picker);
-    if (picker)
-        miravexComuni->raise();
 }
 
 void frmAnagrafica::cmbStatoGiuridico_Click() {
-    const bool organizzazione = TipoStatoGiuridico() == 3;
+    const bool organizzazione = Organizzazione();
     lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) + QStringLiteral("*"));
     lblNome->setText(organizzazione ? QString() : LeggiStringaLingua(QStringLiteral("FA13")));
     m_caselle.value(2)->setVisible(!organizzazione);
 }
 
 void frmAnagrafica::miravexComuni_SelectedElement(const QString &idPaese) {
-    db::Recordset rs = m_conn.query(QStringLiteral("SELECT CAP, Paese, Provincia FROM Paesi WHERE IDPaese = ?"),
-                                    {idPaese.toLongLong()});
-    rs.MoveFirst();
-    if (!rs.hasCurrent()) {
+    Comune c;
+    if (!LeggiComune(m_conn, idPaese, &c)) {
         dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0473")), dialogs::OKOnly | dialogs::Critical,
                         LeggiStringaLingua(QStringLiteral("0014")));
         return;
     }
-    ImpostaTesto(30, Nz(rs.value(0)).toString());
-    ImpostaTesto(34, Nz(rs.value(1)).toString());
-    ImpostaTesto(26, Nz(rs.value(2)).toString());
+    ImpostaTesto(30, c.CAP);
+    ImpostaTesto(34, c.Paese);
+    ImpostaTesto(26, c.Provincia);
     m_caselle.value(26)->setFocus();
     focusNextChild();
 }
@@ -1042,51 +1077,45 @@ void frmAnagrafica::miravexComuni_DeselectElement() {
 
 // ---- card boxes
 
+namespace {
+const QMap<int, CampoContatto> &campiContatto() {
+    static const QMap<int, CampoContatto> m{
+        {1, CampoContatto::Cognome},    {2, CampoContatto::Nome},          {16, CampoContatto::Indirizzo},
+        {34, CampoContatto::Comune},    {30, CampoContatto::CAP},          {26, CampoContatto::Provincia},
+        {33, CampoContatto::Frazione},  {32, CampoContatto::Telefono},     {31, CampoContatto::Fax},
+        {27, CampoContatto::Email},     {54, CampoContatto::PEC},          {52, CampoContatto::CodFiscale},
+        {53, CampoContatto::PartitaIVA}, {3, CampoContatto::SitoWeb},      {101, CampoContatto::PosizioneReferente},
+        {102, CampoContatto::CognomeReferente}, {103, CampoContatto::NomeReferente},
+        {104, CampoContatto::TelefonoReferente}, {105, CampoContatto::CellulareReferente},
+        {106, CampoContatto::EmailReferente}};
+    return m;
+}
+} // namespace
+
 void frmAnagrafica::FormattaCasella(int index) {
-    if (!chkFormattazioneCampi->isChecked())
-        return;
     auto *e = qobject_cast<QLineEdit *>(m_caselle.value(index));
-    if (!e)
+    if (!chkFormattazioneCampi->isChecked() || !e || !campiContatto().contains(index))
         return;
-    static const QSet<int> iniziali{1, 2, 16, 101, 102, 103, 104, 105};
-    static const QSet<int> minuscole{27, 54, 106};
-    static const QSet<int> maiuscole{52, 53};
-    if (iniziali.contains(index)) {
-        ApplicaInizialiMaiuscole(e);
-        return;
-    }
-    if (!minuscole.contains(index) && !maiuscole.contains(index))
+    const Formattazione f =
+        FormattazioneCampo(PannelloContatto::Scheda, campiContatto().value(index), cmbNazione->currentText());
+    if (f == Formattazione::Nessuna)
         return;
     const int cursore = e->cursorPosition();
-    e->setText(minuscole.contains(index) ? e->text().toLower() : e->text().toUpper());
+    e->setText(Formatta(f, e->text()));
     e->setCursorPosition(cursore);
 }
 
 void frmAnagrafica::ControllaCodice(int index) {
-    QWidget *w = m_caselle.value(index);
-    const QString testo = Testo(index);
-    if (bloccato(w) || testo.isEmpty() || cmbNazione->currentText().toLower() != QStringLiteral("italy"))
-        return;
-    QString compatto = testo;
-    compatto.remove(QLatin1Char(' '));
-    if (ControllaCodiceFiscale(compatto) != 0)
-        dialogs::MsgBox(LeggiStringaLingua(index == 52 ? QStringLiteral("0481") : QStringLiteral("0483")),
-                        dialogs::OKOnly | dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    if (!bloccato(m_caselle.value(index)))
+        MostraAvvisoCodiceFiscale(campiContatto().value(index), Testo(index), cmbNazione->currentText());
 }
 
 void frmAnagrafica::CercaContattoSimile() {
-    if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento || m_avvisoDuplicatoMostrato ||
-        cmbStatoGiuridico->currentText().isEmpty() || Testo(1).isEmpty() || Testo(34).isEmpty())
+    if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
         return;
-    const QString esistente = ContattoEsistente(m_conn, cmbStatoGiuridico->currentText(), Testo(1), Testo(2), Testo(34),
-                                                Testo(32), Testo(31), Testo(27), Testo(54), Testo(52), Testo(53));
-    if (esistente.isEmpty())
-        return;
-    m_avvisoDuplicatoMostrato = true;
-    if (MostraContattoSimile && !MostraContattoSimile(esistente)) {
-        BarraNavigazioneAnagrafica->Annulla();
-        BarraNavigazioneAnagrafica->MoveTo(esistente);
-    }
+    const QString esistente = ContattoSimileDaAvvisare(m_conn, DatiScheda(), m_avvisoDuplicatoMostrato);
+    if (!esistente.isEmpty())
+        AvvisaContattoSimile(esistente);
 }
 
 void frmAnagrafica::cmdCopiaCodFiscale_Click() {

@@ -5,6 +5,8 @@
 
 #include "app/common/FinestraSezione.h"
 #include "app/contacts/FiltroContatti.h"
+#include "core/contacts/ConsegnaContatto.h"
+#include "core/contacts/NuovoContatto.h"
 #include "core/shell/SequenzaUscita.h"
 #include "platform/db/Connection.h"
 
@@ -42,7 +44,9 @@ class StampantePredefinita;
 class frmStampaReport;
 } // namespace vlt::print
 
-class frmAnagrafica : public FinestraSezione, public SezioneConModificheInSospeso {
+class frmAnagrafica : public FinestraSezione,
+                      public SezioneConModificheInSospeso,
+                      public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
     explicit frmAnagrafica(vlt::db::Connection &conn, mdiFrmPrincipale *principale = nullptr, QWidget *parent = nullptr);
@@ -53,6 +57,8 @@ public:
     void CambiaLingua() override;
     void ImpostaLimitazioniInBaseAPermessi() override;
     QList<BarraInSospeso *> BarreInSospeso() override;
+    // The similar-contact warning gave the new contact up: show the stored one.
+    void AnnullaInserimentoContatto(const QString &esistente) override;
 
     // List and groups.
     void VisualizzaClienti();
@@ -99,10 +105,7 @@ public:
     bool SchedaInModifica() const; // the bar inserts or edits a contact
     QString LetteraScelta() const;
 
-    // Windows of other parts, set by their owners (tests script them). The
-    // similar-contact warning answers true to go on with the new contact.
-    std::function<void()> MostraEditorGruppi;
-    std::function<bool(const QString &idContatto)> MostraContattoSimile;
+    // The print chooser; tests replace it.
     std::function<void()> MostraOpzioniStampa;
     void setStampanti(vlt::print::StampantePredefinita &stampanti) { m_stampanti = &stampanti; }
     void setFinestraReport(vlt::print::frmStampaReport *finestra) { m_finestraReport = finestra; }
@@ -163,7 +166,9 @@ private:
     void miravexComuni_SelectedElement(const QString &idPaese);
     void miravexComuni_DeselectElement();
     void txtCasellaInserimento_DblClick(int index);
-    int TipoStatoGiuridico() const;
+    bool Organizzazione() const;
+    DatiNuovoContatto DatiScheda() const;
+    void AvvisaContattoSimile(const QString &esistente);
     QString NomeRigaSelezionata() const;
     void SaltaASezione(const QString &sezione, const QString &idContatto);
     void coloraCampiLegati(const QColor &c);

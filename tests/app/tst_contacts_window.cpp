@@ -6,7 +6,9 @@
 #include "TestWorld.h"
 #include "app/contacts/FiltroContatti.h"
 #include "app/contacts/ReportContatti.h"
+#include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/contacts/frmAnagrafica.h"
+#include "app/main-window/Main.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -86,6 +88,8 @@ private slots:
     void groupTicksFollowTheEdit();
     void referentsTab();
     void contactListReport();
+    void deleteRefusedWhileUsed();
+    void similarContactGivenUp();
     void reportUnit_data();
     void reportUnit();
 
@@ -360,6 +364,41 @@ void TstContactsWindow::contactListReport() {
     QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
     QVERIFY(!f->PassaHTMLAnagraficaAStampa(true));
     QVERIFY(script.texts().contains("0487"));
+}
+
+void TstContactsWindow::deleteRefusedWhileUsed() {
+    dialogs::Script script;
+    QVERIFY(m_conn.exec("INSERT INTO Protocolli (IDProtocollo, IDContatto) VALUES (1, 'C0000001')"));
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000001"));
+    f->BarraNavigazioneAnagrafica->Delete();
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000001'").toInt(), 1);
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+}
+
+void TstContactsWindow::similarContactGivenUp() {
+    dialogs::Script script;
+    auto f = finestra();
+    QStringList mostrati;
+    const auto prima = MostraFinestraModale;
+    MostraFinestraModale = [&](QDialog &d) {
+        auto *avviso = qobject_cast<frmDettagliContatto *>(&d);
+        mostrati << (avviso ? avviso->txtIDContatto->text() : QString());
+        if (avviso)
+            avviso->pctAnnullaInserimento_Click();
+        return int(QDialog::Rejected);
+    };
+    f->BarraNavigazioneAnagrafica->Addnew();
+    riempi(*f, QStringLiteral("Persona fisica"), QStringLiteral("Rossi"), QStringLiteral("ITALY"));
+    f->ImpostaTesto(2, QStringLiteral("Mario"));
+    f->ImpostaTesto(34, QStringLiteral("Bologna"));
+    f->BarraNavigazioneAnagrafica->Update();
+    MostraFinestraModale = prima;
+    QCOMPARE(mostrati, QStringList{"C0000001"});
+    QVERIFY(!f->SchedaInModifica());
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti").toInt(), 6);
 }
 
 void TstContactsWindow::reportUnit_data() {
