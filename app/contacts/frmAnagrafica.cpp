@@ -294,6 +294,7 @@ void frmAnagrafica::buildUi() {
     miravexComuni = new miravex::Miravex8_ML(cellaComune);
     miravexComuni->setObjectName(QStringLiteral("miravexComuni"));
     sovrapposti->addWidget(miravexComuni);
+    cellaComune->setFixedHeight(m_caselle.value(34)->sizeHint().height());
     g->addWidget(cellaComune, 1, 1);
     g->addWidget(nuovaCasella(30, "CAP", dettagli), 1, 2);
     g->addWidget(nuovaCasella(26, "Provincia", dettagli), 1, 3);
@@ -483,6 +484,14 @@ void frmAnagrafica::Form_Load() {
     cmd[2]->setEnabled(false);
     cmd[4]->hide();
     PosizionaControlliEstero();
+    // Tab and Enter visit the card in the order of its fields.
+    QList<QWidget *> ordine{cmbStatoGiuridico, m_caselle.value(1), m_caselle.value(2), cmbNazione, m_caselle.value(16)};
+    if (miravexComuni->TextBox())
+        ordine << miravexComuni->TextBox();
+    for (int i : {34, 30, 26, 33, 32, 31, 27, 54, 53, 52, 3, 22})
+        ordine << m_caselle.value(i);
+    for (int i = 1; i < ordine.size(); ++i)
+        QWidget::setTabOrder(ordine.at(i - 1), ordine.at(i));
     tmrResize->start(200);
 }
 

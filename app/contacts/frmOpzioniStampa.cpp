@@ -7,7 +7,9 @@
 #include <QFrame>
 #include <QEvent>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -46,7 +48,10 @@ frmOpzioniStampa::frmOpzioniStampa(vlt::print::StampantePredefinita &stampanti, 
         }
         auto *link = new QLabel(this);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("color: rgb(0, 78, 152); font-family: Arial; font-size: 10pt;"));
+        QPalette colori = link->palette();
+        colori.setColor(QPalette::Active, QPalette::WindowText, QColor(0, 78, 152));
+        colori.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0, 78, 152));
+        link->setPalette(colori);
         link->setTextFormat(Qt::PlainText);
         link->installEventFilter(this);
         m_collegamenti[d.riga] = link;
@@ -54,18 +59,21 @@ frmOpzioniStampa::frmOpzioniStampa(vlt::print::StampantePredefinita &stampanti, 
         const int riga = d.riga;
         if (d.anteprima) {
             auto *a = new QToolButton(this);
-            a->setText(QStringLiteral("🔍"));
+            a->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview"),
+                                        style()->standardIcon(QStyle::SP_FileDialogContentsView)));
             connect(a, &QToolButton::clicked, this, [this, riga] { Esegui(Riga(riga), true); });
             m_anteprima[riga] = a;
             g->addWidget(a, r, 1);
         }
         auto *s = new QToolButton(this);
-        s->setText(QStringLiteral("🖨"));
+        s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
+                                    style()->standardIcon(QStyle::SP_DialogSaveButton)));
         connect(s, &QToolButton::clicked, this, [this, riga] { Esegui(Riga(riga), false); });
         m_stampa[riga] = s;
         g->addWidget(s, r, 2);
         ++r;
     }
+    setMinimumWidth(360);
     CambiaLingua();
 }
 
