@@ -103,3 +103,9 @@ SelectContatti SelectReportContatti(const FiltroContatti &f) {
     aggiungiGruppoELettera(f, &c);
     return componi(colonneElenco(), c);
 }
+
+bool AssicuraIndiciContatti(vlt::db::Connection &conn) {
+    return conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Referenti_IDContatto ON Referenti (IDContatto)")) &&
+           conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DettaglioGruppiContatti_IDContatto ON "
+                                    "DettaglioGruppiContatti (IDContatto, IDGruppo)"));
+}

@@ -3,6 +3,8 @@
 // the window's three filter parts. Every value is bound; the free text and
 // the letter are matched as literal text (no pattern characters).
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -30,3 +32,7 @@ SelectContatti SelectReportContatti(const FiltroContatti &filtro);
 // A LIKE pattern that finds text anywhere ("%text%"), or at the start
 // (inizio), with \ % _ escaped; pair it with ESCAPE '\'.
 QString ModelloLikeLetterale(const QString &testo, bool soloInizio = false);
+
+// The indexes the list's EXISTS conditions read by contact (referents and
+// group memberships); made once, if missing, on either engine.
+bool AssicuraIndiciContatti(vlt::db::Connection &conn);

@@ -457,6 +457,7 @@ void frmAnagrafica::buildUi() {
 }
 
 void frmAnagrafica::Form_Load() {
+    AssicuraIndiciContatti(m_conn);
     CambiaLingua();
     BarraNavigazioneAnagrafica->AddFonteDati(m_conn, QStringLiteral("Contatti"), fraAnagraficaCont,
                                              QStringLiteral("IDContatto"));
