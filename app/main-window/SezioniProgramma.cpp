@@ -1,4 +1,6 @@
 #include "app/common/FinestraSezione.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioniUtility.h"
 #include "core/shell/SezioniMenu.h"
 
@@ -8,5 +10,6 @@
 RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
     r.Registra(kSezioneOpzioniEUtility, [](mdiFrmPrincipale &m) { return new frmOpzioniUtility(m); });
+    r.Registra(kSezioneAnagrafica, [](mdiFrmPrincipale &m) { return new frmAnagrafica(m.connessione(), &m); });
     return r;
 }
