@@ -1,6 +1,7 @@
 #include "DatabaseDelProgramma.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
+#include "core/contacts/NuovoContatto.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
@@ -65,6 +66,7 @@ private slots:
     void init() { Stato().LogOperazioniAttivo = true; }
     void storedEntry();
     void emptyList();
+    void newContact();
     void okAsksForUnsavedRow_data();
     void okAsksForUnsavedRow();
     void detail_data();
@@ -157,6 +159,36 @@ void TstRecipientsEditor::emptyList() {
     f.pctEliminaDestinatario_Click();
     QCOMPARE(f.lista()->topLevelItemCount(), 0);
     QVERIFY(f.principale().MittenteDestinatario.isEmpty());
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// A contact typed anew (stored by the contacts' rule, here without a nation)
+// fills the row; it becomes a recipient with the row's save.
+void TstRecipientsEditor::newContact() {
+    Archivio a;
+    QVERIFY(a.ok);
+    Script script;
+    auto prima = frmAggiungiDestinatari::InserisciNuovoContatto;
+    frmAggiungiDestinatari::InserisciNuovoContatto = [](vlt::db::Connection &c, QWidget *) {
+        DatiNuovoContatto d;
+        d.StatoGiuridico = "Società";
+        d.IDStatoGiuridico = 3;
+        d.RagioneSociale = "Studio Gialli";
+        d.Comune = "Lugo";
+        return SalvaNuovoContatto(c, d);
+    };
+    collDestinatari inSospeso;
+    frmAggiungiDestinatari f(a.c, {1, "", "7", "2"}, principale(), inSospeso);
+    f.pctNuovo_Click();
+    f.miravexContatti_NewElement("Studio Gialli");
+    frmAggiungiDestinatari::InserisciNuovoContatto = prima;
+    QCOMPARE(f.casella(13)->text(), QString("Studio Gialli"));
+    QCOMPARE(f.casella(5)->text(), QString("Lugo"));
+    QVERIFY(!f.casella(15)->text().isEmpty());
+    QCOMPARE(inSospeso.Count(), 0);
+    f.pctSalvaModifica_Click();
+    QCOMPARE(inSospeso.Count(), 1);
+    QCOMPARE(nomi(f.lista()).last(), QString("Studio Gialli"));
     QCOMPARE(script.unexpected(), 0);
 }
 

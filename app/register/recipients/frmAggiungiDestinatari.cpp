@@ -1,5 +1,6 @@
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 
+#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -69,6 +70,13 @@ QToolButton *comando(QWidget *parent, QStyle::StandardPixmap icona) {
 }
 
 } // namespace
+
+std::function<QString(vlt::db::Connection &, QWidget *)> frmAggiungiDestinatari::InserisciNuovoContatto =
+    [](vlt::db::Connection &conn, QWidget *parent) {
+        frmNuovoContatto f(conn, nullptr, parent);
+        f.exec();
+        return f.IDContattoSalvato();
+    };
 
 frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                                const clsDestinatari &principale, collDestinatari &inSospeso,
@@ -231,6 +239,8 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
             &frmAggiungiDestinatari::miravexContatti_SelectedElement);
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this,
             &frmAggiungiDestinatari::miravexContatti_DeselectElement);
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this,
+            &frmAggiungiDestinatari::miravexContatti_NewElement);
 
     CambiaLingua();
     miravexContatti->setCasellaAttivaBackColor(st.ColoreCampoAttivo);
@@ -471,6 +481,16 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
     }
     MostraRiga(d);
     m_caselle[9]->setFocus();
+}
+
+void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
+    // The contact is stored at once; it becomes a recipient with the row's save.
+    const QString id = InserisciNuovoContatto ? InserisciNuovoContatto(m_conn, this) : QString();
+    clsDestinatari d;
+    if (id.isEmpty() || !LeggiContattoDestinatario(m_conn, id, &d))
+        return;
+    MostraRiga(d);
+    miravexContatti->InsertInTextbox(d.MittenteDestinatario);
 }
 
 void frmAggiungiDestinatari::miravexContatti_DeselectElement() {

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <functional>
 
 class QAbstractProxyModel;
 class QComboBox;
@@ -53,6 +54,12 @@ public:
     void miravexContatti_SelectedElement(const QString &primaryKey);
     void miravexContatti_DeselectElement();
     void lstvDestinatari_Click();
+    void miravexContatti_NewElement(const QString &testo);
+
+    // Enters a new contact for the row (the quick new-contact dialog with the
+    // contacts' entry rules and similar-contact warning); the key stored, or
+    // empty. Tests replace it.
+    static std::function<QString(vlt::db::Connection &conn, QWidget *parent)> InserisciNuovoContatto;
 
     // For tests and the trial: the widgets by their names.
     QTreeWidget *lista() const { return lstvDestinatari; }
