@@ -103,10 +103,10 @@ QString TestoModificaDestinatario(const clsDestinatari &vecchio, const clsDestin
     return out;
 }
 
-QList<RigaDestinatario> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
+QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
                                               const clsDestinatari &principale, const collDestinatari *inSospeso,
                                               bool *ok) {
-    QList<RigaDestinatario> righe;
+    QList<RigaElencoDestinatari> righe;
     if (ok)
         *ok = true;
     if (!principale.MittenteDestinatario.isEmpty()) {
@@ -336,7 +336,7 @@ ElencoDestinatari::Esito ElencoDestinatari::ImpostaPrincipale(const clsDestinata
 ElencoDestinatari::Esito ElencoDestinatari::ModificaDestinatario(int riga, const clsDestinatari &d) {
     if (riga < 0 || riga >= m_righe.size())
         return Esito::Ignorato;
-    RigaDestinatario &r = m_righe[riga];
+    RigaElencoDestinatari &r = m_righe[riga];
     if (d.MittenteDestinatario.isEmpty())
         return Esito::Ignorato;
     if (giaElencato(d.IDContatto, riga)) {
@@ -368,7 +368,7 @@ ElencoDestinatari::Esito ElencoDestinatari::ModificaDestinatario(int riga, const
 ElencoDestinatari::Esito ElencoDestinatari::EliminaDestinatario(int riga) {
     if (riga < 0 || riga >= m_righe.size())
         return Esito::Ignorato;
-    const RigaDestinatario r = m_righe.at(riga);
+    const RigaElencoDestinatari r = m_righe.at(riga);
     switch (r.tipo) {
     case TipoRigaDestinatario::InSospeso:
         m_inSospeso.Remove(r.dati.IDContatto);
@@ -407,7 +407,7 @@ int ElencoDestinatari::AggiungiContattiDaGruppo(int IDGruppo) {
 bool ElencoDestinatari::ConsegnaContattoPrincipale() {
     if (!m_principale.IDContatto.isEmpty() || m_righe.isEmpty())
         return false;
-    RigaDestinatario &r = m_righe.first();
+    RigaElencoDestinatari &r = m_righe.first();
     if (r.tipo == TipoRigaDestinatario::ContattoPrincipale)
         return false;
     clsDestinatari p = r.dati;

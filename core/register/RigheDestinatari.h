@@ -14,7 +14,7 @@
 
 enum class TipoRigaDestinatario { ContattoPrincipale, InSospeso, Memorizzata };
 
-struct RigaDestinatario {
+struct RigaElencoDestinatari {
     TipoRigaDestinatario tipo = TipoRigaDestinatario::InSospeso;
     clsDestinatari dati;
 };
@@ -40,7 +40,7 @@ QString TestoModificaDestinatario(const clsDestinatari &vecchio, const clsDestin
 // The rows of an entry: the main contact when it has a name, the stored rows,
 // then the pending ones. ok false when the stored rows could not be read
 // (reported).
-QList<RigaDestinatario> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
+QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
                                               const clsDestinatari &principale, const collDestinatari *inSospeso,
                                               bool *ok = nullptr);
 
@@ -88,7 +88,7 @@ public:
 
     // Reads the rows again.
     void Carica();
-    const QList<RigaDestinatario> &righe() const { return m_righe; }
+    const QList<RigaElencoDestinatari> &righe() const { return m_righe; }
     const clsDestinatari &principale() const { return m_principale; }
     bool principaleCambiato() const { return m_principaleCambiato; }
 
@@ -118,6 +118,6 @@ private:
     ProtocolloDestinatari m_protocollo;
     clsDestinatari m_principale;
     collDestinatari &m_inSospeso;
-    QList<RigaDestinatario> m_righe;
+    QList<RigaElencoDestinatari> m_righe;
     bool m_principaleCambiato = false;
 };

@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     clsDestinatari principale;
     auto mostra = [&] {
         lista->clear();
-        for (const RigaDestinatario &r :
+        for (const RigaElencoDestinatari &r :
              VisualizzaDestinatari(conn, entry.IDProtocollo, principale, Stato().DestinatariProtocollo.get()))
             lista->addTopLevelItem(new QTreeWidgetItem(
                 {r.dati.MittenteDestinatario, r.tipo == TipoRigaDestinatario::ContattoPrincipale ? "principale"

@@ -66,9 +66,9 @@ ProtocolloDestinatari protocollo(int id) {
 }
 
 // M main contact, S stored, P pending; then the contact keys.
-QString tipi(const QList<RigaDestinatario> &righe) {
+QString tipi(const QList<RigaElencoDestinatari> &righe) {
     QString t, k;
-    for (const RigaDestinatario &r : righe) {
+    for (const RigaElencoDestinatari &r : righe) {
         t += r.tipo == TipoRigaDestinatario::ContattoPrincipale ? 'M'
              : r.tipo == TipoRigaDestinatario::Memorizzata      ? 'S'
                                                                 : 'P';
@@ -169,7 +169,7 @@ void TstRecipients::tipiRighe() {
     QStringList pendenti, attesi;
     for (const auto &d : inSospeso.NewEnum())
         pendenti << d->IDContatto;
-    for (const RigaDestinatario &r : e.righe())
+    for (const RigaElencoDestinatari &r : e.righe())
         if (r.tipo == TipoRigaDestinatario::InSospeso)
             attesi << r.dati.IDContatto;
     QCOMPARE(pendenti, attesi);

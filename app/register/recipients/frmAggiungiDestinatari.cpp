@@ -307,8 +307,8 @@ void frmAggiungiDestinatari::CaricaGruppiContatti() {
 
 void frmAggiungiDestinatari::RiempiLista(int selezione) {
     lstvDestinatari->clear();
-    const QList<RigaDestinatario> &righe = m_elenco.righe();
-    for (const RigaDestinatario &r : righe) {
+    const QList<RigaElencoDestinatari> &righe = m_elenco.righe();
+    for (const RigaElencoDestinatari &r : righe) {
         auto *item = new QTreeWidgetItem(colonne(r.dati));
         item->setData(0, Qt::UserRole, r.dati.IDContatto);
         item->setData(0, Qt::UserRole + 1, int(r.tipo));
