@@ -205,6 +205,8 @@ void PannelloProtocollo::creaControlli() {
     dtpDataDocumento = new QDateEdit(this);
     dtpDataDocumento->setObjectName(QStringLiteral("dtpDataDocumento"));
     dtpDataDocumento->setCalendarPopup(true);
+    for (QDateEdit *d : {dtpDataProtocollo, dtpDataDocumento})
+        d->setDisplayFormat(FormatoDataBreve());
     // The pickers write into their boxes only while the user types an entry.
     connect(dtpDataProtocollo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (InModifica() && dtpDataProtocollo->hasFocus())
@@ -364,6 +366,7 @@ void PannelloProtocollo::creaControlli() {
     griglia->addWidget(listViewFiles, r++, 1, 1, 5);
     for (int c : {1, 3, 5})
         griglia->setColumnStretch(c, 1);
+    griglia->setRowStretch(r, 1);
 }
 
 void PannelloProtocollo::CambiaLingua() {
@@ -451,7 +454,13 @@ int PannelloProtocollo::IDProtocolloCorrente() const {
 
 QString PannelloProtocollo::NumProtocolloCorrente() const { return testoCasella(35); }
 
-bool PannelloProtocollo::InModifica() const { return !bloccata(m_caselle.value(17)); }
+// The bar's state decides: it locks the boxes only after it has shown the
+// stored entry, so box 17 still looks editable while that entry is shown.
+bool PannelloProtocollo::InModifica() const {
+    if (m_bar)
+        return m_bar->State() == vlt::rekalon::Inserimento || m_bar->State() == vlt::rekalon::Modifica;
+    return !bloccata(m_caselle.value(17));
+}
 
 bool PannelloProtocollo::attivo() const {
     return m_bar && m_bar->ContenitoreName().compare(kContenitore, Qt::CaseInsensitive) == 0;
@@ -615,7 +624,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     lblClass->setVisible(classificato);
     lblClassificazione->setVisible(classificato);
     AbilitaComandiFileProtocollo(false);
-    MostraDirezioneProtocollo();
+    // A stored entry is shown for browsing (the bar may still report the
+    // save it has just finished); starting an edit shows the editor again.
+    cmdAggiungiDestinatari->hide();
+    mostraDirezione(true);
     mostraFile();
 }
 
@@ -625,9 +637,10 @@ void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
         lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
 }
 
-void PannelloProtocollo::MostraDirezioneProtocollo() {
+void PannelloProtocollo::MostraDirezioneProtocollo() { mostraDirezione(!InModifica()); }
+
+void PannelloProtocollo::mostraDirezione(bool browse) {
     const QString verso = testoCasella(17).trimmed();
-    const bool browse = !InModifica();
     if (verso == QLatin1String("1")) {
         optEntrataUscita[0]->setChecked(true);
         optEntrataUscita[1]->setChecked(false);
@@ -700,7 +713,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
     lblClass->hide();
     lblClassificazione->hide();
     // The very first entry of the office chooses how entries are numbered.
-    fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli")).toInt() == 0);
+    fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
     // One sector: taken without asking.
     if (cmbSettori->count() == 1)
         cmbSettori->setCurrentIndex(0);
@@ -787,7 +800,7 @@ void PannelloProtocollo::modalitaBrowse() {
     cmdCercaClientePerFiltro->hide();
     cmdCercaClientePerFiltro->setEnabled(false);
     cmdAnagraficaCliente->show();
-    MostraDirezioneProtocollo();
+    mostraDirezione(true);
     AbilitaComandiFileProtocollo(false);
     fraNumerazioneProtocollo->hide();
     cmdAggiungiDestinatari->hide();

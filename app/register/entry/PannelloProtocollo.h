@@ -58,7 +58,7 @@ public:
     // --- what the window and other windows may use ---
     int IDProtocolloCorrente() const; // 0 while none is shown
     QString NumProtocolloCorrente() const;
-    bool InModifica() const; // inserting or editing (box 17 unlocked)
+    bool InModifica() const; // the bar is inserting or editing
     // Fills the main contact of the entry being typed (contact search, new contact).
     void ImpostaContattoPrincipale(const ContattoProtocollo &c);
     // Reads the contact by key and fills it in; false when there is none.
@@ -143,6 +143,7 @@ private:
     void coloraCampi(const QColor &colore);
     void AbilitaComandiFileProtocollo(bool modifica);
     void MostraDirezioneProtocollo();
+    void mostraDirezione(bool browse);
     void mostraFile();
     BozzaProtocollo bozza() const;
     SerieProtocollo serie() const;
