@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -427,8 +428,10 @@ void frmAggiungiDestinatari::pctSalvaModifica_Click() {
             MostraRiga(m_elenco.righe().at(selezione).dati); // a refused change keeps the row
     }
     RiempiLista(selezione);
-    // Back to browse state, whatever happened to the row.
+    // Back to browse state, whatever happened to the row. The picker is
+    // emptied first so that hiding it asks nothing about its text.
     ImpostaComandi(true, true, false, true);
+    miravexContatti->InsertInTextbox(QString());
     miravexContatti->hide();
     m_caselle[13]->show();
     BloccaCaselleInserimento(true);
@@ -473,6 +476,8 @@ void frmAggiungiDestinatari::pctAggiungiDaGruppo_Click() {
 }
 
 void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &primaryKey) {
+    if (m_modalita.isEmpty())
+        return;
     vlt::dialogs::ParentWindowScope scope(this);
     clsDestinatari d;
     if (!LeggiContattoDestinatario(m_conn, primaryKey, &d)) {
@@ -491,9 +496,16 @@ void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
         return;
     MostraRiga(d);
     miravexContatti->InsertInTextbox(d.MittenteDestinatario);
+    // The picker puts the typed text back once this handler returns.
+    QTimer::singleShot(0, this, [this, nome = d.MittenteDestinatario] {
+        if (m_caselle[13]->text() == nome)
+            miravexContatti->InsertInTextbox(nome);
+    });
 }
 
 void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
+    if (m_modalita.isEmpty())
+        return; // the picker speaks only while a row is typed or changed
     SvuotaCaselle();
     // The picker left empty for the search panel: the focus stays there.
     if (m_areaLista->currentWidget() != fraCercaContatto)
