@@ -21,7 +21,8 @@ bool nomeUsato(vlt::db::Connection &conn, const QString &nome, const QVariant &e
 }
 
 QString messaggioNomeUsato(const QString &nome) {
-    QString testo = LeggiStringaLingua(QStringLiteral("0494")) + LeggiStringaLingua(QStringLiteral("0495"));
+    // The language files' values come trimmed: a blank joins the two texts.
+    QString testo = LeggiStringaLingua(QStringLiteral("0494")) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0495"));
     return testo.replace(QLatin1String("[V]"), nome);
 }
 

@@ -37,6 +37,7 @@ QVariant valore(const QVariantMap &values, const QString &colonna) {
 frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
     lstvGruppi = new QTreeWidget(this);
     lstvGruppi->setRootIsDecorated(false);
+    lstvGruppi->setHeaderLabels({QStringLiteral("Gruppo")}); // kept while there is no group
     fraGruppiContatti = new QGroupBox(this);
     fraGruppiContatti->setObjectName(QStringLiteral("fraGruppiContatti"));
     txtIDGruppo = new QLineEdit(fraGruppiContatti);

@@ -199,7 +199,7 @@ void frmNuovoContatto::CambiaLingua() {
     for (QLabel *l : findChildren<QLabel *>()) {
         if (l->objectName() == QLatin1String("lbl2"))
             l->setText(QStringLiteral("* ") + LeggiStringaLingua(QStringLiteral("1909")));
-        else if (!l->objectName().isEmpty())
+        else if (l->property("segno").isValid())
             l->setText(LeggiStringaLingua(l->objectName()) + l->property("segno").toString());
     }
 }
