@@ -80,16 +80,16 @@ QString LeggiIndirizzoMAC() {
     return IndirizzoMACDa(ElencoSchedeRete());
 }
 
-void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
+bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
     StatoProgramma &st = Stato();
     if (!st.LogOperazioniAttivo)
-        return;
+        return true;
     const QString mac = LeggiIndirizzoMAC().left(20);
     const QString operazione = st.UserIDCorrente + QLatin1Char(':') + testo;
     vlt::db::Connection *c = &conn;
     if (!c->isOpen()) {
         MostraErrore(QStringLiteral("MemorizzaOperazione "), 0, QStringLiteral("connection closed"));
-        return;
+        return false;
     }
     const QVariant none = QVariant(QMetaType::fromType<int>());
     bool ok = c->exec(
@@ -100,4 +100,5 @@ void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int ID
          operazione});
     if (!ok)
         MostraErrore(QStringLiteral("MemorizzaOperazione "), c->lastNativeError(), c->lastError());
+    return ok;
 }

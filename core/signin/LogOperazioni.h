@@ -10,8 +10,9 @@
 #include <functional>
 
 // Appends a row: "<UserIDCorrente>:<text>"; 0 for an entry or case means none.
-// Never fails to its caller: a failure is shown and the caller goes on.
-void MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
+// A failure is shown and the caller may go on; false tells it the row is
+// missing (true also while the log is off).
+bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
 
 // One network adapter as the address choice needs it.
 struct SchedaRete {

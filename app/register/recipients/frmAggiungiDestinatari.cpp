@@ -1,0 +1,621 @@
+#include "app/register/recipients/frmAggiungiDestinatari.h"
+
+#include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using vlt::dialogs::MsgBox;
+
+namespace {
+
+// The input row's boxes by index, in the order every routine walks them.
+const int kOrdine[] = {13, 15, 14, 5, 4, 9, 7, 6, 0, 1, 2};
+
+QString L(const char *key) {
+    return LeggiStringaLingua(QString::fromLatin1(key));
+}
+
+void impostaSfondo(QWidget *w, const QColor &c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QStringList colonne(const clsDestinatari &d) {
+    return {d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap, d.Provincia, d.Frazione,
+            d.Nazione, d.Email, d.PEC, d.Fax};
+}
+
+// Column titles of the search results in the current language.
+class TitoliRisultati : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        static const char *const titoli[] = {"", "0640", "0333", "0335", "0341", "0337",
+                                             "0339", "0343", "0345", "FA34", "1277"};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section > 0 && section < 11)
+            return L(titoli[section]);
+        return QIdentityProxyModel::headerData(section, o, role);
+    }
+};
+
+QToolButton *comando(QWidget *parent, QStyle::StandardPixmap icona) {
+    auto *b = new QToolButton(parent);
+    b->setIcon(parent->style()->standardIcon(icona));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(36);
+    return b;
+}
+
+} // namespace
+
+std::function<QString(vlt::db::Connection &, QWidget *)> frmAggiungiDestinatari::InserisciNuovoContatto =
+    [](vlt::db::Connection &conn, QWidget *parent) {
+        frmNuovoContatto f(conn, nullptr, parent);
+        f.exec();
+        return f.IDContattoSalvato();
+    };
+
+frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
+                                               const clsDestinatari &principale, collDestinatari &inSospeso,
+                                               QWidget *parent)
+    : QDialog(parent), m_conn(conn), m_elenco(conn, p, principale, inSospeso) {
+    setObjectName(QStringLiteral("frmAggiungiDestinatari"));
+    setModal(true);
+    const StatoProgramma &st = Stato();
+
+    // List panel; the search panel takes its place while a search is open.
+    fraListaDestinatari = new QGroupBox(this);
+    m_areaLista = new QStackedWidget(fraListaDestinatari);
+    lstvDestinatari = new QTreeWidget;
+    lstvDestinatari->setObjectName(QStringLiteral("lstvDestinatari"));
+    lstvDestinatari->setColumnCount(10);
+    lstvDestinatari->setRootIsDecorated(false);
+    lstvDestinatari->setAllColumnsShowFocus(true);
+    lstvDestinatari->setMinimumHeight(170);
+    m_areaLista->addWidget(lstvDestinatari);
+
+    fraCercaContatto = new QGroupBox;
+    fraCercaContatto->setObjectName(QStringLiteral("fraCercaContatto"));
+    lblTestoDaCercare = new QLabel;
+    txtTestoDaCercare = new QLineEdit;
+    txtTestoDaCercare->setObjectName(QStringLiteral("txtTestoDaCercare"));
+    cmdCerca = new QPushButton;
+    cmdSeleziona = new QPushButton;
+    cmdAnnullaCerca = new QPushButton;
+    lstvRisultati = new QTableView;
+    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
+    lstvRisultati->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstvRisultati->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstvRisultati->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstvRisultati->setSortingEnabled(true);
+    lstvRisultati->verticalHeader()->hide();
+    lstvRisultati->setWordWrap(false);
+    m_risultati = new vlt::db::PagedQueryModel(conn, this);
+    m_titoliRisultati = new TitoliRisultati(this);
+    m_titoliRisultati->setSourceModel(m_risultati);
+    lstvRisultati->setModel(m_titoliRisultati);
+    auto *cerca = new QGridLayout(fraCercaContatto);
+    cerca->addWidget(lblTestoDaCercare, 0, 0);
+    cerca->addWidget(txtTestoDaCercare, 0, 1);
+    cerca->addWidget(cmdCerca, 0, 2);
+    cerca->addWidget(lstvRisultati, 1, 0, 1, 3);
+    auto *sceltaRicerca = new QHBoxLayout;
+    sceltaRicerca->addStretch();
+    sceltaRicerca->addWidget(cmdSeleziona);
+    sceltaRicerca->addWidget(cmdAnnullaCerca);
+    cerca->addLayout(sceltaRicerca, 2, 0, 1, 3);
+    m_areaLista->addWidget(fraCercaContatto);
+    (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
+
+    // Row commands.
+    pctNuovo = comando(this, QStyle::SP_FileIcon);
+    pctModifica = comando(this, QStyle::SP_FileDialogDetailedView);
+    pctSalvaModifica = comando(this, QStyle::SP_DialogSaveButton);
+    pctEliminaDestinatario = comando(this, QStyle::SP_TrashIcon);
+    pctNuovo->setObjectName(QStringLiteral("pctNuovo"));
+    pctModifica->setObjectName(QStringLiteral("pctModifica"));
+    pctSalvaModifica->setObjectName(QStringLiteral("pctSalvaModifica"));
+    pctEliminaDestinatario->setObjectName(QStringLiteral("pctEliminaDestinatario"));
+    auto *comandi = new QVBoxLayout;
+    for (QToolButton *b : {pctNuovo, pctModifica, pctSalvaModifica, pctEliminaDestinatario})
+        comandi->addWidget(b);
+    comandi->addStretch();
+
+    // Recipient panel: one row at a time.
+    fraDestinatario = new QGroupBox(this);
+    fraDestinatario->setObjectName(QStringLiteral("fraDestinatario"));
+    auto *riga = new QGridLayout(fraDestinatario);
+    for (int i : kOrdine) {
+        auto *box = new QLineEdit(fraDestinatario);
+        box->setObjectName(QStringLiteral("txtCasellaInserimento%1").arg(i));
+        m_caselle.insert(i, box);
+        m_etichette.insert(i, new QLabel(fraDestinatario));
+        box->installEventFilter(this);
+        impostaSfondo(box, Stato().ColoreCampoConsultazione);
+    }
+    m_caselle[15]->hide();
+    m_etichette[15]->hide();
+    miravexContatti = new vlt::miravex::Miravex8_ML(fraDestinatario);
+    miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
+    miravexContatti->hide();
+    cmdCercaClientePerFiltro = new QToolButton(fraDestinatario);
+    cmdCercaClientePerFiltro->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    cmdCercaClientePerFiltro->setEnabled(false);
+    auto *nome = new QHBoxLayout;
+    nome->setSpacing(2);
+    nome->addWidget(m_caselle[13], 1);
+    nome->addWidget(miravexContatti, 1);
+    nome->addWidget(cmdCercaClientePerFiltro);
+    auto metti = [&](int i, int r, int c, int span = 1) {
+        riga->addWidget(m_etichette[i], r * 2, c, 1, span);
+        riga->addWidget(m_caselle[i], r * 2 + 1, c, 1, span);
+    };
+    riga->addWidget(m_etichette[13], 0, 0, 1, 3);
+    riga->addLayout(nome, 1, 0, 1, 3);
+    metti(14, 0, 3, 3);
+    metti(6, 1, 0);
+    metti(5, 1, 1, 2);
+    metti(4, 1, 3);
+    metti(9, 1, 4);
+    metti(7, 1, 5);
+    metti(0, 2, 0, 2);
+    metti(1, 2, 2, 2);
+    metti(2, 2, 4, 2);
+
+    // Group row and OK.
+    lblGruppo = new QLabel(this);
+    cmbGruppiContatti = new QComboBox(this);
+    cmbGruppiContatti->setObjectName(QStringLiteral("cmbGruppiContatti"));
+    cmbGruppiContatti->setMinimumWidth(150);
+    pctAggiungiDaGruppo = comando(this, QStyle::SP_FileDialogNewFolder);
+    pctAggiungiDaGruppo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    cmdOK = new QPushButton(this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
+    auto *basso = new QHBoxLayout;
+    auto *gruppo = new QVBoxLayout;
+    gruppo->addWidget(lblGruppo);
+    gruppo->addWidget(cmbGruppiContatti);
+    basso->addLayout(gruppo);
+    basso->addWidget(pctAggiungiDaGruppo, 0, Qt::AlignBottom);
+    basso->addStretch();
+    basso->addWidget(cmdOK, 0, Qt::AlignBottom);
+
+    auto *centro = new QVBoxLayout;
+    centro->addWidget(fraDestinatario);
+    centro->addLayout(basso);
+    auto *sotto = new QHBoxLayout;
+    sotto->addLayout(comandi);
+    sotto->addLayout(centro, 1);
+    auto *tutto = new QVBoxLayout(this);
+    tutto->addWidget(fraListaDestinatari, 1);
+    tutto->addLayout(sotto);
+    for (QPushButton *b : {cmdCerca, cmdSeleziona, cmdAnnullaCerca})
+        b->setAutoDefault(false);
+
+    connect(pctNuovo, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctNuovo_Click);
+    connect(pctModifica, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctModifica_Click);
+    connect(pctSalvaModifica, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctSalvaModifica_Click);
+    connect(pctEliminaDestinatario, &QToolButton::clicked, this,
+            &frmAggiungiDestinatari::pctEliminaDestinatario_Click);
+    connect(pctAggiungiDaGruppo, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctAggiungiDaGruppo_Click);
+    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
+            &frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click);
+    connect(cmdCerca, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdCerca_Click);
+    connect(cmdSeleziona, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdSeleziona_Click);
+    connect(cmdAnnullaCerca, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdAnnullaCerca_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdOK_Click);
+    connect(lstvDestinatari, &QTreeWidget::itemClicked, this, &frmAggiungiDestinatari::lstvDestinatari_Click);
+    connect(lstvRisultati, &QTableView::doubleClicked, this, &frmAggiungiDestinatari::cmdSeleziona_Click);
+    connect(txtTestoDaCercare, &QLineEdit::textEdited, this, [this](const QString &t) {
+        // Searching as the user types stays quiet; the search button tells a miss.
+        if (t.size() >= 2)
+            CercaCliente(t, false);
+    });
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
+            &frmAggiungiDestinatari::miravexContatti_SelectedElement);
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this,
+            &frmAggiungiDestinatari::miravexContatti_DeselectElement);
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this,
+            &frmAggiungiDestinatari::miravexContatti_NewElement);
+
+    CambiaLingua();
+    miravexContatti->setCasellaAttivaBackColor(st.ColoreCampoAttivo);
+    miravexContatti->setCasellaInattivaBackColor(st.ColoreCampoModificabile);
+    miravexContatti->setConnection(conn);
+    miravexContatti->Init_class(QStringLiteral("IDContatto, Contatto, Comune"), QStringLiteral("NomeCognomeContatti"),
+                                QStringLiteral("Contatto"));
+    miravexContatti->CambiaLingua(CartellaProgramma());
+
+    m_elenco.Carica();
+    RiempiLista(0);
+    if (lstvDestinatari->topLevelItemCount() > 0)
+        lstvDestinatari_Click();
+    CaricaGruppiContatti();
+    BloccaCaselleInserimento(true);
+    ColoraCaselle(st.ColoreCampoConsultazione);
+    QPalette sfondo = palette();
+    sfondo.setColor(QPalette::Window, st.ColoreSfondoForm);
+    setPalette(sfondo);
+    resize(820, 560);
+}
+
+frmAggiungiDestinatari::~frmAggiungiDestinatari() = default;
+
+void frmAggiungiDestinatari::CambiaLingua() {
+    setWindowTitle(L("DS01") + QStringLiteral(" - ") + kTitoloProgramma);
+    fraListaDestinatari->setTitle(L("DS02"));
+    fraDestinatario->setTitle(L("DS03"));
+    static const std::pair<int, const char *> etichette[] = {
+        {13, "0332"}, {14, "0333"}, {5, "0335"}, {4, "0337"}, {9, "0339"},
+        {7, "0341"},  {6, "0343"},  {0, "0345"}, {1, "FA34"}, {2, "1277"}};
+    for (const auto &[i, k] : etichette)
+        m_etichette[i]->setText(L(k));
+    pctNuovo->setText(L("1907"));
+    pctModifica->setText(L("1906"));
+    pctSalvaModifica->setText(L("1908"));
+    pctEliminaDestinatario->setText(L("1905"));
+    lblGruppo->setText(L("1835"));
+    pctAggiungiDaGruppo->setText(L("1904"));
+    cmdOK->setText(L("FL03"));
+    cmdCercaClientePerFiltro->setToolTip(L("1836"));
+    fraCercaContatto->setTitle(L("1836"));
+    cmdCerca->setText(L("1839"));
+    cmdSeleziona->setText(L("1838"));
+    cmdAnnullaCerca->setText(L("0472"));
+    lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
+    lstvDestinatari->setHeaderLabels({L("0640"), L("0333"), L("0335"), L("0337"), L("0339"), L("0341"),
+                                      L("0343"), QStringLiteral("Email"), QStringLiteral("PEC"),
+                                      QStringLiteral("Fax")});
+}
+
+void frmAggiungiDestinatari::CaricaGruppiContatti() {
+    cmbGruppiContatti->clear();
+    vlt::db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
+    // The group is later taken by its key, never by its name.
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        cmbGruppiContatti->addItem(rs.value(1).toString(), rs.value(0));
+    cmbGruppiContatti->setCurrentIndex(-1);
+    const bool ci = cmbGruppiContatti->count() > 0;
+    cmbGruppiContatti->setVisible(ci);
+    lblGruppo->setVisible(ci);
+    pctAggiungiDaGruppo->setVisible(ci);
+}
+
+void frmAggiungiDestinatari::RiempiLista(int selezione) {
+    lstvDestinatari->clear();
+    const QList<RigaElencoDestinatari> &righe = m_elenco.righe();
+    for (const RigaElencoDestinatari &r : righe) {
+        auto *item = new QTreeWidgetItem(colonne(r.dati));
+        item->setData(0, Qt::UserRole, r.dati.IDContatto);
+        item->setData(0, Qt::UserRole + 1, int(r.tipo));
+        lstvDestinatari->addTopLevelItem(item);
+    }
+    static const int larghezze[] = {170, 130, 110, 55, 70, 70, 80, 0, 0, 0};
+    for (int c = 0; c < 10; ++c) {
+        lstvDestinatari->setColumnWidth(c, larghezze[c]);
+        lstvDestinatari->setColumnHidden(c, larghezze[c] == 0);
+    }
+    if (selezione >= 0 && selezione < righe.size())
+        lstvDestinatari->setCurrentItem(lstvDestinatari->topLevelItem(selezione));
+}
+
+int frmAggiungiDestinatari::RigaSelezionata() const {
+    QTreeWidgetItem *item = lstvDestinatari->currentItem();
+    return item ? lstvDestinatari->indexOfTopLevelItem(item) : -1;
+}
+
+void frmAggiungiDestinatari::BloccaCaselleInserimento(bool blocca) {
+    for (int i : kOrdine)
+        m_caselle[i]->setReadOnly(blocca);
+}
+
+void frmAggiungiDestinatari::ColoraCaselle(const QColor &c) {
+    for (int i : kOrdine)
+        impostaSfondo(m_caselle[i], c);
+}
+
+void frmAggiungiDestinatari::ImpostaComandi(bool nuovo, bool modifica, bool salva, bool elimina) {
+    pctNuovo->setEnabled(nuovo);
+    pctModifica->setEnabled(modifica);
+    pctSalvaModifica->setEnabled(salva);
+    pctEliminaDestinatario->setEnabled(elimina);
+}
+
+void frmAggiungiDestinatari::SvuotaCaselle() {
+    for (int i : kOrdine)
+        m_caselle[i]->clear();
+}
+
+void frmAggiungiDestinatari::MostraRiga(const clsDestinatari &d) {
+    m_caselle[15]->setText(d.IDContatto);
+    m_caselle[13]->setText(d.MittenteDestinatario);
+    m_caselle[14]->setText(d.Indirizzo);
+    m_caselle[5]->setText(d.Comune);
+    m_caselle[4]->setText(d.Cap);
+    m_caselle[9]->setText(d.Provincia);
+    m_caselle[7]->setText(d.Frazione);
+    m_caselle[6]->setText(d.Nazione);
+    m_caselle[0]->setText(d.Email);
+    m_caselle[1]->setText(d.PEC);
+    m_caselle[2]->setText(d.Fax);
+}
+
+clsDestinatari frmAggiungiDestinatari::RigaDigitata() const {
+    auto t = [this](int i) { return m_caselle.value(i)->text(); };
+    return {t(15), t(13), t(14), t(5), t(4), t(9), t(7), t(6), t(0), t(1), t(2)};
+}
+
+void frmAggiungiDestinatari::lstvDestinatari_Click() {
+    const int r = RigaSelezionata();
+    if (lstvDestinatari->topLevelItemCount() == 0) {
+        ImpostaComandi(false, false, false, false);
+        return;
+    }
+    if (r >= 0) {
+        const clsDestinatari &d = m_elenco.righe().at(r).dati;
+        miravexContatti->InsertInTextbox(d.MittenteDestinatario);
+        MostraRiga(d);
+    }
+    ImpostaComandi(true, true, false, true);
+}
+
+void frmAggiungiDestinatari::pctNuovo_Click() {
+    SvuotaCaselle();
+    miravexContatti->InsertInTextbox(QString());
+    lstvDestinatari->setEnabled(false);
+    ImpostaComandi(false, false, true, false);
+    m_caselle[13]->hide();
+    miravexContatti->show();
+    BloccaCaselleInserimento(false);
+    m_modalita = QStringLiteral("Nuovo");
+    cmdCercaClientePerFiltro->setEnabled(true);
+    ColoraCaselle(Stato().ColoreCampoModificabile);
+    miravexContatti->setFocus();
+}
+
+void frmAggiungiDestinatari::pctModifica_Click() {
+    BloccaCaselleInserimento(false);
+    ImpostaComandi(false, false, true, false);
+    m_caselle[13]->hide();
+    miravexContatti->show();
+    cmdCercaClientePerFiltro->setEnabled(true);
+    lstvDestinatari->setEnabled(false);
+    m_modalita = QStringLiteral("Modifica");
+    ColoraCaselle(Stato().ColoreCampoModificabile);
+}
+
+void frmAggiungiDestinatari::pctSalvaModifica_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    int selezione = RigaSelezionata();
+    const clsDestinatari d = RigaDigitata();
+    if (m_elenco.righe().isEmpty()) {
+        m_elenco.ImpostaPrincipale(d);
+        selezione = 0;
+    } else if (m_modalita == QLatin1String("Nuovo")) {
+        if (m_elenco.AggiungiRigaDestinatario(d) == ElencoDestinatari::Esito::Fatto)
+            selezione = int(m_elenco.righe().size()) - 1; // the row the boxes show
+    } else if (selezione >= 0) {
+        const bool inSospeso = m_elenco.righe().at(selezione).tipo == TipoRigaDestinatario::InSospeso;
+        const ElencoDestinatari::Esito esito = m_elenco.ModificaDestinatario(selezione, d);
+        if (esito == ElencoDestinatari::Esito::Fatto && inSospeso)
+            selezione = int(m_elenco.righe().size()) - 1; // a changed pending row goes to the end
+        else if (esito != ElencoDestinatari::Esito::Fatto)
+            MostraRiga(m_elenco.righe().at(selezione).dati); // a refused change keeps the row
+    }
+    RiempiLista(selezione);
+    // Back to browse state, whatever happened to the row. The picker is
+    // emptied first so that hiding it asks nothing about its text.
+    ImpostaComandi(true, true, false, true);
+    miravexContatti->InsertInTextbox(QString());
+    miravexContatti->hide();
+    m_caselle[13]->show();
+    BloccaCaselleInserimento(true);
+    cmdCercaClientePerFiltro->setEnabled(false);
+    lstvDestinatari->setEnabled(true);
+    m_modalita.clear();
+    ColoraCaselle(Stato().ColoreCampoConsultazione);
+}
+
+void frmAggiungiDestinatari::pctEliminaDestinatario_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    if (lstvDestinatari->topLevelItemCount() == 0)
+        return;
+    if (MsgBox(L("1042"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
+        return;
+    m_elenco.EliminaDestinatario(RigaSelezionata());
+    RiempiLista(0);
+    if (lstvDestinatari->topLevelItemCount() > 0) {
+        lstvDestinatari_Click();
+        return;
+    }
+    SvuotaCaselle();
+    miravexContatti->InsertInTextbox(QString());
+    ImpostaComandi(true, false, false, false);
+}
+
+void frmAggiungiDestinatari::pctAggiungiDaGruppo_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    if (cmbGruppiContatti->currentIndex() < 0 || cmbGruppiContatti->currentText().isEmpty()) {
+        MsgBox(L("1040"), vlt::dialogs::Exclamation);
+        cmbGruppiContatti->setFocus();
+        return;
+    }
+    // The language files keep no blank at a text's end.
+    QString domanda = L("1038") + QLatin1Char(' ') + L("1039");
+    domanda.replace(QLatin1String("[L]"), cmbGruppiContatti->currentText());
+    if (MsgBox(domanda, vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
+        return;
+    const int selezione = RigaSelezionata();
+    m_elenco.AggiungiContattiDaGruppo(cmbGruppiContatti->currentData().toInt());
+    RiempiLista(selezione);
+}
+
+void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &primaryKey) {
+    if (m_modalita.isEmpty())
+        return;
+    vlt::dialogs::ParentWindowScope scope(this);
+    clsDestinatari d;
+    if (!LeggiContattoDestinatario(m_conn, primaryKey, &d)) {
+        MsgBox(L("1051"), vlt::dialogs::Critical, L("0014"));
+        return;
+    }
+    MostraRiga(d);
+    m_caselle[9]->setFocus();
+}
+
+void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
+    // The contact is stored at once; it becomes a recipient with the row's save.
+    const QString id = InserisciNuovoContatto ? InserisciNuovoContatto(m_conn, this) : QString();
+    clsDestinatari d;
+    if (id.isEmpty() || !LeggiContattoDestinatario(m_conn, id, &d))
+        return;
+    MostraRiga(d);
+    miravexContatti->InsertInTextbox(d.MittenteDestinatario);
+    // The picker puts the typed text back once this handler returns.
+    QTimer::singleShot(0, this, [this, nome = d.MittenteDestinatario] {
+        if (m_caselle[13]->text() == nome)
+            miravexContatti->InsertInTextbox(nome);
+    });
+}
+
+void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
+    if (m_modalita.isEmpty())
+        return; // the picker speaks only while a row is typed or changed
+    SvuotaCaselle();
+    // The picker left empty for the search panel: the focus stays there.
+    if (m_areaLista->currentWidget() != fraCercaContatto)
+        m_caselle[14]->setFocus();
+}
+
+void frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click() {
+    m_areaLista->setCurrentWidget(fraCercaContatto);
+    impostaSfondo(txtTestoDaCercare, Qt::white);
+    txtTestoDaCercare->setFocus();
+}
+
+void frmAggiungiDestinatari::CercaCliente(const QString &testo, bool avvisaSeVuoto) {
+    vlt::dialogs::ParentWindowScope scope(this);
+    const vlt::db::SqlCondition q = SelectCercaContatti(testo);
+    m_risultati->setQuery(q.sql, q.values);
+    m_risultati->setSort(1, Qt::AscendingOrder);
+    lstvRisultati->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    lstvRisultati->setColumnHidden(0, true);
+    lstvRisultati->setColumnWidth(1, 230);
+    if (m_risultati->rowCount() == 0) {
+        if (avvisaSeVuoto)
+            MsgBox(L("0497"), vlt::dialogs::Exclamation);
+        return;
+    }
+    lstvRisultati->selectRow(0);
+}
+
+void frmAggiungiDestinatari::cmdCerca_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    if (txtTestoDaCercare->text().trimmed().isEmpty()) {
+        MsgBox(L("1071"), vlt::dialogs::Exclamation);
+        txtTestoDaCercare->setFocus();
+        return;
+    }
+    CercaCliente(txtTestoDaCercare->text(), true);
+    lstvRisultati->setFocus();
+}
+
+void frmAggiungiDestinatari::cmdSeleziona_Click() {
+    if (m_risultati->rowCount() == 0)
+        return;
+    const QModelIndex cur = m_titoliRisultati->mapToSource(lstvRisultati->currentIndex());
+    const int r = cur.isValid() ? cur.row() : 0;
+    auto v = [&](int c) {
+        const QVariant x = m_risultati->value(r, c);
+        return x.isNull() ? QString() : x.toString();
+    };
+    // Columns of the search: IDContatto, Cliente, Indirizzo, Comune, Frazione,
+    // CAP, Provincia, Nazione, Email, PEC, NumeroFax.
+    const clsDestinatari d{v(0), v(1).trimmed(), v(2), v(3), v(5), v(6), v(4), v(7), v(8), v(9), v(10)};
+    MostraRiga(d);
+    miravexContatti->InsertInTextbox(d.MittenteDestinatario);
+    ChiudiRicerca();
+}
+
+void frmAggiungiDestinatari::cmdAnnullaCerca_Click() {
+    ChiudiRicerca();
+}
+
+void frmAggiungiDestinatari::ChiudiRicerca() {
+    txtTestoDaCercare->clear();
+    m_risultati->setQuery(QStringLiteral("SELECT IDContatto FROM Contatti WHERE 1 = 0"));
+    m_areaLista->setCurrentWidget(lstvDestinatari);
+}
+
+void frmAggiungiDestinatari::cmdOK_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    if (!m_modalita.isEmpty() &&
+        MsgBox(L("1043"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, L("0014")) == vlt::dialogs::Yes)
+        pctSalvaModifica_Click();
+    accept();
+}
+
+void frmAggiungiDestinatari::done(int r) {
+    // However the window closes, an entry without a main contact takes the first row.
+    if (!m_consegnato) {
+        m_consegnato = true;
+        m_elenco.ConsegnaContattoPrincipale();
+    }
+    QDialog::done(r);
+}
+
+bool frmAggiungiDestinatari::eventFilter(QObject *o, QEvent *e) {
+    auto *box = qobject_cast<QLineEdit *>(o);
+    if (box && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        const StatoProgramma &st = Stato();
+        if (e->type() == QEvent::FocusIn && !box->isReadOnly()) {
+            impostaSfondo(box, st.ColoreCampoAttivo);
+            box->selectAll();
+        } else if (e->type() == QEvent::FocusOut) {
+            impostaSfondo(box, box->isReadOnly() ? st.ColoreCampoConsultazione : st.ColoreCampoModificabile);
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frmAggiungiDestinatari::keyPressEvent(QKeyEvent *e) {
+    // Enter moves on as Tab does.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if (focusWidget() == txtTestoDaCercare) {
+            cmdCerca_Click();
+            return;
+        }
+        if (focusWidget() == lstvRisultati) {
+            cmdSeleziona_Click();
+            return;
+        }
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

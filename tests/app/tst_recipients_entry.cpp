@@ -1,0 +1,141 @@
+#include "DatabaseDelProgramma.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/recipients/CollegamentoDestinatari.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/register/collUtenti.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using vlt::rekalon::Rekalon8_ML;
+
+namespace {
+
+// The entry panel on a bar of its own, its recipients tied in.
+struct Finestra : DatabaseDelProgramma {
+    QWidget finestra;
+    Rekalon8_ML *bar = nullptr;
+    PannelloProtocollo *pannello = nullptr;
+    Finestra() {
+        StatoProgramma &s = Stato();
+        s.IDUtenteCorrente = 1;
+        s.UserIDCorrente = "admin";
+        s.PermessiUtente = {};
+        s.LogOperazioniAttivo = true;
+        s.CartellaDocumenti = w.file("documenti");
+        QDir().mkpath(s.CartellaDocumenti);
+        s.CartellaTemp.clear();
+        s.DestinatariProtocollo = std::make_shared<collDestinatari>();
+        s.UtentiDaSegnalare = std::make_shared<collUtenti>();
+        ok = ok && c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 0, ProtocolloSeparatoPerSettori = 0") &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
+                    "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
+                    "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
+        ImpostaVariabiliProtocolliSeparati(c);
+        AllineaNumerazione(c);
+        auto *l = new QVBoxLayout(&finestra);
+        bar = new Rekalon8_ML(&finestra);
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        pannello = new PannelloProtocollo(c, bar, &finestra);
+        l->addWidget(pannello);
+        l->addWidget(bar);
+        pannello->ImpostaDialogoDuplicato([](int) { return true; });
+        ok = ok && pannello->CollegaBarra();
+        CollegaDestinatari(c, *pannello);
+    }
+    void nuovo() {
+        bar->Addnew();
+        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
+        pannello->cmbTipiDocumento->setCurrentIndex(0);
+        pannello->optEntrataUscita[1]->click();
+        pannello->impostaCasella(11, "Convocazione");
+        ContattoProtocollo k;
+        k.IDContatto = "C0000001";
+        k.MittenteDestinatario = "Rossi Mario";
+        pannello->ImpostaContattoPrincipale(k);
+        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
+            pannello->optNumerazioneProtocollo[0]->setChecked(true);
+    }
+    void aggiungi(const QString &id) {
+        clsDestinatari d;
+        if (!LeggiContattoDestinatario(c, id, &d))
+            d = {id, "Sparito", {}, {}, {}, {}, {}, {}, {}, {}, {}};
+        Stato().DestinatariProtocollo->Add(d.IDContatto, d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap,
+                                           d.Provincia, d.Frazione, d.Nazione, d.Email, d.PEC, d.Fax);
+    }
+    int conta(const char *sql) { return c.scalar(sql).toInt(); }
+};
+
+} // namespace
+
+class TstRecipientsEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+    void salvaConDestinatari_data();
+    void salvaConDestinatari();
+};
+
+void TstRecipientsEntry::salvaConDestinatari_data() {
+    QTest::addColumn<bool>("guasto");
+    QTest::newRow("stored together") << false;
+    QTest::newRow("a recipient breaks a constraint") << true;
+}
+
+// The entry and its pending recipients are stored by one save, or neither is.
+void TstRecipientsEntry::salvaConDestinatari() {
+    QFETCH(bool, guasto);
+    vlt::dialogs::Script script;
+    script.handler = [](const vlt::dialogs::ShownBox &, int *a, QString *) {
+        *a = vlt::dialogs::OK;
+        return true;
+    };
+    Finestra f;
+    QVERIFY(f.ok);
+    f.nuovo();
+    f.aggiungi("C0000002");
+    f.aggiungi("C0000003");
+    if (guasto)
+        f.aggiungi("C9999999");
+    f.bar->Update();
+    QVERIFY2(script.shown().size() == (guasto ? 1 : 0), qPrintable(script.texts().join(" | ")));
+    QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), guasto ? 0 : 1);
+    QCOMPARE(f.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti"), guasto ? 0 : 2);
+    QCOMPARE(Stato().DestinatariProtocollo->Count(), guasto ? 3 : 0);
+    QCOMPARE(f.pannello->InModifica(), guasto);
+    // The editor opened again lists the main contact and every pending row.
+    ElencoDestinatari e(f.c, ProtocolloDelPannello(*f.pannello), ContattoPrincipaleDelPannello(*f.pannello),
+                        *Stato().DestinatariProtocollo);
+    e.Carica();
+    QStringList tipi;
+    for (const RigaElencoDestinatari &r : e.righe())
+        tipi << QString::number(int(r.tipo));
+    QCOMPARE(tipi.join(' '), guasto ? QString("0 1 1 1") : QString("0 2 2"));
+    if (guasto)
+        return;
+
+    // Rows added to the stored entry are stored by its next save, with their log row.
+    const int log = f.conta("SELECT COUNT(*) FROM LogOperazioni");
+    f.bar->Edit();
+    f.aggiungi("C0000004");
+    f.bar->Update();
+    QCOMPARE(f.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti"), 3);
+    QVERIFY(f.conta("SELECT COUNT(*) FROM LogOperazioni WHERE Operazione LIKE '%Gialli Eva%'") >= 1);
+    QVERIFY(f.conta("SELECT COUNT(*) FROM LogOperazioni") > log);
+    QCOMPARE(Stato().DestinatariProtocollo->Count(), 0);
+}
+
+QTEST_MAIN(TstRecipientsEntry)
+#include "tst_recipients_entry.moc"
