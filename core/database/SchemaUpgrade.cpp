@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseSchema.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/register/QueryRegistro.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "core/startup/RunState.h"
@@ -45,6 +46,8 @@ enum class Azione {
     NumeraNotifichePratiche,     // 99
     OrdinamentoPratiche,         // 110
     NumeriEmessi,                // 114
+    IndiciRegistro,              // 115
+    IndiceTestoRegistro,         // 116
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -204,6 +207,10 @@ const Passo kPassi[] = {
      "IssueYear Integer, Series Text(40), Number Integer, "
      "IDProtocollo Integer CONSTRAINT IssuedNumbersProtocolli REFERENCES Protocolli (IDProtocollo) "
      "ON UPDATE CASCADE ON DELETE CASCADE", Azione::NumeriEmessi},
+    // Steps without a definition make the object they name in their action;
+    // the object is the last one the action makes.
+    {115, "IX_Protocolli_Secondario", nullptr, nullptr, Azione::IndiciRegistro},
+    {116, "DettaglioProtocolliClientiTesto", nullptr, nullptr, Azione::IndiceTestoRegistro},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -233,6 +240,17 @@ bool leggiSchema(Connection &c, Schema *out) {
         const QVariantList &r = rs.row(i);
         (*out)[r.at(0).toString().trimmed().toLower()].insert(r.at(1).toString().toLower());
     }
+    // Indexes count as objects without columns.
+    vlt::db::Recordset ix =
+        c.dialect() == Dialect::SQLite
+            ? c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("index")})
+            : c.query(QStringLiteral("SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind = ?"),
+                      {QStringLiteral("i")});
+    if (!ix.isOpen())
+        return false;
+    for (int i = 0; i < ix.RecordCount(); ++i)
+        (*out)[ix.row(i).at(0).toString().trimmed().toLower()];
     return true;
 }
 
@@ -246,6 +264,8 @@ bool esiste(const Schema &s, const char *tabella, const char *colonna) {
 // The statement of a step in the connection's dialect; *colonne receives
 // the columns it adds.
 QString istruzione(const Passo &p, Dialect d, QStringList *colonne) {
+    if (!p.definizione)
+        return {};
     const QString tabella = QString::fromLatin1(p.tabella);
     if (p.colonna) {
         const QString def = DefinizioneColonnaSql(
@@ -440,6 +460,13 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
             ctx.avvisi->append(nota);
         return true;
     }
+    case Azione::IndiciRegistro:
+    case Azione::IndiceTestoRegistro:
+        for (const QString &sql : a == Azione::IndiciRegistro ? IstruzioniIndiciRegistro(c.dialect())
+                                                              : IstruzioniIndiceTesto(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
     }
     return true;
 }
@@ -498,7 +525,7 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
         const QString sql = istruzione(p, c.dialect(), &colonne);
         QString luogo = kLuogo;
         vlt::db::WriteTransaction tx(c);
-        bool ok = tx.active() && c.exec(sql);
+        bool ok = tx.active() && (sql.isEmpty() || c.exec(sql));
         if (ok)
             ok = eseguiAzione(c, p.azione, ctx, &luogo);
         if (ok && p.numero == g_passoFallitoPerProva) {
