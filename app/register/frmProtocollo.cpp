@@ -2,6 +2,8 @@
 
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DataAccess.h"
@@ -103,15 +105,10 @@ void frmProtocollo::costruisci() {
     m_separatore->setCollapsible(1, false);
     m_separatore->setStretchFactor(1, 1);
 
-    m_fraProtocolloCont = new QWidget(this);
-    m_fraProtocolloCont->setObjectName(QStringLiteral("fraProtocolloCont"));
-    auto *contL = new QVBoxLayout(m_fraProtocolloCont);
-    contL->setContentsMargins(0, 0, 0, 0);
-    m_segnaposto = new QLabel(m_fraProtocolloCont);
-    m_segnaposto->setAlignment(Qt::AlignCenter);
-    m_segnaposto->setFrameShape(QFrame::StyledPanel);
-    m_segnaposto->setMinimumHeight(120);
-    contL->addWidget(m_segnaposto);
+    m_barra = new vlt::rekalon::Rekalon8_ML(this);
+    m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
+    m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
+    m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
@@ -120,6 +117,7 @@ void frmProtocollo::costruisci() {
     pctStampaEtichetta->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     pctStampaEtichetta->setText(QStringLiteral("🖶"));
     auto *fondo = new QHBoxLayout;
+    fondo->addWidget(m_barra);
     fondo->addWidget(pctStampaEtichetta);
     fondo->addStretch();
     fondo->addWidget(cmdEsci);
@@ -131,7 +129,7 @@ void frmProtocollo::costruisci() {
     regL->addWidget(fraFiltro);
     regL->addWidget(m_separatore, 1);
     sopra->addWidget(registro);
-    sopra->addWidget(m_fraProtocolloCont);
+    sopra->addWidget(m_pannello);
     sopra->setStretchFactor(0, 3);
     sopra->setStretchFactor(1, 2);
 
@@ -159,6 +157,21 @@ void frmProtocollo::costruisci() {
             m_main->close();
     });
     connect(pctStampaEtichetta, &QToolButton::clicked, this, &frmProtocollo::pctStampaEtichetta_Click);
+    // The entry panel shows the entry the register points at, and the
+    // register follows what the panel stores.
+    connect(this, &frmProtocollo::ProtocolloScelto, this, [this](int id) {
+        if (!m_pannello->InModifica() && m_pannello->IDProtocolloCorrente() != id)
+            m_barra->MoveTo(QString::number(id));
+    });
+    connect(this, &frmProtocollo::RegistroVuoto, m_pannello, &PannelloProtocollo::PulisciCampi);
+    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this] {
+        fraFiltro->setVisible(true);
+        VisualizzaProtocolli();
+    });
+    connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
+        m_inModifica = inModifica;
+        fraFiltro->setEnabled(!inModifica);
+    });
 }
 
 bool frmProtocollo::opzione(const QString &tabella, const QString &campo, const QString &criterio,
@@ -168,6 +181,8 @@ bool frmProtocollo::opzione(const QString &tabella, const QString &campo, const 
 
 void frmProtocollo::Form_Load() {
     CambiaLingua();
+    m_pannello->ImpostaLimitazioniInBaseAPermessi();
+    m_pannello->CollegaBarra();
     m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
     fraFiltro->CaricaComboFiltro(m_idUtente);
     fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
@@ -184,7 +199,7 @@ void frmProtocollo::CambiaLingua() {
     pctStampaEtichetta->setToolTip(chiave("1511"));
     lblFiltroTitolario->setText(chiave("1531"));
     lblResettaFiltroTitoloario->setText(chiave("FP18"));
-    m_segnaposto->setText(chiave("RG03"));
+    m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(QCoreApplication::applicationDirPath());
 }
@@ -477,6 +492,6 @@ void frmProtocollo::pctStampaEtichetta_Click() {
             m_sceltaStampa = nullptr;
         });
     }
-    m_sceltaStampa->setNumeroProtocollo(m_numeroMostrato);
+    m_sceltaStampa->setNumeroProtocollo(m_pannello->NumProtocolloCorrente());
     m_sceltaStampa->exec();
 }

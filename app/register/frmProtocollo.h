@@ -22,6 +22,10 @@ class Connection;
 namespace vlt::sorvane {
 class Sorvane8_ML;
 }
+namespace vlt::rekalon {
+class Rekalon8_ML;
+}
+class PannelloProtocollo;
 
 class frmProtocollo : public FinestraSezione {
     Q_OBJECT
@@ -52,15 +56,12 @@ public:
     void FiltraPerContatto(const QString &idContatto, const QString &nome);
     void FiltraPerPratica(const QString &titolo);
     void FiltraPerSettore(const QString &settore);
-    // Where the entry panel goes.
-    QWidget *fraProtocolloCont() const { return m_fraProtocolloCont; }
+    // The entry panel and the navigation bar bound to it.
+    PannelloProtocollo *fraProtocolloCont() const { return m_pannello; }
+    vlt::rekalon::Rekalon8_ML *BarraNavigazioneRecord() const { return m_barra; }
     // The print chooser over the current filter and the entry shown.
     void pctStampaEtichetta_Click();
     frmOpzioniStampaProtocollo *sceltaStampa() const { return m_sceltaStampa; }
-    // The protocol number of the entry the entry panel shows ("" when none).
-    void setNumeroProtocolloMostrato(const QString &n) { m_numeroMostrato = n; }
-    // True while the entry panel inserts or edits: no run then.
-    void setInModifica(bool inModifica) { m_inModifica = inModifica; }
 
     // The visibility condition in force for the signed-in user.
     const CondizioneSQL &FiltroProtocolliVisibili() const { return m_visibili; }
@@ -101,10 +102,9 @@ private:
     QLabel *lblFiltroTitolario = nullptr;
     QPushButton *lblResettaFiltroTitoloario = nullptr;
     vlt::sorvane::Sorvane8_ML *sorvaneProtocolli = nullptr;
-    QWidget *m_fraProtocolloCont = nullptr;
-    QLabel *m_segnaposto = nullptr;
+    PannelloProtocollo *m_pannello = nullptr;
+    vlt::rekalon::Rekalon8_ML *m_barra = nullptr;
     QPushButton *cmdEsci = nullptr;
     QToolButton *pctStampaEtichetta = nullptr;
     frmOpzioniStampaProtocollo *m_sceltaStampa = nullptr;
-    QString m_numeroMostrato;
 };

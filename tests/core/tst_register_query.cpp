@@ -267,10 +267,12 @@ void TstRegisterQuery::colonne() {
     vlt::db::Recordset rs = r.c.query(q.sql, q.values);
     QVERIFY(rs.isOpen());
     QCOMPARE(rs.RecordCount(), 1);
-    QStringList nomi;
+    QStringList nomi, attesi;
     for (int i = 0; i < rs.fieldCount(); ++i)
-        nomi << rs.fieldName(i);
-    QCOMPARE(nomi, CampiRegistro());
+        nomi << rs.fieldName(i).toLower(); // the server folds unquoted names
+    for (const QString &n : CampiRegistro())
+        attesi << n.toLower();
+    QCOMPARE(nomi, attesi);
     QCOMPARE(rs.value("NumeroProtocollo").toString(), QString("4"));
     QCOMPARE(rs.value("Contatto").toString(), QString("Παπαδόπουλος - Αθήνα"));
     QCOMPARE(rs.value("Annullato").toString(), QString("Si"));
