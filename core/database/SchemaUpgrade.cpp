@@ -222,35 +222,31 @@ int g_passoFallitoPerProva = 0;
 using Schema = QHash<QString, QSet<QString>>;
 
 bool leggiSchema(Connection &c, Schema *out) {
+    // Indexes come along as objects without columns, in the same one read.
     vlt::db::Recordset rs =
         c.dialect() == Dialect::SQLite
             ? c.query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
-                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ?"),
-                      {QStringLiteral("table")})
+                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ? "
+                                     "UNION ALL SELECT name, NULL FROM sqlite_master WHERE type = ?"),
+                      {QStringLiteral("table"), QStringLiteral("index")})
             : c.query(QStringLiteral("SELECT c.relname, a.attname FROM pg_class AS c "
                                      "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
                                      "JOIN pg_attribute AS a ON a.attrelid = c.oid "
                                      "WHERE n.nspname = current_schema() AND c.relkind = ? "
-                                     "AND a.attnum > 0 AND NOT a.attisdropped"),
-                      {QStringLiteral("r")});
+                                     "AND a.attnum > 0 AND NOT a.attisdropped "
+                                     "UNION ALL SELECT c.relname, NULL FROM pg_class AS c "
+                                     "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind = ?"),
+                      {QStringLiteral("r"), QStringLiteral("i")});
     if (!rs.isOpen())
         return false;
     out->clear();
     for (int i = 0; i < rs.RecordCount(); ++i) {
         const QVariantList &r = rs.row(i);
-        (*out)[r.at(0).toString().trimmed().toLower()].insert(r.at(1).toString().toLower());
+        QSet<QString> &colonne = (*out)[r.at(0).toString().trimmed().toLower()];
+        if (!r.at(1).isNull())
+            colonne.insert(r.at(1).toString().toLower());
     }
-    // Indexes count as objects without columns.
-    vlt::db::Recordset ix =
-        c.dialect() == Dialect::SQLite
-            ? c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {QStringLiteral("index")})
-            : c.query(QStringLiteral("SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-                                     "WHERE n.nspname = current_schema() AND c.relkind = ?"),
-                      {QStringLiteral("i")});
-    if (!ix.isOpen())
-        return false;
-    for (int i = 0; i < ix.RecordCount(); ++i)
-        (*out)[ix.row(i).at(0).toString().trimmed().toLower()];
     return true;
 }
 
