@@ -34,7 +34,7 @@ Registro *g_separato = nullptr;
 bool crea(Registro &r, const QString &path, bool separato) {
     r.separato = separato;
     if (!r.c.openSqlite(path, true) || !CreaDatabaseBase(r.c) ||
-        !EseguiPassiAggiornamento(r.c, kNumeroPassiAggiornamento - 1).completato)
+        !EseguiPassiAggiornamento(r.c, kPassoNumeriEmessi - 1).completato)
         return false;
     if (!r.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") ||
         !r.c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",

@@ -39,7 +39,7 @@ vlt::db::ServerAddress serverDaAmbiente() {
 // upgrade, which files their numbers into the ledger.
 bool riempi(Connection &c) {
     const bool pg = c.dialect() == Dialect::PostgreSQL;
-    if (!CreaDatabaseBase(c) || !EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento - 1).completato ||
+    if (!CreaDatabaseBase(c) || !EseguiPassiAggiornamento(c, kPassoNumeriEmessi - 1).completato ||
         !c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')"))
         return false;
     QElapsedTimer t;

@@ -15,6 +15,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QFileInfo>
 #include <QLabel>
 #include <memory>
@@ -47,9 +48,12 @@ void chiediCartellaDatabase(const QString &info) {
 } // namespace
 
 void ChiudiFinestreDelProgramma() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->isVisible())
+    // Closing one window may delete others (its own top-level children).
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        if (w && w->isVisible())
             w->close();
 }
 

@@ -2,6 +2,7 @@
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioniUtility.h"
+#include "app/register/frmProtocollo.h"
 #include "core/shell/SezioniMenu.h"
 
 // One line per built section window:
@@ -9,6 +10,7 @@
 // A section without a maker opens as an empty page with its caption.
 RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
+    r.Registra(kSezioneProtocollo, [](mdiFrmPrincipale &m) { return new frmProtocollo(m); });
     r.Registra(kSezioneOpzioniEUtility, [](mdiFrmPrincipale &m) { return new frmOpzioniUtility(m); });
     r.Registra(kSezioneAnagrafica, [](mdiFrmPrincipale &m) { return new frmAnagrafica(m.connessione(), &m); });
     return r;

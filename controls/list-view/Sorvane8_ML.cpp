@@ -884,6 +884,8 @@ void Sorvane8_ML::CaricaIcone() {
         return;
     // Rows are checked as far as they are read: a page, or the first screenful of all rows.
     const int check = std::min(m_rows->rowCount(), m_paged ? m_rows->rowCount() : 200);
+    // The rows are checked against the pictures and the column they will show.
+    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, -1);
     int bad = -1;
     for (int r = 0; r < check && bad < 0; ++r)
         if (m_rows->iconIndex(r) < 0)

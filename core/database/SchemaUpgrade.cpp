@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseSchema.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/register/QueryRegistro.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "core/startup/RunState.h"
@@ -45,6 +46,8 @@ enum class Azione {
     NumeraNotifichePratiche,     // 99
     OrdinamentoPratiche,         // 110
     NumeriEmessi,                // 114
+    IndiciRegistro,              // 115
+    IndiceTestoRegistro,         // 116
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -204,6 +207,10 @@ const Passo kPassi[] = {
      "IssueYear Integer, Series Text(40), Number Integer, "
      "IDProtocollo Integer CONSTRAINT IssuedNumbersProtocolli REFERENCES Protocolli (IDProtocollo) "
      "ON UPDATE CASCADE ON DELETE CASCADE", Azione::NumeriEmessi},
+    // Steps without a definition make the object they name in their action;
+    // the object is the last one the action makes.
+    {115, "IX_Protocolli_Secondario", nullptr, nullptr, Azione::IndiciRegistro},
+    {116, "DettaglioProtocolliClientiTesto", nullptr, nullptr, Azione::IndiceTestoRegistro},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -215,23 +222,30 @@ int g_passoFallitoPerProva = 0;
 using Schema = QHash<QString, QSet<QString>>;
 
 bool leggiSchema(Connection &c, Schema *out) {
+    // Indexes come along as objects without columns, in the same one read.
     vlt::db::Recordset rs =
         c.dialect() == Dialect::SQLite
             ? c.query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
-                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ?"),
-                      {QStringLiteral("table")})
+                                     "JOIN pragma_table_info(m.name) AS p WHERE m.type = ? "
+                                     "UNION ALL SELECT name, NULL FROM sqlite_master WHERE type = ?"),
+                      {QStringLiteral("table"), QStringLiteral("index")})
             : c.query(QStringLiteral("SELECT c.relname, a.attname FROM pg_class AS c "
                                      "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
                                      "JOIN pg_attribute AS a ON a.attrelid = c.oid "
                                      "WHERE n.nspname = current_schema() AND c.relkind = ? "
-                                     "AND a.attnum > 0 AND NOT a.attisdropped"),
-                      {QStringLiteral("r")});
+                                     "AND a.attnum > 0 AND NOT a.attisdropped "
+                                     "UNION ALL SELECT c.relname, NULL FROM pg_class AS c "
+                                     "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind = ?"),
+                      {QStringLiteral("r"), QStringLiteral("i")});
     if (!rs.isOpen())
         return false;
     out->clear();
     for (int i = 0; i < rs.RecordCount(); ++i) {
         const QVariantList &r = rs.row(i);
-        (*out)[r.at(0).toString().trimmed().toLower()].insert(r.at(1).toString().toLower());
+        QSet<QString> &colonne = (*out)[r.at(0).toString().trimmed().toLower()];
+        if (!r.at(1).isNull())
+            colonne.insert(r.at(1).toString().toLower());
     }
     return true;
 }
@@ -246,6 +260,8 @@ bool esiste(const Schema &s, const char *tabella, const char *colonna) {
 // The statement of a step in the connection's dialect; *colonne receives
 // the columns it adds.
 QString istruzione(const Passo &p, Dialect d, QStringList *colonne) {
+    if (!p.definizione)
+        return {};
     const QString tabella = QString::fromLatin1(p.tabella);
     if (p.colonna) {
         const QString def = DefinizioneColonnaSql(
@@ -440,6 +456,13 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
             ctx.avvisi->append(nota);
         return true;
     }
+    case Azione::IndiciRegistro:
+    case Azione::IndiceTestoRegistro:
+        for (const QString &sql : a == Azione::IndiciRegistro ? IstruzioniIndiciRegistro(c.dialect())
+                                                              : IstruzioniIndiceTesto(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
     }
     return true;
 }
@@ -498,7 +521,7 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
         const QString sql = istruzione(p, c.dialect(), &colonne);
         QString luogo = kLuogo;
         vlt::db::WriteTransaction tx(c);
-        bool ok = tx.active() && c.exec(sql);
+        bool ok = tx.active() && (sql.isEmpty() || c.exec(sql));
         if (ok)
             ok = eseguiAzione(c, p.azione, ctx, &luogo);
         if (ok && p.numero == g_passoFallitoPerProva) {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 114;
+constexpr int kNumeroPassiAggiornamento = 116;
+// The step that makes the ledger of issued numbers.
+constexpr int kPassoNumeriEmessi = 114;
 
 struct EsitoAggiornamento {
     bool modificato = false; // at least one step was applied

@@ -28,8 +28,10 @@ QStringList names(Recordset rs) {
 QStringList SchemaReader::tables() {
     if (onServer(m_conn))
         return names(m_conn.query(QString::fromLatin1(kPgRelations), {QStringLiteral("r")}));
+    // Virtual tables (text indexes) and their shadow tables are no data tables.
     return names(m_conn.query(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")));
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "AND name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table') ORDER BY rowid")));
 }
 
 QStringList SchemaReader::views() {

@@ -436,7 +436,7 @@ void TstNumerazione::aggiornamentoRiempieIlRegistro() {
     vlt::db::Connection c;
     vlt::dialogs::Script script;
     QVERIFY(c.openSqlite(w.file("vecchio.sqlite"), true) && CreaDatabaseBase(c));
-    QVERIFY(EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento - 1).completato);
+    QVERIFY(EseguiPassiAggiornamento(c, kPassoNumeriEmessi - 1).completato);
     // An old file per direction whose entries 2 and 3 share incoming number 2.
     QVERIFY(c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1"));
     QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita) VALUES "

@@ -1,0 +1,497 @@
+#include "app/register/frmProtocollo.h"
+
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "app/register/frmOpzioniStampaProtocollo.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "core/database/DataAccess.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using vlt::sorvane::Sorvane8_ML;
+
+namespace {
+
+QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
+
+// The direction pictures: an arrow in for incoming, out for outgoing.
+QIcon iconaDirezione(bool entrata) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(entrata ? QColor(0, 120, 0) : QColor(170, 60, 0), 2));
+    if (entrata) {
+        g.drawLine(2, 8, 13, 8);
+        g.drawLine(2, 8, 6, 4);
+        g.drawLine(2, 8, 6, 12);
+    } else {
+        g.drawLine(2, 8, 13, 8);
+        g.drawLine(13, 8, 9, 4);
+        g.drawLine(13, 8, 9, 12);
+    }
+    return QIcon(p);
+}
+
+// Node keys of the filing scheme: "_" title, "c" class, "s" sub-class.
+constexpr int kChiaveNodo = Qt::UserRole;
+
+} // namespace
+
+frmProtocollo::frmProtocollo(mdiFrmPrincipale &main, QWidget *parent)
+    : FinestraSezione(kSezioneProtocollo, parent), m_conn(main.connessione()), m_main(&main),
+      m_idUtente(Stato().IDUtenteCorrente) {
+    costruisci();
+    Form_Load();
+}
+
+frmProtocollo::frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *parent)
+    : FinestraSezione(kSezioneProtocollo, parent), m_conn(conn), m_idUtente(idUtente) {
+    costruisci();
+    Form_Load();
+}
+
+void frmProtocollo::costruisci() {
+    setObjectName(QStringLiteral("frmProtocollo"));
+    fraFiltro = new PannelloFiltro(m_conn, this);
+
+    tvTitolarioFiltro = new QTreeWidget(this);
+    tvTitolarioFiltro->setObjectName(QStringLiteral("tvTitolarioFiltro"));
+    tvTitolarioFiltro->setHeaderHidden(true);
+    lblFiltroTitolario = new QLabel(this);
+    lblResettaFiltroTitoloario = new QPushButton(this);
+    lblResettaFiltroTitoloario->setObjectName(QStringLiteral("lblResettaFiltroTitoloario"));
+    lblResettaFiltroTitoloario->setFlat(true);
+    auto *alberoBox = new QWidget(this);
+    auto *alberoL = new QVBoxLayout(alberoBox);
+    alberoL->setContentsMargins(0, 0, 0, 0);
+    alberoL->addWidget(lblFiltroTitolario);
+    alberoL->addWidget(tvTitolarioFiltro, 1);
+    alberoL->addWidget(lblResettaFiltroTitoloario);
+
+    sorvaneProtocolli = new Sorvane8_ML(this);
+    sorvaneProtocolli->setObjectName(QStringLiteral("sorvaneProtocolli"));
+    sorvaneProtocolli->setImageList({iconaDirezione(true), iconaDirezione(false)});
+
+    m_separatore = new QSplitter(Qt::Horizontal, this);
+    m_separatore->setObjectName(QStringLiteral("pctSeparatore"));
+    m_separatore->addWidget(alberoBox);
+    m_separatore->addWidget(sorvaneProtocolli);
+    m_separatore->setCollapsible(1, false);
+    m_separatore->setStretchFactor(1, 1);
+
+    m_barra = new vlt::rekalon::Rekalon8_ML(this);
+    m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
+    m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
+    m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
+
+    cmdEsci = new QPushButton(this);
+    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
+    pctStampaEtichetta = new QToolButton(this);
+    pctStampaEtichetta->setObjectName(QStringLiteral("pctStampaEtichetta"));
+    pctStampaEtichetta->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    pctStampaEtichetta->setText(QStringLiteral("🖶"));
+    auto *fondo = new QHBoxLayout;
+    fondo->addWidget(m_barra);
+    fondo->addWidget(pctStampaEtichetta);
+    fondo->addStretch();
+    fondo->addWidget(cmdEsci);
+
+    auto *sopra = new QSplitter(Qt::Vertical, this);
+    auto *registro = new QWidget(sopra);
+    auto *regL = new QVBoxLayout(registro);
+    regL->setContentsMargins(0, 0, 0, 0);
+    regL->addWidget(fraFiltro);
+    regL->addWidget(m_separatore, 1);
+    sopra->addWidget(registro);
+    sopra->addWidget(m_pannello);
+    sopra->setStretchFactor(0, 3);
+    sopra->setStretchFactor(1, 2);
+
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(sopra, 1);
+    l->addLayout(fondo);
+
+    connect(fraFiltro, &PannelloFiltro::Esegui, this, &frmProtocollo::cmdFiltraProtocollo_Click);
+    connect(fraFiltro, &PannelloFiltro::NumeroInvio, this, [this] { txtIDProtocollo_KeyDown(13); });
+    connect(fraFiltro, &PannelloFiltro::Resetta, this, &frmProtocollo::cmdResettaFiltro_Click);
+    connect(tvTitolarioFiltro, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *i) { tvTitolarioFiltro_NodeClick(i); });
+    connect(lblResettaFiltroTitoloario, &QPushButton::clicked, this, [this] {
+        tvTitolarioFiltro->clearSelection();
+        tvTitolarioFiltro->setCurrentItem(nullptr);
+        fraFiltro->ImpostaClassificazione({}, {}, {});
+    });
+    connect(sorvaneProtocolli, &Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
+        // Shift held: the user is choosing rows, not moving the entry.
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+            sorvaneProtocolli_ClickListItem(i.data(Qt::UserRole).toInt());
+    });
+    connect(cmdEsci, &QPushButton::clicked, this, [this] {
+        if (m_main)
+            m_main->close();
+    });
+    connect(pctStampaEtichetta, &QToolButton::clicked, this, &frmProtocollo::pctStampaEtichetta_Click);
+    // The entry panel shows the entry the register points at, and the
+    // register follows what the panel stores.
+    connect(this, &frmProtocollo::ProtocolloScelto, this, [this](int id) {
+        if (!m_pannello->InModifica() && m_pannello->IDProtocolloCorrente() != id)
+            m_barra->MoveTo(QString::number(id));
+    });
+    connect(this, &frmProtocollo::RegistroVuoto, m_pannello, &PannelloProtocollo::PulisciCampi);
+    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this] {
+        fraFiltro->setVisible(true);
+        VisualizzaProtocolli();
+    });
+    connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
+        m_inModifica = inModifica;
+        fraFiltro->setEnabled(!inModifica);
+    });
+}
+
+bool frmProtocollo::opzione(const QString &tabella, const QString &campo, const QString &criterio,
+                            const QVariantList &valori) const {
+    return Nz(DLookup(m_conn, campo, tabella, criterio, valori), 0).toInt() != 0;
+}
+
+void frmProtocollo::Form_Load() {
+    CambiaLingua();
+    m_pannello->ImpostaLimitazioniInBaseAPermessi();
+    m_pannello->CollegaBarra();
+    m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    fraFiltro->CaricaComboFiltro(m_idUtente);
+    fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
+    caricaTitolario();
+    // No entry yet: the filter has nothing to narrow.
+    fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli")).toInt() > 0);
+    VisualizzaProtocolli();
+    frmResize();
+}
+
+void frmProtocollo::CambiaLingua() {
+    setWindowTitle(chiave("FP01"));
+    cmdEsci->setText(chiave("1833"));
+    pctStampaEtichetta->setToolTip(chiave("1511"));
+    lblFiltroTitolario->setText(chiave("1531"));
+    lblResettaFiltroTitoloario->setText(chiave("FP18"));
+    m_pannello->CambiaLingua();
+    fraFiltro->CambiaLingua();
+    sorvaneProtocolli->CambiaLingua(QCoreApplication::applicationDirPath());
+}
+
+void frmProtocollo::frmActivate() {
+    pctStampaEtichetta->setToolTip(chiave("1511"));
+    const CondizioneSQL nuova = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    const bool cambiata = nuova.sql != m_visibili.sql || nuova.values != m_visibili.values;
+    m_visibili = nuova;
+    fraFiltro->CaricaComboFiltro(m_idUtente);
+    if (cambiata)
+        VisualizzaProtocolli();
+    if (tvTitolarioFiltro->topLevelItemCount() > 0)
+        frmResize();
+}
+
+void frmProtocollo::frmResize() {
+    // The classification filter shows only when the scheme has nodes; each
+    // layout pass gives the list three quarters of the width.
+    const bool albero = tvTitolarioFiltro->topLevelItemCount() > 0;
+    m_separatore->widget(0)->setVisible(albero);
+    if (albero) {
+        const int w = std::max(width(), 400);
+        m_separatore->setSizes({w / 4, w - w / 4});
+    }
+}
+
+void frmProtocollo::caricaTitolario() {
+    tvTitolarioFiltro->clear();
+    QHash<int, QTreeWidgetItem *> titoli, classi;
+    auto nodo = [](const QString &chiaveNodo, const QVariant &numero, const QVariant &descrizione) {
+        auto *i = new QTreeWidgetItem({QStringLiteral("%1 %2").arg(numero.toString(), descrizione.toString()).trimmed()});
+        i->setData(0, kChiaveNodo, chiaveNodo);
+        return i;
+    };
+    vlt::db::Recordset t = m_conn.query(QStringLiteral("SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo"));
+    for (t.MoveFirst(); t.isOpen() && t.hasCurrent(); t.MoveNext()) {
+        auto *i = nodo(QStringLiteral("_") + t.value(0).toString(), t.value(1), t.value(2));
+        tvTitolarioFiltro->addTopLevelItem(i);
+        titoli.insert(t.value(0).toInt(), i);
+    }
+    vlt::db::Recordset c =
+        m_conn.query(QStringLiteral("SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse"));
+    for (c.MoveFirst(); c.isOpen() && c.hasCurrent(); c.MoveNext()) {
+        if (QTreeWidgetItem *p = titoli.value(c.value(1).toInt())) {
+            auto *i = nodo(QStringLiteral("c") + c.value(0).toString(), c.value(2), c.value(3));
+            p->addChild(i);
+            classi.insert(c.value(0).toInt(), i);
+        }
+    }
+    vlt::db::Recordset s = m_conn.query(
+        QStringLiteral("SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM SottoClassi ORDER BY SottoClasse, IDSottoClasse"));
+    for (s.MoveFirst(); s.isOpen() && s.hasCurrent(); s.MoveNext())
+        if (QTreeWidgetItem *p = classi.value(s.value(1).toInt()))
+            p->addChild(nodo(QStringLiteral("s") + s.value(0).toString(), s.value(2), s.value(3)));
+}
+
+void frmProtocollo::tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node) {
+    const QString k = node ? node->data(0, kChiaveNodo).toString() : QString();
+    bool ok = false;
+    const int id = k.mid(1).toInt(&ok);
+    std::optional<int> titolo, classe, sottoClasse;
+    if (ok && k.startsWith(QLatin1Char('s')))
+        sottoClasse = id;
+    else if (ok && k.startsWith(QLatin1Char('c')))
+        classe = id;
+    else if (ok && k.startsWith(QLatin1Char('_')))
+        titolo = id;
+    fraFiltro->ImpostaClassificazione(titolo, classe, sottoClasse);
+}
+
+void frmProtocollo::cmdFiltraProtocollo_Click() {
+    if (fraFiltro->isHidden() || m_inModifica)
+        return;
+    FiltroProtocolli f;
+    if (!fraFiltro->LeggiFiltro(&f))
+        return;
+    VisualizzaProtocolli();
+}
+
+void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
+    FiltroProtocolli f;
+    // Boxes that do not pass the checks add nothing (the filter button
+    // checks them first and says why).
+    FiltroProtocolli letto;
+    const EsitoVerificaFiltro e = VerificaFiltro({fraFiltro->txtIDProtocollo->text(), fraFiltro->txtDataProtDa->text(),
+                                                  fraFiltro->txtDataProtA->text(), fraFiltro->txtDataDocDa->text(),
+                                                  fraFiltro->txtDataDocA->text()},
+                                                 &letto);
+    if (e.chiaveMessaggio.isEmpty())
+        fraFiltro->LeggiFiltro(&f);
+    if (!r.IDContatto.trimmed().isEmpty() && fraFiltro->txtIDContatto->text().trimmed().isEmpty())
+        f.IDContatto = r.IDContatto;
+    f.IDProtocollo = r.IDProtocollo;
+    f.IDUtente = r.IDUtente;
+    const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
+    vlt::db::SqlCondition q;
+    QString errore;
+    if (!QueryRegistro(m_conn.dialect(), f, u, &q, &errore)) {
+        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore, vlt::dialogs::Critical,
+                             chiave("0024"));
+        return;
+    }
+    riempiLista(q);
+}
+
+void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
+    // Still within what the user may see: a notified entry is visible anyway.
+    FiltroProtocolli f;
+    f.IDProtocollo = idProtocollo;
+    vlt::db::SqlCondition q;
+    if (QueryRegistro(m_conn.dialect(), f, {m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri}, &q))
+        riempiLista(q);
+}
+
+void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    sorvaneProtocolli->setColonnaIndiceImmagine(9);
+    const bool ok = sorvaneProtocolli->setRst(m_conn, q.sql, q.values);
+    if (ok) {
+        const bool crescente = opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
+                                       QStringLiteral("IDUtente = ?"), {m_idUtente});
+        sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    sorvaneProtocolli->Init_class(kTitoloProgramma);
+    impostaColonne(ok ? sorvaneProtocolli->RecordCount() : 0);
+    sorvaneProtocolli->PopulateList();
+    QGuiApplication::restoreOverrideCursor();
+    if (!ok) {
+        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = %1  %2")
+                                 .arg(m_conn.lastNativeError())
+                                 .arg(sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString()),
+                             vlt::dialogs::Critical, chiave("0024"));
+        return;
+    }
+    const int primo = PrimoProtocollo();
+    if (primo == 0) {
+        if (Stato().PermessiUtente.VisualizzaSoloPropri)
+            emit RegistroVuoto();
+        return;
+    }
+    if (!m_inModifica || Stato().PermessiUtente.VisualizzaSoloPropri)
+        emit ProtocolloScelto(primo);
+}
+
+void frmProtocollo::impostaColonne(int righe) {
+    struct Col {
+        int k;
+        const char *chiave;
+        int larghezza;
+        int tipo;
+    };
+    const bool secondario = opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaNumProtocolloSecondario"));
+    const bool note = opzione(QStringLiteral("Utenti"), QStringLiteral("NoteInListaProtocolli"),
+                              QStringLiteral("IDUtente = ?"), {m_idUtente});
+    const bool costo = opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaCostoProtocollo"));
+    const bool copia = opzione(QStringLiteral("Opzioni"), QStringLiteral("AbilitaPresenteCopiaCartacea"));
+    const Col colonne[] = {
+        {1, "0635", 1450, 1}, {2, "1533", 1100, 2}, {3, "0327", 2000, 0}, {4, "0637", 1000, 0},
+        {5, "0326", 1000, 0}, {6, "0188", 1100, 2}, {7, "0640", 2000, 0}, {8, "1538", 1300, 0},
+        {9, "0633", 1300, 0}, {10, "1201", 1, 0},   {11, "1540", secondario ? 1000 : 1, 0},
+        {12, "0283", note ? 2000 : 1, 0},           {13, "FP25", righe > 0 ? 1 : 0, 0},
+        {14, "FP54", costo ? 1450 : 1, 1},          {15, nullptr, 1200, 0},
+        {16, "1542", copia ? 600 : 1, 0},
+    };
+    for (const Col &c : colonne) {
+        auto *col = sorvaneProtocolli->Columns(c.k);
+        if (!col)
+            continue;
+        if (c.chiave)
+            col->Intestazione = chiave(c.chiave);
+        col->Larghezza = c.larghezza;
+        col->TipoCampo = c.tipo;
+        if (c.k == 14) {
+            col->Allineamento = 1;
+            col->Formattazione = QLocale().currencySymbol() + QStringLiteral(" #,##0.00");
+        }
+    }
+}
+
+int frmProtocollo::PrimoProtocollo() const {
+    auto *m = sorvaneProtocolli->rst();
+    return m && m->rowCount() > 0 ? m->rowKey(0).toInt() : 0;
+}
+
+void frmProtocollo::sorvaneProtocolli_ClickListItem(int id) {
+    if (m_inModifica)
+        return;
+    if (id > 0)
+        emit ProtocolloScelto(id);
+}
+
+void frmProtocollo::PulisciFiltro() {
+    fraFiltro->PulisciFiltro();
+    tvTitolarioFiltro->setCurrentItem(nullptr);
+}
+
+void frmProtocollo::cmdResettaFiltro_Click() {
+    if (vlt::dialogs::MsgBox(chiave("0611"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, kTitoloProgramma) !=
+        vlt::dialogs::Yes)
+        return;
+    fraFiltro->setSospeso(true);
+    fraFiltro->PulisciFiltro();
+    fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
+    tvTitolarioFiltro->setCurrentItem(nullptr);
+    fraFiltro->setSospeso(false);
+    cmdFiltraProtocollo_Click();
+}
+
+void frmProtocollo::txtIDProtocollo_KeyDown(int keyCode) {
+    if (keyCode != 13)
+        return;
+    QLineEdit *box = fraFiltro->txtIDProtocollo;
+    const QString t = box->text().trimmed();
+    if (!t.startsWith(QLatin1Char('0'))) {
+        cmdFiltraProtocollo_Click();
+        return;
+    }
+    // A leading "0": an entry's key (a scanned label or another window).
+    box->clear();
+    bool ok = false;
+    const int id = t.toInt(&ok);
+    QVariant trovato;
+    if (ok && id > 0) {
+        QString criterio = QStringLiteral("IDProtocollo = ?");
+        QVariantList valori{id};
+        if (!m_visibili.isEmpty()) {
+            criterio = QStringLiteral("(IDProtocollo = ?) AND (") + m_visibili.sql + QLatin1Char(')');
+            valori << m_visibili.values;
+        }
+        trovato = DLookup(m_conn, QStringLiteral("IDProtocollo"), QStringLiteral("Protocolli"), criterio, valori);
+    }
+    if (Nz(trovato, 0).toInt() == 0) {
+        vlt::dialogs::MsgBox(chiave("1630"), vlt::dialogs::Exclamation, kTitoloProgramma);
+        return;
+    }
+    vlt::db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT Protocolli.NumProtocollo, Protocolli.DataProtocollo, Protocolli.EntrataUscita, Settori.Settore "
+                       "FROM Protocolli LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
+                       "WHERE Protocolli.IDProtocollo = ?"),
+        {id});
+    if (!rs.isOpen() || !rs.hasCurrent())
+        return;
+    fraFiltro->setSospeso(true);
+    fraFiltro->PulisciFiltro();
+    box->setText(rs.value(0).toString());
+    if (!fraFiltro->cmbFiltroSettore->isHidden())
+        fraFiltro->cmbFiltroSettore->setEditText(rs.value(3).toString());
+    const QString data = TestoDataBreve(rs.value(1));
+    fraFiltro->txtDataProtDa->setText(data);
+    fraFiltro->txtDataProtA->setText(data);
+    fraFiltro->optEntrataUscitaFiltro[rs.value(2).toInt() == 2 ? 2 : 1]->setChecked(true);
+    fraFiltro->setSospeso(false);
+    emit ProtocolloScelto(id);
+    cmdFiltraProtocollo_Click();
+}
+
+void frmProtocollo::FiltraPerContatto(const QString &idContatto, const QString &nome) {
+    fraFiltro->setSospeso(true);
+    PulisciFiltro();
+    fraFiltro->ImpostaContatto(idContatto, nome);
+    fraFiltro->setSospeso(false);
+    cmdFiltraProtocollo_Click();
+}
+
+void frmProtocollo::FiltraPerPratica(const QString &titolo) {
+    fraFiltro->setSospeso(true);
+    PulisciFiltro();
+    fraFiltro->setSospeso(false);
+    fraFiltro->cmbFiltroPratica->setEditText(titolo);
+}
+
+void frmProtocollo::FiltraPerSettore(const QString &settore) {
+    fraFiltro->setSospeso(true);
+    PulisciFiltro();
+    fraFiltro->setSospeso(false);
+    fraFiltro->cmbFiltroSettore->setEditText(settore);
+}
+
+void frmProtocollo::pctStampaEtichetta_Click() {
+    // Loaded once; the list prints leave it loaded and hidden.
+    if (!m_sceltaStampa) {
+        m_sceltaStampa = new frmOpzioniStampaProtocollo(nullptr, this);
+        connect(m_sceltaStampa, &frmOpzioniStampaProtocollo::StampaScelta, this,
+                [this](frmOpzioniStampaProtocollo::Stampa s, bool note, bool anteprima) {
+                    emit StampaScelta(int(s), note, anteprima);
+                });
+        connect(m_sceltaStampa, &QDialog::finished, this, [this] {
+            m_sceltaStampa->deleteLater();
+            m_sceltaStampa = nullptr;
+        });
+    }
+    m_sceltaStampa->setNumeroProtocollo(m_pannello->NumProtocolloCorrente());
+    m_sceltaStampa->exec();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The register section: the filter panel and the classification tree over
+// the register list, the entry panel below them. Other windows reach it
+// through the public procedures here, never through its controls.
+
+#include "app/common/FinestraSezione.h"
+#include "core/register/CondizioniVisibilita.h"
+#include "core/register/QueryRegistro.h"
+
+class mdiFrmPrincipale;
+class frmOpzioniStampaProtocollo;
+class PannelloFiltro;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+namespace vlt::db {
+class Connection;
+}
+namespace vlt::sorvane {
+class Sorvane8_ML;
+}
+namespace vlt::rekalon {
+class Rekalon8_ML;
+}
+class PannelloProtocollo;
+
+class frmProtocollo : public FinestraSezione {
+    Q_OBJECT
+public:
+    explicit frmProtocollo(mdiFrmPrincipale &main, QWidget *parent = nullptr);
+    // Without a main window (tests): the connection and the signed-in user.
+    frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *parent = nullptr);
+
+    void frmActivate() override;
+    void frmResize() override;
+    void CambiaLingua() override;
+
+    // The register over the filter panel; a caller may narrow it to one
+    // entry, one user's entries or one contact.
+    struct Restrizione {
+        std::optional<int> IDProtocollo;
+        std::optional<int> IDUtente;
+        QString IDContatto;
+    };
+    void VisualizzaProtocolli(const Restrizione &r = {});
+    // One entry, if the signed-in user may see it.
+    void VisualizzaProtocolloDaID(int idProtocollo);
+    // Checks the filter boxes and runs the register.
+    void cmdFiltraProtocollo_Click();
+    void PulisciFiltro();
+    void txtIDProtocollo_KeyDown(int keyCode);
+    // Filters other windows set, each followed by a run.
+    void FiltraPerContatto(const QString &idContatto, const QString &nome);
+    void FiltraPerPratica(const QString &titolo);
+    void FiltraPerSettore(const QString &settore);
+    // The entry panel and the navigation bar bound to it.
+    PannelloProtocollo *fraProtocolloCont() const { return m_pannello; }
+    vlt::rekalon::Rekalon8_ML *BarraNavigazioneRecord() const { return m_barra; }
+    // The print chooser over the current filter and the entry shown.
+    void pctStampaEtichetta_Click();
+    frmOpzioniStampaProtocollo *sceltaStampa() const { return m_sceltaStampa; }
+
+    // The visibility condition in force for the signed-in user.
+    const CondizioneSQL &FiltroProtocolliVisibili() const { return m_visibili; }
+    PannelloFiltro *filtro() const { return fraFiltro; }
+    vlt::sorvane::Sorvane8_ML *lista() const { return sorvaneProtocolli; }
+    // The key of the list's first row (0 with an empty list).
+    int PrimoProtocollo() const;
+
+signals:
+    // The entry the entry panel is to show (row click, first row of a run).
+    void ProtocolloScelto(int idProtocollo);
+    // The list is empty for a user who sees only his own entries.
+    void RegistroVuoto();
+    // A print chosen in the print chooser, for the report routines.
+    void StampaScelta(int stampa, bool conNote, bool anteprima);
+
+private:
+    void costruisci();
+    void Form_Load();
+    void riempiLista(const vlt::db::SqlCondition &q);
+    void impostaColonne(int righe);
+    void tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node);
+    void caricaTitolario();
+    void cmdResettaFiltro_Click();
+    void sorvaneProtocolli_ClickListItem(int idProtocollo);
+    bool opzione(const QString &tabella, const QString &campo, const QString &criterio = {},
+                 const QVariantList &valori = {}) const;
+
+    vlt::db::Connection &m_conn;
+    mdiFrmPrincipale *m_main = nullptr;
+    int m_idUtente = 0;
+    CondizioneSQL m_visibili;
+    bool m_inModifica = false;
+
+    PannelloFiltro *fraFiltro = nullptr;
+    QSplitter *m_separatore = nullptr;
+    QTreeWidget *tvTitolarioFiltro = nullptr;
+    QLabel *lblFiltroTitolario = nullptr;
+    QPushButton *lblResettaFiltroTitoloario = nullptr;
+    vlt::sorvane::Sorvane8_ML *sorvaneProtocolli = nullptr;
+    PannelloProtocollo *m_pannello = nullptr;
+    vlt::rekalon::Rekalon8_ML *m_barra = nullptr;
+    QPushButton *cmdEsci = nullptr;
+    QToolButton *pctStampaEtichetta = nullptr;
+    frmOpzioniStampaProtocollo *m_sceltaStampa = nullptr;
+};

@@ -1,0 +1,293 @@
+#include "core/register/QueryRegistro.h"
+
+#include "core/text/DateText.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+using vlt::db::Dialect;
+using vlt::db::SqlCondition;
+
+namespace {
+
+const char *const kColonneTesto[] = {"MittenteDestinatario", "Oggetto", "Indirizzo", "Comune", "Provincia",
+                                     "Frazione", "Nazione", "Email", "Note"};
+const char *const kColonneTestoDestinatari[] = {"MittenteDestinatario", "Indirizzo", "Comune", "Provincia",
+                                                "Frazione", "Nazione"};
+
+// The columns as one folded text, a separator no search text holds between
+// them, so a match never spans two fields. The PostgreSQL index is made on
+// this very expression.
+template <size_t N>
+QString testoUnito(Dialect d, const char *const (&colonne)[N], const QString &tabella) {
+    const QString sep = d == Dialect::SQLite ? QStringLiteral(" || char(1) || ") : QStringLiteral(" || chr(1) || ");
+    QStringList parti;
+    for (const char *c : colonne)
+        parti << QStringLiteral("COALESCE(%1%2, '')").arg(tabella, QLatin1String(c));
+    return QStringLiteral("vlt_fold(%1)").arg(parti.join(sep));
+}
+
+QString colonne(const char *const *first, const char *const *last) {
+    QStringList l;
+    for (auto *p = first; p != last; ++p)
+        l << QLatin1String(*p);
+    return l.join(QStringLiteral(", "));
+}
+
+QString colonneConPrefisso(const char *const *first, const char *const *last, const QString &prefisso) {
+    QStringList l;
+    for (auto *p = first; p != last; ++p)
+        l << prefisso + QLatin1String(*p);
+    return l.join(QStringLiteral(", "));
+}
+
+const QString kSelect = QStringLiteral(
+    "SELECT Protocolli.IDProtocollo, "
+    "COALESCE(Protocolli.NumProtocolloTitolario, CAST(Protocolli.NumProtocollo AS VARCHAR(20))) AS NumeroProtocollo, "
+    "Protocolli.DataProtocollo, Protocolli.Oggetto, TipiCorrispondenza.Descrizione AS TipoCorrispondenza, "
+    "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, "
+    "COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || COALESCE(Protocolli.Comune, '') AS Contatto, "
+    "Utenti.UserID, Settori.Settore, Protocolli.EntrataUscita, Protocolli.NumProtocolloSecondario, "
+    "substr(Protocolli.Note, 1, 100) AS Note, "
+    "CASE WHEN Protocolli.Annullato <> 0 THEN 'Si' ELSE 'No' END AS Annullato, "
+    "COALESCE(Protocolli.Costo, 0) AS Costo, Protocolli.Email, "
+    "CASE WHEN Protocolli.PresenteCopiaCartacea <> 0 THEN 'Si' ELSE 'No' END AS CopiaCartacea "
+    "FROM Protocolli "
+    "INNER JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
+    "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = Protocolli.IDTipoCorrispondenza "
+    "INNER JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
+    "INNER JOIN Utenti ON Utenti.IDUtente = Protocolli.IDUtente "
+    "LEFT JOIN Pratiche ON Pratiche.IDPratica = Protocolli.IDPratica");
+
+// Entries whose own fields or whose further senders and recipients hold the text.
+SqlCondition condizioneTesto(Dialect d, const QString &testo) {
+    SqlCondition r;
+    const bool indice = testo.size() >= kMinimoIndiceTesto;
+    QString proprio, destinatari;
+    QVariant valore;
+    if (indice && d == Dialect::SQLite) {
+        proprio = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM ProtocolliTesto "
+                                 "WHERE ProtocolliTesto MATCH ?)");
+        destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM DettaglioProtocolliClientiTesto "
+                                     "WHERE DettaglioProtocolliClientiTesto MATCH ?)");
+        valore = FraseTrigrammi(testo);
+    } else {
+        proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliClienti.IDProtocollo "
+                                     "FROM DettaglioProtocolliClienti WHERE ") +
+                      testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
+                      QStringLiteral(" LIKE ? ESCAPE '\\')");
+        valore = ModelloLikeContiene(testo);
+    }
+    r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
+    r.values = {valore, testo, valore};
+    return r;
+}
+
+QDateTime inizio(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+} // namespace
+
+QStringList CampiRegistro() {
+    return {QStringLiteral("IDProtocollo"),   QStringLiteral("NumeroProtocollo"), QStringLiteral("DataProtocollo"),
+            QStringLiteral("Oggetto"),        QStringLiteral("TipoCorrispondenza"), QStringLiteral("TipoDocumento"),
+            QStringLiteral("DataDocumento"),  QStringLiteral("Contatto"),         QStringLiteral("UserID"),
+            QStringLiteral("Settore"),        QStringLiteral("EntrataUscita"),    QStringLiteral("NumProtocolloSecondario"),
+            QStringLiteral("Note"),           QStringLiteral("Annullato"),        QStringLiteral("Costo"),
+            QStringLiteral("Email"),          QStringLiteral("CopiaCartacea")};
+}
+
+QString ModelloLikeContiene(const QString &testo) {
+    QString e = testo.toLower();
+    e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    e.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    e.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + e + QLatin1Char('%');
+}
+
+QString FraseTrigrammi(const QString &testo) {
+    QString e = testo;
+    e.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + e + QLatin1Char('"');
+}
+
+bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out, QString *errore) {
+    QStringList w;
+    QVariantList v;
+    auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
+        w << sql;
+        v << valori;
+    };
+
+    const QString numero = f.NumProtocollo.trimmed();
+    if (!numero.isEmpty()) {
+        bool ok = false;
+        const qlonglong n = numero.toLongLong(&ok);
+        if (!ok) {
+            if (errore)
+                *errore = QStringLiteral("not a whole number: %1").arg(numero);
+            return false;
+        }
+        aggiungi(QStringLiteral("Protocolli.NumProtocollo = ?"), {n});
+    }
+    // Half-open upper ends: an entry of the last day counts whatever its time.
+    auto intervallo = [&](const QString &colonna, const QDate &da, const QDate &a) {
+        if (!da.isValid() && !a.isValid())
+            return;
+        const QDate basso = da.isValid() ? da : QDate(1900, 1, 1);
+        const QDate alto = a.isValid() ? a : QDate(2200, 1, 1);
+        aggiungi(QStringLiteral("%1 >= ? AND %1 < ?").arg(colonna), {inizio(basso), inizio(alto.addDays(1))});
+    };
+    intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
+    if (!f.TipoCorrispondenza.isEmpty())
+        aggiungi(QStringLiteral("TipiCorrispondenza.Descrizione = ?"), {f.TipoCorrispondenza});
+    if (!f.TipoDocumento.isEmpty())
+        aggiungi(QStringLiteral("TipiDocumento.Descrizione = ?"), {f.TipoDocumento});
+    intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
+    const QString testo = f.Testo.trimmed();
+    if (!testo.isEmpty()) {
+        const SqlCondition t = condizioneTesto(d, testo);
+        aggiungi(t.sql, t.values);
+    }
+    if (f.EntrataUscita == 1 || f.EntrataUscita == 2)
+        aggiungi(QStringLiteral("Protocolli.EntrataUscita = ?"), {f.EntrataUscita});
+    if (u.soloPropri && u.visibilita.isEmpty())
+        aggiungi(QStringLiteral("Protocolli.IDUtente = ?"), {u.idUtente});
+    if (!f.Settore.isEmpty())
+        aggiungi(QStringLiteral("Settori.Settore = ?"), {f.Settore});
+    if (!f.Pratica.isEmpty())
+        aggiungi(QStringLiteral("Pratiche.Titolo = ?"), {f.Pratica});
+    if (f.IDSottoClasse)
+        aggiungi(QStringLiteral("Protocolli.IDSottoClasse = ?"), {*f.IDSottoClasse});
+    if (f.IDClasse)
+        aggiungi(QStringLiteral("Protocolli.IDClasse = ?"), {*f.IDClasse});
+    if (f.IDTitolo)
+        aggiungi(QStringLiteral("Protocolli.IDTitolo = ?"), {*f.IDTitolo});
+    if (!u.visibilita.isEmpty())
+        aggiungi(QLatin1Char('(') + u.visibilita.sql + QLatin1Char(')'), u.visibilita.values);
+    if (f.IDProtocollo)
+        aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
+    if (f.IDUtente)
+        aggiungi(QStringLiteral("Protocolli.IDUtente = ?"), {*f.IDUtente});
+    // The contact narrows like every other filter: main contact or a further
+    // sender or recipient, each found by its own index.
+    const QString contatto = f.IDContatto.trimmed();
+    if (!contatto.isEmpty())
+        aggiungi(QStringLiteral("Protocolli.IDProtocollo IN (SELECT p.IDProtocollo FROM Protocolli AS p "
+                                "WHERE p.IDContatto = ? UNION SELECT DettaglioProtocolliClienti.IDProtocollo "
+                                "FROM DettaglioProtocolliClienti WHERE DettaglioProtocolliClienti.IDContatto = ?)"),
+                 {contatto, contatto});
+
+    out->sql = kSelect;
+    if (!w.isEmpty())
+        out->sql += QStringLiteral(" WHERE (") + w.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+    out->values = v;
+    return true;
+}
+
+QStringList IstruzioniIndiceTesto(Dialect d) {
+    const auto *c1 = std::begin(kColonneTesto), *e1 = std::end(kColonneTesto);
+    const auto *c2 = std::begin(kColonneTestoDestinatari), *e2 = std::end(kColonneTestoDestinatari);
+    if (d == Dialect::PostgreSQL) {
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+                QStringLiteral("CREATE INDEX ProtocolliTesto ON Protocolli USING gin ((%1) gin_trgm_ops)")
+                    .arg(testoUnito(d, kColonneTesto, QString())),
+                QStringLiteral("CREATE INDEX DettaglioProtocolliClientiTesto ON DettaglioProtocolliClienti "
+                               "USING gin ((%1) gin_trgm_ops)")
+                    .arg(testoUnito(d, kColonneTestoDestinatari, QString()))};
+    }
+    const QString cols = colonne(c1, e1), nuovi = colonneConPrefisso(c1, e1, QStringLiteral("new.")),
+                  vecchi = colonneConPrefisso(c1, e1, QStringLiteral("old."));
+    // Recipients: one row per entry (rowid = IDProtocollo), each field the
+    // entry's recipients' values joined by a separator no search holds.
+    QStringList gruppi;
+    for (auto *p = c2; p != e2; ++p)
+        gruppi << QStringLiteral("group_concat(COALESCE(%1, ''), char(1))").arg(QLatin1String(*p));
+    const QString rifai = QStringLiteral(
+                              "DELETE FROM DettaglioProtocolliClientiTesto WHERE rowid = %1; "
+                              "INSERT INTO DettaglioProtocolliClientiTesto (rowid, %2) SELECT IDProtocollo, %3 "
+                              "FROM DettaglioProtocolliClienti WHERE IDProtocollo = %1 GROUP BY IDProtocollo;")
+                              .arg(QStringLiteral("%1"), colonne(c2, e2), gruppi.join(QStringLiteral(", ")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE ProtocolliTesto USING fts5(%1, content='Protocolli', "
+                       "content_rowid='IDProtocollo', tokenize='trigram')")
+            .arg(cols),
+        QStringLiteral("INSERT INTO ProtocolliTesto (ProtocolliTesto) VALUES ('rebuild')"),
+        QStringLiteral("CREATE TRIGGER ProtocolliTesto_ai AFTER INSERT ON Protocolli BEGIN "
+                       "INSERT INTO ProtocolliTesto (rowid, %1) VALUES (new.IDProtocollo, %2); END")
+            .arg(cols, nuovi),
+        QStringLiteral("CREATE TRIGGER ProtocolliTesto_ad AFTER DELETE ON Protocolli BEGIN "
+                       "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', old.IDProtocollo, %2); "
+                       "END")
+            .arg(cols, vecchi),
+        QStringLiteral("CREATE TRIGGER ProtocolliTesto_au AFTER UPDATE OF IDProtocollo, %1 ON Protocolli BEGIN "
+                       "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', old.IDProtocollo, %2); "
+                       "INSERT INTO ProtocolliTesto (rowid, %1) VALUES (new.IDProtocollo, %3); END")
+            .arg(cols, vecchi, nuovi),
+        QStringLiteral("CREATE VIRTUAL TABLE DettaglioProtocolliClientiTesto USING fts5(%1, tokenize='trigram')")
+            .arg(colonne(c2, e2)),
+        QStringLiteral("INSERT INTO DettaglioProtocolliClientiTesto (rowid, %1) SELECT IDProtocollo, %2 "
+                       "FROM DettaglioProtocolliClienti WHERE IDProtocollo IS NOT NULL GROUP BY IDProtocollo")
+            .arg(colonne(c2, e2), gruppi.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_ai AFTER INSERT ON DettaglioProtocolliClienti "
+                       "BEGIN %1 END")
+            .arg(rifai.arg(QStringLiteral("new.IDProtocollo"))),
+        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_ad AFTER DELETE ON DettaglioProtocolliClienti "
+                       "BEGIN %1 END")
+            .arg(rifai.arg(QStringLiteral("old.IDProtocollo"))),
+        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_au AFTER UPDATE ON DettaglioProtocolliClienti "
+                       "BEGIN %1 %2 END")
+            .arg(rifai.arg(QStringLiteral("old.IDProtocollo")), rifai.arg(QStringLiteral("new.IDProtocollo"))),
+    };
+}
+
+QStringList IstruzioniIndiciRegistro(Dialect) {
+    return {
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliUtenti_Utente ON DettaglioProtocolliUtenti (IDUtente, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Contatto ON DettaglioProtocolliClienti (IDContatto, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Protocollo ON DettaglioProtocolliClienti (IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_Protocolli_Contatto ON Protocolli (IDContatto)"),
+        QStringLiteral("CREATE INDEX IX_Protocolli_Settore ON Protocolli (IDSettore, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_Protocolli_Utente ON Protocolli (IDUtente, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_Protocolli_Numero ON Protocolli (NumProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_Protocolli_Secondario ON Protocolli (NumProtocolloSecondario)"),
+    };
+}
+
+EsitoVerificaFiltro VerificaFiltro(const TestiFiltro &t, FiltroProtocolli *f) {
+    const QString numero = t.numero.trimmed();
+    bool intero = true;
+    if (!numero.isEmpty())
+        numero.toLongLong(&intero);
+    if (!intero)
+        return {QStringLiteral("1458"), QStringLiteral("txtIDProtocollo")};
+    auto data = [](const QString &testo, QDate *out) {
+        const QString s = testo.trimmed();
+        *out = s.isEmpty() ? QDate() : LeggiDataTesto(s);
+        return s.isEmpty() || out->isValid();
+    };
+    QDate pDa, pA, dDa, dA;
+    if (!data(t.dataProtDa, &pDa))
+        return {QStringLiteral("1460"), QStringLiteral("txtDataProtDa")};
+    if (!data(t.dataProtA, &pA))
+        return {QStringLiteral("1462"), QStringLiteral("txtDataProtA")};
+    if (pDa.isValid() && pA.isValid() && pA < pDa)
+        return {QStringLiteral("1464"), QStringLiteral("txtDataProtA")};
+    if (!data(t.dataDocDa, &dDa))
+        return {QStringLiteral("1466"), QStringLiteral("txtDataDocDa")};
+    if (!data(t.dataDocA, &dA))
+        return {QStringLiteral("1468"), QStringLiteral("txtDataDocA")};
+    if (dDa.isValid() && dA.isValid() && dA < dDa)
+        return {QStringLiteral("1470"), QStringLiteral("txtDataDocA")};
+    f->NumProtocollo = numero;
+    f->DataProtDa = pDa;
+    f->DataProtA = pA;
+    f->DataDocDa = dDa;
+    f->DataDocA = dA;
+    return {};
+}
+
+void IntervalloPredefinito(const QDate &oggi, bool ultimoMese, QDate *da, QDate *a) {
+    *da = ultimoMese ? oggi.addDays(-30) : QDate(oggi.year(), 1, 1);
+    *a = QDate(oggi.year(), 12, 31);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The register query: the entries that pass the filter panel and the user's
+// visibility condition, as a SELECT for the paged list (no ORDER BY), every
+// value bound. Free text goes through the text index of the backend
+// (ProtocolliTesto: an FTS5 trigram table on SQLite, a pg_trgm index on
+// PostgreSQL) when the text has three letters or more, by a plain scan below.
+
+#include "core/register/CondizioniVisibilita.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlCondition.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// What the filter panel and the callers ask for. Empty texts and invalid
+// dates add no condition.
+struct FiltroProtocolli {
+    QString NumProtocollo;      // a whole number, compared with every year's numbers
+    QDate DataProtDa, DataProtA; // both ends included
+    QDate DataDocDa, DataDocA;
+    QString TipoCorrispondenza; // descriptions, as the combo boxes hold them
+    QString TipoDocumento;
+    QString Testo;              // free text over the entry's and its recipients' fields
+    int EntrataUscita = 0;      // 0 every direction, 1 incoming, 2 outgoing
+    QString Settore;            // Settori.Settore
+    QString Pratica;            // Pratiche.Titolo
+    std::optional<int> IDTitolo, IDClasse, IDSottoClasse;
+    QString IDContatto;         // main contact or a further sender or recipient
+    std::optional<int> IDProtocollo; // one entry (callers that show a single entry)
+    std::optional<int> IDUtente;     // entries registered by one user
+};
+
+// Who is asking: the visibility condition of CondizioneBarraProtocolli (an
+// empty one: every entry) and the own-entries right.
+struct UtenteRegistro {
+    CondizioneSQL visibilita;
+    int idUtente = 0;
+    bool soloPropri = false;
+};
+
+// The fields of a register row, in the list's column order (field 0 the key).
+QStringList CampiRegistro();
+
+// The SELECT of the register; false (and *errore) when the number is not a
+// whole number.
+bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, vlt::db::SqlCondition *out,
+                   QString *errore = nullptr);
+
+// LIKE pattern for a substring, folded, with \ % _ escaped (ESCAPE '\').
+QString ModelloLikeContiene(const QString &testo);
+// FTS5 phrase for a substring on a trigram table.
+QString FraseTrigrammi(const QString &testo);
+// Text shorter than this is searched by a plain scan.
+constexpr int kMinimoIndiceTesto = 3;
+
+// The text index kept by the upgrade: the statements that make it on the
+// connection's backend (run once, in the upgrade's transaction).
+QStringList IstruzioniIndiceTesto(vlt::db::Dialect d);
+// The indexes the register query leans on (both backends).
+QStringList IstruzioniIndiciRegistro(vlt::db::Dialect d);
+
+// The filter panel's typed boxes, checked in the panel's order before a run.
+struct TestiFiltro {
+    QString numero, dataProtDa, dataProtA, dataDocDa, dataDocA;
+};
+// Which box failed and the key of its message ("1458" ... "1470").
+struct EsitoVerificaFiltro {
+    QString chiaveMessaggio; // empty: the boxes are good
+    QString casella;         // the box to take the focus
+};
+// Checks the boxes and, when they pass, writes them into *f.
+EsitoVerificaFiltro VerificaFiltro(const TestiFiltro &t, FiltroProtocolli *f);
+
+// The protocol-date filter's default range: 1 January (or today minus 30
+// days with the last-month option) to 31 December of the current year.
+void IntervalloPredefinito(const QDate &oggi, bool ultimoMese, QDate *da, QDate *a);
