@@ -1,9 +1,14 @@
+#include "app/archives/frmArchiviDiBase.h"
+#include "app/archives/frmGestioneSettori.h"
 #include "app/common/FinestraSezione.h"
+#include "core/shell/SezioniMenu.h"
 
 // One line per built section window:
 //   r.Registra(kSezioneProtocollo, [](mdiFrmPrincipale &m) { return new frmProtocollo(m); });
 // A section without a maker opens as an empty page with its caption.
 RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
+    r.Registra(kSezioneArchiviDiBase, [](mdiFrmPrincipale &m) { return new frmArchiviDiBase(m); });
+    r.Registra(kSezioneAziendeSettori, [](mdiFrmPrincipale &m) { return new frmGestioneSettori(m); });
     return r;
 }
