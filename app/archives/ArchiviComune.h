@@ -30,9 +30,11 @@ private:
 // Background colour of a box.
 void ColoreCasella(QWidget *casella, const class QColor &colore);
 
-// What the register window offers these windows for a jump: it stays in its
+// What the register window offers these windows: for a jump it stays in its
 // edit when it has one, else it clears its filter and filters by a type,
-// sector or registering user.
+// sector or registering user; after the filing scheme changed it refills its
+// two classification trees (the filter tree and its reset label shown only
+// with at least one node) and lays itself out again.
 class RegistroFiltrabile {
 public:
     enum class Filtro { TipoCorrispondenza, TipoDocumento, Settore };
@@ -41,4 +43,5 @@ public:
     virtual void PulisciFiltro() = 0;
     virtual void FiltraPer(Filtro filtro, const QString &testo) = 0;
     virtual void VisualizzaProtocolliDiUtente(int idUtente) = 0;
+    virtual void AggiornaAlberiTitolario() = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/archives/ArchiviComune.h"
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmPasswordUtente.h"
+#include "app/archives/frmTitolario.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -108,7 +109,8 @@ QString ChiaveRiga(const QModelIndex &i) {
 } // namespace
 
 frmArchiviDiBase::frmArchiviDiBase(mdiFrmPrincipale &principale)
-    : FinestraSezione(kSezioneArchiviDiBase), m_principale(&principale), m_conn(principale.connessione()) {
+    : FinestraSezione(kSezioneArchiviDiBase), m_principale(&principale), m_conn(principale.connessione()),
+      m_gestioneTitolario(principale.OpzioniUtente().GestioneTitolario) {
     Costruisci();
 }
 
@@ -602,6 +604,7 @@ bool frmArchiviDiBase::AggiornaPermessi() {
     bool titolario = false;
     if (!archivi::LeggiPermessi(m_conn, st.IDUtenteCorrente, st.PermessiUtente, &titolario))
         return false;
+    m_gestioneTitolario = titolario;
     if (m_principale)
         m_principale->OpzioniUtente().GestioneTitolario = titolario;
     return true;
@@ -626,7 +629,7 @@ void frmArchiviDiBase::ImpostaLimitazioniInBaseAPermessi() {
         b->setModificaEnabled(!p.ModificaDisabilitato);
         b->setNuovoEnabled(!p.NuovoDisabilitato);
     }
-    mostra(pctGestisciTitolario, m_principale && m_principale->OpzioniUtente().GestioneTitolario);
+    mostra(pctGestisciTitolario, m_gestioneTitolario);
     lblNotaObbligatori->setVisible(p.GestioneUtenti || p.GestioneTipiDocumenti || p.GestioneTipiCorrispondenza);
 }
 
@@ -790,8 +793,14 @@ void frmArchiviDiBase::pctComuni_Click() {
 }
 
 void frmArchiviDiBase::pctGestisciTitolario_Click() {
-    // FILING-SCHEME EDITOR: open it modally here, then refill the register's
-    // two classification trees when the register is loaded.
+    {
+        frmTitolario f(m_conn, this);
+        MostraModale(f);
+    }
+    if (!m_principale || !m_principale->SezioneCaricata(kSezioneProtocollo))
+        return;
+    if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo)))
+        registro->AggiornaAlberiTitolario();
 }
 
 void frmArchiviDiBase::ApriRegistroFiltrato(int filtro, const QString &testo) {

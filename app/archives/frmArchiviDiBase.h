@@ -144,4 +144,5 @@ private:
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     QList<std::shared_ptr<BarraInSospeso>> m_barreInSospeso;
     bool m_caricata = false;
+    bool m_gestioneTitolario = false;
 };

@@ -112,6 +112,26 @@ private slots:
         QVERIFY(w.BarraNavigazioneUtenti->NuovoEnabled()); // the users bar is left alone
     }
 
+    void collegamentiAgliEditor() {
+        accedi(2, {"GestioneTitolario"});
+        frmArchiviDiBase w(*db);
+        w.Form_Activate();
+        QVERIFY(!w.pctGestisciTitolario->isHidden());
+        QCOMPARE(w.lblGestioneComuni->text(), QString("Gestione comuni"));
+        QStringList aperte;
+        w.MostraModale = [&](QDialog &d) {
+            aperte << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        };
+        w.lblGestioneTitolario->click();
+        w.lblGestioneComuni->click();
+        w.cmdPasswordUtente->click();
+        QCOMPARE(aperte, (QStringList{"frmTitolario", "frmComuni", "frmPasswordUtente"}));
+        accedi(2, {});
+        w.Form_Activate();
+        QVERIFY(w.pctGestisciTitolario->isHidden());
+    }
+
     void nuovoUtenteConPasswordCifrata() {
         accedi(1, {"GestioneUtenti"});
         dlg::Script s;

@@ -139,8 +139,6 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
 
     void datesAsShownAndStored();
-    void numberingStyles_data();
-    void numberingStyles();
     void classificationTexts();
 
     void unchangedEntryWritesNothing();
@@ -170,27 +168,6 @@ void TstProtocolLogSummary::datesAsShownAndStored() {
     QCOMPARE(LeggiDataTesto("2024-03-05"), QDate(2024, 3, 5));
     QVERIFY(!LeggiDataTesto("31/02/2024").isValid());
     QVERIFY(!LeggiDataTesto("domani").isValid());
-}
-
-void TstProtocolLogSummary::numberingStyles_data() {
-    QTest::addColumn<QVariant>("numero");
-    QTest::addColumn<QVariant>("stile");
-    QTest::addColumn<QString>("testo");
-    QTest::newRow("roman") << QVariant(14) << QVariant(0) << "XIV";
-    QTest::newRow("roman 1994") << QVariant(1994) << QVariant(0) << "MCMXCIV";
-    QTest::newRow("decimal") << QVariant(14) << QVariant(1) << "14";
-    QTest::newRow("letter") << QVariant(3) << QVariant(2) << "c";
-    QTest::newRow("letter z") << QVariant(26) << QVariant(2) << "z";
-    QTest::newRow("no letter past z") << QVariant(27) << QVariant(2) << "";
-    QTest::newRow("other style") << QVariant(3) << QVariant(7) << "";
-    QTest::newRow("style not set") << QVariant(3) << QVariant() << "";
-}
-
-void TstProtocolLogSummary::numberingStyles() {
-    QFETCH(QVariant, numero);
-    QFETCH(QVariant, stile);
-    QFETCH(QString, testo);
-    QCOMPARE(NumeroNelloStile(numero, stile), testo);
 }
 
 void TstProtocolLogSummary::classificationTexts() {

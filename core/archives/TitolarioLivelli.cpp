@@ -1,0 +1,160 @@
+#include "core/archives/TitolarioLivelli.h"
+
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+
+namespace {
+
+struct Tabella {
+    const char *tabella;
+    const char *chiave;
+    const char *numero;
+    const char *padre; // column of the parent key
+    const char *tabellaPadre;
+    const char *chiavePadre;
+};
+
+const Tabella &tabella(LivelloTitolario l) {
+    static const Tabella t[] = {
+        {"Titoli", "IDTitolo", "Titolo", nullptr, nullptr, nullptr},
+        {"Classi", "IDClasse", "Classe", "IDTitolo", "Titoli", "IDTitolo"},
+        {"SottoClassi", "IDSottoClasse", "SottoClasse", "IDClasse", "Classi", "IDClasse"},
+    };
+    return t[int(l)];
+}
+
+QString S(const char *s) {
+    return QString::fromLatin1(s);
+}
+
+QString L(const char *key) {
+    return LeggiStringaLingua(QString::fromLatin1(key));
+}
+
+bool fallito(vlt::db::Connection &conn, QString *errore) {
+    if (errore)
+        *errore = conn.lastError();
+    return false;
+}
+
+} // namespace
+
+bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 idPadre,
+                              const QString &descrizione, const QString &oggetto, LivelloAggiunto *out,
+                              QString *errore) {
+    const Tabella &t = tabella(livello);
+    vlt::db::WriteTransaction tr(conn);
+    if (!tr.active())
+        return fallito(conn, errore);
+    bool ok = false;
+    if (t.padre) {
+        const QVariant c = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(t.tabellaPadre), S(t.chiavePadre)),
+                                       {idPadre}, &ok);
+        if (!ok)
+            return fallito(conn, errore);
+        if (c.toLongLong() == 0) {
+            if (errore)
+                *errore = L("TS03");
+            return false;
+        }
+    }
+    const QVariant maxId = conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.chiave), S(t.tabella)), {}, &ok);
+    if (!ok)
+        return fallito(conn, errore);
+    const QVariant maxNum =
+        t.padre ? conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(S(t.numero), S(t.tabella), S(t.padre)),
+                              {idPadre}, &ok)
+                : conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.numero), S(t.tabella)), {}, &ok);
+    if (!ok)
+        return fallito(conn, errore);
+    LivelloAggiunto nuovo;
+    nuovo.id = maxId.toLongLong() + 1;
+    nuovo.numero = maxNum.toLongLong() + 1;
+    const bool inserito =
+        t.padre ? conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, Descrizione, Oggetto) VALUES (?, ?, ?, ?, ?)")
+                                .arg(S(t.tabella), S(t.padre), S(t.chiave), S(t.numero)),
+                            {idPadre, nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()})
+                : conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3, Descrizione, Oggetto) VALUES (?, ?, ?, ?)")
+                                .arg(S(t.tabella), S(t.chiave), S(t.numero)),
+                            {nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()});
+    if (!inserito || !tr.commit())
+        return fallito(conn, errore);
+    if (out)
+        *out = nuovo;
+    return true;
+}
+
+bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+                              const QString &descrizione, const QString &oggetto, QString *errore) {
+    const Tabella &t = tabella(livello);
+    if (!conn.exec(QStringLiteral("UPDATE %1 SET Descrizione = ?, Oggetto = ? WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)),
+                   {descrizione.trimmed(), oggetto.trimmed(), id}))
+        return fallito(conn, errore);
+    if (conn.rowsAffected() == 0) {
+        if (errore)
+            *errore = L("TS04");
+        return false;
+    }
+    return true;
+}
+
+QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, bool *ok) {
+    const Tabella &t = tabella(livello);
+    bool letto = false;
+    if (ok)
+        *ok = false;
+    const qint64 protocolli =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE %1 = ?").arg(S(t.chiave)), {id}, &letto).toLongLong();
+    if (!letto)
+        return {};
+    qint64 figli = 0;
+    if (livello != LivelloTitolario::SottoClasse) {
+        const Tabella &f = tabella(LivelloTitolario(int(livello) + 1));
+        figli = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(f.tabella), S(f.padre)), {id}, &letto)
+                    .toLongLong();
+        if (!letto)
+            return {};
+    }
+    if (ok)
+        *ok = true;
+    QStringList usi;
+    if (protocolli > 0)
+        usi << L("TS01").replace(QStringLiteral("[N]"), QString::number(protocolli));
+    if (figli > 0)
+        usi << L(livello == LivelloTitolario::Titolo ? "TS05" : "TS06").replace(QStringLiteral("[N]"), QString::number(figli));
+    return usi.isEmpty() ? QString() : L("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
+}
+
+bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, QString *motivo) {
+    const Tabella &t = tabella(livello);
+    vlt::db::WriteTransaction tr(conn);
+    if (!tr.active())
+        return fallito(conn, motivo);
+    bool ok = false;
+    const QString usi = UsiLivelloTitolario(conn, livello, id, &ok);
+    if (!ok)
+        return fallito(conn, motivo);
+    if (!usi.isEmpty()) {
+        if (motivo)
+            *motivo = usi;
+        return false;
+    }
+    if (!conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id}) || !tr.commit())
+        return fallito(conn, motivo);
+    return true;
+}
+
+bool LeggiTestiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+                                QString *descrizione, QString *oggetto) {
+    const Tabella &t = tabella(livello);
+    vlt::db::Recordset rs =
+        conn.query(QStringLiteral("SELECT Descrizione, Oggetto FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id});
+    if (!rs.hasCurrent())
+        return false;
+    if (descrizione)
+        *descrizione = rs.value(0).toString();
+    if (oggetto)
+        *oggetto = rs.value(1).toString();
+    return true;
+}
