@@ -58,6 +58,8 @@ private:
     rekalon::Rekalon8_ML *m_barra;
 };
 
+QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
+
 QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag) {
     auto *b = new QLineEdit(frame);
     b->setObjectName(nome);
@@ -77,6 +79,9 @@ QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
     auto *b = new QToolButton(frame);
     b->setObjectName(nome);
     b->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    // Without an icon theme the button still shows what it does.
+    if (b->icon().isNull())
+        b->setText(Testo("RA16"));
     b->setAutoRaise(true);
     return b;
 }
@@ -100,7 +105,6 @@ QGroupBox *NonAbilitato(QWidget *padre, const QString &nome, QLabel *&etichetta)
     return f;
 }
 
-QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
 
 QString ChiaveRiga(const QModelIndex &i) {
     return i.siblingAtColumn(0).data(sorvane::TagRole).toString();

@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace vlt;
 
 namespace {
@@ -373,6 +375,11 @@ void frmGestioneSettori::VisualizzaUtentiSettori() {
     db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
     RiempiListView(rs, lstvUtentiSettori);
     lstvUtentiSettori->setHeaderLabels({Testo("FA13"), Testo("FA14"), Testo("FB27")});
+    // Filled while hidden: widths from the contents, at least 1395 twips.
+    for (int c = 0; c < 3; ++c) {
+        lstvUtentiSettori->resizeColumnToContents(c);
+        lstvUtentiSettori->setColumnWidth(c, std::max(lstvUtentiSettori->columnWidth(c), 93));
+    }
     for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i)
         lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     m_caricamento = false;
