@@ -1,5 +1,6 @@
 #include "core/register/RicercaDuplicati.h"
 
+#include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
@@ -51,11 +52,8 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
         return QString();
     };
 
-    // The first name counts only for a person (kind 1).
-    const bool persona = Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
-                                    QStringLiteral("vlt_fold(Descrizione) = vlt_fold(?)"), {statoGiuridico}),
-                            0)
-                             .toInt() == 1;
+    // The first name counts only for a person.
+    const bool persona = FormaStatoGiuridico(conn, statoGiuridico) == FormaGiuridica::Persona;
 
     QString sql = QStringLiteral("SELECT Contatti.IDContatto FROM StatiGiuridici INNER JOIN Contatti "
                                  "ON StatiGiuridici.IDStatoGiuridico = Contatti.IDStatoGiuridico "
