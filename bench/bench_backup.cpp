@@ -36,7 +36,9 @@ QString database() {
     return path;
 }
 
+// The program's whole copy (integrity check included), or the copy alone.
 void BM_CopiaDatabase(benchmark::State &state) {
+    const bool verifica = state.range(0) != 0;
     vlt::db::Connection c;
     if (database().isEmpty() || !c.openSqlite(database())) {
         state.SkipWithError("cannot prepare the database");
@@ -45,14 +47,16 @@ void BM_CopiaDatabase(benchmark::State &state) {
     const QString target = g_cartella->filePath(QStringLiteral("copy.sqlite"));
     for (auto _ : state) {
         QString err;
-        if (CopiaDatabase(c, target, {}, &err) != EsitoCopia::Riuscita) {
+        OpzioniBackup o;
+        o.verificaIntegrita = verifica;
+        if (CopiaDatabase(c, target, o, &err) != EsitoCopia::Riuscita) {
             state.SkipWithError(qPrintable(err));
             return;
         }
     }
     state.counters["MB"] = double(QFile(target).size()) / 1e6;
 }
-BENCHMARK(BM_CopiaDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopiaDatabase)->ArgName("verifica")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sqlite3ShellBackup(benchmark::State &state) {
     if (database().isEmpty()) {

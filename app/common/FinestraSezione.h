@@ -61,6 +61,15 @@ public:
     virtual void FuocoSuPercorsoBackup() = 0;
 };
 
+// A section whose window follows an option at once (the register's and the
+// case files' optional fields and list columns).
+class SezioneConOpzioni {
+public:
+    virtual ~SezioneConOpzioni() = default;
+    // colonna: the Opzioni or Utenti column that changed.
+    virtual void ApplicaOpzione(const QString &colonna, bool valore) = 0;
+};
+
 // The makers of the section windows, by section key.
 class RegistroSezioni {
 public:

@@ -1,6 +1,7 @@
 #include "app/archives/frmArchiviDiBase.h"
 #include "app/archives/frmGestioneSettori.h"
 #include "app/common/FinestraSezione.h"
+#include "app/options/frmOpzioniUtility.h"
 #include "core/shell/SezioniMenu.h"
 
 // One line per built section window:
@@ -10,5 +11,6 @@ RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
     r.Registra(kSezioneArchiviDiBase, [](mdiFrmPrincipale &m) { return new frmArchiviDiBase(m); });
     r.Registra(kSezioneAziendeSettori, [](mdiFrmPrincipale &m) { return new frmGestioneSettori(m); });
+    r.Registra(kSezioneOpzioniEUtility, [](mdiFrmPrincipale &m) { return new frmOpzioniUtility(m); });
     return r;
 }

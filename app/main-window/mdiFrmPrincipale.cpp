@@ -1,6 +1,7 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 
-#include "core/backup/Backup.h"
+#include "app/main-window/Main.h"
+#include "app/options/frmBackUpInCorso.h"
 
 #include "app/main-window/DatiProdotto.h"
 #include "app/main-window/frmInformazioni.h"
@@ -32,7 +33,11 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
     : QMainWindow(parent), m_conn(conn), m_registro(sezioni) {
     setObjectName(QStringLiteral("mdiFrmPrincipale"));
     // The backup on exit is the database job of the utilities, with its rotation.
-    EseguiBackup = [this](const QString &) { EseguiBackUp(m_conn); };
+    EseguiBackup = [this](const QString &) {
+        frmBackUpInCorso runner(m_conn, this);
+        runner.TipoBackup = QStringLiteral("DataBase");
+        MostraFinestraModale(runner);
+    };
     // Global menu bars of some desktops handle top-level actions badly.
     menuBar()->setNativeMenuBar(false);
     for (int i = 1; i <= kNumeroSezioni; ++i) {
@@ -69,6 +74,7 @@ void mdiFrmPrincipale::MDIForm_Load() {
     // The user's options (and with them the check's period) before the
     // first section opens.
     CaricaImpostazioniUtente(m_conn, s.IDUtenteCorrente, m_opzioniUtente);
+    CaricaOpzioniProgramma(m_conn, m_opzioniProgramma);
     ClickSuMenu(1);
     tmrNotificheNonLette->start();
 }
@@ -162,6 +168,12 @@ void mdiFrmPrincipale::ClickSuMenuProtocollo() { ClickSuMenu(PosizioneDaNomeSezi
 void mdiFrmPrincipale::ClickSuMenuAnagrafica() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneAnagrafica)); }
 void mdiFrmPrincipale::ClickSuMenuPratiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezionePratiche)); }
 void mdiFrmPrincipale::ClickSuMenuNotifiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche)); }
+
+void mdiFrmPrincipale::ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore) {
+    for (FinestraSezione *f : std::as_const(m_finestre))
+        if (auto *s = dynamic_cast<SezioneConOpzioni *>(f))
+            s->ApplicaOpzione(colonna, valore);
+}
 
 void mdiFrmPrincipale::MDIForm_Resize() {
     for (const QString &chiave : kOrdineRidimensionamento)

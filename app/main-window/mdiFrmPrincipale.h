@@ -6,6 +6,7 @@
 
 #include "app/common/FinestraSezione.h"
 #include "core/notifications/ImpostazioniUtente.h"
+#include "core/options/OpzioniInstallazione.h"
 #include "core/shell/ControlloNotifiche.h"
 #include "core/shell/SequenzaUscita.h"
 #include "core/shell/SezioniMenu.h"
@@ -35,6 +36,9 @@ public:
 
     vlt::db::Connection &connessione() const { return m_conn; }
     OpzioniUtenteCorrente &OpzioniUtente() { return m_opzioniUtente; }
+    OpzioniProgramma &OpzioniInstallazione() { return m_opzioniProgramma; }
+    // Applies a changed option to every loaded section that follows options.
+    void ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore);
     QStackedWidget *sezioni() const { return m_sezioni; }
 
     // Title: the section name (in capitals) ahead of the rest; "" for none.
@@ -115,6 +119,7 @@ private:
     vlt::db::Connection &m_conn;
     RegistroSezioni m_registro;
     OpzioniUtenteCorrente m_opzioniUtente;
+    OpzioniProgramma m_opzioniProgramma;
     QStackedWidget *m_sezioni = nullptr;
     QMap<QString, FinestraSezione *> m_finestre;
     QStringList m_ordineCaricamento;

@@ -202,7 +202,7 @@ EsitoCopia CopiaDatabase(vlt::db::Connection &conn, const QString &target, const
         QFile::remove(temp + QStringLiteral("-journal"));
     };
     EsitoCopia e = copiaOnline(src, temp, opzioni, &motivo);
-    if (e == EsitoCopia::Riuscita && !VerificaIntegritaDatabase(temp, &motivo))
+    if (e == EsitoCopia::Riuscita && opzioni.verificaIntegrita && !VerificaIntegritaDatabase(temp, &motivo))
         e = EsitoCopia::Fallita;
     if (e == EsitoCopia::Riuscita && !fsyncPercorso(temp, false)) {
         motivo = temp + QStringLiteral(": cannot sync");

@@ -24,6 +24,8 @@ struct OpzioniBackup {
     const std::atomic<bool> *cancel = nullptr;
     // The moment that names the backup; invalid means now.
     QDateTime adesso;
+    // Off only where the check is timed on its own (the benchmark).
+    bool verificaIntegrita = true;
 };
 
 struct EsitoBackup {

@@ -95,6 +95,52 @@ private slots:
         QCOMPARE(contenuto(m_dest), QStringList{"copia.sqlite"});
     }
 
+    // Another program commits entries all through the copy: the copy passes
+    // the integrity check and holds every entry committed before it began.
+    void copyWhileAnotherProcessWrites() {
+        int pronto[2];
+        QVERIFY(::pipe(pronto) == 0);
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(pronto[0]);
+            vlt::db::Connection c;
+            if (!c.openSqlite(m_dbPath))
+                _exit(3);
+            for (int i = 0;; ++i) {
+                c.exec("INSERT INTO Voci (Testo, Dati) VALUES ('altro programma', randomblob(3000))");
+                if (i == 20 && ::write(pronto[1], "x", 1) != 1)
+                    _exit(4);
+                usleep(500);
+            }
+        }
+        ::close(pronto[1]);
+        char x = 0;
+        QCOMPARE(::read(pronto[0], &x, 1), ssize_t(1));
+        ::close(pronto[0]);
+        const qint64 primaDellaCopia = m_db.scalar("SELECT MAX(ID) FROM Voci").toLongLong();
+        QVERIFY(primaDellaCopia > m_voci);
+        OpzioniBackup o;
+        o.progress = [](qint64, qint64) {
+            usleep(2000); // room for the other program's commits between two steps
+            return true;
+        };
+        const QString target = m_dest + "/copia.sqlite";
+        QString err;
+        const EsitoCopia e = CopiaDatabase(m_db, target, o, &err);
+        const qint64 dopoLaCopia = m_db.scalar("SELECT MAX(ID) FROM Voci").toLongLong();
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY2(e == EsitoCopia::Riuscita, qPrintable(err));
+        QVERIFY2(dopoLaCopia > primaDellaCopia, "the other program wrote nothing during the copy");
+        QVERIFY2(VerificaIntegritaDatabase(target, &err), qPrintable(err));
+        vlt::db::Connection copia;
+        QVERIFY(copia.openSqlite(target));
+        QCOMPARE(copia.scalar("SELECT COUNT(*) FROM Voci WHERE ID <= ?", {primaDellaCopia}).toLongLong(),
+                 primaDellaCopia);
+    }
+
     // Each row: backups run at the given minutes (negative: that run fails),
     // then the files left and the stored dates.
     void rotation_data() {

@@ -1,0 +1,243 @@
+#include "app/options/frmOpzioni.h"
+
+#include "app/options/PannelloOpzioniUtente.h"
+#include "core/database/DataAccess.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vlt;
+
+namespace {
+
+// Caption key of each installation-wide flag, in the general column's order.
+const std::pair<const char *, const char *> kFlag[] = {
+    {"CreaCollegamentoVisibile", "FO14"},      {"DataProtocolloNonSequenziale", "FO15"},
+    {"AbilitaPresenteCopiaCartacea", "FO10"},  {"AttivaNumProtocolloSecondario", "FO32"},
+    {"AttivaNumPraticaSecondario", "FO12"},    {"VisualizzaUltimoMese", "FO13"},
+    {"AttivaCostoProtocollo", "FO11"},         {"SettoreSuTimbro", "1912"},
+    {"RegistrazioneImpronta", "1920"},         {"SSL", "FO19"}};
+
+void coloraSfondo(QWidget *w) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Stato().ColoreSfondoForm);
+    w->setPalette(p);
+}
+
+void tintaCampo(QLineEdit *t, bool modificabile) {
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, modificabile ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
+    t->setPalette(p);
+}
+
+// The missing barcode font: the dialog closes, then the notice is shown.
+void chiudiPerFontMancante(QDialog *d) {
+    d->close();
+    QTimer::singleShot(0, [] { dialogs::MsgBox(LeggiStringaLingua("OU01"), dialogs::Exclamation, kTitoloProgramma); });
+}
+
+} // namespace
+
+frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, OpzioniUtenteCorrente &utente,
+                       QWidget *parent, const ApplicaOpzione &applica)
+    : QDialog(parent), m_conn(conn), m_programma(programma), m_applica(applica) {
+    setObjectName(QStringLiteral("frmOpzioni"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    pannello = new PannelloOpzioniUtente(conn, utente, this);
+    pannello->ApplicaAlleSezioni = applica;
+    auto *generale = new QGroupBox(this);
+    generale->setObjectName(QStringLiteral("fraImpostazioniCont"));
+    auto *lg = new QGridLayout(generale);
+    int riga = 0;
+    for (const auto &[colonna, chiave] : kFlag) {
+        const QString c = QLatin1String(colonna);
+        auto *box = new QCheckBox(LeggiStringaLingua(QLatin1String(chiave)), this);
+        box->setObjectName(QStringLiteral("chk") + c);
+        chk.insert(c, box);
+        if (c == QLatin1String("SSL") || c == QLatin1String("RegistrazioneImpronta"))
+            continue;
+        lg->addWidget(box, riga, 0);
+        if (c == QLatin1String("CreaCollegamentoVisibile"))
+            lg->addWidget(IconaInformazioni(this,
+                                            [] {
+                                                return LeggiStringaLingua("0938") + LeggiStringaLingua("0939") +
+                                                       QStringLiteral("\r\n") + LeggiStringaLingua("0940");
+                                            }),
+                          riga, 1);
+        if (c == QLatin1String("DataProtocolloNonSequenziale"))
+            lg->addWidget(IconaInformazioni(this,
+                                            [] {
+                                                return LeggiStringaLingua("0955") + QStringLiteral("\r\n") +
+                                                       LeggiStringaLingua("0956") + QStringLiteral("\r\n");
+                                            }),
+                          riga, 1);
+        ++riga;
+    }
+    fraImpronta = new QGroupBox(this);
+    (new QVBoxLayout(fraImpronta))->addWidget(chk.value(QStringLiteral("RegistrazioneImpronta")));
+
+    // The SMTP server of the installation, under the user's e-mail routes.
+    auto *smtp = new QWidget(pannello->fraInvioEmail);
+    auto *ls = new QGridLayout(smtp);
+    ls->setContentsMargins(0, 0, 0, 0);
+    txtSMTP = new QLineEdit(smtp);
+    txtSMTP->setMaxLength(100);
+    txtPorta = new QLineEdit(smtp);
+    txtPorta->setMaxLength(6);
+    txtUsername = new QLineEdit(smtp);
+    txtUsername->setMaxLength(100);
+    txtPassword = new QLineEdit(smtp);
+    txtPassword->setMaxLength(20);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    ls->addWidget(new QLabel(LeggiStringaLingua("FO27"), smtp), 0, 0);
+    ls->addWidget(new QLabel(LeggiStringaLingua("FO24"), smtp), 0, 1);
+    ls->addWidget(txtSMTP, 1, 0);
+    ls->addWidget(txtPorta, 1, 1);
+    ls->addWidget(new QLabel(LeggiStringaLingua("FO26"), smtp), 2, 0);
+    ls->addWidget(new QLabel(LeggiStringaLingua("FB26"), smtp), 2, 1);
+    ls->addWidget(txtUsername, 3, 0);
+    ls->addWidget(txtPassword, 3, 1);
+    ls->addWidget(chk.value(QStringLiteral("SSL")), 4, 0, 1, 2);
+    static_cast<QGridLayout *>(pannello->fraInvioEmail->layout())->addWidget(smtp, 5, 0, 1, 2);
+    for (QLineEdit *t : {txtSMTP, txtPorta, txtUsername, txtPassword})
+        t->installEventFilter(this);
+
+    cmdEsci = new QPushButton(this);
+    connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
+    auto *l = new QGridLayout(this);
+    l->addWidget(generale, 0, 0);
+    l->addWidget(fraImpronta, 1, 0);
+    l->addWidget(pannello, 0, 1, 2, 1);
+    auto *fondo = new QHBoxLayout;
+    fondo->addStretch();
+    fondo->addWidget(cmdEsci);
+    l->addLayout(fondo, 2, 0, 1, 2);
+    generale->setProperty("chiaveTitolo", QStringLiteral("FU01"));
+    CambiaLingua();
+    coloraSfondo(this);
+
+    // Loading shows the stored values; nothing is stored again.
+    const ValoriOpzioni v = LeggiOpzioni(conn);
+    for (auto it = chk.cbegin(); it != chk.cend(); ++it)
+        it.value()->setChecked(v.flag.value(it.key()));
+    txtSMTP->setText(v.SMTP);
+    txtPorta->setText(v.PortaSMTP);
+    txtUsername->setText(v.UserNameSMTP);
+    txtPassword->clear();
+    txtPassword->setPlaceholderText(v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
+    pannello->RouteCambiata = [this](int modo) { AbilitaSMTP(modo); };
+    pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
+    connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
+    for (auto it = chk.cbegin(); it != chk.cend(); ++it)
+        connect(it.value(), &QCheckBox::toggled, this, [this, c = it.key()] { chkFlag_Click(c); });
+}
+
+void frmOpzioni::CambiaLingua() {
+    setWindowTitle(LeggiStringaLingua("FU02"));
+    findChild<QGroupBox *>(QStringLiteral("fraImpostazioniCont"))->setTitle(LeggiStringaLingua("FU01") + QStringLiteral(": "));
+    fraImpronta->setTitle(LeggiStringaLingua("1919"));
+    cmdEsci->setText(LeggiStringaLingua("1833"));
+}
+
+void frmOpzioni::AbilitaSMTP(int modo) {
+    const bool smtp = modo == InvioSMTP;
+    for (QLineEdit *t : {txtSMTP, txtPorta, txtUsername, txtPassword}) {
+        t->setEnabled(smtp);
+        tintaCampo(t, smtp);
+    }
+    chk.value(QStringLiteral("SSL"))->setEnabled(smtp);
+}
+
+void frmOpzioni::chkFlag_Click(const QString &colonna) {
+    const bool v = chk.value(colonna)->isChecked();
+    AggiornaOpzioneInMemoria(m_programma, colonna, v);
+    {
+        dialogs::ParentWindowScope finestra(this);
+        ScriviFlagOpzione(m_conn, colonna, v);
+    }
+    MemorizzaLayoutOpzione(colonna, v);
+    if (m_applica)
+        m_applica(colonna, v);
+}
+
+bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::FocusOut && !m_chiuso) {
+        dialogs::ParentWindowScope finestra(this);
+        if (o == txtSMTP)
+            ScriviTestoOpzione(m_conn, QStringLiteral("SMTP"), txtSMTP->text());
+        else if (o == txtPorta)
+            ScriviTestoOpzione(m_conn, QStringLiteral("PortaSMTP"), txtPorta->text());
+        else if (o == txtUsername)
+            ScriviTestoOpzione(m_conn, QStringLiteral("UserNameSMTP"), txtUsername->text());
+        else if (o == txtPassword && !txtPassword->text().isEmpty()) {
+            ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
+            txtPassword->clear();
+            txtPassword->setPlaceholderText(LeggiStringaLingua("OU02"));
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frmOpzioni::done(int r) {
+    if (!m_chiuso) {
+        m_chiuso = true;
+        dialogs::ParentWindowScope finestra(this);
+        ScriviTestoOpzione(m_conn, QStringLiteral("SMTP"), txtSMTP->text());
+        pannello->MemorizzaAllaChiusura();
+    }
+    QDialog::done(r);
+}
+
+frmOpzioniUtente::frmOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &utente, QWidget *parent,
+                                   const ApplicaOpzione &applica)
+    : QDialog(parent), m_conn(conn) {
+    setObjectName(QStringLiteral("frmOpzioniUtente"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(LeggiStringaLingua("FU02"));
+    pannello = new PannelloOpzioniUtente(conn, utente, this);
+    pannello->ApplicaAlleSezioni = applica;
+    txtSMTP = new QLineEdit(pannello->fraInvioEmail);
+    txtSMTP->setMaxLength(100);
+    txtSMTP->setEnabled(false);
+    txtSMTP->setFocusPolicy(Qt::NoFocus);
+    auto *le = static_cast<QGridLayout *>(pannello->fraInvioEmail->layout());
+    le->addWidget(new QLabel(LeggiStringaLingua("FO27"), pannello->fraInvioEmail), 5, 0, 1, 2);
+    le->addWidget(txtSMTP, 6, 0, 1, 2);
+    cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
+    connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
+    auto *l = new QVBoxLayout(this);
+    auto *cornice = new QGroupBox(LeggiStringaLingua("FU01") + QStringLiteral(": "), this);
+    (new QVBoxLayout(cornice))->addWidget(pannello);
+    l->addWidget(cornice);
+    auto *fondo = new QHBoxLayout;
+    fondo->addStretch();
+    fondo->addWidget(cmdEsci);
+    l->addLayout(fondo);
+    coloraSfondo(this);
+    txtSMTP->setText(Nz(DLookup(conn, QStringLiteral("SMTP"), QStringLiteral("Opzioni"))).toString().trimmed());
+    tintaCampo(txtSMTP, false);
+    pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
+    connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
+}
+
+void frmOpzioniUtente::done(int r) {
+    if (!m_chiuso) {
+        m_chiuso = true;
+        // The server is shown, never changed here: nothing of it is stored.
+        pannello->MemorizzaAllaChiusura();
+    }
+    QDialog::done(r);
+}

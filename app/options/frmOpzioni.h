@@ -1,0 +1,75 @@
+#pragma once
+// The two options dialogs. frmOpzioni, for users with the right
+// GestioneOpzioniUtility, edits the installation-wide options (the one
+// Opzioni row) beside the user's own; frmOpzioniUtente edits only the
+// user's own and shows the SMTP server read-only. Neither has OK or Cancel:
+// every control stores its value the moment it changes.
+
+#include "core/options/OpzioniInstallazione.h"
+
+#include <QDialog>
+#include <QMap>
+#include <functional>
+
+namespace vlt::db {
+class Connection;
+}
+struct OpzioniUtenteCorrente;
+class PannelloOpzioniUtente;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+// What an option changes in the open register and case windows; the main
+// window hands it to each loaded section that takes options.
+using ApplicaOpzione = std::function<void(const QString &colonna, bool valore)>;
+
+class frmOpzioni : public QDialog {
+    Q_OBJECT
+public:
+    frmOpzioni(vlt::db::Connection &conn, OpzioniProgramma &programma, OpzioniUtenteCorrente &utente,
+               QWidget *parent = nullptr, const ApplicaOpzione &applica = {});
+
+    PannelloOpzioniUtente *pannello = nullptr;
+    QMap<QString, QCheckBox *> chk; // the installation-wide flags, by column
+    QGroupBox *fraImpronta = nullptr;
+    QLineEdit *txtSMTP = nullptr;
+    QLineEdit *txtPorta = nullptr;
+    QLineEdit *txtUsername = nullptr;
+    QLineEdit *txtPassword = nullptr; // empty: the stored password stays
+    QPushButton *cmdEsci = nullptr;
+
+    void CambiaLingua();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void done(int r) override;
+
+private:
+    void chkFlag_Click(const QString &colonna);
+    void AbilitaSMTP(int modo);
+
+    vlt::db::Connection &m_conn;
+    OpzioniProgramma &m_programma;
+    ApplicaOpzione m_applica;
+    bool m_chiuso = false;
+};
+
+class frmOpzioniUtente : public QDialog {
+    Q_OBJECT
+public:
+    frmOpzioniUtente(vlt::db::Connection &conn, OpzioniUtenteCorrente &utente, QWidget *parent = nullptr,
+                     const ApplicaOpzione &applica = {});
+
+    PannelloOpzioniUtente *pannello = nullptr;
+    QLineEdit *txtSMTP = nullptr;
+    QPushButton *cmdEsci = nullptr;
+
+protected:
+    void done(int r) override;
+
+private:
+    vlt::db::Connection &m_conn;
+    bool m_chiuso = false;
+};

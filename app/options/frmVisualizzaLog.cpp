@@ -1,0 +1,262 @@
+#include "app/options/frmVisualizzaLog.h"
+
+#include "app/print/SequenzaReport.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaReport.h"
+#include "app/common/ControlRoutines.h"
+#include "controls/html-report/Quorvel_ML.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/list-view/ListRowsModel.h"
+#include "core/database/DataAccess.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using namespace vlt;
+
+namespace {
+
+QString html(const QString &t) { return t.toHtmlEscaped(); }
+
+print::StampantePredefinita &stampanti() {
+    static print::StampantePredefinita s;
+    return s;
+}
+
+} // namespace
+
+frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
+    setObjectName(QStringLiteral("frmVisualizzaLog"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(LeggiStringaLingua("FU14"));
+    resize(780, 620);
+    auto *filtri = new QHBoxLayout;
+    txtDataLogDa = new QLineEdit(this);
+    cmdDataLogDa = new QToolButton(this);
+    txtDataLogA = new QLineEdit(this);
+    cmdDataLogA = new QToolButton(this);
+    for (QToolButton *b : {cmdDataLogDa, cmdDataLogA})
+        b->setText(QStringLiteral(">"));
+    for (QLineEdit *t : {txtDataLogDa, txtDataLogA})
+        t->setMaximumWidth(100);
+    cmbUtentiFiltro = new QComboBox(this);
+    cmbUtentiFiltro->setEditable(true);
+    cmbUtentiFiltro->setMinimumWidth(140);
+    txtTestoFiltro = new QLineEdit(this);
+    txtIDProtocolloFiltro = new QLineEdit(this);
+    txtIDProtocolloFiltro->setVisible(false);
+    cmdVisualizzaLog = new QPushButton(LeggiStringaLingua("0652"), this);
+    filtri->addWidget(new QLabel(LeggiStringaLingua("VL01"), this));
+    filtri->addWidget(txtDataLogDa);
+    filtri->addWidget(cmdDataLogDa);
+    filtri->addWidget(new QLabel(LeggiStringaLingua("1527"), this));
+    filtri->addWidget(txtDataLogA);
+    filtri->addWidget(cmdDataLogA);
+    filtri->addWidget(new QLabel(LeggiStringaLingua("FR24") + QLatin1Char(':'), this));
+    filtri->addWidget(cmbUtentiFiltro);
+    filtri->addWidget(new QLabel(LeggiStringaLingua("OU03"), this));
+    filtri->addWidget(txtTestoFiltro, 1);
+    filtri->addWidget(cmdVisualizzaLog);
+
+    sorvaneLogOperazioni = new sorvane::Sorvane8_ML(this);
+    sorvaneLogOperazioni->setObjectName(QStringLiteral("sorvaneLogOperazioni"));
+    sorvaneLogOperazioni->setMinimumHeight(260);
+
+    Frame1 = new QGroupBox(LeggiStringaLingua("VL02"), this);
+    txtData = new QLineEdit(Frame1);
+    txtUtente = new QLineEdit(Frame1);
+    lblProtocollo = new QLabel(LeggiStringaLingua("FP01"), Frame1);
+    txtProtocollo = new QLineEdit(Frame1);
+    txtOperazione = new QPlainTextEdit(Frame1);
+    txtIDProtocollo = new QLineEdit(Frame1);
+    txtIDProtocollo->setVisible(false);
+    for (QLineEdit *t : {txtData, txtUtente, txtProtocollo}) {
+        t->setReadOnly(true);
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, Stato().ColoreCampoConsultazione);
+        t->setPalette(p);
+    }
+    txtOperazione->setReadOnly(true);
+    txtOperazione->setMaximumHeight(90);
+    auto *d = new QGridLayout(Frame1);
+    d->addWidget(new QLabel(LeggiStringaLingua("0833"), Frame1), 0, 0);
+    d->addWidget(new QLabel(LeggiStringaLingua("FR24"), Frame1), 0, 1);
+    d->addWidget(lblProtocollo, 0, 2);
+    d->addWidget(txtData, 1, 0);
+    d->addWidget(txtUtente, 1, 1);
+    d->addWidget(txtProtocollo, 1, 2);
+    d->addWidget(new QLabel(LeggiStringaLingua("OU04"), Frame1), 2, 0, 1, 3);
+    d->addWidget(txtOperazione, 3, 0, 1, 3);
+    lblProtocollo->setVisible(false);
+    txtProtocollo->setVisible(false);
+
+    cmdStampa = new QPushButton(LeggiStringaLingua("OU05"), this);
+    cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
+    auto *fondo = new QHBoxLayout;
+    fondo->addWidget(cmdStampa);
+    fondo->addStretch();
+    fondo->addWidget(cmdEsci);
+    auto *l = new QVBoxLayout(this);
+    l->addLayout(filtri);
+    l->addWidget(sorvaneLogOperazioni, 1);
+    l->addWidget(Frame1);
+    l->addLayout(fondo);
+
+    connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
+    connect(cmdStampa, &QPushButton::clicked, this, &frmVisualizzaLog::cmdStampa_Click);
+    connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdDataLogDa, &QToolButton::clicked, this, [this] { ScegliData(txtDataLogDa, cmdDataLogDa); });
+    connect(cmdDataLogA, &QToolButton::clicked, this, [this] { ScegliData(txtDataLogA, cmdDataLogA); });
+    connect(cmbUtentiFiltro, &QComboBox::activated, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
+    connect(txtTestoFiltro, &QLineEdit::returnPressed, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
+    connect(sorvaneLogOperazioni, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
+        VisualizzaDettaglioLog(i.data(sorvane::TagRole).toLongLong());
+    });
+    EseguiStampa = [this](const print::RichiestaReport &r) {
+        print::EseguiReport(print::frmStampaReport::Istanza(stampanti()), r);
+    };
+
+    db::Recordset utenti = m_conn.query(QStringLiteral("SELECT IDUtente, UserID FROM Utenti ORDER BY UserID"));
+    FillComboWhitRecordset(cmbUtentiFiltro, utenti, QString(), 0);
+    cmbUtentiFiltro->setCurrentIndex(-1);
+    cmbUtentiFiltro->setEditText(QString());
+    VisualizzaLogOperazioni();
+}
+
+frmVisualizzaLog::~frmVisualizzaLog() = default;
+
+FiltroLog frmVisualizzaLog::Filtro() const {
+    return {txtDataLogDa->text(), txtDataLogA->text(), cmbUtentiFiltro->currentText(), txtTestoFiltro->text(),
+            txtIDProtocolloFiltro->text()};
+}
+
+void frmVisualizzaLog::ScegliData(QLineEdit *box, QToolButton *pulsante) {
+    QMenu menu(this);
+    auto *calendario = new QCalendarWidget(&menu);
+    const QDate attuale = LeggiDataLog(box->text());
+    calendario->setSelectedDate(attuale.isValid() ? attuale : QDate::currentDate());
+    auto *azione = new QWidgetAction(&menu);
+    azione->setDefaultWidget(calendario);
+    menu.addAction(azione);
+    connect(calendario, &QCalendarWidget::clicked, &menu, [&menu, box](const QDate &giorno) {
+        box->setText(QLocale().toString(giorno, FormatoDataBreve()));
+        menu.close();
+    });
+    menu.exec(pulsante->mapToGlobal(QPoint(0, pulsante->height())));
+    if (!box->text().isEmpty())
+        cmdVisualizzaLog_Click();
+}
+
+void frmVisualizzaLog::cmdVisualizzaLog_Click() {
+    int campo = 0;
+    const QString chiave = ControllaDateLog(Filtro(), &campo);
+    if (!chiave.isEmpty()) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(LeggiStringaLingua(chiave), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        (campo == 0 ? txtDataLogDa : txtDataLogA)->setFocus();
+        return;
+    }
+    VisualizzaLogOperazioni();
+}
+
+void frmVisualizzaLog::VisualizzaLogOperazioni() {
+    const QueryLog q = ComponiQueryLog(Filtro());
+    sorvane::Sorvane8_ML *s = sorvaneLogOperazioni;
+    s->CambiaLingua(CartellaProgramma());
+    if (!s->setRst(m_conn, q.select, q.valori)) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(QStringLiteral("VisualizzaLogOperazioni \rErr = 0  ") + m_conn.lastError(), dialogs::Critical,
+                        LeggiStringaLingua("0024"));
+        return;
+    }
+    s->rst()->setSort(1, Qt::DescendingOrder);
+    s->Init_class(kTitoloProgramma);
+    if (s->Columns(1)) {
+        s->Columns(1)->Larghezza = 2300;
+        s->Columns(1)->Intestazione = LeggiStringaLingua("0833");
+        s->Columns(1)->TipoCampo = 2;
+        s->Columns(1)->Formattazione = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    }
+    if (s->Columns(2))
+        s->Columns(2)->Larghezza = 1500;
+    if (s->Columns(3))
+        s->Columns(3)->Larghezza = 6300;
+    s->PopulateList();
+    if (s->righe()->rowCount() > 0)
+        VisualizzaDettaglioLog(s->righe()->data(s->righe()->index(0, 0), sorvane::TagRole).toLongLong());
+}
+
+void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {
+    db::Recordset r = m_conn.query(SelectDettaglioLog(), {IDOperazione});
+    if (!r.hasCurrent()) {
+        if (!r.isOpen()) {
+            dialogs::ParentWindowScope finestra(this);
+            dialogs::MsgBox(QStringLiteral("VisualizzaDettaglioLog \rErr = 0  ") + m_conn.lastError(),
+                            dialogs::Critical, LeggiStringaLingua("0024"));
+        }
+        return;
+    }
+    // As the list shows it.
+    txtData->setText(LeggiDataOraTesto(r.value(QStringLiteral("DataOra")).toString()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    txtOperazione->setPlainText(Nz(r.value(QStringLiteral("Operazione"))).toString());
+    txtUtente->setText(Nz(r.value(QStringLiteral("UserID"))).toString());
+    txtIDProtocollo->setText(Nz(r.value(QStringLiteral("IDProtocollo"))).toString());
+    const QVariant numero = r.value(QStringLiteral("NumProtocollo"));
+    const bool voce = !numero.isNull();
+    if (voce)
+        txtProtocollo->setText(numero.toString() + QStringLiteral(" del ") +
+                               TestoDataBreve(r.value(QStringLiteral("DataProtocollo"))));
+    txtProtocollo->setVisible(voce);
+    lblProtocollo->setVisible(voce);
+}
+
+void frmVisualizzaLog::cmdStampa_Click() {
+    db::PagedQueryModel *m = sorvaneLogOperazioni->rst();
+    if (!m || m->rowCount() == 0)
+        return;
+    const int n = m->rowCount();
+    auto riga = std::make_shared<int>(0);
+    print::RichiestaReport r;
+    r.chiaveTitolo = QStringLiteral("FU14");
+    r.uscita = print::RichiestaReport::Uscita::Anteprima;
+    r.finestraChiamante = this;
+    r.totaleUnita = n;
+    r.impostaPagina = [](quorvel::Quorvel_ML &q) {
+        q.setIntestazione(QStringLiteral("<html><body><h3>") + html(LeggiStringaLingua("FU14")) +
+                          QStringLiteral("</h3>"));
+        q.setIntestazionePagina(QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><th>") +
+                                html(LeggiStringaLingua("0833")) +
+                                QStringLiteral("</th><th>UserID</th><th>Operazione</th></tr>"));
+        q.setIntestazionePaginaInf(QStringLiteral("</table>"));
+        q.setIntestazioneInf(QStringLiteral("</body></html>"));
+    };
+    // The rows are read in blocks as the report takes them.
+    r.prossimaUnita = [m, n, riga](QString *unita) {
+        if (*riga >= n)
+            return false;
+        const int i = (*riga)++;
+        *unita = QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(html(LeggiDataOraTesto(m->data(m->index(i, 1)).toString())
+                                   .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))), html(m->data(m->index(i, 2)).toString()),
+                          html(m->data(m->index(i, 3)).toString()));
+        return true;
+    };
+    EseguiStampa(r);
+}
