@@ -49,3 +49,12 @@ QTreeWidgetItem *NodoDaChiave(QTreeWidget *tv, const QString &chiave) {
             return *it;
     return nullptr;
 }
+
+bool SelezionaNodoTitolario(QTreeWidget *tv, const QString &chiave) {
+    QTreeWidgetItem *it = NodoDaChiave(tv, chiave);
+    if (!it)
+        return false;
+    tv->scrollToItem(it);
+    tv->setCurrentItem(it);
+    return true;
+}

@@ -25,5 +25,7 @@ void CaricaTitolario(vlt::db::Connection &conn, QTreeWidget *tv);
 QString ChiaveNodo(const QTreeWidgetItem *item);
 // The item with that key, or nullptr.
 QTreeWidgetItem *NodoDaChiave(QTreeWidget *tv, const QString &chiave);
+// Makes the node with that key visible and current; false when there is none.
+bool SelezionaNodoTitolario(QTreeWidget *tv, const QString &chiave);
 // The image of a level's nodes (1 title, 2 class, 3 sub-class).
 QIcon ImmagineTitolario(int immagine);

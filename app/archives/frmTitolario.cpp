@@ -75,11 +75,11 @@ frmTitolario::frmTitolario(vlt::db::Connection &conn, QWidget *parent) : QDialog
 
 void frmTitolario::costruisci() {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setMinimumSize(10000 / kTwipPerPixel, 9000 / kTwipPerPixel);
 
     tvTitolario = new QTreeWidget(this);
     tvTitolario->setObjectName(QStringLiteral("tvTitolario"));
     tvTitolario->setHeaderHidden(true);
+    tvTitolario->setMinimumWidth(220);
     tvTitolario->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvTitolario->header()->setStretchLastSection(false);
     connect(tvTitolario, &QTreeWidget::currentItemChanged, this,
@@ -211,7 +211,9 @@ void frmTitolario::costruisci() {
     tutto->addWidget(tvTitolario, 1);
     auto *pannello = new QWidget(this);
     pannello->setLayout(destra);
-    pannello->setFixedWidth(5400 / kTwipPerPixel + 120);
+    pannello->setFixedWidth(560);
+    // At least 10000 x 9000 twips, and room for the tree beside the panels.
+    setMinimumSize(qMax(10000 / kTwipPerPixel, 560 + 240), 9000 / kTwipPerPixel);
     tutto->addWidget(pannello);
 }
 
@@ -237,9 +239,8 @@ void frmTitolario::CambiaLingua() {
 }
 
 void frmTitolario::Form_Load() {
-    m_caricamento = true;
     CambiaLingua();
-    resize(10000 / kTwipPerPixel, 9000 / kTwipPerPixel);
+    resize(15000 / kTwipPerPixel, 9900 / kTwipPerPixel);
     if (QScreen *s = screen()) {
         const QRect g = s->availableGeometry();
         move(g.center() - rect().center());
@@ -253,8 +254,11 @@ void frmTitolario::Form_Load() {
         // A code no option stands for opens as the level's default.
         if (v.isNull() || !ok || codice < kStileRomano || codice > kStileLettera)
             codice = StileTitolarioPredefinito(l);
+        // Selecting the option stores the code, as a user's choice does; the
+        // tree is built once, below.
         m_riga[int(l)].opzioni->button(codice)->setChecked(true);
-        optVisualizzazione_Click(l, codice);
+        UpdateField(m_conn, QStringLiteral("Opzioni"), QString::fromLatin1(nomi(l).colonnaStile), codice,
+                    QStringLiteral("1 = 1"), {});
     }
     txtVisualizzazioneTitolario->setText(
         Nz(DLookup(m_conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")),
@@ -276,7 +280,6 @@ void frmTitolario::Form_Load() {
         ColoreBox(r.oggetto, Stato().ColoreCampoModificabile);
     }
     ColoreBox(txtVisualizzazioneTitolario, Stato().ColoreCampoModificabile);
-    m_caricamento = false;
 }
 
 void frmTitolario::ColoreBox(QLineEdit *box, const QColor &c) {
@@ -340,6 +343,7 @@ void frmTitolario::MostraPrimoTitolo() {
     const int spazio = testo.indexOf(QLatin1Char(' '));
     m_riga[0].numero->setText(spazio < 0 ? testo : testo.left(spazio));
     m_riga[0].descrizione->setText(spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
+    m_riga[0].descrizione->setCursorPosition(0);
     m_chiave[0] = ChiaveNodo(primo);
     m_nodoCorrente = m_chiave[0];
     Abilita(LivelloTitolario::Titolo, QStringLiteral("Nuovo"));
@@ -374,6 +378,7 @@ void frmTitolario::RiempiRiga(LivelloTitolario livello, QTreeWidgetItem *node) {
     const int spazio = testo.indexOf(QLatin1Char(' '));
     r.numero->setText(spazio < 0 ? testo : testo.left(spazio));
     r.descrizione->setText(spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
+    r.descrizione->setCursorPosition(0);
     m_chiave[int(livello)] = ChiaveNodo(node);
     QString oggetto;
     LivelloTitolario l;
@@ -381,6 +386,7 @@ void frmTitolario::RiempiRiga(LivelloTitolario livello, QTreeWidgetItem *node) {
     if (LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id))
         LeggiTestiLivelloTitolario(m_conn, l, id, nullptr, &oggetto);
     r.oggetto->setText(oggetto);
+    r.oggetto->setCursorPosition(0);
 }
 
 void frmTitolario::ChiudiModificaInCorso() {

@@ -100,6 +100,5 @@ private:
     QString m_statoModifica;
     QString m_chiave[3];
     QString m_nodoCorrente;
-    bool m_caricamento = false;
     bool m_appenaCambiato = false;
 };

@@ -4,11 +4,13 @@
 #include "app/register/dialogs/RiepilogoProtocollo.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,6 +75,7 @@ private slots:
     void duplicateDialogCommands();
     void cancellationReasons_data();
     void cancellationReasons();
+    void trialOnADesktop();
 };
 
 void TstEntryDialogs::fileSizes_data() {
@@ -216,6 +219,34 @@ void TstEntryDialogs::duplicateDialogCommands() {
     QTest::mouseClick(d2.findChild<QLabel *>("pctIconaProseguiInserimento"), Qt::LeftButton);
     QCOMPARE(d2.SceltaFatta(), frmDettagliProtocollo::Scelta::ProseguiInserimento);
     QCOMPARE(d2.result(), int(QDialog::Accepted));
+
+    // With the register's bar inserting a new entry: cancel abandons the
+    // insert and shows the existing entry; nothing is stored.
+    QWidget contenitore;
+    contenitore.setObjectName("fraProtocollo");
+    auto *id = new QLineEdit(&contenitore);
+    id->setProperty("Tag", "IDProtocollo");
+    auto *oggetto = new QLineEdit(&contenitore);
+    oggetto->setProperty("Tag", "Oggetto");
+    vlt::rekalon::Rekalon8_ML barra;
+    QVERIFY(barra.AddFonteDati(r.c, "Protocolli", &contenitore, "IDProtocollo"));
+    s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+        *risposta = vlt::dialogs::Yes; // the bar's own questions
+        return true;
+    };
+    barra.Addnew();
+    QCOMPARE(barra.State(), 5);
+    id->setText("43");
+    oggetto->setText("Nuovo");
+    frmDettagliProtocollo d3(r.c, &barra);
+    d3.VisualizzaDettagliProtocollo(41);
+    QTest::mouseClick(d3.findChild<QFrame *>("pctAnnullaInserimento"), Qt::LeftButton);
+    QVERIFY(barra.State() != 5 && barra.State() != 6);
+    QCOMPARE(id->text(), QString("41"));
+    QCOMPARE(oggetto->text(), QString("Richiesta"));
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
+    for (const vlt::dialogs::ShownBox &b : s.shown())
+        QVERIFY2(b.icon != vlt::dialogs::Critical, qPrintable(b.text));
 }
 
 void TstEntryDialogs::cancellationReasons_data() {
@@ -253,6 +284,30 @@ void TstEntryDialogs::cancellationReasons() {
     e.txtMotiviAnnullamento->setPlainText("qualcosa");
     e.cmdEsci_Click();
     QVERIFY(e.MotiviAnnullamento().isEmpty());
+}
+
+// Run by hand only: both dialogs shown over entry 41 for
+// VELTRONA_TRIAL_SECONDS each, for a person to look at.
+void TstEntryDialogs::trialOnADesktop() {
+    const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+    if (secondi <= 0)
+        QSKIP("a trial on a desktop, run by hand");
+    Registro r;
+    QVERIFY(r.ok);
+    const QString radice = r.w.file("Documenti");
+    r.w.write("Documenti/41/Lettera del Comune.pdf", QByteArray(3000, 'x'));
+    r.w.write("Documenti/41/Allegato.odt", QByteArray(300, 'x'));
+    Stato().CartellaDocumenti = radice;
+    frmDettagliProtocollo d(r.c, nullptr);
+    d.VisualizzaDettagliProtocollo(41);
+    d.show();
+    QTest::qWait(secondi * 1000);
+    d.hide();
+    frmAnnullaProtocollo a(r.c);
+    a.VisualizzaDettagliProtocollo(41);
+    a.show();
+    QTest::qWait(secondi * 1000);
+    Stato().CartellaDocumenti.clear();
 }
 
 QTEST_MAIN(TstEntryDialogs)

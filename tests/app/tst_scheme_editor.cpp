@@ -89,6 +89,7 @@ private slots:
     void deleteUsedLevelIsRefused();
     void deleteLastClassShowsParent();
     void templateSaveAndExit();
+    void trialOnADesktop();
 };
 
 void TstSchemeEditor::emptySchemeOpensWithDefaults() {
@@ -150,6 +151,12 @@ void TstSchemeEditor::addTitleClassSubClass() {
     QCOMPARE(pulsanti(f), QString("T:NM C:NM S:NM"));
     QVERIFY(nodo(f, "s1"));
     QCOMPARE(nodo(f, "s1")->parent(), nodo(f, "c3"));
+    // A picker shows a stored classification by its key.
+    QTreeWidget picker;
+    CaricaTitolario(m.c, &picker);
+    QVERIFY(SelezionaNodoTitolario(&picker, "s1"));
+    QCOMPARE(ChiaveNodo(picker.currentItem()), QString("s1"));
+    QVERIFY(!SelezionaNodoTitolario(&picker, "s9"));
     QCOMPARE(nodo(f, "c3")->text(0), QString("c Contratti"));
     QCOMPARE(s.texts().size(), 1);
 }
@@ -304,6 +311,21 @@ void TstSchemeEditor::templateSaveAndExit() {
     }
     QCOMPARE(m.c.scalar("SELECT VisualizzazioneTitolario FROM Opzioni").toString(),
              "[[" + L("T043") + "]]/[[" + L("T003") + "]]");
+}
+
+// Run by tests/trials/scheme_wm.sh only: the editor shown with a small scheme
+// for VELTRONA_TRIAL_SECONDS, boxes answered by a person (or xdotool).
+void TstSchemeEditor::trialOnADesktop() {
+    const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+    if (secondi <= 0)
+        QSKIP("a trial on a desktop, run by tests/trials/scheme_wm.sh");
+    Mondo m;
+    QVERIFY(m.ok && m.schema());
+    QVERIFY(m.exec("UPDATE Titoli SET Descrizione = 'Amministrazione generale' WHERE IDTitolo = 1"));
+    QVERIFY(m.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (2, 2, 'Risorse umane')"));
+    frmTitolario f(m.c);
+    f.show();
+    QTest::qWait(secondi * 1000);
 }
 
 QTEST_MAIN(TstSchemeEditor)

@@ -70,10 +70,13 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     txtDataDocumento = box(fraProtocolloCont, "txtDataDocumento");
     txtOggetto = box(fraProtocolloCont, "txtOggetto");
     txtPratica = box(fraProtocolloCont, "txtPratica");
+    for (QLineEdit *b : {txtNumProtocollo, txtDataProtocollo, txtDataDocumento})
+        b->setMinimumWidth(95);
     txtNote = new QPlainTextEdit(fraProtocolloCont);
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setReadOnly(true);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNote->setMinimumHeight(44);
     txtNote->setMaximumHeight(60);
     optEntrata = new QRadioButton(fraProtocolloCont);
     optEntrata->setObjectName(QStringLiteral("optEntrataUscita_0"));
@@ -116,6 +119,7 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     lstvDestinatari = new QTreeWidget;
     lstvDestinatari->setObjectName(QStringLiteral("lstvDestinatari"));
     lstvDestinatari->setRootIsDecorated(false);
+    lstvDestinatari->setMinimumHeight(960 / 15);
     lstvDestinatari->setHeaderLabels({QStringLiteral("Destinatario"), QStringLiteral("Indirizzo"),
                                       QStringLiteral("Comune"), QStringLiteral("Cap"), QStringLiteral("Provincia"),
                                       QStringLiteral("Frazione"), QStringLiteral("Nazione")});

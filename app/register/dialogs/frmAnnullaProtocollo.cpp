@@ -70,7 +70,9 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     v->addWidget(lblMessaggio2);
     v->addWidget(txtMotiviAnnullamento);
     v->addLayout(comandi);
-    setFixedSize(9855 / 15, 6615 / 15);
+    // Room for the whole summary at the desktop's font (the original's
+    // 9855 x 6615 twips held smaller boxes).
+    setFixedSize(900, 660);
     QPalette w = palette();
     w.setColor(QPalette::Window, Stato().ColoreSfondoForm);
     setPalette(w);

@@ -58,7 +58,7 @@ frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rek
     v->addWidget(m_riepilogo, 1);
     v->addWidget(lblMessaggio2);
     v->addLayout(comandi);
-    resize(9855 / 15, 4680 / 15 + 120);
+    resize(900, 620);
     QPalette p = palette();
     p.setColor(QPalette::Window, Stato().ColoreSfondoForm);
     setPalette(p);
