@@ -1,6 +1,8 @@
 #include "app/archives/frmArchiviDiBase.h"
 #include "app/archives/frmGestioneSettori.h"
 #include "app/common/FinestraSezione.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioniUtility.h"
 #include "core/shell/SezioniMenu.h"
 
@@ -12,5 +14,6 @@ RegistroSezioni SezioniProgramma() {
     r.Registra(kSezioneArchiviDiBase, [](mdiFrmPrincipale &m) { return new frmArchiviDiBase(m); });
     r.Registra(kSezioneAziendeSettori, [](mdiFrmPrincipale &m) { return new frmGestioneSettori(m); });
     r.Registra(kSezioneOpzioniEUtility, [](mdiFrmPrincipale &m) { return new frmOpzioniUtility(m); });
+    r.Registra(kSezioneAnagrafica, [](mdiFrmPrincipale &m) { return new frmAnagrafica(m.connessione(), &m); });
     return r;
 }

@@ -457,6 +457,43 @@ int ContaProtocolliTipoDocumento(Connection &c, int idProtocollo, const QDateTim
     return v.toInt();
 }
 
+bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QString *errore) {
+    GuastoDB g;
+    auto fallito = [&] {
+        *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+        return false;
+    };
+    if (c.dialect() == Dialect::PostgreSQL &&
+        !c.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(QLatin1String(kTabellaNumeriEmessi))))
+        return fallito();
+    const vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT DataProtocollo, EntrataUscita, IDSettore FROM Protocolli WHERE IDProtocollo = ?"),
+                {IDProtocollo});
+    if (!rs.isOpen() || rs.RecordCount() < 1) {
+        g = {kNessunRecordCorrente, rs.isOpen() ? QStringLiteral("the entry is not stored") : c.lastError()};
+        return fallito();
+    }
+    const QVariantList riga = rs.row(0);
+    const QDateTime data = dataDi(riga.value(0));
+    const Serie s{NumerazioneSeparataEntrataUscita, riga.value(1).toInt(), NumerazioneSeparataPerSettori,
+                  riga.value(2).toInt()};
+    if (!apertaEValida(c, data, &g) || !controllaVerso(s, &g))
+        return fallito();
+    // A number shown while typing is a preview: the row must not count itself.
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = NULL WHERE IDProtocollo = ?"), {IDProtocollo}))
+        return fallito();
+    int n = 0;
+    if (!prossimoNumero(c, data.date().year(), s, &n, &g))
+        return fallito();
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = ? WHERE IDProtocollo = ?"), {n, IDProtocollo}) ||
+        !c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
+                    .arg(QLatin1String(kTabellaNumeriEmessi)),
+                {data.date().year(), codiceSerie(s), n, IDProtocollo}))
+        return fallito();
+    *numero = n;
+    return true;
+}
+
 EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valoriDati,
                                       const ControlloRegistrazione &controllo, int attesaMassimaMs) {
     EsitoRegistrazione r;

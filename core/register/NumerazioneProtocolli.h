@@ -79,6 +79,13 @@ EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &c, const QVariantMap 
                                       const ControlloRegistrazione &controllo = {},
                                       int attesaMassimaMs = 30000);
 
+// Numbers an entry that the caller has just written inside its own write
+// transaction (the record bar's save): its number is cleared, the next number
+// of its sequence is taken while the caller holds the write lock, written to
+// the row and filed in the ledger. *numero gets it; false with the reason in
+// *errore, and the caller rolls back.
+bool NumeraProtocolloRegistrato(vlt::db::Connection &c, int IDProtocollo, int *numero, QString *errore);
+
 // The ledger of issued numbers: one row per number given (year, sequence,
 // number, unique), the sequence written as the options in force made it:
 // "N" one yearly sequence, "E<direction>", "S<sector>" (0: none),

@@ -1,0 +1,111 @@
+#include "app/contacts/FiltroContatti.h"
+
+#include <QStringList>
+
+namespace {
+
+const char *const kNomeContatto = "COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '')";
+const char *const kNomeReferente = "COALESCE(Referenti.Cognome, '') || ' ' || COALESCE(Referenti.Nome, '')";
+
+QString simile(const QString &espressione) {
+    return QStringLiteral("vlt_fold(%1) LIKE vlt_fold(?) ESCAPE '\\'").arg(espressione);
+}
+
+// "(a OR b OR ...)", one bound pattern per alternative.
+QString alternative(const QStringList &espressioni, const QString &modello, QVariantList *valori) {
+    QStringList parti;
+    for (const QString &e : espressioni) {
+        parti << simile(e);
+        *valori << modello;
+    }
+    return parti.join(QStringLiteral(" OR "));
+}
+
+struct Condizioni {
+    QStringList parti;
+    QVariantList valori;
+};
+
+void aggiungiGruppoELettera(const FiltroContatti &f, Condizioni *c) {
+    const QString gruppo = f.gruppo.trimmed();
+    if (!gruppo.isEmpty()) {
+        c->parti << QStringLiteral(
+            "EXISTS (SELECT 1 FROM DettaglioGruppiContatti INNER JOIN GruppiContatti ON "
+            "DettaglioGruppiContatti.IDGruppo = GruppiContatti.IDGruppo WHERE DettaglioGruppiContatti.IDContatto = "
+            "Contatti.IDContatto AND vlt_fold(GruppiContatti.Gruppo) = vlt_fold(?))");
+        c->valori << gruppo;
+    }
+    if (!f.lettera.isEmpty()) {
+        c->parti << simile(QStringLiteral("Contatti.RagioneSociale"));
+        c->valori << ModelloLikeLetterale(f.lettera, true);
+    }
+}
+
+SelectContatti componi(const QString &colonne, const Condizioni &c) {
+    SelectContatti s;
+    s.sql = QStringLiteral("SELECT %1 FROM Contatti INNER JOIN Country ON Country.IDCountry = Contatti.IDCountry")
+                .arg(colonne);
+    if (!c.parti.isEmpty())
+        s.sql += QStringLiteral(" WHERE ") + c.parti.join(QStringLiteral(" AND "));
+    s.valori = c.valori;
+    return s;
+}
+
+QString colonneElenco() {
+    return QStringLiteral("Contatti.IDContatto, %1 AS Contatto, Contatti.Indirizzo, Contatti.Comune, Contatti.CAP, "
+                          "Contatti.Provincia, Contatti.Frazione, Country.Name AS Nazione, Contatti.Telefono, "
+                          "Contatti.NumeroFax AS Fax, Contatti.Email, Contatti.PEC, Contatti.CodFiscale, "
+                          "Contatti.PartIVA")
+        .arg(QLatin1String(kNomeContatto));
+}
+
+} // namespace
+
+QString ModelloLikeLetterale(const QString &testo, bool soloInizio) {
+    QString e = testo;
+    e.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    e.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    e.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return (soloInizio ? QString() : QStringLiteral("%")) + e + QStringLiteral("%");
+}
+
+SelectContatti SelectElencoContatti(const FiltroContatti &f) {
+    Condizioni c;
+    const QString testo = f.testo.trimmed();
+    if (!testo.isEmpty()) {
+        const QString modello = ModelloLikeLetterale(testo);
+        const QString propri = alternative(
+            {QLatin1String(kNomeContatto), "Contatti.Comune", "Contatti.Email", "Contatti.PEC", "Contatti.CodFiscale",
+             "Contatti.PartIVA", "Contatti.Provincia", "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax",
+             "Contatti.SitoWeb", "Contatti.Note"},
+            modello, &c.valori);
+        const QString referenti =
+            alternative({"Referenti.Posizione", QLatin1String(kNomeReferente), "Referenti.Telefono",
+                         "Referenti.Cellulare", "Referenti.Email"},
+                        modello, &c.valori);
+        c.parti << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM Referenti WHERE Referenti.IDContatto = "
+                                  "Contatti.IDContatto AND (%2)))")
+                       .arg(propri, referenti);
+    }
+    aggiungiGruppoELettera(f, &c);
+    return componi(colonneElenco(), c);
+}
+
+SelectContatti SelectReportContatti(const FiltroContatti &f) {
+    Condizioni c;
+    const QString testo = f.testo.trimmed();
+    if (!testo.isEmpty()) {
+        c.parti << QStringLiteral("(%1)").arg(alternative(
+            {QLatin1String(kNomeContatto), "Contatti.Comune", "Contatti.Email", "Contatti.Provincia",
+             "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb", "Contatti.Note"},
+            ModelloLikeLetterale(testo), &c.valori));
+    }
+    aggiungiGruppoELettera(f, &c);
+    return componi(colonneElenco(), c);
+}
+
+bool AssicuraIndiciContatti(vlt::db::Connection &conn) {
+    return conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Referenti_IDContatto ON Referenti (IDContatto)")) &&
+           conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DettaglioGruppiContatti_IDContatto ON "
+                                    "DettaglioGruppiContatti (IDContatto, IDGruppo)"));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The statements behind the contact list and its printed report, built from
+// the window's three filter parts. Every value is bound; the free text and
+// the letter are matched as literal text (no pattern characters).
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QVariantList>
+
+struct FiltroContatti {
+    QString testo;   // free text, as typed
+    QString gruppo;  // group name, as shown in the group combo
+    QString lettera; // initial letter, empty when none
+};
+
+struct SelectContatti {
+    QString sql; // no ORDER BY: the list orders by the Contatto column
+    QVariantList valori;
+};
+
+// The list: one row per contact (IDContatto, Contatto, Indirizzo, Comune, CAP,
+// Provincia, Frazione, Nazione, Telefono, Fax, Email, PEC, CodFiscale,
+// PartIVA). The text matches name, address details, codes, web site, notes
+// and the contact's referents.
+SelectContatti SelectElencoContatti(const FiltroContatti &filtro);
+
+// The report: the same columns, the text matched on fewer columns
+// (not the certified e-mail, the codes or the referents).
+SelectContatti SelectReportContatti(const FiltroContatti &filtro);
+
+// A LIKE pattern that finds text anywhere ("%text%"), or at the start
+// (inizio), with \ % _ escaped; pair it with ESCAPE '\'.
+QString ModelloLikeLetterale(const QString &testo, bool soloInizio = false);
+
+// The indexes the list's EXISTS conditions read by contact (referents and
+// group memberships); made once, if missing, on either engine.
+bool AssicuraIndiciContatti(vlt::db::Connection &conn);

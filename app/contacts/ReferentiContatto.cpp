@@ -1,0 +1,80 @@
+#include "app/contacts/ReferentiContatto.h"
+
+#include "core/database/DataAccess.h"
+#include "platform/db/Recordset.h"
+
+namespace {
+
+const char *const kColonne = "IDReferente, Posizione, Cognome, Nome, Telefono, Cellulare, Email";
+
+Referente daRiga(const vlt::db::Recordset &rs) {
+    auto t = [&](const char *campo) { return Nz(rs.value(QString::fromLatin1(campo))).toString(); };
+    return {t("IDReferente"), t("Posizione"), t("Cognome"), t("Nome"), t("Telefono"), t("Cellulare"), t("Email")};
+}
+
+QVariantList valori(const Referente &r) {
+    return {VuotoANull(r.Posizione), VuotoANull(r.Nome),      VuotoANull(r.Cognome),
+            VuotoANull(r.Telefono),  VuotoANull(r.Cellulare), VuotoANull(r.Email)};
+}
+
+QVariant chiaveNumerica(const QString &id) {
+    bool ok = false;
+    const qlonglong n = id.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
+} // namespace
+
+QList<Referente> LeggiReferenti(vlt::db::Connection &conn, const QString &idContatto) {
+    QList<Referente> out;
+    vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT %1 FROM Referenti WHERE IDContatto = ? ORDER BY IDReferente").arg(QLatin1String(kColonne)),
+        {idContatto});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        out << daRiga(rs);
+    return out;
+}
+
+std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString &idReferente) {
+    const QVariant key = chiaveNumerica(idReferente);
+    if (!key.isValid())
+        return std::nullopt;
+    vlt::db::Recordset rs =
+        conn.query(QStringLiteral("SELECT %1 FROM Referenti WHERE IDReferente = ?").arg(QLatin1String(kColonne)), {key});
+    rs.MoveFirst();
+    if (!rs.hasCurrent())
+        return std::nullopt;
+    return daRiga(rs);
+}
+
+QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r) {
+    QVariantList v{idContatto};
+    v << valori(r);
+    const QString sql = QStringLiteral("INSERT INTO Referenti (IDContatto, Posizione, Nome, Cognome, Telefono, "
+                                       "Cellulare, Email) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (conn.dialect() != vlt::db::Dialect::SQLite) {
+        bool ok = false;
+        const QVariant id = conn.scalar(sql + QStringLiteral(" RETURNING IDReferente"), v, &ok);
+        return ok ? id : QVariant();
+    }
+    if (!conn.exec(sql, v))
+        return {};
+    return conn.lastInsertId();
+}
+
+bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r) {
+    const QVariant key = chiaveNumerica(idReferente);
+    if (!key.isValid())
+        return false;
+    QVariantList v = valori(r);
+    v << key;
+    return conn.exec(QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
+                                    "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
+                     v) &&
+           conn.rowsAffected() > 0;
+}
+
+bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente) {
+    const QVariant key = chiaveNumerica(idReferente);
+    return key.isValid() && conn.exec(QStringLiteral("DELETE FROM Referenti WHERE IDReferente = ?"), {key});
+}

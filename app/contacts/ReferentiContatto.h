@@ -1,0 +1,27 @@
+#pragma once
+// A contact's reference persons, read for the card's referents tab and
+// written at once by its buttons (a deleted contact's go with it, in core).
+
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+struct Referente {
+    QString IDReferente;
+    QString Posizione, Cognome, Nome, Telefono, Cellulare, Email;
+    // "Cognome Nome", as the list shows it.
+    QString NomeCompleto() const { return Cognome + QLatin1Char(' ') + Nome; }
+};
+
+// The contact's referents in the order they were stored.
+QList<Referente> LeggiReferenti(vlt::db::Connection &conn, const QString &idContatto);
+std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString &idReferente);
+
+// Texts empty after trimming are stored as Null. The new IDReferente, or an
+// invalid value on failure.
+QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r);
+bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r);
+bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente);

@@ -1,0 +1,1410 @@
+#include "app/contacts/frmAnagrafica.h"
+
+#include "app/common/ControlRoutines.h"
+#include "app/common/SezioneFiltroContatto.h"
+#include "app/contacts/ReferentiContatto.h"
+#include "app/contacts/ReportContatti.h"
+#include "app/contacts/dialogs/frmDettagliContatto.h"
+#include "app/contacts/dialogs/frmGruppiContatti.h"
+#include "app/contacts/frmOpzioniStampa.h"
+#include "app/main-window/Main.h"
+#include "app/main-window/frmDettagliTrattativa.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/print/SequenzaReport.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaReport.h"
+#include "controls/html-report/Quorvel_ML.h"
+#include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/EliminazioneContatto.h"
+#include "core/contacts/NuovoContatto.h"
+#include "core/database/DataAccess.h"
+#include "core/files/ShellOpen.h"
+#include "core/register/AppartenenzeSettoriGruppi.h"
+#include "core/register/RicercaDuplicati.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RegistrySettings.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace vlt;
+
+namespace {
+
+const QChar kSep(0x00B8);
+
+// Index and bound column of every card box; 22 is the multi-line notes box.
+const QList<QPair<int, const char *>> &campiScheda() {
+    static const QList<QPair<int, const char *>> c = {
+        {1, "RagioneSociale"}, {2, "Nome"},      {16, "Indirizzo"},  {34, "Comune"},   {30, "CAP"},
+        {26, "Provincia"},     {33, "Frazione"}, {32, "Telefono"},   {31, "NumeroFax"}, {27, "Email"},
+        {54, "PEC"},           {53, "PartIVA"},  {52, "CodFiscale"}, {3, "SitoWeb"},   {22, "Note"},
+        {0, "IDContatto"}};
+    return c;
+}
+
+void colora(QWidget *w, const QColor &c) {
+    if (!w)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    if (qobject_cast<QComboBox *>(w))
+        p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+}
+
+bool bloccato(const QWidget *w) {
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->isReadOnly();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
+        return p->isReadOnly();
+    return false;
+}
+
+void grassetto(QPushButton *b, bool on) {
+    QFont f = b->font();
+    f.setBold(on);
+    b->setFont(f);
+}
+
+void erroreProcedura(const QString &procedura, const QString &descrizione) {
+    dialogs::MsgBox(procedura + QStringLiteral(" \rErr = 0  ") + descrizione, dialogs::OKOnly | dialogs::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")));
+}
+
+} // namespace
+
+// The contacts card as the exit sequence asks about it.
+class frmAnagrafica::Barra : public BarraInSospeso {
+public:
+    explicit Barra(frmAnagrafica &f) : m_f(f) {}
+    QString ChiaveDomandaUscita() const override { return QStringLiteral("1773"); }
+    bool ModificaInCorso() const override { return m_f.SchedaInModifica(); }
+    bool Salva() override {
+        m_f.BarraNavigazioneAnagrafica->Update();
+        return !m_f.SchedaInModifica();
+    }
+    void Annulla() override { m_f.BarraNavigazioneAnagrafica->Annulla(); }
+
+private:
+    frmAnagrafica &m_f;
+};
+
+frmAnagrafica::frmAnagrafica(db::Connection &conn, mdiFrmPrincipale *principale, QWidget *parent)
+    : FinestraSezione(kSezioneAnagrafica, parent), m_conn(conn), m_principale(principale),
+      m_barraInSospeso(std::make_unique<Barra>(*this)) {
+    setObjectName(QStringLiteral("frmAnagrafica"));
+    buildUi();
+    Form_Load();
+}
+
+frmAnagrafica::~frmAnagrafica() = default;
+
+QList<BarraInSospeso *> frmAnagrafica::BarreInSospeso() { return {m_barraInSospeso.get()}; }
+
+print::StampantePredefinita &frmAnagrafica::Stampanti() {
+    if (!m_stampanti) {
+        m_stampantiProprie = std::make_unique<print::StampantePredefinita>();
+        m_stampanti = m_stampantiProprie.get();
+    }
+    return *m_stampanti;
+}
+
+// ---- building
+
+void frmAnagrafica::buildUi() {
+    auto *radice = new QVBoxLayout(this);
+    radice->setContentsMargins(2, 2, 2, 2);
+
+    fraAnagrafica = new QWidget(this);
+    fraAnagrafica->setObjectName(QStringLiteral("fraAnagrafica"));
+    auto *pannello = new QVBoxLayout(fraAnagrafica);
+    pannello->setContentsMargins(0, 0, 0, 0);
+    radice->addWidget(fraAnagrafica, 1);
+
+    // Filter bar.
+    pctFiltroAnagrafica = new QWidget(fraAnagrafica);
+    pctFiltroAnagrafica->setObjectName(QStringLiteral("pctFiltroAnagrafica"));
+    auto *filtro = new QGridLayout(pctFiltroAnagrafica);
+    filtro->setContentsMargins(4, 4, 4, 4);
+    lbl[15] = new QLabel(pctFiltroAnagrafica);
+    txtAnagraficaTesto = new QLineEdit(pctFiltroAnagrafica);
+    txtAnagraficaTesto->setObjectName(QStringLiteral("txtAnagraficaTesto"));
+    lblGruppoFiltro = new QLabel(pctFiltroAnagrafica);
+    cmbGruppiContatti = new QComboBox(pctFiltroAnagrafica);
+    cmbGruppiContatti->setObjectName(QStringLiteral("cmbGruppiContatti"));
+    cmbGruppiContatti->setMinimumWidth(160);
+    cmdVisualizzaClienti = new QPushButton(pctFiltroAnagrafica);
+    cmdResettaFiltro = new QToolButton(pctFiltroAnagrafica);
+    cmdResettaFiltro->setText(QStringLiteral("×"));
+    auto *riga1 = new QHBoxLayout;
+    riga1->addWidget(lbl[15]);
+    riga1->addWidget(txtAnagraficaTesto, 1);
+    riga1->addWidget(lblGruppoFiltro);
+    riga1->addWidget(cmbGruppiContatti);
+    riga1->addWidget(cmdVisualizzaClienti);
+    riga1->addWidget(cmdResettaFiltro);
+    filtro->addLayout(riga1, 0, 0);
+    auto *lettere = new QHBoxLayout;
+    lettere->setSpacing(0);
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        auto *b = new QPushButton(QString(QChar(c)), pctFiltroAnagrafica);
+        b->setObjectName(QStringLiteral("cmdLettera%1").arg(c));
+        b->setFixedWidth(26);
+        b->setFocusPolicy(Qt::TabFocus);
+        cmdLettera[c] = b;
+        lettere->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, c] { cmdLettera_Click(c); });
+    }
+    lettere->addStretch(1);
+    filtro->addLayout(lettere, 1, 0);
+    pannello->addWidget(pctFiltroAnagrafica);
+
+    // List, or the hint that takes its place while a contact is typed.
+    SorvaneClienti = new sorvane::Sorvane8_ML(fraAnagrafica);
+    SorvaneClienti->setObjectName(QStringLiteral("SorvaneClienti"));
+    SorvaneClienti->installEventFilter(this);
+    pannello->addWidget(SorvaneClienti, 1);
+    pctSuggerimentoNuovoContatto = new QLabel(fraAnagrafica);
+    pctSuggerimentoModificaContatto = new QLabel(fraAnagrafica);
+    for (QLabel *s : {pctSuggerimentoNuovoContatto, pctSuggerimentoModificaContatto}) {
+        s->setWordWrap(true);
+        s->setAlignment(Qt::AlignCenter);
+        s->setFrameShape(QFrame::StyledPanel);
+        s->hide();
+        pannello->addWidget(s, 1);
+    }
+
+    // The card.
+    fraAnagraficaCont = new QWidget(fraAnagrafica);
+    fraAnagraficaCont->setObjectName(QStringLiteral("fraAnagraficaCont"));
+    auto *scheda = new QHBoxLayout(fraAnagraficaCont);
+    scheda->setContentsMargins(0, 0, 0, 0);
+    auto *sinistra = new QVBoxLayout;
+    scheda->addLayout(sinistra, 1);
+    pannello->addWidget(fraAnagraficaCont);
+
+    auto nuovaCasella = [this](int indice, const char *colonna, QWidget *padre) -> QWidget * {
+        QWidget *w = nullptr;
+        if (indice == 22) {
+            auto *p = new QPlainTextEdit(padre);
+            p->setTabChangesFocus(true);
+            p->setFixedHeight(60);
+            w = p;
+        } else {
+            w = new QLineEdit(padre);
+        }
+        w->setObjectName(QStringLiteral("txtCasellaInserimento%1").arg(indice));
+        if (colonna)
+            w->setProperty("Tag", QString::fromLatin1(colonna));
+        w->installEventFilter(this);
+        m_caselle.insert(indice, w);
+        return w;
+    };
+    auto etichetta = [this](int indice, QWidget *padre) {
+        auto *l = new QLabel(padre);
+        lbl[indice] = l;
+        return l;
+    };
+
+    auto *testa = new QGridLayout;
+    lbl[16] = new QLabel(fraAnagraficaCont);
+    lblCognome = new QLabel(fraAnagraficaCont);
+    lblNome = new QLabel(fraAnagraficaCont);
+    lbl[6] = new QLabel(fraAnagraficaCont);
+    cmbStatoGiuridico = new QComboBox(fraAnagraficaCont);
+    cmbStatoGiuridico->setObjectName(QStringLiteral("cmbStatoGiuridico"));
+    cmbStatoGiuridico->setProperty("Tag", QStringLiteral("IDStatoGiuridico") + kSep + QStringLiteral("StatiGiuridici") +
+                                              kSep + QStringLiteral("Descrizione"));
+    cmbNazione = new QComboBox(fraAnagraficaCont);
+    cmbNazione->setObjectName(QStringLiteral("cmbNazione"));
+    cmbNazione->setProperty("Tag", QStringLiteral("IDCountry") + kSep + QStringLiteral("Country") + kSep +
+                                       QStringLiteral("Name"));
+    for (QComboBox *c : {cmbStatoGiuridico, cmbNazione})
+        c->installEventFilter(this);
+    testa->addWidget(lbl[16], 0, 0);
+    testa->addWidget(lblCognome, 0, 1);
+    testa->addWidget(lblNome, 0, 2);
+    testa->addWidget(lbl[6], 0, 3);
+    testa->addWidget(cmbStatoGiuridico, 1, 0);
+    testa->addWidget(nuovaCasella(1, "RagioneSociale", fraAnagraficaCont), 1, 1);
+    testa->addWidget(nuovaCasella(2, "Nome", fraAnagraficaCont), 1, 2);
+    testa->addWidget(cmbNazione, 1, 3);
+    testa->setColumnStretch(1, 2);
+    testa->setColumnStretch(2, 2);
+    testa->setColumnStretch(3, 1);
+    sinistra->addLayout(testa);
+    QWidget *chiave = nuovaCasella(0, "IDContatto", fraAnagraficaCont);
+    chiave->hide();
+
+    auto *rigaTab = new QHBoxLayout;
+    tbsReferenti = new QTabBar(fraAnagraficaCont);
+    tbsReferenti->addTab(QString());
+    tbsReferenti->addTab(QString());
+    rigaTab->addWidget(tbsReferenti);
+    rigaTab->addStretch(1);
+    chkFormattazioneCampi = new QCheckBox(fraAnagraficaCont);
+    rigaTab->addWidget(chkFormattazioneCampi);
+    sinistra->addLayout(rigaTab);
+
+    pagineScheda = new QStackedWidget(fraAnagraficaCont);
+    sinistra->addWidget(pagineScheda);
+
+    // Tab 1: address and contact details.
+    auto *dettagli = new QWidget(pagineScheda);
+    auto *g = new QGridLayout(dettagli);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->addWidget(etichetta(10, dettagli), 0, 0);
+    g->addWidget(etichetta(9, dettagli), 0, 1);
+    g->addWidget(etichetta(8, dettagli), 0, 2);
+    g->addWidget(etichetta(7, dettagli), 0, 3);
+    g->addWidget(nuovaCasella(16, "Indirizzo", dettagli), 1, 0);
+    auto *cellaComune = new QWidget(dettagli);
+    auto *sovrapposti = new QStackedLayout(cellaComune);
+    sovrapposti->setStackingMode(QStackedLayout::StackAll);
+    sovrapposti->addWidget(nuovaCasella(34, "Comune", cellaComune));
+    miravexComuni = new miravex::Miravex8_ML(cellaComune);
+    miravexComuni->setObjectName(QStringLiteral("miravexComuni"));
+    sovrapposti->addWidget(miravexComuni);
+    cellaComune->setFixedHeight(m_caselle.value(34)->sizeHint().height());
+    g->addWidget(cellaComune, 1, 1);
+    g->addWidget(nuovaCasella(30, "CAP", dettagli), 1, 2);
+    g->addWidget(nuovaCasella(26, "Provincia", dettagli), 1, 3);
+    g->addWidget(etichetta(13, dettagli), 2, 0);
+    g->addWidget(nuovaCasella(33, "Frazione", dettagli), 3, 0);
+    g->addWidget(etichetta(14, dettagli), 4, 0);
+    g->addWidget(etichetta(12, dettagli), 4, 1);
+    g->addWidget(etichetta(11, dettagli), 4, 2, 1, 2);
+    g->addWidget(nuovaCasella(32, "Telefono", dettagli), 5, 0);
+    g->addWidget(nuovaCasella(31, "NumeroFax", dettagli), 5, 1);
+    g->addWidget(nuovaCasella(27, "Email", dettagli), 5, 2, 1, 2);
+    g->addWidget(etichetta(50, dettagli), 6, 0);
+    g->addWidget(etichetta(4, dettagli), 6, 1);
+    g->addWidget(etichetta(2, dettagli), 6, 2, 1, 2);
+    g->addWidget(nuovaCasella(54, "PEC", dettagli), 7, 0);
+    auto *rigaIva = new QHBoxLayout;
+    rigaIva->addWidget(nuovaCasella(53, "PartIVA", dettagli), 1);
+    cmdCopiaCodFiscale = new QToolButton(dettagli);
+    cmdCopiaCodFiscale->setText(QStringLiteral(">"));
+    rigaIva->addWidget(cmdCopiaCodFiscale);
+    g->addLayout(rigaIva, 7, 1);
+    g->addWidget(nuovaCasella(52, "CodFiscale", dettagli), 7, 2, 1, 2);
+    g->addWidget(etichetta(0, dettagli), 8, 0);
+    auto *rigaSito = new QHBoxLayout;
+    rigaSito->addWidget(nuovaCasella(3, "SitoWeb", dettagli), 1);
+    cmdApriSito = new QToolButton(dettagli);
+    cmdApriSito->setText(QStringLiteral("↗"));
+    rigaSito->addWidget(cmdApriSito);
+    g->addLayout(rigaSito, 9, 0, 1, 4);
+    g->addWidget(etichetta(5, dettagli), 10, 0);
+    g->addWidget(nuovaCasella(22, "Note", dettagli), 11, 0, 1, 4);
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(3, 1);
+    pagineScheda->addWidget(dettagli);
+
+    // Tab 2: referents.
+    pctReferenti = new QWidget(pagineScheda);
+    pctReferenti->setObjectName(QStringLiteral("pctReferenti"));
+    auto *r = new QGridLayout(pctReferenti);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->addWidget(etichetta(64, pctReferenti), 0, 0);
+    r->addWidget(etichetta(63, pctReferenti), 0, 1);
+    r->addWidget(etichetta(60, pctReferenti), 0, 2);
+    r->addWidget(nuovaCasella(102, nullptr, pctReferenti), 1, 0);
+    r->addWidget(nuovaCasella(103, nullptr, pctReferenti), 1, 1);
+    r->addWidget(nuovaCasella(106, nullptr, pctReferenti), 1, 2);
+    r->addWidget(etichetta(62, pctReferenti), 2, 0);
+    r->addWidget(etichetta(61, pctReferenti), 2, 1);
+    r->addWidget(etichetta(65, pctReferenti), 2, 2);
+    r->addWidget(nuovaCasella(104, nullptr, pctReferenti), 3, 0);
+    r->addWidget(nuovaCasella(105, nullptr, pctReferenti), 3, 1);
+    r->addWidget(nuovaCasella(101, nullptr, pctReferenti), 3, 2);
+    for (int i : {100, 107, 108})
+        nuovaCasella(i, nullptr, pctReferenti)->hide();
+    auto *pulsanti = new QHBoxLayout;
+    for (int i = 0; i <= 4; ++i) {
+        cmd[i] = new QPushButton(pctReferenti);
+        cmd[i]->setObjectName(QStringLiteral("cmd%1").arg(i));
+        pulsanti->addWidget(cmd[i]);
+        connect(cmd[i], &QPushButton::clicked, this, [this, i] { cmd_Click(i); });
+    }
+    pulsanti->addStretch(1);
+    r->addLayout(pulsanti, 4, 0, 1, 3);
+    lstvReferenti = new QTreeWidget(pctReferenti);
+    lstvReferenti->setObjectName(QStringLiteral("lstvReferenti"));
+    lstvReferenti->setRootIsDecorated(false);
+    lstvReferenti->setColumnCount(5);
+    r->addWidget(lstvReferenti, 5, 0, 1, 3);
+    r->setRowStretch(5, 1);
+    pagineScheda->addWidget(pctReferenti);
+
+    // Groups column.
+    auto *destra = new QVBoxLayout;
+    pctGestisciGruppi = new QToolButton(fraAnagraficaCont);
+    pctGestisciGruppi->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    destra->addWidget(pctGestisciGruppi, 0, Qt::AlignRight);
+    lblGruppi = new QLabel(fraAnagraficaCont);
+    destra->addWidget(lblGruppi);
+    lstvGruppiUtenti = new QTreeWidget(fraAnagraficaCont);
+    lstvGruppiUtenti->setObjectName(QStringLiteral("lstvGruppiUtenti"));
+    lstvGruppiUtenti->setRootIsDecorated(false);
+    lstvGruppiUtenti->setColumnCount(1);
+    destra->addWidget(lstvGruppiUtenti, 1);
+    pctListeContatti = new QWidget(fraAnagraficaCont);
+    auto *vuoto = new QVBoxLayout(pctListeContatti);
+    lbl[1] = new QLabel(pctListeContatti);
+    lbl[1]->setWordWrap(true);
+    QFont titolo = lbl[1]->font();
+    titolo.setBold(true);
+    lbl[1]->setFont(titolo);
+    auto *label1 = new QLabel(pctListeContatti);
+    label1->setObjectName(QStringLiteral("Label1"));
+    auto *label4 = new QLabel(pctListeContatti);
+    label4->setObjectName(QStringLiteral("Label4"));
+    for (QLabel *l : {label1, label4})
+        l->setWordWrap(true);
+    cmdGestisciGruppi2 = new QPushButton(pctListeContatti);
+    vuoto->addWidget(lbl[1]);
+    vuoto->addWidget(label1);
+    vuoto->addWidget(label4);
+    vuoto->addWidget(cmdGestisciGruppi2);
+    vuoto->addStretch(1);
+    pctListeContatti->hide();
+    destra->addWidget(pctListeContatti, 1);
+    auto *colonnaGruppi = new QWidget(fraAnagraficaCont);
+    colonnaGruppi->setLayout(destra);
+    colonnaGruppi->setFixedWidth(200);
+    scheda->addWidget(colonnaGruppi);
+
+    // Bar and required-fields note.
+    auto *fondo = new QHBoxLayout;
+    BarraNavigazioneAnagrafica = new rekalon::Rekalon8_ML(this);
+    BarraNavigazioneAnagrafica->setObjectName(QStringLiteral("BarraNavigazioneAnagrafica"));
+    fondo->addWidget(BarraNavigazioneAnagrafica);
+    fondo->addStretch(1);
+    lbl[18] = new QLabel(this);
+    fondo->addWidget(lbl[18]);
+    radice->addLayout(fondo);
+
+    tmrResize = new QTimer(this);
+    tmrResize->setSingleShot(true);
+    tmrResize->setInterval(200);
+    connect(tmrResize, &QTimer::timeout, this, &frmAnagrafica::tmrResize_Timer);
+
+    // Handlers.
+    connect(cmdVisualizzaClienti, &QPushButton::clicked, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    connect(cmdResettaFiltro, &QToolButton::clicked, this, &frmAnagrafica::cmdResettaFiltro_Click);
+    connect(SorvaneClienti, &sorvane::Sorvane8_ML::ClickListItem, this,
+            [this](const QModelIndex &i) { SorvaneClienti_ClickListItem(i.row()); });
+    connect(lstvGruppiUtenti, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *item) { lstvGruppiUtenti_ItemCheck(item); });
+    connect(pctGestisciGruppi, &QToolButton::clicked, this, &frmAnagrafica::pctGestisciGruppi_Click);
+    connect(cmdGestisciGruppi2, &QPushButton::clicked, this, &frmAnagrafica::pctGestisciGruppi_Click);
+    connect(cmdApriSito, &QToolButton::clicked, this, &frmAnagrafica::cmdApriSito_Click);
+    connect(cmdCopiaCodFiscale, &QToolButton::clicked, this, &frmAnagrafica::cmdCopiaCodFiscale_Click);
+    connect(lstvReferenti, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { lstvReferenti_ItemClick(item); });
+    connect(tbsReferenti, &QTabBar::currentChanged, this, [this] {
+        if (!m_tabInCorso)
+            tbsReferenti_Click();
+    });
+    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this, &frmAnagrafica::cmbStatoGiuridico_Click);
+    connect(cmbNazione, &QComboBox::currentIndexChanged, this, &frmAnagrafica::AggiornaLayoutPerNazione);
+    connect(miravexComuni, &miravex::Miravex8_ML::SelectedElement, this,
+            &frmAnagrafica::miravexComuni_SelectedElement);
+    connect(miravexComuni, &miravex::Miravex8_ML::DeselectElement, this,
+            &frmAnagrafica::miravexComuni_DeselectElement);
+    for (auto it = m_caselle.cbegin(); it != m_caselle.cend(); ++it) {
+        const int i = it.key();
+        if (auto *e = qobject_cast<QLineEdit *>(it.value()))
+            connect(e, &QLineEdit::textEdited, this, [this, i] { FormattaCasella(i); });
+    }
+    for (QCheckBox *c : {chkFormattazioneCampi})
+        c->installEventFilter(this);
+    txtAnagraficaTesto->installEventFilter(this);
+}
+
+void frmAnagrafica::Form_Load() {
+    AssicuraIndiciContatti(m_conn);
+    CambiaLingua();
+    BarraNavigazioneAnagrafica->AddFonteDati(m_conn, QStringLiteral("Contatti"), fraAnagraficaCont,
+                                             QStringLiteral("IDContatto"));
+    BarraNavigazioneAnagrafica->SetFonteDatiAttiva(fraAnagraficaCont->objectName());
+    collegaBarra();
+
+    const StatoProgramma &s = Stato();
+    miravexComuni->setCasellaAttivaBackColor(s.ColoreCampoAttivo);
+    miravexComuni->setCasellaInattivaBackColor(s.ColoreCampoModificabile);
+    miravexComuni->setConnection(m_conn);
+    miravexComuni->Init_class(QStringLiteral("IDPaese, Paese, CAP, Provincia"), QStringLiteral("Paesi"),
+                              QStringLiteral("Paese"), 2500);
+    miravexComuni->setListviewWidht(5000);
+    miravexComuni->hide();
+    chkFormattazioneCampi->setChecked(FormattazioneAutomatica(m_conn, s.IDUtenteCorrente));
+    connect(chkFormattazioneCampi, &QCheckBox::clicked, this, [this](bool attiva) {
+        ImpostaFormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente, attiva);
+    });
+    chkFormattazioneCampi->hide();
+
+    CaricaGruppiContatti();
+    ImpostaLimitazioniInBaseAPermessi();
+    coloraCampiLegati(s.ColoreCampoConsultazione);
+    BloccaCaselleReferente(true);
+    cmd[2]->setEnabled(false);
+    cmd[4]->hide();
+    PosizionaControlliEstero();
+    // Tab and Enter visit the card in the order of its fields.
+    QList<QWidget *> ordine{cmbStatoGiuridico, m_caselle.value(1), m_caselle.value(2), cmbNazione, m_caselle.value(16)};
+    if (miravexComuni->TextBox())
+        ordine << miravexComuni->TextBox();
+    for (int i : {34, 30, 26, 33, 32, 31, 27, 54, 53, 52, 3, 22})
+        ordine << m_caselle.value(i);
+    for (int i = 1; i < ordine.size(); ++i)
+        QWidget::setTabOrder(ordine.at(i - 1), ordine.at(i));
+    tmrResize->start(200);
+}
+
+void frmAnagrafica::collegaBarra() {
+    using B = rekalon::Rekalon8_ML;
+    B *b = BarraNavigazioneAnagrafica;
+    connect(b, &B::AddnewEvent, this, [this] {
+        AspettoModifica();
+        ImpostaTesto(0, GeneraID(m_conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
+        m_avvisoDuplicatoMostrato = false;
+        miravexComuni->InsertInTextbox(QString());
+        chkFormattazioneCampi->show();
+        bool ok = false;
+        const int paese = settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("LastCountry"))
+                              .toInt(&ok);
+        if (ok && paese >= 0 && paese < cmbNazione->count())
+            cmbNazione->setCurrentIndex(paese);
+        AggiornaLayoutPerNazione();
+        TickGruppi({});
+        m_gruppiMemorizzati.clear();
+        SelezionaScheda(0);
+        MostraElenco(false, pctSuggerimentoNuovoContatto);
+        cmbStatoGiuridico->setFocus();
+    });
+    connect(b, &B::Clone, this, [this] {
+        AspettoModifica();
+        ImpostaTesto(0, QString());
+        chkFormattazioneCampi->show();
+        MostraElenco(false, pctSuggerimentoNuovoContatto);
+        TickGruppi({});
+        m_gruppiMemorizzati.clear();
+        miravexComuni->InsertInTextbox(Testo(34));
+        AggiornaLayoutPerNazione();
+    });
+    connect(b, &B::BeforeUpdate, this, [this] {
+        AspettoModifica();
+        miravexComuni->InsertInTextbox(Testo(34));
+        chkFormattazioneCampi->show();
+        AggiornaLayoutPerNazione();
+        MostraElenco(false, pctSuggerimentoModificaContatto);
+    });
+    connect(b, &B::ValidateBeforeSave, this, &frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave);
+    connect(b, &B::AfterInsert, this, [this] {
+        AspettoConsultazione();
+        VisualizzaClienti();
+    });
+    connect(b, &B::AfterUpdate, this, [this] {
+        AspettoConsultazione();
+        VisualizzaClienti();
+    });
+    connect(b, &B::AfterAnnulla, this, [this] {
+        AspettoConsultazione();
+        // Ticks made during the edit were never stored: show the stored ones.
+        VisualizzaGruppiContatto(Testo(0));
+    });
+    connect(b, &B::AfterCurrent, this, [this] {
+        if (!Testo(0).isEmpty())
+            VisualizzaGruppiContatto(Testo(0));
+        SelezionaScheda(0);
+    });
+    // The contact goes with its referents and memberships in one transaction,
+    // or not at all while entries, recipients or case files use it.
+    connect(b, &B::BeforeDelConfirm, this, [this](bool *cancel) {
+        *cancel = true;
+        if (EliminaContatto(m_conn, Testo(0)) != EsitoEliminazione::Eliminato)
+            return;
+        if (auto fonte = BarraNavigazioneAnagrafica->FonteDati())
+            fonte->MoveFirst();
+        VisualizzaClienti();
+    });
+    connect(b, &B::AfterDelete, this, &frmAnagrafica::VisualizzaClienti);
+    connect(b, &B::ClickPrint, this, [this](bool *cancel) {
+        *cancel = true;
+        pctStampaEtichetta_Click();
+    });
+    // Group ticks are stored with the contact, inside its save.
+    b->setSaveHook([this](db::Connection &conn, const rekalon::SaveContext &ctx, QString *) {
+        return salvaGruppi(conn, ctx.key.toString());
+    });
+}
+
+bool frmAnagrafica::salvaGruppi(db::Connection &conn, const QString &idContatto) {
+    if (idContatto.isEmpty())
+        return true;
+    for (int g : std::as_const(m_gruppiSpuntati))
+        if (!m_gruppiMemorizzati.contains(g))
+            MemorizzaGruppoContatto(conn, g, idContatto);
+    for (int g : std::as_const(m_gruppiMemorizzati))
+        if (!m_gruppiSpuntati.contains(g))
+            EliminaGruppoContatto(conn, g, idContatto);
+    m_gruppiMemorizzati = m_gruppiSpuntati;
+    return true;
+}
+
+// ---- captions, rights, section refresh, layout
+
+void frmAnagrafica::CambiaLingua() {
+    auto t = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
+    setWindowTitle(t("FA01"));
+    const QList<QPair<int, const char *>> pulsanti = {{0, "0470"}, {1, "0471"}, {2, "FA06"}, {3, "0469"}, {4, "0472"}};
+    for (const auto &p : pulsanti)
+        cmd[p.first]->setText(t(p.second));
+    const QList<QPair<int, const char *>> etichette = {
+        {60, "0345"}, {61, "FA11"}, {62, "FA12"}, {63, "FA13"}, {64, "FA14"}, {65, "FA15"}, {9, "0335"},
+        {13, "0341"}, {14, "FA12"}, {5, "0283"},  {8, "0337"},  {7, "0339"},  {11, "0345"}, {10, "0333"},
+        {6, "0343"},  {16, "FA27"}, {12, "1277"}, {2, "FA32"},  {4, "FA33"},  {50, "FA34"}, {15, "1523"},
+        {0, "1893"},  {1, "1897"}};
+    for (const auto &e : etichette)
+        lbl[e.first]->setText(t(e.second));
+    cmdCopiaCodFiscale->setToolTip(t("FA17"));
+    lblNome->setText(t("FA13"));
+    lblCognome->setText(t("FA14"));
+    lblGruppi->setText(t("FA31"));
+    cmdVisualizzaClienti->setText(t("0652"));
+    lblGruppoFiltro->setText(t("1835") + QStringLiteral(":"));
+    chkFormattazioneCampi->setText(t("FA39"));
+    BarraNavigazioneAnagrafica->CambiaLingua(CartellaProgramma());
+    miravexComuni->CambiaLingua(CartellaProgramma());
+    pctSuggerimentoNuovoContatto->setText(QStringLiteral("<b>%1</b><br><br>%2<br><br>%3")
+                                              .arg(t("1852").toHtmlEscaped(), t("1853").toHtmlEscaped(),
+                                                   t("1847").toHtmlEscaped()));
+    pctSuggerimentoModificaContatto->setText(
+        QStringLiteral("<b>%1</b><br><br>%2").arg(t("1854").toHtmlEscaped(), t("1847").toHtmlEscaped()));
+    pctGestisciGruppi->setText(t("FA40"));
+    cmdGestisciGruppi2->setText(t("FA40"));
+    findChild<QLabel *>(QStringLiteral("Label1"))->setText(t("1889"));
+    findChild<QLabel *>(QStringLiteral("Label4"))->setText(t("1890"));
+    tbsReferenti->setTabText(1, t("FA03"));
+    tbsReferenti->setTabText(0, t("1891"));
+    lbl[18]->setText(QStringLiteral("* ") + t("1909"));
+    cmdResettaFiltro->setToolTip(t("FP11"));
+    cmbStatoGiuridico_Click();
+}
+
+void frmAnagrafica::ImpostaLimitazioniInBaseAPermessi() {
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    BarraNavigazioneAnagrafica->setDuplicaEnabled(!p.NuovoDisabilitato);
+    BarraNavigazioneAnagrafica->setEliminaEnabled(!p.EliminaDisabilitato);
+    BarraNavigazioneAnagrafica->setModificaEnabled(!p.ModificaDisabilitato);
+    BarraNavigazioneAnagrafica->setNuovoEnabled(!p.NuovoDisabilitato);
+}
+
+void frmAnagrafica::frmActivate() {
+    BarraNavigazioneAnagrafica->setVisible(true);
+    fraAnagrafica->setVisible(true);
+    AggiornaLayoutPerNazione();
+    BarraNavigazioneAnagrafica->SetFonteDatiAttiva(fraAnagraficaCont->objectName());
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    BarraNavigazioneAnagrafica->setEliminaEnabled(!p.EliminaDisabilitato);
+    BarraNavigazioneAnagrafica->setTastiScorrimentoEnabled(true);
+    BarraNavigazioneAnagrafica->setNuovoEnabled(!p.NuovoDisabilitato);
+    VisualizzaClienti();
+    CaricaGruppiContatti();
+    if (!Testo(0).isEmpty() && !SchedaInModifica())
+        VisualizzaGruppiContatto(Testo(0));
+}
+
+// The layout follows the window through Qt's layouts; requests are coalesced
+// into one pass of the timer.
+void frmAnagrafica::frmResize() {
+    if (tmrResize->isActive())
+        return;
+    tmrResize->start();
+}
+
+void frmAnagrafica::tmrResize_Timer() {
+    if (layout())
+        layout()->activate();
+    tmrResize->setInterval(100);
+}
+
+// ---- helpers
+
+QString frmAnagrafica::Testo(int index) const {
+    QWidget *w = m_caselle.value(index);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        return p->toPlainText();
+    return {};
+}
+
+void frmAnagrafica::ImpostaTesto(int index, const QString &testo) {
+    QWidget *w = m_caselle.value(index);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(testo);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setPlainText(testo);
+}
+
+bool frmAnagrafica::SchedaInModifica() const {
+    const int s = BarraNavigazioneAnagrafica->State();
+    return s == rekalon::Inserimento || s == rekalon::Modifica;
+}
+
+QString frmAnagrafica::LetteraScelta() const {
+    for (auto it = cmdLettera.cbegin(); it != cmdLettera.cend(); ++it)
+        if (it.value()->font().bold())
+            return QString(QChar(it.key()));
+    return {};
+}
+
+FiltroContatti frmAnagrafica::FiltroCorrente() const {
+    return {txtAnagraficaTesto->text(), cmbGruppiContatti->currentText(), LetteraScelta()};
+}
+
+void frmAnagrafica::coloraCampiLegati(const QColor &c) {
+    for (const auto &f : campiScheda())
+        colora(m_caselle.value(f.first), c);
+    colora(cmbStatoGiuridico, c);
+    colora(cmbNazione, c);
+}
+
+void frmAnagrafica::AspettoModifica() {
+    coloraCampiLegati(Stato().ColoreCampoModificabile);
+    QWidget *f = QApplication::focusWidget();
+    if (f && !f->property("Tag").toString().isEmpty())
+        colora(f, Stato().ColoreCampoAttivo);
+}
+
+void frmAnagrafica::AspettoConsultazione() {
+    coloraCampiLegati(Stato().ColoreCampoConsultazione);
+    miravexComuni->hide();
+    m_caselle.value(34)->show();
+    chkFormattazioneCampi->hide();
+    MostraElenco(true, nullptr);
+}
+
+void frmAnagrafica::MostraElenco(bool elenco, QLabel *suggerimento) {
+    pctFiltroAnagrafica->setVisible(elenco);
+    SorvaneClienti->setVisible(elenco);
+    pctSuggerimentoNuovoContatto->setVisible(suggerimento == pctSuggerimentoNuovoContatto);
+    pctSuggerimentoModificaContatto->setVisible(suggerimento == pctSuggerimentoModificaContatto);
+}
+
+void frmAnagrafica::SelezionaScheda(int indice) {
+    m_tabInCorso = true;
+    tbsReferenti->setCurrentIndex(indice);
+    m_tabInCorso = false;
+    tbsReferenti_Click();
+}
+
+// ---- list and groups
+
+void frmAnagrafica::VisualizzaClienti() {
+    const SelectContatti s = SelectElencoContatti(FiltroCorrente());
+    SorvaneClienti->CambiaLingua(CartellaProgramma());
+    if (!SorvaneClienti->setRst(m_conn, s.sql, s.valori)) {
+        erroreProcedura(QStringLiteral("VisualizzaClienti"), SorvaneClienti->rst()->lastError());
+        return;
+    }
+    SorvaneClienti->rst()->setSort(1, Qt::AscendingOrder);
+    SorvaneClienti->Init_class(kTitoloProgramma);
+    struct Colonna {
+        const char *chiave;
+        int larghezza;
+    };
+    static const Colonna colonne[] = {{"1877", 2000}, {"0333", 2500}, {"0335", 1000}, {"0337", 700},  {"0339", 650},
+                                      {"0341", 1000}, {"0343", 900},  {"FA12", 1100}, {"1277", 1100}, {"1278", 1100},
+                                      {"FA34", 1200}, {"FA32", 1},    {"FA33", 1300}};
+    for (int k = 1; k <= 13; ++k) {
+        if (sorvane::clsColonna *c = SorvaneClienti->Columns(k)) {
+            c->Larghezza = colonne[k - 1].larghezza;
+            c->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[k - 1].chiave));
+        }
+    }
+    SorvaneClienti->PopulateList();
+
+    const int n = SorvaneClienti->RecordCount();
+    const bool filtrato = !txtAnagraficaTesto->text().isEmpty() || !LetteraScelta().isEmpty();
+    if ((n > 1 || (n >= 1 && filtrato)) && !SchedaInModifica()) {
+        const QString primo = SorvaneClienti->rst()->rowKey(0).toString();
+        if (primo != Testo(0))
+            BarraNavigazioneAnagrafica->MoveTo(primo);
+    }
+}
+
+void frmAnagrafica::CaricaGruppiContatti() {
+    m_aggiornaSpunte = true;
+    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
+    lstvGruppiUtenti->clear();
+    const QString scelto = cmbGruppiContatti->currentText();
+    cmbGruppiContatti->blockSignals(true);
+    cmbGruppiContatti->clear();
+    cmbGruppiContatti->addItem(QString());
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        auto *item = new QTreeWidgetItem(lstvGruppiUtenti, {Nz(rs.value(1)).toString()});
+        item->setData(0, Qt::UserRole, rs.value(0));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, m_gruppiSpuntati.contains(rs.value(0).toInt()) ? Qt::Checked : Qt::Unchecked);
+        cmbGruppiContatti->addItem(Nz(rs.value(1)).toString(), rs.value(0));
+    }
+    cmbGruppiContatti->setCurrentIndex(std::max(0, cmbGruppiContatti->findText(scelto)));
+    cmbGruppiContatti->blockSignals(false);
+    lstvGruppiUtenti->setHeaderLabels({QStringLiteral("Lista")});
+    const bool gruppi = lstvGruppiUtenti->topLevelItemCount() > 0;
+    lstvGruppiUtenti->setVisible(gruppi);
+    lblGruppi->setVisible(gruppi);
+    pctListeContatti->setVisible(!gruppi);
+    m_aggiornaSpunte = false;
+}
+
+void frmAnagrafica::TickGruppi(const QSet<int> &gruppi) {
+    m_gruppiSpuntati = gruppi;
+    m_aggiornaSpunte = true;
+    for (int i = 0; i < lstvGruppiUtenti->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lstvGruppiUtenti->topLevelItem(i);
+        item->setCheckState(0, gruppi.contains(item->data(0, Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_aggiornaSpunte = false;
+}
+
+void frmAnagrafica::VisualizzaGruppiContatto(const QString &idContatto) {
+    QSet<int> gruppi;
+    db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT IDGruppo FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        gruppi.insert(rs.value(0).toInt());
+    m_gruppiMemorizzati = gruppi;
+    TickGruppi(gruppi);
+}
+
+void frmAnagrafica::lstvGruppiUtenti_ItemCheck(QTreeWidgetItem *item) {
+    if (m_aggiornaSpunte || !item || !lstvGruppiUtenti->isVisible())
+        return;
+    const int idGruppo = item->data(0, Qt::UserRole).toInt();
+    const bool spuntato = item->checkState(0) == Qt::Checked;
+    auto ripristina = [&] {
+        m_aggiornaSpunte = true;
+        item->setCheckState(0, spuntato ? Qt::Unchecked : Qt::Checked);
+        m_aggiornaSpunte = false;
+    };
+    if (!SchedaInModifica()) {
+        ripristina(); // browsing: memberships change only while the card is edited
+        return;
+    }
+    if (BarraNavigazioneAnagrafica->State() == rekalon::Inserimento && spuntato) {
+        const int r = dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0476")) + QStringLiteral("\n") +
+                                          LeggiStringaLingua(QStringLiteral("0477")),
+                                      dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma);
+        if (r != dialogs::Yes) {
+            ripristina();
+            return;
+        }
+        m_gruppiSpuntati.insert(idGruppo);
+        BarraNavigazioneAnagrafica->Update();
+        if (SchedaInModifica()) {
+            m_gruppiSpuntati.remove(idGruppo);
+            ripristina();
+            return;
+        }
+        BarraNavigazioneAnagrafica->Edit();
+        VisualizzaGruppiContatto(Testo(0));
+        return;
+    }
+    if (spuntato)
+        m_gruppiSpuntati.insert(idGruppo);
+    else
+        m_gruppiSpuntati.remove(idGruppo);
+}
+
+void frmAnagrafica::pctGestisciGruppi_Click() {
+    frmGruppiContatti editor(m_conn, this);
+    MostraFinestraModale(editor);
+    CaricaGruppiContatti();
+    if (!Testo(0).isEmpty() && !SchedaInModifica())
+        VisualizzaGruppiContatto(Testo(0));
+}
+
+// ---- filters
+
+void frmAnagrafica::cmdVisualizzaClienti_Click() {
+    if (!isVisible())
+        return;
+    for (QPushButton *b : std::as_const(cmdLettera))
+        grassetto(b, false);
+    VisualizzaClienti();
+}
+
+void frmAnagrafica::cmdLettera_Click(int index) {
+    QPushButton *scelta = cmdLettera.value(index);
+    if (!scelta)
+        return;
+    // The letter excludes text and group; emptying them runs one query, below.
+    txtAnagraficaTesto->blockSignals(true);
+    cmbGruppiContatti->blockSignals(true);
+    txtAnagraficaTesto->clear();
+    cmbGruppiContatti->setCurrentIndex(0);
+    txtAnagraficaTesto->blockSignals(false);
+    cmbGruppiContatti->blockSignals(false);
+    const bool eraScelta = scelta->font().bold();
+    for (QPushButton *b : std::as_const(cmdLettera))
+        grassetto(b, false);
+    if (!eraScelta)
+        grassetto(scelta, true);
+    VisualizzaClienti();
+}
+
+void frmAnagrafica::cmdResettaFiltro_Click() {
+    if (dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0611")), dialogs::YesNo | dialogs::Exclamation,
+                        kTitoloProgramma) != dialogs::Yes)
+        return;
+    for (QPushButton *b : std::as_const(cmdLettera))
+        grassetto(b, false);
+    txtAnagraficaTesto->blockSignals(true);
+    cmbGruppiContatti->blockSignals(true);
+    cmbGruppiContatti->setCurrentIndex(0);
+    txtAnagraficaTesto->clear();
+    txtAnagraficaTesto->blockSignals(false);
+    cmbGruppiContatti->blockSignals(false);
+    VisualizzaClienti();
+}
+
+void frmAnagrafica::SorvaneClienti_ClickListItem(int row) {
+    if (SchedaInModifica() || !SorvaneClienti->ListView())
+        return;
+    const QModelIndex i = SorvaneClienti->ListView()->model()->index(row, 0);
+    const QString id = i.data(sorvane::TagRole).toString();
+    if (!id.isEmpty())
+        BarraNavigazioneAnagrafica->MoveTo(id);
+}
+
+QString frmAnagrafica::NomeRigaSelezionata() const {
+    QTableView *v = SorvaneClienti->ListView();
+    if (!v || !v->currentIndex().isValid())
+        return {};
+    return v->model()->index(v->currentIndex().row(), 0).data().toString().trimmed();
+}
+
+void frmAnagrafica::cmdApriSito_Click() {
+    const QString sito = Testo(3);
+    if (!sito.trimmed().isEmpty())
+        ApriConShell(this, sito);
+}
+
+// ---- jumps
+
+// Opens the section, then lists the contact's records there unless the
+// section holds a record being edited.
+void frmAnagrafica::SaltaASezione(const QString &sezione, const QString &idContatto) {
+    if (!m_principale)
+        return;
+    if (sezione == kSezioneProtocollo)
+        m_principale->ClickSuMenuProtocollo();
+    else
+        m_principale->ClickSuMenuPratiche();
+    auto *s = dynamic_cast<SezioneFiltroContatto *>(m_principale->Sezione(sezione));
+    if (s && !s->RecordInModifica())
+        s->FiltraPerContatto(NomeRigaSelezionata(), idContatto);
+}
+
+void frmAnagrafica::VisualizzaProtocolliContatto(const QString &idContatto) {
+    SaltaASezione(kSezioneProtocollo, idContatto);
+}
+
+void frmAnagrafica::VisualizzaPraticheContatto(const QString &idContatto) {
+    SaltaASezione(kSezionePratiche, idContatto);
+}
+
+// ---- save check
+
+bool frmAnagrafica::Organizzazione() const {
+    return FormaStatoGiuridico(m_conn, cmbStatoGiuridico->currentText()) == FormaGiuridica::Organizzazione;
+}
+
+DatiNuovoContatto frmAnagrafica::DatiScheda() const {
+    DatiNuovoContatto d;
+    d.StatoGiuridico = cmbStatoGiuridico->currentText();
+    d.IDStatoGiuridico = cmbStatoGiuridico->currentData();
+    d.RagioneSociale = Testo(1);
+    d.Nome = Testo(2);
+    d.Nazione = cmbNazione->currentText();
+    d.IDCountry = cmbNazione->currentData();
+    d.Indirizzo = Testo(16);
+    d.Comune = Testo(34);
+    d.CAP = Testo(30);
+    d.Provincia = Testo(26);
+    d.Frazione = Testo(33);
+    d.Telefono = Testo(32);
+    d.Fax = Testo(31);
+    d.Email = Testo(27);
+    d.PEC = Testo(54);
+    d.CodFiscale = Testo(52);
+    d.PartitaIVA = Testo(53);
+    d.Note = Testo(22);
+    return d;
+}
+
+void frmAnagrafica::AvvisaContattoSimile(const QString &esistente) {
+    MostraAvvisoContattoSimile(m_conn, this, this, esistente);
+}
+
+void frmAnagrafica::AnnullaInserimentoContatto(const QString &esistente) {
+    BarraNavigazioneAnagrafica->Annulla();
+    BarraNavigazioneAnagrafica->MoveTo(esistente);
+}
+
+void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) {
+    const QString titolo = LeggiStringaLingua(QStringLiteral("0014"));
+    auto rifiuta = [&](const char *chiave, QWidget *campo) {
+        dialogs::MsgBox(LeggiStringaLingua(QString::fromLatin1(chiave)), dialogs::OKOnly | dialogs::Exclamation, titolo);
+        campo->setFocus();
+        if (auto *c = qobject_cast<QComboBox *>(campo))
+            c->showPopup();
+        *cancel = true;
+    };
+    if (cmbStatoGiuridico->currentText().isEmpty())
+        rifiuta("0454", cmbStatoGiuridico);
+    else if (Testo(1).isEmpty())
+        rifiuta(Organizzazione() ? "0458" : "0456", m_caselle.value(1));
+    else if (cmbNazione->currentText().isEmpty())
+        rifiuta("0460", cmbNazione);
+    else if (BarraNavigazioneAnagrafica->State() == rekalon::Inserimento)
+        ImpostaTesto(0, GeneraID(m_conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
+
+    if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
+        return;
+    if (!m_avvisoDuplicatoMostrato) {
+        const QString esistente =
+            ContattoEsistente(m_conn, cmbStatoGiuridico->currentText(), Testo(1), Testo(2), Testo(34), Testo(32),
+                              Testo(31), Testo(27), Testo(54), Testo(52), Testo(53));
+        if (!esistente.isEmpty()) {
+            *cancel = true;
+            m_avvisoDuplicatoMostrato = true;
+            AvvisaContattoSimile(esistente);
+            return;
+        }
+    }
+    if (!*cancel)
+        settings::SaveSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("LastCountry"),
+                              QString::number(cmbNazione->currentIndex()));
+}
+
+// ---- nation, legal status, town
+
+namespace {
+void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
+    f.txtCasellaInserimento(33)->setVisible(v.frazione);
+    f.lbl[13]->setVisible(v.frazione);
+    f.txtCasellaInserimento(52)->setVisible(v.codiceFiscale);
+    f.lbl[2]->setVisible(v.codiceFiscale);
+    f.txtCasellaInserimento(26)->setVisible(v.provincia);
+    f.lbl[7]->setVisible(v.provincia);
+    f.cmdCopiaCodFiscale->setVisible(v.copiaCodFiscale);
+    f.miravexComuni->setVisible(v.selettoreComune);
+    f.txtCasellaInserimento(34)->setVisible(!v.selettoreComune);
+    if (v.selettoreComune)
+        f.miravexComuni->raise();
+}
+} // namespace
+
+void frmAnagrafica::PosizionaControlliItalia() {
+    mostraCampiIndirizzo(*this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !SchedaInModifica()));
+}
+
+void frmAnagrafica::PosizionaControlliEstero() {
+    mostraCampiIndirizzo(*this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Estero, true));
+}
+
+void frmAnagrafica::AggiornaLayoutPerNazione() {
+    if (DisposizionePerNazione(cmbNazione->currentText()) == DisposizioneIndirizzo::Italia)
+        PosizionaControlliItalia();
+    else
+        PosizionaControlliEstero();
+}
+
+void frmAnagrafica::cmbStatoGiuridico_Click() {
+    const bool organizzazione = Organizzazione();
+    lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) + QStringLiteral("*"));
+    lblNome->setText(organizzazione ? QString() : LeggiStringaLingua(QStringLiteral("FA13")));
+    m_caselle.value(2)->setVisible(!organizzazione);
+}
+
+void frmAnagrafica::miravexComuni_SelectedElement(const QString &idPaese) {
+    Comune c;
+    if (!LeggiComune(m_conn, idPaese, &c)) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0473")), dialogs::OKOnly | dialogs::Critical,
+                        LeggiStringaLingua(QStringLiteral("0014")));
+        return;
+    }
+    ImpostaTesto(30, c.CAP);
+    ImpostaTesto(34, c.Paese);
+    ImpostaTesto(26, c.Provincia);
+    m_caselle.value(26)->setFocus();
+    focusNextChild();
+}
+
+void frmAnagrafica::miravexComuni_DeselectElement() {
+    ImpostaTesto(34, QString());
+    m_caselle.value(30)->setFocus();
+}
+
+// ---- card boxes
+
+namespace {
+const QMap<int, CampoContatto> &campiContatto() {
+    static const QMap<int, CampoContatto> m{
+        {1, CampoContatto::Cognome},    {2, CampoContatto::Nome},          {16, CampoContatto::Indirizzo},
+        {34, CampoContatto::Comune},    {30, CampoContatto::CAP},          {26, CampoContatto::Provincia},
+        {33, CampoContatto::Frazione},  {32, CampoContatto::Telefono},     {31, CampoContatto::Fax},
+        {27, CampoContatto::Email},     {54, CampoContatto::PEC},          {52, CampoContatto::CodFiscale},
+        {53, CampoContatto::PartitaIVA}, {3, CampoContatto::SitoWeb},      {101, CampoContatto::PosizioneReferente},
+        {102, CampoContatto::CognomeReferente}, {103, CampoContatto::NomeReferente},
+        {104, CampoContatto::TelefonoReferente}, {105, CampoContatto::CellulareReferente},
+        {106, CampoContatto::EmailReferente}};
+    return m;
+}
+} // namespace
+
+void frmAnagrafica::FormattaCasella(int index) {
+    auto *e = qobject_cast<QLineEdit *>(m_caselle.value(index));
+    if (!chkFormattazioneCampi->isChecked() || !e || !campiContatto().contains(index))
+        return;
+    const Formattazione f =
+        FormattazioneCampo(PannelloContatto::Scheda, campiContatto().value(index), cmbNazione->currentText());
+    if (f == Formattazione::Nessuna)
+        return;
+    const int cursore = e->cursorPosition();
+    e->setText(Formatta(f, e->text()));
+    e->setCursorPosition(cursore);
+}
+
+void frmAnagrafica::ControllaCodice(int index) {
+    if (!bloccato(m_caselle.value(index)))
+        MostraAvvisoCodiceFiscale(campiContatto().value(index), Testo(index), cmbNazione->currentText());
+}
+
+void frmAnagrafica::CercaContattoSimile() {
+    if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
+        return;
+    const QString esistente = ContattoSimileDaAvvisare(m_conn, DatiScheda(), m_avvisoDuplicatoMostrato);
+    if (!esistente.isEmpty())
+        AvvisaContattoSimile(esistente);
+}
+
+void frmAnagrafica::cmdCopiaCodFiscale_Click() {
+    if (!bloccato(m_caselle.value(52)))
+        ImpostaTesto(52, Testo(53));
+}
+
+void frmAnagrafica::txtCasellaInserimento_DblClick(int index) {
+    if (index != 22)
+        return;
+    frmDettagliTrattativa::Contenuto c;
+    c.testo = Testo(22);
+    c.nomeCliente = (Testo(1) + QLatin1Char(' ') + Testo(2)).trimmed();
+    frmDettagliTrattativa d(QStringLiteral("frmAnagrafica"), c, this);
+    d.exec();
+}
+
+bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (watched == SorvaneClienti && event->type() == QEvent::ContextMenu) {
+        const QString id = Testo(0);
+        if (id.isEmpty() || SchedaInModifica())
+            return false;
+        QMenu menu(this);
+        menu.addAction(LeggiStringaLingua(QStringLiteral("CW01")), this, [this, id] { VisualizzaProtocolliContatto(id); });
+        menu.addAction(LeggiStringaLingua(QStringLiteral("CW02")), this, [this, id] { VisualizzaPraticheContatto(id); });
+        menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const bool campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w);
+        if (invio && campo) {
+            focusNextChild();
+            return true;
+        }
+    }
+    const int indice = m_caselle.key(w, -1);
+    if (indice < 0)
+        return FinestraSezione::eventFilter(watched, event);
+    static const QSet<int> cercaEntrando{2, 27, 31, 32, 33, 34};
+    static const QSet<int> cercaUscendo{2, 27, 31, 32, 33, 34, 52, 53, 54};
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!bloccato(w)) {
+            colora(w, Stato().ColoreCampoAttivo);
+            SelezionaTesto(w);
+            if (cercaEntrando.contains(indice))
+                QTimer::singleShot(0, this, &frmAnagrafica::CercaContattoSimile);
+        }
+        break;
+    case QEvent::FocusOut:
+        if (indice < 100 || !bloccato(w))
+            colora(w, bloccato(w) ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+        if (indice == 52 || indice == 53)
+            ControllaCodice(indice);
+        if (cercaUscendo.contains(indice))
+            QTimer::singleShot(0, this, &frmAnagrafica::CercaContattoSimile);
+        break;
+    case QEvent::MouseButtonDblClick:
+        txtCasellaInserimento_DblClick(indice);
+        break;
+    default:
+        break;
+    }
+    return FinestraSezione::eventFilter(watched, event);
+}
+
+// ---- referents
+
+void frmAnagrafica::VisualizzaReferenti(const QString &idContatto) {
+    lstvReferenti->clear();
+    for (const Referente &r : LeggiReferenti(m_conn, idContatto)) {
+        auto *item = new QTreeWidgetItem(lstvReferenti, {r.NomeCompleto(), r.Telefono, r.Cellulare, r.Email, r.Posizione});
+        item->setData(0, Qt::UserRole, r.IDReferente);
+    }
+    auto t = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
+    lstvReferenti->setHeaderLabels({t("FA14") + QLatin1Char(' ') + t("FA13"), t("FA12"), t("FA11"), t("0345"), t("FA15")});
+    const bool righe = lstvReferenti->topLevelItemCount() > 0;
+    cmd[0]->setEnabled(true);
+    cmd[1]->setEnabled(righe);
+    cmd[3]->setEnabled(righe);
+    cmd[2]->setEnabled(false);
+}
+
+void frmAnagrafica::VisualizzaReferente(const QString &idReferente) {
+    const std::optional<Referente> r = LeggiReferente(m_conn, idReferente);
+    if (!r)
+        return;
+    ImpostaTesto(100, r->IDReferente);
+    ImpostaTesto(101, r->Posizione);
+    ImpostaTesto(102, r->Cognome);
+    ImpostaTesto(103, r->Nome);
+    ImpostaTesto(104, r->Telefono);
+    ImpostaTesto(105, r->Cellulare);
+    ImpostaTesto(106, r->Email);
+}
+
+void frmAnagrafica::PulisciCaselleReferente() {
+    for (int i = 101; i <= 106; ++i)
+        ImpostaTesto(i, QString());
+}
+
+void frmAnagrafica::BloccaCaselleReferente(bool bloccate) {
+    const StatoProgramma &s = Stato();
+    for (int i = 101; i <= 106; ++i) {
+        if (auto *e = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
+            e->setReadOnly(bloccate);
+            colora(e, bloccate ? s.ColoreCampoConsultazione : s.ColoreCampoModificabile);
+        }
+    }
+}
+
+void frmAnagrafica::lstvReferenti_ItemClick(QTreeWidgetItem *item) {
+    if (item)
+        VisualizzaReferente(item->data(0, Qt::UserRole).toString());
+}
+
+void frmAnagrafica::cmd_Click(int index) {
+    auto statoPulsanti = [this](bool modifica) {
+        cmd[0]->setEnabled(!modifica);
+        cmd[1]->setEnabled(!modifica);
+        cmd[3]->setEnabled(!modifica);
+        cmd[2]->setEnabled(modifica);
+        cmd[3]->setVisible(!modifica);
+        cmd[4]->setVisible(modifica);
+        lstvReferenti->setEnabled(!modifica);
+    };
+    auto mostraPrimo = [this] {
+        if (QTreeWidgetItem *primo = lstvReferenti->topLevelItem(0)) {
+            lstvReferenti->setCurrentItem(primo);
+            VisualizzaReferente(primo->data(0, Qt::UserRole).toString());
+        }
+    };
+    const QString idContatto = Testo(0);
+    switch (index) {
+    case 2: { // save
+        if (Testo(102).trimmed().isEmpty() && Testo(103).trimmed().isEmpty()) {
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0467")), dialogs::OKOnly | dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("0014")));
+            m_caselle.value(102)->setFocus();
+            return;
+        }
+        const Referente r{QString(), Testo(101), Testo(102), Testo(103), Testo(104), Testo(105), Testo(106)};
+        if (Testo(108) == QStringLiteral("Nuovo")) {
+            const QVariant id = InserisciReferente(m_conn, idContatto, r);
+            ImpostaTesto(100, id.isValid() ? id.toString() : QString());
+        } else if (Testo(108) == QStringLiteral("Modifica")) {
+            AggiornaReferente(m_conn, Testo(100), r);
+        }
+        BloccaCaselleReferente(true);
+        VisualizzaReferenti(idContatto);
+        statoPulsanti(false);
+        cmd[1]->setEnabled(true);
+        cmd[3]->setEnabled(true);
+        ImpostaTesto(108, QString());
+        break;
+    }
+    case 3: // delete
+        if (Testo(100).isEmpty())
+            return;
+        if (dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1933")), dialogs::YesNo | dialogs::Exclamation,
+                            kTitoloProgramma) != dialogs::Yes)
+            return;
+        EliminaReferente(m_conn, Testo(100));
+        VisualizzaReferenti(idContatto);
+        PulisciCaselleReferente();
+        ImpostaTesto(100, QString());
+        mostraPrimo();
+        break;
+    case 0: // new
+        if (idContatto.isEmpty())
+            return;
+        PulisciCaselleReferente();
+        ImpostaTesto(107, idContatto);
+        BloccaCaselleReferente(false);
+        ImpostaTesto(108, QStringLiteral("Nuovo"));
+        statoPulsanti(true);
+        m_caselle.value(102)->setFocus();
+        break;
+    case 1: // modify
+        if (Testo(100).isEmpty())
+            return;
+        BloccaCaselleReferente(false);
+        ImpostaTesto(108, QStringLiteral("Modifica"));
+        statoPulsanti(true);
+        break;
+    case 4: { // cancel
+        const bool nuovo = Testo(108) == QStringLiteral("Nuovo");
+        BloccaCaselleReferente(true);
+        VisualizzaReferenti(idContatto);
+        if (nuovo)
+            mostraPrimo();
+        else if (!Testo(100).isEmpty())
+            VisualizzaReferente(Testo(100));
+        statoPulsanti(false);
+        cmd[1]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
+        cmd[3]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
+        ImpostaTesto(108, QString());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void frmAnagrafica::tbsReferenti_Click() {
+    if (tbsReferenti->currentIndex() == 0) {
+        pagineScheda->setCurrentIndex(0);
+        AggiornaLayoutPerNazione();
+        return;
+    }
+    if (SchedaInModifica()) {
+        BarraNavigazioneAnagrafica->Update();
+        if (SchedaInModifica()) {
+            SelezionaScheda(0);
+            return;
+        }
+        m_tabInCorso = true;
+        tbsReferenti->setCurrentIndex(1);
+        m_tabInCorso = false;
+    }
+    pagineScheda->setCurrentIndex(1);
+    VisualizzaReferenti(Testo(0));
+    PulisciCaselleReferente();
+    ImpostaTesto(100, QString());
+    if (QTreeWidgetItem *primo = lstvReferenti->topLevelItem(0)) {
+        lstvReferenti->setCurrentItem(primo);
+        VisualizzaReferente(primo->data(0, Qt::UserRole).toString());
+    }
+}
+
+// ---- printing
+
+void frmAnagrafica::pctStampaEtichetta_Click() {
+    Stampanti().RipristinaESalva();
+    if (MostraOpzioniStampa) {
+        MostraOpzioniStampa();
+        return;
+    }
+    frmOpzioniStampa scelta(Stampanti(), this);
+    scelta.StampaListaContatti = [this](bool anteprima) { PassaHTMLAnagraficaAStampa(anteprima); };
+    scelta.exec();
+}
+
+bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {
+    const SelectContatti s = SelectReportContatti(FiltroCorrente());
+    auto modello = std::make_shared<db::PagedQueryModel>(m_conn);
+    if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder)) {
+        erroreProcedura(QStringLiteral("PassaHTMLAnagraficaAStampa"), modello->lastError());
+        return false;
+    }
+    const int righe = modello->rowCount();
+    if (righe == 0) {
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0487")), dialogs::OKOnly | dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("0014")));
+        return false;
+    }
+    print::frmStampaReport &finestra = m_finestraReport ? *m_finestraReport : print::frmStampaReport::Istanza(Stampanti());
+    const QString societa = GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Società"));
+    print::RichiestaReport r;
+    r.chiaveTitolo = QStringLiteral("0489");
+    r.uscita = anteprima ? print::RichiestaReport::Uscita::Anteprima : print::RichiestaReport::Uscita::StampaDiretta;
+    r.finestraChiamante = this;
+    r.totaleUnita = righe;
+    r.impostaPagina = [societa](quorvel::Quorvel_ML &q) {
+        q.setIntestazione(IntestazioneReportContatti(kTitoloProgramma, societa));
+        q.setIntestazionePagina(IntestazionePaginaReportContatti());
+        q.setIntestazionePaginaInf(PiePaginaReportContatti());
+        q.setIntestazioneInf(FineReportContatti());
+        q.setSeparatorePagina(SeparatorePaginaReportContatti());
+    };
+    auto riga = std::make_shared<int>(0);
+    r.prossimaUnita = [modello, riga, righe](QString *unita) {
+        if (*riga >= righe)
+            return false;
+        *unita = UnitaReportContatto(RigaContatto::daValori(modello->rowValues((*riga)++)));
+        return true;
+    };
+    return print::EseguiReport(finestra, r) != print::EsitoReport::Annullato;
+}

@@ -1,0 +1,1124 @@
+#include "app/register/entry/PannelloProtocollo.h"
+
+#include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/dialogs/frmDettagliProtocollo.h"
+
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/database/DataAccess.h"
+#include "core/files/RecordFolders.h"
+#include "core/register/CondizioniVisibilita.h"
+#include "core/register/ProtocolLogSummary.h"
+#include "core/register/RicercaDuplicati.h"
+#include "core/register/collDestinatari.h"
+#include "core/register/collUtenti.h"
+#include "core/signin/LogOperazioni.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using vlt::rekalon::Rekalon8_ML;
+namespace dlg = vlt::dialogs;
+
+namespace {
+
+const QString kContenitore = QStringLiteral("fraProtocolloCont");
+const QString kTabella = QStringLiteral("Protocolli");
+// Separator of the lookup combos' binding texts.
+const QChar kSep(0x00B8);
+
+// Dates go into the boxes in the form the bar reads back on this desktop.
+QString oggiTesto() { return TestoDataBreve(QDate::currentDate()); }
+
+void impostaSfondo(QWidget *w, const QColor &colore) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colore);
+    w->setPalette(p);
+}
+
+bool bloccata(QWidget *w) {
+    if (auto *l = qobject_cast<QLineEdit *>(w))
+        return l->isReadOnly();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        return t->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *bar, QWidget *parent)
+    : QWidget(parent), m_conn(conn), m_bar(bar) {
+    setObjectName(kContenitore);
+    // The entry's own dialogs; callers (tests) may put others in their place.
+    m_dialogoDuplicato = [this](int id) {
+        frmDettagliProtocollo d(m_conn, nullptr, window());
+        d.VisualizzaDettagliProtocollo(id);
+        d.exec();
+        return d.SceltaFatta() != frmDettagliProtocollo::Scelta::AnnullaInserimento;
+    };
+    m_dialogoAnnullamento = [this](int id) {
+        frmAnnullaProtocollo d(m_conn, window());
+        d.VisualizzaDettagliProtocollo(id);
+        d.exec();
+        return d.MotiviAnnullamento();
+    };
+    creaControlli();
+    CambiaLingua();
+    if (!m_bar)
+        return;
+    // Direct connections: the bar waits for each handler.
+    connect(m_bar, &Rekalon8_ML::OnCurrent, this, &PannelloProtocollo::BarraNavigazioneRecord_OnCurrent);
+    connect(m_bar, &Rekalon8_ML::AfterCurrent, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent);
+    connect(m_bar, &Rekalon8_ML::AddnewEvent, this, [this](QWidget *) { BarraNavigazioneRecord_Addnew(); });
+    connect(m_bar, &Rekalon8_ML::Clone, this, [this](QWidget *) { BarraNavigazioneRecord_Clone(); });
+    connect(m_bar, &Rekalon8_ML::BeforeUpdate, this, &PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate);
+    connect(m_bar, &Rekalon8_ML::AfterInsert, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterInsert);
+    connect(m_bar, &Rekalon8_ML::AfterUpdate, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate);
+    connect(m_bar, &Rekalon8_ML::AfterAnnulla, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla);
+    connect(m_bar, &Rekalon8_ML::ValidateBeforeSave, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave, Qt::DirectConnection);
+    connect(m_bar, &Rekalon8_ML::BeforeDelConfirm, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm, Qt::DirectConnection);
+    connect(m_bar, &Rekalon8_ML::AfterDelConfirm, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm);
+    connect(m_bar, &Rekalon8_ML::AfterDelete, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterDelete);
+    m_bar->setSaveHook([this](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx, QString *errore) {
+        return scritturaProtocollo(c, ctx.table, ctx.inserting, ctx.key, errore);
+    });
+}
+
+PannelloProtocollo::~PannelloProtocollo() {
+    if (m_bar)
+        m_bar->setSaveHook({});
+}
+
+void PannelloProtocollo::creaControlli() {
+    auto *griglia = new QGridLayout(this);
+    griglia->setContentsMargins(4, 4, 4, 4);
+    auto casella = [this](int indice, const QString &colonna, bool multi = false) {
+        QWidget *w = multi ? static_cast<QWidget *>(new QPlainTextEdit(this)) : new QLineEdit(this);
+        w->setObjectName(QStringLiteral("txtCasellaInserimento_%1").arg(indice));
+        if (!colonna.isEmpty())
+            w->setProperty("Tag", colonna);
+        m_caselle.insert(indice, w);
+        return w;
+    };
+    auto combo = [this](const QString &nome, const QString &tag) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(nome);
+        c->setProperty("Tag", tag);
+        return c;
+    };
+    // Hidden boxes that carry values.
+    const QList<QPair<int, QString>> nascoste = {
+        {1, QStringLiteral("ImprontaSHA1")},    {15, QStringLiteral("IDContatto")},
+        {17, QStringLiteral("EntrataUscita")},  {20, QStringLiteral("IDProtocollo")},
+        {45, QStringLiteral("FileAssociato")},  {48, QStringLiteral("IDUtente")},
+        {49, QStringLiteral("NumProtocolloSecondario")}, {56, QStringLiteral("IDSpedizione")},
+        {57, QStringLiteral("CodiceSpedizione")}, {58, QStringLiteral("Costo")},
+        {60, QStringLiteral("IDSottoClasse")},  {61, QStringLiteral("IDClasse")},
+        {62, QStringLiteral("Collocazione")},   {63, QStringLiteral("IDTitolo")},
+        {64, QStringLiteral("DataOraReali")},   {65, QString()},
+    };
+    for (const auto &[i, col] : nascoste)
+        casella(i, col)->hide();
+    QWidget *numero = casella(35, QStringLiteral("NumProtocollo"));
+    QWidget *data = casella(3, QStringLiteral("DataProtocollo"));
+    QWidget *dataDoc = casella(12, QStringLiteral("DataDocumento"));
+    QWidget *mittente = casella(13, QStringLiteral("MittenteDestinatario"));
+    QWidget *indirizzo = casella(14, QStringLiteral("Indirizzo"));
+    QWidget *cap = casella(4, QStringLiteral("CAP"));
+    QWidget *comune = casella(5, QStringLiteral("Comune"));
+    QWidget *nazione = casella(6, QStringLiteral("Nazione"));
+    QWidget *frazione = casella(7, QStringLiteral("Frazione"));
+    QWidget *provincia = casella(9, QStringLiteral("Provincia"));
+    QWidget *note = casella(10, QStringLiteral("Note"), true);
+    QWidget *oggetto = casella(11, QStringLiteral("Oggetto"));
+    QWidget *email = casella(59, QStringLiteral("Email"));
+    QWidget *fax = casella(0, QStringLiteral("Fax"));
+    QWidget *noteAnnullamento = casella(51, QStringLiteral("NoteAnnullamento"), true);
+    QWidget *pratica = casella(66, QString());
+    pratica->hide();
+    noteAnnullamento->hide();
+
+    txtProtTitolario = new QLineEdit(this);
+    txtProtTitolario->setObjectName(QStringLiteral("txtProtTitolario"));
+    txtProtTitolario->setProperty("Tag", QStringLiteral("NumProtocolloTitolario"));
+    txtProtTitolario->setReadOnly(true);
+    txtProtTitolario->hide();
+    cmbTipiDocumento = combo(QStringLiteral("cmbTipiDocumento"),
+                             QStringLiteral("IDTipoDocumento%1TipiDocumento%1Descrizione").arg(kSep));
+    cmbTipoCorrispondenza = combo(QStringLiteral("cmbTipoCorrispondenza"),
+                                  QStringLiteral("IDTipoCorrispondenza%1TipiCorrispondenza%1Descrizione").arg(kSep));
+    cmbSettori = combo(QStringLiteral("cmbSettori"), QStringLiteral("IDSettore%1Settori%1Settore").arg(kSep));
+    cmbPratica = combo(QStringLiteral("cmbPratica"),
+                       QStringLiteral("IDPratica%1Pratiche%1Titolo%1 - %1IDPratica").arg(kSep));
+    cmbStatiProtocollo = combo(QStringLiteral("cmbStatiProtocollo"),
+                               QStringLiteral("IDStatoProtocollo%1StatoProtocollo%1StatoProtocollo").arg(kSep));
+    chkAnnullato = new QCheckBox(this);
+    chkAnnullato->setObjectName(QStringLiteral("chkAnnullato"));
+    chkAnnullato->setProperty("Tag", QStringLiteral("Annullato"));
+    chkPubblicato = new QCheckBox(this);
+    chkPubblicato->setObjectName(QStringLiteral("chkPubblicato"));
+    chkPubblicato->setProperty("Tag", QStringLiteral("Pubblicato"));
+    chkPubblicato->hide();
+    chkPresenteCopiaCartacea = new QCheckBox(this);
+    chkPresenteCopiaCartacea->setObjectName(QStringLiteral("chkPresenteCopiaCartacea"));
+    chkPresenteCopiaCartacea->setProperty("Tag", QStringLiteral("PresenteCopiaCartacea"));
+
+    auto *direzione = new QButtonGroup(this);
+    direzione->setExclusive(false); // both may be off for a new entry
+    for (int i = 0; i < 2; ++i) {
+        optEntrataUscita[i] = new QRadioButton(this);
+        optEntrataUscita[i]->setObjectName(QStringLiteral("optEntrataUscita_%1").arg(i));
+        optEntrataUscita[i]->setAutoExclusive(false);
+        direzione->addButton(optEntrataUscita[i], i);
+        connect(optEntrataUscita[i], &QRadioButton::clicked, this, [this, i](bool acceso) {
+            if (!acceso || !InModifica()) {
+                MostraDirezioneProtocollo();
+                return;
+            }
+            optEntrataUscita[1 - i]->setChecked(false);
+            impostaCasella(17, QString::number(i + 1));
+            MostraDirezioneProtocollo();
+        });
+    }
+    dtpDataProtocollo = new QDateEdit(this);
+    dtpDataProtocollo->setObjectName(QStringLiteral("dtpDataProtocollo"));
+    dtpDataProtocollo->setCalendarPopup(true);
+    dtpDataDocumento = new QDateEdit(this);
+    dtpDataDocumento->setObjectName(QStringLiteral("dtpDataDocumento"));
+    dtpDataDocumento->setCalendarPopup(true);
+    for (QDateEdit *d : {dtpDataProtocollo, dtpDataDocumento})
+        d->setDisplayFormat(FormatoDataBreve());
+    // The pickers write into their boxes only while the user types an entry.
+    connect(dtpDataProtocollo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (InModifica() && dtpDataProtocollo->hasFocus())
+            impostaCasella(3, TestoDataBreve(d));
+    });
+    connect(dtpDataDocumento, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (InModifica() && dtpDataDocumento->hasFocus())
+            impostaCasella(12, TestoDataBreve(d));
+    });
+
+    lblUtente = new QLabel(this);
+    lblUtente->setObjectName(QStringLiteral("lblUtente"));
+    lblSettore = new QLabel(this);
+    lblSettore->setObjectName(QStringLiteral("lblSettore"));
+    lblMittenteDestinatario = new QLabel(this);
+    lblMittenteDestinatario->setObjectName(QStringLiteral("lblMittenteDestinatario"));
+    lblAnnullato = new QLabel(this);
+    lblAnnullato->setObjectName(QStringLiteral("lblAnnullato"));
+    lblAnnullato->hide();
+    lblClass = new QLabel(this);
+    lblClass->setObjectName(QStringLiteral("lblClass"));
+    lblClassificazione = new QLabel(this);
+    lblClassificazione->setObjectName(QStringLiteral("lblClassificazione"));
+    lblFileAssociati = new QLabel(this);
+    lblFileAssociati->setObjectName(QStringLiteral("lblFileAssociati"));
+    listViewFiles = new QListWidget(this);
+    listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
+    listViewFiles->setMaximumHeight(90);
+
+    miravexContatti = new vlt::miravex::Miravex8_ML(this);
+    miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
+    miravexContatti->setConnection(m_conn);
+    miravexContatti->Init_class(QStringLiteral("IDContatto,Contatto,Comune"), QStringLiteral("NomeCognomeContatti"),
+                                QStringLiteral("Contatto"));
+    miravexContatti->hide();
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloProtocollo::miravexContatti_SelectedElement);
+
+    cmdAggiungiDestinatari = new QPushButton(this);
+    cmdAggiungiDestinatari->setObjectName(QStringLiteral("cmdAggiungiDestinatari"));
+    cmdAggiungiDestinatari->hide();
+    connect(cmdAggiungiDestinatari, &QPushButton::clicked, this, &PannelloProtocollo::RichiestaDestinatari);
+    cmdAnagraficaCliente = new QPushButton(this);
+    cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
+    connect(cmdAnagraficaCliente, &QPushButton::clicked, this,
+            [this] { emit RichiestaSchedaContatto(testoCasella(15)); });
+    cmdCercaClientePerFiltro = new QPushButton(this);
+    cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
+    cmdCercaClientePerFiltro->hide();
+    connect(cmdCercaClientePerFiltro, &QPushButton::clicked, this, &PannelloProtocollo::RichiestaCercaContatto);
+
+    fraNumerazioneProtocollo = new QGroupBox(this);
+    fraNumerazioneProtocollo->setObjectName(QStringLiteral("fraNumerazioneProtocollo"));
+    auto *num = new QVBoxLayout(fraNumerazioneProtocollo);
+    for (int i = 0; i < 2; ++i) {
+        optNumerazioneProtocollo[i] = new QRadioButton(fraNumerazioneProtocollo);
+        optNumerazioneProtocollo[i]->setObjectName(QStringLiteral("optNumerazioneProtocollo_%1").arg(i));
+        num->addWidget(optNumerazioneProtocollo[i]);
+    }
+    fraNumerazioneProtocollo->hide();
+
+    connect(chkAnnullato, &QCheckBox::clicked, this, &PannelloProtocollo::chkAnnullato_Click);
+
+    // Layout: labels left of their boxes, three columns of pairs.
+    int r = 0;
+    griglia->addWidget(fraNumerazioneProtocollo, r++, 0, 1, 6);
+    auto etichetta = [this](const QString &nome) {
+        auto *l = new QLabel(this);
+        l->setObjectName(nome);
+        return l;
+    };
+    auto riga = [&](std::initializer_list<std::pair<QLabel *, QWidget *>> coppie) {
+        int c = 0;
+        for (const auto &[l, w] : coppie) {
+            if (l)
+                griglia->addWidget(l, r, c);
+            griglia->addWidget(w, r, c + 1);
+            c += 2;
+        }
+        ++r;
+    };
+    auto *numeroCella = new QWidget(this);
+    auto *nl = new QHBoxLayout(numeroCella);
+    nl->setContentsMargins(0, 0, 0, 0);
+    nl->addWidget(numero);
+    nl->addWidget(txtProtTitolario);
+    auto *dataCella = new QWidget(this);
+    auto *dl = new QHBoxLayout(dataCella);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(data, 1);
+    dl->addWidget(dtpDataProtocollo);
+    auto *dataDocCella = new QWidget(this);
+    auto *ddl = new QHBoxLayout(dataDocCella);
+    ddl->setContentsMargins(0, 0, 0, 0);
+    ddl->addWidget(dataDoc, 1);
+    ddl->addWidget(dtpDataDocumento);
+    auto *versoCella = new QWidget(this);
+    auto *vl = new QHBoxLayout(versoCella);
+    vl->setContentsMargins(0, 0, 0, 0);
+    vl->addWidget(optEntrataUscita[0]);
+    vl->addWidget(optEntrataUscita[1]);
+    vl->addStretch();
+    riga({{etichetta(QStringLiteral("lblNumProtocollo")), numeroCella},
+          {etichetta(QStringLiteral("lblDataProtocollo")), dataCella},
+          {etichetta(QStringLiteral("lblEntrataUscita")), versoCella}});
+    riga({{etichetta(QStringLiteral("lblTipoCorrispondenza")), cmbTipoCorrispondenza},
+          {etichetta(QStringLiteral("lblTipoDocumento")), cmbTipiDocumento},
+          {etichetta(QStringLiteral("lblDataDocumento")), dataDocCella}});
+    auto *contattoCella = new QWidget(this);
+    auto *cl = new QHBoxLayout(contattoCella);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(mittente, 1);
+    cl->addWidget(miravexContatti, 1);
+    cl->addWidget(cmdCercaClientePerFiltro);
+    cl->addWidget(cmdAnagraficaCliente);
+    cl->addWidget(cmdAggiungiDestinatari);
+    griglia->addWidget(lblMittenteDestinatario, r, 0);
+    griglia->addWidget(contattoCella, r, 1, 1, 3);
+    griglia->addWidget(etichetta(QStringLiteral("lblEmail")), r, 4);
+    auto *emailCella = new QWidget(this);
+    auto *el = new QHBoxLayout(emailCella);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(email);
+    el->addWidget(fax);
+    fax->hide();
+    griglia->addWidget(emailCella, r++, 5);
+    riga({{etichetta(QStringLiteral("lblIndirizzo")), indirizzo},
+          {etichetta(QStringLiteral("lblCAP")), cap},
+          {etichetta(QStringLiteral("lblComune")), comune}});
+    riga({{etichetta(QStringLiteral("lblFrazione")), frazione},
+          {etichetta(QStringLiteral("lblProvincia")), provincia},
+          {etichetta(QStringLiteral("lblNazione")), nazione}});
+    griglia->addWidget(etichetta(QStringLiteral("lblOggetto")), r, 0);
+    griglia->addWidget(oggetto, r++, 1, 1, 5);
+    riga({{lblSettore, cmbSettori},
+          {etichetta(QStringLiteral("lblPratica")), cmbPratica},
+          {etichetta(QStringLiteral("lblStatoProtocollo")), cmbStatiProtocollo}});
+    griglia->addWidget(pratica, r - 1, 3);
+    griglia->addWidget(etichetta(QStringLiteral("lblNote")), r, 0);
+    griglia->addWidget(note, r, 1, 1, 3);
+    auto *annCella = new QWidget(this);
+    auto *al = new QVBoxLayout(annCella);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->addWidget(chkAnnullato);
+    al->addWidget(lblAnnullato);
+    al->addWidget(noteAnnullamento);
+    al->addWidget(chkPresenteCopiaCartacea);
+    al->addWidget(chkPubblicato);
+    griglia->addWidget(annCella, r++, 4, 1, 2);
+    static_cast<QPlainTextEdit *>(note)->setMaximumHeight(60);
+    static_cast<QPlainTextEdit *>(noteAnnullamento)->setMaximumHeight(50);
+    griglia->addWidget(lblClass, r, 0);
+    griglia->addWidget(lblClassificazione, r, 1, 1, 3);
+    griglia->addWidget(etichetta(QStringLiteral("lblUtenteCaption")), r, 4);
+    griglia->addWidget(lblUtente, r++, 5);
+    griglia->addWidget(lblFileAssociati, r, 0);
+    griglia->addWidget(listViewFiles, r++, 1, 1, 5);
+    for (int c : {1, 3, 5})
+        griglia->setColumnStretch(c, 1);
+    griglia->setRowStretch(r, 1);
+}
+
+void PannelloProtocollo::CambiaLingua() {
+    auto testo = [this](const char *nome, const QString &t, bool obbligatorio = false) {
+        if (auto *l = findChild<QLabel *>(QLatin1String(nome)))
+            l->setText(t + (obbligatorio ? QStringLiteral("*") : QString()));
+    };
+    testo("lblNumProtocollo", LeggiStringaLingua(QStringLiteral("PE01")));
+    testo("lblDataProtocollo", LeggiStringaLingua(QStringLiteral("PE02")), true);
+    testo("lblEntrataUscita", LeggiStringaLingua(QStringLiteral("PE03")), true);
+    testo("lblTipoCorrispondenza", LeggiStringaLingua(QStringLiteral("PE04")), true);
+    testo("lblTipoDocumento", LeggiStringaLingua(QStringLiteral("PE05")), true);
+    testo("lblDataDocumento", LeggiStringaLingua(QStringLiteral("PE06")));
+    testo("lblIndirizzo", LeggiStringaLingua(QStringLiteral("PE07")));
+    testo("lblCAP", LeggiStringaLingua(QStringLiteral("PE08")));
+    testo("lblComune", LeggiStringaLingua(QStringLiteral("PE09")));
+    testo("lblFrazione", LeggiStringaLingua(QStringLiteral("PE10")));
+    testo("lblProvincia", LeggiStringaLingua(QStringLiteral("PE11")));
+    testo("lblNazione", LeggiStringaLingua(QStringLiteral("PE12")));
+    testo("lblOggetto", LeggiStringaLingua(QStringLiteral("PE13")), true);
+    testo("lblPratica", LeggiStringaLingua(QStringLiteral("PE14")));
+    testo("lblStatoProtocollo", LeggiStringaLingua(QStringLiteral("PE15")));
+    testo("lblNote", LeggiStringaLingua(QStringLiteral("PE16")));
+    testo("lblEmail", LeggiStringaLingua(QStringLiteral("PE17")));
+    testo("lblUtenteCaption", LeggiStringaLingua(QStringLiteral("PE18")));
+    lblSettore->setText(LeggiStringaLingua(QStringLiteral("PE19")));
+    lblClass->setText(LeggiStringaLingua(QStringLiteral("PE20")));
+    lblAnnullato->setText(LeggiStringaLingua(QStringLiteral("PE21")));
+    chkAnnullato->setText(LeggiStringaLingua(QStringLiteral("PE22")));
+    chkPresenteCopiaCartacea->setText(LeggiStringaLingua(QStringLiteral("PE23")));
+    chkPubblicato->setText(LeggiStringaLingua(QStringLiteral("PE24")));
+    optEntrataUscita[0]->setText(LeggiStringaLingua(QStringLiteral("PE25")));
+    optEntrataUscita[1]->setText(LeggiStringaLingua(QStringLiteral("PE26")));
+    cmdAggiungiDestinatari->setText(LeggiStringaLingua(QStringLiteral("PE27")));
+    cmdAnagraficaCliente->setText(LeggiStringaLingua(QStringLiteral("PE28")));
+    cmdCercaClientePerFiltro->setText(LeggiStringaLingua(QStringLiteral("PE29")));
+    fraNumerazioneProtocollo->setTitle(LeggiStringaLingua(QStringLiteral("PE30")));
+    optNumerazioneProtocollo[0]->setText(
+        QStringLiteral("Utilizza un'unica numerazione per i protocolli in entrata o in uscita"));
+    optNumerazioneProtocollo[1]->setText(
+        QStringLiteral("Utilizza una numerazione separata per i protocolli in entrata e in uscita"));
+    lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+    MostraDirezioneProtocollo();
+}
+
+bool PannelloProtocollo::CollegaBarra() {
+    if (!m_bar)
+        return false;
+    const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
+    const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
+                                        vlt::rekalon::Filter{cond.sql, cond.values});
+    m_bar->SetFonteDatiAttiva(kContenitore);
+    ImpostaLimitazioniInBaseAPermessi();
+    // The entry shown while the source opened, now with the panel's rules.
+    BarraNavigazioneRecord_AfterCurrent();
+    if (cond.NuovoEnabled.has_value())
+        m_bar->setNuovoEnabled(*cond.NuovoEnabled && !Stato().PermessiUtente.NuovoDisabilitato);
+    return ok;
+}
+
+// --- boxes ---
+
+QString PannelloProtocollo::testoCasella(int indice) const {
+    QWidget *w = m_caselle.value(indice);
+    if (auto *l = qobject_cast<QLineEdit *>(w))
+        return l->text();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        return t->toPlainText();
+    return {};
+}
+
+void PannelloProtocollo::impostaCasella(int indice, const QString &testo) {
+    QWidget *w = m_caselle.value(indice);
+    if (auto *l = qobject_cast<QLineEdit *>(w))
+        l->setText(testo);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        t->setPlainText(testo);
+}
+
+int PannelloProtocollo::IDProtocolloCorrente() const {
+    if (InModifica() && m_bar && m_bar->State() == vlt::rekalon::Inserimento)
+        return 0;
+    return testoCasella(20).trimmed().toInt();
+}
+
+QString PannelloProtocollo::NumProtocolloCorrente() const { return testoCasella(35); }
+
+// The bar's state decides: it locks the boxes only after it has shown the
+// stored entry, so box 17 still looks editable while that entry is shown.
+bool PannelloProtocollo::InModifica() const {
+    if (m_bar)
+        return m_bar->State() == vlt::rekalon::Inserimento || m_bar->State() == vlt::rekalon::Modifica;
+    return !bloccata(m_caselle.value(17));
+}
+
+bool PannelloProtocollo::attivo() const {
+    return m_bar && m_bar->ContenitoreName().compare(kContenitore, Qt::CaseInsensitive) == 0;
+}
+
+void PannelloProtocollo::coloraCampi(const QColor &colore) {
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->property("Tag").toString().isEmpty())
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w))
+            impostaSfondo(w, colore);
+    }
+}
+
+void PannelloProtocollo::PulisciCampi() {
+    // Every bound box, so nothing of an entry the user may not see stays shown.
+    for (auto it = m_caselle.cbegin(); it != m_caselle.cend(); ++it)
+        impostaCasella(it.key(), QString());
+    for (QComboBox *c : {cmbTipoCorrispondenza, cmbTipiDocumento, cmbSettori, cmbPratica, cmbStatiProtocollo})
+        c->setCurrentIndex(-1);
+    txtProtTitolario->clear();
+    lblUtente->clear();
+    lblClassificazione->clear();
+    listViewFiles->clear();
+    optEntrataUscita[0]->setChecked(false);
+    optEntrataUscita[1]->setChecked(false);
+    if (m_bar)
+        m_bar->setEliminaEnabled(false);
+}
+
+void PannelloProtocollo::ImpostaContattoPrincipale(const ContattoProtocollo &c) {
+    impostaCasella(15, c.IDContatto);
+    impostaCasella(13, c.MittenteDestinatario);
+    impostaCasella(14, c.Indirizzo);
+    impostaCasella(4, c.CAP);
+    impostaCasella(5, c.Comune);
+    impostaCasella(7, c.Frazione);
+    impostaCasella(9, c.Provincia);
+    impostaCasella(6, c.Nazione);
+    impostaCasella(59, c.Email.trimmed());
+    impostaCasella(0, c.Fax);
+    miravexContatti->InsertInTextbox(c.MittenteDestinatario);
+}
+
+bool PannelloProtocollo::ImpostaContattoPrincipale(const QString &IDContatto) {
+    const vlt::db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT IDContatto, RagioneSociale, Nome, Indirizzo, CAP, Comune, Frazione, Provincia, "
+                       "Nazione, Email, NumeroFax FROM Contatti WHERE IDContatto = ?"),
+        {IDContatto});
+    if (!rs.isOpen() || rs.RecordCount() < 1)
+        return false;
+    const QVariantList r = rs.row(0);
+    auto t = [&](int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); };
+    ImpostaContattoPrincipale({t(0), (t(1) + QLatin1Char(' ') + t(2)).trimmed(), t(3), t(4), t(5), t(6), t(7), t(8),
+                               t(9), t(10)});
+    return true;
+}
+
+void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) {
+    if (InModifica())
+        ImpostaContattoPrincipale(chiave);
+}
+
+void PannelloProtocollo::ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse,
+                                                const QString &IDSottoClasse, const QString &collocazione) {
+    impostaCasella(63, IDTitolo);
+    impostaCasella(61, IDClasse);
+    impostaCasella(60, IDSottoClasse);
+    impostaCasella(62, collocazione);
+    lblClassificazione->setText(collocazione);
+}
+
+void PannelloProtocollo::MostraSceltaNumerazione(bool mostra) { fraNumerazioneProtocollo->setVisible(mostra); }
+
+// --- rights and showing an entry ---
+
+void PannelloProtocollo::ImpostaLimitazioniInBaseAPermessi() {
+    if (!m_bar)
+        return;
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    m_bar->setDuplicaEnabled(!p.NuovoDisabilitato);
+    m_bar->setEliminaEnabled(!p.EliminaDisabilitato);
+    m_bar->setModificaEnabled(!p.ModificaDisabilitato);
+    m_bar->setNuovoEnabled(!p.NuovoDisabilitato);
+    const QString utente = testoCasella(48).trimmed();
+    if (p.VisualizzaSoloPropri && !utente.isEmpty() && utente.toInt() != Stato().IDUtenteCorrente) {
+        PulisciCampi();
+        m_bar->setDuplicaEnabled(false);
+        m_bar->setEliminaEnabled(false);
+        m_bar->setModificaEnabled(false);
+    }
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_OnCurrent() {
+    if (!attivo())
+        return;
+    // Other users' entries are told apart by key, not by the name shown.
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    if (p.VisualizzaSoloPropri) {
+        const int utente = testoCasella(48).trimmed().toInt();
+        if (utente != Stato().IDUtenteCorrente &&
+            !VerificaProtocolloNotificato(m_conn, testoCasella(20).toInt(), Stato().IDUtenteCorrente)) {
+            PulisciCampi();
+            m_bar->setDuplicaEnabled(false);
+            m_bar->setEliminaEnabled(false);
+            m_bar->setModificaEnabled(false);
+        } else {
+            m_bar->setDuplicaEnabled(!p.NuovoDisabilitato);
+            m_bar->setEliminaEnabled(!p.EliminaDisabilitato);
+            m_bar->setModificaEnabled(!p.ModificaDisabilitato);
+            m_bar->setNuovoEnabled(!p.NuovoDisabilitato);
+        }
+    }
+}
+
+void PannelloProtocollo::mostraFile() {
+    listViewFiles->clear();
+    const QString chiave = testoCasella(20).trimmed();
+    QString cartella;
+    if (!Stato().CartellaTemp.isEmpty() && ChiaveCartellaValida(chiave))
+        cartella = Stato().CartellaTemp + QLatin1Char('/') + chiave;
+    else if (!testoCasella(45).trimmed().isEmpty() && ChiaveCartellaValida(testoCasella(45).trimmed()))
+        cartella = Stato().CartellaDocumenti + QLatin1Char('/') + testoCasella(45).trimmed();
+    Stato().CartellaLavoroProtocollo = cartella;
+    if (cartella.isEmpty())
+        return;
+    const QDir d(cartella);
+    for (const QString &n : d.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        listViewFiles->addItem(n);
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
+    if (!attivo())
+        return;
+    Stato().CartellaTemp.clear();
+    BarraNavigazioneRecord_OnCurrent();
+    lblSettore->setText(cmbSettori->currentText().isEmpty() ? LeggiStringaLingua(QStringLiteral("PE19")) : cmbSettori->currentText());
+    const QString utente = testoCasella(48).trimmed();
+    lblUtente->setText(utente.isEmpty() ? QString()
+                                        : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
+                                                     QStringLiteral("IDUtente = ?"), {utente.toInt()}))
+                                              .toString());
+    // Only the year's last entry may be deleted.
+    const int id = testoCasella(20).trimmed().toInt();
+    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(3)))
+        m_bar->setEliminaEnabled(!Stato().PermessiUtente.EliminaDisabilitato && !testoCasella(35).isEmpty());
+    else
+        m_bar->setEliminaEnabled(false);
+    const bool annullato = chkAnnullato->isChecked();
+    chkAnnullato->setVisible(false);
+    lblAnnullato->setVisible(annullato);
+    m_caselle.value(51)->setVisible(annullato);
+    if (annullato) {
+        m_bar->setModificaEnabled(false);
+        m_bar->setDuplicaEnabled(false);
+    }
+    txtProtTitolario->setVisible(!txtProtTitolario->text().isEmpty());
+    m_caselle.value(35)->setVisible(txtProtTitolario->text().isEmpty());
+    lblClassificazione->setText(testoCasella(62));
+    const bool classificato = !testoCasella(62).isEmpty();
+    lblClass->setVisible(classificato);
+    lblClassificazione->setVisible(classificato);
+    AbilitaComandiFileProtocollo(false);
+    // A stored entry is shown for browsing (the bar may still report the
+    // save it has just finished); starting an edit shows the editor again.
+    cmdAggiungiDestinatari->hide();
+    mostraDirezione(true);
+    mostraFile();
+}
+
+void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
+    listViewFiles->setAcceptDrops(modifica);
+    if (!modifica)
+        lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+}
+
+void PannelloProtocollo::MostraDirezioneProtocollo() { mostraDirezione(!InModifica()); }
+
+void PannelloProtocollo::mostraDirezione(bool browse) {
+    const QString verso = testoCasella(17).trimmed();
+    if (verso == QLatin1String("1")) {
+        optEntrataUscita[0]->setChecked(true);
+        optEntrataUscita[1]->setChecked(false);
+        optEntrataUscita[0]->setEnabled(true);
+        optEntrataUscita[1]->setEnabled(!browse && m_bar && m_bar->State() == vlt::rekalon::Inserimento);
+        lblMittenteDestinatario->setText(LeggiStringaLingua(QStringLiteral("0331")) + QStringLiteral("*"));
+        if (!browse)
+            cmdAggiungiDestinatari->show();
+    } else if (verso == QLatin1String("2")) {
+        optEntrataUscita[1]->setChecked(true);
+        optEntrataUscita[0]->setChecked(false);
+        optEntrataUscita[0]->setEnabled(!browse && m_bar && m_bar->State() == vlt::rekalon::Inserimento);
+        optEntrataUscita[1]->setEnabled(true);
+        lblMittenteDestinatario->setText(LeggiStringaLingua(QStringLiteral("0332")) + QStringLiteral("*"));
+        cmdAggiungiDestinatari->setVisible(!browse);
+    } else {
+        optEntrataUscita[0]->setChecked(false);
+        optEntrataUscita[1]->setChecked(false);
+        lblMittenteDestinatario->setText(LeggiStringaLingua(QStringLiteral("0640")) + QStringLiteral("*"));
+    }
+}
+
+// --- new entry, duplicate, edit ---
+
+void PannelloProtocollo::preparaNuovo(bool copia) {
+    coloraCampi(Stato().ColoreCampoModificabile);
+    m_duplicatoVerificato = false;
+    const QString chiave =
+        QString::number(GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
+    impostaCasella(20, chiave);
+    impostaCasella(35, QString());
+    for (int i : {35, 1})
+        if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
+            l->setReadOnly(true);
+            impostaSfondo(l, Stato().ColoreCampoConsultazione);
+        }
+    txtProtTitolario->clear();
+    txtProtTitolario->hide();
+    m_caselle.value(35)->show();
+    impostaCasella(3, oggiTesto());
+    dtpDataProtocollo->setDate(QDate::currentDate());
+    impostaCasella(48, QString::number(Stato().IDUtenteCorrente));
+    lblUtente->setText(Stato().UserIDCorrente);
+    m_caselle.value(13)->hide();
+    miravexContatti->show();
+    miravexContatti->InsertInTextbox(copia ? testoCasella(13) : QString());
+    cmdCercaClientePerFiltro->show();
+    cmdCercaClientePerFiltro->setEnabled(true);
+    cmdAnagraficaCliente->hide();
+    for (QRadioButton *o : optEntrataUscita)
+        o->setEnabled(true);
+    Stato().CartellaTemp = TempDirectory();
+    PreparaCartellaLavoro(chiave);
+    AbilitaComandiFileProtocollo(true);
+    mostraFile();
+    emit ModalitaCambiata(true);
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
+    if (!attivo())
+        return;
+    preparaNuovo(false);
+    impostaCasella(17, QString());
+    optEntrataUscita[0]->setChecked(false);
+    optEntrataUscita[1]->setChecked(false);
+    dtpDataDocumento->setDate(QDate::currentDate());
+    chkAnnullato->hide();
+    m_caselle.value(51)->hide();
+    lblAnnullato->hide();
+    lblClass->hide();
+    lblClassificazione->hide();
+    // The very first entry of the office chooses how entries are numbered.
+    fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
+    // One sector: taken without asking.
+    if (cmbSettori->count() == 1)
+        cmbSettori->setCurrentIndex(0);
+    MostraDirezioneProtocollo();
+    cmbTipoCorrispondenza->setFocus();
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_Clone() {
+    if (!attivo())
+        return;
+    // The bar raises it once or twice: the copy looks the same either way.
+    if (m_bar->State() != vlt::rekalon::Inserimento || m_fonteClonata == 0)
+        m_fonteClonata = testoCasella(20).trimmed().toInt();
+    preparaNuovo(true);
+    impostaCasella(45, QString());
+    impostaCasella(1, QString());
+    // A copy was never cancelled, published, sent or delivered.
+    chkAnnullato->setChecked(false);
+    chkPubblicato->setChecked(false);
+    impostaCasella(51, QString());
+    impostaCasella(56, QString());
+    impostaCasella(57, QString());
+    impostaCasella(58, QString());
+    impostaCasella(64, QString());
+    cmbStatiProtocollo->setCurrentIndex(-1);
+    MostraDirezioneProtocollo();
+    // The source's further recipients wait as pending rows of the copy.
+    if (auto dest = Stato().DestinatariProtocollo) {
+        dest->RemoveAll();
+        const vlt::db::Recordset rs = m_conn.query(
+            QStringLiteral("SELECT IDContatto, MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
+                           "Nazione, Email, PEC, Fax FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
+            {m_fonteClonata});
+        for (int i = 0; rs.isOpen() && i < rs.RecordCount(); ++i) {
+            const QVariantList r = rs.row(i);
+            auto t = [&](int k) { return r.value(k).isNull() ? QString() : r.value(k).toString(); };
+            dest->Add(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10));
+        }
+    }
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
+    if (!attivo())
+        return;
+    coloraCampi(Stato().ColoreCampoModificabile);
+    for (int i : {35, 1})
+        if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
+            l->setReadOnly(true);
+            impostaSfondo(l, Stato().ColoreCampoConsultazione);
+        }
+    miravexContatti->InsertInTextbox(testoCasella(13));
+    miravexContatti->show();
+    m_caselle.value(13)->hide();
+    cmdCercaClientePerFiltro->show();
+    cmdCercaClientePerFiltro->setEnabled(true);
+    cmdAnagraficaCliente->hide();
+    for (QRadioButton *o : optEntrataUscita)
+        o->setEnabled(true);
+    cmdAggiungiDestinatari->show();
+    if (NumerazioneSeparataEntrataUscita)
+        MostraDirezioneProtocollo();
+    if (testoCasella(45).trimmed().isEmpty()) {
+        Stato().CartellaTemp = TempDirectory();
+        PreparaCartellaLavoro(testoCasella(20).trimmed());
+        mostraFile();
+    }
+    AbilitaComandiFileProtocollo(true);
+    m_dataInModifica = testoCasella(3);
+    m_precedente.clear();
+    m_successivo.clear();
+    if (!m_nonSequenziale) {
+        DataProtocolliPrecedenteESuccessivo(m_conn, testoCasella(35).toInt(), m_dataInModifica, serie());
+        m_precedente = DataProtocolloPrecedente;
+        m_successivo = DataProtocolloSuccessivo;
+    }
+    chkAnnullato->setVisible(!chkAnnullato->isChecked());
+    emit ModalitaCambiata(true);
+}
+
+void PannelloProtocollo::modalitaBrowse() {
+    coloraCampi(Stato().ColoreCampoConsultazione);
+    miravexContatti->hide();
+    m_caselle.value(13)->show();
+    cmdCercaClientePerFiltro->hide();
+    cmdCercaClientePerFiltro->setEnabled(false);
+    cmdAnagraficaCliente->show();
+    mostraDirezione(true);
+    AbilitaComandiFileProtocollo(false);
+    fraNumerazioneProtocollo->hide();
+    cmdAggiungiDestinatari->hide();
+    emit ModalitaCambiata(false);
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
+    if (!attivo())
+        return;
+    modalitaBrowse();
+    if (Stato().DestinatariProtocollo)
+        Stato().DestinatariProtocollo->RemoveAll();
+    if (Stato().UtentiDaSegnalare)
+        Stato().UtentiDaSegnalare->RemoveAll();
+    m_fonteClonata = 0;
+}
+
+// --- save ---
+
+BozzaProtocollo PannelloProtocollo::bozza() const {
+    BozzaProtocollo b;
+    b.DataProtocollo = testoCasella(3);
+    b.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
+    b.TipoDocumento = cmbTipiDocumento->currentText();
+    b.DataDocumento = testoCasella(12);
+    b.EntrataUscita = testoCasella(17);
+    b.Oggetto = testoCasella(11);
+    b.MittenteDestinatario = testoCasella(13);
+    b.Email = testoCasella(59);
+    b.IDTitolo = testoCasella(63);
+    b.IDClasse = testoCasella(61);
+    b.IDSottoClasse = testoCasella(60);
+    b.NumeroDocumenti = listViewFiles->count();
+    return b;
+}
+
+SerieProtocollo PannelloProtocollo::serie() const {
+    return {testoCasella(17).trimmed().toInt(), cmbSettori->currentData().toInt()};
+}
+
+void PannelloProtocollo::spostaFocus(CampoProtocollo campo) {
+    using C = CampoProtocollo;
+    switch (campo) {
+    case C::DataProtocollo: m_caselle.value(3)->setFocus(); break;
+    case C::TipoCorrispondenza:
+        cmbTipoCorrispondenza->setFocus();
+        cmbTipoCorrispondenza->showPopup();
+        break;
+    case C::TipiDocumento:
+        cmbTipiDocumento->setFocus();
+        cmbTipiDocumento->showPopup();
+        break;
+    case C::DataDocumento: m_caselle.value(12)->setFocus(); break;
+    case C::EntrataUscita: optEntrataUscita[0]->setFocus(); break;
+    case C::Oggetto: m_caselle.value(11)->setFocus(); break;
+    case C::MittenteDestinatario: miravexContatti->setFocus(); break;
+    case C::Email: m_caselle.value(59)->setFocus(); break;
+    case C::FileAssociati:
+    case C::Nessuno:
+    case C::Titolario: break;
+    }
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel) {
+    if (!attivo())
+        return;
+    dlg::ParentWindowScope finestra(window());
+    impostaCasella(59, testoCasella(59).trimmed());
+    // The one-time numbering choice, stored at once.
+    if (fraNumerazioneProtocollo->isVisibleTo(this)) {
+        if (!optNumerazioneProtocollo[0]->isChecked() && !optNumerazioneProtocollo[1]->isChecked()) {
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1169")), dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+            *cancel = true;
+            return;
+        }
+        const bool separata = optNumerazioneProtocollo[1]->isChecked();
+        UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoEntrataUscita"),
+                    separata ? 1 : 0, QStringLiteral("1 = 1"), {});
+        NumerazioneSeparataEntrataUscita = separata;
+        AllineaNumerazione(m_conn);
+    }
+    RegoleSalvataggio regole = m_regole;
+    regole.TitolarioVisibile = m_titolarioVisibile;
+    const RifiutoProtocollo rifiuto = ControllaCampiObbligatori(bozza(), regole);
+    if (rifiuto.rifiutato()) {
+        dlg::MsgBox(LeggiStringaLingua(rifiuto.chiave), dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        spostaFocus(rifiuto.campo);
+        *cancel = true;
+        return;
+    }
+    const int stato = m_bar->State();
+    if (stato == vlt::rekalon::Inserimento) {
+        if (!m_duplicatoVerificato && !testoCasella(15).isEmpty() && !cmbTipiDocumento->currentText().isEmpty() &&
+            !testoCasella(11).isEmpty() && !testoCasella(17).isEmpty()) {
+            const int esistente = ProtocolloEsistente(m_conn, testoCasella(15), cmbTipiDocumento->currentText(),
+                                                      testoCasella(11), testoCasella(17), testoCasella(12));
+            m_duplicatoVerificato = true;
+            if (esistente != 0 && m_dialogoDuplicato && !m_dialogoDuplicato(esistente)) {
+                // The user chose the stored entry: drop this one and show it.
+                *cancel = true;
+                Stato().CartellaTemp.clear();
+                m_bar->Annulla();
+                m_bar->MoveTo(QString::number(esistente));
+                return;
+            }
+        }
+        m_duplicatoVerificato = true;
+        // Key and number are previews here: the save takes them again while
+        // it holds the write lock.
+        impostaCasella(20, QString::number(
+                               GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong()));
+        const QDateTime data = LeggiDataOraTesto(testoCasella(3).trimmed());
+        impostaCasella(35, QString::number(GeneraProgressivoProtocollo(m_conn, data, serie())));
+        impostaCasella(64, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const QString ordine = ControllaDataNuovoProtocollo(m_conn, testoCasella(3), serie(), m_nonSequenziale);
+        if (!ordine.isEmpty()) {
+            dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+            m_caselle.value(3)->setFocus();
+            *cancel = true;
+            return;
+        }
+    } else if (stato == vlt::rekalon::Modifica) {
+        const QString ordine = ControllaDataProtocolloModificato(testoCasella(3), m_precedente, m_successivo,
+                                                                 m_dataInModifica, m_nonSequenziale);
+        if (!ordine.isEmpty()) {
+            dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+            *cancel = true;
+            return;
+        }
+    }
+    // The documents move after the commit; a folder already holding files is
+    // refused now, before anything is written.
+    const QString chiave = testoCasella(20).trimmed();
+    if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty()) {
+        const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
+        if (!ChiaveCartellaValida(chiave) ||
+            (destinazione.exists() && !destinazione.entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty())) {
+            QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1405")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1406"));
+            t.replace(QStringLiteral("[C]"), destinazione.path());
+            dlg::MsgBox(t, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")));
+            *cancel = true;
+            return;
+        }
+    }
+    if (stato == vlt::rekalon::Modifica) {
+        ValoriProtocollo v;
+        v.IDProtocollo = chiave.toInt();
+        v.NumProtocollo = testoCasella(35);
+        v.DataProtocollo = testoCasella(3);
+        v.EntrataUscita = testoCasella(17);
+        v.DataDocumento = testoCasella(12);
+        v.Oggetto = testoCasella(11);
+        v.Note = testoCasella(10);
+        v.MittenteDestinatario = testoCasella(13);
+        v.Indirizzo = testoCasella(14);
+        v.Comune = testoCasella(5);
+        v.CAP = testoCasella(4);
+        v.Provincia = testoCasella(9);
+        v.Frazione = testoCasella(7);
+        v.Nazione = testoCasella(6);
+        v.Email = testoCasella(59);
+        v.NumProtocolloSecondario = testoCasella(49);
+        v.NoteAnnullamento = testoCasella(51);
+        v.IDTitolo = testoCasella(63);
+        v.IDClasse = testoCasella(61);
+        v.IDSottoClasse = testoCasella(60);
+        v.Collocazione = testoCasella(62);
+        v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
+        v.TipoDocumento = cmbTipiDocumento->currentText();
+        v.Settore = cmbSettori->currentText();
+        v.Pratica = cmbPratica->currentText();
+        m_logInSospeso = RilevaEMemorizzaModificheProtocollo(m_conn, v.IDProtocollo, v);
+    }
+}
+
+bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QString &tabella, bool inserimento,
+                                             const QVariant &chiave, QString *errore) {
+    if (tabella.compare(kTabella, Qt::CaseInsensitive) != 0)
+        return true;
+    const int id = chiave.toInt();
+    if (!inserimento)
+        return !m_scritturaDestinatari || m_scritturaDestinatari(c, id, errore);
+    ScrittureNuovoProtocollo s;
+    s.destinatari = m_scritturaDestinatari;
+    s.IDUtenteSegnalante = Stato().IDUtenteCorrente;
+    if (auto utenti = Stato().UtentiDaSegnalare)
+        for (int i = 1; i <= utenti->Count(); ++i)
+            if (const auto u = utenti->Item(i))
+                s.utentiDaSegnalare.append({u->IDUtente, u->DataAvviso});
+    m_numeroAssegnato = 0;
+    return CompletaNuovoProtocollo(c, id, s, &m_numeroAssegnato, errore);
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
+    if (!attivo())
+        return;
+    // The number given under the lock replaces the preview.
+    if (m_numeroAssegnato > 0)
+        impostaCasella(35, QString::number(m_numeroAssegnato));
+    const QString chiave = testoCasella(20).trimmed();
+    QStringList documenti;
+    for (int i = 0; i < listViewFiles->count(); ++i)
+        documenti << listViewFiles->item(i)->text();
+    if (!documenti.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
+        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave, QStringLiteral("IDProtocollo = ?"),
+                    {chiave.toInt()});
+    modalitaBrowse();
+    Stato().CartellaTemp.clear();
+    if (Stato().DestinatariProtocollo)
+        Stato().DestinatariProtocollo->RemoveAll();
+    if (Stato().UtentiDaSegnalare)
+        Stato().UtentiDaSegnalare->RemoveAll();
+    MemorizzaOperazione(m_conn, RigaLogNuovoProtocollo(testoCasella(17), testoCasella(3), testoCasella(35), documenti),
+                        chiave.toInt(), 0);
+    m_fonteClonata = 0;
+    emit RegistroDaAggiornare();
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
+    if (!attivo())
+        return;
+    const QString chiave = testoCasella(20).trimmed();
+    if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty() && !Stato().CartellaTemp.isEmpty() &&
+        SalvaCartellaLavoroProtocollo(chiave))
+        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave, QStringLiteral("IDProtocollo = ?"),
+                    {chiave.toInt()});
+    if (m_bar)
+        m_bar->UpdateCombo();
+    modalitaBrowse();
+    if (Stato().DestinatariProtocollo)
+        Stato().DestinatariProtocollo->RemoveAll();
+    m_logInSospeso.Memorizza(m_conn);
+    m_logInSospeso = {};
+    emit RegistroDaAggiornare();
+}
+
+// --- delete ---
+
+void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
+    if (!attivo())
+        return;
+    dlg::ParentWindowScope finestra(window());
+    const int id = testoCasella(20).trimmed().toInt();
+    if (!ProtocolloEliminabile(m_conn, id, testoCasella(3))) {
+        *cancel = true;
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1354")), dlg::OKOnly | dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014")));
+        return;
+    }
+    if (ProtocolloHaNotifiche(m_conn, id) &&
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1356")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1357")), dlg::YesNo | dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes) {
+        *cancel = true;
+        return;
+    }
+    ValoriProtocollo v;
+    v.IDProtocollo = id;
+    v.NumProtocollo = testoCasella(35);
+    v.DataProtocollo = testoCasella(3);
+    v.EntrataUscita = testoCasella(17);
+    v.Oggetto = testoCasella(11);
+    v.MittenteDestinatario = testoCasella(13);
+    v.TipoDocumento = cmbTipiDocumento->currentText();
+    v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
+    m_logEliminazione = SalvaDatiProtocolloInLog(v);
+    QString errore;
+    vlt::db::WriteTransaction tx(m_conn);
+    if (!tx.active() || !EliminaCollegamentiProtocollo(m_conn, id, &errore) || !tx.commit()) {
+        *cancel = true;
+        m_logEliminazione = {};
+        dlg::MsgBox(errore.isEmpty() ? m_conn.lastError() : errore, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")));
+    }
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm() {
+    if (!attivo())
+        return;
+    // The row is gone: its documents follow, and the log says so.
+    const QString chiave = testoCasella(20).trimmed();
+    if (ChiaveCartellaValida(chiave))
+        EliminaFileProtocollo(chiave);
+    m_logEliminazione.Memorizza(m_conn);
+    m_logEliminazione = {};
+}
+
+void PannelloProtocollo::BarraNavigazioneRecord_AfterDelete() {
+    if (!attivo())
+        return;
+    emit RegistroDaAggiornare();
+    m_bar->setEliminaEnabled(false);
+    const int id = testoCasella(20).trimmed().toInt();
+    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(3)))
+        m_bar->setEliminaEnabled(!Stato().PermessiUtente.EliminaDisabilitato);
+    txtProtTitolario->setVisible(!txtProtTitolario->text().isEmpty());
+}
+
+// --- annulling ---
+
+void PannelloProtocollo::chkAnnullato_Click() {
+    if (!chkAnnullato->isEnabled() || !InModifica() || !chkAnnullato->isChecked())
+        return;
+    dlg::ParentWindowScope finestra(window());
+    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1411")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1412")), dlg::YesNo | dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014")).toUpper()) != dlg::Yes) {
+        chkAnnullato->setChecked(false);
+        return;
+    }
+    const QString motivo =
+        m_dialogoAnnullamento ? m_dialogoAnnullamento(testoCasella(20).trimmed().toInt()).trimmed() : QString();
+    if (motivo.isEmpty()) {
+        chkAnnullato->setChecked(false);
+        return;
+    }
+    impostaCasella(51, NotaAnnullamento(motivo, QDate::currentDate(), Stato().UserIDCorrente));
+    if (auto *t = qobject_cast<QPlainTextEdit *>(m_caselle.value(51)))
+        t->setReadOnly(true);
+    m_caselle.value(51)->show();
+    chkAnnullato->hide();
+    lblAnnullato->show();
+}

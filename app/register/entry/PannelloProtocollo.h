@@ -1,0 +1,187 @@
+#pragma once
+// The entry side of the register window: the panel fraProtocolloCont whose
+// boxes the window's navigation bar binds to one row of Protocolli, and the
+// handlers that run when the bar starts, saves, edits, cancels, duplicates or
+// deletes an entry. The window hosts it and talks to it only through the
+// members below; other windows never write into its controls.
+
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/LogRows.h"
+#include "core/register/RegoleProtocollo.h"
+#include "platform/db/Connection.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QGroupBox;
+
+namespace vlt::miravex {
+class Miravex8_ML;
+}
+
+// The main contact of an entry as a contact window hands it over.
+struct ContattoProtocollo {
+    QString IDContatto;
+    QString MittenteDestinatario;
+    QString Indirizzo;
+    QString CAP;
+    QString Comune;
+    QString Frazione;
+    QString Provincia;
+    QString Nazione;
+    QString Email;
+    QString Fax;
+};
+
+class PannelloProtocollo : public QWidget {
+    Q_OBJECT
+public:
+    // The window's bar; the panel connects to its events and owns its save hook.
+    PannelloProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *bar, QWidget *parent = nullptr);
+    ~PannelloProtocollo() override;
+
+    // Makes the panel the bar's data source for Protocolli (the window's
+    // load), restricted by the signed-in user's visibility condition.
+    bool CollegaBarra();
+
+    // --- what the window and other windows may use ---
+    int IDProtocolloCorrente() const; // 0 while none is shown
+    QString NumProtocolloCorrente() const;
+    bool InModifica() const; // the bar is inserting or editing
+    // Fills the main contact of the entry being typed (contact search, new contact).
+    void ImpostaContattoPrincipale(const ContattoProtocollo &c);
+    // Reads the contact by key and fills it in; false when there is none.
+    bool ImpostaContattoPrincipale(const QString &IDContatto);
+    // The classification chosen in the filing-scheme tree.
+    void ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse, const QString &IDSottoClasse,
+                                const QString &collocazione);
+    // The options the save reads.
+    void ImpostaRegole(const RegoleSalvataggio &r) { m_regole = r; }
+    void ImpostaDataProtocolloNonSequenziale(bool v) { m_nonSequenziale = v; }
+    // Shows the one-time numbering choice (the register holds no entry yet).
+    void MostraSceltaNumerazione(bool mostra);
+
+    // Writes the pending recipients of an entry inside the save's transaction
+    // (the recipients editor); false with a reason rolls the save back.
+    using ScritturaDestinatari = std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
+    void ImpostaScritturaDestinatari(ScritturaDestinatari f) { m_scritturaDestinatari = std::move(f); }
+
+    // The dialogs of the entry (frmDettagliProtocollo, frmAnnullaProtocollo
+    // unless replaced): the possible-duplicate summary (true: go on with the
+    // insertion, false: drop it and show the stored entry) and the
+    // cancellation reason (empty: not cancelled).
+    using DialogoDuplicato = std::function<bool(int IDProtocolloEsistente)>;
+    using DialogoAnnullamento = std::function<QString(int IDProtocollo)>;
+    void ImpostaDialogoDuplicato(DialogoDuplicato f) { m_dialogoDuplicato = std::move(f); }
+    void ImpostaDialogoAnnullamento(DialogoAnnullamento f) { m_dialogoAnnullamento = std::move(f); }
+
+    void ImpostaLimitazioniInBaseAPermessi();
+    void PulisciCampi();
+    void CambiaLingua();
+
+    // --- controls, named as the window knows them (tests read them) ---
+    QWidget *txtCasellaInserimento(int indice) const { return m_caselle.value(indice); }
+    QString testoCasella(int indice) const;
+    void impostaCasella(int indice, const QString &testo);
+    QComboBox *cmbTipiDocumento = nullptr;
+    QComboBox *cmbTipoCorrispondenza = nullptr;
+    QComboBox *cmbSettori = nullptr;
+    QComboBox *cmbPratica = nullptr;
+    QComboBox *cmbStatiProtocollo = nullptr;
+    QCheckBox *chkAnnullato = nullptr;
+    QCheckBox *chkPubblicato = nullptr;
+    QCheckBox *chkPresenteCopiaCartacea = nullptr;
+    QRadioButton *optEntrataUscita[2] = {nullptr, nullptr};
+    QDateEdit *dtpDataProtocollo = nullptr;
+    QDateEdit *dtpDataDocumento = nullptr;
+    QLineEdit *txtProtTitolario = nullptr;
+    QLabel *lblUtente = nullptr;
+    QLabel *lblSettore = nullptr;
+    QLabel *lblMittenteDestinatario = nullptr;
+    QLabel *lblAnnullato = nullptr;
+    QLabel *lblClass = nullptr;
+    QLabel *lblClassificazione = nullptr;
+    QLabel *lblFileAssociati = nullptr;
+    QListWidget *listViewFiles = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
+    QPushButton *cmdAggiungiDestinatari = nullptr;
+    QPushButton *cmdAnagraficaCliente = nullptr;
+    QPushButton *cmdCercaClientePerFiltro = nullptr;
+    QGroupBox *fraNumerazioneProtocollo = nullptr;
+    QRadioButton *optNumerazioneProtocollo[2] = {nullptr, nullptr};
+
+    // Handlers of the bar's events (public so the exit sequence can validate).
+    void BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel);
+
+signals:
+    // The register must be read again (after a save or a deletion).
+    void RegistroDaAggiornare();
+    // The panel went from browsing to typing or back: the window hides or
+    // shows its register side.
+    void ModalitaCambiata(bool inModifica);
+    // The user asked for the recipients editor, the contact search, the
+    // contact's card.
+    void RichiestaDestinatari();
+    void RichiestaCercaContatto();
+    void RichiestaSchedaContatto(const QString &IDContatto);
+
+private:
+    void creaControlli();
+    bool attivo() const;
+    vlt::rekalon::Rekalon8_ML *bar() const { return m_bar; }
+    void coloraCampi(const QColor &colore);
+    void AbilitaComandiFileProtocollo(bool modifica);
+    void MostraDirezioneProtocollo();
+    void mostraDirezione(bool browse);
+    void mostraFile();
+    BozzaProtocollo bozza() const;
+    SerieProtocollo serie() const;
+    void spostaFocus(CampoProtocollo campo);
+    void preparaNuovo(bool copia);
+    void modalitaBrowse();
+
+    void BarraNavigazioneRecord_OnCurrent();
+    void BarraNavigazioneRecord_AfterCurrent();
+    void BarraNavigazioneRecord_Addnew();
+    void BarraNavigazioneRecord_Clone();
+    void BarraNavigazioneRecord_BeforeUpdate();
+    void BarraNavigazioneRecord_AfterInsert();
+    void BarraNavigazioneRecord_AfterUpdate();
+    void BarraNavigazioneRecord_AfterAnnulla();
+    void BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel);
+    void BarraNavigazioneRecord_AfterDelConfirm();
+    void BarraNavigazioneRecord_AfterDelete();
+    bool scritturaProtocollo(vlt::db::Connection &c, const QString &tabella, bool inserimento,
+                             const QVariant &chiave, QString *errore);
+    void chkAnnullato_Click();
+    void miravexContatti_SelectedElement(const QString &chiave);
+
+    vlt::db::Connection &m_conn;
+    QPointer<vlt::rekalon::Rekalon8_ML> m_bar;
+    QMap<int, QWidget *> m_caselle;
+    RegoleSalvataggio m_regole;
+    bool m_nonSequenziale = false;
+    bool m_duplicatoVerificato = false; // DuplicatoProtocolloVerificato
+    bool m_titolarioVisibile = false;
+    int m_fonteClonata = 0;
+    QString m_dataInModifica; // DataProtocolloInModifica
+    QString m_precedente, m_successivo;
+    // What the save leaves for the steps after the commit.
+    RigheLogInSospeso m_logInSospeso;
+    RigheLogInSospeso m_logEliminazione;
+    int m_numeroAssegnato = 0;
+    ScritturaDestinatari m_scritturaDestinatari;
+    DialogoDuplicato m_dialogoDuplicato;
+    DialogoAnnullamento m_dialogoAnnullamento;
+};

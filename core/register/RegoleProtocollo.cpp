@@ -1,0 +1,165 @@
+#include "core/register/RegoleProtocollo.h"
+
+#include "core/database/DataAccess.h"
+#include "core/database/LetturaValore.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+
+namespace {
+
+bool vuoto(const QString &s) { return s.trimmed().isEmpty(); }
+
+bool eData(const QString &s) { return LeggiDataOraTesto(s.trimmed()).isValid(); }
+
+
+} // namespace
+
+RifiutoProtocollo ControllaCampiObbligatori(const BozzaProtocollo &b, const RegoleSalvataggio &r) {
+    using C = CampoProtocollo;
+    if (!eData(b.DataProtocollo))
+        return {QStringLiteral("1365"), C::DataProtocollo};
+    if (vuoto(b.TipoCorrispondenza))
+        return {QStringLiteral("1367"), C::TipoCorrispondenza};
+    if (vuoto(b.TipoDocumento))
+        return {QStringLiteral("1369"), C::TipiDocumento};
+    if (!b.DataDocumento.trimmed().isEmpty() && !eData(b.DataDocumento))
+        return {QStringLiteral("1371"), C::DataDocumento};
+    if (vuoto(b.EntrataUscita))
+        return {QStringLiteral("1373"), C::EntrataUscita};
+    if (vuoto(b.Oggetto))
+        return {QStringLiteral("1375"), C::Oggetto};
+    if (vuoto(b.MittenteDestinatario))
+        return {b.EntrataUscita.trimmed() == QLatin1String("1") ? QStringLiteral("1377") : QStringLiteral("1379"),
+                C::MittenteDestinatario};
+    if (!b.Email.isEmpty() && !VerificaEmail(b.Email))
+        return {QStringLiteral("1381"), C::Email};
+    if (b.NumeroDocumenti == 0 && r.FileAssociatoObbligatorio)
+        return {QStringLiteral("1383"), C::FileAssociati};
+    if (b.IDSottoClasse.isEmpty() && b.IDClasse.isEmpty() && b.IDTitolo.isEmpty() && r.TitolarioObbligatorio &&
+        r.TitolarioVisibile)
+        return {QStringLiteral("1385"), C::Titolario};
+    return {};
+}
+
+QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &dataProtocollo,
+                                     const SerieProtocollo &serie, bool nonSequenziale) {
+    if (nonSequenziale)
+        return {};
+    const QDateTime data = LeggiDataOraTesto(dataProtocollo.trimmed());
+    if (!data.isValid())
+        return {};
+    const QDateTime ultima = DataUltimoProtocolloDellAnno(c, data, serie);
+    // Compared by day: an entry dated on the last entry's day passes.
+    if (!ultima.isValid() || data.date() >= ultima.date())
+        return {};
+    QString t = LeggiStringaLingua(QStringLiteral("1387")) + QStringLiteral("\r\n") +
+                LeggiStringaLingua(QStringLiteral("1388")) + QStringLiteral(".\r\n") +
+                LeggiStringaLingua(QStringLiteral("1389")) + QStringLiteral("\r\n") +
+                LeggiStringaLingua(QStringLiteral("1390"));
+    const QString ultimaTesto = TestoDataBreve(ultima.date());
+    return t.replace(QStringLiteral("[D]"), dataProtocollo)
+        .replace(QStringLiteral("[D1]"), ultimaTesto)
+        .replace(QStringLiteral("[D2]"), ultimaTesto);
+}
+
+QString ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
+                                          const QString &successivo, const QString &inModifica,
+                                          bool nonSequenziale) {
+    const QDate data = LeggiDataTesto(dataProtocollo.trimmed());
+    if (!nonSequenziale && data.isValid()) {
+        const QDate prima = LeggiDataTesto(precedente);
+        const QDate dopo = LeggiDataTesto(successivo);
+        if ((prima.isValid() && data < prima) || (dopo.isValid() && data > dopo)) {
+            QString t = LeggiStringaLingua(QStringLiteral("1392")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1393")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1394"));
+            return t.replace(QStringLiteral("[D]"), dataProtocollo)
+                .replace(QStringLiteral("[D1]"), precedente)
+                .replace(QStringLiteral("[D2]"), successivo);
+        }
+    }
+    const QDate originale = LeggiDataTesto(inModifica);
+    if (data.isValid() && originale.isValid() && data.year() != originale.year()) {
+        QString t = LeggiStringaLingua(QStringLiteral("1400")) + LeggiStringaLingua(QStringLiteral("1401"));
+        return t.replace(QStringLiteral("[A]"), QString::number(originale.year()));
+    }
+    return {};
+}
+
+bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo) {
+    const QDate d = DataDaValore(dataProtocollo).isValid() ? DataDaValore(dataProtocollo)
+                                                           : LeggiDataTesto(dataProtocollo.toString());
+    if (!d.isValid() || IDProtocollo <= 0)
+        return false;
+    return UltimoProtocolloDellAnno(c, QDateTime(d, QTime(0, 0))) == IDProtocollo;
+}
+
+bool ProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo) {
+    QVariant v;
+    GuastoDB g;
+    return LeggiValore(c, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"),
+                       {IDProtocollo}, &v, &g) &&
+           v.toInt() > 0;
+}
+
+bool EliminaCollegamentiProtocollo(vlt::db::Connection &c, int IDProtocollo, QString *errore) {
+    if (!c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"), {IDProtocollo}) ||
+        !c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"), {IDProtocollo})) {
+        *errore = c.lastError();
+        return false;
+    }
+    return true;
+}
+
+QString NotaAnnullamento(const QString &motivo, const QDate &oggi, const QString &utente) {
+    QString timbro = LeggiStringaLingua(QStringLiteral("1414")) + QLatin1Char(' ') +
+                     LeggiStringaLingua(QStringLiteral("1415"));
+    timbro.replace(QStringLiteral("[D]"), TestoDataBreve(oggi)).replace(QStringLiteral("[U]"), utente);
+    return motivo.trimmed() + QStringLiteral("\r\n") + timbro;
+}
+
+QString RigaLogNuovoProtocollo(const QString &entrataUscita, const QString &dataProtocollo,
+                               const QString &numProtocollo, const QStringList &documenti) {
+    const QString verso = LeggiStringaLingua(entrataUscita == QLatin1String("1") ? QStringLiteral("0103")
+                                                                                 : QStringLiteral("0104"));
+    QString t = LeggiStringaLingua(QStringLiteral("1342")) + QLatin1Char(' ') + verso + QLatin1Char(' ') +
+                LeggiStringaLingua(QStringLiteral("0108")) + QLatin1Char('.');
+    t.replace(QStringLiteral("[D]"), dataProtocollo).replace(QStringLiteral("[P]"), numProtocollo);
+    QStringList nomi;
+    for (auto it = documenti.crbegin(); it != documenti.crend(); ++it)
+        nomi << *it;
+    if (nomi.isEmpty())
+        return t;
+    return t + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("0369")) + nomi.join(QStringLiteral(", "));
+}
+
+bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const ScrittureNuovoProtocollo &s,
+                             int *numero, QString *errore) {
+    if (!NumeraProtocolloRegistrato(c, IDProtocollo, numero, errore))
+        return false;
+    if (s.destinatari && !s.destinatari(c, IDProtocollo, errore))
+        return false;
+    if (s.utentiDaSegnalare.isEmpty())
+        return true;
+    QVariant massimo;
+    GuastoDB g;
+    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDDettaglio), 0) FROM DettaglioProtocolliUtenti"), {},
+                     &massimo, &g)) {
+        *errore = g.descrizione;
+        return false;
+    }
+    int id = massimo.toInt();
+    const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString adesso = QDateTime::currentDateTime().toString(formato);
+    for (const auto &[utente, avviso] : s.utentiDaSegnalare) {
+        if (!c.exec(QStringLiteral("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                                   "Letto, IDUtenteSegnalante, DataOraSegnalazione, DataAvviso) "
+                                   "VALUES (?, ?, ?, 0, ?, ?, ?)"),
+                    {++id, IDProtocollo, utente, s.IDUtenteSegnalante, adesso,
+                     avviso.isValid() ? QVariant(avviso.toString(formato)) : QVariant()})) {
+            *errore = c.lastError();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// What saving, deleting and annulling one register entry checks and writes,
+// free of windows: the entry panel gathers its boxes into these structures,
+// shows what comes back and moves the focus.
+
+#include "core/register/NumerazioneProtocolli.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QVariant>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The field a refused save sends the user back to.
+enum class CampoProtocollo {
+    Nessuno,
+    DataProtocollo,
+    TipoCorrispondenza,
+    TipiDocumento,
+    DataDocumento,
+    EntrataUscita,
+    Oggetto,
+    MittenteDestinatario,
+    Email,
+    FileAssociati, // the focus stays where it was
+    Titolario,
+};
+
+// The entry's values as its boxes hold them.
+struct BozzaProtocollo {
+    QString DataProtocollo;
+    QString TipoCorrispondenza; // text of the combo
+    QString TipoDocumento;      // text of the combo
+    QString DataDocumento;
+    QString EntrataUscita; // "1" incoming, "2" outgoing
+    QString Oggetto;
+    QString MittenteDestinatario;
+    QString Email;
+    QString IDTitolo;
+    QString IDClasse;
+    QString IDSottoClasse;
+    int NumeroDocumenti = 0; // items in the documents list
+};
+
+// Options of the signed-in user and the state of the window that the checks read.
+struct RegoleSalvataggio {
+    bool FileAssociatoObbligatorio = false;
+    bool TitolarioObbligatorio = false;
+    bool TitolarioVisibile = false; // the filing-scheme tree is shown
+};
+
+// Empty key: the entry passes.
+struct RifiutoProtocollo {
+    QString chiave; // language key of the message
+    CampoProtocollo campo = CampoProtocollo::Nessuno;
+    bool rifiutato() const { return !chiave.isEmpty(); }
+};
+
+// The required fields, in their fixed order: the first that fails decides.
+RifiutoProtocollo ControllaCampiObbligatori(const BozzaProtocollo &b, const RegoleSalvataggio &r);
+
+// A new entry dated before the year's last entry of its sequence: the message
+// to show (empty when the date passes, also when the dates need not follow
+// the numbers).
+QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &dataProtocollo,
+                                     const SerieProtocollo &serie, bool nonSequenziale);
+// An edited entry: its date must stay between the neighbours' dates (unless
+// the dates need not follow the numbers) and in its year (always). The
+// message to show, empty when it passes.
+QString ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
+                                          const QString &successivo, const QString &inModifica,
+                                          bool nonSequenziale);
+
+// Only the highest IDProtocollo of its calendar year may be deleted.
+bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo);
+// The entry has notification rows.
+bool ProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo);
+// The rows that hang on an entry (notifications, further recipients), removed
+// in the caller's transaction together with the entry's row.
+bool EliminaCollegamentiProtocollo(vlt::db::Connection &c, int IDProtocollo, QString *errore);
+
+// The cancellation note: the reason, a line break and the stamp of the day
+// and of the user.
+QString NotaAnnullamento(const QString &motivo, const QDate &oggi, const QString &utente);
+
+// The log line of a new entry; documents named last listed first.
+QString RigaLogNuovoProtocollo(const QString &entrataUscita, const QString &dataProtocollo,
+                               const QString &numProtocollo, const QStringList &documenti);
+
+// What the save of a new entry writes after its row, inside the same write
+// transaction.
+struct ScrittureNuovoProtocollo {
+    // Further senders or recipients: the recipients editor's writer.
+    std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)> destinatari;
+    // Users to notify, with their reminder time (null: none).
+    QList<QPair<int, QDateTime>> utentiDaSegnalare;
+    int IDUtenteSegnalante = 0;
+};
+
+// Numbers the row just written and writes what hangs on it. False with the
+// reason: the caller rolls everything back and keeps the typed values.
+bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const ScrittureNuovoProtocollo &s,
+                             int *numero, QString *errore);

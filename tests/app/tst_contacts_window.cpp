@@ -1,0 +1,444 @@
+// The contacts section as a user meets it: the list and its three filters,
+// the card's save checks, group ticks kept or dropped with the edit, the
+// referents tab, and the printed contact list.
+
+#include "TestDatabase.h"
+#include "TestWorld.h"
+#include "app/contacts/FiltroContatti.h"
+#include "app/contacts/ReportContatti.h"
+#include "app/contacts/dialogs/frmDettagliContatto.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "app/main-window/Main.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaReport.h"
+#include "controls/html-report/Quorvel_ML.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace vlt;
+
+namespace {
+
+// Contacts of the fixture: id, legal status, surname, name, town, nation, e-mail, tax code.
+struct Contatto {
+    const char *id;
+    int stato;
+    const char *cognome;
+    const char *nome;
+    const char *comune;
+    QVariant nazione;
+    const char *email;
+    const char *codFiscale;
+};
+
+const Contatto kContatti[] = {
+    {"C0000001", 1, "Rossi", "Mario", "Bologna", 1, "mario@rossi.it", "RSSMRA85T10A562S"},
+    {"C0000002", 1, "D'Angelo", "Anna", "Roma", 1, "", ""},
+    {"C0000003", 3, "Acme 100% Srl", "", "Milano", 1, "info@acme.it", ""},
+    {"C0000004", 3, "Northwind Ltd", "", "London", 8, "", ""},
+    {"C0000005", 1, "Senza", "Nazione", "Roma", QVariant(), "", ""},
+    {"C0000006", 1, "Acme1000 Spa", "", "Torino", 1, "", ""},
+};
+
+QSet<QString> chiavi(db::Connection &c, const SelectContatti &s) {
+    QSet<QString> out;
+    db::Recordset rs = c.query(s.sql, s.valori);
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+        out.insert(rs.value(0).toString());
+    return out;
+}
+
+QSet<QString> insieme(const QString &elenco) {
+    QSet<QString> s;
+    for (const QString &k : elenco.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        s.insert(QStringLiteral("C000000") + k);
+    return s;
+}
+
+} // namespace
+
+class TstContactsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void listFilters_data();
+    void listFilters();
+    void reportRows_data();
+    void reportRows();
+    void letterExcludesTextAndGroup();
+    void requiredFields_data();
+    void requiredFields();
+    void newContactStoredAndListed();
+    void groupTicksFollowTheEdit_data();
+    void groupTicksFollowTheEdit();
+    void referentsTab();
+    void contactListReport();
+    void deleteRefusedWhileUsed();
+    void similarContactGivenUp();
+    void reportUnit_data();
+    void reportUnit();
+
+private:
+    std::unique_ptr<frmAnagrafica> finestra();
+    void riempi(frmAnagrafica &f, const QString &stato, const QString &cognome, const QString &nazione);
+
+    QTemporaryDir m_lingua;
+    std::unique_ptr<TestWorld> m_mondo;
+    db::Connection m_conn;
+    int m_caso = 0;
+};
+
+void TstContactsWindow::initTestCase() {
+    ImpostaCartellaProgramma(m_lingua.path()); // texts show as their keys
+    m_mondo = std::make_unique<TestWorld>();
+}
+
+void TstContactsWindow::init() {
+    Stato().PermessiUtente = {};
+    Stato().IDUtenteCorrente = 1;
+    settings::DeleteSetting(kTitoloProgramma, QStringLiteral("Settings"));
+    m_conn.close();
+    QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_caso))));
+    for (const Contatto &c : kContatti)
+        QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
+                            "IDCountry, Email, CodFiscale) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                            {c.id, c.stato, c.cognome, c.nome, c.comune, c.nazione, c.email, c.codFiscale}));
+    QVERIFY(m_conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES ('C0000004', 'Smith', "
+                        "'John', 'Sales_Manager'), ('C0000004', 'Brown', 'Jane', 'CEO')"));
+    QVERIFY(m_conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
+                        "(3, 'L''Aquila')"));
+    QVERIFY(m_conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000003'), "
+                        "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002')"));
+}
+
+void TstContactsWindow::cleanup() { m_conn.close(); }
+
+void TstContactsWindow::listFilters_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("gruppo");
+    QTest::addColumn<QString>("lettera");
+    QTest::addColumn<QString>("attesi");
+    QTest::newRow("no filter: every contact with a nation") << "" << "" << "" << "1 2 3 4 6";
+    QTest::newRow("name, any case") << "rossi mario" << "" << "" << "1";
+    QTest::newRow("apostrophe") << "d'angelo" << "" << "" << "2";
+    QTest::newRow("percent is literal") << "100%" << "" << "" << "3";
+    QTest::newRow("underscore is literal") << "Sales_" << "" << "" << "4";
+    QTest::newRow("blanks around the text") << "  Bologna  " << "" << "" << "1";
+    QTest::newRow("tax code") << "RSSMRA" << "" << "" << "1";
+    QTest::newRow("referent's name, listed once") << "smith john" << "" << "" << "4";
+    QTest::newRow("group") << "" << "Fornitori" << "" << "3 4";
+    QTest::newRow("group with a quote") << "" << "L'Aquila" << "" << "2";
+    QTest::newRow("text and group") << "acme" << "Fornitori" << "" << "3";
+    QTest::newRow("letter: surname only") << "" << "" << "A" << "3 6";
+    QTest::newRow("letter and group") << "" << "Clienti" << "A" << "3";
+}
+
+void TstContactsWindow::listFilters() {
+    QFETCH(QString, testo);
+    QFETCH(QString, gruppo);
+    QFETCH(QString, lettera);
+    QFETCH(QString, attesi);
+    QCOMPARE(chiavi(m_conn, SelectElencoContatti({testo, gruppo, lettera})), insieme(attesi));
+}
+
+void TstContactsWindow::reportRows_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("attesi");
+    QTest::newRow("name") << "rossi" << "1";
+    QTest::newRow("tax code is not searched") << "RSSMRA" << "";
+    QTest::newRow("referents are not searched") << "smith" << "";
+    QTest::newRow("percent is literal") << "100%" << "3";
+}
+
+void TstContactsWindow::reportRows() {
+    QFETCH(QString, testo);
+    QFETCH(QString, attesi);
+    QCOMPARE(chiavi(m_conn, SelectReportContatti({testo, {}, {}})), insieme(attesi));
+}
+
+std::unique_ptr<frmAnagrafica> TstContactsWindow::finestra() {
+    auto f = std::make_unique<frmAnagrafica>(m_conn);
+    f->BarraNavigazioneAnagrafica->setMessaggioConfermaNuovoDisabilitato(true);
+    f->BarraNavigazioneAnagrafica->setMessaggioConfermaEliminaDisabilitato(true);
+    f->resize(1000, 700);
+    f->show();
+    f->frmActivate();
+    return f;
+}
+
+void TstContactsWindow::riempi(frmAnagrafica &f, const QString &stato, const QString &cognome, const QString &nazione) {
+    f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText(stato));
+    f.ImpostaTesto(1, cognome);
+    f.cmbNazione->setCurrentIndex(f.cmbNazione->findText(nazione));
+}
+
+void TstContactsWindow::letterExcludesTextAndGroup() {
+    dialogs::Script script;
+    auto f = finestra();
+    f->txtAnagraficaTesto->setText(QStringLiteral("acme"));
+    f->cmbGruppiContatti->setCurrentIndex(f->cmbGruppiContatti->findText(QStringLiteral("Fornitori")));
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
+
+    f->cmdLettera_Click('A');
+    QVERIFY(f->txtAnagraficaTesto->text().isEmpty());
+    QVERIFY(f->cmbGruppiContatti->currentText().isEmpty());
+    QCOMPARE(f->LetteraScelta(), QStringLiteral("A"));
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 2);
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000003")); // the card moves to the first row
+
+    f->txtAnagraficaTesto->setText(QStringLiteral("rossi")); // typing clears the letter
+    QVERIFY(f->LetteraScelta().isEmpty());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
+
+    f->cmdLettera_Click('R');
+    f->cmdLettera_Click('R'); // the chosen letter again: no letter
+    QVERIFY(f->LetteraScelta().isEmpty());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+
+    f->cmdLettera_Click('N');
+    script.answer(dialogs::No);
+    f->cmdResettaFiltro_Click();
+    QCOMPARE(f->LetteraScelta(), QStringLiteral("N"));
+    script.answer(dialogs::Yes);
+    f->cmdResettaFiltro_Click();
+    QVERIFY(f->LetteraScelta().isEmpty());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+}
+
+void TstContactsWindow::requiredFields_data() {
+    QTest::addColumn<QString>("stato");
+    QTest::addColumn<QString>("cognome");
+    QTest::addColumn<QString>("nazione");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("no legal status") << "" << "Verdi" << "ITALY" << "0454";
+    QTest::newRow("person without surname") << "Persona fisica" << "" << "ITALY" << "0456";
+    QTest::newRow("organisation without name, abroad") << "Società" << "" << "FRANCE" << "0458";
+    QTest::newRow("no nation") << "Persona fisica" << "Verdi" << "" << "0460";
+}
+
+void TstContactsWindow::requiredFields() {
+    QFETCH(QString, stato);
+    QFETCH(QString, cognome);
+    QFETCH(QString, nazione);
+    QFETCH(QString, messaggio);
+    dialogs::Script script;
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->Addnew();
+    QCOMPARE(f->BarraNavigazioneAnagrafica->State(), int(rekalon::Inserimento));
+    riempi(*f, stato, cognome, nazione);
+    f->BarraNavigazioneAnagrafica->Update();
+    QVERIFY(script.texts().contains(messaggio));
+    QCOMPARE(f->BarraNavigazioneAnagrafica->State(), int(rekalon::Inserimento));
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti").toInt(), 6);
+}
+
+void TstContactsWindow::newContactStoredAndListed() {
+    dialogs::Script script;
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->Addnew();
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000007"));
+    QVERIFY(!f->SorvaneClienti->isVisible()); // the hint takes the list's place
+    QVERIFY(f->pctSuggerimentoNuovoContatto->isVisible());
+    riempi(*f, QStringLiteral("Società"), QStringLiteral("Globex"), QStringLiteral("GERMANY"));
+    QVERIFY(!f->txtCasellaInserimento(2)->isVisible()); // an organisation has one name
+    f->BarraNavigazioneAnagrafica->Update();
+    QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento, qPrintable(script.texts().join('|')));
+    QCOMPARE(m_conn.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = 'C0000007'").toString(),
+             QStringLiteral("Globex"));
+    QCOMPARE(settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"),
+             QString::number(f->cmbNazione->findText("GERMANY")));
+    QVERIFY(f->SorvaneClienti->isVisible());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
+
+    // The next new contact starts on the remembered nation.
+    f->BarraNavigazioneAnagrafica->Addnew();
+    QCOMPARE(f->cmbNazione->currentText(), QStringLiteral("GERMANY"));
+    f->BarraNavigazioneAnagrafica->Annulla();
+}
+
+void TstContactsWindow::groupTicksFollowTheEdit_data() {
+    QTest::addColumn<bool>("salva");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TstContactsWindow::groupTicksFollowTheEdit() {
+    QFETCH(bool, salva);
+    dialogs::Script script;
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000003"));
+    auto riga = [&](const QString &nome) {
+        return f->lstvGruppiUtenti->findItems(nome, Qt::MatchExactly).value(0);
+    };
+    QCOMPARE(riga("Fornitori")->checkState(0), Qt::Checked);
+    QCOMPARE(riga("L'Aquila")->checkState(0), Qt::Unchecked);
+
+    riga("L'Aquila")->setCheckState(0, Qt::Checked); // browsing: goes back
+    QCOMPARE(riga("L'Aquila")->checkState(0), Qt::Unchecked);
+
+    f->BarraNavigazioneAnagrafica->Edit();
+    QCOMPARE(f->BarraNavigazioneAnagrafica->State(), int(rekalon::Modifica));
+    riga("L'Aquila")->setCheckState(0, Qt::Checked);
+    riga("Fornitori")->setCheckState(0, Qt::Unchecked);
+    if (salva)
+        f->BarraNavigazioneAnagrafica->Update();
+    else
+        f->BarraNavigazioneAnagrafica->Annulla();
+    const QString membri = "SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000003' AND IDGruppo = ?";
+    QCOMPARE(m_conn.scalar(membri, {3}).toInt(), salva ? 1 : 0);
+    QCOMPARE(m_conn.scalar(membri, {1}).toInt(), salva ? 0 : 1);
+    QCOMPARE(riga("L'Aquila")->checkState(0), salva ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(riga("Fornitori")->checkState(0), salva ? Qt::Unchecked : Qt::Checked);
+}
+
+void TstContactsWindow::referentsTab() {
+    dialogs::Script script;
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000004"));
+    f->tbsReferenti->setCurrentIndex(1);
+    QCOMPARE(f->lstvReferenti->topLevelItemCount(), 2);
+    QCOMPARE(f->Testo(102), QStringLiteral("Smith")); // the first one is shown
+
+    f->cmd_Click(0); // new
+    QVERIFY(!f->cmd[0]->isEnabled());
+    QVERIFY(f->cmd[4]->isVisibleTo(f.get()));
+    f->cmd_Click(2); // no surname and no first name
+    QVERIFY(script.texts().contains("0467"));
+    QCOMPARE(f->Testo(108), QStringLiteral("Nuovo"));
+    f->ImpostaTesto(103, QStringLiteral("Luca"));
+    f->ImpostaTesto(106, QStringLiteral("   "));
+    f->cmd_Click(2);
+    QCOMPARE(f->lstvReferenti->topLevelItemCount(), 3);
+    const QString nuovo = f->Testo(100);
+    QVERIFY(!nuovo.isEmpty());
+    QVERIFY(m_conn.scalar("SELECT Cognome IS NULL AND Email IS NULL FROM Referenti WHERE IDReferente = ?",
+                          {nuovo.toInt()})
+                .toBool());
+
+    f->cmd_Click(1); // modify the one just stored
+    f->ImpostaTesto(102, QStringLiteral("Bianchi"));
+    f->cmd_Click(2);
+    QCOMPARE(m_conn.scalar("SELECT Cognome FROM Referenti WHERE IDReferente = ?", {nuovo.toInt()}).toString(),
+             QStringLiteral("Bianchi"));
+
+    script.answer(dialogs::Yes);
+    f->cmd_Click(3);
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Referenti WHERE IDContatto = 'C0000004'").toInt(), 2);
+    QCOMPARE(f->Testo(102), QStringLiteral("Smith"));
+
+    // Deleting the contact takes its referents with it.
+    f->tbsReferenti->setCurrentIndex(0);
+    f->BarraNavigazioneAnagrafica->Delete();
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000004'").toInt(), 0);
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Referenti WHERE IDContatto = 'C0000004'").toInt(), 0);
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000004'").toInt(), 0);
+}
+
+void TstContactsWindow::contactListReport() {
+    dialogs::Script script;
+    auto f = finestra();
+    print::StampantePredefinita stampanti({}, QString());
+    print::frmStampaReport report(stampanti);
+    f->setFinestraReport(&report);
+    f->txtAnagraficaTesto->setText(QStringLiteral("acme"));
+    QVERIFY(f->PassaHTMLAnagraficaAStampa(true));
+    QCOMPARE(report.Quorvel1->NumRecordAggiunti(), 2);
+    QVERIFY(f->isEnabled());
+
+    f->txtAnagraficaTesto->setText(QStringLiteral("smith")); // on screen only: referents are not printed
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QVERIFY(!f->PassaHTMLAnagraficaAStampa(true));
+    QVERIFY(script.texts().contains("0487"));
+}
+
+void TstContactsWindow::deleteRefusedWhileUsed() {
+    dialogs::Script script;
+    QVERIFY(m_conn.exec("INSERT INTO Protocolli (IDProtocollo, IDContatto) VALUES (1, 'C0000001')"));
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000001"));
+    f->BarraNavigazioneAnagrafica->Delete();
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000001'").toInt(), 1);
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+}
+
+void TstContactsWindow::similarContactGivenUp() {
+    dialogs::Script script;
+    auto f = finestra();
+    QStringList mostrati;
+    const auto prima = MostraFinestraModale;
+    MostraFinestraModale = [&](QDialog &d) {
+        auto *avviso = qobject_cast<frmDettagliContatto *>(&d);
+        mostrati << (avviso ? avviso->txtIDContatto->text() : QString());
+        if (avviso)
+            avviso->pctAnnullaInserimento_Click();
+        return int(QDialog::Rejected);
+    };
+    f->BarraNavigazioneAnagrafica->Addnew();
+    riempi(*f, QStringLiteral("Persona fisica"), QStringLiteral("Rossi"), QStringLiteral("ITALY"));
+    f->ImpostaTesto(2, QStringLiteral("Mario"));
+    f->ImpostaTesto(34, QStringLiteral("Bologna"));
+    f->BarraNavigazioneAnagrafica->Update();
+    MostraFinestraModale = prima;
+    QCOMPARE(mostrati, QStringList{"C0000001"});
+    QVERIFY(!f->SchedaInModifica());
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti").toInt(), 6);
+}
+
+void TstContactsWindow::reportUnit_data() {
+    QTest::addColumn<QStringList>("campi"); // Frazione, Provincia, Telefono, Fax, Email, PEC
+    QTest::addColumn<QString>("luogo");
+    QTest::addColumn<QString>("telefoni");
+    QTest::addColumn<QString>("posta");
+    QTest::newRow("town and province") << QStringList{"", "BO", "051", "", "a@b.it", ""}
+                                       << "40100 Bologna (BO) ITALY" << "> 1276 051<" << ">a@b.it<";
+    QTest::newRow("hamlet, no province") << QStringList{"Borgo", "", "", "052", "", "p@pec.it"}
+                                         << "40100 Borgo  ITALY" << "> 1277 052<" << ">FA34: p@pec.it<";
+    QTest::newRow("nothing to reach") << QStringList{"", "", "", "", "", ""} << "40100 Bologna  ITALY"
+                                      << "> &nbsp;<" << ">&nbsp;<";
+    QTest::newRow("both phones, markup kept out") << QStringList{"", "", "<1>", "2", "x&y", ""}
+                                                  << "40100 Bologna  ITALY" << "> 1276 &lt;1&gt;<br>1277 2<"
+                                                  << ">x&amp;y<";
+}
+
+void TstContactsWindow::reportUnit() {
+    QFETCH(QStringList, campi);
+    QFETCH(QString, luogo);
+    QFETCH(QString, telefoni);
+    QFETCH(QString, posta);
+    RigaContatto r;
+    r.Contatto = "Rossi Mario";
+    r.Indirizzo = "Via Roma 1";
+    r.CAP = "40100";
+    r.Comune = "Bologna";
+    r.Nazione = "ITALY";
+    r.Frazione = campi[0];
+    r.Provincia = campi[1];
+    r.Telefono = campi[2];
+    r.Fax = campi[3];
+    r.Email = campi[4];
+    r.PEC = campi[5];
+    const QString u = UnitaReportContatto(r);
+    QVERIFY2(u.contains("Via Roma 1<br>" + luogo + "</td>"), qPrintable(u));
+    QVERIFY2(u.contains(telefoni + "/td>"), qPrintable(u));
+    QVERIFY2(u.contains(posta + "/td>"), qPrintable(u));
+}
+
+QTEST_MAIN(TstContactsWindow)
+#include "tst_contacts_window.moc"

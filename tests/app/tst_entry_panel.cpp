@@ -1,0 +1,288 @@
+#include "DatabaseDelProgramma.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/collDestinatari.h"
+#include "core/register/collUtenti.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+using vlt::rekalon::Rekalon8_ML;
+
+namespace {
+
+// The register's entry side on a bar of its own, signed in as user 1.
+struct Finestra : DatabaseDelProgramma {
+    QWidget finestra;
+    Rekalon8_ML *bar = nullptr;
+    PannelloProtocollo *pannello = nullptr;
+    QList<int> duplicatiMostrati;
+    bool continuaDopoDuplicato = true;
+    QString motivo;
+
+    Finestra() {
+        StatoProgramma &s = Stato();
+        s.IDUtenteCorrente = 1;
+        s.UserIDCorrente = "admin";
+        s.PermessiUtente = {};
+        s.CartellaDocumenti = w.file("documenti");
+        QDir().mkpath(s.CartellaDocumenti);
+        s.CartellaTemp.clear();
+        s.DestinatariProtocollo = std::make_shared<collDestinatari>();
+        s.UtentiDaSegnalare = std::make_shared<collUtenti>();
+        ok = ok && c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 0, ProtocolloSeparatoPerSettori = 0");
+        ImpostaVariabiliProtocolliSeparati(c);
+        AllineaNumerazione(c);
+        auto *l = new QVBoxLayout(&finestra);
+        bar = new Rekalon8_ML(&finestra);
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        bar->setMessaggioConfermaClonaDisabilitato(true);
+        pannello = new PannelloProtocollo(c, bar, &finestra);
+        l->addWidget(pannello);
+        l->addWidget(bar);
+        pannello->ImpostaDialogoDuplicato([this](int id) {
+            duplicatiMostrati << id;
+            return continuaDopoDuplicato;
+        });
+        pannello->ImpostaDialogoAnnullamento([this](int) { return motivo; });
+        ok = ok && pannello->CollegaBarra();
+    }
+    QString casella(int i) const { return pannello->testoCasella(i); }
+    // A new entry typed in full; the fields named in `vuoti` left blank.
+    void nuovo(const QString &oggetto, const QString &contatto, int verso = 1) {
+        bar->Addnew();
+        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
+        pannello->cmbTipiDocumento->setCurrentIndex(0);
+        pannello->optEntrataUscita[verso - 1]->click();
+        pannello->impostaCasella(11, oggetto);
+        ContattoProtocollo k;
+        k.IDContatto = contatto.isEmpty() ? QString() : "C00000000001";
+        k.MittenteDestinatario = contatto;
+        pannello->ImpostaContattoPrincipale(k);
+        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
+            pannello->optNumerazioneProtocollo[0]->setChecked(true);
+    }
+    QVariantList riga(int id, const QString &colonne) {
+        return c.query("SELECT " + colonne + " FROM Protocolli WHERE IDProtocollo = ?", {id}).row(0);
+    }
+    int conta() { return c.query("SELECT COUNT(*) FROM Protocolli").row(0).value(0).toInt(); }
+};
+
+} // namespace
+
+class TstEntryPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+
+    void nuovoProtocollo_data() {
+        QTest::addColumn<QString>("oggetto");
+        QTest::addColumn<QString>("contatto");
+        QTest::newRow("plain") << "Richiesta di accesso agli atti" << "Rossi Mario";
+        QTest::newRow("quotes") << "l'atto \"n. 5\"; DELETE FROM Protocolli; --" << "D'Amico & Figli";
+        QTest::newRow("wildcards and backslash") << "100% _x_ \\ \\\\ %%" << "a_b%c\\d";
+        QTest::newRow("non-Latin") << "Ελληνικά русский 中文" << "Müller Šťastný";
+        QTest::newRow("long") << QString(2000, QChar(0x00F2)) << QString(200, 'x');
+    }
+    // Saved as typed, numbered under the lock, shown in browse mode.
+    void nuovoProtocollo() {
+        QFETCH(QString, oggetto);
+        QFETCH(QString, contatto);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo(oggetto, contatto);
+        QVERIFY(f.pannello->InModifica());
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 0);
+        QCOMPARE(f.conta(), 1);
+        QCOMPARE(f.riga(1, "NumProtocollo, Oggetto, MittenteDestinatario, EntrataUscita, IDUtente"),
+                 (QVariantList{1, oggetto, contatto, 1, 1}));
+        QVERIFY(!f.pannello->InModifica());
+        QCOMPARE(f.casella(35), QString("1"));
+        QCOMPARE(f.pannello->IDProtocolloCorrente(), 1);
+        QCOMPARE(f.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 1);
+    }
+
+    void salvataggioRifiutato_data() {
+        QTest::addColumn<QString>("oggetto");
+        QTest::addColumn<QString>("contatto");
+        QTest::addColumn<int>("verso");
+        QTest::addColumn<QString>("chiave");
+        QTest::newRow("subject") << "  " << "Rossi" << 1 << "1375";
+        QTest::newRow("sender") << "Oggetto" << "" << 1 << "1377";
+        QTest::newRow("recipient") << "Oggetto" << "" << 2 << "1379";
+    }
+    // A refused save says why and keeps every typed value.
+    void salvataggioRifiutato() {
+        QFETCH(QString, oggetto);
+        QFETCH(QString, contatto);
+        QFETCH(int, verso);
+        QFETCH(QString, chiave);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo(oggetto, contatto, verso);
+        f.pannello->impostaCasella(10, "nota scritta");
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().at(0).text, LeggiStringaLingua(chiave));
+        QCOMPARE(f.conta(), 0);
+        QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
+        QCOMPARE(f.casella(11), oggetto);
+        QCOMPARE(f.casella(10), QString("nota scritta"));
+        QCOMPARE(f.casella(17), QString::number(verso));
+        // Corrected, the same entry saves.
+        f.pannello->impostaCasella(11, "Oggetto");
+        f.pannello->ImpostaContattoPrincipale(ContattoProtocollo{{}, "Rossi"});
+        script.clear();
+        f.bar->Update();
+        QCOMPARE(f.conta(), 1);
+        QCOMPARE(f.riga(1, "Note").value(0).toString(), QString("nota scritta"));
+    }
+
+    // The first entry asks how entries are numbered; the choice is kept even
+    // when a later check refuses the save.
+    void sceltaNumerazione() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("", "Rossi");
+        f.pannello->optNumerazioneProtocollo[0]->setAutoExclusive(false);
+        f.pannello->optNumerazioneProtocollo[0]->setChecked(false);
+        f.pannello->optNumerazioneProtocollo[0]->setAutoExclusive(true);
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().at(0).text, LeggiStringaLingua("1169"));
+        QCOMPARE(script.shown().at(0).title, QString("Veltrona"));
+        f.pannello->optNumerazioneProtocollo[1]->setChecked(true);
+        f.bar->Update();
+        QCOMPARE(script.shown().at(1).text, LeggiStringaLingua("1375"));
+        QCOMPARE(f.c.scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
+        QVERIFY(NumerazioneSeparataEntrataUscita);
+        f.pannello->impostaCasella(11, "Oggetto");
+        f.bar->Update();
+        QCOMPARE(f.conta(), 1);
+        QVERIFY(!f.pannello->fraNumerazioneProtocollo->isVisibleTo(f.pannello));
+        // An outgoing entry opens its own sequence.
+        f.nuovo("Uscita", "Bianchi", 2);
+        QVERIFY(!f.pannello->fraNumerazioneProtocollo->isVisibleTo(f.pannello));
+        f.bar->Update();
+        QCOMPARE(f.riga(2, "NumProtocollo").value(0).toInt(), 1);
+    }
+
+    // Editing keeps number, year and key; annulling keeps the entry with the note.
+    void modificaEAnnullamento() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Primo", "Rossi");
+        f.bar->Update();
+        f.nuovo("Secondo", "Bianchi", 2);
+        f.bar->Update();
+        QCOMPARE(f.conta(), 2);
+        f.bar->MoveTo("1");
+        f.bar->Edit();
+        QVERIFY(f.pannello->InModifica());
+        f.pannello->impostaCasella(11, "Primo corretto");
+        f.bar->Update();
+        QCOMPARE(f.riga(1, "NumProtocollo, Oggetto").value(0).toInt(), 1);
+        QCOMPARE(f.riga(1, "Oggetto").value(0).toString(), QString("Primo corretto"));
+        // The duplicate warning never looks at an edited entry.
+        QVERIFY(f.duplicatiMostrati.isEmpty());
+
+        f.bar->Edit();
+        f.motivo = "  registrato due volte ";
+        script.answer(vlt::dialogs::Yes);
+        f.pannello->chkAnnullato->click();
+        // The note box keeps lines as the desktop writes them.
+        QVERIFY(f.casella(51).startsWith("registrato due volte\n"));
+        f.bar->Update();
+        const QVariantList r = f.riga(1, "IDProtocollo, NumProtocollo, Annullato, NoteAnnullamento");
+        QCOMPARE(r.value(1).toInt(), 1);
+        QCOMPARE(r.value(2).toInt(), 1);
+        QVERIFY(r.value(3).toString().contains("admin"));
+        QCOMPARE(f.conta(), 2);
+        // Another year is refused for an edited entry.
+        f.bar->MoveTo("2");
+        f.bar->Edit();
+        f.pannello->impostaCasella(3, QDate::currentDate().addYears(1).toString("dd/MM/yyyy"));
+        script.clear();
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.shown().at(0).text.contains(QString::number(QDate::currentDate().year())));
+        f.bar->Annulla();
+    }
+
+    // The possible duplicate is shown once; the clerk may go on or drop the entry.
+    void possibileDuplicato() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Stesso oggetto", "Rossi");
+        f.bar->Update();
+        QVERIFY(f.duplicatiMostrati.isEmpty());
+        f.continuaDopoDuplicato = false;
+        f.nuovo("Stesso oggetto", "Rossi");
+        f.bar->Update();
+        QCOMPARE(f.duplicatiMostrati, QList<int>{1});
+        QCOMPARE(f.conta(), 1);
+        QCOMPARE(f.pannello->IDProtocolloCorrente(), 1);
+        f.continuaDopoDuplicato = true;
+        f.nuovo("Stesso oggetto", "Rossi");
+        f.bar->Update();
+        QCOMPARE(f.duplicatiMostrati, (QList<int>{1, 1}));
+        QCOMPARE(f.conta(), 2);
+        QCOMPARE(f.riga(2, "NumProtocollo").value(0).toInt(), 2);
+    }
+
+    // Only the year's last entry goes, and its documents after its row.
+    void eliminazione() {
+        vlt::dialogs::Script script;
+        script.handler = [](const vlt::dialogs::ShownBox &b, int *a, QString *) {
+            *a = b.buttons == vlt::dialogs::YesNo ? vlt::dialogs::Yes : vlt::dialogs::OK;
+            return true;
+        };
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Primo", "Rossi");
+        f.bar->Update();
+        f.nuovo("Secondo", "Rossi");
+        f.bar->Update();
+        QVERIFY(QDir().mkpath(Stato().CartellaDocumenti + "/2"));
+        QFile doc(Stato().CartellaDocumenti + "/2/lettera.txt");
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.close();
+        f.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (2, 'x')");
+        f.bar->MoveTo("1");
+        QVERIFY(!f.bar->EliminaEnabled());
+        f.bar->MoveTo("2");
+        QVERIFY(f.bar->EliminaEnabled());
+        f.bar->Delete();
+        QCOMPARE(f.conta(), 1);
+        QVERIFY(!QFile::exists(doc.fileName()));
+        QCOMPARE(f.c.query("SELECT COUNT(*) FROM DettaglioProtocolliClienti").row(0).value(0).toInt(), 0);
+        // The first is now the year's last.
+        QCOMPARE(f.pannello->IDProtocolloCorrente(), 1);
+        QVERIFY(f.bar->EliminaEnabled());
+    }
+};
+
+QTEST_MAIN(TstEntryPanel)
+#include "tst_entry_panel.moc"

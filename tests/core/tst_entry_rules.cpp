@@ -1,0 +1,321 @@
+#include "DatabaseDelProgramma.h"
+#include "TestDatabase.h"
+#include "core/register/RegoleProtocollo.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// Sectors 1 (seeded) and 2; the options as each case sets them.
+struct Registro : DatabaseDelProgramma {
+    Registro(bool perVerso = false, bool perSettore = false) {
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
+                    {perVerso ? 1 : 0, perSettore ? 1 : 0});
+        ImpostaVariabiliProtocolliSeparati(c);
+        ok = ok && AllineaNumerazione(c);
+    }
+    // Saves a new entry as the record bar does: the row, then its number, in
+    // one write transaction. The number given, 0 on failure.
+    int salva(const QString &data, int verso, int settore, const QString &oggetto = QStringLiteral("x"),
+              const ScrittureNuovoProtocollo &s = {}) {
+        vlt::db::WriteTransaction tx(c);
+        QVariant chiave = c.query("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").row(0).value(0);
+        int numero = 0;
+        QString errore;
+        // A preview number in the row must not count.
+        if (!c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "IDSettore, Oggetto) VALUES (?, 999, ?, ?, ?, ?)",
+                    {chiave, data, verso, settore ? QVariant(settore) : QVariant(), oggetto}) ||
+            !CompletaNuovoProtocollo(c, chiave.toInt(), s, &numero, &errore) || !tx.commit()) {
+            qWarning() << errore << c.lastError();
+            return 0;
+        }
+        return numero;
+    }
+};
+
+BozzaProtocollo completa() {
+    BozzaProtocollo b;
+    b.DataProtocollo = "05/03/2024";
+    b.TipoCorrispondenza = "Posta ordinaria";
+    b.TipoDocumento = "Lettera";
+    b.EntrataUscita = "1";
+    b.Oggetto = "Richiesta";
+    b.MittenteDestinatario = "Rossi Mario";
+    return b;
+}
+
+} // namespace
+
+class TstEntryRules : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+
+    void campiObbligatori_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valore");
+        QTest::addColumn<bool>("documenti");
+        QTest::addColumn<bool>("titolario");
+        QTest::addColumn<QString>("chiave");
+        QTest::addColumn<int>("focus");
+        using C = CampoProtocollo;
+        QTest::newRow("complete") << "" << "" << false << false << "" << int(C::Nessuno);
+        QTest::newRow("no protocol date") << "DataProtocollo" << "" << false << false << "1365"
+                                          << int(C::DataProtocollo);
+        QTest::newRow("protocol date not a date") << "DataProtocollo" << "31/02/2024" << false << false << "1365"
+                                                  << int(C::DataProtocollo);
+        QTest::newRow("blank correspondence type") << "TipoCorrispondenza" << "   " << false << false << "1367"
+                                                   << int(C::TipoCorrispondenza);
+        QTest::newRow("no document type") << "TipoDocumento" << "" << false << false << "1369"
+                                          << int(C::TipiDocumento);
+        QTest::newRow("empty document date passes") << "DataDocumento" << "" << false << false << ""
+                                                    << int(C::Nessuno);
+        QTest::newRow("document date not a date") << "DataDocumento" << "ieri" << false << false << "1371"
+                                                  << int(C::DataDocumento);
+        QTest::newRow("no direction") << "EntrataUscita" << " " << false << false << "1373"
+                                      << int(C::EntrataUscita);
+        QTest::newRow("blank subject") << "Oggetto" << "  " << false << false << "1375" << int(C::Oggetto);
+        QTest::newRow("incoming without sender") << "MittenteDestinatario" << "" << false << false << "1377"
+                                                 << int(C::MittenteDestinatario);
+        QTest::newRow("outgoing without recipient") << "uscita" << "" << false << false << "1379"
+                                                    << int(C::MittenteDestinatario);
+        QTest::newRow("e-mail without dot") << "Email" << "a@b" << false << false << "1381" << int(C::Email);
+        QTest::newRow("e-mail passes") << "Email" << "a@b.it" << false << false << "" << int(C::Nessuno);
+        QTest::newRow("document required") << "" << "" << true << false << "1383" << int(C::FileAssociati);
+        QTest::newRow("classification required") << "" << "" << false << true << "1385" << int(C::Titolario);
+    }
+    void campiObbligatori() {
+        QFETCH(QString, campo);
+        QFETCH(QString, valore);
+        QFETCH(bool, documenti);
+        QFETCH(bool, titolario);
+        QFETCH(QString, chiave);
+        QFETCH(int, focus);
+        BozzaProtocollo b = completa();
+        if (campo == "DataProtocollo")
+            b.DataProtocollo = valore;
+        else if (campo == "TipoCorrispondenza")
+            b.TipoCorrispondenza = valore;
+        else if (campo == "TipoDocumento")
+            b.TipoDocumento = valore;
+        else if (campo == "DataDocumento")
+            b.DataDocumento = valore;
+        else if (campo == "EntrataUscita")
+            b.EntrataUscita = valore;
+        else if (campo == "Oggetto")
+            b.Oggetto = valore;
+        else if (campo == "MittenteDestinatario")
+            b.MittenteDestinatario = valore;
+        else if (campo == "uscita") {
+            b.EntrataUscita = "2";
+            b.MittenteDestinatario = valore;
+        } else if (campo == "Email")
+            b.Email = valore;
+        RegoleSalvataggio r{documenti, titolario, true};
+        const RifiutoProtocollo esito = ControllaCampiObbligatori(b, r);
+        QCOMPARE(esito.chiave, chiave);
+        QCOMPARE(int(esito.campo), focus);
+        if (!chiave.isEmpty())
+            QVERIFY(!LeggiStringaLingua(chiave).isEmpty());
+    }
+
+    // The first failing row decides, and an option off lets its row pass.
+    void primoRifiutoDecide() {
+        BozzaProtocollo b;
+        QCOMPARE(ControllaCampiObbligatori(b, {}).chiave, QString("1365"));
+        b = completa();
+        b.Oggetto.clear();
+        b.MittenteDestinatario.clear();
+        QCOMPARE(ControllaCampiObbligatori(b, {}).chiave, QString("1375"));
+        // The tree hidden: an unclassified entry passes.
+        QVERIFY(!ControllaCampiObbligatori(completa(), {false, true, false}).rifiutato());
+        b = completa();
+        b.NumeroDocumenti = 1;
+        QVERIFY(!ControllaCampiObbligatori(b, {true, false, false}).rifiutato());
+    }
+
+    void numerazione_data() {
+        QTest::addColumn<bool>("perVerso");
+        QTest::addColumn<bool>("perSettore");
+        // Each entry: date, direction, sector; and the numbers expected.
+        QTest::addColumn<QStringList>("voci");
+        QTest::addColumn<QList<int>>("attesi");
+        const QStringList anni = {"2024-12-31 10:00:00|1|1", "2024-12-31 23:59:59|2|1", "2025-01-01 00:00:00|1|1",
+                                  "2025-01-02 09:00:00|2|2", "2025-01-03 09:00:00|1|2"};
+        QTest::newRow("one sequence across a year") << false << false << anni << QList<int>{1, 2, 1, 2, 3};
+        QTest::newRow("by direction") << true << false << anni << QList<int>{1, 1, 1, 1, 2};
+        QTest::newRow("by sector") << false << true << anni << QList<int>{1, 2, 1, 1, 2};
+        QTest::newRow("by direction and sector") << true << true << anni << QList<int>{1, 1, 1, 1, 1};
+        QTest::newRow("entry with no sector counts over all")
+            << false << true << QStringList{"2024-03-01|1|1", "2024-03-02|1|2", "2024-03-03|1|0"}
+            << QList<int>{1, 1, 2};
+    }
+    void numerazione() {
+        QFETCH(bool, perVerso);
+        QFETCH(bool, perSettore);
+        QFETCH(QStringList, voci);
+        QFETCH(QList<int>, attesi);
+        vlt::dialogs::Script script;
+        Registro r(perVerso, perSettore);
+        QVERIFY(r.ok);
+        QList<int> numeri;
+        for (const QString &v : voci) {
+            const QStringList p = v.split('|');
+            numeri << r.salva(p[0], p[1].toInt(), p[2].toInt());
+        }
+        QCOMPARE(numeri, attesi);
+        QCOMPARE(script.shown().size(), 0);
+        // Each number is filed once in the ledger.
+        QCOMPARE(r.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), int(voci.size()));
+    }
+
+    // A failed write after the row rolls the whole save back.
+    void destinatariFallitiAnnullanoTutto() {
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok);
+        ScrittureNuovoProtocollo s;
+        s.destinatari = [](vlt::db::Connection &, int, QString *errore) {
+            *errore = "no";
+            return false;
+        };
+        QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 0);
+        QCOMPARE(r.c.query("SELECT COUNT(*) FROM Protocolli").row(0).value(0).toInt(), 0);
+        QCOMPARE(r.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 0);
+        // Recipients and users to notify land with the row.
+        s.destinatari = [](vlt::db::Connection &c, int id, QString *) {
+            return c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (?, ?)",
+                          {id, "Bianchi"});
+        };
+        s.utentiDaSegnalare = {{1, QDateTime()}};
+        s.IDUtenteSegnalante = 1;
+        QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 1);
+        QCOMPARE(r.c.query("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = 1").row(0).value(0)
+                     .toInt(),
+                 1);
+        QCOMPARE(r.c.query("SELECT IDUtente, Letto FROM DettaglioProtocolliUtenti WHERE IDProtocollo = 1").row(0),
+                 (QVariantList{1, 0}));
+    }
+
+    void testoOstileComeScritto_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::newRow("quotes") << "l'ufficio \"tecnico\"; DROP TABLE Protocolli; --";
+        QTest::newRow("wildcards") << "100% _a_ \\n \\\\ [x]";
+        QTest::newRow("non-Latin") << "Ελληνικά русский 中文 عربى ✓";
+        QTest::newRow("long") << QString(5000, QChar(0x00E8));
+    }
+    void testoOstileComeScritto() {
+        QFETCH(QString, testo);
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok);
+        QCOMPARE(r.salva("2024-05-05", 1, 1, testo), 1);
+        QCOMPARE(r.c.query("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").row(0).value(0).toString(), testo);
+    }
+
+    void ordineDelleDate() {
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok && r.salva("2024-05-10 12:00:00", 1, 1) == 1);
+        // Same day passes, a day before does not; the message names the last date twice.
+        QVERIFY(ControllaDataNuovoProtocollo(r.c, "10/05/2024", {1, 1}, false).isEmpty());
+        const QString m = ControllaDataNuovoProtocollo(r.c, "09/05/2024", {1, 1}, false);
+        QVERIFY(m.contains("09/05/2024"));
+        QCOMPARE(m.count("10/05/2024"), 2);
+        QVERIFY(ControllaDataNuovoProtocollo(r.c, "09/05/2024", {1, 1}, true).isEmpty());
+        // Another year starts afresh.
+        QVERIFY(ControllaDataNuovoProtocollo(r.c, "01/01/2025", {1, 1}, false).isEmpty());
+    }
+
+    void dateDiUnProtocolloModificato_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("nonSequenziale");
+        QTest::addColumn<QString>("contiene"); // empty: passes
+        QTest::newRow("between") << "10/05/2024" << false << "";
+        QTest::newRow("equal to previous") << "01/05/2024" << false << "";
+        QTest::newRow("before previous") << "30/04/2024" << false << "01/05/2024";
+        QTest::newRow("after next") << "21/05/2024" << false << "20/05/2024";
+        QTest::newRow("non-sequential passes") << "30/04/2024" << true << "";
+        QTest::newRow("other year refused always") << "02/01/2025" << true << "2024";
+    }
+    void dateDiUnProtocolloModificato() {
+        QFETCH(QString, data);
+        QFETCH(bool, nonSequenziale);
+        QFETCH(QString, contiene);
+        const QString m =
+            ControllaDataProtocolloModificato(data, "01/05/2024", contiene == "2024" ? "" : "20/05/2024",
+                                              "10/05/2024", nonSequenziale);
+        if (contiene.isEmpty())
+            QVERIFY2(m.isEmpty(), qPrintable(m));
+        else
+            QVERIFY2(m.contains(contiene), qPrintable(m));
+    }
+
+    // Only the year's highest key may go; direction and sector play no part.
+    void eliminabile() {
+        vlt::dialogs::Script script;
+        Registro r(true, false);
+        QVERIFY(r.ok);
+        r.salva("2024-03-01", 1, 1);
+        r.salva("2024-03-02", 2, 1);
+        r.salva("2025-01-02", 1, 1);
+        QVERIFY(!ProtocolloEliminabile(r.c, 1, "2024-03-01"));
+        QVERIFY(ProtocolloEliminabile(r.c, 2, "02/03/2024"));
+        QVERIFY(ProtocolloEliminabile(r.c, 3, "2025-01-02 00:00:00"));
+        QVERIFY(!ProtocolloEliminabile(r.c, 3, ""));
+    }
+
+    void testiComposti() {
+        QCOMPARE(NotaAnnullamento("  errore di battitura ", QDate(2024, 5, 6), "mrossi"),
+                 QString("errore di battitura\r\n%1 %2")
+                     .arg(LeggiStringaLingua("1414").replace("[D]", "06/05/2024"),
+                          LeggiStringaLingua("1415").replace("[U]", "mrossi")));
+        const QString riga = RigaLogNuovoProtocollo("1", "05/03/2024", "7", {"S", "A", "B"});
+        QVERIFY(riga.contains("7"));
+        QVERIFY(riga.endsWith("B, A, S"));
+        QVERIFY(!RigaLogNuovoProtocollo("2", "05/03/2024", "7", {}).contains("\r\n"));
+    }
+
+    // Two programs saving at once: every number once, no gap.
+    void dueProcessi() {
+        const int perProcesso = 500;
+        Registro r;
+        QVERIFY(r.ok);
+        const QString db = IndirizzoDatabaseDiProva(r.c);
+        const QString via = r.w.file("via");
+        const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/entry_save_worker";
+        QVERIFY2(QFile::exists(worker), qPrintable(worker));
+        QProcess a, b;
+        for (QProcess *p : {&a, &b}) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(worker, {db, QString::number(perProcesso), via});
+            QVERIFY(p->waitForStarted());
+        }
+        QFile go(via);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        for (QProcess *p : {&a, &b}) {
+            QVERIFY(p->waitForFinished(120000));
+            const QByteArray out = p->readAllStandardOutput();
+            QVERIFY2(p->exitCode() == 0, out.constData());
+            qInfo() << "worker:" << out.trimmed();
+        }
+        const QVariantList righe = r.c.query("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
+                                             "MAX(NumProtocollo) FROM Protocolli")
+                                       .row(0);
+        QCOMPARE(righe, (QVariantList{2 * perProcesso, 2 * perProcesso, 1, 2 * perProcesso}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEntryRules)
+#include "tst_entry_rules.moc"
