@@ -3,6 +3,7 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/recipients/CollegamentoDestinatari.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -109,6 +110,7 @@ void frmProtocollo::costruisci() {
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
+    CollegaDestinatari(m_conn, *m_pannello);
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));

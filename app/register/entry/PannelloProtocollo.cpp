@@ -507,8 +507,10 @@ void PannelloProtocollo::ImpostaContattoPrincipale(const ContattoProtocollo &c) 
 
 bool PannelloProtocollo::ImpostaContattoPrincipale(const QString &IDContatto) {
     const vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT IDContatto, RagioneSociale, Nome, Indirizzo, CAP, Comune, Frazione, Provincia, "
-                       "Nazione, Email, NumeroFax FROM Contatti WHERE IDContatto = ?"),
+        QStringLiteral("SELECT Contatti.IDContatto, Contatti.RagioneSociale, Contatti.Nome, Contatti.Indirizzo, "
+                       "Contatti.CAP, Contatti.Comune, Contatti.Frazione, Contatti.Provincia, Country.Name, "
+                       "Contatti.Email, Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON "
+                       "Country.IDCountry = Contatti.IDCountry WHERE Contatti.IDContatto = ?"),
         {IDContatto});
     if (!rs.isOpen() || rs.RecordCount() < 1)
         return false;

@@ -1,0 +1,891 @@
+#include "app/archives/frmArchiviDiBase.h"
+
+#include "app/archives/ArchiviComune.h"
+#include "app/archives/frmComuni.h"
+#include "app/archives/frmPasswordUtente.h"
+#include "app/archives/frmTitolario.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/print/frmStampaReport.h"
+#include "controls/html-report/Quorvel_ML.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/list-view/ListRowsModel.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/ArchiviDiBase.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/signin/Login.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vlt;
+
+namespace {
+
+constexpr int kInserimento = 5;
+constexpr int kModifica = 6;
+
+// A record bar as the exit sees it.
+class BarraUscita : public BarraInSospeso {
+public:
+    explicit BarraUscita(rekalon::Rekalon8_ML *barra) : m_barra(barra) {}
+    QString ChiaveDomandaUscita() const override { return QStringLiteral("1775"); }
+    bool ModificaInCorso() const override {
+        return m_barra->State() == kInserimento || m_barra->State() == kModifica;
+    }
+    bool Salva() override {
+        m_barra->Update();
+        return !ModificaInCorso();
+    }
+    void Annulla() override { m_barra->Annulla(); }
+
+private:
+    rekalon::Rekalon8_ML *m_barra;
+};
+
+QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
+
+QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag) {
+    auto *b = new QLineEdit(frame);
+    b->setObjectName(nome);
+    if (!tag.isEmpty())
+        b->setProperty("Tag", tag);
+    return b;
+}
+
+QCheckBox *Diritto(QWidget *frame, const char *nome, const char *colonna) {
+    auto *c = new QCheckBox(frame);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->setProperty("Tag", QString::fromLatin1(colonna));
+    return c;
+}
+
+QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
+    auto *b = new QToolButton(frame);
+    b->setObjectName(nome);
+    b->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    // Without an icon theme the button still shows what it does.
+    if (b->icon().isNull())
+        b->setText(Testo("RA16"));
+    b->setAutoRaise(true);
+    return b;
+}
+
+// The bar and the print icon on one row at the foot of a section.
+void RigaBarra(QGridLayout *g, int riga, int colonne, QWidget *barra, QWidget *icona) {
+    auto *h = new QHBoxLayout;
+    h->addWidget(barra);
+    h->addWidget(icona);
+    h->addStretch();
+    g->addLayout(h, riga, 0, 1, colonne);
+}
+
+// The notice shown in place of a section the user may not manage.
+QGroupBox *NonAbilitato(QWidget *padre, const QString &nome, QLabel *&etichetta) {
+    auto *f = new QGroupBox(padre);
+    f->setObjectName(nome);
+    etichetta = new QLabel(f);
+    etichetta->setWordWrap(true);
+    (new QVBoxLayout(f))->addWidget(etichetta);
+    return f;
+}
+
+
+QString ChiaveRiga(const QModelIndex &i) {
+    return i.siblingAtColumn(0).data(sorvane::TagRole).toString();
+}
+
+} // namespace
+
+frmArchiviDiBase::frmArchiviDiBase(mdiFrmPrincipale &principale)
+    : FinestraSezione(kSezioneArchiviDiBase), m_principale(&principale), m_conn(principale.connessione()),
+      m_gestioneTitolario(principale.OpzioniUtente().GestioneTitolario) {
+    Costruisci();
+}
+
+frmArchiviDiBase::frmArchiviDiBase(db::Connection &conn) : FinestraSezione(kSezioneArchiviDiBase), m_conn(conn) {
+    Costruisci();
+}
+
+frmArchiviDiBase::~frmArchiviDiBase() = default;
+
+void frmArchiviDiBase::Costruisci() {
+    setObjectName(QStringLiteral("frmArchiviDiBase"));
+    MostraModale = [](QDialog &d) { return d.exec(); };
+    EseguiStampa = [this](const print::RichiestaReport &r) {
+        if (!m_stampanti)
+            m_stampanti = std::make_unique<print::StampantePredefinita>();
+        print::EseguiReport(print::frmStampaReport::Istanza(*m_stampanti), r);
+    };
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *pctImpostazioni = new QWidget;
+    pctImpostazioni->setObjectName(QStringLiteral("pctImpostazioni"));
+    scroll->setWidget(pctImpostazioni);
+    auto *esterno = new QVBoxLayout(this);
+    esterno->setContentsMargins(0, 0, 0, 0);
+    esterno->addWidget(scroll);
+    auto *pagina = new QVBoxLayout(pctImpostazioni);
+
+    auto nuovaLista = [](QWidget *frame, const QString &nome) {
+        auto *l = new sorvane::Sorvane8_ML(frame);
+        l->setObjectName(nome);
+        l->setMinimumHeight(140);
+        return l;
+    };
+    auto nuovaBarra = [](QWidget *frame, const QString &nome) {
+        auto *b = new rekalon::Rekalon8_ML(frame);
+        b->setObjectName(nome);
+        return b;
+    };
+
+    // Correspondence types.
+    fraTipoCorrispondenza = new QGroupBox(pctImpostazioni);
+    fraTipoCorrispondenza->setObjectName(QStringLiteral("fraTipoCorrispondenza"));
+    lstvTipiCorrispondenza = nuovaLista(fraTipoCorrispondenza, QStringLiteral("lstvTipiCorrispondenza"));
+    BarraNavigazioneCorrispondenza = nuovaBarra(fraTipoCorrispondenza, QStringLiteral("BarraNavigazioneCorrispondenza"));
+    pctStampaTipoCorrispondenza = IconaStampa(fraTipoCorrispondenza, QStringLiteral("pctStampaTipoCorrispondenza"));
+    txtIDTipoCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtIDTipoCorrispondenza"),
+                                      QStringLiteral("IDTipoCorrispondenza"));
+    txtIDTipoCorrispondenza->hide();
+    txtDescrizioneCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"),
+                                           QStringLiteral("Descrizione"));
+    txtDescrizioneCorrispondenza->setMaxLength(100);
+    lblDescrizioneCorrispondenza = new QLabel(fraTipoCorrispondenza);
+    {
+        auto *g = new QGridLayout(fraTipoCorrispondenza);
+        g->addWidget(lstvTipiCorrispondenza, 0, 0, 3, 1);
+        g->addWidget(lblDescrizioneCorrispondenza, 0, 1);
+        g->addWidget(txtDescrizioneCorrispondenza, 1, 1);
+        g->setRowStretch(2, 1);
+        RigaBarra(g, 3, 2, BarraNavigazioneCorrispondenza, pctStampaTipoCorrispondenza);
+        g->setColumnStretch(0, 3);
+        g->setColumnStretch(1, 2);
+    }
+    fraNonAbilitatoTipoCorrispondenza = NonAbilitato(pctImpostazioni, QStringLiteral("fraNonAbilitatoTipoCorrispondenza"), lblNonAbilitatoTipoCorrispondenza);
+
+    // Document types.
+    fraTipoDocumento = new QGroupBox(pctImpostazioni);
+    fraTipoDocumento->setObjectName(QStringLiteral("fraTipoDocumento"));
+    lstvTipiDocumento = nuovaLista(fraTipoDocumento, QStringLiteral("lstvTipiDocumento"));
+    BarraNavigazioneDocumenti = nuovaBarra(fraTipoDocumento, QStringLiteral("BarraNavigazioneDocumenti"));
+    pctStampaTipoDocumenti = IconaStampa(fraTipoDocumento, QStringLiteral("pctStampaTipoDocumenti"));
+    txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"), QStringLiteral("IDTipoDocumento"));
+    txtIDTipoDocumento->hide();
+    txtDescrizioneDocumento = Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"),
+                                      QStringLiteral("Descrizione"));
+    txtDescrizioneDocumento->setMaxLength(100);
+    txtModello = Casella(fraTipoDocumento, QStringLiteral("txtModello"), QStringLiteral("Modello"));
+    txtModello->setMaxLength(255);
+    cmdSfogliaModello = new QToolButton(fraTipoDocumento);
+    cmdSfogliaModello->setObjectName(QStringLiteral("cmdSfogliaModello"));
+    cmdSfogliaModello->setText(QStringLiteral("..."));
+    cmdSfogliaModello->setEnabled(false);
+    lblDescrizioneDocumento = new QLabel(fraTipoDocumento);
+    lblModello = new QLabel(fraTipoDocumento);
+    {
+        auto *g = new QGridLayout(fraTipoDocumento);
+        g->addWidget(lstvTipiDocumento, 0, 0, 5, 1);
+        g->addWidget(lblDescrizioneDocumento, 0, 1, 1, 2);
+        g->addWidget(txtDescrizioneDocumento, 1, 1, 1, 2);
+        g->addWidget(lblModello, 2, 1, 1, 2);
+        g->addWidget(txtModello, 3, 1);
+        g->addWidget(cmdSfogliaModello, 3, 2);
+        g->setRowStretch(4, 1);
+        RigaBarra(g, 5, 3, BarraNavigazioneDocumenti, pctStampaTipoDocumenti);
+        g->setColumnStretch(0, 3);
+        g->setColumnStretch(1, 2);
+    }
+    fraNonAbilitato = NonAbilitato(pctImpostazioni, QStringLiteral("fraNonAbilitato"), lblNonAbilitato);
+
+    // Users.
+    fraUtenti = new QGroupBox(pctImpostazioni);
+    fraUtenti->setObjectName(QStringLiteral("fraUtenti"));
+    lstvUtenti = nuovaLista(fraUtenti, QStringLiteral("lstvUtenti"));
+    BarraNavigazioneUtenti = nuovaBarra(fraUtenti, QStringLiteral("BarraNavigazioneUtenti"));
+    pctStampaUtenti = IconaStampa(fraUtenti, QStringLiteral("pctStampaUtenti"));
+    txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"));
+    txtIDUtente->hide();
+    txtNome = Casella(fraUtenti, QStringLiteral("txtNome"), QStringLiteral("Nome"));
+    txtCognome = Casella(fraUtenti, QStringLiteral("txtCognome"), QStringLiteral("Cognome"));
+    txtUserID = Casella(fraUtenti, QStringLiteral("txtUserID"), QStringLiteral("UserID"));
+    txtPassword = Casella(fraUtenti, QStringLiteral("txtPassword"), QString());
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setReadOnly(true);
+    cmbGruppo = new QComboBox(fraUtenti);
+    cmbGruppo->setObjectName(QStringLiteral("cmbGruppo"));
+    cmbGruppo->setProperty("Tag", QStringLiteral("IDGruppo") + QChar(0xB8) + QStringLiteral("GruppiUtenti") +
+                                      QChar(0xB8) + QStringLiteral("Descrizione"));
+    lblNome = new QLabel(fraUtenti);
+    lblCognome = new QLabel(fraUtenti);
+    lblUserID = new QLabel(fraUtenti);
+    lblPassword = new QLabel(fraUtenti);
+    lblGruppo = new QLabel(fraUtenti);
+    lblDiritti = new QLabel(fraUtenti);
+    chkGestioneTipiCorrispondenza = Diritto(fraUtenti, "chkGestioneTipiCorrispondenza", "GestioneTipiCorrispondenza");
+    chkGestioneTipiDocumenti = Diritto(fraUtenti, "chkGestioneTipiDocumenti", "GestioneTipiDocumenti");
+    chkGestioneUtenti = Diritto(fraUtenti, "chkGestioneUtenti", "GestioneUtenti");
+    chkNuovoDisabilitato = Diritto(fraUtenti, "chkNuovoDisabilitato", "NuovoDisabilitato");
+    chkModificaDisabilitato = Diritto(fraUtenti, "chkModificaDisabilitato", "ModificaDisabilitato");
+    chkEliminaDisabilitato = Diritto(fraUtenti, "chkEliminaDisabilitato", "EliminaDisabilitato");
+    chkVisualizzaSoloPropri = Diritto(fraUtenti, "chkVisualizzaSoloPropri", "VisualizzaSoloPropri");
+    chkAccessoDisabilitato = Diritto(fraUtenti, "chkAccessoDisabilitato", "Disabilitato");
+    chkGestioneSettori = Diritto(fraUtenti, "chkGestioneSettori", "GestioneSettori");
+    chkGestionePratiche = Diritto(fraUtenti, "chkGestionePratiche", "GestionePratiche");
+    // Bound to its column: the box shows and stores the user's option.
+    chkFileAssociatoProtocolloObbligatorio = Diritto(fraUtenti, "chkFileAssociatoProtocolloObbligatorio",
+                                                     "FileAssociatoProtocolloObbligatorio");
+    chkTitolarioObbligatorio = Diritto(fraUtenti, "chkTitolarioObbligatorio", "TitolarioObbligatorio");
+    chkGestioneTitolario = Diritto(fraUtenti, "chkGestioneTitolario", "GestioneTitolario");
+    chkGestioneOpzioniEUtility = Diritto(fraUtenti, "chkGestioneOpzioniEUtility", "GestioneOpzioniUtility");
+    chkDiritti = {chkGestioneTipiCorrispondenza, chkGestioneTipiDocumenti, chkGestioneUtenti, chkNuovoDisabilitato,
+                  chkModificaDisabilitato, chkEliminaDisabilitato, chkVisualizzaSoloPropri, chkAccessoDisabilitato,
+                  chkGestioneSettori, chkGestionePratiche, chkFileAssociatoProtocolloObbligatorio,
+                  chkTitolarioObbligatorio, chkGestioneTitolario, chkGestioneOpzioniEUtility};
+    {
+        auto *g = new QGridLayout(fraUtenti);
+        auto *campi = new QGridLayout;
+        QLabel *etichette[] = {lblNome, lblCognome, lblUserID, lblPassword};
+        QWidget *caselle[] = {txtNome, txtCognome, txtUserID, txtPassword};
+        for (int i = 0; i < 4; ++i) {
+            campi->addWidget(etichette[i], 0, i);
+            campi->addWidget(caselle[i], 1, i);
+        }
+        campi->addWidget(lblGruppo, 2, 0);
+        campi->addWidget(cmbGruppo, 3, 0, 1, 2);
+        auto *diritti = new QGridLayout;
+        diritti->addWidget(lblDiritti, 0, 0, 1, 2);
+        QCheckBox *sinistra[] = {chkGestioneTipiCorrispondenza, chkGestioneTipiDocumenti, chkGestioneUtenti,
+                                 chkGestioneOpzioniEUtility,    chkGestioneSettori,       chkGestionePratiche,
+                                 chkGestioneTitolario};
+        QCheckBox *destra[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri, chkNuovoDisabilitato,
+                               chkModificaDisabilitato, chkEliminaDisabilitato,  chkFileAssociatoProtocolloObbligatorio,
+                               chkTitolarioObbligatorio};
+        for (int i = 0; i < 7; ++i) {
+            diritti->addWidget(sinistra[i], i + 1, 0);
+            diritti->addWidget(destra[i], i + 1, 1);
+        }
+        g->addWidget(lstvUtenti, 0, 0);
+        g->addLayout(diritti, 0, 1);
+        g->addLayout(campi, 1, 0, 1, 2);
+        RigaBarra(g, 2, 2, BarraNavigazioneUtenti, pctStampaUtenti);
+        g->setColumnStretch(0, 1);
+    }
+
+    cmdPasswordUtente = new QPushButton(pctImpostazioni);
+    cmdPasswordUtente->setObjectName(QStringLiteral("cmdPasswordUtente"));
+
+    auto collegamento = [&](QWidget *&contenitore, QPushButton *&etichetta, const QString &nome, const char *icona) {
+        contenitore = new QWidget(pctImpostazioni);
+        contenitore->setObjectName(nome);
+        etichetta = new QPushButton(contenitore);
+        etichetta->setFlat(true);
+        etichetta->setIcon(QIcon::fromTheme(QString::fromLatin1(icona)));
+        etichetta->setCursor(Qt::PointingHandCursor);
+        auto *h = new QHBoxLayout(contenitore);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(etichetta);
+    };
+    collegamento(pctComuni, lblGestioneComuni, QStringLiteral("pctComuni"), "go-home");
+    collegamento(pctGestisciTitolario, lblGestioneTitolario, QStringLiteral("pctGestisciTitolario"), "folder");
+    lblNotaObbligatori = new QLabel(pctImpostazioni);
+    lblNotaObbligatori->setObjectName(QStringLiteral("lbl0"));
+
+    pagina->addWidget(fraTipoCorrispondenza);
+    pagina->addWidget(fraNonAbilitatoTipoCorrispondenza);
+    pagina->addWidget(fraTipoDocumento);
+    pagina->addWidget(fraNonAbilitato);
+    pagina->addWidget(cmdPasswordUtente, 0, Qt::AlignLeft);
+    pagina->addWidget(fraUtenti, 1);
+    auto *piede = new QHBoxLayout;
+    piede->addWidget(pctComuni);
+    piede->addWidget(pctGestisciTitolario);
+    piede->addStretch();
+    piede->addWidget(lblNotaObbligatori);
+    pagina->addLayout(piede);
+
+    m_invio = new InvioComeTab(this);
+    m_invio->Installa();
+    Form_Load();
+}
+
+void frmArchiviDiBase::Form_Load() {
+    CambiaLingua();
+    CollegaBarre();
+    ImpostaLimitazioniInBaseAPermessi();
+    const StatoProgramma &st = Stato();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, st.ColoreSfondoForm);
+    setPalette(p);
+    for (QLineEdit *b : findChildren<QLineEdit *>())
+        if (!b->property("Tag").toString().isEmpty() || b == txtPassword)
+            ColoreCasella(b, st.ColoreCampoConsultazione);
+    m_caricata = true;
+}
+
+void frmArchiviDiBase::CollegaBarre() {
+    struct Sorgente {
+        rekalon::Rekalon8_ML *barra;
+        const char *tabella;
+        QGroupBox *frame;
+        const char *chiave;
+    };
+    for (const Sorgente &s : {Sorgente{BarraNavigazioneCorrispondenza, "TipiCorrispondenza", fraTipoCorrispondenza,
+                                       "IDTipoCorrispondenza"},
+                              Sorgente{BarraNavigazioneDocumenti, "TipiDocumento", fraTipoDocumento, "IDTipoDocumento"},
+                              Sorgente{BarraNavigazioneUtenti, "Utenti", fraUtenti, "IDUtente"}}) {
+        s.barra->CambiaLingua(CartellaProgramma());
+        s.barra->AddFonteDati(m_conn, QString::fromLatin1(s.tabella), s.frame, QString::fromLatin1(s.chiave));
+        s.barra->SetFonteDatiAttiva(s.frame->objectName());
+        m_barreInSospeso << std::make_shared<BarraUscita>(s.barra);
+    }
+    const StatoProgramma &st = Stato();
+
+    // Both types: the same key rule, colours and list reloads.
+    struct Sezione {
+        rekalon::Rekalon8_ML *barra;
+        QLineEdit *chiave;
+        QLineEdit *nome;
+        const char *tabella;
+        const char *colonna;
+        std::function<void()> ricarica;
+        archivi::Tipo tipo;
+    };
+    const QList<Sezione> tipi{
+        {BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza, txtDescrizioneCorrispondenza, "TipiCorrispondenza",
+         "IDTipoCorrispondenza", [this] { CaricaListViewTipiCorrispondenza(); }, archivi::Tipo::Corrispondenza},
+        {BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento, "TipiDocumento", "IDTipoDocumento",
+         [this] { CaricaListViewTipiDocumento(); }, archivi::Tipo::Documento}};
+    for (const Sezione &s : tipi) {
+        const bool documenti = s.barra == BarraNavigazioneDocumenti;
+        auto nuovaRiga = [this, s, documenti, &st](bool clona) {
+            s.chiave->setText(QString::number(archivi::NuovaChiave(m_conn, QString::fromLatin1(s.tabella),
+                                                                   QString::fromLatin1(s.colonna))));
+            if (documenti) {
+                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                if (!clona) {
+                    txtModello->setReadOnly(true);
+                    cmdSfogliaModello->setEnabled(true);
+                }
+            }
+            s.nome->setFocus();
+            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
+            Q_UNUSED(st);
+        };
+        connect(s.barra, &rekalon::Rekalon8_ML::AddnewEvent, this, [nuovaRiga] { nuovaRiga(false); });
+        connect(s.barra, &rekalon::Rekalon8_ML::Clone, this, [nuovaRiga] { nuovaRiga(true); });
+        connect(s.barra, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this, s, documenti] {
+            if (documenti) {
+                txtModello->setReadOnly(true);
+                cmdSfogliaModello->setEnabled(true);
+                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+            }
+            s.nome->setFocus();
+            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
+        });
+        auto fine = [this, s, documenti](bool ricarica) {
+            ColoreCasella(s.nome, Stato().ColoreCampoConsultazione);
+            if (documenti) {
+                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                cmdSfogliaModello->setEnabled(false);
+            }
+            if (ricarica)
+                s.ricarica();
+        };
+        connect(s.barra, &rekalon::Rekalon8_ML::AfterInsert, this, [fine] { fine(true); });
+        connect(s.barra, &rekalon::Rekalon8_ML::AfterUpdate, this, [fine] { fine(true); });
+        connect(s.barra, &rekalon::Rekalon8_ML::AfterAnnulla, this, [fine] { fine(false); });
+        connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [s] { s.ricarica(); });
+        connect(s.barra, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this, s](bool *cancel) {
+            dialogs::ParentWindowScope scope(this);
+            const QString motivo = archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt());
+            if (!motivo.isEmpty()) {
+                dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+                *cancel = true;
+            }
+        });
+    }
+    connect(BarraNavigazioneCorrispondenza, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
+            &frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave);
+    connect(BarraNavigazioneDocumenti, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
+            &frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave);
+    connect(BarraNavigazioneCorrispondenza, &rekalon::Rekalon8_ML::ClickPrint, this, [this](bool *cancel) {
+        *cancel = true;
+        pctStampaTipoCorrispondenza_Click();
+    });
+    connect(BarraNavigazioneDocumenti, &rekalon::Rekalon8_ML::ClickPrint, this, [this](bool *cancel) {
+        *cancel = true;
+        pctStampaTipoDocumenti_Click();
+    });
+    connect(cmdSfogliaModello, &QToolButton::clicked, this, &frmArchiviDiBase::cmdSfogliaModello_Click);
+
+    // Users.
+    auto nuovoUtente = [this] {
+        if (cmbGruppo->count() > 0)
+            cmbGruppo->setCurrentIndex(0);
+        txtIDUtente->setText(QString::number(archivi::NuovaChiave(m_conn, QStringLiteral("Utenti"),
+                                                                  QStringLiteral("IDUtente"))));
+        // A password is never carried over: a new user gets one typed anew.
+        txtPassword->clear();
+        txtPassword->setReadOnly(false);
+        txtPassword->setEnabled(true);
+        ColoriUtente(true);
+        txtNome->setFocus();
+        ColoreCasella(txtNome, Stato().ColoreCampoAttivo);
+    };
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AddnewEvent, this, [this, nuovoUtente] {
+        for (QCheckBox *c : std::as_const(chkDiritti))
+            c->setEnabled(true);
+        nuovoUtente();
+    });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::Clone, this, nuovoUtente);
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] {
+        const int id = txtIDUtente->text().toInt();
+        const bool amministratore = id == archivi::kIDAmministratore;
+        for (QCheckBox *c : std::as_const(chkDiritti))
+            c->setEnabled(!amministratore);
+        for (QLineEdit *b : {txtNome, txtCognome, txtUserID})
+            b->setReadOnly(amministratore);
+        txtPassword->clear();
+        const bool password = archivi::PuoCambiarePassword(id, Stato().IDUtenteCorrente);
+        txtPassword->setReadOnly(!password);
+        txtPassword->setEnabled(password);
+        if (amministratore) {
+            for (QLineEdit *b : {txtNome, txtCognome, txtUserID})
+                ColoreCasella(b, Stato().ColoreCampoConsultazione);
+            if (password) {
+                txtPassword->setFocus();
+                ColoreCasella(txtPassword, Stato().ColoreCampoAttivo);
+            }
+        } else {
+            ColoriUtente(true);
+        }
+    });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
+            &frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave);
+    // The password and a new user's options go with the row, in its transaction.
+    BarraNavigazioneUtenti->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
+        const int id = ctx.key.toInt();
+        if (!txtPassword->text().isEmpty() && !SalvaPassword(c, id, txtPassword->text())) {
+            *errore = Testo("RA12");
+            return false;
+        }
+        if (ctx.inserting && !archivi::ImpostaOpzioniNuovoUtente(c, id)) {
+            *errore = c.lastError();
+            return false;
+        }
+        return true;
+    });
+    auto fineUtente = [this](bool ricarica, bool scritto) {
+        txtPassword->clear();
+        txtPassword->setReadOnly(true);
+        ColoriUtente(false);
+        for (QLineEdit *b : {txtNome, txtCognome, txtUserID})
+            b->setReadOnly(true);
+        if (ricarica)
+            CaricaListViewUtenti();
+        // A change to the signed-in user's own row applies at once.
+        if (scritto && txtIDUtente->text().toInt() == Stato().IDUtenteCorrente && AggiornaPermessi()) {
+            if (m_principale)
+                m_principale->ImpostaLimitazioniInBaseAPermessi();
+            else
+                ImpostaLimitazioniInBaseAPermessi();
+        }
+    };
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterInsert, this, [fineUtente] { fineUtente(true, true); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterUpdate, this, [fineUtente] { fineUtente(true, true); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterAnnulla, this,
+            [fineUtente] { fineUtente(false, false); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterDelete, this, [this] { CaricaListViewUtenti(); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
+        dialogs::ParentWindowScope scope(this);
+        bool revocato = DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel);
+        if (revocato)
+            return;
+        const QString motivo =
+            archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente);
+        if (!motivo.isEmpty()) {
+            dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+            *cancel = true;
+        }
+    });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::ClickPrint, this, [this](bool *cancel) {
+        *cancel = true;
+        pctStampaUtenti_Click();
+    });
+
+    // Lists: a click shows the row while browsing; a double-click jumps.
+    auto click = [this](sorvane::Sorvane8_ML *lista, rekalon::Rekalon8_ML *barra, QLineEdit *nome) {
+        connect(lista, &sorvane::Sorvane8_ML::ClickListItem, this, [barra, nome](const QModelIndex &i) {
+            if (nome->isReadOnly() && barra->State() != kInserimento && barra->State() != kModifica)
+                barra->MoveTo(ChiaveRiga(i));
+        });
+    };
+    click(lstvTipiCorrispondenza, BarraNavigazioneCorrispondenza, txtDescrizioneCorrispondenza);
+    click(lstvTipiDocumento, BarraNavigazioneDocumenti, txtDescrizioneDocumento);
+    click(lstvUtenti, BarraNavigazioneUtenti, txtNome);
+    connect(lstvTipiCorrispondenza, &sorvane::Sorvane8_ML::DoubleClickListItem, this, [this](const QModelIndex &i) {
+        ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoCorrispondenza), i.siblingAtColumn(0).data().toString());
+    });
+    connect(lstvTipiDocumento, &sorvane::Sorvane8_ML::DoubleClickListItem, this, [this](const QModelIndex &i) {
+        ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoDocumento), i.siblingAtColumn(0).data().toString());
+    });
+    connect(lstvUtenti, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &i) { lstvUtenti_DblClick(ChiaveRiga(i)); });
+
+    connect(pctStampaTipoCorrispondenza, &QToolButton::clicked, this,
+            &frmArchiviDiBase::pctStampaTipoCorrispondenza_Click);
+    connect(pctStampaTipoDocumenti, &QToolButton::clicked, this, &frmArchiviDiBase::pctStampaTipoDocumenti_Click);
+    connect(pctStampaUtenti, &QToolButton::clicked, this, &frmArchiviDiBase::pctStampaUtenti_Click);
+    connect(cmdPasswordUtente, &QPushButton::clicked, this, &frmArchiviDiBase::cmdPasswordUtente_Click);
+    connect(lblGestioneComuni, &QPushButton::clicked, this, &frmArchiviDiBase::pctComuni_Click);
+    connect(lblGestioneTitolario, &QPushButton::clicked, this, &frmArchiviDiBase::pctGestisciTitolario_Click);
+}
+
+void frmArchiviDiBase::ColoriUtente(bool modifica) {
+    const StatoProgramma &st = Stato();
+    for (QLineEdit *b : {txtPassword, txtUserID, txtCognome, txtNome})
+        ColoreCasella(b, modifica ? st.ColoreCampoModificabile : st.ColoreCampoConsultazione);
+}
+
+void frmArchiviDiBase::CambiaLingua() {
+    setWindowTitle(Testo("FB01"));
+    fraTipoCorrispondenza->setTitle(Testo("0637"));
+    lblDescrizioneCorrispondenza->setText(Testo("0630") + QStringLiteral("*"));
+    fraTipoDocumento->setTitle(Testo("FB04"));
+    cmdSfogliaModello->setToolTip(Testo("FB05"));
+    lblDescrizioneDocumento->setText(Testo("0630") + QStringLiteral("*"));
+    lblModello->setText(Testo("FB07"));
+    cmdPasswordUtente->setText(Testo("FB08"));
+    fraUtenti->setTitle(Testo("FB09"));
+    const char *chiavi[] = {"FB10", "FB11", "FB12", "FB13", "FB14", "FB15", "FB16",
+                            "FB17", "FB18", "FB19", "FB20", "FB21", "FB22", "FB23"};
+    QCheckBox *caselle[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri,  chkNuovoDisabilitato,
+                            chkModificaDisabilitato, chkEliminaDisabilitato,   chkFileAssociatoProtocolloObbligatorio,
+                            chkTitolarioObbligatorio, chkGestioneTipiDocumenti, chkGestioneUtenti,
+                            chkGestioneSettori,      chkGestioneTipiCorrispondenza, chkGestioneOpzioniEUtility,
+                            chkGestionePratiche,     chkGestioneTitolario};
+    for (int i = 0; i < 14; ++i)
+        caselle[i]->setText(Testo(chiavi[i]));
+    lblDiritti->setText(QStringLiteral("<b>") + Testo("FB24").toHtmlEscaped() + QStringLiteral("</b>"));
+    lblNome->setText(Testo("FA13") + QStringLiteral("*"));
+    lblPassword->setText(Testo("FB26") + QStringLiteral("*"));
+    txtPassword->setToolTip(Testo("RA06"));
+    lblUserID->setText(Testo("FB27") + QStringLiteral("*"));
+    lblCognome->setText(Testo("FA14") + QStringLiteral("*"));
+    lblGruppo->setText(Testo("RA15"));
+    for (rekalon::Rekalon8_ML *b : {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti, BarraNavigazioneUtenti})
+        b->CambiaLingua(CartellaProgramma());
+    lblGestioneTitolario->setText(Testo("1894"));
+    lblNotaObbligatori->setText(QStringLiteral("* ") + Testo("1909"));
+    lblNonAbilitatoTipoCorrispondenza->setText(Testo("1945"));
+    lblNonAbilitato->setText(Testo("1946"));
+    // A fixed caption in every language.
+    lblGestioneComuni->setText(QStringLiteral("Gestione comuni"));
+}
+
+bool frmArchiviDiBase::AggiornaPermessi() {
+    StatoProgramma &st = Stato();
+    if (st.IDUtenteCorrente <= 0)
+        return false;
+    bool titolario = false;
+    if (!archivi::LeggiPermessi(m_conn, st.IDUtenteCorrente, st.PermessiUtente, &titolario))
+        return false;
+    m_gestioneTitolario = titolario;
+    if (m_principale)
+        m_principale->OpzioniUtente().GestioneTitolario = titolario;
+    return true;
+}
+
+void frmArchiviDiBase::ImpostaLimitazioniInBaseAPermessi() {
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    // A hidden section is disabled as well, so no shortcut reaches it.
+    auto mostra = [](QWidget *w, bool visibile) {
+        w->setVisible(visibile);
+        w->setEnabled(visibile);
+    };
+    mostra(fraUtenti, p.GestioneUtenti);
+    mostra(cmdPasswordUtente, !p.GestioneUtenti);
+    mostra(fraTipoDocumento, p.GestioneTipiDocumenti);
+    mostra(fraNonAbilitato, !p.GestioneTipiDocumenti);
+    mostra(fraTipoCorrispondenza, p.GestioneTipiCorrispondenza);
+    mostra(fraNonAbilitatoTipoCorrispondenza, !p.GestioneTipiCorrispondenza);
+    for (rekalon::Rekalon8_ML *b : {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti}) {
+        b->setDuplicaEnabled(!p.NuovoDisabilitato);
+        b->setEliminaEnabled(!p.EliminaDisabilitato);
+        b->setModificaEnabled(!p.ModificaDisabilitato);
+        b->setNuovoEnabled(!p.NuovoDisabilitato);
+    }
+    mostra(pctGestisciTitolario, m_gestioneTitolario);
+    lblNotaObbligatori->setVisible(p.GestioneUtenti || p.GestioneTipiDocumenti || p.GestioneTipiCorrispondenza);
+}
+
+QList<BarraInSospeso *> frmArchiviDiBase::BarreInSospeso() {
+    QList<BarraInSospeso *> out;
+    for (const auto &b : std::as_const(m_barreInSospeso))
+        out << b.get();
+    return out;
+}
+
+void frmArchiviDiBase::showEvent(QShowEvent *e) {
+    FinestraSezione::showEvent(e);
+    if (!e->spontaneous())
+        Form_Activate();
+}
+
+void frmArchiviDiBase::Form_Activate() {
+    if (AggiornaPermessi())
+        ImpostaLimitazioniInBaseAPermessi();
+    CaricaListViewTipiCorrispondenza();
+    CaricaListViewTipiDocumento();
+    CaricaListViewUtenti();
+}
+
+void frmArchiviDiBase::CaricaElenco(sorvane::Sorvane8_ML *lista, const QString &select, const QStringList &intestazioni,
+                                    const QList<int> &larghezze) {
+    lista->setRst(m_conn, select);
+    lista->Init_class(kTitoloProgramma);
+    for (int k = 0; k < intestazioni.size(); ++k)
+        if (sorvane::clsColonna *c = lista->Columns(k + 1)) {
+            c->Intestazione = intestazioni.at(k);
+            if (k < larghezze.size())
+                c->Larghezza = larghezze.at(k);
+        }
+    lista->PopulateList();
+}
+
+void frmArchiviDiBase::CaricaListViewTipiCorrispondenza() {
+    CaricaElenco(lstvTipiCorrispondenza,
+                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"), {Testo("0630")},
+                 {5300});
+}
+
+void frmArchiviDiBase::CaricaListViewTipiDocumento() {
+    CaricaElenco(lstvTipiDocumento, QStringLiteral("SELECT IDTipoDocumento, Descrizione, Modello FROM TipiDocumento"),
+                 {Testo("0630"), Testo("FB07")}, {2800});
+}
+
+void frmArchiviDiBase::CaricaListViewUtenti() {
+    CaricaElenco(lstvUtenti, QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"),
+                 {Testo("FA13"), Testo("FA14"), Testo("FB27")}, {1395, 1395});
+}
+
+bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, bool *cancel) {
+    // The rights are read again before a write: one taken away meanwhile
+    // stops it, also when the exit asks to save.
+    if (Stato().IDUtenteCorrente <= 0 || !AggiornaPermessi() || Stato().PermessiUtente.*diritto)
+        return false;
+    dialogs::MsgBox(Testo("RA13"), dialogs::Exclamation, Testo("0014"));
+    *cancel = true;
+    ImpostaLimitazioniInBaseAPermessi();
+    return true;
+}
+
+namespace {
+// The save check both type sections share.
+bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *chiave, QLineEdit *nome,
+                  const QString &tabella, const QString &colonna) {
+    QString testo;
+    if (nome->text().trimmed().isEmpty())
+        testo = Testo("0532");
+    else if (archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
+                                   barra->State() == kInserimento ? QVariant() : QVariant(chiave->text())))
+        testo = archivi::TestoNomeGiaUsato(nome->text());
+    if (testo.isEmpty())
+        return true;
+    dialogs::MsgBox(testo, dialogs::Exclamation, Testo("0014"));
+    nome->setFocus();
+    return false;
+}
+} // namespace
+
+void frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave(bool *cancel) {
+    dialogs::ParentWindowScope scope(this);
+    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiCorrispondenza, cancel))
+        return;
+    if (!VerificaTipo(m_conn, BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza, txtDescrizioneCorrispondenza,
+                      QStringLiteral("TipiCorrispondenza"), QStringLiteral("IDTipoCorrispondenza")))
+        *cancel = true;
+}
+
+void frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave(bool *cancel) {
+    dialogs::ParentWindowScope scope(this);
+    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiDocumenti, cancel))
+        return;
+    if (!VerificaTipo(m_conn, BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento,
+                      QStringLiteral("TipiDocumento"), QStringLiteral("IDTipoDocumento"))) {
+        *cancel = true;
+        return;
+    }
+    const QString radice = Stato().CartellaDocumenti;
+    setCursor(Qt::WaitCursor);
+    const archivi::EsitoModello m = archivi::CopiaModelloInDocumenti(txtModello->text(), radice);
+    unsetCursor();
+    if (!m.errore.isEmpty()) {
+        // The type keeps the template it had: nothing points at a missing copy.
+        dialogs::MsgBox(m.errore, dialogs::Exclamation, Testo("0014"));
+        *cancel = true;
+        return;
+    }
+    cmdSfogliaModello->setEnabled(false);
+    if (m.copiato) {
+        QString testo = Testo("0719");
+        dialogs::MsgBox(testo.replace(QStringLiteral("[C]"), radice), dialogs::Information, kTitoloProgramma);
+        txtModello->setText(m.percorso);
+    }
+}
+
+void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
+    dialogs::ParentWindowScope scope(this);
+    if (DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel))
+        return;
+    archivi::SchedaUtente u;
+    if (BarraNavigazioneUtenti->State() != kInserimento)
+        u.chiave = txtIDUtente->text();
+    u.nome = txtNome->text();
+    u.cognome = txtCognome->text();
+    u.userID = txtUserID->text();
+    u.password = txtPassword->text();
+    u.gestioneUtenti = chkGestioneUtenti->isChecked();
+    const archivi::Rifiuto r = archivi::VerificaUtente(m_conn, u, Stato().IDUtenteCorrente);
+    if (r.accettato())
+        return;
+    dialogs::MsgBox(r.testo, dialogs::Exclamation, Testo("0014"));
+    switch (r.campo) {
+    case archivi::Campo::Nome: txtNome->setFocus(); break;
+    case archivi::Campo::Cognome: txtCognome->setFocus(); break;
+    case archivi::Campo::UserID: txtUserID->setFocus(); break;
+    case archivi::Campo::Password: txtPassword->setFocus(); break;
+    case archivi::Campo::Diritti: chkGestioneUtenti->setFocus(); break;
+    case archivi::Campo::Nessuno: break;
+    }
+    *cancel = true;
+}
+
+void frmArchiviDiBase::cmdSfogliaModello_Click() {
+    dialogs::ParentWindowScope scope(this);
+    const QString scelto = dialogs::openFile(Testo("0743"), QString(), QStringLiteral("All Files (*)"));
+    if (!scelto.isEmpty())
+        txtModello->setText(QFileInfo(scelto).absoluteFilePath());
+}
+
+void frmArchiviDiBase::cmdPasswordUtente_Click() {
+    frmPasswordUtente f(m_conn, Stato().IDUtenteCorrente, this);
+    MostraModale(f);
+}
+
+void frmArchiviDiBase::pctComuni_Click() {
+    frmComuni f(m_conn, this);
+    MostraModale(f);
+}
+
+void frmArchiviDiBase::pctGestisciTitolario_Click() {
+    {
+        frmTitolario f(m_conn, this);
+        MostraModale(f);
+    }
+    if (!m_principale || !m_principale->SezioneCaricata(kSezioneProtocollo))
+        return;
+    if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo)))
+        registro->AggiornaAlberiTitolario();
+}
+
+void frmArchiviDiBase::ApriRegistroFiltrato(int filtro, const QString &testo) {
+    if (!m_principale)
+        return;
+    m_principale->ClickSuMenuProtocollo();
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
+    if (!registro || registro->RegistroInModifica())
+        return;
+    registro->PulisciFiltro();
+    registro->FiltraPer(RegistroFiltrabile::Filtro(filtro), testo);
+}
+
+void frmArchiviDiBase::lstvUtenti_DblClick(const QString &idUtente) {
+    if (!m_principale || idUtente.isEmpty())
+        return;
+    m_principale->ClickSuMenuProtocollo();
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
+    if (!registro || registro->RegistroInModifica())
+        return;
+    registro->PulisciFiltro();
+    registro->VisualizzaProtocolliDiUtente(idUtente.toInt());
+}
+
+void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &select, bool utenti,
+                                    const QString &titolo) {
+    auto righe = std::make_shared<QList<QVariantList>>();
+    db::Recordset rs = m_conn.query(select);
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        righe->append(rs.row(i));
+    auto intestazioni = std::make_shared<QStringList>();
+    if (utenti)
+        *intestazioni << archivi::UnitaTitoloUtenti(titolo)
+                      << archivi::UnitaIntestazioneUtenti(Testo("FA13"), Testo("FA14"), Testo("FB27"));
+    else
+        *intestazioni << archivi::UnitaTitoloElenco(titolo);
+    print::RichiestaReport r;
+    r.chiaveTitolo = chiaveTitolo;
+    r.uscita = print::RichiestaReport::Uscita::DialogoStampa;
+    r.orientamento = 1;
+    r.finestraChiamante = this;
+    r.totaleUnita = int(intestazioni->size() + righe->size());
+    const int altezza = archivi::AltezzaPaginaElenco(int(righe->size()));
+    r.impostaPagina = [utenti, altezza](quorvel::Quorvel_ML &q) {
+        if (altezza > 0)
+            q.setAltezzaMaxPagina(altezza);
+        q.setIntestazioneIE(QString());
+        const QString font = QStringLiteral("<font size='2' face='Verdana, Arial, Helvetica, sans-serif'>");
+        q.setIntestazione(utenti ? QStringLiteral("<table>") + font : font);
+        q.setIntestazioneInf(utenti ? QStringLiteral("</table>") : QStringLiteral("</font>"));
+    };
+    auto posizione = std::make_shared<int>(0);
+    r.prossimaUnita = [intestazioni, righe, posizione, utenti](QString *unita) {
+        const int i = (*posizione)++;
+        if (i < intestazioni->size()) {
+            *unita = intestazioni->at(i);
+            return true;
+        }
+        const int k = i - int(intestazioni->size());
+        if (k >= righe->size())
+            return false;
+        const QVariantList &riga = righe->at(k);
+        *unita = utenti ? archivi::UnitaRigaUtenti(riga.value(1).toString(), riga.value(2).toString(),
+                                                   riga.value(3).toString())
+                        : archivi::UnitaRigaElenco(riga.value(1).toString());
+        return true;
+    };
+    EseguiStampa(r);
+}
+
+void frmArchiviDiBase::pctStampaTipoCorrispondenza_Click() {
+    StampaElenco(QStringLiteral("0745"), QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"),
+                 false, Testo("0637"));
+}
+
+void frmArchiviDiBase::pctStampaTipoDocumenti_Click() {
+    StampaElenco(QStringLiteral("0746"), QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento"), false,
+                 Testo("FB04"));
+}
+
+void frmArchiviDiBase::pctStampaUtenti_Click() {
+    StampaElenco(QStringLiteral("0747"), QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"), true,
+                 Testo("FB09"));
+}

@@ -1,0 +1,430 @@
+#include "app/archives/frmGestioneSettori.h"
+
+#include "app/archives/ArchiviComune.h"
+#include "app/common/ControlRoutines.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/ArchiviDiBase.h"
+#include "core/database/DataAccess.h"
+#include "core/register/AppartenenzeSettoriGruppi.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace vlt;
+
+namespace {
+constexpr int kInserimento = 5;
+constexpr int kModifica = 6;
+QString Testo(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
+
+QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
+    auto *w = new QFrame(padre);
+    w->setObjectName(nome);
+    w->setFrameShape(QFrame::StyledPanel);
+    etichetta = new QLabel(w);
+    etichetta->setWordWrap(true);
+    (new QVBoxLayout(w))->addWidget(etichetta);
+    w->hide();
+    return w;
+}
+} // namespace
+
+frmGestioneSettori::frmGestioneSettori(mdiFrmPrincipale &principale)
+    : FinestraSezione(kSezioneAziendeSettori), m_principale(&principale), m_conn(principale.connessione()) {
+    Costruisci();
+}
+
+frmGestioneSettori::frmGestioneSettori(db::Connection &conn) : FinestraSezione(kSezioneAziendeSettori), m_conn(conn) {
+    Costruisci();
+}
+
+frmGestioneSettori::~frmGestioneSettori() = default;
+
+void frmGestioneSettori::Costruisci() {
+    setObjectName(QStringLiteral("frmGestioneSettori"));
+    fraGestioneSettori = new QWidget(this);
+    fraGestioneSettori->setObjectName(QStringLiteral("fraGestioneSettori"));
+    (new QVBoxLayout(this))->addWidget(fraGestioneSettori);
+
+    fraSettori = new QGroupBox(fraGestioneSettori);
+    fraSettori->setObjectName(QStringLiteral("fraSettori"));
+    lstvSettori = new sorvane::Sorvane8_ML(fraSettori);
+    lstvSettori->setObjectName(QStringLiteral("lstvSettori"));
+    lstvSettori->setMinimumHeight(160);
+    BarraNavigazioneSettori = new rekalon::Rekalon8_ML(fraSettori);
+    BarraNavigazioneSettori->setObjectName(QStringLiteral("BarraNavigazioneSettori"));
+    txtIDSettore = new QLineEdit(fraSettori);
+    txtIDSettore->setObjectName(QStringLiteral("txtIDSettore"));
+    txtIDSettore->setProperty("Tag", QStringLiteral("IDSettore"));
+    txtIDSettore->hide();
+    txtSettore = new QLineEdit(fraSettori);
+    txtSettore->setObjectName(QStringLiteral("txtSettore"));
+    txtSettore->setProperty("Tag", QStringLiteral("Settore"));
+    txtSettore->setMaxLength(100);
+    txtNote = new QPlainTextEdit(fraSettori);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setProperty("Tag", QStringLiteral("Note"));
+    chkGestitoDaTuttiGliUtenti = new QCheckBox(fraSettori);
+    chkGestitoDaTuttiGliUtenti->setObjectName(QStringLiteral("chkGestitoDaTuttiGliUtenti"));
+    chkGestitoDaTuttiGliUtenti->setProperty("Tag", QStringLiteral("GestitoDaTuttiGliUtenti"));
+    lstvUtentiSettori = new QTreeWidget(fraSettori);
+    lstvUtentiSettori->setObjectName(QStringLiteral("lstvUtentiSettori"));
+    lstvUtentiSettori->setRootIsDecorated(false);
+    lstvUtentiSettori->hide();
+    lblUtentiSettori = new QLabel(fraSettori);
+    lblUtentiSettori->hide();
+    chkProtocolloSeparatoSettori = new QCheckBox(fraSettori);
+    chkProtocolloSeparatoSettori->setObjectName(QStringLiteral("chkProtocolloSeparatoSettori"));
+    pctHelpProtocolloSeparatoSettori = new QToolButton(fraSettori);
+    pctHelpProtocolloSeparatoSettori->setObjectName(QStringLiteral("pctHelpProtocolloSeparatoSettori"));
+    pctHelpProtocolloSeparatoSettori->setText(QStringLiteral("?"));
+    pctHelpProtocolloSeparatoSettori->setAutoRaise(true);
+    lblSettore = new QLabel(fraSettori);
+    lblDescrizione = new QLabel(fraSettori);
+    pctSuggerimentoNuovoSettore = Suggerimento(fraSettori, lblSuggerimentoNuovo, QStringLiteral("pctSuggerimentoNuovoSettore"));
+    pctSuggerimentoModificaSettore =
+        Suggerimento(fraSettori, lblSuggerimentoModifica, QStringLiteral("pctSuggerimentoModificaSettore"));
+
+    auto *g = new QGridLayout(fraSettori);
+    g->addWidget(lstvSettori, 0, 0, 1, 2);
+    g->addWidget(pctSuggerimentoNuovoSettore, 1, 0, 1, 2);
+    g->addWidget(pctSuggerimentoModificaSettore, 2, 0, 1, 2);
+    auto *sinistra = new QVBoxLayout;
+    sinistra->addWidget(lblSettore);
+    sinistra->addWidget(txtSettore);
+    sinistra->addWidget(lblDescrizione);
+    sinistra->addWidget(txtNote, 1);
+    auto *destra = new QVBoxLayout;
+    destra->addWidget(chkGestitoDaTuttiGliUtenti);
+    destra->addWidget(lblUtentiSettori);
+    destra->addWidget(lstvUtentiSettori, 1);
+    g->addLayout(sinistra, 3, 0);
+    g->addLayout(destra, 3, 1);
+    auto *basso = new QHBoxLayout;
+    basso->addWidget(BarraNavigazioneSettori);
+    basso->addStretch();
+    g->addLayout(basso, 4, 0, 1, 2);
+    auto *opzione = new QHBoxLayout;
+    opzione->addWidget(chkProtocolloSeparatoSettori);
+    opzione->addWidget(pctHelpProtocolloSeparatoSettori);
+    opzione->addStretch();
+    g->addLayout(opzione, 5, 0, 1, 2);
+    g->setRowStretch(0, 1);
+    g->setRowStretch(3, 1);
+
+    lblObbligatori = new QLabel(fraGestioneSettori);
+    fraNonAbilitato = new QGroupBox(fraGestioneSettori);
+    fraNonAbilitato->setObjectName(QStringLiteral("fraNonAbilitato"));
+    lblNonAbilitato = new QLabel(fraNonAbilitato);
+    (new QVBoxLayout(fraNonAbilitato))->addWidget(lblNonAbilitato);
+    auto *pagina = new QVBoxLayout(fraGestioneSettori);
+    pagina->addWidget(fraNonAbilitato, 0, Qt::AlignHCenter | Qt::AlignTop);
+    pagina->addWidget(fraSettori, 1);
+    pagina->addWidget(lblObbligatori, 0, Qt::AlignRight);
+
+    // Load.
+    CambiaLingua();
+    m_caricamento = true;
+    chkProtocolloSeparatoSettori->setChecked(NumerazioneSeparataPerSettori);
+    m_caricamento = false;
+    AggiornaPermessi();
+    ImpostaLimitazioniInBaseAPermessi();
+    CollegaBarra();
+    const StatoProgramma &st = Stato();
+    ColoreCasella(txtSettore, st.ColoreCampoConsultazione);
+    ColoreCasella(txtNote, st.ColoreCampoConsultazione);
+    (new InvioComeTab(this))->Installa();
+}
+
+void frmGestioneSettori::CollegaBarra() {
+    auto *b = BarraNavigazioneSettori;
+    b->CambiaLingua(CartellaProgramma());
+    b->AddFonteDati(m_conn, QStringLiteral("Settori"), fraSettori, QStringLiteral("IDSettore"));
+    b->SetFonteDatiAttiva(fraSettori->objectName());
+    const auto inizioModifica = [this](bool nuovo) {
+        txtSettore->setFocus();
+        ColoreCasella(txtNote, Stato().ColoreCampoModificabile);
+        ColoreCasella(txtSettore, Stato().ColoreCampoAttivo);
+        lstvSettori->hide();
+        pctSuggerimentoNuovoSettore->setVisible(nuovo);
+        pctSuggerimentoModificaSettore->setVisible(!nuovo);
+    };
+    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this, [this, inizioModifica] {
+        inizioModifica(true);
+        chkGestitoDaTuttiGliUtenti->setChecked(true);
+        CaricaUtentiSettore(0);
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [inizioModifica] { inizioModifica(false); });
+    connect(b, &rekalon::Rekalon8_ML::Clone, this, [this, inizioModifica] {
+        inizioModifica(true);
+        // The ticks of the copied sector stay; they are written with the copy.
+        txtIDSettore->clear();
+        txtSettore->setText(Testo("0697") + txtSettore->text());
+    });
+    connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
+        dialogs::ParentWindowScope scope(this);
+        txtSettore->setText(txtSettore->text().trimmed());
+        QString testo;
+        const bool nuovo = BarraNavigazioneSettori->State() == kInserimento;
+        if (txtSettore->text().isEmpty())
+            testo = Testo("0698");
+        else if (archivi::NomeGiaUsato(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"),
+                                       QStringLiteral("Settore"), txtSettore->text(),
+                                       nuovo ? QVariant() : QVariant(txtIDSettore->text())))
+            testo = archivi::TestoNomeGiaUsato(txtSettore->text());
+        if (!testo.isEmpty()) {
+            dialogs::MsgBox(testo, dialogs::Exclamation, Testo("0014"));
+            txtSettore->setFocus();
+            *cancel = true;
+            return;
+        }
+        if (nuovo)
+            txtIDSettore->setText(
+                QString::number(archivi::NuovaChiave(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"))));
+    });
+    // Members are written in the sector's own transaction: a cancelled edit
+    // leaves them as they were, a failed save writes none.
+    b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *) {
+        const int id = ctx.key.toInt();
+        EliminaUtentiSettore(c, id);
+        if (chkGestitoDaTuttiGliUtenti->isChecked())
+            return true;
+        QSet<int> membri{archivi::kIDAmministratore};
+        for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
+            if (it->checkState(0) == Qt::Checked)
+                membri.insert(it->data(0, Qt::UserRole).toInt());
+        }
+        for (int u : std::as_const(membri))
+            MemorizzaSettoreUtente(c, id, u);
+        return true;
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] { FineModifica(true); });
+    connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] { FineModifica(true); });
+    connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] { FineModifica(false); });
+    connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
+        if (!InModifica())
+            CaricaUtentiSettore(txtIDSettore->text().toInt());
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
+        dialogs::ParentWindowScope scope(this);
+        const int id = txtIDSettore->text().toInt();
+        const QString motivo = archivi::MotivoSettoreNonEliminabile(m_conn, id, lstvSettori->RecordCount());
+        if (!motivo.isEmpty()) {
+            dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+            *cancel = true;
+            return;
+        }
+        EliminaUtentiSettore(m_conn, id);
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterDelete, this, [this] {
+        VisualizzaSettori();
+        CaricaUtentiSettore(txtIDSettore->text().toInt());
+    });
+    connect(lstvSettori, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
+        if (InModifica())
+            return;
+        BarraNavigazioneSettori->MoveTo(i.siblingAtColumn(0).data(sorvane::TagRole).toString());
+        CaricaUtentiSettore(txtIDSettore->text().toInt());
+    });
+    connect(lstvSettori, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &i) { lstvSettori_DblClick(i.siblingAtColumn(0).data().toString()); });
+    connect(lstvUtentiSettori, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *it, int colonna) {
+                if (colonna == 0)
+                    lstvUtentiSettori_ItemCheck(it);
+            });
+    connect(chkGestitoDaTuttiGliUtenti, &QCheckBox::toggled, this, [this](bool tutti) {
+        lstvUtentiSettori->setVisible(!tutti);
+        lblUtentiSettori->setVisible(!tutti);
+        if (!tutti && InModifica()) {
+            // The administrator is always a member.
+            m_caricamento = true;
+            for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
+                if (it->data(0, Qt::UserRole).toInt() == archivi::kIDAmministratore)
+                    it->setCheckState(0, Qt::Checked);
+            }
+            m_caricamento = false;
+        }
+    });
+    connect(chkProtocolloSeparatoSettori, &QCheckBox::toggled, this,
+            &frmGestioneSettori::chkProtocolloSeparatoSettori_Click);
+    connect(pctHelpProtocolloSeparatoSettori, &QToolButton::clicked, this,
+            &frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click);
+}
+
+bool frmGestioneSettori::InModifica() const {
+    const int s = BarraNavigazioneSettori->State();
+    return s == kInserimento || s == kModifica;
+}
+
+void frmGestioneSettori::FineModifica(bool ricarica) {
+    ColoreCasella(txtSettore, Stato().ColoreCampoConsultazione);
+    ColoreCasella(txtNote, Stato().ColoreCampoConsultazione);
+    lstvSettori->show();
+    pctSuggerimentoNuovoSettore->hide();
+    pctSuggerimentoModificaSettore->hide();
+    if (ricarica)
+        VisualizzaSettori();
+    // After a cancel the stored members show again.
+    CaricaUtentiSettore(txtIDSettore->text().toInt());
+    lstvUtentiSettori->setVisible(!chkGestitoDaTuttiGliUtenti->isChecked());
+    lblUtentiSettori->setVisible(!chkGestitoDaTuttiGliUtenti->isChecked());
+}
+
+void frmGestioneSettori::lstvUtentiSettori_ItemCheck(QTreeWidgetItem *it) {
+    if (m_caricamento)
+        return;
+    const bool amministratore = it->data(0, Qt::UserRole).toInt() == archivi::kIDAmministratore;
+    // While browsing nothing changes; the administrator stays a member.
+    if (!InModifica() || (amministratore && it->checkState(0) != Qt::Checked)) {
+        m_caricamento = true;
+        it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        m_caricamento = false;
+    }
+}
+
+void frmGestioneSettori::CambiaLingua() {
+    setWindowTitle(Testo("ST01"));
+    fraSettori->setTitle(Testo("ST02"));
+    chkProtocolloSeparatoSettori->setText(Testo("ST03"));
+    chkGestitoDaTuttiGliUtenti->setText(Testo("ST04"));
+    lblSettore->setText(Testo("0362") + QStringLiteral("*"));
+    lblDescrizione->setText(Testo("0630"));
+    lblUtentiSettori->setText(Testo("ST07"));
+    lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + Testo("1855").toHtmlEscaped() + QStringLiteral("</b><br>") +
+                                  Testo("1856").toHtmlEscaped() + QStringLiteral("<br>") + Testo("1847").toHtmlEscaped());
+    lblSuggerimentoModifica->setText(QStringLiteral("<b>") + Testo("1857").toHtmlEscaped() + QStringLiteral("</b><br>") +
+                                     Testo("1847").toHtmlEscaped());
+    lblObbligatori->setText(QStringLiteral("* ") + Testo("1909"));
+    lblNonAbilitato->setText(Testo("1944"));
+    BarraNavigazioneSettori->CambiaLingua(CartellaProgramma());
+}
+
+void frmGestioneSettori::AggiornaPermessi() {
+    StatoProgramma &st = Stato();
+    if (st.IDUtenteCorrente > 0)
+        archivi::LeggiPermessi(m_conn, st.IDUtenteCorrente, st.PermessiUtente, nullptr);
+}
+
+void frmGestioneSettori::ImpostaLimitazioniInBaseAPermessi() {
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    fraSettori->setVisible(p.GestioneSettori);
+    fraSettori->setEnabled(p.GestioneSettori);
+    lblObbligatori->setVisible(p.GestioneSettori);
+    fraNonAbilitato->setVisible(!p.GestioneSettori);
+    BarraNavigazioneSettori->setNuovoEnabled(!p.NuovoDisabilitato);
+    BarraNavigazioneSettori->setDuplicaEnabled(!p.NuovoDisabilitato);
+    BarraNavigazioneSettori->setModificaEnabled(!p.ModificaDisabilitato);
+    BarraNavigazioneSettori->setEliminaEnabled(!p.EliminaDisabilitato);
+}
+
+void frmGestioneSettori::showEvent(QShowEvent *e) {
+    FinestraSezione::showEvent(e);
+    if (!e->spontaneous())
+        Form_Activate();
+}
+
+void frmGestioneSettori::Form_Activate() {
+    // Rights are read again each time the section is shown.
+    AggiornaPermessi();
+    ImpostaLimitazioniInBaseAPermessi();
+    VisualizzaSettori();
+    chkProtocolloSeparatoSettori->setEnabled(NumSettoriProtocollo(m_conn) < 2);
+    VisualizzaUtentiSettori();
+    CaricaUtentiSettore(txtIDSettore->text().toInt());
+    lstvUtentiSettori->setVisible(!chkGestitoDaTuttiGliUtenti->isChecked());
+    lblUtentiSettori->setVisible(!chkGestitoDaTuttiGliUtenti->isChecked());
+}
+
+void frmGestioneSettori::VisualizzaSettori() {
+    lstvSettori->setRst(m_conn, QStringLiteral("SELECT IDSettore, Settore, substr(Note, 1, 100) AS Descrizione "
+                                               "FROM Settori"));
+    lstvSettori->Init_class(kTitoloProgramma);
+    if (sorvane::clsColonna *c = lstvSettori->Columns(1)) {
+        c->Intestazione = Testo("0362");
+        c->Larghezza = 4600;
+    }
+    if (sorvane::clsColonna *c = lstvSettori->Columns(2))
+        c->Intestazione = Testo("0630");
+    lstvSettori->PopulateList();
+}
+
+void frmGestioneSettori::VisualizzaUtentiSettori() {
+    m_caricamento = true;
+    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
+    RiempiListView(rs, lstvUtentiSettori);
+    lstvUtentiSettori->setHeaderLabels({Testo("FA13"), Testo("FA14"), Testo("FB27")});
+    // Filled while hidden: widths from the contents, at least 1395 twips.
+    for (int c = 0; c < 3; ++c) {
+        lstvUtentiSettori->resizeColumnToContents(c);
+        lstvUtentiSettori->setColumnWidth(c, std::max(lstvUtentiSettori->columnWidth(c), 93));
+    }
+    for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i)
+        lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    m_caricamento = false;
+}
+
+void frmGestioneSettori::CaricaUtentiSettore(int idSettore) {
+    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente FROM DettaglioSettoriUtenti WHERE IDSettore = ?"),
+                                    {idSettore});
+    QSet<int> membri;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        membri.insert(rs.row(i).value(0).toInt());
+    m_caricamento = true;
+    for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
+        it->setCheckState(0, membri.contains(it->data(0, Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_caricamento = false;
+}
+
+void frmGestioneSettori::chkProtocolloSeparatoSettori_Click() {
+    if (m_caricamento)
+        return;
+    const bool separata = chkProtocolloSeparatoSettori->isChecked();
+    NumerazioneSeparataPerSettori = separata;
+    UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoPerSettori"), separata ? 1 : 0,
+                QStringLiteral("1 = 1"), {});
+    // The numbering ledger learns the new series at once.
+    AllineaNumerazione(m_conn);
+}
+
+void frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click() {
+    dialogs::ParentWindowScope scope(this);
+    dialogs::MsgBox(Testo("0705") + QStringLiteral("\n\n") + Testo("0706") + QStringLiteral("\n"),
+                    dialogs::Information, kTitoloProgramma);
+}
+
+void frmGestioneSettori::lstvSettori_DblClick(const QString &settore) {
+    if (!m_principale)
+        return;
+    m_principale->ClickSuMenuProtocollo();
+    if (lstvSettori->RecordCount() < 2)
+        return;
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
+    if (!registro || registro->RegistroInModifica())
+        return;
+    registro->PulisciFiltro();
+    registro->FiltraPer(RegistroFiltrabile::Filtro::Settore, settore);
+}

@@ -1,0 +1,248 @@
+#include "core/archives/ArchiviDiBase.h"
+
+#include "core/database/DataAccess.h"
+#include "core/signin/Login.h"
+#include "core/signin/PasswordHash.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace archivi {
+
+namespace {
+
+// Rows of table where column = id; -1 when the count failed.
+qint64 Conta(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int id) {
+    if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonna))
+        return -1;
+    bool ok = false;
+    const QVariant n = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabella, colonna),
+                                   {id}, &ok);
+    return ok ? n.toLongLong() : -1;
+}
+
+// The text of key with "[N]" replaced by the count.
+QString ConConteggio(const QString &chiave, qint64 n) {
+    QString t = LeggiStringaLingua(chiave);
+    return t.replace(QStringLiteral("[N]"), QString::number(n));
+}
+
+// The refusal for the first table that still names the key, or "" when none
+// does. A count that fails refuses too: nothing is deleted on a guess.
+struct Uso {
+    const char *tabella;
+    const char *colonna;
+    const char *chiaveTesto;
+};
+QString PrimoUso(vlt::db::Connection &conn, int id, std::initializer_list<Uso> usi) {
+    for (const Uso &u : usi) {
+        const qint64 n = Conta(conn, QString::fromLatin1(u.tabella), QString::fromLatin1(u.colonna), id);
+        if (n < 0)
+            return LeggiStringaLingua(QStringLiteral("RA09"));
+        if (n > 0)
+            return ConConteggio(QString::fromLatin1(u.chiaveTesto), n);
+    }
+    return {};
+}
+
+const QString kFont = QStringLiteral("<font size='2' face='Verdana, Arial, Helvetica, sans-serif'>");
+
+QString Cella(const QString &testo, bool grassetto) {
+    const QString t = testo.toHtmlEscaped();
+    return QStringLiteral("<td>") + kFont + (grassetto ? QStringLiteral("<b>") + t + QStringLiteral("</b>") : t) +
+           QStringLiteral("</font></td>");
+}
+
+} // namespace
+
+int NuovaChiave(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave) {
+    return int(GeneraIDNumerico(conn, tabella, colonnaChiave, QString(), 1, 7));
+}
+
+bool NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,
+                  const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa) {
+    if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonnaChiave) || !NomeSQLSemplice(colonnaNome))
+        return false;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonnaNome);
+    QVariantList valori{nome};
+    if (chiaveEsclusa.isValid() && !chiaveEsclusa.isNull() && !chiaveEsclusa.toString().trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND %1 <> ?").arg(colonnaChiave);
+        valori << chiaveEsclusa.toLongLong();
+    }
+    return conn.scalar(sql, valori).toLongLong() > 0;
+}
+
+QString TestoNomeGiaUsato(const QString &nome) {
+    QString t = LeggiStringaLingua(QStringLiteral("0494")) + LeggiStringaLingua(QStringLiteral("0495"));
+    return t.replace(QStringLiteral("[V]"), nome);
+}
+
+QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id) {
+    if (tipo == Tipo::Corrispondenza)
+        return PrimoUso(conn, id, {{"Protocolli", "IDTipoCorrispondenza", "RA01"}});
+    return PrimoUso(conn, id, {{"Protocolli", "IDTipoDocumento", "RA02"}});
+}
+
+QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int idUtenteCorrente) {
+    if (idUtente == kIDAmministratore)
+        return LeggiStringaLingua(QStringLiteral("0722"));
+    if (idUtente == idUtenteCorrente)
+        return LeggiStringaLingua(QStringLiteral("0724"));
+    const QString seguito = QStringLiteral("\n") + LeggiStringaLingua(QStringLiteral("0727"));
+    qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDUtente"), idUtente);
+    if (n != 0)
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0726")) + seguito;
+    n = Conta(conn, QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("IDUtente"), idUtente);
+    if (n != 0)
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
+    return PrimoUso(conn, idUtente,
+                    {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
+}
+
+QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori) {
+    if (numeroSettori < 2)
+        return LeggiStringaLingua(QStringLiteral("0693"));
+    const qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDSettore"), idSettore);
+    if (n != 0)
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0695"));
+    return PrimoUso(conn, idSettore, {{"Pratiche", "IDSettore", "RA05"}});
+}
+
+bool PuoCambiarePassword(int idUtente, int idUtenteCorrente) {
+    return idUtente != kIDAmministratore || idUtenteCorrente == kIDAmministratore;
+}
+
+Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idUtenteCorrente) {
+    const bool nuovo = !u.chiave.isValid() || u.chiave.isNull();
+    // The administrator's names are locked on edit (its delivered row has no
+    // surname): only its password and group change.
+    const bool amministratore = !nuovo && u.chiave.toInt() == kIDAmministratore;
+    if (!amministratore) {
+        if (u.nome.trimmed().isEmpty())
+            return {LeggiStringaLingua(QStringLiteral("0732")), Campo::Nome};
+        if (u.cognome.trimmed().isEmpty())
+            return {LeggiStringaLingua(QStringLiteral("0734")), Campo::Cognome};
+        if (u.userID.trimmed().isEmpty())
+            return {LeggiStringaLingua(QStringLiteral("0736")), Campo::UserID};
+    }
+    if (nuovo && u.password.trimmed().isEmpty())
+        return {LeggiStringaLingua(QStringLiteral("0738")), Campo::Password};
+    if (!u.password.isEmpty() && !nuovo && !PuoCambiarePassword(u.chiave.toInt(), idUtenteCorrente))
+        return {LeggiStringaLingua(QStringLiteral("RA10")), Campo::Password};
+    if (NomeGiaUsato(conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"), QStringLiteral("UserID"), u.userID,
+                     u.chiave)) {
+        QString t = LeggiStringaLingua(QStringLiteral("0740")) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0741"));
+        return {t.replace(QStringLiteral("[U]"), u.userID), Campo::UserID};
+    }
+    if (!nuovo && u.chiave.toInt() == idUtenteCorrente && !u.gestioneUtenti)
+        return {LeggiStringaLingua(QStringLiteral("RA11")), Campo::Diritti};
+    return {};
+}
+
+bool ImpostaOpzioniNuovoUtente(vlt::db::Connection &conn, int idUtente) {
+    return conn.exec(QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = 1, FormattazioneAutomatica = 1 "
+                                    "WHERE IDUtente = ?"),
+                     {idUtente});
+}
+
+bool LeggiPermessi(vlt::db::Connection &conn, int idUtente, PermessiUtenteT &p, bool *gestioneTitolario) {
+    vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT NuovoDisabilitato, ModificaDisabilitato, EliminaDisabilitato, VisualizzaSoloPropri, "
+                       "GestioneUtenti, GestioneTipiDocumenti, GestioneTipiCorrispondenza, GestioneSettori, "
+                       "GestionePratiche, GestioneOpzioniUtility, GestioneTitolario FROM Utenti WHERE IDUtente = ?"),
+        {idUtente});
+    if (rs.RecordCount() != 1)
+        return false;
+    const QVariantList &r = rs.row(0);
+    bool *flag[] = {&p.NuovoDisabilitato,     &p.ModificaDisabilitato,       &p.EliminaDisabilitato,
+                    &p.VisualizzaSoloPropri,  &p.GestioneUtenti,             &p.GestioneTipiDocumenti,
+                    &p.GestioneTipiCorrispondenza, &p.GestioneSettori,       &p.GestionePratiche,
+                    &p.GestioneOpzioniUtility};
+    for (int i = 0; i < 10; ++i)
+        *flag[i] = r.value(i).toBool();
+    if (gestioneTitolario)
+        *gestioneTitolario = r.value(10).toBool();
+    return true;
+}
+
+EsitoPassword CambiaPasswordPropria(vlt::db::Connection &conn, int idUtente, const QString &attuale,
+                                    const QString &nuova, const QString &conferma) {
+    UtenteLogin u;
+    u.IDUtente = idUtente;
+    bool ok = false;
+    const QVariant memorizzata =
+        conn.scalar(QStringLiteral("SELECT Password FROM Utenti WHERE IDUtente = ?"), {idUtente}, &ok);
+    if (!ok)
+        return EsitoPassword::NonSalvata;
+    u.Password = memorizzata.toString();
+    if (!VerificaPassword(conn, u, attuale))
+        return EsitoPassword::AttualeErrata;
+    if (nuova.trimmed().isEmpty())
+        return EsitoPassword::Vuota;
+    if (nuova != conferma)
+        return EsitoPassword::Diverse;
+    return SalvaPassword(conn, idUtente, nuova) ? EsitoPassword::Salvata : EsitoPassword::NonSalvata;
+}
+
+bool DentroCartella(const QString &percorso, const QString &radice) {
+    if (percorso.isEmpty() || radice.isEmpty())
+        return false;
+    const QString p = QDir::cleanPath(QDir::fromNativeSeparators(percorso));
+    QString r = QDir::cleanPath(QDir::fromNativeSeparators(radice));
+    if (!r.endsWith(QLatin1Char('/')))
+        r += QLatin1Char('/');
+    return p.startsWith(r);
+}
+
+EsitoModello CopiaModelloInDocumenti(const QString &modello, const QString &cartellaDocumenti) {
+    EsitoModello e;
+    e.percorso = modello;
+    if (modello.trimmed().isEmpty() || DentroCartella(modello, cartellaDocumenti))
+        return e;
+    const QFileInfo sorgente(modello);
+    if (cartellaDocumenti.isEmpty() || !sorgente.isFile()) {
+        e.errore = LeggiStringaLingua(QStringLiteral("RA07")) + QStringLiteral("\n") + modello;
+        return e;
+    }
+    const QDir cartella(cartellaDocumenti);
+    const QString base = sorgente.completeBaseName();
+    const QString estensione = sorgente.suffix().isEmpty() ? QString() : QLatin1Char('.') + sorgente.suffix();
+    QString destinazione = cartella.filePath(sorgente.fileName());
+    for (int n = 2; QFileInfo::exists(destinazione) || QFileInfo(destinazione).isSymLink(); ++n)
+        destinazione = cartella.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(estensione));
+    if (!QFile::copy(sorgente.absoluteFilePath(), destinazione)) {
+        e.errore = LeggiStringaLingua(QStringLiteral("RA07")) + QStringLiteral("\n") + modello;
+        return e;
+    }
+    e.percorso = destinazione;
+    e.copiato = true;
+    return e;
+}
+
+QString UnitaTitoloElenco(const QString &titolo) {
+    return QStringLiteral("<b>") + titolo.toHtmlEscaped() + QStringLiteral("</b>");
+}
+
+QString UnitaRigaElenco(const QString &testo) { return QStringLiteral("<br>") + testo.toHtmlEscaped(); }
+
+QString UnitaTitoloUtenti(const QString &titolo) {
+    return QStringLiteral("<tr><td colspan='3'>") + kFont + QStringLiteral("<b>") + titolo.toHtmlEscaped() +
+           QStringLiteral("</b></font></td></tr>");
+}
+
+QString UnitaIntestazioneUtenti(const QString &nome, const QString &cognome, const QString &userID) {
+    return QStringLiteral("<tr>") + Cella(nome, true) + Cella(cognome, true) + Cella(userID, true) +
+           QStringLiteral("</tr>");
+}
+
+QString UnitaRigaUtenti(const QString &nome, const QString &cognome, const QString &userID) {
+    return QStringLiteral("<tr>") + Cella(nome, false) + Cella(cognome, false) + Cella(userID, false) +
+           QStringLiteral("</tr>");
+}
+
+int AltezzaPaginaElenco(int righe) { return righe >= 51 ? righe * 24 : 0; }
+
+} // namespace archivi
