@@ -197,7 +197,7 @@ void PannelloFiltro::CambiaLingua() {
     optEntrataUscitaFiltro[2]->setText(chiave("1336"));
     cmdFiltraProtocollo->setText(chiave("0652"));
     cmdResettaFiltro->setToolTip(chiave("FP11"));
-    miravexContattiFiltro->CambiaLingua(QCoreApplication::applicationDirPath());
+    miravexContattiFiltro->CambiaLingua(CartellaProgramma());
 }
 
 void PannelloFiltro::CaricaComboFiltro(int idUtente) {

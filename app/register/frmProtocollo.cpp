@@ -203,7 +203,8 @@ void frmProtocollo::CambiaLingua() {
     lblResettaFiltroTitoloario->setText(chiave("FP18"));
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
-    sorvaneProtocolli->CambiaLingua(QCoreApplication::applicationDirPath());
+    sorvaneProtocolli->CambiaLingua(CartellaProgramma());
+    m_barra->CambiaLingua(CartellaProgramma());
 }
 
 void frmProtocollo::frmActivate() {

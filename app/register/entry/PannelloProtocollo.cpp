@@ -370,6 +370,7 @@ void PannelloProtocollo::creaControlli() {
 }
 
 void PannelloProtocollo::CambiaLingua() {
+    miravexContatti->CambiaLingua(CartellaProgramma());
     auto testo = [this](const char *nome, const QString &t, bool obbligatorio = false) {
         if (auto *l = findChild<QLabel *>(QLatin1String(nome)))
             l->setText(t + (obbligatorio ? QStringLiteral("*") : QString()));
