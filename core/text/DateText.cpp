@@ -80,6 +80,14 @@ QDateTime LeggiDataOraTesto(const QString &text) {
                                          QStringLiteral("d/M/yyyy H.mm")};
     static const QStringList dateOnly = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy"),
                                          QStringLiteral("d-M-yyyy"), QStringLiteral("d.M.yyyy")};
+    // The form the windows show comes before the fixed day-first forms, so a
+    // month-first desktop reads back "3/5/2026" as the date it showed.
+    const QString breve = FormatoDataBreve();
+    for (const QString &f : {breve, breve + QStringLiteral(" H:mm:ss"), breve + QStringLiteral(" H:mm")}) {
+        QDateTime d = QDateTime::fromString(t, f);
+        if (d.isValid())
+            return d;
+    }
     for (const QString &f : withTime) {
         QDateTime d = QDateTime::fromString(t, f);
         if (d.isValid())

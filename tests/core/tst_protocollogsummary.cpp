@@ -168,6 +168,15 @@ void TstProtocolLogSummary::datesAsShownAndStored() {
     QCOMPARE(LeggiDataTesto("2024-03-05"), QDate(2024, 3, 5));
     QVERIFY(!LeggiDataTesto("31/02/2024").isValid());
     QVERIFY(!LeggiDataTesto("domani").isValid());
+
+    // A month-first desktop reads back the dates its windows show.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString mostrata = TestoDataBreve(QVariant("2026-03-05 00:00:00"));
+    QCOMPARE(LeggiDataTesto(mostrata), QDate(2026, 3, 5));
+    QCOMPARE(LeggiDataOraTesto(mostrata).date(), QDate(2026, 3, 5));
+    QCOMPARE(LeggiDataOraTesto(TestoDataBreve(QVariant("2026-12-14 00:00:00"))).date(), QDate(2026, 12, 14));
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QCOMPARE(LeggiDataOraTesto("05/03/2026").date(), QDate(2026, 3, 5));
 }
 
 void TstProtocolLogSummary::classificationTexts() {

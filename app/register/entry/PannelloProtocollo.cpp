@@ -16,6 +16,9 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QButtonGroup>
@@ -63,6 +66,21 @@ bool bloccata(QWidget *w) {
 
 } // namespace
 
+
+namespace {
+// The entry as the contact dialogs' caller: the contact they hand back
+// becomes the entry's main contact, read again by its key.
+class CorrispondenteDelProtocollo : public ChiamanteContatto {
+public:
+    CorrispondenteDelProtocollo(PannelloProtocollo &p, QString chiamante) : m_p(p), m_chiamante(std::move(chiamante)) {}
+    QString Chiamante() const override { return m_chiamante; }
+    void RiceviContatto(const ContattoConsegnato &c) override { m_p.ImpostaContattoPrincipale(c.IDContatto); }
+
+private:
+    PannelloProtocollo &m_p;
+    QString m_chiamante;
+};
+} // namespace
 PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *bar, QWidget *parent)
     : QWidget(parent), m_conn(conn), m_bar(bar) {
     setObjectName(kContenitore);
@@ -244,6 +262,13 @@ void PannelloProtocollo::creaControlli() {
     miravexContatti->hide();
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
             &PannelloProtocollo::miravexContatti_SelectedElement);
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this, [this](const QString &) {
+        if (!InModifica())
+            return;
+        CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("Protocollo"));
+        frmNuovoContatto f(m_conn, &chiamante, window());
+        f.exec();
+    });
 
     cmdAggiungiDestinatari = new QPushButton(this);
     cmdAggiungiDestinatari->setObjectName(QStringLiteral("cmdAggiungiDestinatari"));
@@ -256,7 +281,14 @@ void PannelloProtocollo::creaControlli() {
     cmdCercaClientePerFiltro = new QPushButton(this);
     cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
     cmdCercaClientePerFiltro->hide();
-    connect(cmdCercaClientePerFiltro, &QPushButton::clicked, this, &PannelloProtocollo::RichiestaCercaContatto);
+    connect(cmdCercaClientePerFiltro, &QPushButton::clicked, this, [this] {
+        emit RichiestaCercaContatto();
+        if (!InModifica())
+            return;
+        CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("GestioneProtocollo"));
+        frmCercaContatto f(m_conn, &chiamante, window());
+        f.exec();
+    });
 
     fraNumerazioneProtocollo = new QGroupBox(this);
     fraNumerazioneProtocollo->setObjectName(QStringLiteral("fraNumerazioneProtocollo"));
