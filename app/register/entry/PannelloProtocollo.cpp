@@ -399,6 +399,8 @@ void PannelloProtocollo::creaControlli() {
     for (int c : {1, 3, 5})
         griglia->setColumnStretch(c, 1);
     griglia->setRowStretch(r, 1);
+    creaTitolario(griglia, r + 1);
+    collegaGestoriCampi();
 }
 
 void PannelloProtocollo::CambiaLingua() {
@@ -448,6 +450,7 @@ void PannelloProtocollo::CambiaLingua() {
 bool PannelloProtocollo::CollegaBarra() {
     if (!m_bar)
         return false;
+    CaricaTitolarioProtocollo();
     const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
                                         vlt::rekalon::Filter{cond.sql, cond.values});
@@ -731,6 +734,7 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
     PreparaCartellaLavoro(chiave);
     AbilitaComandiFileProtocollo(true);
     mostraFile();
+    mostraTitolario(true);
     emit ModalitaCambiata(true);
 }
 
@@ -749,9 +753,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
     lblClassificazione->hide();
     // The very first entry of the office chooses how entries are numbered.
     fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
-    // One sector: taken without asking.
-    if (cmbSettori->count() == 1)
-        cmbSettori->setCurrentIndex(0);
+    ScegliSettoreNuovoProtocollo();
     MostraDirezioneProtocollo();
     cmbTipoCorrispondenza->setFocus();
 }
@@ -825,6 +827,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
         m_successivo = DataProtocolloSuccessivo;
     }
     chkAnnullato->setVisible(!chkAnnullato->isChecked());
+    mostraTitolario(true);
     emit ModalitaCambiata(true);
 }
 
@@ -839,6 +842,7 @@ void PannelloProtocollo::modalitaBrowse() {
     AbilitaComandiFileProtocollo(false);
     fraNumerazioneProtocollo->hide();
     cmdAggiungiDestinatari->hide();
+    mostraTitolario(false);
     emit ModalitaCambiata(false);
 }
 
@@ -958,6 +962,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             return;
         }
     } else if (stato == vlt::rekalon::Modifica) {
+        ComponiNumeroTitolario();
         const QString ordine = ControllaDataProtocolloModificato(testoCasella(3), m_precedente, m_successivo,
                                                                  m_dataInModifica, m_nonSequenziale);
         if (!ordine.isEmpty()) {
@@ -1036,6 +1041,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     // The number given under the lock replaces the preview.
     if (m_numeroAssegnato > 0)
         impostaCasella(35, QString::number(m_numeroAssegnato));
+    ComponiNumeroTitolario();
+    memorizzaNumeroTitolario();
     const QString chiave = testoCasella(20).trimmed();
     QStringList documenti;
     for (int i = 0; i < listViewFiles->count(); ++i)

@@ -25,6 +25,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QGroupBox;
+class QFrame;
+class QGridLayout;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vlt::miravex {
 class Miravex8_ML;
@@ -121,6 +125,31 @@ public:
     QGroupBox *fraNumerazioneProtocollo = nullptr;
     QRadioButton *optNumerazioneProtocollo[2] = {nullptr, nullptr};
 
+    // --- classification of the entry (filing-scheme tree) ---
+    QFrame *fraTitolario = nullptr;
+    QTreeWidget *tvTitolario = nullptr;
+    QLabel *lblClassificazioneSelezionata = nullptr;
+    QLabel *lblAnnullaSelezioneTitolario = nullptr;
+    // Reads the filing scheme into the tree (the window's load and after the
+    // scheme changes).
+    void CaricaTitolarioProtocollo();
+    void tvTitolario_NodeClick(QTreeWidgetItem *node);
+    void lblAnnullaSelezioneTitolario_Click();
+    // Shows the classified number over the plain one and the classification text.
+    void ComponiNumeroTitolario();
+
+    // --- sector of a new entry ---
+    // Lets the user choose among the sectors in the sector combo (by default
+    // the modal frmSelezionaSettore; tests replace it).
+    using SelettoreSettore = std::function<void(QComboBox *cmbSettori)>;
+    void ImpostaSelettoreSettore(SelettoreSettore f) { m_selettoreSettore = std::move(f); }
+
+    // --- fields that follow other fields ---
+    void cmbTipoCorrispondenza_Click();
+    // Selects the delivery state with exactly that name; none: unchanged.
+    void SelezionaStatoProtocollo(const QString &stato);
+    void lblSettore_DblClick();
+
     // Handlers of the bar's events (public so the exit sequence can validate).
     void BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel);
 
@@ -138,6 +167,12 @@ signals:
 
 private:
     void creaControlli();
+    void creaTitolario(QGridLayout *griglia, int righe);
+    void mostraTitolario(bool modifica);
+    void memorizzaNumeroTitolario();
+    void ScegliSettoreNuovoProtocollo();
+    void collegaGestoriCampi();
+    void apriSelettoreSettore();
     bool attivo() const;
     vlt::rekalon::Rekalon8_ML *bar() const { return m_bar; }
     void coloraCampi(const QColor &colore);
@@ -184,4 +219,5 @@ private:
     ScritturaDestinatari m_scritturaDestinatari;
     DialogoDuplicato m_dialogoDuplicato;
     DialogoAnnullamento m_dialogoAnnullamento;
+    SelettoreSettore m_selettoreSettore;
 };
