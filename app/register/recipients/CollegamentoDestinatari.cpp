@@ -71,7 +71,9 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
     });
 
     auto *lista = new ListaDestinatari(&p);
-    lista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // Tall enough for its titles and three rows: the address rows grow while it shows.
+    lista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lista->setFixedHeight(lista->fontMetrics().height() * 6);
     lista->hide();
     p.SovrapponiAgliIndirizzi(lista);
     QObject::connect(lista, &QTreeWidget::itemDoubleClicked, &p, [&p, lista, apri](QTreeWidgetItem *item) {
