@@ -4,6 +4,7 @@
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
+#include "app/register/recipients/SchedaContatto.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -110,7 +111,7 @@ void frmProtocollo::costruisci() {
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
-    CollegaDestinatari(m_conn, *m_pannello);
+    CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));

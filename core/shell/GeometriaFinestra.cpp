@@ -25,6 +25,10 @@ bool numero(const QString &testo, int *valore) {
 GeometriaFinestra LeggiGeometriaFinestra(const QRect &schermo) {
     const QString w = leggi("Width"), h = leggi("Height"), t = leggi("Top"), l = leggi("Left");
     int larghezza = kLarghezzaMinimaTwips, altezza = kAltezzaPredefinitaTwips;
+    if (!schermo.isEmpty()) {
+        larghezza = qMax(larghezza, qMin(kLarghezzaPrimoAvvioPixel, schermo.width()) * kTwipsPerPixel);
+        altezza = qMax(altezza, qMin(kAltezzaPrimoAvvioPixel, schermo.height()) * kTwipsPerPixel);
+    }
     numero(w, &larghezza);
     numero(h, &altezza);
     GeometriaFinestra g;

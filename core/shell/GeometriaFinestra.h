@@ -12,6 +12,10 @@ inline constexpr int kTwipsPerPixel = 15;
 inline constexpr int kLarghezzaMinimaTwips = 10140;
 inline constexpr int kAltezzaPredefinitaTwips = 9045;
 inline constexpr int kAltezzaMinimaClientTwips = 8475;
+// Size of a first start (nothing stored yet), as far as the screen allows:
+// the section pages' boxes and captions need more room than the smallest size.
+inline constexpr int kLarghezzaPrimoAvvioPixel = 1200;
+inline constexpr int kAltezzaPrimoAvvioPixel = 900;
 
 struct GeometriaFinestra {
     bool massimizzata = false;
@@ -19,7 +23,8 @@ struct GeometriaFinestra {
 };
 
 // What the stored values say, for a screen of the given size (pixels).
-// Missing or non-numeric values give the default size, centred.
+// Missing or non-numeric values give the first-start size (never below the
+// smallest), centred.
 GeometriaFinestra LeggiGeometriaFinestra(const QRect &schermo);
 // Stores the geometry: "FULL" in Width and Height when maximised (Top and
 // Left keep their values); nothing when minimised.

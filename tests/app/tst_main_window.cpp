@@ -12,6 +12,8 @@
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include "core/text/Language.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
@@ -333,8 +335,10 @@ void TstMainWindow::exitWithBackupFolderMissing() {
 void TstMainWindow::geometryStoredAndRestored() {
     {
         mdiFrmPrincipale m(m_conn, registroDiProva());
-        // First start: the default size, 10140 x 9045 twips.
-        QCOMPARE(m.size(), QSize(676, 603));
+        // First start: 1200 x 900 as far as the screen allows, never below
+        // the smallest size (10140 x 9045 twips).
+        const QSize schermo = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(m.size(), QSize(qMax(676, qMin(1200, schermo.width())), qMax(603, qMin(900, schermo.height()))));
         m.show();
         m.setGeometry(40, 50, 800, 640);
         dialogs::Script s;

@@ -1,6 +1,9 @@
 #include "DatabaseDelProgramma.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
+#include "app/register/recipients/ListaDestinatari.h"
+#include "app/register/recipients/SchedaContatto.h"
+#include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/collUtenti.h"
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -50,7 +54,8 @@ struct Finestra : DatabaseDelProgramma {
         l->addWidget(bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });
         ok = ok && pannello->CollegaBarra();
-        CollegaDestinatari(c, *pannello);
+        CollegaDestinatari(c, *pannello, bar);
+        finestra.resize(1000, 700);
     }
     void nuovo() {
         bar->Addnew();
@@ -86,6 +91,10 @@ private slots:
     }
     void salvaConDestinatari_data();
     void salvaConDestinatari();
+    void elencoNelPannello_data();
+    void elencoNelPannello();
+    void schedaContatto_data();
+    void schedaContatto();
 };
 
 void TstRecipientsEntry::salvaConDestinatari_data() {
@@ -135,6 +144,98 @@ void TstRecipientsEntry::salvaConDestinatari() {
     QVERIFY(f.conta("SELECT COUNT(*) FROM LogOperazioni WHERE Operazione LIKE '%Gialli Eva%'") >= 1);
     QVERIFY(f.conta("SELECT COUNT(*) FROM LogOperazioni") > log);
     QCOMPARE(Stato().DestinatariProtocollo->Count(), 0);
+}
+
+void TstRecipientsEntry::elencoNelPannello_data() {
+    QTest::addColumn<QStringList>("altri");
+    QTest::addColumn<QString>("righe"); // the list's names after the save
+    QTest::newRow("main contact only") << QStringList{} << "Rossi Mario";
+    QTest::newRow("two further recipients") << QStringList{"C0000002", "C0000004"}
+                                            << "Rossi Mario|Bianchi Anna|Gialli Eva";
+}
+
+// The panel's list follows the entry: pending rows while typing, stored rows
+// after the save, the shown entry's rows after a move; it shows only with more
+// than one contact, and then the direction is kept.
+void TstRecipientsEntry::elencoNelPannello() {
+    QFETCH(QStringList, altri);
+    QFETCH(QString, righe);
+    vlt::dialogs::Script script;
+    Finestra f;
+    QVERIFY(f.ok);
+    f.finestra.show();
+    ListaDestinatari *lista = ListaDestinatariDelPannello(*f.pannello);
+    QVERIFY(lista);
+    auto nomi = [&] {
+        QStringList n;
+        for (const RigaElencoDestinatari &r : lista->righe())
+            n << r.dati.MittenteDestinatario;
+        return n.join('|');
+    };
+    const bool piu = !altri.isEmpty();
+
+    f.nuovo();
+    for (const QString &id : altri)
+        f.aggiungi(id);
+    AggiornaListaDestinatari(f.c, *f.pannello); // as the editor's closing does
+    QCOMPARE(nomi(), righe);
+    QCOMPARE(lista->isVisible(), piu);
+    QCOMPARE(f.pannello->optEntrataUscita[0]->isEnabled(), !piu);
+
+    f.bar->Update();
+    QVERIFY2(!f.pannello->InModifica(), qPrintable(script.texts().join(" | ")));
+    const int primo = f.pannello->IDProtocolloCorrente();
+    QCOMPARE(nomi(), righe);
+    QCOMPARE(lista->isVisible(), piu);
+    for (const RigaElencoDestinatari &r : lista->righe().mid(1))
+        QCOMPARE(int(r.tipo), int(TipoRigaDestinatario::Memorizzata));
+
+    // A second entry with the main contact only, then back to the first.
+    f.nuovo();
+    f.bar->Update();
+    QCOMPARE(nomi(), QString("Rossi Mario"));
+    QVERIFY(!lista->isVisible());
+    f.bar->MoveTo(QString::number(primo));
+    QCOMPARE(f.pannello->IDProtocolloCorrente(), primo);
+    QCOMPARE(nomi(), righe);
+    QCOMPARE(lista->isVisible(), piu);
+
+    // Rows added during an abandoned edit leave the list with the edit.
+    f.bar->Edit();
+    f.aggiungi("C0000003");
+    AggiornaListaDestinatari(f.c, *f.pannello);
+    QCOMPARE(nomi(), righe + "|Neri Ugo");
+    QVERIFY(lista->isVisible());
+    f.bar->Annulla();
+    QCOMPARE(Stato().DestinatariProtocollo->Count(), 0);
+    QCOMPARE(nomi(), righe);
+}
+
+void TstRecipientsEntry::schedaContatto_data() {
+    QTest::addColumn<bool>("inserimento");
+    QTest::newRow("card browsing") << false;
+    QTest::newRow("card typing a new contact") << true;
+}
+
+// The jump from a recipient filters the contacts and moves the card to the
+// contact, unless the card holds a contact being typed.
+void TstRecipientsEntry::schedaContatto() {
+    QFETCH(bool, inserimento);
+    vlt::dialogs::Script script;
+    Finestra f;
+    QVERIFY(f.ok);
+    frmAnagrafica a(f.c);
+    a.BarraNavigazioneAnagrafica->setMessaggioConfermaNuovoDisabilitato(true);
+    a.resize(1000, 700);
+    a.show();
+    a.frmActivate();
+    if (inserimento)
+        a.BarraNavigazioneAnagrafica->Addnew();
+    const QString chiave = a.Testo(0);
+    MostraContattoInScheda(a, "C0000004", "Gialli Eva");
+    QCOMPARE(a.txtAnagraficaTesto->text(), inserimento ? QString() : QString("Gialli Eva"));
+    QCOMPARE(a.Testo(0), inserimento ? chiave : QString("C0000004"));
+    QCOMPARE(a.SchedaInModifica(), inserimento);
 }
 
 QTEST_MAIN(TstRecipientsEntry)

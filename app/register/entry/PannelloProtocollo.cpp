@@ -669,6 +669,20 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     mostraFile();
 }
 
+void PannelloProtocollo::SovrapponiAgliIndirizzi(QWidget *w) {
+    auto *griglia = qobject_cast<QGridLayout *>(layout());
+    const int da = griglia ? griglia->indexOf(m_caselle.value(14)) : -1;
+    const int a = griglia ? griglia->indexOf(m_caselle.value(6)) : -1;
+    if (da < 0 || a < 0)
+        return;
+    int r0, r1, c, rs, cs;
+    griglia->getItemPosition(da, &r0, &c, &rs, &cs);
+    griglia->getItemPosition(a, &r1, &c, &rs, &cs);
+    w->setParent(this);
+    griglia->addWidget(w, r0, 0, r1 - r0 + 1, griglia->columnCount());
+    w->raise();
+}
+
 void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
     listViewFiles->setAcceptDrops(modifica);
     if (!modifica)

@@ -90,6 +90,10 @@ public:
     void ImpostaDialogoDuplicato(DialogoDuplicato f) { m_dialogoDuplicato = std::move(f); }
     void ImpostaDialogoAnnullamento(DialogoAnnullamento f) { m_dialogoAnnullamento = std::move(f); }
 
+    // Lays a widget over the address rows of the main contact (the list of
+    // further recipients, shown only when it names more than one contact).
+    void SovrapponiAgliIndirizzi(QWidget *w);
+
     void ImpostaLimitazioniInBaseAPermessi();
     void PulisciCampi();
     void CambiaLingua();

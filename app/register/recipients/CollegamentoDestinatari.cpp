@@ -1,8 +1,12 @@
 #include "app/register/recipients/CollegamentoDestinatari.h"
 
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/recipients/ListaDestinatari.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
+
+#include <QRadioButton>
 
 ProtocolloDestinatari ProtocolloDelPannello(const PannelloProtocollo &p) {
     return {p.IDProtocolloCorrente(), p.testoCasella(3), p.testoCasella(35), p.testoCasella(17)};
@@ -14,21 +18,47 @@ clsDestinatari ContattoPrincipaleDelPannello(const PannelloProtocollo &p) {
             p.testoCasella(0)};
 }
 
+ListaDestinatari *ListaDestinatariDelPannello(const PannelloProtocollo &p) {
+    return p.findChild<ListaDestinatari *>(QStringLiteral("lstvDestinatari"), Qt::FindDirectChildrenOnly);
+}
+
+void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
+    ListaDestinatari *lista = ListaDestinatariDelPannello(p);
+    if (!lista)
+        return;
+    // The key box, set as soon as an insertion starts and kept by its save.
+    const QList<RigaElencoDestinatari> righe = VisualizzaDestinatari(
+        conn, p.testoCasella(20).trimmed().toInt(), ContattoPrincipaleDelPannello(p), Stato().DestinatariProtocollo.get());
+    // Name, town and postal code; the other fields show in the detail window.
+    lista->Riempi(righe, {240, 0, 110, 70, 0, 0, 0, 0, 0, 0});
+    const bool piu = righe.size() >= 2;
+    lista->setVisible(piu);
+    // An entry sent to several contacts keeps its direction.
+    const QString verso = p.testoCasella(17).trimmed();
+    if (piu && (verso == QLatin1String("1") || verso == QLatin1String("2")))
+        p.optEntrataUscita[verso == QLatin1String("1") ? 1 : 0]->setEnabled(false);
+}
+
 void ApriDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
     auto inSospeso = Stato().DestinatariProtocollo;
     if (!inSospeso)
         return;
-    frmAggiungiDestinatari f(conn, ProtocolloDelPannello(p), ContattoPrincipaleDelPannello(p), *inSospeso,
-                             p.window());
-    f.exec();
-    if (!f.principaleCambiato())
-        return;
-    const clsDestinatari &c = f.principale();
-    p.ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo, c.Cap,
-                                                   c.Comune, c.Frazione, c.Provincia, c.Nazione, c.Email, c.Fax});
+    {
+        frmAggiungiDestinatari f(conn, ProtocolloDelPannello(p), ContattoPrincipaleDelPannello(p), *inSospeso,
+                                 p.window());
+        f.exec();
+        if (f.principaleCambiato()) {
+            const clsDestinatari &c = f.principale();
+            p.ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo, c.Cap,
+                                                           c.Comune, c.Frazione, c.Provincia, c.Nazione, c.Email,
+                                                           c.Fax});
+        }
+    }
+    AggiornaListaDestinatari(conn, p);
 }
 
-void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
+void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML *bar,
+                        frmDettaglioDestinatario::ApriScheda apri) {
     QObject::connect(&p, &PannelloProtocollo::RichiestaDestinatari, &p, [&conn, &p] { ApriDestinatari(conn, p); });
     p.ImpostaScritturaDestinatari([&p](vlt::db::Connection &c, int IDProtocollo, QString *errore) {
         const auto inSospeso = Stato().DestinatariProtocollo;
@@ -39,4 +69,33 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
         e.IDProtocollo = IDProtocollo;
         return MemorizzaAltriDestinatari(c, e, *inSospeso, aggiornamento, errore);
     });
+
+    auto *lista = new ListaDestinatari(&p);
+    // Tall enough for its titles and three rows: the address rows grow while it shows.
+    lista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lista->setFixedHeight(lista->fontMetrics().height() * 6);
+    lista->hide();
+    p.SovrapponiAgliIndirizzi(lista);
+    QObject::connect(lista, &QTreeWidget::itemDoubleClicked, &p, [&p, lista, apri](QTreeWidgetItem *item) {
+        const int r = lista->indexOfTopLevelItem(item);
+        if (r < 0 || r >= lista->righe().size())
+            return;
+        frmDettaglioDestinatario d(lista->righe().at(r).dati, p.optEntrataUscita[0]->isChecked(), p.InModifica(),
+                                   apri, p.window());
+        d.exec();
+    });
+    // The panel's own handlers of these events ran first (it connected first).
+    auto aggiorna = [&conn, &p] { AggiornaListaDestinatari(conn, p); };
+    QObject::connect(&p, &PannelloProtocollo::RegistroDaAggiornare, lista, aggiorna);
+    if (!bar)
+        return;
+    using B = vlt::rekalon::Rekalon8_ML;
+    QObject::connect(bar, &B::AfterCurrent, lista, aggiorna);
+    QObject::connect(bar, &B::AfterInsert, lista, aggiorna);
+    QObject::connect(bar, &B::AfterUpdate, lista, aggiorna);
+    QObject::connect(bar, &B::BeforeUpdate, lista, aggiorna);
+    QObject::connect(bar, &B::AfterAnnulla, lista, aggiorna);
+    QObject::connect(bar, &B::AfterDelete, lista, aggiorna);
+    QObject::connect(bar, &B::AddnewEvent, lista, aggiorna);
+    QObject::connect(bar, &B::Clone, lista, aggiorna);
 }

@@ -43,11 +43,6 @@ void impostaSfondo(QWidget *w, const QColor &c) {
     w->setPalette(p);
 }
 
-QStringList colonne(const clsDestinatari &d) {
-    return {d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap, d.Provincia, d.Frazione,
-            d.Nazione, d.Email, d.PEC, d.Fax};
-}
-
 // Column titles of the search results in the current language.
 class TitoliRisultati : public QIdentityProxyModel {
 public:
@@ -90,11 +85,7 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     // List panel; the search panel takes its place while a search is open.
     fraListaDestinatari = new QGroupBox(this);
     m_areaLista = new QStackedWidget(fraListaDestinatari);
-    lstvDestinatari = new QTreeWidget;
-    lstvDestinatari->setObjectName(QStringLiteral("lstvDestinatari"));
-    lstvDestinatari->setColumnCount(10);
-    lstvDestinatari->setRootIsDecorated(false);
-    lstvDestinatari->setAllColumnsShowFocus(true);
+    lstvDestinatari = new ListaDestinatari;
     lstvDestinatari->setMinimumHeight(170);
     m_areaLista->addWidget(lstvDestinatari);
 
@@ -288,9 +279,7 @@ void frmAggiungiDestinatari::CambiaLingua() {
     cmdSeleziona->setText(L("1838"));
     cmdAnnullaCerca->setText(L("0472"));
     lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
-    lstvDestinatari->setHeaderLabels({L("0640"), L("0333"), L("0335"), L("0337"), L("0339"), L("0341"),
-                                      L("0343"), QStringLiteral("Email"), QStringLiteral("PEC"),
-                                      QStringLiteral("Fax")});
+    lstvDestinatari->CambiaLingua();
 }
 
 void frmAggiungiDestinatari::CaricaGruppiContatti() {
@@ -307,27 +296,13 @@ void frmAggiungiDestinatari::CaricaGruppiContatti() {
 }
 
 void frmAggiungiDestinatari::RiempiLista(int selezione) {
-    lstvDestinatari->clear();
     const QList<RigaElencoDestinatari> &righe = m_elenco.righe();
-    for (const RigaElencoDestinatari &r : righe) {
-        auto *item = new QTreeWidgetItem(colonne(r.dati));
-        item->setData(0, Qt::UserRole, r.dati.IDContatto);
-        item->setData(0, Qt::UserRole + 1, int(r.tipo));
-        lstvDestinatari->addTopLevelItem(item);
-    }
-    static const int larghezze[] = {170, 130, 110, 55, 70, 70, 80, 0, 0, 0};
-    for (int c = 0; c < 10; ++c) {
-        lstvDestinatari->setColumnWidth(c, larghezze[c]);
-        lstvDestinatari->setColumnHidden(c, larghezze[c] == 0);
-    }
+    lstvDestinatari->Riempi(righe, {170, 130, 110, 55, 70, 70, 80, 0, 0, 0});
     if (selezione >= 0 && selezione < righe.size())
         lstvDestinatari->setCurrentItem(lstvDestinatari->topLevelItem(selezione));
 }
 
-int frmAggiungiDestinatari::RigaSelezionata() const {
-    QTreeWidgetItem *item = lstvDestinatari->currentItem();
-    return item ? lstvDestinatari->indexOfTopLevelItem(item) : -1;
-}
+int frmAggiungiDestinatari::RigaSelezionata() const { return lstvDestinatari->RigaSelezionata(); }
 
 void frmAggiungiDestinatari::BloccaCaselleInserimento(bool blocca) {
     for (int i : kOrdine)

@@ -5,6 +5,7 @@
 // or removed at once. On closing, principale() is the main contact the
 // register window's boxes take when principaleCambiato().
 
+#include "app/register/recipients/ListaDestinatari.h"
 #include "core/register/RigheDestinatari.h"
 
 #include <QDialog>
@@ -97,7 +98,7 @@ private:
 
     QGroupBox *fraListaDestinatari;
     QStackedWidget *m_areaLista;
-    QTreeWidget *lstvDestinatari;
+    ListaDestinatari *lstvDestinatari;
     QToolButton *pctNuovo, *pctModifica, *pctSalvaModifica, *pctEliminaDestinatario;
     QGroupBox *fraDestinatario;
     QMap<int, QLineEdit *> m_caselle;

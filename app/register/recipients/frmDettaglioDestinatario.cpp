@@ -65,7 +65,7 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
     cmdAnagraficaCliente = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
     cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
     cmdAnagraficaCliente->setToolTip(L("FP22"));
-    cmdAnagraficaCliente->setVisible(!inModifica);
+    cmdAnagraficaCliente->setVisible(!inModifica && m_apri);
     cmdAnagraficaCliente->setAutoDefault(false);
     cmdEsci = new QPushButton(L("1833"), this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
