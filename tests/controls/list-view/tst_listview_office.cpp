@@ -35,7 +35,8 @@ void TstListViewOffice::libreOfficeReadsTheExport() {
     lo.start(soffice, {"--headless", "--norestore", "-env:UserInstallation=file://" + w.path("lo-profile"),
                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", w.path("csv"),
                        opener.opened.first().toLocalFile()});
-    QVERIFY(lo.waitForFinished(60000));
+    // A first start with a fresh profile is slow on a busy machine.
+    QVERIFY(lo.waitForFinished(110000));
     QFile csv(w.path("csv/Elenco.csv"));
     QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(lo.readAllStandardError()));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
