@@ -263,3 +263,12 @@ void frmComuni::changeEvent(QEvent *e) {
         BarraNavigazioneComuni->setBarEnabled(false);
     }
 }
+
+void frmComuni::ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString &nomeComune) {
+    frmComuni f(conn, parent);
+    if (f.Errore())
+        return;
+    f.BarraNavigazioneComuni->Addnew();
+    f.txtCasellaInserimento[1]->setText(nomeComune);
+    f.exec();
+}

@@ -28,6 +28,10 @@ public:
     explicit frmComuni(vlt::db::Connection &conn, QWidget *parent = nullptr);
     ~frmComuni() override;
 
+    // A town picker's "new town": the editor, shown modally, on a new record
+    // holding the typed name; nothing is handed back.
+    static void ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString &nomeComune);
+
     // True when the bar could not bind Paesi.
     bool Errore() const { return m_errore; }
     void CaricaListView();

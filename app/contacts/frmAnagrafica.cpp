@@ -1,5 +1,6 @@
 #include "app/contacts/frmAnagrafica.h"
 
+#include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
 #include "app/common/SezioneFiltroContatto.h"
 #include "app/contacts/ReferentiContatto.h"
@@ -446,6 +447,8 @@ void frmAnagrafica::buildUi() {
             &frmAnagrafica::miravexComuni_SelectedElement);
     connect(miravexComuni, &miravex::Miravex8_ML::DeselectElement, this,
             &frmAnagrafica::miravexComuni_DeselectElement);
+    connect(miravexComuni, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &testo) { frmComuni::ApriSuNuovoComune(m_conn, this, testo); });
     for (auto it = m_caselle.cbegin(); it != m_caselle.cend(); ++it) {
         const int i = it.key();
         if (auto *e = qobject_cast<QLineEdit *>(it.value()))

@@ -233,9 +233,10 @@ void PannelloOpzioniUtente::chkMostraNoteProtocollo_Click() {
     const bool v = chkMostraNoteProtocollo->isChecked();
     m_opzioni.NoteInListaProtocolli = v;
     MemorizzaLayoutOpzione(QStringLiteral("NoteInListaProtocolli"), v);
+    // Stored first: the register reads the column when it rebuilds its list.
+    Scrivi(QStringLiteral("NoteInListaProtocolli"), v);
     if (ApplicaAlleSezioni)
         ApplicaAlleSezioni(QStringLiteral("NoteInListaProtocolli"), v);
-    Scrivi(QStringLiteral("NoteInListaProtocolli"), v);
 }
 
 void PannelloOpzioniUtente::chkCodBarre_Click() {

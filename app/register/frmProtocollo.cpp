@@ -18,6 +18,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -461,7 +462,7 @@ void frmProtocollo::txtIDProtocollo_KeyDown(int keyCode) {
     cmdFiltraProtocollo_Click();
 }
 
-void frmProtocollo::FiltraPerContatto(const QString &idContatto, const QString &nome) {
+void frmProtocollo::FiltraPerContatto(const QString &nome, const QString &idContatto) {
     fraFiltro->setSospeso(true);
     PulisciFiltro();
     fraFiltro->ImpostaContatto(idContatto, nome);
@@ -481,6 +482,46 @@ void frmProtocollo::FiltraPerSettore(const QString &settore) {
     PulisciFiltro();
     fraFiltro->setSospeso(false);
     fraFiltro->cmbFiltroSettore->setEditText(settore);
+}
+
+bool frmProtocollo::RecordInModifica() const { return m_pannello->InModifica(); }
+
+void frmProtocollo::FiltraPer(Filtro filtro, const QString &testo) {
+    switch (filtro) {
+    case Filtro::TipoCorrispondenza:
+        fraFiltro->cmbFiltroTipoCorrispondenza->setEditText(testo);
+        break;
+    case Filtro::TipoDocumento:
+        fraFiltro->cmbFiltroTipoDocumento->setEditText(testo);
+        break;
+    case Filtro::Settore:
+        fraFiltro->cmbFiltroSettore->setEditText(testo);
+        break;
+    }
+}
+
+void frmProtocollo::VisualizzaProtocolliDiUtente(int idUtente) {
+    Restrizione r;
+    r.IDUtente = idUtente;
+    VisualizzaProtocolli(r);
+}
+
+void frmProtocollo::AggiornaAlberiTitolario() {
+    caricaTitolario();
+    frmResize();
+}
+
+void frmProtocollo::ApplicaOpzione(const QString &colonna, bool valore) {
+    // The list's optional columns take their widths from the options on
+    // every run; the paper-copy box is the one field shown by an option.
+    static const QStringList colonneLista{QStringLiteral("AttivaNumProtocolloSecondario"),
+                                          QStringLiteral("AttivaCostoProtocollo"),
+                                          QStringLiteral("NoteInListaProtocolli"),
+                                          QStringLiteral("AbilitaPresenteCopiaCartacea")};
+    if (colonna == QLatin1String("AbilitaPresenteCopiaCartacea"))
+        m_pannello->chkPresenteCopiaCartacea->setVisible(valore);
+    if (colonneLista.contains(colonna))
+        VisualizzaProtocolli();
 }
 
 void frmProtocollo::pctStampaEtichetta_Click() {

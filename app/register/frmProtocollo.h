@@ -3,7 +3,9 @@
 // the register list, the entry panel below them. Other windows reach it
 // through the public procedures here, never through its controls.
 
+#include "app/archives/ArchiviComune.h"
 #include "app/common/FinestraSezione.h"
+#include "app/common/SezioneFiltroContatto.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
 
@@ -27,7 +29,10 @@ class Rekalon8_ML;
 }
 class PannelloProtocollo;
 
-class frmProtocollo : public FinestraSezione {
+class frmProtocollo : public FinestraSezione,
+                      public SezioneFiltroContatto,
+                      public RegistroFiltrabile,
+                      public SezioneConOpzioni {
     Q_OBJECT
 public:
     explicit frmProtocollo(mdiFrmPrincipale &main, QWidget *parent = nullptr);
@@ -50,10 +55,10 @@ public:
     void VisualizzaProtocolloDaID(int idProtocollo);
     // Checks the filter boxes and runs the register.
     void cmdFiltraProtocollo_Click();
-    void PulisciFiltro();
+    void PulisciFiltro() override;
     void txtIDProtocollo_KeyDown(int keyCode);
     // Filters other windows set, each followed by a run.
-    void FiltraPerContatto(const QString &idContatto, const QString &nome);
+    void FiltraPerContatto(const QString &nome, const QString &idContatto) override;
     void FiltraPerPratica(const QString &titolo);
     void FiltraPerSettore(const QString &settore);
     // The entry panel and the navigation bar bound to it.
@@ -69,6 +74,15 @@ public:
     vlt::sorvane::Sorvane8_ML *lista() const { return sorvaneProtocolli; }
     // The key of the list's first row (0 with an empty list).
     int PrimoProtocollo() const;
+
+    // Jumps from the contacts and reference windows.
+    bool RecordInModifica() const override;
+    bool RegistroInModifica() const override { return RecordInModifica(); }
+    void FiltraPer(Filtro filtro, const QString &testo) override;
+    void VisualizzaProtocolliDiUtente(int idUtente) override;
+    void AggiornaAlberiTitolario() override;
+    // Options that change the list's columns or the entry panel's fields.
+    void ApplicaOpzione(const QString &colonna, bool valore) override;
 
 signals:
     // The entry the entry panel is to show (row click, first row of a run).

@@ -1,5 +1,6 @@
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 
+#include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/main-window/AspettoFinestre.h"
@@ -23,8 +24,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-std::function<void(QWidget *, const QString &)> frmNuovoContatto::ApriNuovoComune;
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -327,8 +326,7 @@ void frmNuovoContatto::miravexComuni_DeselectElement() {
 }
 
 void frmNuovoContatto::miravexComuni_NewElement(const QString &testo) {
-    if (ApriNuovoComune)
-        ApriNuovoComune(this, testo);
+    frmComuni::ApriSuNuovoComune(m_conn, this, testo);
 }
 
 bool frmNuovoContatto::AvvisaContattoSimile() {

@@ -39,10 +39,6 @@ public:
     // What the boxes hold, keys from the combos' entries.
     DatiNuovoContatto Dati() const;
 
-    // How a town the municipalities do not know is added: the app sets it
-    // to open the municipalities window on a new record with that name.
-    static std::function<void(QWidget *parent, const QString &nomeComune)> ApriNuovoComune;
-
     void cmdSalva_Click();
     void cmdAnnulla_Click();
     void Timer1_Timer();
