@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -209,10 +210,17 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The register takes minutes to make: VELTRONA_BENCH_REGISTER names a file
+    // kept between runs (made when missing).
     QTemporaryDir dir;
+    const QString kept = qEnvironmentVariable("VELTRONA_BENCH_REGISTER");
     auto conn = std::make_unique<vlt::db::Connection>();
-    if (!fill(*conn, dir.filePath("register.sqlite")))
+    if (!kept.isEmpty() && QFileInfo::exists(kept)) {
+        if (!conn->openSqlite(kept))
+            return 1;
+    } else if (!fill(*conn, kept.isEmpty() ? dir.filePath("register.sqlite") : kept)) {
         return 1;
+    }
     g_conn = conn.get();
     benchmark::RunSpecifiedBenchmarks();
     {

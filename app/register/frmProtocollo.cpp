@@ -191,8 +191,9 @@ void frmProtocollo::Form_Load() {
     fraFiltro->CaricaComboFiltro(m_idUtente);
     fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
     caricaTitolario();
-    // No entry yet: the filter has nothing to narrow.
-    fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli")).toInt() > 0);
+    // No entry yet: the filter has nothing to narrow (one row tells, a count
+    // would read them all).
+    fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid());
     VisualizzaProtocolli();
     frmResize();
 }

@@ -514,6 +514,36 @@ bool clsADONavigator::keysMayHaveChanged() {
     return TableChangeProbe::changed(m_keyStamp, m_probe->stamp(*m_conn, m_nomeTabella));
 }
 
+// A row this navigator inserted, in a list ordered by an integer key, whose
+// key is past the last one: appended, when the filtered table now holds one
+// row more and this key is its largest (nothing else came or went meanwhile).
+bool clsADONavigator::appendInserted(const QVariant &key) {
+    const QString k = q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria);
+    if (!m_keysOpen || !m_keys.numeric || !m_probe || !m_orderJoin.isEmpty() || m_orderBy != k + QStringLiteral(", ") + k)
+        return false;
+    bool isNumber = false;
+    const qint64 n = key.toLongLong(&isNumber);
+    if (!isNumber || (!m_keys.numbers.empty() && n <= m_keys.numbers.back()))
+        return false;
+    const QVariant stamp = m_probe->stamp(*m_conn, m_nomeTabella);
+    QString sql = QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(k, q(m_nomeTabella));
+    if (!mCondizione.sql.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + mCondizione.sql + QLatin1Char(')');
+    QSqlQuery query(m_conn->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return false;
+    for (int i = 0; i < mCondizione.params.size(); ++i)
+        query.bindValue(i, bindable(mCondizione.params.at(i)));
+    if (!query.exec() || !query.next() || query.value(0).toLongLong() != qint64(m_keys.size()) + 1 ||
+        query.value(1).toLongLong() != n)
+        return false;
+    m_keys.numbers.push_back(n);
+    m_keysDirty = false;
+    m_keyStamp = stamp;
+    return true;
+}
+
 QVariant clsADONavigator::currentKey() const { return m_keysOpen ? m_keys.at(m_pos) : QVariant(); }
 
 QVariant clsADONavigator::keyFromText(const QString &text) const {
@@ -1272,12 +1302,16 @@ bool clsADONavigator::Update() {
         return false;
     QVariant key;
     QString err;
+    // Whether the key list was whole before this write: only then may a new
+    // key be appended to it instead of reading it all again.
+    const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
     if (!writeRow(st == Inserimento, columns, values, &key, &err)) {
         dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + err, dialogs::Critical,
                         LeggiStringaLingua(QStringLiteral("AG03")));
         return false;
     }
-    m_keysDirty = true;
+    if (!keysCurrent || !appendInserted(key))
+        m_keysDirty = true;
     if (st == Modifica)
         emit AfterUpdate();
     else

@@ -208,6 +208,7 @@ private:
     bool prepareDisplay(QString *error);
     bool readKeys(QString *error);
     bool keysMayHaveChanged();
+    bool appendInserted(const QVariant &key);
     QString keySql() const;
     bool loadDetail();
     bool frameReady();

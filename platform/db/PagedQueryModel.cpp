@@ -92,6 +92,7 @@ bool PagedQueryModel::recount() {
     bool ok = false;
     const QVariant n = m_conn.scalar(sql, params, &ok);
     ++m_queries;
+    ++m_counts;
     if (!ok) {
         fail(m_conn.lastError());
         m_count = 0;

@@ -81,6 +81,8 @@ public:
     // What the model holds and has done (tests, benchmarks).
     int cachedRows() const;
     qint64 queriesRun() const { return m_queries; }
+    // Of those, the counts of the whole result.
+    qint64 countsRun() const { return m_counts; }
 
     // A name as a quoted SQL identifier.
     static QString quoteIdentifier(const QString &name);
@@ -129,6 +131,7 @@ private:
     mutable QString m_lastError;
     mutable bool m_hadError = false;
     mutable qint64 m_queries = 0;
+    qint64 m_counts = 0;
 };
 
 } // namespace vlt::db

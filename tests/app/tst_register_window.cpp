@@ -2,6 +2,7 @@
 #include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "platform/db/PagedQueryModel.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -70,6 +71,7 @@ void TstRegisterWindow::apertura() {
     frmProtocollo w(f.c, 1);
     QCOMPARE(f.righe(w), 4);
     QCOMPARE(w.PrimoProtocollo(), 4); // newest first
+    QCOMPARE(w.lista()->rst()->countsRun(), 1); // the list counts its rows once
     QCOMPARE(w.filtro()->txtDataProtDa->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 1, 1)));
     QCOMPARE(w.filtro()->txtDataProtA->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 12, 31)));
     QCOMPARE(w.windowTitle(), LeggiStringaLingua("FP01"));
@@ -165,6 +167,7 @@ void TstRegisterWindow::filtri() {
     p->optEntrataUscitaFiltro[verso]->setChecked(true);
     w.cmdFiltraProtocollo_Click();
     QCOMPARE(f.righe(w), righe);
+    QCOMPARE(w.lista()->rst()->countsRun(), 1);
     QVERIFY(s.shown().isEmpty());
 }
 

@@ -256,6 +256,52 @@ private slots:
         QCOMPARE(engine->keyReads(), now + 2);
     }
 
+    // A row the bar inserts at the end of the list joins it without reading
+    // every key again, unless something else changed the filtered table too.
+    void ownInsertJoinsTheList_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("hookAdds");
+        QTest::addColumn<bool>("otherAdds");
+        QTest::addColumn<bool>("appended");
+        QTest::addColumn<int>("count");
+        QTest::newRow("alone") << QString() << false << false << true << 6;
+        QTest::newRow("outside the filter") << "Quantita IS NOT NULL" << false << false << false << 5;
+        QTest::newRow("hook adds a row") << QString() << true << false << false << 7;
+        QTest::newRow("another computer added one") << QString() << false << true << false << 7;
+    }
+    void ownInsertJoinsTheList() {
+        QFETCH(QString, filter);
+        QFETCH(bool, hookAdds);
+        QFETCH(bool, otherAdds);
+        QFETCH(bool, appended);
+        QFETCH(int, count);
+        Script script;
+        Host h;
+        h.bar.setMessaggioConfermaNuovoDisabilitato(true);
+        QVERIFY(h.openVoci({filter, {}}));
+        if (hookAdds)
+            h.bar.setSaveHook([](vlt::db::Connection &c, const SaveContext &, QString *) {
+                return c.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (3000, 'Copia')");
+            });
+        auto engine = h.bar.FonteDati();
+        const int reads = engine->keyReads();
+        h.bar.Addnew();
+        h.txtTitolo->setText("Timbri");
+        if (otherAdds) {
+            vlt::db::Connection other;
+            QVERIFY(other.openSqlite(h.dbPath));
+            QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (2000, 'Colla')"));
+        }
+        h.bar.Update();
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(engine->keyReads() == reads, appended);
+        QCOMPARE(engine->RecordCount().toInt(), count);
+        h.click(Pulsante::Primo);
+        h.click(Pulsante::Ultimo);
+        QCOMPARE(engine->RecordCount().toInt(), count);
+        QCOMPARE(h.txtIDVoce->text(), QString::number(hookAdds ? 3000 : otherAdds ? 2001 : appended ? 6 : 5));
+    }
+
     // The row being shown vanishes elsewhere: the next move stays in the list.
     void currentRowDeletedElsewhere() {
         Script script;
