@@ -251,8 +251,9 @@ QString SegnapostoLivello(LivelloTitolario livello) {
     return QStringLiteral("[[") + L(chiavi[int(livello)]) + QStringLiteral("]]");
 }
 
-bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo, const QString &id,
-                                 LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni) {
+namespace {
+bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString &id, LivelloTitolario livello,
+                  QVariantList *numeri, QStringList *descrizioni) {
     if (livello == LivelloTitolario::Titolo && id.trimmed().isEmpty()) {
         *numeri << 0;
         *descrizioni << QString();
@@ -292,6 +293,19 @@ bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo
     }
     return true;
 }
+} // namespace
+
+bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo, const QString &id,
+                                 LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni,
+                                 StiliTitolario *stili) {
+    if (!leggiLivelli(conn, luogo, id, livello, numeri, descrizioni))
+        return false;
+    if (stili && !LeggiStiliTitolario(conn, stili)) {
+        MostraErrore(luogo, kErrNessunRecord, conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
+        return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -301,13 +315,9 @@ QString componiModello(vlt::db::Connection &conn, const QString &routine, const 
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
-    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni))
-        return {};
     StiliTitolario stili;
-    if (!LeggiStiliTitolario(conn, &stili)) {
-        MostraErrore(luogo, kErrNessunRecord, QString::fromLatin1(kTxtNull));
+    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili))
         return {};
-    }
     QString modello =
         Nz(DLookup(conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")), ModelloTitolarioPredefinito())
             .toString();

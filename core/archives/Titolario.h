@@ -95,9 +95,11 @@ QString SegnapostoLivello(LivelloTitolario livello);
 // The level numbers and descriptions of one classification, from the title
 // down to livello, bound by the key's text; an empty or blank title key
 // stands for number 0 with no description. False after the error box (named
-// luogo) when the key is no number, names no row or a number is Null.
+// luogo) when the key is no number, names no row or a number is Null. With
+// stili, the scheme's styles are read too (the error box when they cannot be).
 bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo, const QString &id,
-                                 LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni);
+                                 LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni,
+                                 StiliTitolario *stili = nullptr);
 
 // The template with the classification's level numbers written in and the
 // placeholders of the levels below removed. The id is the key's decimal text;

@@ -11,13 +11,9 @@ QString componi(vlt::db::Connection &conn, const QString &routine, const QString
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
-    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni))
-        return {};
     StiliTitolario stili;
-    if (!LeggiStiliTitolario(conn, &stili)) {
-        MostraErrore(luogo, kErrNessunRecord, conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
+    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili))
         return {};
-    }
     QStringList parti;
     for (int i = 0; i < numeri.size(); ++i) {
         const NumeroTitolario n = ScriviNumeroTitolario(stili.codice(LivelloTitolario(i)), numeri.at(i));
