@@ -52,6 +52,8 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
         s->setIconSize(QSize(32, 32));
         s->setToolTip(chiave(r.chiaveStampa));
+        for (QWidget *w : {static_cast<QWidget *>(l), static_cast<QWidget *>(a), static_cast<QWidget *>(s)})
+            w->setProperty("stampa", int(r.tipo));
         const int c = r.colonna * 4;
         g->addWidget(l, r.riga, c);
         g->addWidget(a, r.riga, c + 1);
@@ -75,6 +77,12 @@ void frmOpzioniStampaProtocollo::Form_Load() {
     setWindowTitle(chiave("SP01"));
     if (m_printer)
         m_printer->RipristinaESalva();
+}
+
+void frmOpzioniStampaProtocollo::AbilitaStampa(Stampa stampa, bool abilitata) {
+    for (QWidget *w : findChildren<QWidget *>())
+        if (w->property("stampa").isValid() && w->property("stampa").toInt() == int(stampa))
+            w->setEnabled(abilitata);
 }
 
 QToolButton *frmOpzioniStampaProtocollo::pulsante(const QString &nome) const { return findChild<QToolButton *>(nome); }

@@ -24,6 +24,8 @@ public:
     // The protocol number of the entry shown: the receipt and the label need one.
     void setNumeroProtocollo(const QString &numero) { m_numero = numero; }
     QToolButton *pulsante(const QString &nome) const;
+    // A print without a report routine is offered disabled.
+    void AbilitaStampa(Stampa stampa, bool abilitata);
 
 signals:
     // The chosen print, after the chooser has hidden itself.

@@ -123,6 +123,7 @@ void frmProtocollo::costruisci() {
     auto *fondo = new QHBoxLayout;
     fondo->addWidget(m_barra);
     fondo->addWidget(pctStampaEtichetta);
+    creaComandi(fondo);
     fondo->addStretch();
     fondo->addWidget(cmdEsci);
 
@@ -196,6 +197,7 @@ void frmProtocollo::Form_Load() {
     fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid());
     VisualizzaProtocolli();
     frmResize();
+    AggiornaComandiProtocollo();
 }
 
 void frmProtocollo::CambiaLingua() {
@@ -208,6 +210,7 @@ void frmProtocollo::CambiaLingua() {
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
     m_barra->CambiaLingua(CartellaProgramma());
+    cambiaLinguaComandi();
 }
 
 void frmProtocollo::frmActivate() {
@@ -523,21 +526,4 @@ void frmProtocollo::ApplicaOpzione(const QString &colonna, bool valore) {
         m_pannello->chkPresenteCopiaCartacea->setVisible(valore);
     if (colonneLista.contains(colonna))
         VisualizzaProtocolli();
-}
-
-void frmProtocollo::pctStampaEtichetta_Click() {
-    // Loaded once; the list prints leave it loaded and hidden.
-    if (!m_sceltaStampa) {
-        m_sceltaStampa = new frmOpzioniStampaProtocollo(nullptr, this);
-        connect(m_sceltaStampa, &frmOpzioniStampaProtocollo::StampaScelta, this,
-                [this](frmOpzioniStampaProtocollo::Stampa s, bool note, bool anteprima) {
-                    emit StampaScelta(int(s), note, anteprima);
-                });
-        connect(m_sceltaStampa, &QDialog::finished, this, [this] {
-            m_sceltaStampa->deleteLater();
-            m_sceltaStampa = nullptr;
-        });
-    }
-    m_sceltaStampa->setNumeroProtocollo(m_pannello->NumProtocolloCorrente());
-    m_sceltaStampa->exec();
 }

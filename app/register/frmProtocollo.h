@@ -4,16 +4,25 @@
 // through the public procedures here, never through its controls.
 
 #include "app/archives/ArchiviComune.h"
+#include "app/common/FinestreProtocollo.h"
+#include "app/print/StampantePredefinita.h"
 #include "app/common/FinestraSezione.h"
 #include "app/common/SezioneFiltroContatto.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
 
+#include <QHash>
+#include <functional>
+#include <memory>
+
 class mdiFrmPrincipale;
 class frmOpzioniStampaProtocollo;
 class PannelloFiltro;
+class QBoxLayout;
+class QDialog;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QSplitter;
 class QToolButton;
 class QTreeWidget;
@@ -38,6 +47,7 @@ public:
     explicit frmProtocollo(mdiFrmPrincipale &main, QWidget *parent = nullptr);
     // Without a main window (tests): the connection and the signed-in user.
     frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *parent = nullptr);
+    ~frmProtocollo() override;
 
     void frmActivate() override;
     void frmResize() override;
@@ -68,6 +78,38 @@ public:
     void pctStampaEtichetta_Click();
     frmOpzioniStampaProtocollo *sceltaStampa() const { return m_sceltaStampa; }
 
+    // --- the entry's commands (ComandiProtocollo.cpp) ---
+    // The other sections' windows the commands open; unset ones stay hidden.
+    void ImpostaFinestre(const FinestreProtocollo &f);
+    // The report routine of one print of the chooser (a
+    // frmOpzioniStampaProtocollo::Stampa); a print without one is disabled.
+    using RoutineStampa = std::function<void(bool conNote, bool anteprima)>;
+    void ImpostaRoutineStampa(int stampa, RoutineStampa r);
+    void BarraNavigazioneRecord_ClickPrint(bool *cancel);
+    void tmrRipristinaStampantePredefinita_Timer();
+    void cmdVisualizzaLog_Click();
+    void cmdPubblicaSuAlboPretorio_Click();
+    void pctSegnalaAdUtente_Click();
+    void cmdCercaPraticaPerFiltro_Click();
+    void cmdCreaNuovaPratica_Click();
+    void cmdVaiAllaPratica_Click();
+    void tmrAggiornaBNR_Timer();
+    // Shows the commands that fit the entry shown and arms the bar's timer
+    // when no entry is shown.
+    void AggiornaComandiProtocollo();
+    vlt::print::StampantePredefinita &Stampanti();
+    // How the commands show their modal windows; tests replace it.
+    std::function<int(QDialog &)> MostraModale;
+    QPushButton *cmdVisualizzaLog = nullptr;
+    QPushButton *cmdPubblicaSuAlboPretorio = nullptr;
+    QToolButton *pctSegnalaAdUtente = nullptr;
+    QToolButton *pctVisualizzaNotifiche = nullptr;
+    QToolButton *cmdCercaPraticaPerFiltro = nullptr;
+    QToolButton *cmdCreaNuovaPratica = nullptr;
+    QToolButton *cmdVaiAllaPratica = nullptr;
+    QTimer *tmrAggiornaBNR = nullptr;
+    QTimer *tmrRipristinaStampantePredefinita = nullptr;
+
     // The visibility condition in force for the signed-in user.
     const CondizioneSQL &FiltroProtocolliVisibili() const { return m_visibili; }
     PannelloFiltro *filtro() const { return fraFiltro; }
@@ -94,6 +136,9 @@ signals:
 
 private:
     void costruisci();
+    void creaComandi(QBoxLayout *fondo);
+    void cambiaLinguaComandi();
+    void aggiornaComandi(bool modifica);
     void Form_Load();
     void riempiLista(const vlt::db::SqlCondition &q);
     void impostaColonne(int righe);
@@ -121,4 +166,8 @@ private:
     QPushButton *cmdEsci = nullptr;
     QToolButton *pctStampaEtichetta = nullptr;
     frmOpzioniStampaProtocollo *m_sceltaStampa = nullptr;
+    FinestreProtocollo m_finestre;
+    QHash<int, RoutineStampa> m_routineStampa;
+    std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
+    bool m_bnrArmato = false; // armed once per spell without an entry
 };

@@ -287,7 +287,10 @@ void PannelloProtocollo::creaControlli() {
             return;
         CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("GestioneProtocollo"));
         frmCercaContatto f(m_conn, &chiamante, window());
-        f.exec();
+        m_mostraRicerca(f);
+        // A contact was taken: the user goes on with the notes.
+        if (!testoCasella(13).isEmpty())
+            m_caselle.value(10)->setFocus();
     });
 
     fraNumerazioneProtocollo = new QGroupBox(this);

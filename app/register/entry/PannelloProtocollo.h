@@ -10,12 +10,14 @@
 #include "core/register/RegoleProtocollo.h"
 #include "platform/db/Connection.h"
 
+#include <QDialog>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class QCheckBox;
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -89,6 +91,8 @@ public:
     using DialogoAnnullamento = std::function<QString(int IDProtocollo)>;
     void ImpostaDialogoDuplicato(DialogoDuplicato f) { m_dialogoDuplicato = std::move(f); }
     void ImpostaDialogoAnnullamento(DialogoAnnullamento f) { m_dialogoAnnullamento = std::move(f); }
+    // How the contact search is shown (modal; tests replace it).
+    void ImpostaMostraRicercaContatto(std::function<void(QDialog &)> f) { m_mostraRicerca = std::move(f); }
 
     // Lays a widget over the address rows of the main contact (the list of
     // further recipients, shown only when it names more than one contact).
@@ -224,4 +228,5 @@ private:
     DialogoDuplicato m_dialogoDuplicato;
     DialogoAnnullamento m_dialogoAnnullamento;
     SelettoreSettore m_selettoreSettore;
+    std::function<void(QDialog &)> m_mostraRicerca = [](QDialog &d) { d.exec(); };
 };

@@ -1,0 +1,287 @@
+// The register entry's commands: print chooser, log, notice board, notify
+// panels, case-file commands, and the bar's data source registered again
+// while no entry is shown.
+
+#include "app/register/frmProtocollo.h"
+
+#include "app/main-window/Main.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/options/frmVisualizzaLog.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/frmOpzioniStampaProtocollo.h"
+#include "app/register/recipients/SchedaContatto.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/ComandiProtocollo.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
+
+QToolButton *pulsante(QWidget *parent, const char *nome, QStyle::StandardPixmap icona) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setIcon(parent->style()->standardIcon(icona));
+    b->setAutoRaise(true);
+    b->hide();
+    return b;
+}
+
+// Puts the case commands beside the entry's case combo, in its grid cell.
+void affiancaAllaPratica(PannelloProtocollo &p, std::initializer_list<QWidget *> comandi) {
+    auto *griglia = qobject_cast<QGridLayout *>(p.layout());
+    const int i = griglia ? griglia->indexOf(p.cmbPratica) : -1;
+    if (i < 0)
+        return;
+    int r, c, rs, cs;
+    griglia->getItemPosition(i, &r, &c, &rs, &cs);
+    griglia->removeWidget(p.cmbPratica);
+    auto *cella = new QWidget(&p);
+    auto *l = new QHBoxLayout(cella);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    l->addWidget(p.cmbPratica, 1);
+    for (QWidget *w : comandi)
+        l->addWidget(w);
+    griglia->addWidget(cella, r, c, rs, cs);
+}
+
+} // namespace
+
+frmProtocollo::~frmProtocollo() = default;
+
+void frmProtocollo::creaComandi(QBoxLayout *fondo) {
+    MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
+
+    cmdVisualizzaLog = new QPushButton(this);
+    cmdVisualizzaLog->setObjectName(QStringLiteral("cmdVisualizzaLog"));
+    cmdPubblicaSuAlboPretorio = new QPushButton(this);
+    cmdPubblicaSuAlboPretorio->setObjectName(QStringLiteral("cmdPubblicaSuAlboPretorio"));
+    cmdPubblicaSuAlboPretorio->hide();
+    pctSegnalaAdUtente = pulsante(this, "pctSegnalaAdUtente", QStyle::SP_MessageBoxInformation);
+    pctSegnalaAdUtente->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pctVisualizzaNotifiche = pulsante(this, "pctVisualizzaNotifiche", QStyle::SP_FileDialogInfoView);
+    pctVisualizzaNotifiche->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    fondo->addWidget(cmdVisualizzaLog);
+    fondo->addWidget(cmdPubblicaSuAlboPretorio);
+    fondo->addWidget(pctSegnalaAdUtente);
+    fondo->addWidget(pctVisualizzaNotifiche);
+
+    cmdCercaPraticaPerFiltro = pulsante(m_pannello, "cmdCercaPraticaPerFiltro", QStyle::SP_FileDialogContentsView);
+    cmdCreaNuovaPratica = pulsante(m_pannello, "cmdCreaNuovaPratica", QStyle::SP_FileDialogNewFolder);
+    cmdVaiAllaPratica = pulsante(m_pannello, "cmdVaiAllaPratica", QStyle::SP_ArrowForward);
+    affiancaAllaPratica(*m_pannello, {cmdCercaPraticaPerFiltro, cmdCreaNuovaPratica, cmdVaiAllaPratica});
+
+    tmrAggiornaBNR = new QTimer(this);
+    tmrAggiornaBNR->setObjectName(QStringLiteral("tmrAggiornaBNR"));
+    tmrAggiornaBNR->setInterval(500);
+    tmrAggiornaBNR->setSingleShot(true);
+    tmrRipristinaStampantePredefinita = new QTimer(this);
+    tmrRipristinaStampantePredefinita->setObjectName(QStringLiteral("tmrRipristinaStampantePredefinita"));
+    tmrRipristinaStampantePredefinita->setInterval(5000);
+    tmrRipristinaStampantePredefinita->setSingleShot(true);
+
+    connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmProtocollo::cmdVisualizzaLog_Click);
+    connect(cmdPubblicaSuAlboPretorio, &QPushButton::clicked, this, &frmProtocollo::cmdPubblicaSuAlboPretorio_Click);
+    // Both notification panels open the same dialog.
+    connect(pctSegnalaAdUtente, &QToolButton::clicked, this, &frmProtocollo::pctSegnalaAdUtente_Click);
+    connect(pctVisualizzaNotifiche, &QToolButton::clicked, this, &frmProtocollo::pctSegnalaAdUtente_Click);
+    connect(cmdCercaPraticaPerFiltro, &QToolButton::clicked, this, &frmProtocollo::cmdCercaPraticaPerFiltro_Click);
+    connect(cmdCreaNuovaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdCreaNuovaPratica_Click);
+    connect(cmdVaiAllaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdVaiAllaPratica_Click);
+    connect(tmrAggiornaBNR, &QTimer::timeout, this, &frmProtocollo::tmrAggiornaBNR_Timer);
+    connect(tmrRipristinaStampantePredefinita, &QTimer::timeout, this,
+            &frmProtocollo::tmrRipristinaStampantePredefinita_Timer);
+    connect(m_barra, &vlt::rekalon::Rekalon8_ML::ClickPrint, this, &frmProtocollo::BarraNavigazioneRecord_ClickPrint,
+            Qt::DirectConnection);
+    connect(m_barra, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this, &frmProtocollo::AggiornaComandiProtocollo);
+    // Told before the bar's state changes: the mode comes with the signal.
+    connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, &frmProtocollo::aggiornaComandi);
+    connect(this, &frmProtocollo::RegistroVuoto, this, &frmProtocollo::AggiornaComandiProtocollo);
+    // The panel's "card" button jumps to the contact in the contacts section.
+    if (m_main) {
+        connect(m_pannello, &PannelloProtocollo::RichiestaSchedaContatto, this,
+                [this, apri = SchedaContattoDa(*m_main)](const QString &IDContatto) {
+                    if (!IDContatto.trimmed().isEmpty())
+                        apri(IDContatto, m_pannello->testoCasella(13));
+                });
+    }
+}
+
+void frmProtocollo::cambiaLinguaComandi() {
+    cmdVisualizzaLog->setText(chiave("RK01"));
+    pctSegnalaAdUtente->setText(chiave("RK02"));
+    pctVisualizzaNotifiche->setText(chiave("RK03"));
+    cmdCercaPraticaPerFiltro->setToolTip(chiave("RK04"));
+    cmdCreaNuovaPratica->setToolTip(chiave("RK05"));
+    cmdVaiAllaPratica->setToolTip(chiave("RK06"));
+    cmdPubblicaSuAlboPretorio->setText(m_pannello->chkPubblicato->isChecked() ? chiave("1340") : chiave("1341"));
+}
+
+void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
+    m_finestre = f;
+    AggiornaComandiProtocollo();
+}
+
+void frmProtocollo::AggiornaComandiProtocollo() { aggiornaComandi(m_pannello->InModifica()); }
+
+void frmProtocollo::aggiornaComandi(bool modifica) {
+    const QString id = m_pannello->testoCasella(20).trimmed();
+    const QString pratica = m_pannello->cmbPratica->isHidden() ? m_pannello->testoCasella(65)
+                                                                : m_pannello->cmbPratica->currentText();
+    cambiaLinguaComandi();
+    cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
+                                          m_finestre.GestisciPubblicazioneAlboPretorio);
+    pctSegnalaAdUtente->setVisible(m_finestre.SegnalaAdUtente && modifica);
+    pctVisualizzaNotifiche->setVisible(m_finestre.SegnalaAdUtente && !modifica &&
+                                       VerificaNotificheProtocollo(m_conn, id));
+    cmdCercaPraticaPerFiltro->setVisible(bool(m_finestre.CercaPratica));
+    cmdCercaPraticaPerFiltro->setEnabled(modifica);
+    cmdCreaNuovaPratica->setVisible(bool(m_finestre.NuovaPratica));
+    cmdCreaNuovaPratica->setEnabled(modifica);
+    cmdVaiAllaPratica->setVisible(m_finestre.VaiAllaPratica && !modifica && !pratica.trimmed().isEmpty());
+
+    // No entry shown (an empty register, or one the user may not see): the
+    // bar's source is registered again once, never into an edit.
+    if (!m_pannello->NumProtocolloCorrente().trimmed().isEmpty()) {
+        m_bnrArmato = false;
+    } else if (!modifica && !m_bnrArmato) {
+        m_bnrArmato = true;
+        tmrAggiornaBNR->start();
+    }
+}
+
+void frmProtocollo::tmrAggiornaBNR_Timer() {
+    tmrAggiornaBNR->stop();
+    if (m_pannello->InModifica())
+        return;
+    if (!m_barra->RemoveFonteDati(m_pannello->objectName()))
+        return;
+    m_pannello->CollegaBarra();
+    const CondizioneProtocolli c = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    m_visibili = c;
+    m_barra->ImpostaCondizione(vlt::rekalon::Filter{c.sql, c.values});
+}
+
+// --- printing ---
+
+vlt::print::StampantePredefinita &frmProtocollo::Stampanti() {
+    if (!m_stampanti)
+        m_stampanti = std::make_unique<vlt::print::StampantePredefinita>();
+    return *m_stampanti;
+}
+
+void frmProtocollo::ImpostaRoutineStampa(int stampa, RoutineStampa r) {
+    if (r)
+        m_routineStampa.insert(stampa, std::move(r));
+    else
+        m_routineStampa.remove(stampa);
+}
+
+void frmProtocollo::BarraNavigazioneRecord_ClickPrint(bool *cancel) {
+    // The bar does not print the window itself.
+    if (cancel)
+        *cancel = true;
+    pctStampaEtichetta_Click();
+}
+
+void frmProtocollo::pctStampaEtichetta_Click() {
+    Stampanti().RipristinaESalva();
+    if (m_pannello->isHidden())
+        return;
+    // Loaded once; the list prints leave it loaded and hidden.
+    if (!m_sceltaStampa) {
+        m_sceltaStampa = new frmOpzioniStampaProtocollo(&Stampanti(), this);
+        connect(m_sceltaStampa, &frmOpzioniStampaProtocollo::StampaScelta, this,
+                [this](frmOpzioniStampaProtocollo::Stampa s, bool note, bool anteprima) {
+                    emit StampaScelta(int(s), note, anteprima);
+                    if (const RoutineStampa r = m_routineStampa.value(int(s)))
+                        r(note, anteprima);
+                });
+        connect(m_sceltaStampa, &QDialog::finished, this, [this] {
+            m_sceltaStampa->deleteLater();
+            m_sceltaStampa = nullptr;
+        });
+    }
+    for (auto s : {frmOpzioniStampaProtocollo::Stampa::Protocolli, frmOpzioniStampaProtocollo::Stampa::Distinta,
+                   frmOpzioniStampaProtocollo::Stampa::Notifiche, frmOpzioniStampaProtocollo::Stampa::Ricevuta,
+                   frmOpzioniStampaProtocollo::Stampa::Etichetta})
+        m_sceltaStampa->AbilitaStampa(s, m_routineStampa.contains(int(s)));
+    m_sceltaStampa->setNumeroProtocollo(m_pannello->NumProtocolloCorrente());
+    MostraModale(*m_sceltaStampa);
+    tmrRipristinaStampantePredefinita->start();
+}
+
+void frmProtocollo::tmrRipristinaStampantePredefinita_Timer() {
+    tmrRipristinaStampantePredefinita->stop();
+    Stampanti().RipristinaESalva();
+}
+
+// --- log, notice board, notifications ---
+
+void frmProtocollo::cmdVisualizzaLog_Click() {
+    const QString id = m_pannello->testoCasella(20).trimmed();
+    if (id.isEmpty())
+        return;
+    frmVisualizzaLog f(m_conn, this);
+    f.txtIDProtocolloFiltro->setText(id);
+    f.VisualizzaLogOperazioni();
+    const QString numero =
+        m_pannello->txtProtTitolario->isHidden() ? m_pannello->testoCasella(35) : m_pannello->txtProtTitolario->text();
+    f.setWindowTitle(TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)));
+    MostraModale(f);
+}
+
+void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
+    if (m_pannello->testoCasella(20).trimmed().isEmpty() || m_pannello->InModifica()) {
+        vlt::dialogs::MsgBox(chiave("1416"), vlt::dialogs::Exclamation, chiave("0014"));
+        return;
+    }
+    const auto &apri = m_pannello->chkPubblicato->isChecked() ? m_finestre.GestisciPubblicazioneAlboPretorio
+                                                              : m_finestre.PubblicaSuAlboPretorio;
+    if (apri)
+        apri(*this);
+}
+
+void frmProtocollo::pctSegnalaAdUtente_Click() {
+    if (m_finestre.SegnalaAdUtente)
+        m_finestre.SegnalaAdUtente(*this);
+}
+
+// --- case files ---
+
+void frmProtocollo::cmdCercaPraticaPerFiltro_Click() {
+    if (!m_finestre.CercaPratica)
+        return;
+    m_finestre.CercaPratica(*this, QStringLiteral("GestioneProtocollo"));
+    // The combo's focus handler runs the possible-duplicate check; a hidden
+    // combo takes no focus.
+    if (!m_pannello->cmbPratica->isHidden())
+        m_pannello->cmbPratica->setFocus();
+}
+
+void frmProtocollo::cmdCreaNuovaPratica_Click() {
+    if (m_finestre.NuovaPratica)
+        m_finestre.NuovaPratica(*this);
+}
+
+void frmProtocollo::cmdVaiAllaPratica_Click() {
+    if (!m_finestre.VaiAllaPratica)
+        return;
+    const QString numero = m_pannello->cmbPratica->isHidden() ? m_pannello->testoCasella(65)
+                                                               : NumeroPraticaDaTesto(m_pannello->cmbPratica->currentText());
+    m_finestre.VaiAllaPratica(numero.trimmed());
+}

@@ -1,0 +1,333 @@
+#include "DatabaseDelProgramma.h"
+#include "app/options/frmVisualizzaLog.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/frmOpzioniStampaProtocollo.h"
+#include "app/register/frmProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/ComandiProtocollo.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Entries 1 (notified to user 2) and 2 (not notified).
+struct Registro : DatabaseDelProgramma {
+    Registro() {
+        ok = ok && c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')");
+        for (int i = 1; ok && i <= 2; ++i)
+            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+                        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'x')",
+                        {i, 40 + i, QStringLiteral("%1-03-0%2 00:00:00").arg(QDate::currentDate().year()).arg(i)});
+        ok = ok && c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (1, 2)");
+        Stato().IDUtenteCorrente = 1;
+        Stato().PermessiUtente = PermessiUtenteT();
+    }
+    ~Registro() { Stato().IDUtenteCorrente = 0; }
+};
+
+// What the fake windows of other sections were asked.
+struct Finestre {
+    QStringList chiamate;
+    FinestreProtocollo f() {
+        FinestreProtocollo r;
+        r.CercaPratica = [this](frmProtocollo &, const QString &chiamante) { chiamate << "cerca " + chiamante; };
+        r.NuovaPratica = [this](frmProtocollo &) { chiamate << "nuova"; };
+        r.VaiAllaPratica = [this](const QString &n) { chiamate << "vai " + n; };
+        r.SegnalaAdUtente = [this](frmProtocollo &w) {
+            chiamate << "segnala " + QString::number(w.fraProtocolloCont()->IDProtocolloCorrente());
+        };
+        r.PubblicaSuAlboPretorio = [this](frmProtocollo &) { chiamate << "pubblica"; };
+        r.GestisciPubblicazioneAlboPretorio = [this](frmProtocollo &) { chiamate << "gestisci"; };
+        return r;
+    }
+};
+
+} // namespace
+
+class TstRegisterCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        Stato().IDUtenteCorrente = 1;
+        Stato().PermessiUtente = PermessiUtenteT();
+    }
+    void numeroPratica_data();
+    void numeroPratica();
+    void notifiche_data();
+    void notifiche();
+    void log_data();
+    void log();
+    void albo_data();
+    void albo();
+    void comandiSenzaFinestre();
+    void comandiPratica();
+    void stampa();
+    void timerBarra();
+};
+
+void TstRegisterCommands::numeroPratica_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("title and number") << "Lavori - 12" << "12";
+    QTest::newRow("title holding the separator") << "Lavori - fase 2 - 12" << "12";
+    QTest::newRow("number alone") << "12" << "12";
+    QTest::newRow("dash without blanks") << "Lavori-12" << "Lavori-12";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstRegisterCommands::numeroPratica() {
+    QFETCH(QString, testo);
+    QFETCH(QString, numero);
+    QCOMPARE(NumeroPraticaDaTesto(testo), numero);
+}
+
+void TstRegisterCommands::notifiche_data() {
+    QTest::addColumn<QString>("chiave");
+    QTest::addColumn<bool>("notificato");
+    QTest::newRow("notified") << "1" << true;
+    QTest::newRow("notified, blanks around") << " 1 " << true;
+    QTest::newRow("not notified") << "2" << false;
+    QTest::newRow("no entry") << "" << false;
+    QTest::newRow("no key") << "abc" << false;
+    QTest::newRow("text that would widen the query") << "2 OR 1=1" << false;
+    QTest::newRow("zero") << "0" << false;
+}
+
+void TstRegisterCommands::notifiche() {
+    QFETCH(QString, chiave);
+    QFETCH(bool, notificato);
+    Registro r;
+    QVERIFY(r.ok);
+    QCOMPARE(VerificaNotificheProtocollo(r.c, chiave), notificato);
+}
+
+void TstRegisterCommands::log_data() {
+    QTest::addColumn<int>("entry"); // 0: none shown
+    QTest::addColumn<QString>("classificato");
+    QTest::addColumn<QString>("numero"); // what [P] becomes; empty: the viewer is not opened
+    QTest::newRow("plain number") << 2 << "" << "42";
+    QTest::newRow("classified number shown") << 2 << "VI.3/42" << "VI.3/42";
+    QTest::newRow("no entry") << 0 << "" << "";
+}
+
+void TstRegisterCommands::log() {
+    QFETCH(int, entry);
+    QFETCH(QString, classificato);
+    QFETCH(QString, numero);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(r.c, 1);
+    if (entry)
+        w.BarraNavigazioneRecord()->MoveTo(QString::number(entry));
+    else
+        w.fraProtocolloCont()->PulisciCampi();
+    if (!classificato.isEmpty()) {
+        w.fraProtocolloCont()->txtProtTitolario->setText(classificato);
+        w.fraProtocolloCont()->txtProtTitolario->show();
+    }
+    QStringList aperte;
+    w.MostraModale = [&](QDialog &d) {
+        auto *v = qobject_cast<frmVisualizzaLog *>(&d);
+        aperte << (v ? v->windowTitle() + "|" + v->txtIDProtocolloFiltro->text() : d.objectName());
+        return 0;
+    };
+    w.cmdVisualizzaLog->click();
+    if (numero.isEmpty()) {
+        QCOMPARE(aperte, QStringList());
+        return;
+    }
+    const QString data = w.fraProtocolloCont()->testoCasella(3);
+    QVERIFY(!data.isEmpty());
+    QCOMPARE(aperte, QStringList{TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, data) + "|" +
+                                 QString::number(entry)});
+    QVERIFY(!aperte.first().contains("[P]") && !aperte.first().contains("[D]"));
+    QCOMPARE(s.texts(), QStringList());
+}
+
+void TstRegisterCommands::albo_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("pubblicato");
+    QTest::addColumn<bool>("modifica");
+    QTest::addColumn<QString>("atteso"); // the dialog opened, or "1416" for the refusal
+    QTest::newRow("not published") << 2 << false << false << "pubblica";
+    QTest::newRow("published") << 2 << true << false << "gestisci";
+    QTest::newRow("no entry") << 0 << false << false << "1416";
+    QTest::newRow("being edited") << 2 << false << true << "1416";
+}
+
+void TstRegisterCommands::albo() {
+    QFETCH(int, entry);
+    QFETCH(bool, pubblicato);
+    QFETCH(bool, modifica);
+    QFETCH(QString, atteso);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    Finestre fin;
+    frmProtocollo w(r.c, 1);
+    w.ImpostaFinestre(fin.f());
+    if (entry)
+        w.BarraNavigazioneRecord()->MoveTo(QString::number(entry));
+    else
+        w.fraProtocolloCont()->PulisciCampi();
+    QVERIFY(!w.cmdPubblicaSuAlboPretorio->isHidden());
+    w.fraProtocolloCont()->chkPubblicato->setChecked(pubblicato);
+    if (modifica)
+        w.BarraNavigazioneRecord()->Edit();
+    QCOMPARE(w.fraProtocolloCont()->InModifica(), modifica);
+    w.cmdPubblicaSuAlboPretorio->click();
+    if (atteso == "1416") {
+        QCOMPARE(fin.chiamate, QStringList());
+        QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("1416")});
+        QCOMPARE(s.shown().first().title, LeggiStringaLingua("0014"));
+        QCOMPARE(s.shown().first().icon, int(vlt::dialogs::Exclamation));
+    } else {
+        QCOMPARE(fin.chiamate, QStringList{atteso});
+        QCOMPARE(s.texts(), QStringList());
+    }
+    if (modifica)
+        w.BarraNavigazioneRecord()->Annulla();
+}
+
+void TstRegisterCommands::comandiSenzaFinestre() {
+    // Nobody offers the other sections' windows: their commands stay hidden.
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(r.c, 1);
+    w.BarraNavigazioneRecord()->MoveTo("1");
+    w.AggiornaComandiProtocollo();
+    for (QWidget *b : std::initializer_list<QWidget *>{w.cmdPubblicaSuAlboPretorio, w.pctSegnalaAdUtente,
+                                                       w.pctVisualizzaNotifiche, w.cmdCercaPraticaPerFiltro,
+                                                       w.cmdCreaNuovaPratica, w.cmdVaiAllaPratica})
+        QVERIFY2(b->isHidden(), qPrintable(b->objectName()));
+    QVERIFY(!w.cmdVisualizzaLog->isHidden());
+}
+
+void TstRegisterCommands::comandiPratica() {
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori - fase 2')"));
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 12 WHERE IDProtocollo = 2"));
+    vlt::dialogs::Script s;
+    Finestre fin;
+    frmProtocollo w(r.c, 1);
+    w.ImpostaFinestre(fin.f());
+    PannelloProtocollo &p = *w.fraProtocolloCont();
+    // Entry 1 is notified: the notifications panel shows, the case jump not.
+    w.BarraNavigazioneRecord()->MoveTo("1");
+    QCOMPARE(p.IDProtocolloCorrente(), 1);
+    QVERIFY(!w.pctVisualizzaNotifiche->isHidden());
+    QVERIFY(w.cmdVaiAllaPratica->isHidden());
+    QVERIFY(!w.cmdCercaPraticaPerFiltro->isEnabled());
+    // Both notification panels open the same dialog on the entry shown.
+    w.pctVisualizzaNotifiche->click();
+    QCOMPARE(fin.chiamate, QStringList{"segnala 1"});
+    // Entry 2 has a case whose title holds " - ".
+    fin.chiamate.clear();
+    w.BarraNavigazioneRecord()->MoveTo("2");
+    QCOMPARE(p.IDProtocolloCorrente(), 2);
+    QVERIFY(w.pctVisualizzaNotifiche->isHidden());
+    QVERIFY(p.cmbPratica->currentText().endsWith(" - 12"));
+    QVERIFY(!w.cmdVaiAllaPratica->isHidden());
+    w.cmdVaiAllaPratica->click();
+    QCOMPARE(fin.chiamate, QStringList{"vai 12"});
+    // While an entry is edited the case search and the new case are offered.
+    fin.chiamate.clear();
+    w.BarraNavigazioneRecord()->Edit();
+    QVERIFY(w.cmdCercaPraticaPerFiltro->isEnabled());
+    QVERIFY(w.cmdVaiAllaPratica->isHidden());
+    QVERIFY(!w.pctSegnalaAdUtente->isHidden());
+    w.cmdCercaPraticaPerFiltro->click();
+    w.cmdCreaNuovaPratica->click();
+    w.pctSegnalaAdUtente->click();
+    QCOMPARE(fin.chiamate, (QStringList{"cerca GestioneProtocollo", "nuova", "segnala 2"}));
+    w.BarraNavigazioneRecord()->Annulla();
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstRegisterCommands::stampa() {
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(r.c, 1);
+    w.BarraNavigazioneRecord()->MoveTo("2");
+    QList<QPair<bool, bool>> liste;
+    w.ImpostaRoutineStampa(int(frmOpzioniStampaProtocollo::Stampa::Protocolli),
+                           [&](bool note, bool anteprima) { liste << qMakePair(note, anteprima); });
+    QStringList abilitati;
+    int aperture = 0;
+    w.MostraModale = [&](QDialog &d) {
+        ++aperture;
+        auto *c = qobject_cast<frmOpzioniStampaProtocollo *>(&d);
+        if (!c)
+            return 0;
+        for (const char *n : {"pctAnteprimaProtocolliNoNote", "pctStampaProtocolliNote", "pctStampaDistintaNote",
+                              "pctAnteprimaRicevuta", "pctStampaEtichetta", "pctStampaNotifiche"})
+            if (c->pulsante(n)->isEnabled())
+                abilitati << n;
+        c->pulsante("pctStampaProtocolliNote")->click();
+        return 0;
+    };
+    // The bar's print button opens the chooser instead of printing the window.
+    bool cancel = false;
+    w.BarraNavigazioneRecord_ClickPrint(&cancel);
+    QVERIFY(cancel);
+    QCOMPARE(aperture, 1);
+    // Only the prints with a routine are offered.
+    QCOMPARE(abilitati, (QStringList{"pctAnteprimaProtocolliNoNote", "pctStampaProtocolliNote"}));
+    QCOMPARE(liste, (QList<QPair<bool, bool>>{{true, false}}));
+    QVERIFY(w.tmrRipristinaStampantePredefinita->isActive());
+    w.tmrRipristinaStampantePredefinita_Timer();
+    QVERIFY(!w.tmrRipristinaStampantePredefinita->isActive());
+    // A list print leaves the chooser loaded: the next opening shows it again.
+    QVERIFY(w.sceltaStampa());
+    abilitati.clear();
+    w.pctStampaEtichetta_Click();
+    QCOMPARE(aperture, 2);
+    QCOMPARE(liste.size(), 2);
+    // The entry panel hidden: nothing is opened.
+    w.fraProtocolloCont()->hide();
+    w.pctStampaEtichetta_Click();
+    QCOMPARE(aperture, 2);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstRegisterCommands::timerBarra() {
+    // An empty register: the bar's source is registered again once.
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    vlt::dialogs::Script s;
+    frmProtocollo w(d.c, 1);
+    QVERIFY(w.fraProtocolloCont()->NumProtocolloCorrente().isEmpty());
+    QVERIFY(w.tmrAggiornaBNR->isActive());
+    QCOMPARE(w.tmrAggiornaBNR->interval(), 500);
+    QSignalSpy ticks(w.tmrAggiornaBNR, &QTimer::timeout);
+    QVERIFY(ticks.wait(3000));
+    QCOMPARE(ticks.size(), 1);
+    // The administrator sees everything: no condition on the bar.
+    QVERIFY(w.BarraNavigazioneRecord()->Condizione().isEmpty());
+    QCOMPARE(w.BarraNavigazioneRecord()->ContenitoreName(), QStringLiteral("fraProtocolloCont"));
+    QVERIFY(w.FiltroProtocolliVisibili().isEmpty());
+    // Once per spell without an entry, whatever shows the empty panel again.
+    QVERIFY(!w.tmrAggiornaBNR->isActive());
+    w.AggiornaComandiProtocollo();
+    QVERIFY(!w.tmrAggiornaBNR->isActive());
+    QTest::qWait(700);
+    QCOMPARE(ticks.size(), 1);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+QTEST_MAIN(TstRegisterCommands)
+#include "tst_register_commands.moc"
