@@ -65,6 +65,11 @@ frmProtocollo::~frmProtocollo() = default;
 
 void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
+    // Without a themed print icon the picture still shows one.
+    if (pctStampaEtichetta->icon().isNull()) {
+        pctStampaEtichetta->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        pctStampaEtichetta->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 
     cmdVisualizzaLog = new QPushButton(this);
     cmdVisualizzaLog->setObjectName(QStringLiteral("cmdVisualizzaLog"));

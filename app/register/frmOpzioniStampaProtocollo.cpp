@@ -65,7 +65,9 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         if (tipo == Stampa::Ricevuta) {
             // Only the receipt's caption answers a click, as its preview.
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-            l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(chiave(r.chiaveEtichetta).toHtmlEscaped()));
+            l->setProperty("testo", chiave(r.chiaveEtichetta));
+            l->setProperty("link", QStringLiteral("<a href=\"#\">%1</a>").arg(chiave(r.chiaveEtichetta).toHtmlEscaped()));
+            l->setText(l->property("link").toString());
             connect(l, &QLabel::linkActivated, this, [this] { scegli(Stampa::Ricevuta, false, true); });
         }
     }
@@ -81,8 +83,12 @@ void frmOpzioniStampaProtocollo::Form_Load() {
 
 void frmOpzioniStampaProtocollo::AbilitaStampa(Stampa stampa, bool abilitata) {
     for (QWidget *w : findChildren<QWidget *>())
-        if (w->property("stampa").isValid() && w->property("stampa").toInt() == int(stampa))
+        if (w->property("stampa").isValid() && w->property("stampa").toInt() == int(stampa)) {
             w->setEnabled(abilitata);
+            // A disabled receipt caption is no link.
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->property("link").isValid())
+                l->setText(abilitata ? l->property("link").toString() : l->property("testo").toString());
+        }
 }
 
 QToolButton *frmOpzioniStampaProtocollo::pulsante(const QString &nome) const { return findChild<QToolButton *>(nome); }

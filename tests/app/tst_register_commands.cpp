@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
@@ -72,6 +73,8 @@ private slots:
     void comandiPratica();
     void stampa();
     void timerBarra();
+    void cercaContatto_data();
+    void cercaContatto();
 };
 
 void TstRegisterCommands::numeroPratica_data() {
@@ -327,6 +330,38 @@ void TstRegisterCommands::timerBarra() {
     QTest::qWait(700);
     QCOMPARE(ticks.size(), 1);
     QCOMPARE(s.unexpected(), 0);
+}
+
+void TstRegisterCommands::cercaContatto_data() {
+    QTest::addColumn<QString>("scelto"); // the name the search leaves in box 13
+    QTest::addColumn<bool>("note");      // the focus then in the notes box
+    QTest::newRow("contact taken") << "Rossi Mario" << true;
+    QTest::newRow("search closed without one") << "" << false;
+}
+
+void TstRegisterCommands::cercaContatto() {
+    QFETCH(QString, scelto);
+    QFETCH(bool, note);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(r.c, 1);
+    PannelloProtocollo &p = *w.fraProtocolloCont();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.BarraNavigazioneRecord()->MoveTo("2");
+    w.BarraNavigazioneRecord()->Edit();
+    p.impostaCasella(13, QString());
+    QString chiamante;
+    p.ImpostaMostraRicercaContatto([&](QDialog &d) {
+        chiamante = dynamic_cast<frmCercaContatto *>(&d) ? "frmCercaContatto" : "";
+        p.impostaCasella(13, scelto);
+    });
+    p.cmdCercaClientePerFiltro->setFocus();
+    p.cmdCercaClientePerFiltro->click();
+    QCOMPARE(chiamante, QStringLiteral("frmCercaContatto"));
+    QCOMPARE(p.txtCasellaInserimento(10)->hasFocus(), note);
+    w.BarraNavigazioneRecord()->Annulla();
 }
 
 QTEST_MAIN(TstRegisterCommands)
