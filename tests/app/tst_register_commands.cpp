@@ -4,8 +4,11 @@
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/frmProtocollo.h"
+#include "app/register/recipients/CollegamentoDestinatari.h"
+#include "app/register/recipients/ListaDestinatari.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/ComandiProtocollo.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -75,6 +79,8 @@ private slots:
     void timerBarra();
     void cercaContatto_data();
     void cercaContatto();
+    void direzioneDopoDestinatari_data();
+    void direzioneDopoDestinatari();
 };
 
 void TstRegisterCommands::numeroPratica_data() {
@@ -361,6 +367,36 @@ void TstRegisterCommands::cercaContatto() {
     p.cmdCercaClientePerFiltro->click();
     QCOMPARE(chiamante, QStringLiteral("frmCercaContatto"));
     QCOMPARE(p.txtCasellaInserimento(10)->hasFocus(), note);
+    w.BarraNavigazioneRecord()->Annulla();
+}
+
+void TstRegisterCommands::direzioneDopoDestinatari_data() {
+    QTest::addColumn<bool>("separata");
+    QTest::newRow("one series") << false;
+    QTest::newRow("series by direction") << true;
+}
+
+// After the recipients editor, the main contact alone leaves the direction
+// free unless entries are numbered by direction.
+void TstRegisterCommands::direzioneDopoDestinatari() {
+    QFETCH(bool, separata);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(r.c, 1);
+    PannelloProtocollo &p = *w.fraProtocolloCont();
+    const bool prima = NumerazioneSeparataEntrataUscita;
+    NumerazioneSeparataEntrataUscita = separata;
+    w.BarraNavigazioneRecord()->setMessaggioConfermaNuovoDisabilitato(true);
+    w.BarraNavigazioneRecord()->Addnew();
+    QVERIFY2(p.InModifica(), qPrintable(s.texts().join(" | ")));
+    p.optEntrataUscita[1]->click();
+    QVERIFY(p.optEntrataUscita[0]->isEnabled());
+    AggiornaListaDestinatari(r.c, p); // as the editor's closing does
+    QVERIFY(ListaDestinatariDelPannello(p)->isHidden());
+    QCOMPARE(p.optEntrataUscita[0]->isEnabled(), !separata);
+    QVERIFY(p.optEntrataUscita[1]->isEnabled());
+    NumerazioneSeparataEntrataUscita = prima;
     w.BarraNavigazioneRecord()->Annulla();
 }
 

@@ -4,6 +4,7 @@
 #include "app/register/recipients/ListaDestinatari.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
 
 #include <QRadioButton>
@@ -33,9 +34,10 @@ void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) 
     lista->Riempi(righe, {240, 0, 110, 70, 0, 0, 0, 0, 0, 0});
     const bool piu = righe.size() >= 2;
     lista->setVisible(piu);
-    // An entry sent to several contacts keeps its direction.
+    // An entry sent to several contacts, or numbered by direction, keeps its
+    // direction.
     const QString verso = p.testoCasella(17).trimmed();
-    if (piu && (verso == QLatin1String("1") || verso == QLatin1String("2")))
+    if ((piu || NumerazioneSeparataEntrataUscita) && (verso == QLatin1String("1") || verso == QLatin1String("2")))
         p.optEntrataUscita[verso == QLatin1String("1") ? 1 : 0]->setEnabled(false);
 }
 
