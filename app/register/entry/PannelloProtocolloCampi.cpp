@@ -316,8 +316,10 @@ void PannelloProtocollo::mostraCampoPratica(bool modifica) {
         return;
     }
     cmbPratica->hide();
-    if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(66)))
+    if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(66))) {
         l->setReadOnly(true);
+        coloraSfondo(l, Stato().ColoreCampoConsultazione);
+    }
     const QString chiave = testoCasella(65).trimmed();
     if (modifica)
         miravexPratica->InsertInTextbox(chiave.isEmpty() ? QString() : TitoloPratica(m_conn, chiave));
