@@ -107,6 +107,7 @@ void frmProtocollo::costruisci() {
     m_separatore->addWidget(sorvaneProtocolli);
     m_separatore->setCollapsible(1, false);
     m_separatore->setStretchFactor(1, 1);
+    impostaListaEManiglie();
 
     m_barra = new vlt::rekalon::Rekalon8_ML(this);
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
@@ -210,6 +211,7 @@ void frmProtocollo::CambiaLingua() {
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
     m_barra->CambiaLingua(CartellaProgramma());
+    lingueListaEManiglie();
 }
 
 void frmProtocollo::frmActivate() {
@@ -233,6 +235,7 @@ void frmProtocollo::frmResize() {
         const int w = std::max(width(), 400);
         m_separatore->setSizes({w / 4, w - w / 4});
     }
+    aggiornaManiglie();
 }
 
 void frmProtocollo::caricaTitolario() {
