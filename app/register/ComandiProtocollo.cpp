@@ -10,7 +10,6 @@
 #include "app/print/StampantePredefinita.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
-#include "app/register/recipients/SchedaContatto.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/startup/RunState.h"
@@ -40,7 +39,8 @@ QToolButton *pulsante(QWidget *parent, const char *nome, QStyle::StandardPixmap 
     return b;
 }
 
-// Puts the case commands beside the entry's case combo, in its grid cell.
+// Puts the case commands beside the entry's case field, in its grid cell;
+// whatever shares that cell (the case type-ahead and its text) moves along.
 void affiancaAllaPratica(PannelloProtocollo &p, std::initializer_list<QWidget *> comandi) {
     auto *griglia = qobject_cast<QGridLayout *>(p.layout());
     const int i = griglia ? griglia->indexOf(p.cmbPratica) : -1;
@@ -48,12 +48,24 @@ void affiancaAllaPratica(PannelloProtocollo &p, std::initializer_list<QWidget *>
         return;
     int r, c, rs, cs;
     griglia->getItemPosition(i, &r, &c, &rs, &cs);
-    griglia->removeWidget(p.cmbPratica);
+    QList<QWidget *> campo;
+    for (int k = 0; k < griglia->count(); ++k) {
+        int r2, c2, rs2, cs2;
+        griglia->getItemPosition(k, &r2, &c2, &rs2, &cs2);
+        if (r2 == r && c2 == c && griglia->itemAt(k)->widget())
+            campo << griglia->itemAt(k)->widget();
+    }
     auto *cella = new QWidget(&p);
     auto *l = new QHBoxLayout(cella);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
-    l->addWidget(p.cmbPratica, 1);
+    auto *sovrapposti = new QGridLayout;
+    sovrapposti->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : campo) {
+        griglia->removeWidget(w);
+        sovrapposti->addWidget(w, 0, 0);
+    }
+    l->addLayout(sovrapposti, 1);
     for (QWidget *w : comandi)
         l->addWidget(w);
     griglia->addWidget(cella, r, c, rs, cs);
@@ -116,14 +128,6 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     // Told before the bar's state changes: the mode comes with the signal.
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, &frmProtocollo::aggiornaComandi);
     connect(this, &frmProtocollo::RegistroVuoto, this, &frmProtocollo::AggiornaComandiProtocollo);
-    // The panel's "card" button jumps to the contact in the contacts section.
-    if (m_main) {
-        connect(m_pannello, &PannelloProtocollo::RichiestaSchedaContatto, this,
-                [this, apri = SchedaContattoDa(*m_main)](const QString &IDContatto) {
-                    if (!IDContatto.trimmed().isEmpty())
-                        apri(IDContatto, m_pannello->testoCasella(13));
-                });
-    }
 }
 
 void frmProtocollo::cambiaLinguaComandi() {

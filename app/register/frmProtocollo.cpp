@@ -114,6 +114,8 @@ void frmProtocollo::costruisci() {
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
     CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
+    if (m_main)
+        m_pannello->ImpostaSchedaContatto(SchedaContattoDa(*m_main));
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
