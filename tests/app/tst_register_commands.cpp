@@ -74,6 +74,7 @@ private slots:
     void albo_data();
     void albo();
     void comandiSenzaFinestre();
+    void comandiPratica_data();
     void comandiPratica();
     void stampa();
     void timerBarra();
@@ -223,7 +224,17 @@ void TstRegisterCommands::comandiSenzaFinestre() {
     QVERIFY(!w.cmdVisualizzaLog->isHidden());
 }
 
+void TstRegisterCommands::comandiPratica_data() {
+    QTest::addColumn<int>("pratiche"); // how many case files the program counts
+    QTest::newRow("case combo") << 1;
+    QTest::newRow("case type-ahead, combo hidden") << 1000;
+}
+
 void TstRegisterCommands::comandiPratica() {
+    QFETCH(int, pratiche);
+    const int prima = Stato().NumeroPratiche;
+    Stato().NumeroPratiche = pratiche;
+    auto ripristina = qScopeGuard([prima] { Stato().NumeroPratiche = prima; });
     Registro r;
     QVERIFY(r.ok);
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori - fase 2')"));
@@ -247,7 +258,9 @@ void TstRegisterCommands::comandiPratica() {
     w.BarraNavigazioneRecord()->MoveTo("2");
     QCOMPARE(p.IDProtocolloCorrente(), 2);
     QVERIFY(w.pctVisualizzaNotifiche->isHidden());
-    QVERIFY(p.cmbPratica->currentText().endsWith(" - 12"));
+    QCOMPARE(p.cmbPratica->isHidden(), pratiche > 100);
+    if (!p.cmbPratica->isHidden())
+        QVERIFY(p.cmbPratica->currentText().endsWith(" - 12"));
     QVERIFY(!w.cmdVaiAllaPratica->isHidden());
     w.cmdVaiAllaPratica->click();
     QCOMPARE(fin.chiamate, QStringList{"vai 12"});
