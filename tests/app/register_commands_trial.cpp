@@ -1,7 +1,7 @@
 // Tried by hand under a window manager: the register window over a small
 // register, with stand-in windows for the case-file, notify and notice-board
 // commands. With "stampa" it opens the print chooser, with "log" the entry's
-// log, once the window shows.
+// log, with "modifica" it edits the entry as if there were many case files.
 
 #include "TestDatabase.h"
 #include "TestWorld.h"
@@ -32,6 +32,9 @@ int main(int argc, char **argv) {
                   {i, i, QStringLiteral("%1-03-0%2 00:00:00").arg(anno).arg(i), QStringLiteral("Richiesta n. %1").arg(i)});
     conn.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (3, 1)");
     Stato().IDUtenteCorrente = 1;
+    const QString comando = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (comando == "modifica")
+        Stato().NumeroPratiche = 1000;
     frmProtocollo w(conn, 1);
     FinestreProtocollo f;
     auto avviso = [&w](const QString &t) { vlt::dialogs::MsgBox(t, vlt::dialogs::Information, "Prova"); };
@@ -44,12 +47,13 @@ int main(int argc, char **argv) {
     w.ImpostaFinestre(f);
     w.resize(1100, 760);
     w.show();
-    const QString comando = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTimer::singleShot(800, &w, [&w, comando] {
         if (comando == "stampa")
             w.pctStampaEtichetta_Click();
         else if (comando == "log")
             w.cmdVisualizzaLog_Click();
+        else if (comando == "modifica")
+            w.BarraNavigazioneRecord()->Edit();
     });
     return app.exec();
 }
