@@ -1,8 +1,13 @@
 // The contacts section on VELTRONA_BENCH_ROWS contacts (default 100,000):
-// the window opened with its first page, and a filter by a name's first
-// letters typed into its text box, each beside the raw SQL it stands on.
+// the window opened with its first page, the filter by the name's initial
+// (a letter button: a fifth of the contacts), and a text typed into its free
+// text box (found anywhere in 17 columns), each beside the raw SQL it stands on.
 //
-// Run: QT_QPA_PLATFORM=offscreen ./bench_contacts
+// On SQLite, or with VELTRONA_BENCH_PG ("host=... port=... dbname=...
+// user=...") on a database of its own made on that server and dropped at the
+// end.
+//
+// Run: QT_QPA_PLATFORM=offscreen ./bench_contacts --benchmark_repetitions=5
 
 #include "app/contacts/FiltroContatti.h"
 #include "app/contacts/frmAnagrafica.h"
@@ -12,13 +17,16 @@
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -29,38 +37,65 @@ int rowCount() {
     return ok && n > 0 ? n : 100000;
 }
 
-const QString kPrefisso = QStringLiteral("Bianchi 004");
+const QString kTesto = QStringLiteral("Bianchi 004");
 
 struct World {
     QTemporaryDir dir;
     QTemporaryDir lingua;
+    QTemporaryDir impostazioni;
+    vlt::db::Connection server; // PostgreSQL: the connection that made the database
+    QString database;
     vlt::db::Connection conn;
     vlt::dialogs::Script quiet; // no box may stop a run
+    bool ok = false;
 
     World() {
+        // The list keeps its layout per user: in a folder of the run's own.
+        qputenv("VELTRONA_CONFIG_DIR", impostazioni.path().toLocal8Bit());
         ImpostaCartellaProgramma(lingua.path());
-        conn.openSqlite(dir.filePath(QStringLiteral("bench.sqlite")), true);
-        CreaDatabaseBase(conn);
-        AggiornaDBAVersioneCorrente(conn);
-        conn.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");
+        if (pg.isEmpty()) {
+            ok = conn.openSqlite(dir.filePath(QStringLiteral("bench.sqlite")), true) &&
+                 conn.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        } else {
+            vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pg);
+            database = QStringLiteral("vlt_bench_contacts_%1").arg(QCoreApplication::applicationPid());
+            ok = server.openPostgres(a) && server.exec(QStringLiteral("CREATE DATABASE ") + database);
+            a.database = database;
+            ok = ok && conn.openPostgres(a);
+        }
+        ok = ok && CreaDatabaseBase(conn) && AggiornaDBAVersioneCorrente(conn);
+        const bool sqlite = conn.dialect() == vlt::db::Dialect::SQLite;
+        const QString righe = sqlite ? QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                      "FROM c WHERE x < ?) SELECT x FROM c")
+                                     : QStringLiteral("SELECT x FROM generate_series(1, ?) AS x");
+        const QString chiave = sqlite ? QStringLiteral("printf('C%07d', x)") : QStringLiteral("'C' || lpad(x::text, 7, '0')");
+        const QString numero = sqlite ? QStringLiteral("printf(' %06d', x)") : QStringLiteral("' ' || lpad(x::text, 6, '0')");
         // Surnames cycle over five families; every tenth contact has a referent.
-        conn.exec(QStringLiteral(
-                      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
-                      "INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Indirizzo, Comune, "
-                      "CAP, Provincia, IDCountry, Telefono, Email, Note) "
-                      "SELECT printf('C%07d', x), 1 + x % 5, "
-                      "CASE x % 5 WHEN 0 THEN 'Rossi' WHEN 1 THEN 'Bianchi' WHEN 2 THEN 'Verdi' WHEN 3 THEN 'Neri' "
-                      "ELSE 'Gialli' END || printf(' %06d', x), 'Nome' || x, 'Via Roma ' || x, 'Comune ' || (x % 800), "
-                      "'40100', 'BO', 1 + x % 10, '051' || x, 'c' || x || '@example.it', 'nota ' || x FROM c"),
-                  {rowCount()});
-        conn.exec(QStringLiteral("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) "
-                                 "SELECT IDContatto, 'Ref', Nome, 'Ufficio', 'r@example.it' FROM Contatti "
-                                 "WHERE CAST(substr(IDContatto, 2) AS INTEGER) % 10 = 0"));
-        conn.exec(QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')"));
-        conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
-                                 "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS INTEGER) % "
-                                 "7 = 0"));
-        conn.exec(QStringLiteral("ANALYZE"));
+        ok = ok &&
+             conn.exec(QStringLiteral("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, "
+                                      "Indirizzo, Comune, CAP, Provincia, IDCountry, Telefono, Email, Note) "
+                                      "SELECT %1, 1 + x % 5, CASE x % 5 WHEN 0 THEN 'Rossi' WHEN 1 THEN 'Bianchi' "
+                                      "WHEN 2 THEN 'Verdi' WHEN 3 THEN 'Neri' ELSE 'Gialli' END || %2, 'Nome' || x, "
+                                      "'Via Roma ' || x, 'Comune ' || (x % 800), '40100', 'BO', 1 + x % 10, "
+                                      "'051' || x, 'c' || x || '@example.it', 'nota ' || x FROM (%3) AS c")
+                           .arg(chiave, numero, righe),
+                       {rowCount()}) &&
+             conn.exec(QStringLiteral("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) "
+                                      "SELECT IDContatto, 'Ref', Nome, 'Ufficio', 'r@example.it' FROM Contatti "
+                                      "WHERE CAST(substr(IDContatto, 2) AS INTEGER) % 10 = 0")) &&
+             conn.exec(QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
+             conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
+                                      "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
+                                      "INTEGER) % 7 = 0")) &&
+             conn.exec(QStringLiteral("ANALYZE"));
+        if (!ok)
+            std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()), qPrintable(conn.lastError()));
+    }
+    ~World() {
+        conn.close();
+        if (!database.isEmpty())
+            server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     }
 };
 
@@ -76,21 +111,22 @@ void leggiPrimaPagina(vlt::db::Connection &c, const SelectContatti &s) {
 }
 
 void BM_RawFirstPage(benchmark::State &state) {
-    const SelectContatti s = SelectElencoContatti({});
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {});
     for (auto _ : state)
         leggiPrimaPagina(g_world->conn, s);
 }
 
+// Closing the window (it stores the list's layout) is not timed.
 void BM_WindowOpenWithFirstPage(benchmark::State &state) {
     int righe = 0;
     for (auto _ : state) {
-        frmAnagrafica f(g_world->conn);
-        f.resize(1000, 700);
-        f.show();
-        f.frmActivate();
-        righe = f.SorvaneClienti->RecordCount();
+        auto f = std::make_unique<frmAnagrafica>(g_world->conn);
+        f->resize(1000, 700);
+        f->show();
+        f->frmActivate();
+        righe = f->SorvaneClienti->RecordCount();
         state.PauseTiming();
-        f.hide();
+        f.reset();
         state.ResumeTiming();
     }
     if (righe != rowCount())
@@ -98,12 +134,35 @@ void BM_WindowOpenWithFirstPage(benchmark::State &state) {
 }
 
 void BM_RawFilterByNamePrefix(benchmark::State &state) {
-    const SelectContatti s = SelectElencoContatti({kPrefisso, {}, {}});
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {{}, {}, QStringLiteral("B")});
     for (auto _ : state)
         leggiPrimaPagina(g_world->conn, s);
 }
 
+// Each click chooses another letter, so each is one refresh of the list.
 void BM_WindowFilterByNamePrefix(benchmark::State &state) {
+    frmAnagrafica f(g_world->conn);
+    f.resize(1000, 700);
+    f.show();
+    f.frmActivate();
+    int righe = 0;
+    bool b = false;
+    for (auto _ : state) {
+        b = !b;
+        f.cmdLettera_Click(b ? 'B' : 'V');
+        righe = f.SorvaneClienti->RecordCount();
+    }
+    if (righe == 0 || righe == rowCount())
+        state.SkipWithError("the letter did not narrow the list");
+}
+
+void BM_RawTextFilter(benchmark::State &state) {
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {kTesto, {}, {}});
+    for (auto _ : state)
+        leggiPrimaPagina(g_world->conn, s);
+}
+
+void BM_WindowTextFilter(benchmark::State &state) {
     frmAnagrafica f(g_world->conn);
     f.resize(1000, 700);
     f.show();
@@ -115,7 +174,7 @@ void BM_WindowFilterByNamePrefix(benchmark::State &state) {
         f.txtAnagraficaTesto->clear();
         f.txtAnagraficaTesto->blockSignals(false);
         state.ResumeTiming();
-        f.txtAnagraficaTesto->setText(kPrefisso); // one keystroke's refresh
+        f.txtAnagraficaTesto->setText(kTesto); // one keystroke's refresh
         righe = f.SorvaneClienti->RecordCount();
     }
     if (righe == 0 || righe == rowCount())
@@ -128,6 +187,8 @@ BENCHMARK(BM_RawFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOpenWithFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilterByNamePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFilterByNamePrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTextFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowTextFilter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -135,8 +196,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     g_world = std::make_unique<World>();
-    benchmark::RunSpecifiedBenchmarks();
+    const bool ok = g_world->ok;
+    if (ok)
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_world.reset();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 #include "app/contacts/FiltroContatti.h"
 
+#include "core/contacts/RicercaContatti.h"
+
 #include <QStringList>
 
 namespace {
 
-const char *const kNomeContatto = "COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '')";
 const char *const kNomeReferente = "COALESCE(Referenti.Cognome, '') || ' ' || COALESCE(Referenti.Nome, '')";
 
 QString simile(const QString &espressione) {
@@ -26,7 +27,7 @@ struct Condizioni {
     QVariantList valori;
 };
 
-void aggiungiGruppoELettera(const FiltroContatti &f, Condizioni *c) {
+void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizioni *c) {
     const QString gruppo = f.gruppo.trimmed();
     if (!gruppo.isEmpty()) {
         c->parti << QStringLiteral(
@@ -35,9 +36,10 @@ void aggiungiGruppoELettera(const FiltroContatti &f, Condizioni *c) {
             "Contatti.IDContatto AND vlt_fold(GruppiContatti.Gruppo) = vlt_fold(?))");
         c->valori << gruppo;
     }
-    if (!f.lettera.isEmpty()) {
-        c->parti << simile(QStringLiteral("Contatti.RagioneSociale"));
-        c->valori << ModelloLikeLetterale(f.lettera, true);
+    const vlt::db::SqlCondition iniziale = CondizioneInizioNome(d, f.lettera);
+    if (!iniziale.isEmpty()) {
+        c->parti << iniziale.sql;
+        c->valori << iniziale.values;
     }
 }
 
@@ -56,26 +58,18 @@ QString colonneElenco() {
                           "Contatti.Provincia, Contatti.Frazione, Country.Name AS Nazione, Contatti.Telefono, "
                           "Contatti.NumeroFax AS Fax, Contatti.Email, Contatti.PEC, Contatti.CodFiscale, "
                           "Contatti.PartIVA")
-        .arg(QLatin1String(kNomeContatto));
+        .arg(EspressioneNomeContatto());
 }
 
 } // namespace
 
-QString ModelloLikeLetterale(const QString &testo, bool soloInizio) {
-    QString e = testo;
-    e.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    e.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    e.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return (soloInizio ? QString() : QStringLiteral("%")) + e + QStringLiteral("%");
-}
-
-SelectContatti SelectElencoContatti(const FiltroContatti &f) {
+SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f) {
     Condizioni c;
     const QString testo = f.testo.trimmed();
     if (!testo.isEmpty()) {
-        const QString modello = ModelloLikeLetterale(testo);
+        const QString modello = ModelloContiene(testo);
         const QString propri = alternative(
-            {QLatin1String(kNomeContatto), "Contatti.Comune", "Contatti.Email", "Contatti.PEC", "Contatti.CodFiscale",
+            {EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.PEC", "Contatti.CodFiscale",
              "Contatti.PartIVA", "Contatti.Provincia", "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax",
              "Contatti.SitoWeb", "Contatti.Note"},
             modello, &c.valori);
@@ -87,25 +81,19 @@ SelectContatti SelectElencoContatti(const FiltroContatti &f) {
                                   "Contatti.IDContatto AND (%2)))")
                        .arg(propri, referenti);
     }
-    aggiungiGruppoELettera(f, &c);
+    aggiungiGruppoELettera(d, f, &c);
     return componi(colonneElenco(), c);
 }
 
-SelectContatti SelectReportContatti(const FiltroContatti &f) {
+SelectContatti SelectReportContatti(vlt::db::Dialect d, const FiltroContatti &f) {
     Condizioni c;
     const QString testo = f.testo.trimmed();
     if (!testo.isEmpty()) {
         c.parti << QStringLiteral("(%1)").arg(alternative(
-            {QLatin1String(kNomeContatto), "Contatti.Comune", "Contatti.Email", "Contatti.Provincia",
+            {EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.Provincia",
              "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb", "Contatti.Note"},
-            ModelloLikeLetterale(testo), &c.valori));
+            ModelloContiene(testo), &c.valori));
     }
-    aggiungiGruppoELettera(f, &c);
+    aggiungiGruppoELettera(d, f, &c);
     return componi(colonneElenco(), c);
-}
-
-bool AssicuraIndiciContatti(vlt::db::Connection &conn) {
-    return conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Referenti_IDContatto ON Referenti (IDContatto)")) &&
-           conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DettaglioGruppiContatti_IDContatto ON "
-                                    "DettaglioGruppiContatti (IDContatto, IDGruppo)"));
 }

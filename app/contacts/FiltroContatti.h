@@ -1,7 +1,9 @@
 #pragma once
 // The statements behind the contact list and its printed report, built from
 // the window's three filter parts. Every value is bound; the free text and
-// the letter are matched as literal text (no pattern characters).
+// the letter are matched as literal text (no pattern characters). The letter
+// is a range on the folded surname or organisation name, read through an
+// index the upgrade makes; the list orders by the shown name through another.
 
 #include "platform/db/Connection.h"
 
@@ -23,16 +25,8 @@ struct SelectContatti {
 // Provincia, Frazione, Nazione, Telefono, Fax, Email, PEC, CodFiscale,
 // PartIVA). The text matches name, address details, codes, web site, notes
 // and the contact's referents.
-SelectContatti SelectElencoContatti(const FiltroContatti &filtro);
+SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &filtro);
 
 // The report: the same columns, the text matched on fewer columns
 // (not the certified e-mail, the codes or the referents).
-SelectContatti SelectReportContatti(const FiltroContatti &filtro);
-
-// A LIKE pattern that finds text anywhere ("%text%"), or at the start
-// (inizio), with \ % _ escaped; pair it with ESCAPE '\'.
-QString ModelloLikeLetterale(const QString &testo, bool soloInizio = false);
-
-// The indexes the list's EXISTS conditions read by contact (referents and
-// group memberships); made once, if missing, on either engine.
-bool AssicuraIndiciContatti(vlt::db::Connection &conn);
+SelectContatti SelectReportContatti(vlt::db::Dialect d, const FiltroContatti &filtro);

@@ -461,7 +461,6 @@ void frmAnagrafica::buildUi() {
 }
 
 void frmAnagrafica::Form_Load() {
-    AssicuraIndiciContatti(m_conn);
     CambiaLingua();
     BarraNavigazioneAnagrafica->AddFonteDati(m_conn, QStringLiteral("Contatti"), fraAnagraficaCont,
                                              QStringLiteral("IDContatto"));
@@ -742,7 +741,7 @@ void frmAnagrafica::SelezionaScheda(int indice) {
 // ---- list and groups
 
 void frmAnagrafica::VisualizzaClienti() {
-    const SelectContatti s = SelectElencoContatti(FiltroCorrente());
+    const SelectContatti s = SelectElencoContatti(m_conn.dialect(), FiltroCorrente());
     SorvaneClienti->CambiaLingua(CartellaProgramma());
     if (!SorvaneClienti->setRst(m_conn, s.sql, s.valori)) {
         erroreProcedura(QStringLiteral("VisualizzaClienti"), SorvaneClienti->rst()->lastError());
@@ -1370,7 +1369,7 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
 }
 
 bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {
-    const SelectContatti s = SelectReportContatti(FiltroCorrente());
+    const SelectContatti s = SelectReportContatti(m_conn.dialect(), FiltroCorrente());
     auto modello = std::make_shared<db::PagedQueryModel>(m_conn);
     if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder)) {
         erroreProcedura(QStringLiteral("PassaHTMLAnagraficaAStampa"), modello->lastError());

@@ -50,3 +50,58 @@ vlt::db::Recordset CercaContatti(vlt::db::Connection &conn, const QString &testo
         *ok = rs.isOpen();
     return rs;
 }
+
+QString EspressioneNomeContatto(const QString &tabella) {
+    const QString t = tabella.isEmpty() ? QString() : tabella + QLatin1Char('.');
+    return QStringLiteral("COALESCE(%1RagioneSociale, '') || ' ' || COALESCE(%1Nome, '')").arg(t);
+}
+
+vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &inizio) {
+    if (inizio.isEmpty())
+        return {};
+    // Names that start with the text lie between it and the text followed by
+    // the last code point, in code point order.
+    const QString oltre = QString::fromUcs4(U"\U0010FFFF");
+    if (d == vlt::db::Dialect::PostgreSQL) {
+        // The index holds the folded name under the "C" collation (code point order).
+        return {QStringLiteral("vlt_fold(Contatti.RagioneSociale) COLLATE \"C\" >= vlt_fold(?) AND "
+                               "vlt_fold(Contatti.RagioneSociale) COLLATE \"C\" < vlt_fold(?)"),
+                {inizio, inizio + oltre}};
+    }
+    // SQLite: the index is on the column itself (NOCASE: ASCII letters
+    // folded), so the file needs none of the program's functions. Its ranges
+    // take the names that start with the text's ASCII head and those that
+    // start with another character; the folded comparison decides.
+    qsizetype n = 0;
+    while (n < inizio.size() && inizio.at(n).unicode() < 0x80)
+        ++n;
+    const QString testa = inizio.left(n);
+    const QString nonAscii = QString(QChar(0x80));
+    vlt::db::SqlCondition c;
+    if (testa.isEmpty()) {
+        c.sql = QStringLiteral("Contatti.RagioneSociale >= ?");
+        c.values << nonAscii;
+    } else {
+        c.sql = QStringLiteral("(Contatti.RagioneSociale >= ? AND Contatti.RagioneSociale < ? OR "
+                               "Contatti.RagioneSociale >= ?)");
+        c.values << testa << testa + oltre << nonAscii;
+    }
+    QString modello = ModelloContiene(inizio);
+    modello.remove(0, 1); // at the start only
+    c.sql += QStringLiteral(" AND vlt_fold(Contatti.RagioneSociale) LIKE vlt_fold(?) ESCAPE '\\'");
+    c.values << modello;
+    return c;
+}
+
+QStringList IstruzioniIndiciContatti(vlt::db::Dialect d) {
+    const QString iniziale = d == vlt::db::Dialect::PostgreSQL
+                                 ? QStringLiteral("(vlt_fold(RagioneSociale)) COLLATE \"C\"")
+                                 : QStringLiteral("RagioneSociale");
+    // The first two were made by the contacts window before the upgrade did.
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Referenti_IDContatto ON Referenti (IDContatto)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DettaglioGruppiContatti_IDContatto ON "
+                           "DettaglioGruppiContatti (IDContatto, IDGruppo)"),
+            QStringLiteral("CREATE INDEX IX_Contatti_NomeElenco ON Contatti ((%1), IDContatto)")
+                .arg(EspressioneNomeContatto(QString())),
+            QStringLiteral("CREATE INDEX IX_Contatti_Iniziale ON Contatti (%1)").arg(iniziale)};
+}

@@ -5,8 +5,10 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlCondition.h"
 
 #include <QString>
+#include <QStringList>
 
 // The rows of the search, one a contact in name order: IDContatto, then the
 // shown columns "Cliente" (surname or organisation name, a blank, first
@@ -18,3 +20,18 @@ vlt::db::Recordset CercaContatti(vlt::db::Connection &conn, const QString &testo
 
 // The text as a LIKE pattern that finds it anywhere, with "\" as the escape.
 QString ModelloContiene(const QString &testo);
+
+// Contacts whose surname or organisation name (Contatti.RagioneSociale)
+// starts with the text, letter case ignored beyond ASCII (vlt_fold), every
+// character literal; served by IX_Contatti_Iniziale. Empty text: no condition.
+vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &inizio);
+
+// The shown name of a contact in the list, as the list orders it: surname or
+// organisation name, a blank, first name (IX_Contatti_NomeElenco). The
+// columns qualified by the table name given (none when empty).
+QString EspressioneNomeContatto(const QString &tabella = QStringLiteral("Contatti"));
+
+// The indexes the contact list reads (name order, name prefix, referents and
+// memberships by contact); made by the upgrade, on either engine. The last
+// statement makes IX_Contatti_Iniziale.
+QStringList IstruzioniIndiciContatti(vlt::db::Dialect d);

@@ -1,5 +1,6 @@
 #include "core/database/SchemaUpgrade.h"
 
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
@@ -48,6 +49,7 @@ enum class Azione {
     NumeriEmessi,                // 114
     IndiciRegistro,              // 115
     IndiceTestoRegistro,         // 116
+    IndiciContatti,              // 117
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -211,6 +213,7 @@ const Passo kPassi[] = {
     // the object is the last one the action makes.
     {115, "IX_Protocolli_Secondario", nullptr, nullptr, Azione::IndiciRegistro},
     {116, "DettaglioProtocolliClientiTesto", nullptr, nullptr, Azione::IndiceTestoRegistro},
+    {117, "IX_Contatti_Iniziale", nullptr, nullptr, Azione::IndiciContatti},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -458,11 +461,15 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     }
     case Azione::IndiciRegistro:
     case Azione::IndiceTestoRegistro:
-        for (const QString &sql : a == Azione::IndiciRegistro ? IstruzioniIndiciRegistro(c.dialect())
-                                                              : IstruzioniIndiceTesto(c.dialect()))
+    case Azione::IndiciContatti: {
+        const QStringList istruzioni = a == Azione::IndiciRegistro        ? IstruzioniIndiciRegistro(c.dialect())
+                                       : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
+                                                                          : IstruzioniIndiciContatti(c.dialect());
+        for (const QString &sql : istruzioni)
             if (!c.exec(sql))
                 return false;
         return true;
+    }
     }
     return true;
 }

@@ -153,7 +153,7 @@ void TstContactsWindow::listFilters() {
     QFETCH(QString, gruppo);
     QFETCH(QString, lettera);
     QFETCH(QString, attesi);
-    QCOMPARE(chiavi(m_conn, SelectElencoContatti({testo, gruppo, lettera})), insieme(attesi));
+    QCOMPARE(chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, gruppo, lettera})), insieme(attesi));
 }
 
 void TstContactsWindow::reportRows_data() {
@@ -168,7 +168,7 @@ void TstContactsWindow::reportRows_data() {
 void TstContactsWindow::reportRows() {
     QFETCH(QString, testo);
     QFETCH(QString, attesi);
-    QCOMPARE(chiavi(m_conn, SelectReportContatti({testo, {}, {}})), insieme(attesi));
+    QCOMPARE(chiavi(m_conn, SelectReportContatti(m_conn.dialect(), {testo, {}, {}})), insieme(attesi));
 }
 
 std::unique_ptr<frmAnagrafica> TstContactsWindow::finestra() {

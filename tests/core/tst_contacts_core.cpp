@@ -74,6 +74,9 @@ private slots:
     void salvataggioFallito();
     void ricerca_data();
     void ricerca();
+    void inizioNome_data();
+    void inizioNome();
+    void inizioNomeDaIndice();
     void eliminazione_data();
     void eliminazione();
     void consegna_data();
@@ -334,6 +337,76 @@ void TstContactsCore::ricerca() {
     QCOMPARE(chiavi(rs), attesi);
     QCOMPARE(rs.fieldName(1), QString("Cliente"));
     QCOMPARE(rs.fieldName(9), QString("Fax"));
+}
+
+// Surnames that a prefix match gets wrong when it folds ASCII only, takes
+// pattern characters as wildcards, stops at the end of the first plane or
+// misses a capital that folds to an ASCII letter.
+struct NomiPerIniziale : DatabaseDelProgramma {
+    NomiPerIniziale() {
+        ok = ok && c.exec(QStringLiteral("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry) VALUES "
+                                         "('C1', 'Alfa', NULL, 1), ('C2', 'ALBERTO', NULL, 1), ('C3', 'àlfa', NULL, 1), "
+                                         "('C4', 'ÀLBA', NULL, 1), ('C5', 'Al%fa', NULL, 1), ('C6', 'Al_fa', NULL, 1), "
+                                         "('C7', 'Al\\fa', NULL, 1), ('C8', 'Bianchi', 'Alfa', 1), "
+                                         "('C9', NULL, 'Alfa', 1), ('CB', 'Alb', NULL, 1), ('CC', 'İnci', NULL, 1), "
+                                         "('CA', 'Al") +
+                                          QString::fromUcs4(U"\U0001F600") + QStringLiteral("', NULL, 1)"));
+    }
+};
+
+void TstContactsCore::inizioNome_data() {
+    QTest::addColumn<QString>("inizio");
+    QTest::addColumn<QStringList>("attesi");
+    QTest::newRow("letter, any case") << "a" << QStringList{"C1", "C2", "C5", "C6", "C7", "CA", "CB"};
+    QTest::newRow("accented lower case") << "à" << QStringList{"C3", "C4"};
+    QTest::newRow("accented capital") << "À" << QStringList{"C3", "C4"};
+    QTest::newRow("percent is literal") << "al%" << QStringList{"C5"};
+    QTest::newRow("underscore is literal") << "AL_" << QStringList{"C6"};
+    QTest::newRow("backslash is literal") << "al\\" << QStringList{"C7"};
+    QTest::newRow("beyond the first plane") << "al" + QString::fromUcs4(U"\U0001F600") << QStringList{"CA"};
+    QTest::newRow("more letters") << "alb" << QStringList{"C2", "CB"};
+    QTest::newRow("dotted capital I") << "I" << QStringList{"CC"};
+    QTest::newRow("first name is not searched") << "bianchi a" << QStringList{};
+    QTest::newRow("no letter, no condition") << "" << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "CA", "CB", "CC"};
+}
+
+void TstContactsCore::inizioNome() {
+    QFETCH(QString, inizio);
+    QFETCH(QStringList, attesi);
+    NomiPerIniziale r;
+    QVERIFY(r.ok);
+    const vlt::db::SqlCondition cond = CondizioneInizioNome(r.c.dialect(), inizio);
+    QCOMPARE(cond.isEmpty(), inizio.isEmpty());
+    const QString where = cond.isEmpty() ? QStringLiteral("Contatti.IDContatto LIKE 'C_'") : cond.sql;
+    vlt::db::Recordset rs = r.c.query(
+        QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 ORDER BY IDContatto").arg(where), cond.values);
+    QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(chiavi(rs), attesi);
+}
+
+// The prefix and the list's name order are read through the upgrade's
+// indexes, on either engine (the plan is asked with the values written in).
+void TstContactsCore::inizioNomeDaIndice() {
+    NomiPerIniziale r;
+    QVERIFY(r.ok);
+    const bool pg = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    if (pg)
+        QVERIFY(r.c.exec(QStringLiteral("SET enable_seqscan = off")));
+    auto piano = [&](const QString &sql) {
+        vlt::db::Recordset rs = r.c.query((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+        QStringList righe;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            righe << rs.row(i).last().toString();
+        return righe.join(QLatin1Char('\n')).toLower();
+    };
+    vlt::db::SqlCondition cond = CondizioneInizioNome(r.c.dialect(), QStringLiteral("b"));
+    for (const QVariant &v : std::as_const(cond.values))
+        cond.sql.replace(cond.sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+    QString p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE ") + cond.sql);
+    QVERIFY2(p.contains(QStringLiteral("ix_contatti_iniziale")), qPrintable(p));
+    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti ORDER BY %1, IDContatto LIMIT 50")
+                  .arg(EspressioneNomeContatto()));
+    QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco")), qPrintable(p));
 }
 
 void TstContactsCore::eliminazione_data() {
