@@ -2,6 +2,7 @@
 
 #include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/InvioComeTab.h"
 #include "app/common/SezioneFiltroContatto.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
@@ -1158,15 +1159,8 @@ bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
         menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        const bool campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w);
-        if (invio && campo) {
-            focusNextChild();
-            return true;
-        }
-    }
+    if (InvioComeTab(watched, event))
+        return true;
     const int indice = m_caselle.key(w, -1);
     if (indice < 0)
         return FinestraSezione::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #include "app/register/PannelloFiltro.h"
 
 #include "app/common/ControlRoutines.h"
+#include "app/register/DatePopup.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -12,6 +13,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QIcon>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,43 +88,13 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
     miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"), QStringLiteral("NomeCognomeContatti"),
                                       QStringLiteral("Contatto"));
 
-    auto *g = new QGridLayout(this);
-    int r = 0;
-    g->addWidget(lblNumProtocollo, r, 0);
-    g->addWidget(txtIDProtocollo, r, 1);
-    g->addWidget(lblTesto, r, 2);
-    g->addWidget(txtTesto, r, 3, 1, 3);
-    g->addWidget(lblContattoFiltro, r, 6);
-    g->addWidget(miravexContattiFiltro, r, 7, 1, 2);
-    ++r;
-    g->addWidget(lblDataProtocolloDa, r, 0);
-    g->addWidget(txtDataProtDa, r, 1);
-    g->addWidget(lblDataProtocolloA, r, 2);
-    g->addWidget(txtDataProtA, r, 3);
-    g->addWidget(lblTipoCorrispondenza, r, 4);
-    g->addWidget(cmbFiltroTipoCorrispondenza, r, 5);
-    g->addWidget(lblAziendaSettore, r, 6);
-    g->addWidget(cmbFiltroSettore, r, 7, 1, 2);
-    ++r;
-    g->addWidget(lblDataDocDa, r, 0);
-    g->addWidget(txtDataDocDa, r, 1);
-    g->addWidget(lblDataDocA, r, 2);
-    g->addWidget(txtDataDocA, r, 3);
-    g->addWidget(lblTipoDoc, r, 4);
-    g->addWidget(cmbFiltroTipoDocumento, r, 5);
-    g->addWidget(lblFiltroPratica, r, 6);
-    g->addWidget(cmbFiltroPratica, r, 7, 1, 2);
-    ++r;
-    auto *versi = new QHBoxLayout;
-    for (auto *o : optEntrataUscitaFiltro)
-        versi->addWidget(o);
-    versi->addStretch();
-    g->addLayout(versi, r, 0, 1, 6);
-    g->addWidget(cmdResettaFiltro, r, 7, Qt::AlignRight);
-    g->addWidget(cmdFiltraProtocollo, r, 8);
-    g->setColumnStretch(3, 1);
-    g->setColumnStretch(5, 1);
-    g->setColumnStretch(7, 1);
+    cmdCercaClienteFiltro = new QToolButton(this);
+    cmdCercaClienteFiltro->setObjectName(QStringLiteral("cmdCercaClienteFiltro"));
+    cmdCercaClienteFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    if (cmdCercaClienteFiltro->icon().isNull())
+        cmdCercaClienteFiltro->setText(QStringLiteral("…"));
+    creaSelettoriData();
+    disponi();
 
     // Runs at once: the combo boxes, the direction, the contact; the text
     // and three date boxes on leaving them; the number box on Enter.
@@ -143,10 +117,11 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
     txtIDProtocollo->installEventFilter(this);
     connect(cmdFiltraProtocollo, &QPushButton::clicked, this, &PannelloFiltro::Esegui);
     connect(cmdResettaFiltro, &QPushButton::clicked, this, &PannelloFiltro::Resetta);
-    connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::SelectedElement, this, [this](const QString &id) {
-        txtIDContatto->setText(id);
-        esegui();
-    });
+    connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloFiltro::miravexContattiFiltro_SelectedElement);
+    connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContattiFiltro_NewElement(); });
+    connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &PannelloFiltro::cmdCercaClienteFiltro_Click);
     connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
         txtIDContatto->clear();
         esegui();
@@ -197,6 +172,7 @@ void PannelloFiltro::CambiaLingua() {
     optEntrataUscitaFiltro[2]->setText(chiave("1336"));
     cmdFiltraProtocollo->setText(chiave("0652"));
     cmdResettaFiltro->setToolTip(chiave("FP11"));
+    cmdCercaClienteFiltro->setToolTip(chiave("RM01"));
     miravexContattiFiltro->CambiaLingua(CartellaProgramma());
 }
 
@@ -222,13 +198,7 @@ void PannelloFiltro::CaricaComboFiltro(int idUtente) {
            {idUtente});
     riempi(cmbFiltroPratica,
            QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"), {});
-    // The sector filter shows with more than one sector, the case filter
-    // with at least one case file.
-    const bool settori = cmbFiltroSettore->count() > 1, pratiche = cmbFiltroPratica->count() > 0;
-    cmbFiltroSettore->setVisible(settori);
-    lblAziendaSettore->setVisible(settori);
-    cmbFiltroPratica->setVisible(pratiche);
-    lblFiltroPratica->setVisible(pratiche);
+    RidimensionaFiltro();
     m_sospeso = sospeso;
 }
 
@@ -252,8 +222,10 @@ void PannelloFiltro::PulisciFiltro() {
 void PannelloFiltro::ImpostaDatePredefinite(bool ultimoMese) {
     QDate da, a;
     IntervalloPredefinito(QDate::currentDate(), ultimoMese, &da, &a);
-    txtDataProtDa->setText(TestoDataBreve(da));
-    txtDataProtA->setText(TestoDataBreve(a));
+    dtpDataProtA->setDate(a);
+    dtpDataProtDa->setDate(da);
+    txtDataProtA->setText(TestoDataBreve(dtpDataProtA->date()));
+    txtDataProtDa->setText(TestoDataBreve(dtpDataProtDa->date()));
 }
 
 bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
@@ -292,4 +264,132 @@ void PannelloFiltro::ImpostaClassificazione(std::optional<int> titolo, std::opti
     m_classe = classe;
     m_sottoClasse = sottoClasse;
     esegui();
+}
+
+// Three rows under their captions: contact, case file and sector; number,
+// protocol dates and correspondence type; free text, document dates and
+// document type. The directions, the reset and the filter button stand on
+// the right.
+void PannelloFiltro::disponi() {
+    auto colonna = [this](QLabel *l, QWidget *campo, QLayout *campi = nullptr) {
+        auto *w = new QWidget(this);
+        auto *v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(1);
+        v->addWidget(l);
+        if (campi)
+            v->addLayout(campi);
+        else
+            v->addWidget(campo);
+        return w;
+    };
+    auto *contatto = new QHBoxLayout;
+    contatto->setSpacing(0);
+    contatto->addWidget(miravexContattiFiltro, 1);
+    contatto->addWidget(cmdCercaClienteFiltro);
+    m_colContatto = colonna(lblContattoFiltro, nullptr, contatto);
+    m_colPratica = colonna(lblFiltroPratica, cmbFiltroPratica);
+    m_colSettore = colonna(lblAziendaSettore, cmbFiltroSettore);
+    m_riga0 = new QHBoxLayout;
+    m_riga0->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : {m_colContatto, m_colPratica, m_colSettore})
+        m_riga0->addWidget(w, 1);
+
+    auto *g = new QGridLayout(this);
+    g->setVerticalSpacing(2);
+    g->addLayout(m_riga0, 0, 0, 1, 6);
+    QLabel *etichette[2][4] = {{lblNumProtocollo, lblDataProtocolloDa, lblDataProtocolloA, lblTipoCorrispondenza},
+                               {lblTesto, lblDataDocDa, lblDataDocA, lblTipoDoc}};
+    QWidget *campi[2][4] = {{txtIDProtocollo, txtDataProtDa, txtDataProtA, cmbFiltroTipoCorrispondenza},
+                            {txtTesto, txtDataDocDa, txtDataDocA, cmbFiltroTipoDocumento}};
+    QToolButton *bottoni[2][2] = {{cmdDataProtDa, cmdDataProtA}, {cmdDataDocDa, cmdDataDocA}};
+    const int colonne[4] = {0, 1, 3, 5};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            g->addWidget(etichette[r][c], 1 + 2 * r, colonne[c], 1, c == 1 || c == 2 ? 2 : 1);
+            g->addWidget(campi[r][c], 2 + 2 * r, colonne[c]);
+        }
+        g->addWidget(bottoni[r][0], 2 + 2 * r, 2);
+        g->addWidget(bottoni[r][1], 2 + 2 * r, 4);
+    }
+    auto *destra = new QVBoxLayout;
+    destra->setSpacing(2);
+    destra->addWidget(cmdResettaFiltro, 0, Qt::AlignRight);
+    for (auto *o : optEntrataUscitaFiltro)
+        destra->addWidget(o);
+    destra->addStretch();
+    g->addLayout(destra, 0, 6, 4, 1);
+    g->addWidget(cmdFiltraProtocollo, 4, 6);
+    for (QLineEdit *t : {txtDataProtDa, txtDataProtA, txtDataDocDa, txtDataDocA})
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(5, 2);
+}
+
+void PannelloFiltro::creaSelettoriData() {
+    const char *nomi[4] = {"DataProtDa", "DataProtA", "DataDocDa", "DataDocA"};
+    DatePopup **selettori[4] = {&dtpDataProtDa, &dtpDataProtA, &dtpDataDocDa, &dtpDataDocA};
+    QToolButton **bottoni[4] = {&cmdDataProtDa, &cmdDataProtA, &cmdDataDocDa, &cmdDataDocA};
+    for (int i = 0; i < 4; ++i) {
+        auto *d = new DatePopup(this);
+        d->setObjectName(QStringLiteral("dtp") + QLatin1String(nomi[i]));
+        // The document dates start at today; the protocol dates take the
+        // default range at load.
+        d->setDate(QDate::currentDate());
+        auto *b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("cmd") + QLatin1String(nomi[i]));
+        b->setText(QStringLiteral(">"));
+        b->setFocusPolicy(Qt::NoFocus);
+        *selettori[i] = d;
+        *bottoni[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { cmdData_Click(i); });
+        connect(d, &DatePopup::picked, this, [this, i](const QDate &data) { dtpData_Change(i, data); });
+    }
+}
+
+QLineEdit *PannelloFiltro::casellaData(int i) const {
+    QLineEdit *caselle[4] = {txtDataProtDa, txtDataProtA, txtDataDocDa, txtDataDocA};
+    return i >= 0 && i < 4 ? caselle[i] : nullptr;
+}
+
+DatePopup *PannelloFiltro::selettoreData(int i) const {
+    DatePopup *selettori[4] = {dtpDataProtDa, dtpDataProtA, dtpDataDocDa, dtpDataDocA};
+    return i >= 0 && i < 4 ? selettori[i] : nullptr;
+}
+
+void PannelloFiltro::cmdData_Click(int i) {
+    QLineEdit *box = casellaData(i);
+    DatePopup *d = selettoreData(i);
+    if (!box || !d)
+        return;
+    // The calendar opens at the date the box shows, so a typed date is not
+    // replaced by an older one of the picker.
+    const QDate inCasella = LeggiDataTesto(box->text().trimmed());
+    if (inCasella.isValid())
+        d->setDate(inCasella);
+    box->setText(TestoDataBreve(d->date()));
+    box->setModified(false);
+    esegui();
+    QToolButton *bottoni[4] = {cmdDataProtDa, cmdDataProtA, cmdDataDocDa, cmdDataDocA};
+    d->openBelow(bottoni[i]);
+}
+
+void PannelloFiltro::dtpData_Change(int i, const QDate &data) {
+    QLineEdit *box = casellaData(i);
+    DatePopup *d = selettoreData(i);
+    if (!box || !d)
+        return;
+    d->setDate(data);
+    box->setText(TestoDataBreve(d->date()));
+    box->setModified(false);
+    esegui();
+    box->setFocus();
+}
+
+void PannelloFiltro::RidimensionaFiltro() {
+    // Case files: shown with at least one. Sectors: shown with more than
+    // one, and then the case-file column too, in three equal columns.
+    const bool settori = cmbFiltroSettore->count() > 1, pratiche = cmbFiltroPratica->count() > 0;
+    m_colSettore->setVisible(settori);
+    m_colPratica->setVisible(settori || pratiche);
 }

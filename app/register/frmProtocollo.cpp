@@ -107,12 +107,15 @@ void frmProtocollo::costruisci() {
     m_separatore->addWidget(sorvaneProtocolli);
     m_separatore->setCollapsible(1, false);
     m_separatore->setStretchFactor(1, 1);
+    impostaListaEManiglie();
 
     m_barra = new vlt::rekalon::Rekalon8_ML(this);
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
     CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
+    if (m_main)
+        m_pannello->ImpostaSchedaContatto(SchedaContattoDa(*m_main));
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
@@ -208,6 +211,7 @@ void frmProtocollo::CambiaLingua() {
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
     m_barra->CambiaLingua(CartellaProgramma());
+    lingueListaEManiglie();
 }
 
 void frmProtocollo::frmActivate() {
@@ -231,6 +235,7 @@ void frmProtocollo::frmResize() {
         const int w = std::max(width(), 400);
         m_separatore->setSizes({w / 4, w - w / 4});
     }
+    aggiornaManiglie();
 }
 
 void frmProtocollo::caricaTitolario() {

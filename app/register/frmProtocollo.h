@@ -104,6 +104,20 @@ private:
     bool opzione(const QString &tabella, const QString &campo, const QString &criterio = {},
                  const QVariantList &valori = {}) const;
 
+    // The list's colours and words, the splitter's handles (frmProtocolloLista.cpp).
+public:
+    void sorvaneProtocolli_PopulatedList();
+    void pctSpostaSeparatore_Click();
+    QToolButton *pctSpostaSeparatore(int indice) const { return indice == 0 ? m_maniglia[0] : m_maniglia[1]; }
+    QSplitter *pctSeparatore() const { return m_separatore; }
+
+private:
+    void impostaListaEManiglie();
+    void aggiornaManiglie();
+    void lingueListaEManiglie();
+    QToolButton *m_maniglia[2] = {};
+    QString m_parolaSi, m_parolaNo;
+
     vlt::db::Connection &m_conn;
     mdiFrmPrincipale *m_main = nullptr;
     int m_idUtente = 0;

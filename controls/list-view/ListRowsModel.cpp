@@ -132,6 +132,12 @@ int ListRowsModel::iconIndex(int viewRow) const {
     return ok && i >= 1 && i <= m_icons.size() ? i : -1;
 }
 
+void ListRowsModel::setCellHook(CellHook hook) {
+    beginResetModel();
+    m_cellHook = std::move(hook);
+    endResetModel();
+}
+
 int ListRowsModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : m_count - int(m_removed.size());
 }
@@ -151,6 +157,8 @@ QVariant ListRowsModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !m_source)
         return {};
     const int row = index.row(), col = index.column();
+    if (m_cellHook && (role == Qt::DisplayRole || role == Qt::ForegroundRole))
+        return m_cellHook(index, role, role == Qt::DisplayRole ? QVariant(shown(row, col)) : QVariant());
     switch (role) {
     case Qt::DisplayRole:
         return shown(row, col);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 
 namespace vlt::sorvane {
 
@@ -59,6 +60,12 @@ public:
     // Check boxes on the rows, every row unchecked at each fill.
     void setCheckable(bool on);
 
+    // The host's say over a cell's text and text colour (Qt::DisplayRole,
+    // Qt::ForegroundRole): it gets what the list would show and returns what
+    // to show. The stored values stay readable through ValueRole.
+    using CellHook = std::function<QVariant(const QModelIndex &index, int role, const QVariant &shown)>;
+    void setCellHook(CellHook hook);
+
     int rowCount(const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -79,6 +86,7 @@ private:
     int m_badIconRow = -1;
     bool m_checkable = false;
     QSet<int> m_checked; // source rows
+    CellHook m_cellHook;
 };
 
 } // namespace vlt::sorvane

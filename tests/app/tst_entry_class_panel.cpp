@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
 #include "app/archives/TitolarioAlbero.h"
@@ -41,17 +42,9 @@ struct Finestra : DatabaseDelProgramma {
     int sceltaSelettore = -1;
 
     explicit Finestra(const QStringList &altriSettori = {}) {
-        StatoProgramma &s = Stato();
-        s.IDUtenteCorrente = 1;
-        s.UserIDCorrente = "admin";
-        s.PermessiUtente = {};
-        s.CartellaDocumenti = w.file("documenti");
-        QDir().mkpath(s.CartellaDocumenti);
-        s.CartellaTemp.clear();
-        s.DestinatariProtocollo = std::make_shared<collDestinatari>();
-        s.UtentiDaSegnalare = std::make_shared<collUtenti>();
+        ok = ok && PreparaStatoRegistro(w, c);
         const QString P = "[[" + L("T003") + "]]";
-        ok = ok && c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 0, ProtocolloSeparatoPerSettori = 0") &&
+        ok = ok &&
              c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 2, 'Affari')") &&
              c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, 'Personale')") &&
              c.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) VALUES "

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/collDestinatari.h"
@@ -34,16 +35,7 @@ struct Finestra : DatabaseDelProgramma {
     QString motivo;
 
     Finestra() {
-        StatoProgramma &s = Stato();
-        s.IDUtenteCorrente = 1;
-        s.UserIDCorrente = "admin";
-        s.PermessiUtente = {};
-        s.CartellaDocumenti = w.file("documenti");
-        QDir().mkpath(s.CartellaDocumenti);
-        s.CartellaTemp.clear();
-        s.DestinatariProtocollo = std::make_shared<collDestinatari>();
-        s.UtentiDaSegnalare = std::make_shared<collUtenti>();
-        ok = ok && c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 0, ProtocolloSeparatoPerSettori = 0");
+        ok = ok && PreparaStatoRegistro(w, c);
         ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
         auto *l = new QVBoxLayout(&finestra);

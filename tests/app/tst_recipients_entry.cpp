@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
@@ -30,17 +31,9 @@ struct Finestra : DatabaseDelProgramma {
     Rekalon8_ML *bar = nullptr;
     PannelloProtocollo *pannello = nullptr;
     Finestra() {
-        StatoProgramma &s = Stato();
-        s.IDUtenteCorrente = 1;
-        s.UserIDCorrente = "admin";
-        s.PermessiUtente = {};
-        s.LogOperazioniAttivo = true;
-        s.CartellaDocumenti = w.file("documenti");
-        QDir().mkpath(s.CartellaDocumenti);
-        s.CartellaTemp.clear();
-        s.DestinatariProtocollo = std::make_shared<collDestinatari>();
-        s.UtentiDaSegnalare = std::make_shared<collUtenti>();
-        ok = ok && c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 0, ProtocolloSeparatoPerSettori = 0") &&
+        ok = ok && PreparaStatoRegistro(w, c);
+        Stato().LogOperazioniAttivo = true;
+        ok = ok &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
                     "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
                     "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");

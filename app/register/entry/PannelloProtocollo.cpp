@@ -7,6 +7,7 @@
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
+#include "core/register/CampiInserimento.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RicercaDuplicati.h"
@@ -276,8 +277,7 @@ void PannelloProtocollo::creaControlli() {
     connect(cmdAggiungiDestinatari, &QPushButton::clicked, this, &PannelloProtocollo::RichiestaDestinatari);
     cmdAnagraficaCliente = new QPushButton(this);
     cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
-    connect(cmdAnagraficaCliente, &QPushButton::clicked, this,
-            [this] { emit RichiestaSchedaContatto(testoCasella(15)); });
+    connect(cmdAnagraficaCliente, &QPushButton::clicked, this, &PannelloProtocollo::cmdAnagraficaCliente_Click);
     cmdCercaClientePerFiltro = new QPushButton(this);
     cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
     cmdCercaClientePerFiltro->hide();
@@ -401,6 +401,7 @@ void PannelloProtocollo::creaControlli() {
     griglia->setRowStretch(r, 1);
     creaTitolario(griglia, r + 1);
     collegaGestoriCampi();
+    collegaCampiInserimento();
 }
 
 void PannelloProtocollo::CambiaLingua() {
@@ -451,6 +452,7 @@ bool PannelloProtocollo::CollegaBarra() {
     if (!m_bar)
         return false;
     CaricaTitolarioProtocollo();
+    PreparaCampoPratica();
     const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
                                         vlt::rekalon::Filter{cond.sql, cond.values});
@@ -555,11 +557,6 @@ bool PannelloProtocollo::ImpostaContattoPrincipale(const QString &IDContatto) {
     ImpostaContattoPrincipale({t(0), (t(1) + QLatin1Char(' ') + t(2)).trimmed(), t(3), t(4), t(5), t(6), t(7), t(8),
                                t(9), t(10)});
     return true;
-}
-
-void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) {
-    if (InModifica())
-        ImpostaContattoPrincipale(chiave);
 }
 
 void PannelloProtocollo::ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse,
@@ -1026,7 +1023,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
         v.TipoDocumento = cmbTipiDocumento->currentText();
         v.Settore = cmbSettori->currentText();
-        v.Pratica = cmbPratica->currentText();
+        v.Pratica = m_praticaConRicerca ? testoCasella(66) : cmbPratica->currentText();
         m_logInSospeso = RilevaEMemorizzaModificheProtocollo(m_conn, v.IDProtocollo, v);
     }
 }
@@ -1046,7 +1043,13 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
             if (const auto u = utenti->Item(i))
                 s.utentiDaSegnalare.append({u->IDUtente, u->DataAvviso});
     m_numeroAssegnato = 0;
-    return CompletaNuovoProtocollo(c, id, s, &m_numeroAssegnato, errore);
+    if (!CompletaNuovoProtocollo(c, id, s, &m_numeroAssegnato, errore))
+        return false;
+    // The log row goes with the entry: both are stored or neither.
+    QStringList documenti;
+    for (int i = 0; i < listViewFiles->count(); ++i)
+        documenti << listViewFiles->item(i)->text();
+    return MemorizzaLogNuovoProtocollo(c, id, testoCasella(17), testoCasella(3), m_numeroAssegnato, documenti, errore);
 }
 
 void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
@@ -1070,8 +1073,6 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
         Stato().DestinatariProtocollo->RemoveAll();
     if (Stato().UtentiDaSegnalare)
         Stato().UtentiDaSegnalare->RemoveAll();
-    MemorizzaOperazione(m_conn, RigaLogNuovoProtocollo(testoCasella(17), testoCasella(3), testoCasella(35), documenti),
-                        chiave.toInt(), 0);
     m_fonteClonata = 0;
     emit RegistroDaAggiornare();
 }

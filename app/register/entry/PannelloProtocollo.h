@@ -154,8 +154,32 @@ public:
     void SelezionaStatoProtocollo(const QString &stato);
     void lblSettore_DblClick();
 
+    // --- the entry's own fields: focus, colours, template, case file ---
+    QLineEdit *txtModello = nullptr; // the document type's template file
+    QPushButton *cmdModello = nullptr;
+    vlt::miravex::Miravex8_ML *miravexPratica = nullptr;
+    // Box 59 holds an address taken from a dropped message: choosing a
+    // contact leaves it alone. Cleared when a new entry, a copy or an edit starts.
+    bool EmailDaMessaggio = false;
+    // The case file is chosen in miravexPratica (many case files) and kept in
+    // box 65, instead of cmbPratica; decided when the bar is tied.
+    bool PraticaConRicercaAttiva() const { return m_praticaConRicerca; }
+    QString IDPraticaCorrente() const;
+    void txtCasellaInserimento_GotFocus(int indice);
+    void txtCasellaInserimento_LostFocus(int indice);
+    void cmdAnagraficaCliente_Click();
+    // Opens a contact in the contacts section (key, name as the entry has it).
+    using ApriSchedaContatto = std::function<void(const QString &IDContatto, const QString &nome)>;
+    void ImpostaSchedaContatto(ApriSchedaContatto f) { m_apriScheda = std::move(f); }
+    // Shows a long text of the entry (notes, cancellation note) to read.
+    using LetturaTesto = std::function<void(const QString &testo)>;
+    void ImpostaLetturaTesto(LetturaTesto f) { m_letturaTesto = std::move(f); }
+
     // Handlers of the bar's events (public so the exit sequence can validate).
     void BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The register must be read again (after a save or a deletion).
@@ -178,6 +202,14 @@ private:
     void collegaGestoriCampi();
     void apriSelettoreSettore();
     bool attivo() const;
+    void collegaCampiInserimento();
+    void PreparaCampoPratica();
+    void mostraCampoPratica(bool modifica);
+    void aggiornaTestoPratica();
+    void miravexPratica_SelectedElement(const QString &chiave);
+    void cmbTipiDocumento_LostFocus();
+    void controllaDuplicatoEntrando();
+    void comboFocus(QComboBox *c, bool entrata);
     vlt::rekalon::Rekalon8_ML *bar() const { return m_bar; }
     void coloraCampi(const QColor &colore);
     void AbilitaComandiFileProtocollo(bool modifica);
@@ -224,4 +256,7 @@ private:
     DialogoDuplicato m_dialogoDuplicato;
     DialogoAnnullamento m_dialogoAnnullamento;
     SelettoreSettore m_selettoreSettore;
+    bool m_praticaConRicerca = false;
+    ApriSchedaContatto m_apriScheda;
+    LetturaTesto m_letturaTesto;
 };

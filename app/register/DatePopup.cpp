@@ -1,0 +1,48 @@
+#include "app/register/DatePopup.h"
+
+#include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+DatePopup::DatePopup(QWidget *parent) : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this)) {
+    setFrameShape(QFrame::StyledPanel);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->addWidget(m_calendar);
+    m_calendar->setGridVisible(true);
+    m_date = QDate::currentDate();
+    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::choose);
+    connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::choose);
+}
+
+void DatePopup::setDate(const QDate &d) {
+    if (d.isValid())
+        m_date = d;
+}
+
+void DatePopup::openBelow(QWidget *below) {
+    m_calendar->setSelectedDate(m_date);
+    adjustSize();
+    QPoint at = below ? below->mapToGlobal(QPoint(0, below->height())) : QPoint();
+    // Kept on the screen: a button near the right or bottom edge opens it
+    // to the left or above.
+    if (QScreen *s = below ? below->screen() : QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        if (at.x() + width() > r.right())
+            at.setX(std::max(r.left(), r.right() - width()));
+        if (at.y() + height() > r.bottom() && below)
+            at.setY(below->mapToGlobal(QPoint(0, 0)).y() - height());
+    }
+    move(at);
+    show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void DatePopup::choose(const QDate &d) {
+    if (!d.isValid())
+        return;
+    m_date = d;
+    hide();
+    emit picked(d);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A date picker without a box of its own: a calendar that drops down under
+// the button that opens it. It keeps its date while closed, so the box it
+// serves can be filled from it again.
+
+#include <QDate>
+#include <QFrame>
+
+class QCalendarWidget;
+
+class DatePopup : public QFrame {
+    Q_OBJECT
+public:
+    explicit DatePopup(QWidget *parent = nullptr);
+
+    QDate date() const { return m_date; }
+    void setDate(const QDate &d);
+    // Shows the calendar at the date, under `below` (its window's coordinates).
+    void openBelow(QWidget *below);
+    QCalendarWidget *calendar() const { return m_calendar; }
+
+signals:
+    // A date was picked (click or Enter); the calendar has closed.
+    void picked(const QDate &d);
+
+private:
+    void choose(const QDate &d);
+
+    QCalendarWidget *m_calendar;
+    QDate m_date;
+};

@@ -1,0 +1,52 @@
+// The contact filter: the type-ahead's choice, the contact search and the
+// quick new-contact dialog. Only the key filters; the name is what shows.
+
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "app/main-window/Main.h"
+#include "app/register/PannelloFiltro.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QLineEdit>
+
+void PannelloFiltro::miravexContattiFiltro_SelectedElement(const QString &chiave) {
+    // The nation joins by LEFT JOIN: a contact stored without one is still
+    // the contact the user chose.
+    vlt::db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT Contatti.IDContatto FROM Contatti LEFT JOIN Country ON Contatti.IDCountry = Country.IDCountry "
+                       "WHERE Contatti.IDContatto = ?"),
+        {chiave});
+    if (!rs.isOpen()) {
+        vlt::dialogs::MsgBox(QStringLiteral("miravexContattiFiltro_SelectedElement \rErr = %1  %2")
+                                 .arg(m_conn.lastNativeError())
+                                 .arg(m_conn.lastError()),
+                             vlt::dialogs::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+        return;
+    }
+    if (!rs.hasCurrent()) {
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1423")), vlt::dialogs::Critical | vlt::dialogs::OKOnly,
+                             LeggiStringaLingua(QStringLiteral("0014")));
+        return;
+    }
+    txtIDContatto->setText(rs.value(0).toString());
+    esegui();
+}
+
+void PannelloFiltro::miravexContattiFiltro_NewElement() {
+    frmNuovoContatto f(m_conn, this, window());
+    MostraFinestraModale(f);
+}
+
+void PannelloFiltro::cmdCercaClienteFiltro_Click() {
+    frmCercaContatto f(m_conn, this, window());
+    MostraFinestraModale(f);
+}
+
+void PannelloFiltro::RiceviContatto(const ContattoConsegnato &c) {
+    ImpostaContatto(c.IDContatto, c.Nome);
+    esegui();
+}

@@ -1,0 +1,383 @@
+// The entry panel's own field reactions: colours and selection as the focus
+// moves, Enter as Tab, the possible-duplicate check on entering the notes box
+// or the case combo, the document type's template, the case-file field in its
+// two forms, the contact picker's choices and the contact command.
+#include "app/common/ControlRoutines.h"
+#include "app/common/InvioComeTab.h"
+#include "app/main-window/frmDettagliTrattativa.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/register/CampiInserimento.h"
+#include "core/register/RicercaDuplicati.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dlg = vlt::dialogs;
+
+namespace {
+
+const QString kContenitoreCampi = QStringLiteral("fraProtocolloCont");
+
+// A box the bar has locked (browsing), or one that is read-only of its own.
+bool casellaBloccata(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLineEdit *>(w))
+        return l->isReadOnly();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        return t->isReadOnly();
+    return false;
+}
+
+void coloraSfondo(QWidget *w, const QColor &colore) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colore);
+    w->setPalette(p);
+}
+
+} // namespace
+
+void PannelloProtocollo::collegaCampiInserimento() {
+    txtModello = new QLineEdit(this);
+    txtModello->setObjectName(QStringLiteral("txtModello"));
+    txtModello->hide();
+    cmdModello = new QPushButton(this);
+    cmdModello->setObjectName(QStringLiteral("cmdModello"));
+    cmdModello->setText(LeggiStringaLingua(QStringLiteral("RL01")));
+    cmdModello->hide();
+
+    auto *griglia = qobject_cast<QGridLayout *>(layout());
+    int riga = 0, colonna = 0, righe = 0, colonne = 0;
+    if (griglia) {
+        // The template command sits under the documents caption.
+        griglia->getItemPosition(griglia->indexOf(lblFileAssociati), &riga, &colonna, &righe, &colonne);
+        auto *cella = new QWidget(this);
+        auto *v = new QVBoxLayout(cella);
+        v->setContentsMargins(0, 0, 0, 0);
+        griglia->removeWidget(lblFileAssociati);
+        v->addWidget(lblFileAssociati);
+        v->addWidget(cmdModello);
+        v->addStretch();
+        griglia->addWidget(cella, riga, colonna, righe, colonne);
+    }
+
+    // The case type-ahead lies in the case combo's cell; the window's load
+    // decides which of the two is used.
+    miravexPratica = new vlt::miravex::Miravex8_ML(this);
+    miravexPratica->setObjectName(QStringLiteral("miravexPratica"));
+    miravexPratica->setConnection(m_conn);
+    miravexPratica->Init_class(QStringLiteral("IDPratica, Titolo, IDPratica AS Numero"), QStringLiteral("Pratiche"),
+                               QStringLiteral("Titolo"));
+    miravexPratica->hide();
+    if (griglia) {
+        griglia->getItemPosition(griglia->indexOf(cmbPratica), &riga, &colonna, &righe, &colonne);
+        griglia->addWidget(miravexPratica, riga, colonna, righe, colonne);
+    }
+    connect(miravexPratica, &vlt::miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloProtocollo::miravexPratica_SelectedElement);
+    connect(miravexPratica, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
+        impostaCasella(65, QString());
+        impostaCasella(66, QString());
+    });
+    // A stored entry shows its case file by title and number.
+    if (auto *chiave = qobject_cast<QLineEdit *>(m_caselle.value(65)))
+        connect(chiave, &QLineEdit::textChanged, this, [this] {
+            if (m_praticaConRicerca && !InModifica())
+                aggiornaTestoPratica();
+        });
+
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
+        if (!InModifica())
+            return;
+        impostaCasella(15, QString());
+        impostaCasella(13, QString());
+        m_caselle.value(14)->setFocus();
+    });
+    // After the quick new-contact dialog (connected before this) has closed.
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this, [this](const QString &) {
+        if (InModifica() && !testoCasella(13).isEmpty())
+            m_caselle.value(10)->setFocus();
+    });
+
+    // While the bar fills a stored entry, the direction shown follows box 17.
+    if (auto *verso = qobject_cast<QLineEdit *>(m_caselle.value(17)))
+        connect(verso, &QLineEdit::textChanged, this, [this] {
+            if (casellaBloccata(m_caselle.value(17)))
+                MostraDirezioneProtocollo();
+        });
+
+    connect(this, &PannelloProtocollo::ModalitaCambiata, this, [this](bool modifica) {
+        if (modifica) {
+            EmailDaMessaggio = false;
+            // An edit starts with its document type's template at hand.
+            if (m_bar && m_bar->State() == vlt::rekalon::Modifica)
+                cmbTipiDocumento_LostFocus();
+        } else {
+            cmdModello->hide();
+        }
+        mostraCampoPratica(modifica);
+    });
+    if (m_bar)
+        connect(m_bar, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
+            if (!attivo())
+                return;
+            txtModello->clear();
+            cmdModello->hide();
+            // The bar may still report the insert it has just finished: the
+            // mode change decides which case control shows.
+            if (m_praticaConRicerca)
+                aggiornaTestoPratica();
+        });
+
+    m_letturaTesto = [this](const QString &testo) {
+        frmDettagliTrattativa::Contenuto c;
+        c.testo = testo;
+        frmDettagliTrattativa d(QStringLiteral("frmProtocollo"), c, window());
+        d.exec();
+    };
+
+    for (auto it = m_caselle.cbegin(); it != m_caselle.cend(); ++it) {
+        it.value()->installEventFilter(this);
+        // Clicks reach a multi-line box's viewport.
+        if (auto *t = qobject_cast<QPlainTextEdit *>(it.value()))
+            t->viewport()->installEventFilter(this);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbTipiDocumento, cmbTipoCorrispondenza, cmbPratica,
+                                                       cmbSettori, cmbStatiProtocollo, chkAnnullato,
+                                                       chkPresenteCopiaCartacea, chkPubblicato, dtpDataProtocollo,
+                                                       dtpDataDocumento})
+        w->installEventFilter(this);
+
+    // Enter and Tab go through the fields as they are laid out.
+    const QList<QWidget *> ordine = {
+        m_caselle.value(3),    dtpDataProtocollo,     optEntrataUscita[0], optEntrataUscita[1],
+        cmbTipoCorrispondenza, cmbTipiDocumento,      m_caselle.value(12), dtpDataDocumento,
+        miravexContatti,       m_caselle.value(13),   m_caselle.value(59), m_caselle.value(0),
+        m_caselle.value(14),   m_caselle.value(4),    m_caselle.value(5),  m_caselle.value(7),
+        m_caselle.value(9),    m_caselle.value(6),    m_caselle.value(11), cmbSettori,
+        cmbPratica,            miravexPratica,        cmbStatiProtocollo,  m_caselle.value(10),
+        chkAnnullato,          chkPresenteCopiaCartacea};
+    for (int i = 1; i < ordine.size(); ++i)
+        QWidget::setTabOrder(ordine[i - 1], ordine[i]);
+}
+
+bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return QWidget::eventFilter(watched, event);
+    // Enter moves on as Tab in every single-line field of the entry.
+    if (InvioComeTab(watched, event))
+        return true;
+    const int indice = m_caselle.key(w, -1);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (indice >= 0)
+            txtCasellaInserimento_GotFocus(indice);
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            comboFocus(c, true);
+        else if (w == dtpDataProtocollo || w == dtpDataDocumento) {
+            // The picker's date goes into its box while the box is editable.
+            const int casella = w == dtpDataProtocollo ? 3 : 12;
+            if (!casellaBloccata(m_caselle.value(casella)))
+                impostaCasella(casella, TestoDataBreve(static_cast<QDateEdit *>(w)->date()));
+        }
+        break;
+    case QEvent::FocusOut:
+        if (indice >= 0)
+            txtCasellaInserimento_LostFocus(indice);
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            comboFocus(c, false);
+        break;
+    case QEvent::MouseButtonDblClick: {
+        // Long notes are read in a window of their own.
+        const int nota = m_caselle.key(w->parentWidget(), -1);
+        if ((nota == 10 || nota == 51) && m_letturaTesto)
+            m_letturaTesto(testoCasella(nota));
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PannelloProtocollo::txtCasellaInserimento_GotFocus(int indice) {
+    QWidget *w = m_caselle.value(indice);
+    if (!w)
+        return;
+    if (casellaBloccata(w)) {
+        // Browsing selects nothing (a line box selects all on Tab by itself).
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            QTimer::singleShot(0, l, [l] { l->deselect(); });
+        return;
+    }
+    coloraSfondo(w, Stato().ColoreCampoAttivo);
+    SelezionaTesto(w);
+    if (indice != 10)
+        return;
+    miravexContatti->InsertInTextbox(testoCasella(13));
+    controllaDuplicatoEntrando();
+}
+
+void PannelloProtocollo::txtCasellaInserimento_LostFocus(int indice) {
+    if (QWidget *w = m_caselle.value(indice))
+        coloraSfondo(w, casellaBloccata(w) ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+}
+
+void PannelloProtocollo::comboFocus(QComboBox *c, bool entrata) {
+    // The bar locks the bound combos exactly while no entry is typed.
+    const bool bloccata = !InModifica();
+    const bool conColori = c == cmbTipiDocumento || c == cmbTipoCorrispondenza || c == cmbPratica;
+    if (!conColori)
+        return;
+    if (entrata) {
+        if (!bloccata)
+            coloraSfondo(c, Stato().ColoreCampoAttivo);
+        if (c == cmbTipiDocumento)
+            txtModello->clear();
+        if (c == cmbPratica && !bloccata)
+            controllaDuplicatoEntrando();
+        return;
+    }
+    // The case combo turns grey on leaving, editable or not.
+    const bool grigia = bloccata || c == cmbPratica;
+    coloraSfondo(c, grigia ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+    if (c == cmbTipiDocumento)
+        cmbTipiDocumento_LostFocus();
+}
+
+void PannelloProtocollo::cmbTipiDocumento_LostFocus() {
+    // The bar keeps the key box locked while a stored entry is edited, so
+    // the mode decides here.
+    if (!InModifica())
+        return;
+    // By the type's key: the description is the user's text.
+    txtModello->setText(ModelloTipoDocumento(m_conn, cmbTipiDocumento->currentData()));
+    lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+    cmdModello->setVisible(!txtModello->text().trimmed().isEmpty());
+}
+
+// Entering the notes box or the case combo of a new entry looks once for a
+// stored entry that looks the same.
+void PannelloProtocollo::controllaDuplicatoEntrando() {
+    if (!m_bar || m_bar->State() != vlt::rekalon::Inserimento || !attivo() || m_duplicatoVerificato)
+        return;
+    DatiDuplicato d{testoCasella(15), cmbTipiDocumento->currentText(), testoCasella(11), testoCasella(17),
+                    testoCasella(12)};
+    if (!d.completi())
+        return;
+    const int esistente = ProtocolloEsistente(m_conn, d.IDContatto, d.TipoDocumento, d.Oggetto, d.EntrataUscita,
+                                              d.DataDocumento);
+    if (esistente == 0)
+        return;
+    m_duplicatoVerificato = true;
+    dlg::ParentWindowScope finestra(window());
+    if (m_dialogoDuplicato && !m_dialogoDuplicato(esistente)) {
+        // The user chose the stored entry: drop this one and show it.
+        Stato().CartellaTemp.clear();
+        m_bar->Annulla();
+        m_bar->MoveTo(QString::number(esistente));
+    }
+}
+
+// --- the case-file field ---
+
+void PannelloProtocollo::PreparaCampoPratica() {
+    m_praticaConRicerca = PraticaConRicerca(Stato().NumeroPratiche);
+    if (m_praticaConRicerca) {
+        // Many case files: the combo would read them all; the type-ahead
+        // picks one and box 65 carries its key.
+        cmbPratica->setProperty("Tag", QString());
+        cmbPratica->hide();
+        m_caselle.value(65)->setProperty("Tag", QStringLiteral("IDPratica"));
+    }
+    mostraCampoPratica(InModifica());
+}
+
+void PannelloProtocollo::mostraCampoPratica(bool modifica) {
+    if (!m_praticaConRicerca) {
+        miravexPratica->hide();
+        m_caselle.value(66)->hide();
+        return;
+    }
+    cmbPratica->hide();
+    if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(66))) {
+        l->setReadOnly(true);
+        coloraSfondo(l, Stato().ColoreCampoConsultazione);
+    }
+    const QString chiave = testoCasella(65).trimmed();
+    if (modifica)
+        miravexPratica->InsertInTextbox(chiave.isEmpty() ? QString() : TitoloPratica(m_conn, chiave));
+    miravexPratica->setVisible(modifica);
+    m_caselle.value(66)->setVisible(!modifica);
+}
+
+void PannelloProtocollo::aggiornaTestoPratica() {
+    const QString chiave = testoCasella(65).trimmed();
+    impostaCasella(66, chiave.isEmpty() ? QString() : TestoPratica(m_conn, chiave));
+}
+
+void PannelloProtocollo::miravexPratica_SelectedElement(const QString &chiave) {
+    if (!InModifica())
+        return;
+    impostaCasella(65, chiave);
+    impostaCasella(66, TestoPratica(miravexPratica->GetText(), chiave));
+}
+
+QString PannelloProtocollo::IDPraticaCorrente() const {
+    if (m_praticaConRicerca)
+        return testoCasella(65).trimmed();
+    return cmbPratica->currentIndex() < 0 ? QString() : cmbPratica->currentData().toString();
+}
+
+// --- the main contact ---
+
+void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) {
+    if (!InModifica())
+        return;
+    dlg::ParentWindowScope finestra(window());
+    const QString email = testoCasella(59);
+    const QString fax = testoCasella(0);
+    if (!ImpostaContattoPrincipale(chiave)) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1423")), dlg::OKOnly | dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0014")));
+        return;
+    }
+    // An address taken from a dropped message stays; the fax number only
+    // goes in for a fax correspondence type.
+    if (EmailDaMessaggio)
+        impostaCasella(59, email);
+    if (m_caselle.value(0)->isHidden())
+        impostaCasella(0, fax);
+    if (!m_caselle.value(59)->isHidden())
+        m_caselle.value(59)->setFocus();
+    else if (!m_caselle.value(0)->isHidden())
+        m_caselle.value(0)->setFocus();
+}
+
+void PannelloProtocollo::cmdAnagraficaCliente_Click() {
+    const QString chiave = testoCasella(15);
+    if (chiave.isEmpty())
+        return;
+    emit RichiestaSchedaContatto(chiave);
+    if (!m_apriScheda)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_apriScheda(chiave, testoCasella(13));
+    QApplication::restoreOverrideCursor();
+}
