@@ -9,6 +9,7 @@
 
 #include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
@@ -24,12 +25,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -93,6 +96,24 @@ bool fill(vlt::db::Connection &c, const QString &path) {
     return c.openSqlite(path);
 }
 
+// VELTRONA_BENCH_TRACE=ms: statements taking ms - 1 or longer, on stderr.
+int traceSlow(unsigned, void *limit, void *stmt, void *ns) {
+    const qint64 ms = *static_cast<qint64 *>(ns) / 1000000;
+    if (ms >= *static_cast<qint64 *>(limit)) {
+        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+        std::fprintf(stderr, "%5lld ms  %.300s\n", static_cast<long long>(ms), sql ? sql : "?");
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void traceStatements(vlt::db::Connection &c) {
+    static qint64 limit = qEnvironmentVariableIntValue("VELTRONA_BENCH_TRACE") - 1;
+    const QVariant h = c.database().driver()->handle();
+    if (limit >= 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.constData()), SQLITE_TRACE_PROFILE, traceSlow, &limit);
+}
+
 void signIn(int user) {
     Stato().IDUtenteCorrente = user;
     Stato().PermessiUtente = PermessiUtenteT();
@@ -129,11 +150,13 @@ qint64 rawPage(const vlt::db::SqlCondition &q) {
     return sum;
 }
 
-// The register query through the paged model: count, then the first screen.
+// The register query through the paged model as the list reads it: up to
+// 1,001 rows counted (the rest in the background), then the first screen.
 qint64 modelPage(const FiltroProtocolli &f, int user) {
     vlt::db::SqlCondition q;
     QueryRegistro(g_conn->dialect(), f, who(user), &q);
     vlt::db::PagedQueryModel m(*g_conn);
+    m.setCountLaterFrom(1000);
     m.setBlockSize(kScreen);
     m.setQuery(q.sql, q.values);
     m.setSort(-1, Qt::DescendingOrder);
@@ -147,6 +170,23 @@ void BM_WindowOpen(benchmark::State &state) {
     for (auto _ : state) {
         frmProtocollo w(*g_conn, user);
         benchmark::DoNotOptimize(w.PrimoProtocollo());
+    }
+    state.SetLabel(kUserNames[state.range(0)]);
+}
+
+// The window opened and left to settle: the list's count, which comes after
+// the first page for a large result, and the record box's position.
+void BM_WindowSettled(benchmark::State &state) {
+    const int user = kUsers[state.range(0)];
+    signIn(user);
+    for (auto _ : state) {
+        frmProtocollo w(*g_conn, user);
+        QElapsedTimer t;
+        t.start();
+        while ((!w.lista()->rst()->countKnown() || w.BarraNavigazioneRecord()->recordBox()->text().isEmpty()) &&
+               t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        benchmark::DoNotOptimize(w.lista()->RecordCount());
     }
     state.SetLabel(kUserNames[state.range(0)]);
 }
@@ -199,6 +239,7 @@ void users(benchmark::internal::Benchmark *b) {
 }
 
 BENCHMARK(BM_WindowOpen)->Apply(users);
+BENCHMARK(BM_WindowSettled)->Apply(users);
 BENCHMARK(BM_FirstPage)->Apply(users);
 BENCHMARK(BM_FirstPageRaw)->Apply(users);
 BENCHMARK(BM_SubjectSearch)->Apply(users);
@@ -222,6 +263,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     g_conn = conn.get();
+    traceStatements(*g_conn);
     benchmark::RunSpecifiedBenchmarks();
     {
         signIn(1);

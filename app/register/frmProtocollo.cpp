@@ -332,6 +332,8 @@ void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
 void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     sorvaneProtocolli->setColonnaIndiceImmagine(9);
+    // A large register shows its newest entries while the rest is counted.
+    sorvaneProtocolli->setCountLaterFrom(1000);
     const bool ok = sorvaneProtocolli->setRst(m_conn, q.sql, q.values);
     if (ok) {
         const bool crescente = opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),

@@ -62,6 +62,22 @@ bool ListRowsModel::setData(const QModelIndex &index, const QVariant &value, int
     return true;
 }
 
+void ListRowsModel::growTo(int count) {
+    const int total = m_source ? m_source->rowCount() : 0;
+    const int n = std::max(0, std::min(count, total - m_first));
+    if (n > m_count) {
+        beginInsertRows({}, rowCount(), rowCount() + (n - m_count) - 1);
+        m_count = n;
+        endInsertRows();
+    } else if (n < m_count) {
+        beginResetModel();
+        m_count = n;
+        m_removed.clear();
+        m_checked.clear();
+        endResetModel();
+    }
+}
+
 void ListRowsModel::reload() {
     beginResetModel();
     m_removed.clear();

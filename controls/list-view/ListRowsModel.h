@@ -41,6 +41,9 @@ public:
     void showWindow(const QList<ListHeader> &headers, int first, int count);
     // Same window and headers, read again (after a sort of the source).
     void reload();
+    // The window now holds up to count source rows from the same first one
+    // (the source's count came later); rows past the old end are added.
+    void growTo(int count);
     const QList<ListHeader> &headers() const { return m_headers; }
     int windowFirst() const { return m_first; }
 

@@ -369,11 +369,40 @@ void Sorvane8_ML::setDBConnection(db::Connection *conn) {
     emit PropertyChanged(QStringLiteral("Connection"));
 }
 
-bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVariantList &values) {
+void Sorvane8_ML::newRst(db::Connection &conn) {
     m_rows->setSource(nullptr);
     m_rst = std::make_unique<db::PagedQueryModel>(conn);
+    m_rst->setCountLaterFrom(m_countLaterFrom);
+    connect(m_rst.get(), &db::PagedQueryModel::countReady, this, &Sorvane8_ML::countCame);
     m_rstFresh = true;
+}
+
+bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVariantList &values) {
+    newRst(conn);
     return m_rst->setQuery(select, values);
+}
+
+// The whole count came after the first rows were shown: all rows grow to
+// it, and the counts and page links say it.
+void Sorvane8_ML::countCame() {
+    if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get())
+        return;
+    guarded(QStringLiteral("PopulateList"), [this] {
+        if (!m_paged) {
+            m_pageSize = RecordCount();
+            m_rstPageSize = std::max(1, m_pageSize);
+            m_rows->growTo(m_pageSize);
+        } else {
+            m_rows->growTo(m_rstPageSize);
+        }
+        CaricaIcone();
+        Paginazione();
+    });
+}
+
+void Sorvane8_ML::countNow() {
+    if (m_rst && !m_rst->countKnown())
+        m_rst->ensureCount();
 }
 
 bool Sorvane8_ML::rstOpen() const { return m_rst && m_rst->isValid(); }
@@ -413,9 +442,7 @@ void Sorvane8_ML::Init_class(const QString &AppTitle, bool NonMemorizzareDimensi
     try {
         // The placeholder a new control once carried is no query.
         if (!m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query") && m_dbConnection) {
-            m_rows->setSource(nullptr);
-            m_rst = std::make_unique<db::PagedQueryModel>(*m_dbConnection);
-            m_rstFresh = true;
+            newRst(*m_dbConnection);
             m_rst->setQuery(m_query);
         }
         m_columns = std::make_unique<collColonne>();
@@ -600,6 +627,7 @@ void Sorvane8_ML::MoveToFirstPage() {
 
 void Sorvane8_ML::MoveToLastPage() {
     try {
+        countNow();
         refill(PageCount(), false);
     } catch (...) {
     }
@@ -607,6 +635,7 @@ void Sorvane8_ML::MoveToLastPage() {
 
 void Sorvane8_ML::MoveToNextPage() {
     guarded(QStringLiteral("MoveToNextPage"), [this] {
+        countNow();
         int page = lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() + 6 : m_absolutePage + 6;
         refill(std::min(page, PageCount()), false);
     });
@@ -621,6 +650,7 @@ void Sorvane8_ML::MoveToPreviousPage() {
 
 void Sorvane8_ML::GoToPage(int Page) {
     try {
+        countNow();
         refill(std::clamp(Page, 1, std::max(1, PageCount())), false);
     } catch (...) {
     }
@@ -689,9 +719,13 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
         l->move(l->x(), tw(T + 40));
         l->setVisible(more);
     }
+    // Still counting: more than the rows read so far.
+    const bool counting = m_rst && !m_rst->countKnown();
     QString count = N == 0   ? LeggiStringaLingua("LE11")
                     : N == 1 ? LeggiStringaLingua("LE12")
-                             : LeggiStringaLingua("LE06") + u' ' + QString::number(N) + u' ' + LeggiStringaLingua("LE07");
+                             : LeggiStringaLingua("LE06") + u' ' +
+                                   (counting ? QString::number(N - 1) + u'+' : QString::number(N)) + u' ' +
+                                   LeggiStringaLingua("LE07");
     const int strip = fraPaginazione->width();
     lblCaricatutti->move(strip - lblCaricatutti->width(), lblCaricatutti->y());
     lblPaginaRisultati->move(strip - lblPaginaRisultati->width(), tw(T));
@@ -987,6 +1021,7 @@ void Sorvane8_ML::lstv_ColumnClick(int column) {
 }
 
 void Sorvane8_ML::cmdSomma_Click() {
+    countNow(); // the rows loaded are the whole result's
     const int n = m_rows->rowCount();
     auto warn = [&](const QString &key) {
         QString text = key;
@@ -1063,6 +1098,7 @@ void Sorvane8_ML::cmdSomma_Click() {
 }
 
 void Sorvane8_ML::cmdEsportaInExcel_Click() {
+    countNow(); // the rows loaded are the whole result's
     try {
         QList<int> rows;
         const bool all = optTutti->isChecked();

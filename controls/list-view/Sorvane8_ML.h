@@ -72,6 +72,9 @@ public:
     void setQuery(const QString &q);
     // The connection Init_class opens Query on, and the one the probe checks.
     void setDBConnection(db::Connection *conn);
+    // Results of more rows than this show their first rows at once and are
+    // counted in the background; the count and the pages follow (0: never).
+    void setCountLaterFrom(int rows) { m_countLaterFrom = rows; }
 
     void Init_class(const QString &AppTitle = {}, bool NonMemorizzareDimensioni = false);
     void PopulateList();
@@ -156,6 +159,9 @@ private:
     void refill(int page, bool backward);
     void highlight(int index);
     bool rstOpen() const;
+    void newRst(db::Connection &conn);
+    void countCame();
+    void countNow();
     QString settingsApp() const;
     // Runs a step, showing the location's error box for what it throws.
     void guarded(const QString &location, const std::function<void()> &step);
@@ -187,6 +193,7 @@ private:
     bool m_rstFresh = false; // rows handed over and not yet shown
     bool m_widthsApplied = false; // the descriptors' widths were set since Init_class
     int m_widthsCount = 0;
+    int m_countLaterFrom = 0;
 };
 
 } // namespace vlt::sorvane

@@ -280,6 +280,8 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     engine->MessaggioConfermaClonaDisabilitato = m_msgClona;
     engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
     engine->setSaveHook(m_saveHook);
+    connect(engine.get(), &clsADONavigator::PositionRead, this,
+            [this, w = std::weak_ptr<clsADONavigator>(engine)] { mostraPosizione(w.lock()); });
     // Active before it opens, so the events of its opening reach the host.
     activate(engine);
     const bool ok = engine->Init_Class(theConnection, tableName, container, orderField, arrayOfLink, initCharOfTag,
@@ -461,10 +463,29 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
     switch (s.box) {
     case TestoRecordBox::Zero: m_txtNumRec->setText(QStringLiteral("0")); break;
     case TestoRecordBox::Vuoto: m_txtNumRec->clear(); break;
-    case TestoRecordBox::Posizione: m_txtNumRec->setText(testoPosizione()); break;
+    case TestoRecordBox::Posizione:
+        if (e->positionKnown()) {
+            m_txtNumRec->setText(testoPosizione());
+        } else {
+            // A large table is counted in the background, or else once the
+            // window has been drawn.
+            m_txtNumRec->clear();
+            if (!e->readPositionLater())
+                QTimer::singleShot(0, this, [this, w = std::weak_ptr<clsADONavigator>(e)] { mostraPosizione(w.lock()); });
+        }
+        break;
     case TestoRecordBox::Invariato: break;
     }
     m_txtNumRec->setReadOnly(s.boxLocked);
+}
+
+void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
+    if (!e || e != m_attiva || statoPulsanti(e->State(), m_permessi).box != TestoRecordBox::Posizione)
+        return;
+    // Moved while counting: the new position comes the same way.
+    if (!e->positionKnown() && e->readPositionLater())
+        return;
+    m_txtNumRec->setText(testoPosizione());
 }
 
 void Rekalon8_ML::txtNumRec_Enter() {

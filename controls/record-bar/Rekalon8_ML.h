@@ -122,6 +122,8 @@ protected:
     void changeEvent(QEvent *ev) override;
 
 private:
+    // The record box shows the active source's position once it is known.
+    void mostraPosizione(const std::shared_ptr<clsADONavigator> &e);
     struct Source {
         QString key;
         std::shared_ptr<clsADONavigator> engine;

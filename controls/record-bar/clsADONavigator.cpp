@@ -3,6 +3,7 @@
 #include "controls/record-bar/RekalonLingua.h"
 #include "controls/record-bar/TableChangeProbe.h"
 
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
@@ -318,6 +319,9 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     m_keysOpen = false;
     m_keysDirty = true;
     m_pos = -1;
+    m_keyset = false;
+    m_chooseWalk = true;
+    m_cur = QVariant();
     m_detail = db::Recordset();
     m_fieldOf.clear();
 
@@ -380,9 +384,16 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     QString err;
     if (!prepareDisplay(&err) || !readKeys(&err))
         return fail(err);
-    const int n = m_keys.size();
-    m_stato = n == 0 ? NessunRecord : (n == 1 ? UnicoRecord : PrimoRecord);
-    m_pos = n == 0 ? -1 : 0;
+    if (m_keyset) {
+        // Opening moves to the last row at once: the first is not looked for.
+        m_cur = ksStep({}, true);
+        m_stato = !m_cur.isValid() ? NessunRecord : PrimoRecord;
+        m_ksBack = m_cur.isValid() ? 0 : -1;
+    } else {
+        const int n = m_keys.size();
+        m_stato = n == 0 ? NessunRecord : (n == 1 ? UnicoRecord : PrimoRecord);
+        m_pos = n == 0 ? -1 : 0;
+    }
 
     FillComboOfForm();
     DisabilitaInserimento(container);
@@ -476,6 +487,22 @@ QString clsADONavigator::keySql() const {
 bool clsADONavigator::readKeys(QString *error) {
     // The mark is taken first: a change that lands during the read is seen next time.
     const QVariant stamp = m_probe ? m_probe->stamp(*m_conn, m_nomeTabella) : QVariant();
+    const bool keyset = m_chooseWalk || !m_keysOpen ? keysetWanted() : m_keyset;
+    m_chooseWalk = false;
+    if (keyset) {
+        // Nothing is read: the rows are reached one at a time.
+        m_keys.clear();
+        m_keyset = true;
+        m_ksCount = m_ksPos = m_ksBack = -1;
+        ++m_ksEpoch;
+        m_ksJob.reset();
+        m_keysOpen = true;
+        m_keysDirty = false;
+        m_keyStamp = stamp;
+        ++m_keyReads;
+        return true;
+    }
+    m_keyset = false;
     QSqlQuery query(m_conn->database());
     query.setForwardOnly(true);
     if (!query.prepare(keySql())) {
@@ -508,6 +535,192 @@ bool clsADONavigator::readKeys(QString *error) {
     return true;
 }
 
+namespace {
+qint64 &keysetThreshold() {
+    static qint64 rows = 100000;
+    return rows;
+}
+} // namespace
+
+void clsADONavigator::setKeysetFrom(qint64 rows) { keysetThreshold() = std::max<qint64>(0, rows); }
+qint64 clsADONavigator::keysetFrom() { return keysetThreshold(); }
+
+QString clsADONavigator::ksKeyCol() const { return q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria); }
+
+// Walked in SQL when ordered by its integer key alone and large enough: the
+// key span bounds the row count, read from both ends of the key's index.
+bool clsADONavigator::keysetWanted() {
+    const QString k = ksKeyCol();
+    if (!isIntegerType(m_tipoChiavePrimaria) || !m_orderJoin.isEmpty() || m_orderBy != k + QStringLiteral(", ") + k)
+        return false;
+    if (keysetFrom() <= 0)
+        return true;
+    const QString t = q(m_nomeTabella);
+    bool ok = false;
+    const QVariant span = m_conn->scalar(
+        QStringLiteral("SELECT (SELECT MAX(%1) FROM %2) - (SELECT MIN(%1) FROM %2) + 1").arg(k, t), {}, &ok);
+    return ok && span.toLongLong() >= keysetFrom();
+}
+
+QVariant clsADONavigator::ksEnd(bool max) {
+    return m_conn->scalar(QStringLiteral("SELECT %1(%2) FROM %3")
+                              .arg(max ? QStringLiteral("MAX") : QStringLiteral("MIN"), ksKeyCol(), q(m_nomeTabella)));
+}
+
+// SQLite answers an OR of indexed conditions by collecting every match
+// first, even for one row: the keys next to the bound are read in key order
+// first (a window of keys), and only a filter that matches none of them is
+// left to the planner.
+QVariant clsADONavigator::ksStep(const QVariant &from, bool desc) {
+    constexpr qint64 kWindow = 20000;
+    if (m_conn->dialect() == db::Dialect::SQLite && !mCondizione.sql.trimmed().isEmpty()) {
+        const QVariant end = ksEnd(desc ? false : true);
+        if (end.isNull())
+            return {};
+        qint64 a = 0, b = 0;
+        if (from.isValid()) {
+            const qint64 k = from.toLongLong();
+            a = desc ? k - kWindow : k + 1;
+            b = desc ? k - 1 : k + kWindow;
+        } else {
+            const QVariant start = ksEnd(desc);
+            a = desc ? start.toLongLong() - kWindow + 1 : start.toLongLong();
+            b = desc ? start.toLongLong() : start.toLongLong() + kWindow - 1;
+        }
+        const QVariant r = ksKey(ksKeyCol() + QStringLiteral(" >= ? AND ") + ksKeyCol() + QStringLiteral(" <= ?"),
+                                 {a, b}, desc, 0, true);
+        if (r.isValid())
+            return r;
+        // The window reached the end of the table: there is none.
+        if (desc ? a <= end.toLongLong() : b >= end.toLongLong())
+            return {};
+    }
+    if (!from.isValid())
+        return ksKey({}, {}, desc);
+    return ksKey(ksKeyCol() + (desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?")), {from}, desc);
+}
+
+QVariant clsADONavigator::ksKey(const QString &cond, const QVariantList &values, bool desc, qint64 offset,
+                                bool keyOrderScan) {
+    const QString k = ksKeyCol();
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(k, q(m_nomeTabella));
+    if (keyOrderScan)
+        sql += QStringLiteral(" NOT INDEXED");
+    sql += ksWhere(cond, values, &params);
+    sql += QStringLiteral(" ORDER BY ") + k + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1");
+    if (offset > 0)
+        sql += QStringLiteral(" OFFSET ") + QString::number(offset);
+    QSqlQuery query(m_conn->database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (int i = 0; ok && i < params.size(); ++i)
+        query.bindValue(i, bindable(params.at(i)));
+    ok = ok && query.exec();
+    if (!ok) {
+        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), query.lastError().text());
+        return {};
+    }
+    return query.next() ? QVariant(query.value(0).toLongLong()) : QVariant();
+}
+
+// " WHERE filter AND cond" (or nothing), its values appended to params.
+QString clsADONavigator::ksWhere(const QString &cond, const QVariantList &values, QVariantList *params) const {
+    QStringList where;
+    if (!mCondizione.sql.trimmed().isEmpty()) {
+        where << QLatin1Char('(') + mCondizione.sql + QLatin1Char(')');
+        for (const QVariant &v : mCondizione.params)
+            *params << bindable(v);
+    }
+    if (!cond.isEmpty()) {
+        where << cond;
+        *params << values;
+    }
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+qint64 clsADONavigator::ksCount(const QString &cond, const QVariantList &values) {
+    QVariantList params;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + q(m_nomeTabella) + ksWhere(cond, values, &params);
+    QSqlQuery query(m_conn->database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (int i = 0; ok && i < params.size(); ++i)
+        query.bindValue(i, bindable(params.at(i)));
+    if (!ok || !query.exec() || !query.next()) {
+        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), query.lastError().text());
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+int clsADONavigator::ksSize() {
+    if (m_ksCount < 0)
+        m_ksCount = ksCount({}, {});
+    return int(std::max<qint64>(0, m_ksCount));
+}
+
+// Rows before the current one, counted from the nearer end of the key range.
+int clsADONavigator::ksPosition() {
+    if (!m_cur.isValid())
+        return -1;
+    if (m_ksPos < 0 && m_ksBack < 0) {
+        const qint64 cur = m_cur.toLongLong();
+        const qint64 lo = ksEnd(false).toLongLong(), hi = ksEnd(true).toLongLong();
+        if (hi - cur < cur - lo)
+            m_ksBack = ksCount(ksKeyCol() + QStringLiteral(" > ?"), {m_cur});
+        else
+            m_ksPos = ksCount(ksKeyCol() + QStringLiteral(" < ?"), {m_cur});
+    }
+    if (m_ksPos >= 0)
+        return int(m_ksPos);
+    return int(std::max<qint64>(0, ksSize() - 1 - std::max<qint64>(0, m_ksBack)));
+}
+
+// Steps and saves in quick succession start no count each: a count starts
+// once the bar has rested this long on a row (a save waits for a running one).
+constexpr int kPositionDelayMs = 150;
+
+bool clsADONavigator::readPositionLater() {
+    if (!m_keyset || positionKnown() || !m_conn || !db::BackgroundCount::possible(*m_conn))
+        return false;
+    if (m_ksJob)
+        return true;
+    const QString t = q(m_nomeTabella);
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + t + ksWhere({}, {}, &params) + QLatin1Char(')');
+    // The position from the nearer end of the key range.
+    int side = 0; // 1: rows before, -1: rows after
+    if (m_ksPos < 0 && m_ksBack < 0) {
+        const qint64 cur = m_cur.toLongLong();
+        const qint64 lo = ksEnd(false).toLongLong(), hi = ksEnd(true).toLongLong();
+        side = hi - cur < cur - lo ? -1 : 1;
+        sql += QStringLiteral(", (SELECT COUNT(*) FROM ") + t +
+               ksWhere(ksKeyCol() + (side < 0 ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {m_cur}, &params) +
+               QLatin1Char(')');
+    }
+    const QVariant key = m_cur;
+    const int epoch = m_ksEpoch;
+    m_ksJob = db::BackgroundCount::start(*m_conn, sql, params, this,
+                                         [this, key, epoch, side](bool ok, const QVariantList &row, const QString &) {
+                                             m_ksJob.reset();
+                                             if (!ok || epoch != m_ksEpoch || !m_keyset)
+                                                 return;
+                                             m_ksCount = row.value(0).toLongLong();
+                                             if (side != 0 && key == m_cur && m_ksPos < 0 && m_ksBack < 0)
+                                                 (side < 0 ? m_ksBack : m_ksPos) = row.value(1).toLongLong();
+                                             emit PositionRead();
+                                         },
+                                         kPositionDelayMs);
+    return m_ksJob != nullptr;
+}
+
+bool clsADONavigator::positionKnown() const {
+    if (!m_keyset)
+        return true;
+    return !m_cur.isValid() || (m_ksCount >= 0 && (m_ksPos >= 0 || m_ksBack >= 0));
+}
+
 bool clsADONavigator::keysMayHaveChanged() {
     if (m_keysDirty || !m_keysOpen || !m_probe)
         return true;
@@ -519,7 +732,8 @@ bool clsADONavigator::keysMayHaveChanged() {
 // row more and this key is its largest (nothing else came or went meanwhile).
 bool clsADONavigator::appendInserted(const QVariant &key) {
     const QString k = q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria);
-    if (!m_keysOpen || !m_keys.numeric || !m_probe || !m_orderJoin.isEmpty() || m_orderBy != k + QStringLiteral(", ") + k)
+    if (m_keyset || !m_keysOpen || !m_keys.numeric || !m_probe || !m_orderJoin.isEmpty() ||
+        m_orderBy != k + QStringLiteral(", ") + k)
         return false;
     bool isNumber = false;
     const qint64 n = key.toLongLong(&isNumber);
@@ -544,7 +758,11 @@ bool clsADONavigator::appendInserted(const QVariant &key) {
     return true;
 }
 
-QVariant clsADONavigator::currentKey() const { return m_keysOpen ? m_keys.at(m_pos) : QVariant(); }
+QVariant clsADONavigator::currentKey() const {
+    if (!m_keysOpen)
+        return {};
+    return m_keyset ? m_cur : m_keys.at(m_pos);
+}
 
 QVariant clsADONavigator::keyFromText(const QString &text) const {
     if (!m_keys.numeric)
@@ -574,12 +792,16 @@ QWidget *clsADONavigator::ContenitoreCaselle() const {
 QVariant clsADONavigator::RecordCount() const {
     if (!warnNotReady(m_inizializzato) || !m_keysOpen)
         return {};
+    if (m_keyset)
+        return const_cast<clsADONavigator *>(this)->ksSize();
     return m_keys.size();
 }
 
 QVariant clsADONavigator::AbsolutePosition() const {
     if (!warnNotReady(m_inizializzato) || !m_keysOpen)
         return {};
+    if (m_keyset)
+        return const_cast<clsADONavigator *>(this)->ksPosition() + 1;
     return m_pos + 1;
 }
 
@@ -588,12 +810,16 @@ db::Connection *clsADONavigator::Connection() const { return warnNotReady(m_iniz
 QVariant clsADONavigator::Bof() const {
     if (!warnNotReady(m_inizializzato) || !m_keysOpen)
         return {};
+    if (m_keyset)
+        return !m_cur.isValid();
     return m_keys.size() == 0 || m_pos < 0;
 }
 
 QVariant clsADONavigator::Eof() const {
     if (!warnNotReady(m_inizializzato) || !m_keysOpen)
         return {};
+    if (m_keyset)
+        return !m_cur.isValid();
     return m_keys.size() == 0 || m_pos >= m_keys.size();
 }
 
@@ -603,8 +829,21 @@ void clsADONavigator::AggiornaTheData() {
     if (!m_conn)
         return;
     QString err;
+    m_chooseWalk = true;
     if (!readKeys(&err)) {
         dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_AggiornaTheData ") + err, dialogs::Critical, kInternalError);
+        return;
+    }
+    if (m_keyset) {
+        m_cur = ksStep({}, true);
+        m_ksBack = 0;
+        if (!m_cur.isValid()) {
+            m_stato = NessunRecord;
+            SvuotaControlli();
+            return;
+        }
+        loadDetail();
+        m_stato = UltimoRecord;
         return;
     }
     if (m_keys.size() < 1) {
@@ -633,14 +872,27 @@ bool clsADONavigator::AggiornaArrayID() {
                             kInternalError);
             return false;
         }
-        const int found = m_keys.indexOf(current);
-        // A current row removed elsewhere leaves its place to the next one.
-        m_currentGone = found < 0 && current.isValid();
-        m_pos = found >= 0 ? found : std::clamp(oldPos, 0, m_keys.size() - 1);
-        if (m_keys.size() == 0)
-            m_pos = -1;
+        if (m_keyset) {
+            // A current row removed elsewhere leaves its place to the next one.
+            const bool found = current.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {current}, false).isValid();
+            m_currentGone = !found && current.isValid();
+            m_cur = found ? current : QVariant();
+            if (m_currentGone)
+                m_cur = ksAfter(current);
+            if (!m_cur.isValid())
+                m_cur = ksStep({}, current.isValid());
+            if (!current.isValid() && m_cur.isValid())
+                m_ksPos = 0;
+        } else {
+            const int found = m_keys.indexOf(current);
+            // A current row removed elsewhere leaves its place to the next one.
+            m_currentGone = found < 0 && current.isValid();
+            m_pos = found >= 0 ? found : std::clamp(oldPos, 0, m_keys.size() - 1);
+            if (m_keys.size() == 0)
+                m_pos = -1;
+        }
     }
-    if (m_keys.size() < 1) {
+    if (!hasRows()) {
         m_stato = NessunRecord;
         SvuotaControlli();
     }
@@ -649,7 +901,7 @@ bool clsADONavigator::AggiornaArrayID() {
 }
 
 bool clsADONavigator::frameReady() {
-    return m_inizializzato && m_conn && ConnessioneAttiva() && AggiornaArrayID() && m_keys.size() > 0;
+    return m_inizializzato && m_conn && ConnessioneAttiva() && AggiornaArrayID() && hasRows();
 }
 
 bool clsADONavigator::loadDetail() {
@@ -667,6 +919,17 @@ bool clsADONavigator::loadDetail() {
 void clsADONavigator::MoveNext() {
     if (!frameReady())
         return;
+    if (m_keyset) {
+        const QVariant next = m_currentGone ? m_cur : ksAfter(m_cur);
+        if (next.isValid() && next != m_cur) {
+            m_cur = next;
+            m_ksPos = m_ksPos >= 0 ? m_ksPos + 1 : -1;
+            m_ksBack = m_ksBack >= 0 ? m_ksBack - 1 : -1;
+        }
+        loadDetail();
+        m_stato = ksAfter(m_cur).isValid() ? Intermedio : UltimoRecord;
+        return;
+    }
     m_pos = std::min(m_currentGone ? m_pos : m_pos + 1, m_keys.size() - 1);
     loadDetail();
     m_stato = m_pos == m_keys.size() - 1 ? UltimoRecord : Intermedio;
@@ -675,6 +938,17 @@ void clsADONavigator::MoveNext() {
 void clsADONavigator::MovePrevious() {
     if (!frameReady())
         return;
+    if (m_keyset) {
+        const QVariant prev = ksBefore(m_cur);
+        if (prev.isValid()) {
+            m_cur = prev;
+            m_ksPos = m_ksPos >= 0 ? m_ksPos - 1 : -1;
+            m_ksBack = m_ksBack >= 0 ? m_ksBack + 1 : -1;
+        }
+        loadDetail();
+        m_stato = ksBefore(m_cur).isValid() ? Intermedio : PrimoRecord;
+        return;
+    }
     m_pos = std::max(m_pos - 1, 0);
     loadDetail();
     m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
@@ -683,6 +957,11 @@ void clsADONavigator::MovePrevious() {
 void clsADONavigator::MoveFirst() {
     if (!frameReady())
         return;
+    if (m_keyset) {
+        m_cur = ksStep({}, false);
+        m_ksPos = 0;
+        m_ksBack = -1;
+    }
     m_pos = 0;
     loadDetail();
     m_stato = PrimoRecord;
@@ -691,6 +970,11 @@ void clsADONavigator::MoveFirst() {
 void clsADONavigator::MoveLast() {
     if (!frameReady())
         return;
+    if (m_keyset) {
+        m_cur = ksStep({}, true);
+        m_ksBack = 0;
+        m_ksPos = -1;
+    }
     m_pos = m_keys.size() - 1;
     loadDetail();
     m_stato = UltimoRecord;
@@ -699,14 +983,23 @@ void clsADONavigator::MoveLast() {
 bool clsADONavigator::moveToKey(const QVariant &key, bool report) {
     if (!frameReady())
         return false;
-    const int idx = m_keys.indexOf(key);
-    if (idx < 0) {
+    const bool there = m_keyset ? key.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {key}, false).isValid()
+                                : m_keys.indexOf(key) >= 0;
+    if (!there) {
         if (report)
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG42")) + QLatin1Char(' ') + key.toString(),
                             dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
         return false;
     }
-    m_pos = idx;
+    if (m_keyset) {
+        if (m_cur != key || m_currentGone)
+            m_ksPos = m_ksBack = -1;
+        m_cur = key;
+        loadDetail();
+        m_stato = ksAfter(m_cur).isValid() ? Intermedio : UltimoRecord;
+        return true;
+    }
+    m_pos = m_keys.indexOf(key);
     loadDetail();
     m_stato = m_pos == m_keys.size() - 1 ? UltimoRecord : Intermedio;
     return true;
@@ -720,8 +1013,24 @@ bool clsADONavigator::MoveTo(const QString &primaryKey) {
 }
 
 void clsADONavigator::Move(int numRecords) {
-    if (!m_inizializzato || !m_conn || !ConnessioneAttiva() || m_keys.size() == 0)
+    if (!m_inizializzato || !m_conn || !ConnessioneAttiva() || !hasRows())
         return;
+    if (m_keyset) {
+        const qint64 n = ksSize();
+        if (n <= 0)
+            return;
+        const qint64 pos = std::clamp<qint64>(numRecords - 1, 0, n - 1);
+        // From the nearer end.
+        const QVariant k = pos <= n - 1 - pos ? ksKey({}, {}, false, pos) : ksKey({}, {}, true, n - 1 - pos);
+        if (!k.isValid())
+            return;
+        m_cur = k;
+        m_ksPos = pos;
+        m_ksBack = -1;
+        m_stato = pos == 0 ? PrimoRecord : (pos == n - 1 ? UltimoRecord : Intermedio);
+        loadDetail();
+        return;
+    }
     const int n = m_keys.size();
     m_pos = std::clamp(numRecords - 1, 0, n - 1);
     m_stato = m_pos == 0 ? PrimoRecord : (m_pos == n - 1 ? UltimoRecord : Intermedio);
@@ -887,6 +1196,8 @@ bool clsADONavigator::ConnessioneAttiva() {
 
 void clsADONavigator::Unload() {
     m_inizializzato = false;
+    m_keyset = false;
+    m_cur = QVariant();
     m_keys.clear();
     m_keysOpen = false;
     m_pos = -1;
@@ -1050,7 +1361,7 @@ void clsADONavigator::Edit() {
 void clsADONavigator::Annulla() {
     DisabilitaInserimento(m_container);
     emit AfterAnnulla();
-    if (!m_keysOpen || m_keys.size() == 0) {
+    if (!m_keysOpen || !hasRows()) {
         // Nothing to go back to: the typed values go.
         SvuotaControlli();
         m_stato = NessunRecord;
@@ -1096,13 +1407,35 @@ void clsADONavigator::Delete() {
         return;
     }
     const int oldPos = m_pos;
-    if (!m_conn->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
-                      {key})) {
+    bool deleted = false;
+    {
+        const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
+        deleted = m_conn->exec(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)), {key});
+    }
+    if (!deleted) {
         reportError(loc, m_conn->lastError());
         return;
     }
     m_keysDirty = true;
     emit AfterDelConfirm();
+    if (m_keyset) {
+        // The row before the one removed, or the first.
+        if (m_inizializzato && ConnessioneAttiva() && AggiornaArrayID() && hasRows()) {
+            const QVariant prev = ksBefore(key);
+            m_cur = prev.isValid() ? prev : ksStep({}, false);
+            m_ksPos = prev.isValid() ? -1 : 0;
+            m_ksBack = -1;
+            loadDetail();
+            m_stato = ksBefore(m_cur).isValid() ? Intermedio : PrimoRecord;
+        }
+        if (m_inizializzato && m_keysOpen && !hasRows()) {
+            SvuotaControlli();
+            m_stato = NessunRecord;
+        }
+        emit AfterDelete();
+        return;
+    }
     if (m_inizializzato && ConnessioneAttiva() && AggiornaArrayID() && m_keys.size() > 0) {
         m_pos = std::clamp(oldPos - 1, 0, m_keys.size() - 1);
         loadDetail();
@@ -1223,6 +1556,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
 
 bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
                                QVariant *savedKey, QString *error) {
+    const db::BackgroundCount::WriteTurn turn; // counts of this program make way for the commit
     db::WriteTransaction tx(*m_conn);
     if (!tx.active()) {
         *error = m_conn->lastError();
@@ -1316,7 +1650,18 @@ bool clsADONavigator::Update() {
         emit AfterUpdate();
     else
         emit AfterInsert();
-    if (!moveToKey(key, false) && m_inizializzato && m_keysOpen) {
+    const bool moved = moveToKey(key, false);
+    if (!moved && m_inizializzato && m_keysOpen && m_keyset) {
+        // The saved row is outside the filter: stay where the list allows.
+        if (!hasRows()) {
+            SvuotaControlli();
+            m_stato = NessunRecord;
+        } else {
+            loadDetail();
+            const bool first = !ksBefore(m_cur).isValid();
+            m_stato = first ? PrimoRecord : (!ksAfter(m_cur).isValid() ? UltimoRecord : Intermedio);
+        }
+    } else if (!moved && m_inizializzato && m_keysOpen) {
         // The saved row is outside the filter: stay where the list allows.
         if (m_keys.size() == 0) {
             SvuotaControlli();
@@ -1379,11 +1724,16 @@ void clsADONavigator::Order(QWidget *controllo, bool ordineCrescente) {
     m_orderBy = by.join(QStringLiteral(", "));
     m_orderJoin = join;
     QString err;
+    m_chooseWalk = true;
     if (!readKeys(&err)) {
         reportError(QStringLiteral("ClsAdoNavigator_Metodo_Order "), err);
         return;
     }
-    if (m_keys.size() == 0) {
+    if (m_keyset) {
+        m_cur = ksStep({}, false);
+        m_ksPos = 0;
+    }
+    if (!hasRows()) {
         m_pos = -1;
         SvuotaControlli();
         m_stato = NessunRecord;

@@ -32,6 +32,7 @@ class QComboBox;
 class QWidget;
 
 namespace vlt::db {
+class BackgroundCount;
 class Connection;
 }
 
@@ -155,6 +156,19 @@ public:
     void setChangeProbe(std::unique_ptr<TableChangeProbe> probe);
     // Times the key list was read from the database (tests, benchmarks).
     int keyReads() const { return m_keyReads; }
+    // A table of at least this many keys, ordered by its integer key, is
+    // walked in SQL one row at a time instead of being held as a key list;
+    // position and count are then read only when asked for. 0: always.
+    static void setKeysetFrom(qint64 rows);
+    static qint64 keysetFrom();
+    // Walking in SQL (no key list held).
+    bool keyset() const { return m_keyset; }
+    // Position and count are known without a query (the record box shows
+    // them at once, else after the window has been drawn).
+    bool positionKnown() const;
+    // Reads the count and position on a connection of its own and emits
+    // PositionRead; false when that cannot be (ask for them at once).
+    bool readPositionLater();
 
     static void setPrintHandler(PrintHandler handler);
 
@@ -176,6 +190,8 @@ signals:
     void ValidateBeforeSave(bool *cancel);
     void CloneEvent(QWidget *contenitoreControlli);
     void AfterAnnulla();
+    // The count and position read in the background are in.
+    void PositionRead();
 
 private:
     struct Link {
@@ -209,6 +225,22 @@ private:
     bool readKeys(QString *error);
     bool keysMayHaveChanged();
     bool appendInserted(const QVariant &key);
+    bool keysetWanted();
+    // Keyset walking: the first key matching cond in the key order (or
+    // reversed), skipping offset rows; invalid when there is none.
+    QVariant ksKey(const QString &cond, const QVariantList &values, bool desc, qint64 offset = 0,
+                   bool keyOrderScan = false);
+    // The next row after from in the key order (or before it, desc); from
+    // invalid: the first (or the last) row.
+    QVariant ksStep(const QVariant &from, bool desc);
+    QVariant ksEnd(bool max); // the table's smallest or largest key, unfiltered
+    qint64 ksCount(const QString &cond, const QVariantList &values);
+    QVariant ksAfter(const QVariant &k) { return ksStep(k, false); }
+    QVariant ksBefore(const QVariant &k) { return ksStep(k, true); }
+    QString ksKeyCol() const;
+    int ksSize();
+    int ksPosition();
+    bool hasRows() const { return m_keyset ? m_cur.isValid() : m_keys.size() > 0; }
     QString keySql() const;
     bool loadDetail();
     bool frameReady();
@@ -236,6 +268,15 @@ private:
     QList<Link> m_collegamenti;
 
     KeyList m_keys;
+    bool m_keyset = false;
+    bool m_chooseWalk = true; // the next key read picks list or keyset (a read while moving keeps it)
+    QVariant m_cur;       // keyset: the current key
+    qint64 m_ksCount = -1; // keyset: rows passing the filter, -1 unknown
+    qint64 m_ksPos = -1;   // keyset: rows before the current one, -1 unknown
+    qint64 m_ksBack = -1;  // keyset: rows after the current one, -1 unknown
+    int m_ksEpoch = 0;     // keyset: bumped whenever the rows may have changed
+    std::shared_ptr<db::BackgroundCount> m_ksJob;
+    QString ksWhere(const QString &cond, const QVariantList &values, QVariantList *params) const;
     bool m_keysOpen = false;
     int m_pos = -1;
     QVariant m_keyStamp;

@@ -2,6 +2,8 @@
 
 #include "platform/db/Recordset.h"
 
+#include "platform/db/BackgroundCount.h"
+
 #include <algorithm>
 
 namespace vlt::db {
@@ -19,6 +21,8 @@ QString stripped(QString sql) {
 } // namespace
 
 PagedQueryModel::PagedQueryModel(Connection &conn, QObject *parent) : QAbstractTableModel(parent), m_conn(conn) {}
+
+PagedQueryModel::~PagedQueryModel() = default;
 
 QString PagedQueryModel::quoteIdentifier(const QString &name) {
     QString n = name;
@@ -87,18 +91,85 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
 }
 
 bool PagedQueryModel::recount() {
+    m_countKnown = true;
+    m_job.reset(); // its answer is no longer wanted
     QVariantList params = m_values;
     const QString sql = QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params);
+    const bool later = m_countLaterFrom > 0 && BackgroundCount::possible(m_conn);
+    QString now = sql;
+    QVariantList nowParams = params;
+    if (later) {
+        // Up to one row past the bound at once; the rest on a connection of its own.
+        nowParams = m_values;
+        now = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") + baseFrom() + whereClause({}, &nowParams) +
+              QStringLiteral(" LIMIT ?) AS vlt_n");
+        nowParams << m_countLaterFrom + 1;
+    }
+    qint64 n = 0;
+    if (!runCount(now, nowParams, &n)) {
+        m_count = 0;
+        return false;
+    }
+    m_count = int(n);
+    if (later && m_count > m_countLaterFrom) {
+        m_countKnown = false;
+        m_job = BackgroundCount::start(m_conn, sql, params, this,
+                                       [this](bool done, const QVariantList &row, const QString &error) {
+                                           counted(row.value(0).toLongLong(), done, error);
+                                       });
+    }
+    return true;
+}
+
+bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, qint64 *n) {
     bool ok = false;
-    const QVariant n = m_conn.scalar(sql, params, &ok);
+    const QVariant v = m_conn.scalar(sql, params, &ok);
     ++m_queries;
     ++m_counts;
     if (!ok) {
         fail(m_conn.lastError());
-        m_count = 0;
         return false;
     }
-    m_count = n.toInt();
+    *n = v.toLongLong();
+    return true;
+}
+
+void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
+    if (m_countKnown)
+        return;
+    m_countKnown = true;
+    m_job.reset();
+    if (!ok) {
+        fail(error);
+        emit countReady();
+        return;
+    }
+    const int total = int(n);
+    // Blocks read at the provisional end may be short.
+    m_blocks.clear();
+    if (total > m_count) {
+        beginInsertRows({}, m_count, total - 1);
+        m_count = total;
+        endInsertRows();
+    } else if (total < m_count) {
+        // Rows went meanwhile: what was shown may be gone.
+        beginResetModel();
+        forgetRows();
+        m_count = total;
+        endResetModel();
+    }
+    emit countReady();
+}
+
+bool PagedQueryModel::ensureCount() {
+    if (m_countKnown)
+        return m_valid;
+    QVariantList params = m_values;
+    qint64 n = 0;
+    if (!runCount(QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params), params, &n))
+        return false;
+    m_job.reset(); // the background answer is no longer wanted
+    counted(n, true, {});
     return true;
 }
 
@@ -248,7 +319,7 @@ bool PagedQueryModel::loadBlock(int start) const {
     bool forward = true;
     int skip = start;
     const Cursor *from = nullptr;
-    if (m_count - end < skip) {
+    if (m_countKnown && m_count - end < skip) {
         forward = false;
         skip = m_count - end;
     }
@@ -353,3 +424,4 @@ QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 } // namespace vlt::db
+

@@ -18,16 +18,23 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <memory>
+
 namespace vlt::db {
+
+class BackgroundCount;
 
 class PagedQueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit PagedQueryModel(Connection &conn, QObject *parent = nullptr);
+    ~PagedQueryModel() override;
 
     // The rows: a SELECT without ORDER BY, with ? placeholders for values.
     // keyColumn is a result column of unique, non-null values (the row key).
@@ -50,6 +57,16 @@ public:
     // Counts again and forgets every row read, so that rows written meanwhile
     // (by this or another connection) are seen.
     bool refresh();
+
+    // A result larger than countLaterFrom rows is counted on a connection of
+    // its own in the background (an SQLite file outside a transaction): the
+    // row count is countLaterFrom + 1 until countReady. 0: count at once.
+    void setCountLaterFrom(int rows) { m_countLaterFrom = std::max(0, rows); }
+    int countLaterFrom() const { return m_countLaterFrom; }
+    // The row count is the whole result's (not a lower bound).
+    bool countKnown() const { return m_countKnown; }
+    // Counts now if the background count has not come yet.
+    bool ensureCount();
 
     // Rows read by one query; blocks start at multiples of it.
     int blockSize() const { return m_blockSize; }
@@ -87,6 +104,10 @@ public:
     // A name as a quoted SQL identifier.
     static QString quoteIdentifier(const QString &name);
 
+signals:
+    // The background count came: the rows past the first ones were inserted.
+    void countReady();
+
 private:
     struct Block {
         int start = 0;
@@ -110,6 +131,8 @@ private:
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
     bool recount();
+    bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
+    void counted(qint64 n, bool ok, const QString &error);
     void forgetRows();
     void fail(const QString &what) const;
 
@@ -123,6 +146,9 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_count = 0;
     bool m_valid = false;
+    int m_countLaterFrom = 0;
+    bool m_countKnown = true;
+    std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
     int m_blockSize = 100;
     int m_maxBlocks = 8;
 

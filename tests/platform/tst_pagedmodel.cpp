@@ -1,9 +1,11 @@
 #include "TestServer.h"
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +73,8 @@ private slots:
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
+    void largeResultCountedLater();
+    void countMakesWayForAWrite();
 
 private:
     QTemporaryDir m_dir;
@@ -231,6 +235,93 @@ void TstPagedModel::badQueriesAreReported() {
     m.setCacheBlocks(1);
     QVERIFY(m.rowValues(0).isEmpty());
     QVERIFY(m.hadError());
+}
+
+// A result past the bound shows its first rows at once; the whole count
+// comes from a connection of its own and only the latest query's counts.
+void TstPagedModel::largeResultCountedLater() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("later.sqlite")));
+    QVERIFY(fill(c, 250));
+    const bool later = c.dialect() == Dialect::SQLite;
+    PagedQueryModel m(c);
+    m.setBlockSize(40);
+    m.setCountLaterFrom(100);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id <= ?", {60}));
+    QVERIFY(m.countKnown());
+    QCOMPARE(m.rowCount(), 60);
+
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE n > ?", {0}));
+    m.sort(0, Qt::DescendingOrder);
+    QCOMPARE(m.countKnown(), !later);
+    QCOMPARE(m.rowCount(), later ? 101 : 250);
+    QCOMPARE(m.rowKey(0).toInt(), 250);
+    QCOMPARE(m.rowKey(100).toInt(), 150);
+    if (later) {
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 101);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 249);
+    }
+    QVERIFY(m.countKnown());
+    QCOMPARE(m.rowCount(), 250);
+    QCOMPARE(m.rowKey(249).toInt(), 1);
+    QCOMPARE(m.rowKey(120).toInt(), 130);
+
+    // A newer query's count wins over one still running; counting now
+    // makes the one running moot.
+    ready.clear();
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id > ?", {20}));
+    if (later)
+        QVERIFY(ready.wait(10000));
+    QCOMPARE(m.rowCount(), 230);
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    QVERIFY(m.ensureCount());
+    QCOMPARE(m.rowCount(), 250);
+    QTest::qWait(200);
+    QCOMPARE(m.rowCount(), 250);
+    QCOMPARE(ready.count(), later ? 2 : 0);
+
+    // Inside a transaction other connections cannot see the rows: counted here.
+    QVERIFY(c.beginImmediate());
+    QVERIFY(c.exec("DELETE FROM t WHERE id > ?", {200}));
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    QVERIFY(m.countKnown());
+    QCOMPARE(m.rowCount(), 200);
+    QVERIFY(c.rollback());
+}
+
+// A write of this program commits while a long count runs (a reader would
+// keep it waiting), and the count then says what the write left.
+void TstPagedModel::countMakesWayForAWrite() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("turn.sqlite")));
+    QVERIFY(fill(c, 3000));
+    if (c.dialect() != Dialect::SQLite)
+        QSKIP("counted at once on a server");
+    PagedQueryModel m(c);
+    m.setCountLaterFrom(10);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+    QVERIFY(m.setQuery("SELECT a.id * 10000 + b.id AS k FROM t AS a CROSS JOIN t AS b WHERE a.n + b.n > ?", {0}));
+    QVERIFY(!m.countKnown());
+    QTest::qWait(100);
+    const bool stillCounting = ready.isEmpty();
+    QVERIFY(stillCounting); // the count takes far longer than that
+    {
+        const BackgroundCount::WriteTurn turn;
+        QElapsedTimer clock;
+        clock.start();
+        WriteTransaction tx(c);
+        QVERIFY(c.exec("INSERT INTO t (id, s, n) VALUES (5000, 'nuova', 1)"));
+        QVERIFY(tx.commit());
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 20000);
+    QCOMPARE(m.rowCount(), 3001 * 3001);
 }
 
 QTEST_GUILESS_MAIN(TstPagedModel)

@@ -41,6 +41,8 @@ private slots:
     void pagingEdges();
     void windowOfLinks();
     void loadAllAndBack();
+    void largeResultCountedAfterItShows_data();
+    void largeResultCountedAfterItShows();
     void refreshShowsRowsOfOthers();
     void failuresAreReportedNotThrown();
     void defaultQueryIsNeverRun();
@@ -199,6 +201,53 @@ void TstListViewPaging::loadAllAndBack() {
     // Only the shown rows' blocks are held, whatever the result's size.
     c->lblCaricatutti_Click();
     QVERIFY(c->rst()->cachedRows() <= c->rst()->blockSize() * c->rst()->cacheBlocks());
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+// A large result shows its first rows before it is counted; once the count
+// comes, rows, count text and page links are those of a list that counted
+// first. Going to the last page does not wait for it.
+void TstListViewPaging::largeResultCountedAfterItShows_data() {
+    QTest::addColumn<bool>("paged");
+    QTest::addColumn<bool>("toLastPage");
+    QTest::newRow("all rows") << false << false;
+    QTest::newRow("pages") << true << false;
+    QTest::newRow("last page at once") << true << true;
+}
+void TstListViewPaging::largeResultCountedAfterItShows() {
+    QFETCH(bool, paged);
+    QFETCH(bool, toLastPage);
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(700));
+    const QString select = "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci";
+    auto first = w.list(paged ? "sorvanePrimaP" : "sorvanePrimaT", 400, paged, select);
+    auto later = w.list(paged ? "sorvaneDopoP" : "sorvaneDopoT", 400, paged, select, 300);
+    first->PopulateList();
+    later->PopulateList();
+    QVERIFY(first->rst()->countKnown());
+    // Loading all rows lets events run first: the count may be in already.
+    if (!later->rst()->countKnown()) {
+        QCOMPARE(later->RecordCount(), 301);
+        QVERIFY(later->lblNumRecord->text().startsWith("Sono presenti 300+ record"));
+    } else {
+        QVERIFY(!paged);
+    }
+    QCOMPARE(ListViewWorld::column(*later, 0).first(), ListViewWorld::column(*first, 0).first());
+    if (toLastPage || later->rst()->countKnown()) {
+        first->MoveToLastPage();
+        later->MoveToLastPage();
+        QVERIFY(later->rst()->countKnown());
+    } else {
+        QSignalSpy ready(later->rst(), &db::PagedQueryModel::countReady);
+        QVERIFY(ready.wait(10000));
+    }
+    QCOMPARE(later->RecordCount(), 700);
+    QCOMPARE(later->righe()->rowCount(), first->righe()->rowCount());
+    QCOMPARE(ListViewWorld::column(*later, 0), ListViewWorld::column(*first, 0));
+    QCOMPARE(later->lblNumRecord->text(), first->lblNumRecord->text());
+    QCOMPARE(links(*later), links(*first));
+    QCOMPARE(later->AbsolutePage(), first->AbsolutePage());
     QCOMPARE(boxes.shown().size(), 0);
 }
 

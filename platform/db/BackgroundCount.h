@@ -1,0 +1,50 @@
+#pragma once
+// One row of counts read on a connection of its own in the thread pool, so
+// that a window shows before a large table is counted. Only an SQLite file
+// outside a transaction can be read that way (another connection sees what
+// this one has committed); otherwise the caller counts at once. The answer
+// comes on the receiver's thread, and never once the receiver or the job
+// is gone; dropping the job stops its statement.
+//
+// A reader keeps a writer of the same file from committing (rollback
+// journal), so counts give way while a WriteTurn lives: their statement
+// stops and starts again once no write is under way in this program.
+
+#include "platform/db/Connection.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace vlt::db {
+
+class BackgroundCount {
+public:
+    // ok false: error holds the reason (a stopped job never answers).
+    using Done = std::function<void(bool ok, const QVariantList &row, const QString &error)>;
+
+    static bool possible(Connection &c);
+    // Starts the statement (one row of values) after delayMs, unless stopped
+    // by then; empty when not possible.
+    static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql, const QVariantList &values,
+                                                  QObject *receiver, Done done, int delayMs = 0);
+    ~BackgroundCount();
+    void stop();
+
+    // Held around a write by this program: background counts wait for it.
+    class WriteTurn {
+    public:
+        WriteTurn();
+        ~WriteTurn();
+        WriteTurn(const WriteTurn &) = delete;
+        WriteTurn &operator=(const WriteTurn &) = delete;
+    };
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace vlt::db
