@@ -224,8 +224,10 @@ void PannelloProtocollo::creaControlli() {
     dtpDataDocumento = new QDateEdit(this);
     dtpDataDocumento->setObjectName(QStringLiteral("dtpDataDocumento"));
     dtpDataDocumento->setCalendarPopup(true);
-    for (QDateEdit *d : {dtpDataProtocollo, dtpDataDocumento})
+    for (QDateEdit *d : {dtpDataProtocollo, dtpDataDocumento}) {
         d->setDisplayFormat(FormatoDataBreve());
+        d->setDate(QDate::currentDate()); // not Qt's 1 Jan 2000 before the first entry is shown
+    }
     // The pickers write into their boxes only while the user types an entry.
     connect(dtpDataProtocollo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (InModifica() && dtpDataProtocollo->hasFocus())
