@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "PannelloSuBarra.h"
 #include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
@@ -21,7 +22,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -56,12 +56,7 @@ struct Finestra : DatabaseDelProgramma {
                               {i + 2, altriSettori[i]});
         ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
-        auto *l = new QVBoxLayout(&finestra);
-        bar = new Rekalon8_ML(&finestra);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
-        pannello = new PannelloProtocollo(c, bar, &finestra);
-        l->addWidget(pannello);
-        l->addWidget(bar);
+        pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });
         pannello->ImpostaSelettoreSettore([this](QComboBox *cmb) {
             ++selettoreAperto;

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "PannelloSuBarra.h"
 #include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -44,12 +44,7 @@ struct Finestra : DatabaseDelProgramma {
              c.exec("UPDATE TipiDocumento SET Modello = '/modelli/lettera.odt' WHERE IDTipoDocumento = 1");
         ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
-        auto *l = new QVBoxLayout(&finestra);
-        bar = new Rekalon8_ML(&finestra);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
-        pannello = new PannelloProtocollo(c, bar, &finestra);
-        l->addWidget(pannello);
-        l->addWidget(bar);
+        pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([this](int id) {
             duplicatiMostrati << id;
             return true;

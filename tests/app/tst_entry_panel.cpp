@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "PannelloSuBarra.h"
 #include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -38,13 +38,8 @@ struct Finestra : DatabaseDelProgramma {
         ok = ok && PreparaStatoRegistro(w, c);
         ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
-        auto *l = new QVBoxLayout(&finestra);
-        bar = new Rekalon8_ML(&finestra);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        pannello = PannelloSuBarra(c, finestra, bar);
         bar->setMessaggioConfermaClonaDisabilitato(true);
-        pannello = new PannelloProtocollo(c, bar, &finestra);
-        l->addWidget(pannello);
-        l->addWidget(bar);
         pannello->ImpostaDialogoDuplicato([this](int id) {
             duplicatiMostrati << id;
             return continuaDopoDuplicato;

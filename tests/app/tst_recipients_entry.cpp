@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "PannelloSuBarra.h"
 #include "StatoRegistroDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using vlt::rekalon::Rekalon8_ML;
@@ -39,12 +39,7 @@ struct Finestra : DatabaseDelProgramma {
                     "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
         ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
-        auto *l = new QVBoxLayout(&finestra);
-        bar = new Rekalon8_ML(&finestra);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
-        pannello = new PannelloProtocollo(c, bar, &finestra);
-        l->addWidget(pannello);
-        l->addWidget(bar);
+        pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });
         ok = ok && pannello->CollegaBarra();
         CollegaDestinatari(c, *pannello, bar);
