@@ -83,42 +83,66 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
             fail(QStringLiteral("no key column %1").arg(keyColumn));
         else {
             m_keyColumn = keyColumn;
-            m_valid = recount();
+            // The caller may sort before the first read: the rows are read then.
+            m_valid = recount(true);
         }
     }
     endResetModel();
     return m_valid;
 }
 
-bool PagedQueryModel::recount() {
+bool PagedQueryModel::recount(bool lazily) {
     m_countKnown = true;
+    m_pending = false;
     m_job.reset(); // its answer is no longer wanted
-    QVariantList params = m_values;
-    const QString sql = QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params);
-    const bool later = m_countLaterFrom > 0 && BackgroundCount::possible(m_conn);
-    QString now = sql;
-    QVariantList nowParams = params;
-    if (later) {
-        // Up to one row past the bound at once; the rest on a connection of its own.
-        nowParams = m_values;
-        now = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") + baseFrom() + whereClause({}, &nowParams) +
-              QStringLiteral(" LIMIT ?) AS vlt_n");
-        nowParams << m_countLaterFrom + 1;
+    if (m_countLaterFrom > 0 && BackgroundCount::possible(m_conn)) {
+        // The first rows tell whether the result passes the bound: a slow
+        // condition (a text search) runs once for them, not for a count too.
+        m_countKnown = false;
+        m_count = 0;
+        m_pending = true;
+        if (!lazily)
+            settle();
+        return m_valid || lazily;
     }
+    QVariantList params = m_values;
     qint64 n = 0;
-    if (!runCount(now, nowParams, &n)) {
+    if (!runCount(QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params), params, &n)) {
         m_count = 0;
         return false;
     }
     m_count = int(n);
-    if (later && m_count > m_countLaterFrom) {
-        m_countKnown = false;
-        m_job = BackgroundCount::start(m_conn, sql, params, this,
-                                       [this](bool done, const QVariantList &row, const QString &error) {
-                                           counted(row.value(0).toLongLong(), done, error);
-                                       });
-    }
     return true;
+}
+
+void PagedQueryModel::settle() const {
+    if (m_pending)
+        const_cast<PagedQueryModel *>(this)->readHead();
+}
+
+// The first block and one row past it, in the shown order (no further than
+// the bound): a result that goes on is counted on a connection of its own.
+// A larger first read would have to find every row of a sparse result.
+void PagedQueryModel::readHead() {
+    m_pending = false;
+    QList<QVariantList> rows;
+    const int limit = std::min(m_blockSize, m_countLaterFrom);
+    if (!fetch(segments(nullptr, true), 0, limit + 1, &rows)) {
+        m_valid = false;
+        m_countKnown = true;
+        m_count = 0;
+        return;
+    }
+    m_head = rows;
+    m_count = int(rows.size());
+    m_countKnown = m_count <= limit;
+    if (m_countKnown)
+        return;
+    QVariantList params = m_values;
+    m_job = BackgroundCount::start(m_conn, QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params),
+                                   params, this, [this](bool done, const QVariantList &row, const QString &error) {
+                                       counted(row.value(0).toLongLong(), done, error);
+                                   });
 }
 
 bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, qint64 *n) {
@@ -162,6 +186,7 @@ void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
 }
 
 bool PagedQueryModel::ensureCount() {
+    settle();
     if (m_countKnown)
         return m_valid;
     QVariantList params = m_values;
@@ -176,6 +201,7 @@ bool PagedQueryModel::ensureCount() {
 void PagedQueryModel::forgetRows() {
     m_blocks.clear();
     m_anchors.clear();
+    m_head.clear();
 }
 
 bool PagedQueryModel::refresh() {
@@ -185,7 +211,8 @@ bool PagedQueryModel::refresh() {
     forgetRows();
     m_hadError = false;
     m_lastError.clear();
-    m_valid = recount();
+    m_valid = true;
+    m_valid = recount(false);
     endResetModel();
     return m_valid;
 }
@@ -314,6 +341,7 @@ bool PagedQueryModel::loadBlock(int start) const {
     const int want = end - start;
     if (want <= 0)
         return false;
+    const bool inHead = end <= m_head.size();
 
     // The cheapest way in: from the start, from the end, or from an anchor.
     bool forward = true;
@@ -341,10 +369,14 @@ bool PagedQueryModel::loadBlock(int start) const {
     }
 
     QList<QVariantList> rows;
-    if (!fetch(segments(from, forward), skip, want, &rows))
-        return false;
-    if (!forward)
-        std::reverse(rows.begin(), rows.end());
+    if (inHead) {
+        rows = m_head.mid(start, want);
+    } else {
+        if (!fetch(segments(from, forward), skip, want, &rows))
+            return false;
+        if (!forward)
+            std::reverse(rows.begin(), rows.end());
+    }
 
     Block b;
     b.start = start;
@@ -371,6 +403,7 @@ bool PagedQueryModel::loadBlock(int start) const {
 }
 
 const PagedQueryModel::Block *PagedQueryModel::block(int row) const {
+    settle();
     if (row < 0 || row >= m_count)
         return nullptr;
     const int start = row - row % m_blockSize;
@@ -403,7 +436,12 @@ QVariant PagedQueryModel::value(int row, int column) const {
     return b->rows.at(i).value(column);
 }
 
-int PagedQueryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
+int PagedQueryModel::rowCount(const QModelIndex &parent) const {
+    if (parent.isValid())
+        return 0;
+    settle();
+    return m_count;
+}
 
 int PagedQueryModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_fields.size());

@@ -58,13 +58,19 @@ public:
     // (by this or another connection) are seen.
     bool refresh();
 
-    // A result larger than countLaterFrom rows is counted on a connection of
-    // its own in the background (an SQLite file outside a transaction): the
-    // row count is countLaterFrom + 1 until countReady. 0: count at once.
+    // Counting in the background (an SQLite file outside a transaction; 0:
+    // count at once). No count runs before the first rows show: the first
+    // block (at most countLaterFrom rows) and one row more are read when the
+    // rows are first asked for, in the order set by then; if the row more is
+    // there, the row count is the rows read until countReady. The rows read
+    // stay while the query and its order do.
     void setCountLaterFrom(int rows) { m_countLaterFrom = std::max(0, rows); }
     int countLaterFrom() const { return m_countLaterFrom; }
     // The row count is the whole result's (not a lower bound).
-    bool countKnown() const { return m_countKnown; }
+    bool countKnown() const {
+        settle();
+        return m_countKnown;
+    }
     // Counts now if the background count has not come yet.
     bool ensureCount();
 
@@ -75,7 +81,10 @@ public:
     int cacheBlocks() const { return m_maxBlocks; }
     void setCacheBlocks(int blocks);
 
-    bool isValid() const { return m_valid; }
+    bool isValid() const {
+        settle();
+        return m_valid;
+    }
     QString lastError() const { return m_lastError; }
     // True when some read failed since the last setQuery/refresh.
     bool hadError() const { return m_hadError; }
@@ -130,7 +139,9 @@ private:
     QString baseFrom() const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
-    bool recount();
+    bool recount(bool lazily);
+    void settle() const;
+    void readHead();
     bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
     void counted(qint64 n, bool ok, const QString &error);
     void forgetRows();
@@ -148,6 +159,8 @@ private:
     bool m_valid = false;
     int m_countLaterFrom = 0;
     bool m_countKnown = true;
+    mutable bool m_pending = false; // the first rows and the count are still to read
+    QList<QVariantList> m_head;     // the first rows, read in place of a count
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
     int m_blockSize = 100;
     int m_maxBlocks = 8;

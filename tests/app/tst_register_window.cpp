@@ -71,7 +71,7 @@ void TstRegisterWindow::apertura() {
     frmProtocollo w(f.c, 1);
     QCOMPARE(f.righe(w), 4);
     QCOMPARE(w.PrimoProtocollo(), 4); // newest first
-    QCOMPARE(w.lista()->rst()->countsRun(), 1); // the list counts its rows once
+    QCOMPARE(w.lista()->rst()->countsRun(), 0); // a small register: its first read tells the count
     QCOMPARE(w.filtro()->txtDataProtDa->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 1, 1)));
     QCOMPARE(w.filtro()->txtDataProtA->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 12, 31)));
     QCOMPARE(w.windowTitle(), LeggiStringaLingua("FP01"));
@@ -167,7 +167,7 @@ void TstRegisterWindow::filtri() {
     p->optEntrataUscitaFiltro[verso]->setChecked(true);
     w.cmdFiltraProtocollo_Click();
     QCOMPARE(f.righe(w), righe);
-    QCOMPARE(w.lista()->rst()->countsRun(), 1);
+    QCOMPARE(w.lista()->rst()->countsRun(), 0);
     QVERIFY(s.shown().isEmpty());
 }
 

@@ -237,7 +237,7 @@ void TstPagedModel::badQueriesAreReported() {
     QVERIFY(m.hadError());
 }
 
-// A result past the bound shows its first rows at once; the whole count
+// A result past the first block shows its rows at once; the whole count
 // comes from a connection of its own and only the latest query's counts.
 void TstPagedModel::largeResultCountedLater() {
     Connection c;
@@ -249,21 +249,29 @@ void TstPagedModel::largeResultCountedLater() {
     m.setCountLaterFrom(100);
     QSignalSpy ready(&m, &PagedQueryModel::countReady);
 
-    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id <= ?", {60}));
+    // A result within the first block is counted by reading it.
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id <= ?", {30}));
     QVERIFY(m.countKnown());
-    QCOMPARE(m.rowCount(), 60);
+    QCOMPARE(m.rowCount(), 30);
+    QCOMPARE(m.countsRun(), later ? 0 : 1);
 
+    // Past it, the rows read show at once, whatever the block size then, and
+    // the rest is counted meanwhile.
     QVERIFY(m.setQuery("SELECT id, s FROM t WHERE n > ?", {0}));
     m.sort(0, Qt::DescendingOrder);
     QCOMPARE(m.countKnown(), !later);
-    QCOMPARE(m.rowCount(), later ? 101 : 250);
+    QCOMPARE(m.rowCount(), later ? 41 : 250);
+    const qint64 queries = m.queriesRun();
+    m.setBlockSize(30);
     QCOMPARE(m.rowKey(0).toInt(), 250);
-    QCOMPARE(m.rowKey(100).toInt(), 150);
+    QCOMPARE(m.rowKey(40).toInt(), 210);
     if (later) {
+        QCOMPARE(m.queriesRun(), queries);
+        QCOMPARE(m.countsRun(), 0);
         QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
         QVERIFY(ready.wait(10000));
         QCOMPARE(inserted.count(), 1);
-        QCOMPARE(inserted.at(0).at(1).toInt(), 101);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 41);
         QCOMPARE(inserted.at(0).at(2).toInt(), 249);
     }
     QVERIFY(m.countKnown());
@@ -275,7 +283,9 @@ void TstPagedModel::largeResultCountedLater() {
     // makes the one running moot.
     ready.clear();
     QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    QCOMPARE(m.rowCount(), later ? 31 : 250);
     QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id > ?", {20}));
+    QCOMPARE(m.rowCount(), later ? 31 : 230);
     if (later)
         QVERIFY(ready.wait(10000));
     QCOMPARE(m.rowCount(), 230);

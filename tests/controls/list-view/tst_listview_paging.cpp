@@ -228,8 +228,9 @@ void TstListViewPaging::largeResultCountedAfterItShows() {
     QVERIFY(first->rst()->countKnown());
     // Loading all rows lets events run first: the count may be in already.
     if (!later->rst()->countKnown()) {
-        QCOMPARE(later->RecordCount(), 301);
-        QVERIFY(later->lblNumRecord->text().startsWith("Sono presenti 300+ record"));
+        // The model's first block (100 rows) and one more were read.
+        QCOMPARE(later->RecordCount(), 101);
+        QVERIFY(later->lblNumRecord->text().startsWith("Sono presenti 100+ record"));
     } else {
         QVERIFY(!paged);
     }
