@@ -1,3 +1,4 @@
+#include "app/common/CachedIconStyle.h"
 #include "app/main-window/Main.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
@@ -6,6 +7,7 @@
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    CachedIconStyle::install();
     // Qt's own buttons and dialogs in the program's language, beside its texts.
     if (!InstallaTraduzioneQt())
         qWarning("Qt's own texts stay untranslated for the language \"%s\"", qPrintable(LinguaCorrente()));

@@ -9,6 +9,7 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen ./bench_contacts --benchmark_repetitions=5
 
+#include "app/common/CachedIconStyle.h"
 #include "app/contacts/FiltroContatti.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -194,6 +195,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    CachedIconStyle::install(); // as the program does
     benchmark::Initialize(&argc, argv);
     g_world = std::make_unique<World>();
     const bool ok = g_world->ok;

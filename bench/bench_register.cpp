@@ -7,6 +7,7 @@
 // page; a subject search through the window's query and as raw SQL; the
 // memory with the register open.
 
+#include "app/common/CachedIconStyle.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -168,8 +169,12 @@ void BM_WindowOpen(benchmark::State &state) {
     const int user = kUsers[state.range(0)];
     signIn(user);
     for (auto _ : state) {
-        frmProtocollo w(*g_conn, user);
-        benchmark::DoNotOptimize(w.PrimoProtocollo());
+        auto w = std::make_unique<frmProtocollo>(*g_conn, user);
+        benchmark::DoNotOptimize(w->PrimoProtocollo());
+        // Closing (the list's layout written to the settings) is not opening.
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
     }
     state.SetLabel(kUserNames[state.range(0)]);
 }
@@ -250,6 +255,7 @@ BENCHMARK(BM_SubjectSearchRaw)->Apply(users);
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    CachedIconStyle::install(); // as the program does
     benchmark::Initialize(&argc, argv);
     // The register takes minutes to make: VELTRONA_BENCH_REGISTER names a file
     // kept between runs (made when missing).

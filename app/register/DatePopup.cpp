@@ -5,15 +5,23 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-DatePopup::DatePopup(QWidget *parent) : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this)) {
+DatePopup::DatePopup(QWidget *parent) : QFrame(parent, Qt::Popup) {
     setFrameShape(QFrame::StyledPanel);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(1, 1, 1, 1);
-    l->addWidget(m_calendar);
-    m_calendar->setGridVisible(true);
     m_date = QDate::currentDate();
+}
+
+QCalendarWidget *DatePopup::calendar() {
+    if (m_calendar)
+        return m_calendar;
+    m_calendar = new QCalendarWidget(this);
+    layout()->addWidget(m_calendar);
+    m_calendar->setGridVisible(true);
+    m_calendar->setSelectedDate(m_date);
     connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::choose);
     connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::choose);
+    return m_calendar;
 }
 
 void DatePopup::setDate(const QDate &d) {
@@ -22,7 +30,7 @@ void DatePopup::setDate(const QDate &d) {
 }
 
 void DatePopup::openBelow(QWidget *below) {
-    m_calendar->setSelectedDate(m_date);
+    calendar()->setSelectedDate(m_date);
     adjustSize();
     QPoint at = below ? below->mapToGlobal(QPoint(0, below->height())) : QPoint();
     // Kept on the screen: a button near the right or bottom edge opens it

@@ -17,7 +17,8 @@ public:
     void setDate(const QDate &d);
     // Shows the calendar at the date, under `below` (its window's coordinates).
     void openBelow(QWidget *below);
-    QCalendarWidget *calendar() const { return m_calendar; }
+    // Made when first wanted: a window holds several pickers seldom opened.
+    QCalendarWidget *calendar();
 
 signals:
     // A date was picked (click or Enter); the calendar has closed.
@@ -26,6 +27,6 @@ signals:
 private:
     void choose(const QDate &d);
 
-    QCalendarWidget *m_calendar;
+    QCalendarWidget *m_calendar = nullptr;
     QDate m_date;
 };

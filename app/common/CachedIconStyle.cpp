@@ -1,0 +1,29 @@
+#include "app/common/CachedIconStyle.h"
+
+#include <QApplication>
+#include <QWidget>
+
+QIcon CachedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const {
+    // An option may change the picture; arrows follow the writing direction.
+    if (option)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const Qt::LayoutDirection dir = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+    const int key = int(icon) * 2 + (dir == Qt::RightToLeft ? 1 : 0);
+    const auto found = m_icons.constFind(key);
+    if (found != m_icons.cend())
+        return *found;
+    const QIcon made = QProxyStyle::standardIcon(icon, option, widget);
+    m_icons.insert(key, made);
+    return made;
+}
+
+// A new theme or style may bring other pictures.
+void CachedIconStyle::polish(QApplication *app) {
+    m_icons.clear();
+    QProxyStyle::polish(app);
+}
+
+void CachedIconStyle::install() {
+    if (!qobject_cast<CachedIconStyle *>(QApplication::style()))
+        QApplication::setStyle(new CachedIconStyle);
+}
