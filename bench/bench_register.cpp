@@ -5,7 +5,9 @@
 // the register window opened with its first page (default filter: this
 // year), the same page through the paged model alone, the raw SQL of that
 // page; a subject search through the window's query and as raw SQL; the
-// memory with the register open.
+// memory with the register open. The window and the search also time their
+// raw query between their own steps (the "raw_ms" counter), so each pair is
+// measured under the same conditions.
 
 #include "app/common/CachedIconStyle.h"
 #include "app/register/PannelloFiltro.h"
@@ -30,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -151,8 +154,30 @@ qint64 rawPage(const vlt::db::SqlCondition &q) {
     return sum;
 }
 
-// The register query through the paged model as the list reads it: up to
-// 1,001 rows counted (the rest in the background), then the first screen.
+// The raw page timed between the steps measured, so that each figure has
+// its raw query beside it under the same conditions ("raw_ms").
+qint64 timedRawPage(const vlt::db::SqlCondition &q) {
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(rawPage(q));
+    return t.nsecsElapsed();
+}
+
+void reportRaw(benchmark::State &state, qint64 rawNs) {
+    state.counters["raw_ms"] = benchmark::Counter(double(rawNs) / 1e6, benchmark::Counter::kAvgIterations);
+}
+
+// A count left running in the background by the step measured (it stops
+// when its window or list goes, at its next check) is let end before the
+// next step, so that steps are not measured against each other's counts.
+void letCountsEnd(benchmark::State &state) {
+    state.PauseTiming();
+    QThreadPool::globalInstance()->waitForDone();
+    state.ResumeTiming();
+}
+
+// The register query through the paged model as the list reads it: the
+// first screen and one row more (the rest counted in the background).
 qint64 modelPage(const FiltroProtocolli &f, int user) {
     vlt::db::SqlCondition q;
     QueryRegistro(g_conn->dialect(), f, who(user), &q);
@@ -168,14 +193,20 @@ qint64 modelPage(const FiltroProtocolli &f, int user) {
 void BM_WindowOpen(benchmark::State &state) {
     const int user = kUsers[state.range(0)];
     signIn(user);
+    vlt::db::SqlCondition q;
+    QueryRegistro(g_conn->dialect(), defaultFilter(), who(user), &q);
+    qint64 rawNs = 0;
     for (auto _ : state) {
         auto w = std::make_unique<frmProtocollo>(*g_conn, user);
         benchmark::DoNotOptimize(w->PrimoProtocollo());
         // Closing (the list's layout written to the settings) is not opening.
         state.PauseTiming();
         w.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        rawNs += timedRawPage(q);
         state.ResumeTiming();
     }
+    reportRaw(state, rawNs);
     state.SetLabel(kUserNames[state.range(0)]);
 }
 
@@ -185,13 +216,17 @@ void BM_WindowSettled(benchmark::State &state) {
     const int user = kUsers[state.range(0)];
     signIn(user);
     for (auto _ : state) {
-        frmProtocollo w(*g_conn, user);
+        auto w = std::make_unique<frmProtocollo>(*g_conn, user);
         QElapsedTimer t;
         t.start();
-        while ((!w.lista()->rst()->countKnown() || w.BarraNavigazioneRecord()->recordBox()->text().isEmpty()) &&
+        while ((!w->lista()->rst()->countKnown() || w->BarraNavigazioneRecord()->recordBox()->text().isEmpty()) &&
                t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        benchmark::DoNotOptimize(w.lista()->RecordCount());
+        benchmark::DoNotOptimize(w->lista()->RecordCount());
+        state.PauseTiming();
+        w.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
     }
     state.SetLabel(kUserNames[state.range(0)]);
 }
@@ -199,8 +234,10 @@ void BM_WindowSettled(benchmark::State &state) {
 void BM_FirstPage(benchmark::State &state) {
     const int user = kUsers[state.range(0)];
     signIn(user);
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(modelPage(defaultFilter(), user));
+        letCountsEnd(state);
+    }
     state.SetLabel(kUserNames[state.range(0)]);
 }
 
@@ -220,8 +257,17 @@ void BM_SubjectSearch(benchmark::State &state) {
     signIn(user);
     FiltroProtocolli f;
     f.Testo = QStringLiteral("autorizzazione");
-    for (auto _ : state)
+    vlt::db::SqlCondition q;
+    QueryRegistro(g_conn->dialect(), f, who(user), &q);
+    qint64 rawNs = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(modelPage(f, user));
+        letCountsEnd(state);
+        state.PauseTiming();
+        rawNs += timedRawPage(q);
+        state.ResumeTiming();
+    }
+    reportRaw(state, rawNs);
     state.SetLabel(kUserNames[state.range(0)]);
 }
 
