@@ -177,7 +177,8 @@ void letCountsEnd(benchmark::State &state) {
 }
 
 // The register query through the paged model as the list reads it: the
-// first screen and one row more (the rest counted in the background).
+// keys of the first screen and one row more, then their rows (the rest
+// counted in the background).
 qint64 modelPage(const FiltroProtocolli &f, int user) {
     vlt::db::SqlCondition q;
     QueryRegistro(g_conn->dialect(), f, who(user), &q);
@@ -185,6 +186,7 @@ qint64 modelPage(const FiltroProtocolli &f, int user) {
     m.setCountLaterFrom(1000);
     m.setBlockSize(kScreen);
     m.setQuery(q.sql, q.values);
+    m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
     return readPage(m);
 }

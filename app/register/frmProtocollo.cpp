@@ -336,6 +336,9 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
     sorvaneProtocolli->setCountLaterFrom(1000);
     const bool ok = sorvaneProtocolli->setRst(m_conn, q.sql, q.values);
     if (ok) {
+        // A page's keys first, then only its rows: a year of entries is
+        // ordered by key alone.
+        sorvaneProtocolli->rst()->setRowSelect(RigheRegistro());
         const bool crescente = opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
                                        QStringLiteral("IDUtente = ?"), {m_idUtente});
         sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -970,15 +970,17 @@ void Sorvane8_ML::MemorizzaImpostazioni() {
     try {
         const QString app = settingsApp();
         const QString section = objectName();
-        settings::SaveSetting(app, section, QStringLiteral("Paged"),
-                              m_paged ? QStringLiteral("True") : QStringLiteral("False"));
-        if (m_nonMemorizzareDimensioni)
-            return;
-        QLocale l;
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        const QHeaderView *h = lstv->horizontalHeader();
-        for (int i = 1; i <= h->count(); ++i)
-            settings::SaveSetting(app, section, QString::number(i), l.toString(twOf(h->sectionSize(i - 1))));
+        // One write of the file for the mode and every width.
+        QList<QPair<QString, QString>> values{
+            {QStringLiteral("Paged"), m_paged ? QStringLiteral("True") : QStringLiteral("False")}};
+        if (!m_nonMemorizzareDimensioni) {
+            QLocale l;
+            l.setNumberOptions(QLocale::OmitGroupSeparator);
+            const QHeaderView *h = lstv->horizontalHeader();
+            for (int i = 1; i <= h->count(); ++i)
+                values.append({QString::number(i), l.toString(twOf(h->sectionSize(i - 1)))});
+        }
+        settings::SaveSettings(app, section, values);
     } catch (...) {
     }
 }

@@ -97,6 +97,8 @@ QStringList CampiRegistro() {
             QStringLiteral("Email"),          QStringLiteral("CopiaCartacea")};
 }
 
+QString RigheRegistro() { return kSelect; }
+
 QString ModelloLikeContiene(const QString &testo) {
     QString e = testo.toLower();
     e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));

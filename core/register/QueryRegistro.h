@@ -48,6 +48,10 @@ QStringList CampiRegistro();
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, vlt::db::SqlCondition *out,
                    QString *errore = nullptr);
 
+// The register's columns for any entry, without a condition: the list makes
+// the rows of a page through it once their keys are found.
+QString RigheRegistro();
+
 // LIKE pattern for a substring, folded, with \ % _ escaped (ESCAPE '\').
 QString ModelloLikeContiene(const QString &testo);
 // FTS5 phrase for a substring on a trigram table.

@@ -4,6 +4,8 @@
 
 #include "platform/db/BackgroundCount.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace vlt::db {
@@ -63,6 +65,7 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     beginResetModel();
     m_select = stripped(select);
     m_values = values;
+    m_rowSelect.clear();
     m_filter = {};
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
@@ -89,6 +92,21 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     }
     endResetModel();
     return m_valid;
+}
+
+bool PagedQueryModel::setRowSelect(const QString &select) {
+    m_rowSelect.clear();
+    const QString rows = stripped(select);
+    Recordset head = m_conn.query(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"));
+    ++m_queries;
+    QStringList names;
+    for (int i = 0; head.isOpen() && i < head.fieldCount(); ++i)
+        names << head.fieldName(i);
+    if (!head.isOpen() || names != m_fields)
+        return false;
+    m_rowSelect = rows;
+    forgetRows();
+    return true;
 }
 
 bool PagedQueryModel::recount(bool lazily) {
@@ -304,8 +322,12 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         if (limit <= 0)
             break;
         QVariantList params = m_values;
-        QString sql = QStringLiteral("SELECT *") + baseFrom() + whereClause(s, &params) + QStringLiteral(" ORDER BY ") +
-                      s.orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
+        const QString what = m_rowSelect.isEmpty()
+                                 ? QStringLiteral("SELECT *")
+                                 : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
+                                       quoteIdentifier(m_fields.at(m_keyColumn));
+        QString sql = what + baseFrom() + whereClause(s, &params) + QStringLiteral(" ORDER BY ") + s.orderBy +
+                      QStringLiteral(" LIMIT ? OFFSET ?");
         params << limit << offset;
         Recordset rs = m_conn.query(sql, params);
         ++m_queries;
@@ -315,8 +337,16 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         }
         const int got = rs.RecordCount();
         if (got > 0) {
-            for (int i = 0; i < got; ++i)
-                rows->append(rs.row(i));
+            if (m_rowSelect.isEmpty()) {
+                for (int i = 0; i < got; ++i)
+                    rows->append(rs.row(i));
+            } else {
+                QVariantList keys;
+                for (int i = 0; i < got; ++i)
+                    keys << rs.row(i).value(0);
+                if (!rowsOfKeys(keys, rows))
+                    return false;
+            }
             limit -= got;
             offset = 0;
         } else if (offset > 0) {
@@ -332,6 +362,32 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
             }
             offset = std::max(0, offset - n);
         }
+    }
+    return true;
+}
+
+// The rows of the keys, in the keys' order; a row gone meanwhile is left out.
+bool PagedQueryModel::rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const {
+    const QString k = QStringLiteral("vlt_r.") + quoteIdentifier(m_fields.at(m_keyColumn));
+    QStringList marks;
+    marks.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    Recordset rs = m_conn.query(QStringLiteral("SELECT * FROM (") + m_rowSelect + QStringLiteral(") AS vlt_r WHERE ") +
+                                    k + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                keys);
+    ++m_queries;
+    if (!rs.isOpen()) {
+        fail(m_conn.lastError());
+        return false;
+    }
+    QHash<QString, int> at;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        at.insert(rs.row(i).value(m_keyColumn).toString(), i);
+    for (const QVariant &key : keys) {
+        const auto found = at.constFind(key.toString());
+        if (found != at.cend())
+            rows->append(rs.row(*found));
     }
     return true;
 }

@@ -43,6 +43,13 @@ public:
     QString query() const { return m_select; }
     QVariantList queryValues() const { return m_values; }
 
+    // The same columns as the SELECT for any row, without its conditions
+    // (program text, no values): a block's keys are then read first, in
+    // order, and only their rows are made through this SELECT, each by key.
+    // A sort over many rows so holds keys, not whole rows. False (and rows
+    // read directly) when its columns are not the query's. setQuery drops it.
+    bool setRowSelect(const QString &select);
+
     // An extra condition on the result columns (quote names that need it);
     // the model reads again at once.
     bool setFilter(const SqlCondition &condition);
@@ -136,6 +143,7 @@ private:
     bool loadBlock(int start) const;
     QList<Segment> segments(const Cursor *after, bool forward) const;
     bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const;
+    bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
     QString baseFrom() const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
@@ -150,6 +158,7 @@ private:
     Connection &m_conn;
     QString m_select;
     QVariantList m_values;
+    QString m_rowSelect; // rows made by key, when set
     SqlCondition m_filter;
     QStringList m_fields;
     int m_keyColumn = 0;

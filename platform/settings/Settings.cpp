@@ -64,6 +64,15 @@ bool SaveSetting(const QString &app, const QString &section, const QString &key,
     return syncOk(s);
 }
 
+bool SaveSettings(const QString &app, const QString &section, const QList<QPair<QString, QString>> &values) {
+    QSettings s(userFile(), QSettings::IniFormat);
+    s.beginGroup(app);
+    for (const auto &[key, value] : values)
+        s.setValue(sectionKey(section, key), value);
+    s.endGroup();
+    return syncOk(s);
+}
+
 bool DeleteSetting(const QString &app, const QString &section, const QString &key) {
     QSettings s(userFile(), QSettings::IniFormat);
     s.beginGroup(app);

@@ -3,6 +3,8 @@
 // for the per-user settings store. They live in the user's config folder, or in
 // $VELTRONA_CONFIG_DIR when that is set (tests).
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,8 @@ bool removeMachineValue(const QString &section, const QString &key);
 // Per-user store of a program: application, section, key.
 QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
 bool SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
+// Several keys of one section written to the file at once (key, value pairs).
+bool SaveSettings(const QString &app, const QString &section, const QList<QPair<QString, QString>> &values);
 bool DeleteSetting(const QString &app, const QString &section, const QString &key = {});
 QStringList settingKeys(const QString &app, const QString &section);
 

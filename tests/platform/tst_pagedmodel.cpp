@@ -73,6 +73,7 @@ private slots:
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
+    void rowSelectOfOtherColumnsRefused();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
 
@@ -85,6 +86,7 @@ void TstPagedModel::pagingEdges_data() {
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("orderBy");
+    QTest::addColumn<bool>("byKey");
     const int b = 10;
     const struct {
         const char *name;
@@ -101,7 +103,13 @@ void TstPagedModel::pagingEdges_data() {
     };
     for (int n : {0, 1, b - 1, b, b + 1, 7 * b + 3}) {
         for (const auto &s : sorts)
-            QTest::addRow("%d rows, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy);
+            QTest::addRow("%d rows, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy) << false;
+    }
+    // Keys first, then their rows: the same rows in the same order.
+    for (int n : {b + 1, 7 * b + 3}) {
+        for (const auto &s : sorts)
+            QTest::addRow("%d rows by key, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy)
+                                                          << true;
     }
 }
 
@@ -112,6 +120,7 @@ void TstPagedModel::pagingEdges() {
     QFETCH(int, sortColumn);
     QFETCH(int, order);
     QFETCH(QString, orderBy);
+    QFETCH(bool, byKey);
     Connection c;
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate()))));
     QVERIFY(fill(c, rows));
@@ -126,10 +135,17 @@ void TstPagedModel::pagingEdges() {
         m.setBlockSize(10);
         m.setCacheBlocks(2);
         QVERIFY2(m.setQuery("SELECT id, d, s, n FROM t"), qPrintable(m.lastError()));
+        if (byKey)
+            QVERIFY(m.setRowSelect("SELECT id, d, s, n FROM t"));
         m.sort(sortColumn, Qt::SortOrder(order));
         QCOMPARE(m.rowCount(), rows);
         QCOMPARE(m.columnCount(), 4);
         QCOMPARE(keysInOrder(m, walk), expected);
+        if (byKey && rows > 0) {
+            const QVariantList r = m.rowValues(rows - 1);
+            Recordset direct = c.query("SELECT id, d, s, n FROM t WHERE id = ?", {r.at(0)});
+            QCOMPARE(r, direct.row(0));
+        }
         QVERIFY(!m.hadError());
         QVERIFY(m.cachedRows() <= 20);
         // Past either end there is nothing.
@@ -235,6 +251,31 @@ void TstPagedModel::badQueriesAreReported() {
     m.setCacheBlocks(1);
     QVERIFY(m.rowValues(0).isEmpty());
     QVERIFY(m.hadError());
+}
+
+// Rows made by key need the very columns of the query: otherwise the rows
+// are read as before.
+void TstPagedModel::rowSelectOfOtherColumnsRefused() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("rowselect.sqlite")));
+    QVERIFY(fill(c, 30));
+    PagedQueryModel m(c);
+    m.setBlockSize(10);
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id > ?", {5}));
+    QVERIFY(!m.setRowSelect("SELECT s, id FROM t"));
+    QVERIFY(!m.setRowSelect("SELECT id, s, n FROM t"));
+    QVERIFY(!m.setRowSelect("SELECT id, s FROM nothing"));
+    QCOMPARE(m.rowCount(), 25);
+    QCOMPARE(m.rowValues(0), QVariantList({6, "Alfa 1"}));
+    // A new query drops the row select: two queries a block with it, one without.
+    QVERIFY(m.setRowSelect("SELECT id, s FROM t"));
+    qint64 before = m.queriesRun();
+    QCOMPARE(m.rowKey(10).toInt(), 16);
+    QCOMPARE(m.queriesRun() - before, 2);
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id > ?", {5}));
+    before = m.queriesRun();
+    QCOMPARE(m.rowKey(10).toInt(), 16);
+    QCOMPARE(m.queriesRun() - before, 1);
 }
 
 // A result past the first block shows its rows at once; the whole count
