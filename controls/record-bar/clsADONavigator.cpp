@@ -611,17 +611,13 @@ QVariant clsADONavigator::ksKey(const QString &cond, const QVariantList &values,
     sql += QStringLiteral(" ORDER BY ") + k + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1");
     if (offset > 0)
         sql += QStringLiteral(" OFFSET ") + QString::number(offset);
-    QSqlQuery query(m_conn->database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (int i = 0; ok && i < params.size(); ++i)
-        query.bindValue(i, bindable(params.at(i)));
-    ok = ok && query.exec();
+    bool ok = false;
+    const QVariant key = m_conn->scalar(sql, params, &ok);
     if (!ok) {
-        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), query.lastError().text());
+        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), m_conn->lastError());
         return {};
     }
-    return query.next() ? QVariant(query.value(0).toLongLong()) : QVariant();
+    return key.isNull() ? QVariant() : QVariant(key.toLongLong());
 }
 
 // " WHERE filter AND cond" (or nothing), its values appended to params.
@@ -642,16 +638,13 @@ QString clsADONavigator::ksWhere(const QString &cond, const QVariantList &values
 qint64 clsADONavigator::ksCount(const QString &cond, const QVariantList &values) {
     QVariantList params;
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + q(m_nomeTabella) + ksWhere(cond, values, &params);
-    QSqlQuery query(m_conn->database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (int i = 0; ok && i < params.size(); ++i)
-        query.bindValue(i, bindable(params.at(i)));
-    if (!ok || !query.exec() || !query.next()) {
-        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), query.lastError().text());
+    bool ok = false;
+    const QVariant n = m_conn->scalar(sql, params, &ok);
+    if (!ok) {
+        reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), m_conn->lastError());
         return -1;
     }
-    return query.value(0).toLongLong();
+    return n.toLongLong();
 }
 
 int clsADONavigator::ksSize() {
@@ -660,14 +653,18 @@ int clsADONavigator::ksSize() {
     return int(std::max<qint64>(0, m_ksCount));
 }
 
+// The current key is nearer the largest key than the smallest.
+bool clsADONavigator::ksNearerLast() {
+    const qint64 cur = m_cur.toLongLong();
+    return ksEnd(true).toLongLong() - cur < cur - ksEnd(false).toLongLong();
+}
+
 // Rows before the current one, counted from the nearer end of the key range.
 int clsADONavigator::ksPosition() {
     if (!m_cur.isValid())
         return -1;
     if (m_ksPos < 0 && m_ksBack < 0) {
-        const qint64 cur = m_cur.toLongLong();
-        const qint64 lo = ksEnd(false).toLongLong(), hi = ksEnd(true).toLongLong();
-        if (hi - cur < cur - lo)
+        if (ksNearerLast())
             m_ksBack = ksCount(ksKeyCol() + QStringLiteral(" > ?"), {m_cur});
         else
             m_ksPos = ksCount(ksKeyCol() + QStringLiteral(" < ?"), {m_cur});
@@ -692,9 +689,7 @@ bool clsADONavigator::readPositionLater() {
     // The position from the nearer end of the key range.
     int side = 0; // 1: rows before, -1: rows after
     if (m_ksPos < 0 && m_ksBack < 0) {
-        const qint64 cur = m_cur.toLongLong();
-        const qint64 lo = ksEnd(false).toLongLong(), hi = ksEnd(true).toLongLong();
-        side = hi - cur < cur - lo ? -1 : 1;
+        side = ksNearerLast() ? -1 : 1;
         sql += QStringLiteral(", (SELECT COUNT(*) FROM ") + t +
                ksWhere(ksKeyCol() + (side < 0 ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {m_cur}, &params) +
                QLatin1Char(')');

@@ -240,6 +240,7 @@ private:
     QString ksKeyCol() const;
     int ksSize();
     int ksPosition();
+    bool ksNearerLast();
     bool hasRows() const { return m_keyset ? m_cur.isValid() : m_keys.size() > 0; }
     QString keySql() const;
     bool loadDetail();

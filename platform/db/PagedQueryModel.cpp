@@ -48,6 +48,12 @@ QString PagedQueryModel::baseFrom() const {
     return QStringLiteral(" FROM (") + m_select + QStringLiteral(") AS ") + kAlias;
 }
 
+// The whole result's count; its values (the query's, the filter's) go in params.
+QString PagedQueryModel::countSql(QVariantList *params) const {
+    *params = m_values;
+    return QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, params);
+}
+
 QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) const {
     QStringList parts;
     if (!m_filter.isEmpty()) {
@@ -119,13 +125,11 @@ bool PagedQueryModel::recount(bool lazily) {
         m_countKnown = false;
         m_count = 0;
         m_pending = true;
-        if (!lazily)
-            settle();
-        return m_valid || lazily;
+        return lazily || readHead();
     }
-    QVariantList params = m_values;
+    QVariantList params;
     qint64 n = 0;
-    if (!runCount(QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params), params, &n)) {
+    if (!runCount(countSql(&params), params, &n)) {
         m_count = 0;
         return false;
     }
@@ -141,26 +145,24 @@ void PagedQueryModel::settle() const {
 // The first block and one row past it, in the shown order (no further than
 // the bound): a result that goes on is counted on a connection of its own.
 // A larger first read would have to find every row of a sparse result.
-void PagedQueryModel::readHead() {
+bool PagedQueryModel::readHead() {
     m_pending = false;
     QList<QVariantList> rows;
     const int limit = std::min(m_blockSize, m_countLaterFrom);
-    if (!fetch(segments(nullptr, true), 0, limit + 1, &rows)) {
-        m_valid = false;
-        m_countKnown = true;
-        m_count = 0;
-        return;
-    }
+    m_valid = fetch(segments(nullptr, true), 0, limit + 1, &rows);
+    if (!m_valid)
+        rows.clear();
     m_head = rows;
     m_count = int(rows.size());
-    m_countKnown = m_count <= limit;
+    m_countKnown = !m_valid || m_count <= limit;
     if (m_countKnown)
-        return;
-    QVariantList params = m_values;
-    m_job = BackgroundCount::start(m_conn, QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params),
+        return m_valid;
+    QVariantList params;
+    m_job = BackgroundCount::start(m_conn, countSql(&params),
                                    params, this, [this](bool done, const QVariantList &row, const QString &error) {
                                        counted(row.value(0).toLongLong(), done, error);
                                    });
+    return true;
 }
 
 bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, qint64 *n) {
@@ -207,9 +209,9 @@ bool PagedQueryModel::ensureCount() {
     settle();
     if (m_countKnown)
         return m_valid;
-    QVariantList params = m_values;
+    QVariantList params;
     qint64 n = 0;
-    if (!runCount(QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, &params), params, &n))
+    if (!runCount(countSql(&params), params, &n))
         return false;
     m_job.reset(); // the background answer is no longer wanted
     counted(n, true, {});
@@ -229,7 +231,6 @@ bool PagedQueryModel::refresh() {
     forgetRows();
     m_hadError = false;
     m_lastError.clear();
-    m_valid = true;
     m_valid = recount(false);
     endResetModel();
     return m_valid;

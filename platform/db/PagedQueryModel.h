@@ -145,11 +145,12 @@ private:
     bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const;
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
     QString baseFrom() const;
+    QString countSql(QVariantList *params) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
     bool recount(bool lazily);
     void settle() const;
-    void readHead();
+    bool readHead();
     bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
     void counted(qint64 n, bool ok, const QString &error);
     void forgetRows();
