@@ -22,7 +22,9 @@ packages=(
 install_missing() {
   local installed missing=()
   # One query for the whole list (packages never seen are simply not listed).
-  installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  # dpkg-query exits 1 when it has never heard of one of them: that only
+  # means "not installed", so its status must not end the script.
+  installed=" $( { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
                 awk '$1 == "ii" { printf "%s ", $2 }') "
   for p in "${packages[@]}"; do
     [[ "$installed" == *" $p "* ]] || missing+=("$p")
