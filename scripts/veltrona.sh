@@ -3,6 +3,7 @@
 #   scripts/veltrona.sh run    install what is missing, build, start the program
 #   scripts/veltrona.sh test   install what is missing, build, run every test
 #   scripts/veltrona.sh build  install what is missing, build
+#   scripts/veltrona.sh setup  install what is missing
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,10 +32,22 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || {
+      echo "Cannot install them: not running as root and sudo is not available." >&2
+      return 1
+    }
+    sudo=(sudo)
+  fi
+  if ! "${sudo[@]}" apt-get update -qq; then
+    echo "Could not read the package lists (apt-get update failed): check the network and the package sources." >&2
+    return 1
+  fi
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "Could not install the missing packages (apt-get install failed, see above): ${missing[*]}" >&2
+    return 1
+  fi
 }
 
 # Builds the given targets (all when none). The build tree configures itself
@@ -104,6 +117,8 @@ stop_test_server() {
 }
 
 case "${1:-}" in
+  setup)
+    install_missing ;;
   build)
     do_build ;;
   run)
@@ -111,7 +126,7 @@ case "${1:-}" in
     do_build veltrona
     shift
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-      echo "No display found: starting the program on a virtual screen (Xvfb)."
+      echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): starting the program on an invisible virtual screen (Xvfb). Start it from a desktop session to see it."
       exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/veltrona" "$@"
     fi
     exec "$build/bin/veltrona" "$@" ;;
@@ -128,5 +143,5 @@ case "${1:-}" in
       ctest --output-on-failure -j"$(nproc)" -LE postgres
     fi ;;
   *)
-    echo "usage: $0 run|test|build" >&2; exit 2 ;;
+    echo "usage: $0 run|test|build|setup" >&2; exit 2 ;;
 esac
