@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -76,6 +77,7 @@ private slots:
     void rowSelectOfOtherColumnsRefused();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
+    void keepsTheModelContract();
 
 private:
     QTemporaryDir m_dir;
@@ -377,3 +379,31 @@ void TstPagedModel::countMakesWayForAWrite() {
 
 QTEST_GUILESS_MAIN(TstPagedModel)
 #include "tst_pagedmodel.moc"
+
+// Qt's model tester watches every reset, sort, block change and the rows
+// added when a count comes later (it reads rows itself, so no query counts).
+void TstPagedModel::keepsTheModelContract() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("contract.sqlite")));
+    QVERIFY(fill(c, 250));
+    PagedQueryModel m(c);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setBlockSize(40);
+    m.setCountLaterFrom(100);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE n > ?", {0}));
+    m.sort(1, Qt::AscendingOrder);
+    m.setBlockSize(30);
+    if (!m.countKnown())
+        QVERIFY(ready.wait(10000));
+    QCOMPARE(m.rowCount(), 250);
+    m.sort(0, Qt::DescendingOrder);
+    QCOMPARE(m.rowKey(249).toInt(), 1);
+    QVERIFY(m.setFilter(SqlCondition{"id <= ?", {20}}));
+    QCOMPARE(m.rowCount(), 20);
+    QVERIFY(c.exec("DELETE FROM t WHERE id > ?", {10}));
+    QVERIFY(m.refresh());
+    QCOMPARE(m.rowCount(), 10);
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id < ?", {0}));
+    QCOMPARE(m.rowCount(), 0);
+}

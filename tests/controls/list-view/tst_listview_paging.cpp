@@ -5,6 +5,8 @@
 
 #include "controls/list-view/ListRowsModel.h"
 
+#include <QAbstractItemModelTester>
+
 using namespace vlt;
 
 namespace {
@@ -223,6 +225,9 @@ void TstListViewPaging::largeResultCountedAfterItShows() {
     const QString select = "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci";
     auto first = w.list(paged ? "sorvanePrimaP" : "sorvanePrimaT", 400, paged, select);
     auto later = w.list(paged ? "sorvaneDopoP" : "sorvaneDopoT", 400, paged, select, 300);
+    // The rows shown grow when the count comes: both models keep their contract.
+    using Tester = QAbstractItemModelTester;
+    Tester rowsTester(later->righe(), Tester::FailureReportingMode::QtTest);
     first->PopulateList();
     later->PopulateList();
     QVERIFY(first->rst()->countKnown());
