@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -1120,7 +1121,14 @@ void Sorvane8_ML::cmdEsportaInExcel_Click() {
         QString error;
         {
             BusyPointer busy(this);
-            if (!ScriviFoglio(path, *m_rows, rows, &error))
+            // A long export (some twenty seconds a million rows) shows how far it got.
+            QProgressDialog avanzamento(LeggiStringaLingua("LE29"), QString(), 0, 100, this);
+            avanzamento.setWindowModality(Qt::WindowModal);
+            avanzamento.setMinimumDuration(1000);
+            auto progress = [&](qint64 done, qint64 total) {
+                avanzamento.setValue(total > 0 ? int(done * 100 / total) : 100);
+            };
+            if (!ScriviFoglio(path, *m_rows, rows, &error, progress))
                 throw Failure{kErrAutomation, error};
         }
         if (!shell::openUrl(QUrl::fromLocalFile(path)))

@@ -55,14 +55,16 @@ bool numberOf(const QVariant &stored, const QString &text, double *out) {
 
 } // namespace
 
-bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<int> &viewRows, QString *error) {
+bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<int> &viewRows, QString *error,
+                  const std::function<void(qint64, qint64)> &progress, int rowsPerSheet) {
+    static_assert(kRigheDatiPerFoglio == LXW_ROW_MAX - 1);
+    rowsPerSheet = std::clamp(rowsPerSheet, 1, kRigheDatiPerFoglio);
     const QByteArray file = path.toLocal8Bit();
     lxw_workbook *wb = workbook_new(file.constData());
     if (!wb) {
         *error = QStringLiteral("cannot create %1").arg(path);
         return false;
     }
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Foglio1");
     Formats f;
     f.text = fmt(wb, "@", false);
     f.textRight = fmt(wb, "@", true);
@@ -80,15 +82,40 @@ bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<in
     QList<double> widths(cols, kMinWidth);
     auto widen = [&](int c, int chars) { widths[c] = std::max(widths[c], std::min(kMaxWidth, chars + 2.0)); };
 
-    for (int c = 0; c < cols; ++c) {
-        const ListHeader &h = headers.at(c);
-        const QByteArray t = h.text.toUtf8();
-        worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), h.alignment == 1 ? f.headRight : f.head);
-        widen(c, int(h.text.size()));
-    }
+    // A sheet with its header row.
+    QList<lxw_worksheet *> sheets;
+    auto newSheet = [&]() -> lxw_worksheet * {
+        const QByteArray name = "Foglio" + QByteArray::number(sheets.size() + 1);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+        if (!ws)
+            return nullptr;
+        sheets << ws;
+        for (int c = 0; c < cols; ++c) {
+            const ListHeader &h = headers.at(c);
+            const QByteArray t = h.text.toUtf8();
+            worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), h.alignment == 1 ? f.headRight : f.head);
+            widen(c, int(h.text.size()));
+        }
+        return ws;
+    };
+    auto noSheet = [&]() {
+        workbook_close(wb);
+        *error = QStringLiteral("cannot add sheet %1 to %2").arg(sheets.size() + 1).arg(path);
+        return false;
+    };
+    lxw_worksheet *ws = newSheet();
+    if (!ws)
+        return noSheet();
 
+    const qint64 total = viewRows.size();
+    qint64 done = 0;
     lxw_row_t r = 1;
     for (int v : viewRows) {
+        if (r > lxw_row_t(rowsPerSheet)) {
+            if (!(ws = newSheet()))
+                return noSheet();
+            r = 1;
+        }
         for (int c = 0; c < cols; ++c) {
             const ListHeader &h = headers.at(c);
             const bool right = c > 0 && h.alignment == 1;
@@ -115,12 +142,19 @@ bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<in
             }
         }
         ++r;
+        if (progress && ++done % 1000 == 0)
+            progress(done, total);
     }
+    if (progress)
+        progress(total, total);
     // Number columns are General; every other cell of the sheet is text.
-    for (int c = 0; c < cols; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths.at(c), headers.at(c).tipoCampo == 1 ? nullptr : f.text);
-    if (cols < LXW_COL_MAX)
-        worksheet_set_column(ws, lxw_col_t(cols), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, f.text);
+    for (lxw_worksheet *s : std::as_const(sheets)) {
+        for (int c = 0; c < cols; ++c)
+            worksheet_set_column(s, lxw_col_t(c), lxw_col_t(c), widths.at(c),
+                                 headers.at(c).tipoCampo == 1 ? nullptr : f.text);
+        if (cols < LXW_COL_MAX)
+            worksheet_set_column(s, lxw_col_t(cols), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, f.text);
+    }
 
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -70,12 +71,42 @@ void eliminaFileDiretti(const QString &folder) {
     }
 }
 
-bool contieneFileDiretti(const QString &folder) {
-    const QFileInfoList voci = QDir(folder).entryInfoList(tutteLeVoci());
-    for (const QFileInfo &fi : voci)
-        if (!(fi.isDir() && !fi.isSymLink()))
+// Anything but a tree of empty folders carries the name: a file or a link at
+// any depth, or a file or link in the place of the folder.
+bool occupataInProfondita(const QString &path) {
+    if (!occupato(path))
+        return false;
+    if (!cartellaVera(path))
+        return true;
+    QDirIterator it(path, tutteLeVoci(), QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (!cartellaVera(it.next()))
             return true;
     return false;
+}
+
+// Removes a tree of empty folders, deepest first; a folder that meanwhile got
+// an entry stays (rmdir refuses it).
+void rimuoviCartelleVuote(const QString &path) {
+    QStringList cartelle;
+    QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        cartelle << it.next();
+    std::sort(cartelle.begin(), cartelle.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &d : std::as_const(cartelle))
+        QDir().rmdir(d);
+    QDir().rmdir(path);
+}
+
+// Removes a folder with its content, or whatever else carries the name (a
+// link goes, never what it points to).
+void rimuoviAlbero(const QString &path) {
+    if (cartellaVera(path))
+        QDir(path).removeRecursively();
+    else if (occupato(path))
+        QFile::remove(path);
 }
 
 QByteArray sha1DiFile(const QString &path, qint64 *size) {
@@ -252,6 +283,16 @@ private:
     QStringList m_cartelleCreate;
 };
 
+// Moves a file or folder to the desktop's trash. Qt keeps the home trash in
+// the user's data folder and, when that folder is missing, would take the
+// working folder for the trash: without a data folder there is no trash.
+bool nelCestino(const QString &path) {
+    const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dati.isEmpty() || !QDir().mkpath(dati))
+        return false;
+    return QFile::moveToTrash(path);
+}
+
 // Moves the content of the working folder S into D. The working folder goes
 // only once every file has reached D and was checked; on failure D is left
 // without the copies and S stays.
@@ -309,14 +350,28 @@ bool ChiaveCartellaValida(const QString &name) {
     return true;
 }
 
+bool CartellaProtocolloOccupata(const QString &K) {
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return false;
+    return occupataInProfondita(root + QLatin1Char('/') + K);
+}
+
 bool SalvaCartellaLavoroProtocollo(const QString &K) {
     const QString root = documenti();
     if (root.isEmpty() || !ChiaveCartellaValida(K))
         return false;
     const QString D = root + QLatin1Char('/') + K;
-    if (QFileInfo(D).isDir() && contieneFileDiretti(D))
+    const QString S = senzaBarraFinale(Stato().CartellaLavoroProtocollo);
+    const QString cs = QFileInfo(S).canonicalFilePath();
+    if (!cs.isEmpty() && cs == QFileInfo(D).canonicalFilePath())
+        return true; // the entry already works in its own folder
+    // What is there may be another entry's documents: only a person can
+    // tell, so the save is refused rather than anything moved or deleted.
+    if (occupataInProfondita(D))
         return false;
-    return spostaCartella(Stato().CartellaLavoroProtocollo, D);
+    rimuoviCartelleVuote(D);
+    return spostaCartella(S, D);
 }
 
 bool SalvaCartellaLavoroPratica(const QString &K) {
@@ -333,9 +388,9 @@ void PreparaCartellaLavoro(const QString &K) {
     const QString base = senzaBarraFinale(Stato().CartellaTemp);
     if (base.isEmpty() || !ChiaveCartellaValida(K))
         return;
+    // The run's private folder: what an abandoned entry staged is no document yet.
     const QString cartella = base + QLatin1Char('/') + K;
-    eliminaFileDiretti(cartella);
-    QDir().rmdir(cartella);
+    rimuoviAlbero(cartella);
     QDir().mkpath(cartella);
 }
 
@@ -356,7 +411,10 @@ void EliminaFileProtocollo(const QString &K) {
     const QString root = documenti();
     if (root.isEmpty() || !ChiaveCartellaValida(K))
         return;
-    eliminaFileDiretti(root + QLatin1Char('/') + K);
+    // The key is given again to a later entry: nothing of this one may stay.
+    const QString D = root + QLatin1Char('/') + K;
+    if (occupato(D) && !nelCestino(D))
+        rimuoviAlbero(D);
 }
 
 void EliminaFilePratica(const QString &K) {

@@ -22,22 +22,31 @@ inline const QString kCartellaDossiers = QStringLiteral("Dossiers");
 // "/" or "\" and without control characters.
 bool ChiaveCartellaValida(const QString &name);
 
+// True when <documents root>/K holds anything but empty folders (a file or a
+// link at any depth), or something that is no folder carries its name: a
+// register entry never takes over what an earlier entry of its key left.
+bool CartellaProtocolloOccupata(const QString &K);
+
 // Moves the working folder of a register entry (Stato().CartellaLavoroProtocollo)
 // into <documents root>/K. False, with both folders left as they were, when the
-// target already holds files, K is refused or any file could not be copied and
-// checked; the working folder is removed only after every file arrived intact.
+// target is taken (CartellaProtocolloOccupata), K is refused or any file could
+// not be copied and checked; empty folders left in the target go first. The
+// working folder is removed only after every file arrived intact.
 bool SalvaCartellaLavoroProtocollo(const QString &K);
 // The same for a case file (Stato().CartellaLavoroPratica into
 // <documents root>/Dossiers/K); refused when the target exists at all.
 bool SalvaCartellaLavoroPratica(const QString &K);
 
-// A fresh working folder <CartellaTemp>/K for an entry being created.
+// A fresh, empty working folder <CartellaTemp>/K for an entry being created
+// (what an abandoned entry of that key staged there goes, sub-folders too).
 void PreparaCartellaLavoro(const QString &K);
 // A fresh working folder <CartellaTemp>/Dossiers/K for a case being created.
 void PreparaCartellaLavoroPratica(const QString &K);
 
-// Deletes the files directly in the record's folder; sub-folders stay.
+// Removes the entry's whole folder <documents root>/K, sub-folders included:
+// to the desktop's trash where it can go there, else deleted.
 void EliminaFileProtocollo(const QString &K);
+// Deletes the files directly in the case's folder; sub-folders stay.
 void EliminaFilePratica(const QString &K);
 
 // The folder name for a new case's documents: the case number, or the number

@@ -1,6 +1,7 @@
 #include "DatabaseDelProgramma.h"
 #include "PannelloSuBarra.h"
 #include "StatoRegistroDiProva.h"
+#include "TestHome.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/collDestinatari.h"
@@ -248,14 +249,18 @@ private slots:
         };
         Finestra f;
         QVERIFY(f.ok);
+        TestHome casa(f.w.path()); // the trash the documents go to
         f.nuovo("Primo", "Rossi");
         f.bar->Update();
         f.nuovo("Secondo", "Rossi");
         f.bar->Update();
-        QVERIFY(QDir().mkpath(Stato().CartellaDocumenti + "/2"));
+        QVERIFY(QDir().mkpath(Stato().CartellaDocumenti + "/2/allegati"));
         QFile doc(Stato().CartellaDocumenti + "/2/lettera.txt");
         QVERIFY(doc.open(QIODevice::WriteOnly));
         doc.close();
+        QFile allegato(Stato().CartellaDocumenti + "/2/allegati/foto.jpg");
+        QVERIFY(allegato.open(QIODevice::WriteOnly));
+        allegato.close();
         f.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (2, 'x')");
         f.bar->MoveTo("1");
         QVERIFY(!f.bar->EliminaEnabled());
@@ -263,7 +268,8 @@ private slots:
         QVERIFY(f.bar->EliminaEnabled());
         f.bar->Delete();
         QCOMPARE(f.conta(), 1);
-        QVERIFY(!QFile::exists(doc.fileName()));
+        // The whole folder: the next entry to take key 2 starts empty.
+        QVERIFY(!QFileInfo::exists(Stato().CartellaDocumenti + "/2"));
         QCOMPARE(f.c.query("SELECT COUNT(*) FROM DettaglioProtocolliClienti").row(0).value(0).toInt(), 0);
         // The first is now the year's last.
         QCOMPARE(f.pannello->IDProtocolloCorrente(), 1);

@@ -70,11 +70,30 @@ struct Use {
     QString where;
 };
 
+// Literals shaped like keys that are data, not texts: column widths of the
+// default list layouts and the cadastral codes of the sample municipalities.
+const QList<std::pair<QString, QString>> kNotKeys = {
+    {QStringLiteral("core/options/OpzioniInstallazione.cpp"), QStringLiteral("1000")},
+    {QStringLiteral("core/options/OpzioniInstallazione.cpp"), QStringLiteral("1450")},
+    {QStringLiteral("core/options/OpzioniInstallazione.cpp"), QStringLiteral("2000")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("A944")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("D612")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("F205")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("F839")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("H501")},
+    {QStringLiteral("core/database/DatabaseSchema.cpp"), QStringLiteral("L219")},
+};
+
 // LeggiStringaLingua("KEY") anywhere in the program's and the libraries' code,
-// also through a library's own accessor (ns::LeggiStringaLingua).
+// also through a library's own accessor (ns::LeggiStringaLingua). Keys also
+// travel through variables, tables and helpers (a check's result, a column's
+// caption, a placeholder's name), so every other literal shaped like a key
+// counts too: four digits, two capitals and two digits, or a capital and two
+// or three digits.
 QList<Use> usedKeys() {
     static const QRegularExpression call(
         QStringLiteral(R"(\bLeggiStringaLingua\s*\(\s*(?:QStringLiteral\s*\(\s*|u)?"([^"\\]*)\")"));
+    static const QRegularExpression keyShaped(QStringLiteral(R"re("([0-9]{4}|[A-Z]{2}[0-9]{2}|[A-Z][0-9]{2,3})")re"));
     QList<Use> uses;
     for (const char *folder : {"core", "app", "controls", "platform"}) {
         QDirIterator it(kSource + u'/' + QLatin1String(folder),
@@ -86,12 +105,15 @@ QList<Use> usedKeys() {
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             const QString code = withoutComments(QString::fromUtf8(f.readAll()));
-            for (auto m = call.globalMatch(code); m.hasNext();) {
-                const auto hit = m.next();
-                const int line = int(code.left(hit.capturedStart()).count(u'\n')) + 1;
-                uses.append(
-                    {hit.captured(1), QDir(kSource).relativeFilePath(path) + u':' + QString::number(line)});
-            }
+            const QString rel = QDir(kSource).relativeFilePath(path);
+            for (const QRegularExpression *re : {&call, &keyShaped})
+                for (auto m = re->globalMatch(code); m.hasNext();) {
+                    const auto hit = m.next();
+                    if (re == &keyShaped && kNotKeys.contains({rel, hit.captured(1)}))
+                        continue;
+                    const int line = int(code.left(hit.capturedStart()).count(u'\n')) + 1;
+                    uses.append({hit.captured(1), rel + u':' + QString::number(line)});
+                }
         }
     }
     return uses;
@@ -147,6 +169,8 @@ private slots:
         const QList<Use> uses = usedKeys();
         // The error report's title is always looked up: finding it shows the scan works.
         QVERIFY(std::any_of(uses.begin(), uses.end(), [](const Use &u) { return u.key == "0024"; }));
+        // So is a key handed on as a result: the log filter's date checks.
+        QVERIFY(std::any_of(uses.begin(), uses.end(), [](const Use &u) { return u.key == "0842"; }));
         QStringList missing;
         QSet<QString> seen;
         for (const Use &u : uses) {
@@ -159,6 +183,38 @@ private slots:
         }
         if (!missing.isEmpty())
             QFAIL(qPrintable(missing.join(u'\n')));
+    }
+
+    // Several computers share the register through the server: the advice of
+    // the first-start windows names the database window's choice for it.
+    void sharingAdviceNamesTheServerChoice() {
+        for (const QString &file : kShipped) {
+            const QString choice = shippedText(file, QStringLiteral("PG13")).section(QStringLiteral(" ("), 0, 0);
+            QVERIFY2(!choice.isEmpty(), qPrintable(file));
+            QVERIFY2(shippedText(file, QStringLiteral("0004")).contains(choice), qPrintable(file));
+        }
+    }
+
+    // The templates' placeholders T001 to T055 are also bookmark names of
+    // word-processor documents: each named in every language, as one word a
+    // bookmark may carry, and no two alike.
+    void templateKeysAreDistinctNames() {
+        static const QRegularExpression bookmark(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,39}$"));
+        for (const QString &file : kShipped) {
+            QHash<QString, QString> seen;
+            QStringList wrong;
+            for (int n = 1; n <= 55; ++n) {
+                const QString key = QStringLiteral("T%1").arg(n, 3, 10, QLatin1Char('0'));
+                const QString text = shippedText(file, key);
+                if (!bookmark.match(text).hasMatch())
+                    wrong << QStringLiteral("%1: \"%2\"").arg(key, text);
+                else if (seen.contains(text))
+                    wrong << QStringLiteral("%1 repeats %2").arg(key, seen.value(text));
+                seen.insert(text, key);
+            }
+            if (!wrong.isEmpty())
+                QFAIL(qPrintable(file + QStringLiteral(": ") + wrong.join(QStringLiteral(", "))));
+        }
     }
 
     void placeholdersAgree() {

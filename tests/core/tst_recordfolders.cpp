@@ -1,3 +1,4 @@
+#include "TestHome.h"
 #include "TestWorld.h"
 #include "core/text/Language.h"
 #include "core/files/RecordFolders.h"
@@ -120,7 +121,10 @@ class TstRecordFolders : public QObject {
 private slots:
     void entryMoveIntoDocuments_data();
     void entryMoveIntoDocuments();
+    void entryMoveRefusedWhenTargetHoldsFiles_data();
     void entryMoveRefusedWhenTargetHoldsFiles();
+    void entryDeletionRemovesWholeFolder_data();
+    void entryDeletionRemovesWholeFolder();
     void entryWorkingInItsOwnFolderKeepsIt();
     void caseMove();
     void failedCopyKeepsTheSource_data();
@@ -140,41 +144,63 @@ private slots:
 
 void TstRecordFolders::entryMoveIntoDocuments_data() {
     QTest::addColumn<bool>("barraFinale");
-    QTest::addColumn<bool>("targetConSottocartelle");
+    QTest::addColumn<bool>("targetConCartelleVuote");
     QTest::newRow("new target") << false << false;
     QTest::newRow("trailing slash") << true << false;
-    QTest::newRow("target with sub-folders only") << false << true;
+    QTest::newRow("target with empty folders only") << false << true;
 }
 
 void TstRecordFolders::entryMoveIntoDocuments() {
     QFETCH(bool, barraFinale);
-    QFETCH(bool, targetConSottocartelle);
+    QFETCH(bool, targetConCartelleVuote);
     Cartelle c;
     const QString S = c.temp + "/41";
     c.riempi(S);
     const auto staged = albero(S);
     if (barraFinale)
         Stato().CartellaLavoroProtocollo = S + "/";
-    auto atteso = staged;
-    if (targetConSottocartelle) {
-        // Merged: a file of the same name is replaced, the others stay.
-        c.w.write("docs/41/allegati/foto.jpg", "older photo");
-        c.w.write("docs/41/allegati/vecchio.txt", "kept");
-        atteso["allegati/vecchio.txt"] = "kept";
+    if (targetConCartelleVuote) {
+        // Left by an earlier entry of the key: they go, nothing else was there.
+        QDir().mkpath(c.docs + "/41/vecchia/dentro");
+        QDir().mkpath(c.docs + "/41/allegati");
     }
 
+    QVERIFY(!CartellaProtocolloOccupata("41"));
     QVERIFY(SalvaCartellaLavoroProtocollo("41"));
-    QCOMPARE(albero(c.docs + "/41"), atteso);
+    QCOMPARE(albero(c.docs + "/41"), staged);
     QVERIFY(QFileInfo(c.docs + "/41/collegamento").isSymLink());
     QVERIFY(!QFileInfo::exists(S));
 }
 
+void TstRecordFolders::entryMoveRefusedWhenTargetHoldsFiles_data() {
+    QTest::addColumn<QString>("contenuto");
+    QTest::newRow("file at the top") << "file";
+    QTest::newRow("file in a sub-folder") << "deep";
+    QTest::newRow("hidden file deeper") << "hidden";
+    QTest::newRow("link in a sub-folder") << "link";
+    QTest::newRow("file in the place of the folder") << "plain";
+}
+
+// A reused key never shows or merges what an earlier entry left: the save
+// is refused and nothing moves.
 void TstRecordFolders::entryMoveRefusedWhenTargetHoldsFiles() {
+    QFETCH(QString, contenuto);
     Cartelle c;
     const QString S = c.temp + "/41";
     c.riempi(S);
-    c.w.write("docs/41/esistente.txt", "already there");
+    if (contenuto == "file")
+        c.w.write("docs/41/esistente.txt", "already there");
+    else if (contenuto == "deep")
+        c.w.write("docs/41/allegati/vecchio.txt", "an earlier entry's");
+    else if (contenuto == "hidden")
+        c.w.write("docs/41/a/b/.nascosto", "h");
+    else if (contenuto == "link") {
+        QVERIFY(QDir().mkpath(c.docs + "/41/a"));
+        QVERIFY(QFile::link(c.w.path(), c.docs + "/41/a/link"));
+    } else
+        c.w.write("docs/41", "a file");
     const auto prima = albero(c.w.path());
+    QVERIFY(CartellaProtocolloOccupata("41"));
     QVERIFY(!SalvaCartellaLavoroProtocollo("41"));
     QCOMPARE(albero(c.w.path()), prima);
 }
@@ -301,19 +327,71 @@ void TstRecordFolders::prepareAndClearFolders() {
     PreparaCartellaLavoroPratica("9"); // Dossiers did not exist for it yet: fine too
     QVERIFY(QFileInfo(c.temp + "/Dossiers/9").isDir());
 
-    // Deleting a record deletes the files at the top of its folder only.
-    for (const QString &base : {QString("docs/41"), QString("docs/Dossiers/12")}) {
-        c.w.write(base + "/a.pdf", "a");
-        c.w.write(base + "/.nascosto", "h");
-        c.w.write(base + "/sotto/b.pdf", "b");
-        QFile::link(c.w.file(base + "/sotto"), c.w.file(base + "/link-a-sotto"));
-    }
-    EliminaFileProtocollo("41");
+    // What an abandoned entry staged in sub-folders goes too.
+    c.w.write("tmp-run/41/sotto/vecchio.pdf", "old");
+    QFile::link(c.w.file("fuori"), c.temp + "/41/link-fuori");
+    c.w.write("fuori/x.txt", "outside");
+    PreparaCartellaLavoro("41");
+    QVERIFY(QFileInfo(c.temp + "/41").isDir());
+    QVERIFY(QDir(c.temp + "/41").isEmpty());
+    QCOMPARE(leggi(c.w.file("fuori/x.txt")), QByteArray("outside"));
+
+    // Deleting a case deletes the files at the top of its folder only.
+    const QString base = "docs/Dossiers/12";
+    c.w.write(base + "/a.pdf", "a");
+    c.w.write(base + "/.nascosto", "h");
+    c.w.write(base + "/sotto/b.pdf", "b");
+    QFile::link(c.w.file(base + "/sotto"), c.w.file(base + "/link-a-sotto"));
     EliminaFilePratica("12");
-    for (const QString &base : {QString("docs/41"), QString("docs/Dossiers/12")}) {
-        QMap<QString, QByteArray> resta{{"sotto/", {}}, {"sotto/b.pdf", "b"}};
-        QCOMPARE(albero(c.w.file(base)), resta);
+    QMap<QString, QByteArray> resta{{"sotto/", {}}, {"sotto/b.pdf", "b"}};
+    QCOMPARE(albero(c.w.file(base)), resta);
+}
+
+void TstRecordFolders::entryDeletionRemovesWholeFolder_data() {
+    QTest::addColumn<bool>("cestino");
+    QTest::newRow("to the trash") << true;
+    QTest::newRow("no trash: deleted") << false;
+}
+
+// A deleted entry's key is given again: its whole folder goes, so the next
+// entry of the key starts with its own documents only.
+void TstRecordFolders::entryDeletionRemovesWholeFolder() {
+    QFETCH(bool, cestino);
+    Cartelle c;
+    TestHome casa(c.w.path());
+    if (!cestino) {
+        c.w.write("dati-occupati", "a file where the data folder should be");
+        qputenv("XDG_DATA_HOME", c.w.file("dati-occupati/share").toUtf8());
     }
+    const QString base = "docs/41";
+    c.w.write(base + "/a.pdf", "a");
+    c.w.write(base + "/.nascosto", "h");
+    c.w.write(base + "/sotto/b.pdf", "b");
+    c.w.write(base + "/sotto/piu/c.pdf", "c");
+    c.w.write("fuori/x.txt", "outside");
+    QFile::link(c.w.file("fuori"), c.w.file(base + "/sotto/link-fuori"));
+    const auto vecchia = albero(c.w.file(base));
+    c.w.write("docs/410/altro.pdf", "another entry");
+
+    EliminaFileProtocollo("41");
+    QVERIFY(!QFileInfo::exists(c.docs + "/41"));
+    QCOMPARE(leggi(c.w.file("fuori/x.txt")), QByteArray("outside"));
+    QCOMPARE(leggi(c.w.file("docs/410/altro.pdf")), QByteArray("another entry"));
+    const QString cestinato = casa.path() + "/.local/share/Trash/files/41";
+    if (cestino) {
+        QCOMPARE(albero(cestinato), vecchia);
+        QVERIFY(QFileInfo::exists(casa.path() + "/.local/share/Trash/info/41.trashinfo"));
+    } else {
+        QVERIFY(!QFileInfo::exists(cestinato));
+        QCOMPARE(QDir(QDir::currentPath()).entryList({"files", "info"}), QStringList());
+    }
+
+    // The next entry of the key gets its staged documents and nothing else.
+    const QString S = c.temp + "/41";
+    c.riempi(S);
+    const auto staged = albero(S);
+    QVERIFY(SalvaCartellaLavoroProtocollo("41"));
+    QCOMPARE(albero(c.docs + "/41"), staged);
 }
 
 void TstRecordFolders::caseFolderNamesAlreadyTaken() {

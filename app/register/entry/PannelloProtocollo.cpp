@@ -987,13 +987,12 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             return;
         }
     }
-    // The documents move after the commit; a folder already holding files is
-    // refused now, before anything is written.
+    // The documents move after the commit; a folder already holding files, in
+    // sub-folders too, is refused now, before anything is written.
     const QString chiave = testoCasella(20).trimmed();
     if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty()) {
         const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
-        if (!ChiaveCartellaValida(chiave) ||
-            (destinazione.exists() && !destinazione.entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty())) {
+        if (!ChiaveCartellaValida(chiave) || CartellaProtocolloOccupata(chiave)) {
             QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1405")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1406"));
             t.replace(QStringLiteral("[C]"), destinazione.path());

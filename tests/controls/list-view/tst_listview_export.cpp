@@ -3,6 +3,7 @@
 
 #include "ListViewWorld.h"
 
+#include "controls/list-view/SorvaneFoglio.h"
 #include "platform/shell/Shell.h"
 
 #include <QProcess>
@@ -35,6 +36,7 @@ struct Book {
     QMap<int, QString> numFmts;        // custom formats
     QList<bool> boldFonts;
     QString sheetName;
+    QStringList sheetNames;
 
     QString text(const QString &ref) const {
         const Cell c = cells.value(ref);
@@ -47,9 +49,9 @@ struct Book {
     }
 };
 
-Book readBook(const QString &path) {
+Book readBook(const QString &path, int sheetNumber = 1) {
     Book b;
-    QXmlStreamReader sheet(unzipped(path, "xl/worksheets/sheet1.xml"));
+    QXmlStreamReader sheet(unzipped(path, QString("xl/worksheets/sheet%1.xml").arg(sheetNumber)));
     QString ref;
     while (!sheet.atEnd()) {
         sheet.readNext();
@@ -100,8 +102,9 @@ Book readBook(const QString &path) {
     while (!wb.atEnd()) {
         wb.readNext();
         if (wb.isStartElement() && wb.name() == u"sheet")
-            b.sheetName = wb.attributes().value("name").toString();
+            b.sheetNames << wb.attributes().value("name").toString();
     }
+    b.sheetName = b.sheetNames.value(0);
     return b;
 }
 
@@ -117,6 +120,7 @@ private slots:
     void exportedWorkbookReadBack();
     void selectedRowsOnly();
     void openerFailureIsReported();
+    void rowsBeyondASheetGoOnInFurtherSheets();
 };
 
 void TstListViewExport::exportedWorkbookReadBack() {
@@ -211,6 +215,48 @@ void TstListViewExport::openerFailureIsReported() {
     QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 cmdEsportaInExcel \rErr = "));
     QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
     QCOMPARE(boxes.shown()[0].title, QString("T01"));
+}
+
+// A sheet holds a limited number of rows: the rest goes on in further
+// sheets, each under its own header, and the progress reaches the end.
+void TstListViewExport::rowsBeyondASheetGoOnInFurtherSheets() {
+    ListViewWorld w;
+    w.useTempFolder();
+    QVERIFY(w.fill(2500));
+    auto c = w.list("sorvaneExportSheets", 400, false);
+    c->PopulateList();
+    QList<int> rows;
+    for (int r = 0; r < c->righe()->rowCount(); ++r)
+        rows << r;
+    QCOMPARE(rows.size(), 2500);
+    QList<QPair<qint64, qint64>> told;
+    QString error;
+    const QString file = w.path("tmp/fogli.xlsx");
+    QVERIFY2(vlt::sorvane::ScriviFoglio(file, *c->righe(), rows, &error,
+                                        [&](qint64 done, qint64 total) { told << qMakePair(done, total); }, 1000),
+             qPrintable(error));
+
+    const Book first = readBook(file, 1);
+    QCOMPARE(first.sheetNames, QStringList({"Foglio1", "Foglio2", "Foglio3"}));
+    struct Expected {
+        int sheet;
+        QString lastRef, lastText, pastEnd;
+    };
+    for (const Expected &e : {Expected{1, "A1001", "Voce 1000", "A1002"}, Expected{2, "A1001", "Voce 2000", "A1002"},
+                              Expected{3, "A501", "Voce 2500", "A502"}}) {
+        const Book b = readBook(file, e.sheet);
+        QCOMPARE(b.text("A1"), QString("Oggetto"));
+        QVERIFY(b.bold("A1"));
+        QCOMPARE(b.text("A2"), QString("Voce %1").arg((e.sheet - 1) * 1000 + 1));
+        QCOMPARE(b.text(e.lastRef), e.lastText);
+        QVERIFY(!b.cells.contains(e.pastEnd));
+        QCOMPARE(b.format("D2"), QString("@"));
+        QVERIFY(b.widths.value(1) >= QString("Voce 2500").size());
+    }
+    QVERIFY(told.size() >= 2);
+    QCOMPARE(told.last(), qMakePair(qint64(2500), qint64(2500)));
+    for (int i = 1; i < told.size(); ++i)
+        QVERIFY(told[i].first >= told[i - 1].first);
 }
 
 QTEST_MAIN(TstListViewExport)
