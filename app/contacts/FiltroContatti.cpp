@@ -45,7 +45,8 @@ void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizi
 
 SelectContatti componi(const QString &colonne, const Condizioni &c) {
     SelectContatti s;
-    s.sql = QStringLiteral("SELECT %1 FROM Contatti INNER JOIN Country ON Country.IDCountry = Contatti.IDCountry")
+    // A contact saved without a nation is listed all the same.
+    s.sql = QStringLiteral("SELECT %1 FROM Contatti LEFT JOIN Country ON Country.IDCountry = Contatti.IDCountry")
                 .arg(colonne);
     if (!c.parti.isEmpty())
         s.sql += QStringLiteral(" WHERE ") + c.parti.join(QStringLiteral(" AND "));

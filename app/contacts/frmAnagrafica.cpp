@@ -4,6 +4,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/InvioComeTab.h"
 #include "app/common/SezioneFiltroContatto.h"
+#include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
@@ -33,7 +34,6 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/settings/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -508,11 +508,7 @@ void frmAnagrafica::collegaBarra() {
         m_avvisoDuplicatoMostrato = false;
         miravexComuni->InsertInTextbox(QString());
         chkFormattazioneCampi->show();
-        bool ok = false;
-        const int paese = settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("LastCountry"))
-                              .toInt(&ok);
-        if (ok && paese >= 0 && paese < cmbNazione->count())
-            cmbNazione->setCurrentIndex(paese);
+        ProponiNazioneRicordata(cmbNazione);
         AggiornaLayoutPerNazione();
         TickGruppi({});
         m_gruppiMemorizzati.clear();
@@ -1025,8 +1021,7 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
         }
     }
     if (!*cancel)
-        settings::SaveSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("LastCountry"),
-                              QString::number(cmbNazione->currentIndex()));
+        RicordaNazione(cmbNazione);
 }
 
 // ---- nation, legal status, town

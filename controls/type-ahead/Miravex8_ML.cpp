@@ -289,6 +289,25 @@ void Miravex8_ML::txtCasellaIns_KeyPress(int keyCode) {
     }
 }
 
+// Backspace over selected text removes the selection, as in any text box.
+// What is left becomes the typed text and is not completed again; the list
+// keeps the rows that begin with it, and nothing stays chosen.
+void Miravex8_ML::removeSelection() {
+    const int from = txtCasellaIns->selectionStart();
+    QString rest = txtCasellaIns->text();
+    rest.remove(from, int(txtCasellaIns->selectedText().size()));
+    m_chiave.clear();
+    for (int i = lstvElenco->topLevelItemCount() - 1; i >= 0; --i)
+        if (rest.size() < qMax(m_minLetters, 1) ||
+            !lstvElenco->topLevelItem(i)->text(0).startsWith(rest, Qt::CaseInsensitive))
+            delete lstvElenco->takeTopLevelItem(i);
+    if (lstvElenco->topLevelItemCount() == 0)
+        setOpen(false);
+    txtCasellaIns->setText(rest);
+    txtTestoDigitato->setText(rest);
+    txtCasellaIns->setCursorPosition(from);
+}
+
 void Miravex8_ML::txtCasellaIns_GotFocus() {
     Timer1->stop();
     paintBoxes(m_activeColour);
@@ -450,6 +469,10 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
                 return false;
             if (code == 8 && txtCasellaIns->text().isEmpty())
                 return false;
+            if (code == 8 && txtCasellaIns->hasSelectedText()) {
+                removeSelection();
+                return true;
+            }
             txtCasellaIns_KeyPress(code);
             return true;
         }

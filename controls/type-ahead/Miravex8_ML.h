@@ -88,6 +88,7 @@ protected:
 private:
     void txtCasellaIns_GotFocus();
     void txtCasellaIns_KeyPress(int keyCode);
+    void removeSelection();
     bool txtCasellaIns_Validate(); // false: the focus goes back to the box
     void txtCasellaIns_LostFocus();
     void lstvElenco_GotFocus();

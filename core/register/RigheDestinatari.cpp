@@ -8,6 +8,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -161,6 +162,35 @@ bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestin
 }
 
 namespace {
+const QString kRigaSparita = QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
+
+// Where a stored row of the entry is: by its contact, or, for a row typed
+// without one, by all it holds (of identical rows the first, as they are one
+// row to the user). A missing contact key may be stored as Null or as ''.
+vlt::db::SqlCondition rigaMemorizzata(vlt::db::Connection &conn, int IDProtocollo, const clsDestinatari &r) {
+    vlt::db::SqlCondition c;
+    if (!r.IDContatto.isEmpty()) {
+        c.sql = QStringLiteral("IDProtocollo = ? AND IDContatto = ?");
+        c.values = {IDProtocollo, r.IDContatto};
+        return c;
+    }
+    const std::pair<const char *, const QString *> campi[] = {
+        {"MittenteDestinatario", &r.MittenteDestinatario}, {"Indirizzo", &r.Indirizzo}, {"Comune", &r.Comune},
+        {"CAP", &r.Cap}, {"Provincia", &r.Provincia}, {"Frazione", &r.Frazione}, {"Nazione", &r.Nazione},
+        {"Email", &r.Email}, {"PEC", &r.PEC}, {"Fax", &r.Fax}};
+    QStringList uguali{QStringLiteral("IDProtocollo = ?"), QStringLiteral("(IDContatto IS NULL OR IDContatto = '')")};
+    c.values << IDProtocollo;
+    for (const auto &[colonna, valore] : campi) {
+        uguali << QStringLiteral("COALESCE(%1, '') = COALESCE(?, '')").arg(QLatin1String(colonna));
+        c.values << *valore;
+    }
+    const QString riga =
+        conn.dialect() == vlt::db::Dialect::PostgreSQL ? QStringLiteral("ctid") : QStringLiteral("rowid");
+    c.sql = QStringLiteral("%1 = (SELECT %1 FROM DettaglioProtocolliClienti WHERE %2 LIMIT 1)")
+                .arg(riga, uguali.join(QStringLiteral(" AND ")));
+    return c;
+}
+
 // Runs one change of a stored row and its log row in one write transaction;
 // modifica gives the reason of its failure.
 bool scriviConLog(vlt::db::Connection &conn, const QString &routine, const ProtocolloDestinatari &p,
@@ -187,18 +217,22 @@ bool scriviConLog(vlt::db::Connection &conn, const QString &routine, const Proto
 } // namespace
 
 bool EliminaDestinatarioMemorizzato(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
-                                    const QString &IDContatto, const QString &nome) {
+                                    const clsDestinatari &riga) {
     return scriviConLog(
         conn, QStringLiteral("EliminaDestinatario "), p,
         [&](QString *motivo) {
-            if (conn.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE IDProtocollo = ? AND "
-                                         "IDContatto = ?"),
-                          {p.IDProtocollo, IDContatto}))
+            const vlt::db::SqlCondition dove = rigaMemorizzata(conn, p.IDProtocollo, riga);
+            if (!conn.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE ") + dove.sql, dove.values)) {
+                *motivo = conn.lastError();
+                return false;
+            }
+            // Nothing deleted is no deletion to log.
+            if (conn.rowsAffected() > 0)
                 return true;
-            *motivo = conn.lastError();
+            *motivo = kRigaSparita;
             return false;
         },
-        LeggiStringaLingua(QStringLiteral("1081")) + QLatin1Char(' ') + nome);
+        LeggiStringaLingua(QStringLiteral("1081")) + QLatin1Char(' ') + riga.MittenteDestinatario);
 }
 
 bool ModificaDestinatarioMemorizzato(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
@@ -206,19 +240,22 @@ bool ModificaDestinatarioMemorizzato(vlt::db::Connection &conn, const Protocollo
     return scriviConLog(
         conn, QStringLiteral("ModificaDestinatario "), p,
         [&](QString *motivo) {
+            const vlt::db::SqlCondition dove = rigaMemorizzata(conn, p.IDProtocollo, vecchio);
             if (!conn.exec(QStringLiteral("UPDATE DettaglioProtocolliClienti SET IDContatto = ?, "
                                           "MittenteDestinatario = ?, Indirizzo = ?, Comune = ?, CAP = ?, "
                                           "Provincia = ?, Frazione = ?, Nazione = ?, Email = ?, PEC = ?, Fax = ? "
-                                          "WHERE IDProtocollo = ? AND IDContatto = ?"),
-                           {chiave(nuovo.IDContatto), nuovo.MittenteDestinatario, nuovo.Indirizzo, nuovo.Comune,
-                            nuovo.Cap, nuovo.Provincia, nuovo.Frazione, nuovo.Nazione, nuovo.Email, nuovo.PEC,
-                            nuovo.Fax, p.IDProtocollo, vecchio.IDContatto})) {
+                                          "WHERE ") +
+                               dove.sql,
+                           QVariantList{chiave(nuovo.IDContatto), nuovo.MittenteDestinatario, nuovo.Indirizzo,
+                                        nuovo.Comune, nuovo.Cap, nuovo.Provincia, nuovo.Frazione, nuovo.Nazione,
+                                        nuovo.Email, nuovo.PEC, nuovo.Fax} +
+                               dove.values)) {
                 *motivo = conn.lastError();
                 return false;
             }
             if (conn.rowsAffected() > 0)
                 return true;
-            *motivo = QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
+            *motivo = kRigaSparita;
             return false;
         },
         Stato().LogOperazioniAttivo ? TestoModificaDestinatario(vecchio, nuovo) : QString());
@@ -383,7 +420,7 @@ ElencoDestinatari::Esito ElencoDestinatari::EliminaDestinatario(int riga) {
         break;
     }
     case TipoRigaDestinatario::Memorizzata:
-        if (!EliminaDestinatarioMemorizzato(m_conn, m_protocollo, r.dati.IDContatto, r.dati.MittenteDestinatario))
+        if (!EliminaDestinatarioMemorizzato(m_conn, m_protocollo, r.dati))
             return Esito::Fallito;
         break;
     }

@@ -53,12 +53,14 @@ bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestin
                                const collDestinatari &inSospeso, bool aggiornamento, QString *errore = nullptr);
 
 // A stored row removed, with its log row, in one write transaction. False
-// (reported) leaves both as they were.
+// (reported) leaves both as they were, also when the row is gone. A row
+// without a contact is found by its values.
 bool EliminaDestinatarioMemorizzato(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
-                                    const QString &IDContatto, const QString &nome);
+                                    const clsDestinatari &riga);
 
 // A stored row rewritten with the typed values, with its log row, in one write
-// transaction. False (reported) when it fails or the row is gone.
+// transaction. False (reported) when it fails or the row is gone. A row
+// without a contact is found by its values.
 bool ModificaDestinatarioMemorizzato(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                      const clsDestinatari &vecchio, const clsDestinatari &nuovo);
 

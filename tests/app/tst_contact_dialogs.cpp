@@ -188,8 +188,7 @@ void TstContactDialogs::nuovoConsegna() {
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QCOMPARE(f.IDContattoSalvato(), QString("C0000003"));
     QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000003' AND IDCountry = 1"), 1);
-    QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"),
-             QString::number(f.cmbNazione->findText("ITALY")));
+    QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"), QString("1")); // ITALY's key
     verificaConsegna(dest, consegnato, indirizzo, "C0000003", "Verdi Luca", "Via Roma 2");
     if (consegnato && !dest.ricevuti.isEmpty())
         QCOMPARE(dest.ricevuti.at(0).Fax, QString()); // never handed over by this dialog
@@ -229,9 +228,10 @@ void TstContactDialogs::nuovoControlliENazione() {
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QVERIFY(r.c.scalar("SELECT IDCountry FROM Contatti WHERE IDContatto = 'C0000003'").isNull());
     QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000003' AND IDStatoGiuridico = 3"), 1);
+    QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"), QString());
 
-    // A remembered nation opens in its layout.
-    vlt::settings::SaveSetting(kTitoloProgramma, "Settings", "LastCountry", "0");
+    // A remembered nation (its key) opens in its layout.
+    vlt::settings::SaveSetting(kTitoloProgramma, "Settings", "LastCountry", "1");
     frmNuovoContatto g(r.c, &dest);
     QCOMPARE(g.cmbNazione->currentText(), QString("ITALY"));
     QVERIFY(!g.txtFrazione->isHidden());

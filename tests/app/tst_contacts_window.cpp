@@ -2,11 +2,13 @@
 // the card's save checks, group ticks kept or dropped with the edit, the
 // referents tab, and the printed contact list.
 
+#include "RiceventeContatto.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "app/contacts/FiltroContatti.h"
 #include "app/contacts/ReportContatti.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/Main.h"
 #include "app/print/StampantePredefinita.h"
@@ -84,6 +86,8 @@ private slots:
     void requiredFields_data();
     void requiredFields();
     void newContactStoredAndListed();
+    void rememberedNationShared_data();
+    void rememberedNationShared();
     void groupTicksFollowTheEdit_data();
     void groupTicksFollowTheEdit();
     void referentsTab();
@@ -123,7 +127,7 @@ void TstContactsWindow::init() {
     QVERIFY(m_conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
                         "(3, 'L''Aquila')"));
     QVERIFY(m_conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000003'), "
-                        "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002')"));
+                        "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002'), (2, 'C0000005')"));
 }
 
 void TstContactsWindow::cleanup() { m_conn.close(); }
@@ -133,7 +137,8 @@ void TstContactsWindow::listFilters_data() {
     QTest::addColumn<QString>("gruppo");
     QTest::addColumn<QString>("lettera");
     QTest::addColumn<QString>("attesi");
-    QTest::newRow("no filter: every contact with a nation") << "" << "" << "" << "1 2 3 4 6";
+    QTest::newRow("no filter: every contact, with a nation or not") << "" << "" << "" << "1 2 3 4 5 6";
+    QTest::newRow("text: a contact without a nation") << "senza" << "" << "" << "5";
     QTest::newRow("name, any case") << "rossi mario" << "" << "" << "1";
     QTest::newRow("apostrophe") << "d'angelo" << "" << "" << "2";
     QTest::newRow("percent is literal") << "100%" << "" << "" << "3";
@@ -143,9 +148,11 @@ void TstContactsWindow::listFilters_data() {
     QTest::newRow("referent's name, listed once") << "smith john" << "" << "" << "4";
     QTest::newRow("group") << "" << "Fornitori" << "" << "3 4";
     QTest::newRow("group with a quote") << "" << "L'Aquila" << "" << "2";
+    QTest::newRow("group with a contact without a nation") << "" << "Clienti" << "" << "3 5";
     QTest::newRow("text and group") << "acme" << "Fornitori" << "" << "3";
     QTest::newRow("letter: surname only") << "" << "" << "A" << "3 6";
     QTest::newRow("letter and group") << "" << "Clienti" << "A" << "3";
+    QTest::newRow("letter: a contact without a nation") << "" << "" << "S" << "5";
 }
 
 void TstContactsWindow::listFilters() {
@@ -163,6 +170,7 @@ void TstContactsWindow::reportRows_data() {
     QTest::newRow("tax code is not searched") << "RSSMRA" << "";
     QTest::newRow("referents are not searched") << "smith" << "";
     QTest::newRow("percent is literal") << "100%" << "3";
+    QTest::newRow("a contact without a nation") << "senza" << "5";
 }
 
 void TstContactsWindow::reportRows() {
@@ -208,7 +216,7 @@ void TstContactsWindow::letterExcludesTextAndGroup() {
     f->cmdLettera_Click('R');
     f->cmdLettera_Click('R'); // the chosen letter again: no letter
     QVERIFY(f->LetteraScelta().isEmpty());
-    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
 
     f->cmdLettera_Click('N');
     script.answer(dialogs::No);
@@ -217,7 +225,7 @@ void TstContactsWindow::letterExcludesTextAndGroup() {
     script.answer(dialogs::Yes);
     f->cmdResettaFiltro_Click();
     QVERIFY(f->LetteraScelta().isEmpty());
-    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
 }
 
 void TstContactsWindow::requiredFields_data() {
@@ -260,15 +268,50 @@ void TstContactsWindow::newContactStoredAndListed() {
     QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento, qPrintable(script.texts().join('|')));
     QCOMPARE(m_conn.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = 'C0000007'").toString(),
              QStringLiteral("Globex"));
-    QCOMPARE(settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"),
-             QString::number(f->cmbNazione->findText("GERMANY")));
     QVERIFY(f->SorvaneClienti->isVisible());
-    QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 7);
 
     // The next new contact starts on the remembered nation.
     f->BarraNavigazioneAnagrafica->Addnew();
     QCOMPARE(f->cmbNazione->currentText(), QStringLiteral("GERMANY"));
     f->BarraNavigazioneAnagrafica->Annulla();
+}
+
+// The card lists the nations by name and the quick dialog by key: the nation
+// saved in one is the one the other proposes.
+void TstContactsWindow::rememberedNationShared_data() {
+    QTest::addColumn<bool>("schedaPrima");
+    QTest::addColumn<QString>("nazione");
+    QTest::newRow("card, then quick dialog") << true << "ITALY";
+    QTest::newRow("card, then quick dialog, first by name") << true << "AUSTRIA";
+    QTest::newRow("quick dialog, then card") << false << "ITALY";
+}
+
+void TstContactsWindow::rememberedNationShared() {
+    QFETCH(bool, schedaPrima);
+    QFETCH(QString, nazione);
+    dialogs::Script script;
+    RiceventeContatto dest(QStringLiteral("Protocollo"));
+    auto f = finestra();
+    if (schedaPrima) {
+        f->BarraNavigazioneAnagrafica->Addnew();
+        riempi(*f, QStringLiteral("Società"), QStringLiteral("Globex"), nazione);
+        f->BarraNavigazioneAnagrafica->Update();
+        QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento, qPrintable(script.texts().join('|')));
+        frmNuovoContatto nuovo(m_conn, &dest);
+        QCOMPARE(nuovo.cmbNazione->currentText(), nazione);
+    } else {
+        frmNuovoContatto nuovo(m_conn, &dest);
+        nuovo.cmbStatoGiuridico->setCurrentIndex(nuovo.cmbStatoGiuridico->findText(QStringLiteral("Società")));
+        nuovo.cmbNazione->setCurrentIndex(nuovo.cmbNazione->findText(nazione));
+        nuovo.txtCognome->setText(QStringLiteral("Globex"));
+        nuovo.cmdSalva_Click();
+        QCOMPARE(nuovo.result(), int(QDialog::Accepted));
+        f->BarraNavigazioneAnagrafica->Addnew();
+        QCOMPARE(f->cmbNazione->currentText(), nazione);
+        f->BarraNavigazioneAnagrafica->Annulla();
+    }
+    QCOMPARE(script.shown().size(), 0);
 }
 
 void TstContactsWindow::groupTicksFollowTheEdit_data() {
@@ -374,7 +417,7 @@ void TstContactsWindow::deleteRefusedWhileUsed() {
     f->BarraNavigazioneAnagrafica->Delete();
     QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000001'").toInt(), 1);
     QCOMPARE(f->Testo(0), QStringLiteral("C0000001"));
-    QCOMPARE(f->SorvaneClienti->RecordCount(), 5);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
 }
 
 void TstContactsWindow::similarContactGivenUp() {

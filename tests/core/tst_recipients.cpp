@@ -91,6 +91,8 @@ private slots:
     void salvataggioInsieme();
     void letturaContatti();
     void consegnaPrincipale();
+    void righeSenzaContatto_data();
+    void righeSenzaContatto();
 };
 
 void TstRecipients::tipiRighe_data() {
@@ -337,6 +339,58 @@ void TstRecipients::consegnaPrincipale() {
     QCOMPARE(inSospeso.Count(), 1);
     QCOMPARE(tipi(e.righe()), QString("MP 5 2"));
     QVERIFY(!e.ConsegnaContattoPrincipale());
+}
+
+void TstRecipients::righeSenzaContatto_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("sparita"); // removed by another computer first
+    QTest::addColumn<QString>("memorizzate");
+    QTest::addColumn<int>("logRows");
+    QTest::newRow("a contact chosen") << "change" << false << "-/Forlì C0000002/Cesena C0000003/Rimini C0000005/Dublino"
+                                      << 1;
+    QTest::newRow("removed") << "remove" << false << "-/Forlì C0000002/Cesena C0000003/Rimini" << 1;
+    QTest::newRow("changed when gone") << "change" << true << "-/Forlì C0000002/Cesena C0000003/Rimini" << 0;
+    QTest::newRow("removed when gone") << "remove" << true << "-/Forlì C0000002/Cesena C0000003/Rimini" << 0;
+}
+
+// Stored rows typed without a contact, alike but for the town: the one the
+// user picked is the one changed or removed, and only a real change is logged.
+void TstRecipients::righeSenzaContatto() {
+    QFETCH(QString, op);
+    QFETCH(bool, sparita);
+    Archivio a;
+    QVERIFY(a.ok);
+    QVERIFY(a.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) VALUES "
+                     "(1, 'Ufficio Tributi', 'Forlì'), (1, 'Ufficio Tributi', 'Cesena')"));
+    vlt::dialogs::Script script;
+    collDestinatari inSospeso;
+    ElencoDestinatari e(a.c, protocollo(1), principale(), inSospeso);
+    e.Carica();
+    int riga = -1;
+    for (int i = 0; i < e.righe().size(); ++i)
+        if (e.righe().at(i).tipo == TipoRigaDestinatario::Memorizzata && e.righe().at(i).dati.IDContatto.isEmpty() &&
+            e.righe().at(i).dati.Comune == "Cesena")
+            riga = i;
+    QVERIFY(riga >= 0);
+    if (sparita)
+        QVERIFY(a.c.exec("DELETE FROM DettaglioProtocolliClienti WHERE IDContatto IS NULL AND Comune = 'Cesena'"));
+    const int logPrima = a.log().size();
+
+    const ElencoDestinatari::Esito esito =
+        op == "change" ? e.ModificaDestinatario(riga, a.contatto("C0000005")) : e.EliminaDestinatario(riga);
+
+    QCOMPARE(esito, sparita ? ElencoDestinatari::Esito::Fallito : ElencoDestinatari::Esito::Fatto);
+    QCOMPARE(script.shown().size(), sparita ? 1 : 0);
+    QStringList righe;
+    vlt::db::Recordset rs = a.c.query("SELECT COALESCE(IDContatto, '-') || '/' || Comune FROM "
+                                      "DettaglioProtocolliClienti WHERE IDProtocollo = 1");
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        righe << rs.value(0).toString();
+    righe.sort();
+    QTEST(righe.join(' '), "memorizzate");
+    QTEST(int(a.log().size() - logPrima), "logRows");
+    if (!sparita && op == "remove")
+        QVERIFY(a.log().last().endsWith(LeggiStringaLingua("1081") + " Ufficio Tributi"));
 }
 
 QTEST_GUILESS_MAIN(TstRecipients)

@@ -2,6 +2,7 @@
 
 #include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
+#include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/main-window/AspettoFinestre.h"
 #include "controls/type-ahead/Miravex8_ML.h"
@@ -9,7 +10,6 @@
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
-const QString kLastCountry = QStringLiteral("LastCountry");
-
 QLabel *didascalia(QWidget *parent) { return new QLabel(parent); }
 } // namespace
 
@@ -161,10 +158,7 @@ void frmNuovoContatto::Form_Load() {
                               QStringLiteral("Paese"));
     miravexComuni->CambiaLingua(CartellaProgramma());
     CaricaNazioniEStatiGiuridici();
-    bool numero = false;
-    const int ultima = vlt::settings::GetSetting(kTitoloProgramma, kSettings, kLastCountry).trimmed().toInt(&numero);
-    if (numero && ultima >= 0 && ultima < cmbNazione->count())
-        cmbNazione->setCurrentIndex(ultima);
+    ProponiNazioneRicordata(cmbNazione);
     if (cmbStatoGiuridico->count() > 2)
         cmbStatoGiuridico->setCurrentIndex(2);
     cmbStatoGiuridico_Click();
@@ -357,7 +351,7 @@ void frmNuovoContatto::cmdSalva_Click() {
     if (id.isEmpty())
         return;
     m_salvato = id;
-    vlt::settings::SaveSetting(kTitoloProgramma, kSettings, kLastCountry, QString::number(cmbNazione->currentIndex()));
+    RicordaNazione(cmbNazione);
     ContattoConsegnato c;
     c.IDContatto = id;
     c.Nome = NomeContattoNuovo(d.RagioneSociale, d.Nome);

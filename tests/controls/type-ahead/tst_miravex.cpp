@@ -154,8 +154,9 @@ private slots:
         QCOMPARE(script.shown().size(), 0);
     }
 
-    // Backspace drops the last typed letter, not the completion; below the
-    // threshold the list empties. Paste puts nothing into the box.
+    // Backspace first removes the selected completion, then drops the last
+    // letter; below the threshold the list empties. Paste puts nothing into
+    // the box.
     void backspaceAndPaste() {
         vlt::dialogs::Script script;
         Host h(m_conn);
@@ -163,7 +164,9 @@ private slots:
         type(h.edit(), "ro");
         QCOMPARE(h.edit()->text(), QStringLiteral("Roma Servizi"));
         QTest::keyClick(h.edit(), Qt::Key_Backspace);
-        QCOMPARE(h.edit()->text(), QStringLiteral("r"));
+        QCOMPARE(h.edit()->text(), QStringLiteral("Ro"));
+        QTest::keyClick(h.edit(), Qt::Key_Backspace);
+        QCOMPARE(h.edit()->text(), QStringLiteral("R"));
         QCOMPARE(h.window.findChild<QTreeWidget *>()->topLevelItemCount(), 0);
         QCOMPARE(h.box->ChiaveSelezionata(), QString());
         QTest::keyClick(h.edit(), Qt::Key_Backspace);
@@ -173,6 +176,43 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("Milano"));
         QTest::keyClick(h.edit(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(h.edit()->text(), QString());
+    }
+
+    // Backspace over a selection removes just the selection, as in any text
+    // box; what is left is not completed again and nothing stays chosen.
+    void backspaceOverSelection_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("start"); // -1: the completion stays selected
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the completion") << "ro" << -1 << 0 << "Ro" << 2;
+        QTest::newRow("the whole text") << "ro" << 0 << 12 << "" << 0;
+        QTest::newRow("a part typed") << "rov" << 0 << 2 << "vigo Acque" << 0;
+        QTest::newRow("the last letter only") << "ca" << 9 << 1 << "CaffèXNer" << 1;
+    }
+    void backspaceOverSelection() {
+        QFETCH(QString, typed);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, left);
+        QFETCH(int, rows);
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.edit()->setFocus();
+        type(h.edit(), typed);
+        QVERIFY(h.edit()->hasSelectedText());
+        const int caret = start < 0 ? h.edit()->selectionStart() : start;
+        if (start >= 0)
+            h.edit()->setSelection(start, length);
+        QTest::keyClick(h.edit(), Qt::Key_Backspace);
+        QCOMPARE(h.edit()->text(), left);
+        QVERIFY(!h.edit()->hasSelectedText());
+        QCOMPARE(h.edit()->cursorPosition(), caret);
+        QCOMPARE(h.window.findChild<QTreeWidget *>()->topLevelItemCount(), rows);
+        QCOMPARE(h.box->ElencoAperto(), rows > 0);
+        QCOMPARE(h.box->ChiaveSelezionata(), QString());
+        QCOMPARE(script.shown().size(), 0); // a deletion asks nothing
     }
 
     // Down arrow enters the list; Enter chooses the highlighted row and the
