@@ -4,6 +4,7 @@
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
+#include "app/common/BarraUscita.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -39,24 +40,6 @@ namespace {
 
 constexpr int kInserimento = 5;
 constexpr int kModifica = 6;
-
-// A record bar as the exit sees it.
-class BarraUscita : public BarraInSospeso {
-public:
-    explicit BarraUscita(rekalon::Rekalon8_ML *barra) : m_barra(barra) {}
-    QString ChiaveDomandaUscita() const override { return QStringLiteral("1775"); }
-    bool ModificaInCorso() const override {
-        return m_barra->State() == kInserimento || m_barra->State() == kModifica;
-    }
-    bool Salva() override {
-        m_barra->Update();
-        return !ModificaInCorso();
-    }
-    void Annulla() override { m_barra->Annulla(); }
-
-private:
-    rekalon::Rekalon8_ML *m_barra;
-};
 
 QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
 
@@ -346,15 +329,17 @@ void frmArchiviDiBase::CollegaBarre() {
         const char *tabella;
         QGroupBox *frame;
         const char *chiave;
+        const char *domandaUscita;
     };
     for (const Sorgente &s : {Sorgente{BarraNavigazioneCorrispondenza, "TipiCorrispondenza", fraTipoCorrispondenza,
-                                       "IDTipoCorrispondenza"},
-                              Sorgente{BarraNavigazioneDocumenti, "TipiDocumento", fraTipoDocumento, "IDTipoDocumento"},
-                              Sorgente{BarraNavigazioneUtenti, "Utenti", fraUtenti, "IDUtente"}}) {
+                                       "IDTipoCorrispondenza", "1775"},
+                              Sorgente{BarraNavigazioneDocumenti, "TipiDocumento", fraTipoDocumento, "IDTipoDocumento",
+                                       "1777"},
+                              Sorgente{BarraNavigazioneUtenti, "Utenti", fraUtenti, "IDUtente", "1779"}}) {
         s.barra->CambiaLingua(CartellaProgramma());
         s.barra->AddFonteDati(m_conn, QString::fromLatin1(s.tabella), s.frame, QString::fromLatin1(s.chiave));
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
-        m_barreInSospeso << std::make_shared<BarraUscita>(s.barra);
+        m_barreInSospeso << std::make_shared<BarraUscita>(s.barra, QString::fromLatin1(s.domandaUscita));
     }
     const StatoProgramma &st = Stato();
 

@@ -5,6 +5,7 @@
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
+#include "app/register/ProtocolloNelRegistro.h"
 #include "core/database/DataAccess.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RegistrySettings.h"
@@ -305,5 +306,6 @@ void frmOpzioniUtility::cmdOpzioni_Click() {
 
 void frmOpzioniUtility::cmdVisualizzaLog_Click() {
     frmVisualizzaLog f(m_conn, this);
+    f.ImpostaApriProtocollo(ProtocolloNelRegistroDa(m_principale));
     MostraModale(f);
 }

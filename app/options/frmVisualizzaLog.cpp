@@ -87,6 +87,9 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     txtOperazione = new QPlainTextEdit(Frame1);
     txtIDProtocollo = new QLineEdit(Frame1);
     txtIDProtocollo->setVisible(false);
+    cmdProtocollo = new QPushButton(QStringLiteral(">"), Frame1);
+    cmdProtocollo->setObjectName(QStringLiteral("cmdProtocollo"));
+    cmdProtocollo->setVisible(false);
     for (QLineEdit *t : {txtData, txtUtente, txtProtocollo}) {
         t->setReadOnly(true);
         QPalette p = t->palette();
@@ -102,6 +105,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     d->addWidget(txtData, 1, 0);
     d->addWidget(txtUtente, 1, 1);
     d->addWidget(txtProtocollo, 1, 2);
+    d->addWidget(cmdProtocollo, 1, 3);
     d->addWidget(new QLabel(LeggiStringaLingua("OU04"), Frame1), 2, 0, 1, 3);
     d->addWidget(txtOperazione, 3, 0, 1, 3);
     lblProtocollo->setVisible(false);
@@ -122,6 +126,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
     connect(cmdStampa, &QPushButton::clicked, this, &frmVisualizzaLog::cmdStampa_Click);
     connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdProtocollo, &QPushButton::clicked, this, &frmVisualizzaLog::cmdProtocollo_Click);
     connect(cmdDataLogDa, &QToolButton::clicked, this, [this] { ScegliData(txtDataLogDa, cmdDataLogDa); });
     connect(cmdDataLogA, &QToolButton::clicked, this, [this] { ScegliData(txtDataLogA, cmdDataLogA); });
     connect(cmbUtentiFiltro, &QComboBox::activated, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
@@ -225,6 +230,22 @@ void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {
                                TestoDataBreve(r.value(QStringLiteral("DataProtocollo"))));
     txtProtocollo->setVisible(voce);
     lblProtocollo->setVisible(voce);
+    cmdProtocollo->setVisible(voce && m_apriProtocollo);
+}
+
+void frmVisualizzaLog::ImpostaApriProtocollo(ApriProtocollo f) {
+    m_apriProtocollo = std::move(f);
+    cmdProtocollo->setVisible(txtProtocollo->isVisibleTo(Frame1) && m_apriProtocollo);
+}
+
+void frmVisualizzaLog::cmdProtocollo_Click() {
+    const int id = txtIDProtocollo->text().toInt();
+    if (!m_apriProtocollo || id <= 0)
+        return;
+    // Out of the way first: the register shows behind a modal viewer.
+    hide();
+    m_apriProtocollo(id);
+    accept();
 }
 
 void frmVisualizzaLog::cmdStampa_Click() {

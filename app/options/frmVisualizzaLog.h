@@ -48,6 +48,7 @@ public:
     QLineEdit *txtProtocollo = nullptr;
     QPlainTextEdit *txtOperazione = nullptr;
     QLineEdit *txtIDProtocollo = nullptr; // hidden
+    QPushButton *cmdProtocollo = nullptr;  // ">": the row's entry in the register
     QPushButton *cmdStampa = nullptr;
     QPushButton *cmdEsci = nullptr;
 
@@ -62,6 +63,13 @@ public:
 
     FiltroLog Filtro() const;
 
+    // Opens an entry in the register (ProtocolloNelRegistroDa); without one
+    // the row's entry is not offered.
+    using ApriProtocollo = std::function<void(int IDProtocollo)>;
+    void ImpostaApriProtocollo(ApriProtocollo f);
+    // Closes the viewer and opens the row's entry.
+    void cmdProtocollo_Click();
+
     // Runs the report in the report window; tests replace it.
     std::function<void(const vlt::print::RichiestaReport &)> EseguiStampa;
 
@@ -69,4 +77,5 @@ private:
     void ScegliData(QLineEdit *box, QToolButton *pulsante);
 
     vlt::db::Connection &m_conn;
+    ApriProtocollo m_apriProtocollo;
 };

@@ -9,6 +9,7 @@
 #include "app/options/frmVisualizzaLog.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/ProtocolloNelRegistro.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/ComandiProtocollo.h"
@@ -180,8 +181,8 @@ void frmProtocollo::tmrAggiornaBNR_Timer() {
     if (!m_barra->RemoveFonteDati(m_pannello->objectName()))
         return;
     m_pannello->CollegaBarra();
-    const CondizioneProtocolli c = CondizioneBarraProtocolli(m_conn, m_idUtente);
-    m_visibili = c;
+    m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    const vlt::db::SqlCondition c = condizioneBarra();
     m_barra->ImpostaCondizione(vlt::rekalon::Filter{c.sql, c.values});
 }
 
@@ -246,6 +247,8 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
     if (id.isEmpty())
         return;
     frmVisualizzaLog f(m_conn, this);
+    if (m_main)
+        f.ImpostaApriProtocollo(ProtocolloNelRegistroDa(*m_main));
     f.txtIDProtocolloFiltro->setText(id);
     f.VisualizzaLogOperazioni();
     const QString numero =

@@ -1,5 +1,6 @@
 #include "app/register/frmProtocollo.h"
 
+#include "app/common/BarraUscita.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -113,6 +114,7 @@ void frmProtocollo::costruisci() {
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
+    m_barraUscita = std::make_unique<BarraUscita>(m_barra, QStringLiteral("1771"));
     CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
     if (m_main)
         m_pannello->ImpostaSchedaContatto(SchedaContattoDa(*m_main));
@@ -217,6 +219,16 @@ void frmProtocollo::CambiaLingua() {
     cambiaLinguaComandi();
 }
 
+void frmProtocollo::ImpostaLimitazioniInBaseAPermessi() {
+    m_pannello->ImpostaLimitazioniInBaseAPermessi();
+    // A user who sees no sector registers nothing, whatever his rights say.
+    const CondizioneProtocolli c = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    if (c.NuovoEnabled.has_value())
+        m_barra->setNuovoEnabled(*c.NuovoEnabled && !Stato().PermessiUtente.NuovoDisabilitato);
+}
+
+QList<BarraInSospeso *> frmProtocollo::BarreInSospeso() { return {m_barraUscita.get()}; }
+
 void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(chiave("1511"));
     const CondizioneSQL nuova = CondizioneBarraProtocolli(m_conn, m_idUtente);
@@ -317,7 +329,27 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
                              chiave("0024"));
         return;
     }
+    seguiContattoConBarra(f.IDContatto.trimmed());
     riempiLista(q);
+}
+
+void frmProtocollo::seguiContattoConBarra(const QString &idContatto) {
+    if (idContatto == m_contattoBarra || m_pannello->InModifica())
+        return;
+    m_contattoBarra = idContatto;
+    const vlt::db::SqlCondition c = condizioneBarra();
+    m_barra->ImpostaCondizione(vlt::rekalon::Filter{c.sql, c.values});
+}
+
+vlt::db::SqlCondition frmProtocollo::condizioneBarra() const {
+    if (m_contattoBarra.isEmpty())
+        return m_visibili;
+    vlt::db::SqlCondition c = CondizioneContattoProtocolli(m_contattoBarra);
+    if (!m_visibili.isEmpty()) {
+        c.sql = QLatin1Char('(') + m_visibili.sql + QStringLiteral(") AND ") + c.sql;
+        c.values = m_visibili.values + c.values;
+    }
+    return c;
 }
 
 void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
@@ -441,8 +473,12 @@ void frmProtocollo::txtIDProtocollo_KeyDown(int keyCode) {
     box->clear();
     bool ok = false;
     const int id = t.toInt(&ok);
+    VaiAProtocollo(ok ? id : 0);
+}
+
+void frmProtocollo::VaiAProtocollo(int id) {
     QVariant trovato;
-    if (ok && id > 0) {
+    if (id > 0) {
         QString criterio = QStringLiteral("IDProtocollo = ?");
         QVariantList valori{id};
         if (!m_visibili.isEmpty()) {
@@ -462,6 +498,7 @@ void frmProtocollo::txtIDProtocollo_KeyDown(int keyCode) {
         {id});
     if (!rs.isOpen() || !rs.hasCurrent())
         return;
+    QLineEdit *box = fraFiltro->txtIDProtocollo;
     fraFiltro->setSospeso(true);
     fraFiltro->PulisciFiltro();
     box->setText(rs.value(0).toString());

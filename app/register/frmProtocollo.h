@@ -10,6 +10,7 @@
 #include "app/common/SezioneFiltroContatto.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
+#include "core/shell/SequenzaUscita.h"
 
 #include <QHash>
 #include <functional>
@@ -41,7 +42,8 @@ class PannelloProtocollo;
 class frmProtocollo : public FinestraSezione,
                       public SezioneFiltroContatto,
                       public RegistroFiltrabile,
-                      public SezioneConOpzioni {
+                      public SezioneConOpzioni,
+                      public SezioneConModificheInSospeso {
     Q_OBJECT
 public:
     explicit frmProtocollo(mdiFrmPrincipale &main, QWidget *parent = nullptr);
@@ -52,6 +54,10 @@ public:
     void frmActivate() override;
     void frmResize() override;
     void CambiaLingua() override;
+    // The signed-in user's rights on the entry bar (again after they changed).
+    void ImpostaLimitazioniInBaseAPermessi() override;
+    // The entry bar, for the exit's pending-edit pass.
+    QList<BarraInSospeso *> BarreInSospeso() override;
 
     // The register over the filter panel; a caller may narrow it to one
     // entry, one user's entries or one contact.
@@ -67,6 +73,10 @@ public:
     void cmdFiltraProtocollo_Click();
     void PulisciFiltro() override;
     void txtIDProtocollo_KeyDown(int keyCode);
+    // Moves to one entry by its key, within what the user may see: the
+    // filter narrowed to its number, date, direction and sector ("1630"
+    // when there is none).
+    void VaiAProtocollo(int idProtocollo);
     // Filters other windows set, each followed by a run.
     void FiltraPerContatto(const QString &nome, const QString &idContatto) override;
     void FiltraPerPratica(const QString &titolo);
@@ -146,6 +156,11 @@ private:
     void caricaTitolario();
     void cmdResettaFiltro_Click();
     void sorvaneProtocolli_ClickListItem(int idProtocollo);
+    // The bar walks what the register lists while it shows one contact's
+    // entries (the contacts' jump, the contact filter), else every entry
+    // the user may see.
+    void seguiContattoConBarra(const QString &idContatto);
+    vlt::db::SqlCondition condizioneBarra() const;
     bool opzione(const QString &tabella, const QString &campo, const QString &criterio = {},
                  const QVariantList &valori = {}) const;
 
@@ -184,4 +199,6 @@ private:
     QHash<int, RoutineStampa> m_routineStampa;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     bool m_bnrArmato = false; // armed once per spell without an entry
+    std::unique_ptr<BarraInSospeso> m_barraUscita;
+    QString m_contattoBarra; // the contact the bar is narrowed to, "" none
 };

@@ -171,20 +171,27 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
     if (f.IDUtente)
         aggiungi(QStringLiteral("Protocolli.IDUtente = ?"), {*f.IDUtente});
-    // The contact narrows like every other filter: main contact or a further
-    // sender or recipient, each found by its own index.
+    // The contact narrows like every other filter.
     const QString contatto = f.IDContatto.trimmed();
-    if (!contatto.isEmpty())
-        aggiungi(QStringLiteral("Protocolli.IDProtocollo IN (SELECT p.IDProtocollo FROM Protocolli AS p "
-                                "WHERE p.IDContatto = ? UNION SELECT DettaglioProtocolliClienti.IDProtocollo "
-                                "FROM DettaglioProtocolliClienti WHERE DettaglioProtocolliClienti.IDContatto = ?)"),
-                 {contatto, contatto});
+    if (!contatto.isEmpty()) {
+        const CondizioneSQL c = CondizioneContattoProtocolli(contatto);
+        aggiungi(c.sql, c.values);
+    }
 
     out->sql = kSelect;
     if (!w.isEmpty())
         out->sql += QStringLiteral(" WHERE (") + w.join(QStringLiteral(") AND (")) + QLatin1Char(')');
     out->values = v;
     return true;
+}
+
+CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {
+    CondizioneSQL c;
+    c.sql = QStringLiteral("Protocolli.IDProtocollo IN (SELECT p.IDProtocollo FROM Protocolli AS p "
+                           "WHERE p.IDContatto = ? UNION SELECT DettaglioProtocolliClienti.IDProtocollo "
+                           "FROM DettaglioProtocolliClienti WHERE DettaglioProtocolliClienti.IDContatto = ?)");
+    c.values = {idContatto, idContatto};
+    return c;
 }
 
 QStringList IstruzioniIndiceTesto(Dialect d) {

@@ -52,6 +52,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // the rows of a page through it once their keys are found.
 QString RigheRegistro();
 
+// The entries of one contact: its main contact or a further sender or
+// recipient, each found by its own index (over Protocolli by that name).
+CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto);
+
 // LIKE pattern for a substring, folded, with \ % _ escaped (ESCAPE '\').
 QString ModelloLikeContiene(const QString &testo);
 // FTS5 phrase for a substring on a trigram table.
