@@ -167,7 +167,10 @@ void frmProtocollo::aggiornaComandi(bool modifica) {
     // No entry shown (an empty register, or one the user may not see): the
     // bar's source is registered again once, never into an edit.
     if (!m_pannello->NumProtocolloCorrente().trimmed().isEmpty()) {
+        // An entry is shown after all (a cancelled new entry gives way to
+        // the stored one): the register stays where the user is.
         m_bnrArmato = false;
+        tmrAggiornaBNR->stop();
     } else if (!modifica && !m_bnrArmato) {
         m_bnrArmato = true;
         tmrAggiornaBNR->start();
@@ -176,7 +179,7 @@ void frmProtocollo::aggiornaComandi(bool modifica) {
 
 void frmProtocollo::tmrAggiornaBNR_Timer() {
     tmrAggiornaBNR->stop();
-    if (m_pannello->InModifica())
+    if (m_pannello->InModifica() || !m_pannello->NumProtocolloCorrente().trimmed().isEmpty())
         return;
     if (!m_barra->RemoveFonteDati(m_pannello->objectName()))
         return;

@@ -142,6 +142,7 @@ void frmProtocollo::costruisci() {
     sopra->addWidget(m_pannello);
     sopra->setStretchFactor(0, 3);
     sopra->setStretchFactor(1, 2);
+    m_pannello->OspitaSuggerimenti(registro);
 
     auto *l = new QVBoxLayout(this);
     l->addWidget(sopra, 1);
@@ -200,6 +201,7 @@ void frmProtocollo::Form_Load() {
     // No entry yet: the filter has nothing to narrow (one row tells, a count
     // would read them all).
     fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid());
+    m_pannello->MostraSuggerimentoPrimoAvvio(fraFiltro->isHidden());
     VisualizzaProtocolli();
     frmResize();
     AggiornaComandiProtocollo();

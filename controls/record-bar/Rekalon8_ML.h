@@ -61,7 +61,8 @@ public:
     void setBarEnabled(bool abilitata);
 
     // Data sources, keyed by the container's objectName + secondaParte
-    // (letter case ignored).
+    // (letter case ignored). A multi-line box with the property vltCrLf set
+    // stores its lines joined by CR LF.
     bool AddFonteDati(db::Connection &theConnection, const QString &tableName, QWidget *container,
                       const QString &orderField, const QStringList &arrayOfLink = {},
                       const QString &secondaParteDelNomeControllo = {}, const QString &initCharOfTag = {},

@@ -140,8 +140,13 @@ QVariant bindable(const QVariant &v) {
 QString textOf(const QWidget *w) {
     if (auto *e = qobject_cast<const QLineEdit *>(w))
         return e->text();
-    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
-        return p->toPlainText();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w)) {
+        // A box marked vltCrLf stores its lines joined by CR LF.
+        QString s = p->toPlainText();
+        if (p->property("vltCrLf").toBool())
+            s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        return s;
+    }
     if (auto *t = qobject_cast<const QTextEdit *>(w))
         return t->toPlainText();
     return {};

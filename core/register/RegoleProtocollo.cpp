@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 
@@ -62,10 +63,16 @@ QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &data
         .replace(QStringLiteral("[D2]"), ultimaTesto);
 }
 
-QString ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
-                                          const QString &successivo, const QString &inModifica,
-                                          bool nonSequenziale) {
+RifiutoData ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
+                                              const QString &successivo, const QString &inModifica,
+                                              bool nonSequenziale) {
     const QDate data = LeggiDataTesto(dataProtocollo.trimmed());
+    const QDate originale = LeggiDataTesto(inModifica);
+    if (data.isValid() && originale.isValid() && data.year() != originale.year()) {
+        QString t = LeggiStringaLingua(QStringLiteral("1400")) + LeggiStringaLingua(QStringLiteral("1401"));
+        return {t.replace(QStringLiteral("[A]"), QString::number(originale.year())),
+                LeggiStringaLingua(QStringLiteral("0014"))};
+    }
     if (!nonSequenziale && data.isValid()) {
         const QDate prima = LeggiDataTesto(precedente);
         const QDate dopo = LeggiDataTesto(successivo);
@@ -73,15 +80,11 @@ QString ControllaDataProtocolloModificato(const QString &dataProtocollo, const Q
             QString t = LeggiStringaLingua(QStringLiteral("1392")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1393")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1394"));
-            return t.replace(QStringLiteral("[D]"), dataProtocollo)
-                .replace(QStringLiteral("[D1]"), precedente)
-                .replace(QStringLiteral("[D2]"), successivo);
+            return {t.replace(QStringLiteral("[D]"), dataProtocollo)
+                        .replace(QStringLiteral("[D1]"), precedente)
+                        .replace(QStringLiteral("[D2]"), successivo),
+                    kTitoloProgramma};
         }
-    }
-    const QDate originale = LeggiDataTesto(inModifica);
-    if (data.isValid() && originale.isValid() && data.year() != originale.year()) {
-        QString t = LeggiStringaLingua(QStringLiteral("1400")) + LeggiStringaLingua(QStringLiteral("1401"));
-        return t.replace(QStringLiteral("[A]"), QString::number(originale.year()));
     }
     return {};
 }

@@ -67,12 +67,18 @@ RifiutoProtocollo ControllaCampiObbligatori(const BozzaProtocollo &b, const Rego
 // the numbers).
 QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &dataProtocollo,
                                      const SerieProtocollo &serie, bool nonSequenziale);
-// An edited entry: its date must stay between the neighbours' dates (unless
-// the dates need not follow the numbers) and in its year (always). The
-// message to show, empty when it passes.
-QString ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
-                                          const QString &successivo, const QString &inModifica,
-                                          bool nonSequenziale);
+// A refused date: the message and the title of its box (empty text: passes).
+struct RifiutoData {
+    QString testo;
+    QString titolo;
+    bool rifiutato() const { return !testo.isEmpty(); }
+};
+// An edited entry: its date must stay in its year (always) and between the
+// neighbours' dates (unless the dates need not follow the numbers). The year
+// is tried first: a neighbour bound may stand for the year's first or last day.
+RifiutoData ControllaDataProtocolloModificato(const QString &dataProtocollo, const QString &precedente,
+                                              const QString &successivo, const QString &inModifica,
+                                              bool nonSequenziale);
 
 // Only the highest IDProtocollo of its calendar year may be deleted.
 bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo);

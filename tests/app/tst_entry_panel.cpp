@@ -11,9 +11,11 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -62,6 +64,13 @@ struct Finestra : DatabaseDelProgramma {
         pannello->ImpostaContattoPrincipale(k);
         if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
             pannello->optNumerazioneProtocollo[0]->setChecked(true);
+    }
+    // Entries 1 and 2, both incoming and dated today.
+    void dueProtocolli() {
+        nuovo("Primo", "Rossi");
+        bar->Update();
+        nuovo("Secondo", "Bianchi");
+        bar->Update();
     }
     QVariantList riga(int id, const QString &colonne) {
         return c.query("SELECT " + colonne + " FROM Protocolli WHERE IDProtocollo = ?", {id}).row(0);
@@ -138,7 +147,9 @@ private slots:
         QCOMPARE(f.casella(17), QString::number(verso));
         // Corrected, the same entry saves.
         f.pannello->impostaCasella(11, "Oggetto");
-        f.pannello->ImpostaContattoPrincipale(ContattoProtocollo{{}, "Rossi"});
+        ContattoProtocollo rossi;
+        rossi.MittenteDestinatario = "Rossi";
+        f.pannello->ImpostaContattoPrincipale(rossi);
         script.clear();
         f.bar->Update();
         QCOMPARE(f.conta(), 1);
@@ -199,23 +210,160 @@ private slots:
         f.motivo = "  registrato due volte ";
         script.answer(vlt::dialogs::Yes);
         f.pannello->chkAnnullato->click();
-        // The note box keeps lines as the desktop writes them.
-        QVERIFY(f.casella(51).startsWith("registrato due volte\n"));
+        // The note's lines are joined by CR LF, in the box and in the row.
+        QVERIFY(f.casella(51).startsWith("registrato due volte\r\n"));
         f.bar->Update();
         const QVariantList r = f.riga(1, "IDProtocollo, NumProtocollo, Annullato, NoteAnnullamento");
         QCOMPARE(r.value(1).toInt(), 1);
         QCOMPARE(r.value(2).toInt(), 1);
         QVERIFY(r.value(3).toString().contains("admin"));
+        QVERIFY(r.value(3).toString().startsWith("registrato due volte\r\n"));
+        QCOMPARE(r.value(3).toString().count('\n'), r.value(3).toString().count("\r\n"));
         QCOMPARE(f.conta(), 2);
-        // Another year is refused for an edited entry.
-        f.bar->MoveTo("2");
+    }
+
+    void altroAnno_data() {
+        QTest::addColumn<QString>("chiave");
+        QTest::addColumn<int>("anni");
+        // The year's first entry has 1 January as its lower bound, its last 31 December as its upper.
+        QTest::newRow("first into the previous year") << "1" << -1;
+        QTest::newRow("last into the next year") << "2" << 1;
+    }
+    // An edited entry never leaves its year: the year's message says so.
+    void altroAnno() {
+        QFETCH(QString, chiave);
+        QFETCH(int, anni);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.dueProtocolli();
+        f.bar->MoveTo(chiave);
         f.bar->Edit();
-        f.pannello->impostaCasella(3, QDate::currentDate().addYears(1).toString("dd/MM/yyyy"));
+        const QDate oggi = QDate::currentDate();
+        f.pannello->impostaCasella(3, oggi.addYears(anni).toString("dd/MM/yyyy"));
         script.clear();
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.shown().at(0).text.contains(QString::number(QDate::currentDate().year())));
+        const QString atteso =
+            QString(LeggiStringaLingua("1400") + LeggiStringaLingua("1401")).replace("[A]", QString::number(oggi.year()));
+        QCOMPARE(script.shown().at(0).text, atteso);
+        QCOMPARE(script.shown().at(0).title, LeggiStringaLingua("0014"));
+        QCOMPARE(f.bar->State(), int(vlt::rekalon::Modifica));
         f.bar->Annulla();
+    }
+
+    void comandiDopoAnnullato_data() {
+        QTest::addColumn<bool>("modificaDisabilitato");
+        QTest::addColumn<bool>("nuovoDisabilitato");
+        QTest::newRow("every right") << false << false;
+        QTest::newRow("no right to modify") << true << false;
+        QTest::newRow("no right to add") << false << true;
+    }
+    // An annulled entry withholds modify and duplicate; the next entry shown
+    // has them back as the user's rights say.
+    void comandiDopoAnnullato() {
+        QFETCH(bool, modificaDisabilitato);
+        QFETCH(bool, nuovoDisabilitato);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.dueProtocolli();
+        f.bar->MoveTo("1");
+        f.bar->Edit();
+        f.motivo = "errore";
+        script.answer(vlt::dialogs::Yes);
+        f.pannello->chkAnnullato->click();
+        f.bar->Update();
+        QCOMPARE(f.riga(1, "Annullato").value(0).toInt(), 1);
+        Stato().PermessiUtente.ModificaDisabilitato = modificaDisabilitato;
+        Stato().PermessiUtente.NuovoDisabilitato = nuovoDisabilitato;
+        f.pannello->ImpostaLimitazioniInBaseAPermessi();
+        for (const char *chiave : {"2", "1", "2"}) {
+            f.bar->MoveTo(chiave);
+            const bool annullato = QByteArray(chiave) == "1";
+            QCOMPARE(f.bar->ModificaEnabled(), !annullato && !modificaDisabilitato);
+            QCOMPARE(f.bar->DuplicaEnabled(), !annullato && !nuovoDisabilitato);
+        }
+        Stato().PermessiUtente = {};
+    }
+
+    void nomiAccessibili_data() {
+        QTest::addColumn<QString>("controllo");
+        QTest::addColumn<QString>("nome");
+        const QList<std::pair<const char *, const char *>> righe = {
+            {"txtCasellaInserimento_35", "Num. Prot."},   {"txtCasellaInserimento_3", "Data prot."},
+            {"cmbTipoCorrispondenza", "Tipo di corrispondenza"}, {"cmbTipiDocumento", "Tipo di documento"},
+            {"txtCasellaInserimento_12", "Data del documento"}, {"txtCasellaInserimento_13", "Mittente / Destinatario"},
+            {"miravexContatti", "Mittente / Destinatario"}, {"txtCasellaInserimento_14", "Indirizzo"},
+            {"txtCasellaInserimento_4", "CAP"},           {"txtCasellaInserimento_7", "Frazione"},
+            {"txtCasellaInserimento_9", "Provincia"},     {"txtCasellaInserimento_5", "Comune"},
+            {"txtCasellaInserimento_6", "Nazione"},       {"txtCasellaInserimento_59", "E-mail"},
+            {"txtCasellaInserimento_0", "Fax"},           {"txtCasellaInserimento_10", "Note"},
+            {"txtCasellaInserimento_11", "Oggetto"},      {"cmbSettori", "Azienda/Settore"},
+            {"cmbPratica", "Pratica (facoltativo)"},      {"txtCasellaInserimento_51",
+                                                           "ANNULLATO - Motivi dell'annullamento"},
+            {"dtpDataProtocollo", "Data prot."},          {"dtpDataDocumento", "Data del documento"},
+            {"optEntrataUscita_0", "Entrata"},            {"optEntrataUscita_1", "Uscita"},
+        };
+        for (const auto &[controllo, nome] : righe)
+            QTest::newRow(controllo) << controllo << nome;
+    }
+    // Screen readers hear each box by its caption.
+    void nomiAccessibili() {
+        QFETCH(QString, controllo);
+        QFETCH(QString, nome);
+        Finestra f;
+        QVERIFY(f.ok);
+        auto *w = f.pannello->findChild<QWidget *>(controllo);
+        QVERIFY(w);
+        QCOMPARE(w->accessibleName(), nome);
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(i);
+        if (i->role() != QAccessible::ComboBox) {
+            QCOMPARE(i->text(QAccessible::Name), nome);
+            return;
+        }
+        // On this desktop a combo's name is its text: its label names it.
+        const auto etichette = i->relations(QAccessible::Label);
+        QVERIFY(!etichette.isEmpty());
+        QVERIFY(qobject_cast<QLabel *>(etichette.at(0).first->object()));
+    }
+
+    // The direction is chosen through the accessibility tree alone; the
+    // contact's name follows it.
+    void direzioneAccessibile() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.finestra.show();
+        f.nuovo("Oggetto", "Rossi", 1);
+        QCOMPARE(f.casella(17), QString("1"));
+        // The radio button named as the choice, found from the panel down.
+        std::function<QAccessibleInterface *(QAccessibleInterface *, const QString &)> trova =
+            [&](QAccessibleInterface *i, const QString &nome) -> QAccessibleInterface * {
+            if (i->role() == QAccessible::RadioButton && i->text(QAccessible::Name) == nome)
+                return i;
+            for (int k = 0; k < i->childCount(); ++k)
+                if (QAccessibleInterface *c = i->child(k); c && (c = trova(c, nome)))
+                    return c;
+            return nullptr;
+        };
+        QAccessibleInterface *pannello = QAccessible::queryAccessibleInterface(f.pannello);
+        for (const auto &[nome, verso, contatto] :
+             {std::tuple{"Uscita", "2", "Destinatario"}, std::tuple{"Entrata", "1", "Mittente"}}) {
+            QAccessibleInterface *scelta = trova(pannello, nome);
+            QVERIFY2(scelta, nome);
+            QVERIFY(scelta->actionInterface());
+            QVERIFY(scelta->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            scelta->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QVERIFY(scelta->state().checked);
+            QCOMPARE(f.casella(17), QString(verso));
+            QCOMPARE(f.pannello->txtCasellaInserimento(13)->accessibleName(), QString(contatto));
+        }
+        QVERIFY(!f.pannello->optEntrataUscita[1]->isChecked());
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 0);
+        QCOMPARE(f.riga(1, "EntrataUscita").value(0).toInt(), 1);
     }
 
     // The possible duplicate is shown once; the clerk may go on or drop the entry.

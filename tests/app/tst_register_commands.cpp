@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -15,6 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +83,9 @@ private slots:
     void comandiPratica();
     void stampa();
     void timerBarra();
+    void annullaNuovo_data();
+    void annullaNuovo();
+    void suggerimenti();
     void cercaContatto_data();
     void cercaContatto();
     void direzioneDopoDestinatari_data();
@@ -348,6 +356,146 @@ void TstRegisterCommands::timerBarra() {
     QVERIFY(!w.tmrAggiornaBNR->isActive());
     QTest::qWait(700);
     QCOMPARE(ticks.size(), 1);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+namespace {
+
+// The register window over the test's own database, entries typed in its panel.
+struct RegistroDaCompilare : DatabaseDelProgramma {
+    std::unique_ptr<frmProtocollo> finestra;
+    PannelloProtocollo *p = nullptr;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    bool continuaDopoDuplicato = true;
+    RegistroDaCompilare() { ok = ok && PreparaStatoRegistro(w, c); }
+    void apri() {
+        finestra.reset();
+        finestra = std::make_unique<frmProtocollo>(c, 1);
+        p = finestra->fraProtocolloCont();
+        bar = finestra->BarraNavigazioneRecord();
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        p->ImpostaDialogoDuplicato([this](int) { return continuaDopoDuplicato; });
+    }
+    void nuovo(const QString &oggetto) {
+        bar->Addnew();
+        p->cmbTipoCorrispondenza->setCurrentIndex(0);
+        p->cmbTipiDocumento->setCurrentIndex(0);
+        p->optEntrataUscita[0]->click();
+        p->impostaCasella(11, oggetto);
+        ContattoProtocollo k;
+        k.IDContatto = "C00000000001";
+        k.MittenteDestinatario = "Rossi";
+        p->ImpostaContattoPrincipale(k);
+        if (p->fraNumerazioneProtocollo->isVisibleTo(p))
+            p->optNumerazioneProtocollo[0]->setChecked(true);
+    }
+};
+
+} // namespace
+
+void TstRegisterCommands::annullaNuovo_data() {
+    QTest::addColumn<bool>("duplicato"); // dropped in the possible-duplicate dialog, else with the bar's cancel
+    QTest::newRow("bar's cancel") << false;
+    QTest::newRow("cancel the insertion of a duplicate") << true;
+}
+
+// A dropped new entry leaves the user on the entry the cancel shows, also
+// once the bar's refresh timer would have run.
+void TstRegisterCommands::annullaNuovo() {
+    QFETCH(bool, duplicato);
+    vlt::dialogs::Script s;
+    RegistroDaCompilare r;
+    QVERIFY(r.ok);
+    r.apri();
+    for (const char *oggetto : {"Primo", "Secondo", "Terzo"}) {
+        r.nuovo(oggetto);
+        r.bar->Update();
+    }
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 3);
+    r.bar->MoveTo("1");
+    if (duplicato) {
+        r.continuaDopoDuplicato = false;
+        r.bar->MoveTo("3");
+        r.nuovo("Secondo");
+        r.bar->Update();
+    } else {
+        r.nuovo("Quarto");
+        r.bar->Annulla();
+    }
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 3);
+    const int atteso = duplicato ? 2 : 1;
+    QCOMPARE(r.p->IDProtocolloCorrente(), atteso);
+    QTest::qWait(r.finestra->tmrAggiornaBNR->interval() + 300);
+    QCOMPARE(r.p->IDProtocolloCorrente(), atteso);
+    QCOMPARE(r.p->NumProtocolloCorrente(), QString::number(atteso));
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The hints: the first run's while the register is empty, the new entry's
+// while one is typed, the edit's while one is changed, none while browsing;
+// each lies over the register, clear of the entry panel.
+void TstRegisterCommands::suggerimenti() {
+    vlt::dialogs::Script s;
+    RegistroDaCompilare r;
+    QVERIFY(r.ok);
+    r.apri();
+    r.finestra->resize(1200, 900);
+    r.finestra->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.finestra.get()));
+    QFrame *primo = r.p->pctSuggerimentoPrimoAvvio;
+    QFrame *nuovo = r.p->pctSuggerimentoNuovoProtocollo;
+    QFrame *modifica = r.p->pctSuggerimentoModificaProtocollo;
+    auto mostrato = [&]() -> QFrame * {
+        QFrame *v = nullptr;
+        for (QFrame *h : {primo, nuovo, modifica})
+            if (h->isVisible()) {
+                if (v)
+                    return reinterpret_cast<QFrame *>(-1); // two at once
+                v = h;
+            }
+        return v;
+    };
+    auto titolo = [](QFrame *h) { return qobject_cast<QLabel *>(h->layout()->itemAt(0)->widget())->text(); };
+    QCOMPARE(titolo(primo), LeggiStringaLingua("1850"));
+    QCOMPARE(titolo(nuovo), LeggiStringaLingua("1848"));
+    QCOMPARE(titolo(modifica), LeggiStringaLingua("1843"));
+    for (QFrame *h : {primo, nuovo, modifica})
+        for (QLabel *l : h->findChildren<QLabel *>())
+            QVERIFY2(!l->text().isEmpty() || !l->pixmap().isNull(), qPrintable(l->objectName()));
+    // The deletion line is the edit's alone.
+    QVERIFY(modifica->findChild<QLabel *>("Label3"));
+    QVERIFY(!nuovo->findChild<QLabel *>("Label3"));
+    auto fuoriDalPannello = [&](QFrame *h) {
+        const QRect pannello(r.p->mapTo(r.finestra.get(), QPoint(0, 0)), r.p->size());
+        const QRect suggerimento(h->mapTo(r.finestra.get(), QPoint(0, 0)), h->size());
+        return !pannello.intersects(suggerimento) && r.finestra->rect().contains(suggerimento);
+    };
+
+    QCOMPARE(mostrato(), primo);
+    QVERIFY(fuoriDalPannello(primo));
+    r.nuovo("Primo");
+    QCOMPARE(mostrato(), nuovo);
+    QVERIFY(fuoriDalPannello(nuovo));
+    r.bar->Annulla();
+    QCOMPARE(mostrato(), nullptr);
+    r.nuovo("Primo");
+    QCOMPARE(mostrato(), nuovo);
+    r.bar->Update();
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 1);
+    QCOMPARE(mostrato(), nullptr);
+    r.bar->Edit();
+    QCOMPARE(mostrato(), modifica);
+    QVERIFY(fuoriDalPannello(modifica));
+    r.bar->Update();
+    QCOMPARE(mostrato(), nullptr);
+    r.bar->Edit();
+    r.bar->Annulla();
+    QCOMPARE(mostrato(), nullptr);
+    // A register with entries opens without a hint.
+    r.apri();
+    for (QFrame *h : {r.p->pctSuggerimentoPrimoAvvio, r.p->pctSuggerimentoNuovoProtocollo,
+                      r.p->pctSuggerimentoModificaProtocollo})
+        QVERIFY(!h->isVisibleTo(r.finestra.get()));
     QCOMPARE(s.unexpected(), 0);
 }
 

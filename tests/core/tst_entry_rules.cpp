@@ -239,26 +239,38 @@ private slots:
 
     void dateDiUnProtocolloModificato_data() {
         QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("successivo");
         QTest::addColumn<bool>("nonSequenziale");
         QTest::addColumn<QString>("contiene"); // empty: passes
-        QTest::newRow("between") << "10/05/2024" << false << "";
-        QTest::newRow("equal to previous") << "01/05/2024" << false << "";
-        QTest::newRow("before previous") << "30/04/2024" << false << "01/05/2024";
-        QTest::newRow("after next") << "21/05/2024" << false << "20/05/2024";
-        QTest::newRow("non-sequential passes") << "30/04/2024" << true << "";
-        QTest::newRow("other year refused always") << "02/01/2025" << true << "2024";
+        QTest::addColumn<QString>("titolo");
+        const QString programma = "Veltrona", attenzione = LeggiStringaLingua("0014");
+        QTest::newRow("between") << "10/05/2024" << "20/05/2024" << false << "" << "";
+        QTest::newRow("equal to previous") << "01/05/2024" << "20/05/2024" << false << "" << "";
+        QTest::newRow("before previous") << "30/04/2024" << "20/05/2024" << false << "01/05/2024" << programma;
+        QTest::newRow("after next") << "21/05/2024" << "20/05/2024" << false << "20/05/2024" << programma;
+        QTest::newRow("non-sequential passes") << "30/04/2024" << "20/05/2024" << true << "" << "";
+        QTest::newRow("other year refused always") << "02/01/2025" << "" << true << "2024" << attenzione;
+        // The year's last entry has the year's last day as its upper bound.
+        QTest::newRow("last of the year into the next") << "02/01/2025" << "31/12/2024" << false << "2024"
+                                                         << attenzione;
+        QTest::newRow("into the previous year") << "30/12/2023" << "20/05/2024" << false << "2024" << attenzione;
     }
     void dateDiUnProtocolloModificato() {
         QFETCH(QString, data);
+        QFETCH(QString, successivo);
         QFETCH(bool, nonSequenziale);
         QFETCH(QString, contiene);
-        const QString m =
-            ControllaDataProtocolloModificato(data, "01/05/2024", contiene == "2024" ? "" : "20/05/2024",
-                                              "10/05/2024", nonSequenziale);
+        QFETCH(QString, titolo);
+        const RifiutoData m =
+            ControllaDataProtocolloModificato(data, "01/05/2024", successivo, "10/05/2024", nonSequenziale);
+        QCOMPARE(m.titolo, titolo);
         if (contiene.isEmpty())
-            QVERIFY2(m.isEmpty(), qPrintable(m));
+            QVERIFY2(!m.rifiutato(), qPrintable(m.testo));
         else
-            QVERIFY2(m.contains(contiene), qPrintable(m));
+            QVERIFY2(m.testo.contains(contiene), qPrintable(m.testo));
+        // The year message names no neighbour's date.
+        if (titolo == LeggiStringaLingua("0014"))
+            QVERIFY2(!m.testo.contains("31/12") && !m.testo.contains("01/05"), qPrintable(m.testo));
     }
 
     // Only the year's highest key may go; direction and sector play no part.

@@ -22,7 +22,6 @@
 #include "core/contacts/ConsegnaContatto.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using vlt::rekalon::Rekalon8_ML;
@@ -99,6 +99,7 @@ PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *b
         return d.MotiviAnnullamento();
     };
     creaControlli();
+    creaSuggerimenti();
     CambiaLingua();
     if (!m_bar)
         return;
@@ -172,6 +173,8 @@ void PannelloProtocollo::creaControlli() {
     QWidget *email = casella(59, QStringLiteral("Email"));
     QWidget *fax = casella(0, QStringLiteral("Fax"));
     QWidget *noteAnnullamento = casella(51, QStringLiteral("NoteAnnullamento"), true);
+    // The note's lines are stored joined by CR LF, as the note is written.
+    noteAnnullamento->setProperty("vltCrLf", true);
     QWidget *pratica = casella(66, QString());
     pratica->hide();
     noteAnnullamento->hide();
@@ -201,22 +204,14 @@ void PannelloProtocollo::creaControlli() {
     chkPresenteCopiaCartacea->setObjectName(QStringLiteral("chkPresenteCopiaCartacea"));
     chkPresenteCopiaCartacea->setProperty("Tag", QStringLiteral("PresenteCopiaCartacea"));
 
-    auto *direzione = new QButtonGroup(this);
-    direzione->setExclusive(false); // both may be off for a new entry
+    // One exclusive choice, so assistive tools see two radio buttons; only
+    // the code clears both (azzeraDirezione).
     for (int i = 0; i < 2; ++i) {
         optEntrataUscita[i] = new QRadioButton(this);
         optEntrataUscita[i]->setObjectName(QStringLiteral("optEntrataUscita_%1").arg(i));
-        optEntrataUscita[i]->setAutoExclusive(false);
-        direzione->addButton(optEntrataUscita[i], i);
-        connect(optEntrataUscita[i], &QRadioButton::clicked, this, [this, i](bool acceso) {
-            if (!acceso || !InModifica()) {
-                MostraDirezioneProtocollo();
-                return;
-            }
-            optEntrataUscita[1 - i]->setChecked(false);
-            impostaCasella(17, QString::number(i + 1));
-            MostraDirezioneProtocollo();
-        });
+        // Toggled, not clicked: assistive tools toggle the button without a click.
+        connect(optEntrataUscita[i], &QRadioButton::toggled, this,
+                [this, i](bool acceso) { optEntrataUscita_Click(i, acceso); });
     }
     dtpDataProtocollo = new QDateEdit(this);
     dtpDataProtocollo->setObjectName(QStringLiteral("dtpDataProtocollo"));
@@ -450,6 +445,8 @@ void PannelloProtocollo::CambiaLingua() {
     optNumerazioneProtocollo[1]->setText(
         QStringLiteral("Utilizza una numerazione separata per i protocolli in entrata e in uscita"));
     lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+    nominaCaselle();
+    cambiaLinguaSuggerimenti();
     MostraDirezioneProtocollo();
 }
 
@@ -458,6 +455,7 @@ bool PannelloProtocollo::CollegaBarra() {
         return false;
     CaricaTitolarioProtocollo();
     PreparaCampoPratica();
+    nominaCaselle();
     const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
                                         vlt::rekalon::Filter{cond.sql, cond.values});
@@ -477,7 +475,8 @@ QString PannelloProtocollo::testoCasella(int indice) const {
     if (auto *l = qobject_cast<QLineEdit *>(w))
         return l->text();
     if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        return t->toPlainText();
+        return t->property("vltCrLf").toBool() ? t->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
+                                               : t->toPlainText();
     return {};
 }
 
@@ -528,8 +527,7 @@ void PannelloProtocollo::PulisciCampi() {
     lblUtente->clear();
     lblClassificazione->clear();
     listViewFiles->clear();
-    optEntrataUscita[0]->setChecked(false);
-    optEntrataUscita[1]->setChecked(false);
+    azzeraDirezione();
     if (m_bar)
         m_bar->setEliminaEnabled(false);
 }
@@ -656,6 +654,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     if (annullato) {
         m_bar->setModificaEnabled(false);
         m_bar->setDuplicaEnabled(false);
+    } else if (!Stato().PermessiUtente.VisualizzaSoloPropri) {
+        // What an annulled entry shown before took away comes back (the
+        // restricted user's rule above has set them already).
+        m_bar->setDuplicaEnabled(!Stato().PermessiUtente.NuovoDisabilitato);
+        m_bar->setModificaEnabled(!Stato().PermessiUtente.ModificaDisabilitato);
     }
     txtProtTitolario->setVisible(!txtProtTitolario->text().isEmpty());
     m_caselle.value(35)->setVisible(txtProtTitolario->text().isEmpty());
@@ -693,7 +696,27 @@ void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
 
 void PannelloProtocollo::MostraDirezioneProtocollo() { mostraDirezione(!InModifica()); }
 
+void PannelloProtocollo::optEntrataUscita_Click(int indice, bool acceso) {
+    // The other button going off is part of this one going on.
+    if (m_impostaDirezione || !acceso)
+        return;
+    if (InModifica())
+        impostaCasella(17, QString::number(indice + 1));
+    // Box 17 decides what the two buttons show.
+    MostraDirezioneProtocollo();
+}
+
+void PannelloProtocollo::azzeraDirezione() {
+    const QScopedValueRollback<bool> impostando(m_impostaDirezione, true);
+    for (QRadioButton *o : optEntrataUscita) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+}
+
 void PannelloProtocollo::mostraDirezione(bool browse) {
+    const QScopedValueRollback<bool> impostando(m_impostaDirezione, true);
     const QString verso = testoCasella(17).trimmed();
     if (verso == QLatin1String("1")) {
         optEntrataUscita[0]->setChecked(true);
@@ -711,10 +734,10 @@ void PannelloProtocollo::mostraDirezione(bool browse) {
         lblMittenteDestinatario->setText(LeggiStringaLingua(QStringLiteral("0332")) + QStringLiteral("*"));
         cmdAggiungiDestinatari->setVisible(!browse);
     } else {
-        optEntrataUscita[0]->setChecked(false);
-        optEntrataUscita[1]->setChecked(false);
+        azzeraDirezione();
         lblMittenteDestinatario->setText(LeggiStringaLingua(QStringLiteral("0640")) + QStringLiteral("*"));
     }
+    nominaContatto();
 }
 
 // --- new entry, duplicate, edit ---
@@ -751,6 +774,7 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
     AbilitaComandiFileProtocollo(true);
     mostraFile();
     mostraTitolario(true);
+    mostraSuggerimento(pctSuggerimentoNuovoProtocollo);
     emit ModalitaCambiata(true);
 }
 
@@ -759,8 +783,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
         return;
     preparaNuovo(false);
     impostaCasella(17, QString());
-    optEntrataUscita[0]->setChecked(false);
-    optEntrataUscita[1]->setChecked(false);
+    azzeraDirezione();
     dtpDataDocumento->setDate(QDate::currentDate());
     chkAnnullato->hide();
     m_caselle.value(51)->hide();
@@ -769,6 +792,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
     lblClassificazione->hide();
     // The very first entry of the office chooses how entries are numbered.
     fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
+    posizionaSuggerimenti();
     ScegliSettoreNuovoProtocollo();
     MostraDirezioneProtocollo();
     cmbTipoCorrispondenza->setFocus();
@@ -844,6 +868,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     }
     chkAnnullato->setVisible(!chkAnnullato->isChecked());
     mostraTitolario(true);
+    mostraSuggerimento(pctSuggerimentoModificaProtocollo);
     emit ModalitaCambiata(true);
 }
 
@@ -859,6 +884,7 @@ void PannelloProtocollo::modalitaBrowse() {
     fraNumerazioneProtocollo->hide();
     cmdAggiungiDestinatari->hide();
     mostraTitolario(false);
+    mostraSuggerimento(nullptr);
     emit ModalitaCambiata(false);
 }
 
@@ -979,10 +1005,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         }
     } else if (stato == vlt::rekalon::Modifica) {
         ComponiNumeroTitolario();
-        const QString ordine = ControllaDataProtocolloModificato(testoCasella(3), m_precedente, m_successivo,
-                                                                 m_dataInModifica, m_nonSequenziale);
-        if (!ordine.isEmpty()) {
-            dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+        const RifiutoData ordine = ControllaDataProtocolloModificato(testoCasella(3), m_precedente, m_successivo,
+                                                                     m_dataInModifica, m_nonSequenziale);
+        if (ordine.rifiutato()) {
+            dlg::MsgBox(ordine.testo, dlg::OKOnly | dlg::Exclamation, ordine.titolo);
             *cancel = true;
             return;
         }

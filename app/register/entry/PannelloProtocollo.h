@@ -133,6 +133,15 @@ public:
     QGroupBox *fraNumerazioneProtocollo = nullptr;
     QRadioButton *optNumerazioneProtocollo[2] = {nullptr, nullptr};
 
+    // --- hints laid over the register above the panel ---
+    QFrame *pctSuggerimentoPrimoAvvio = nullptr;          // the register holds no entry
+    QFrame *pctSuggerimentoNuovoProtocollo = nullptr;     // a new entry or a copy is typed
+    QFrame *pctSuggerimentoModificaProtocollo = nullptr;  // an entry is changed
+    // The widget the hints are centred over (the register side of the window).
+    void OspitaSuggerimenti(QWidget *area);
+    // The window's load: the first-run hint while the register holds no entry.
+    void MostraSuggerimentoPrimoAvvio(bool mostra);
+
     // --- classification of the entry (filing-scheme tree) ---
     QFrame *fraTitolario = nullptr;
     QTreeWidget *tvTitolario = nullptr;
@@ -219,6 +228,16 @@ private:
     void AbilitaComandiFileProtocollo(bool modifica);
     void MostraDirezioneProtocollo();
     void mostraDirezione(bool browse);
+    void optEntrataUscita_Click(int indice, bool acceso);
+    void azzeraDirezione();
+    // Names for screen readers, from the captions of the current language.
+    void nominaCaselle();
+    void nominaContatto();
+    void creaSuggerimenti();
+    void cambiaLinguaSuggerimenti();
+    // Shows one hint (none: null) and hides the others.
+    void mostraSuggerimento(QFrame *suggerimento);
+    void posizionaSuggerimenti();
     void mostraFile();
     BozzaProtocollo bozza() const;
     SerieProtocollo serie() const;
@@ -261,6 +280,8 @@ private:
     DialogoAnnullamento m_dialogoAnnullamento;
     SelettoreSettore m_selettoreSettore;
     bool m_praticaConRicerca = false;
+    bool m_impostaDirezione = false; // the buttons are being set from box 17
+    QPointer<QWidget> m_areaSuggerimenti;
     ApriSchedaContatto m_apriScheda;
     LetturaTesto m_letturaTesto;
     std::function<void(QDialog &)> m_mostraRicerca = [](QDialog &d) { d.exec(); };

@@ -1,0 +1,270 @@
+// The entry panel's hints over the register and the names its boxes give
+// to screen readers.
+
+#include "app/register/entry/PannelloProtocollo.h"
+
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// The language key a hint's label shows.
+const char *const kChiave = "vltChiaveTesto";
+// Width of a hint, about that of the register's original pictures.
+constexpr int kLarghezzaSuggerimento = 400;
+
+// One line of a hint: the picture of the command it speaks of and its text.
+struct RigaSuggerimento {
+    const char *nome;
+    const char *chiave;
+    const char *icona; // theme name; empty: text only
+    QStyle::StandardPixmap riserva;
+};
+
+QFrame *creaSuggerimento(QWidget *padre, const QString &nome, const char *titolo, const char *chiaveTitolo,
+                         std::initializer_list<RigaSuggerimento> righe) {
+    auto *s = new QFrame(padre);
+    s->setObjectName(nome);
+    s->setFrameShape(QFrame::StyledPanel);
+    s->setAutoFillBackground(true);
+    QPalette p = s->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::WindowText, p.color(QPalette::ToolTipText));
+    s->setPalette(p);
+    auto *g = new QGridLayout(s);
+    g->setColumnStretch(1, 1);
+    auto *t = new QLabel(s);
+    t->setObjectName(QLatin1String(titolo));
+    t->setProperty(kChiave, QLatin1String(chiaveTitolo));
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    t->setFont(f);
+    g->addWidget(t, 0, 0, 1, 2);
+    int r = 1;
+    for (const RigaSuggerimento &riga : righe) {
+        auto *l = new QLabel(s);
+        l->setObjectName(QLatin1String(riga.nome));
+        l->setProperty(kChiave, QLatin1String(riga.chiave));
+        l->setWordWrap(true);
+        if (*riga.icona) {
+            auto *i = new QLabel(s);
+            i->setObjectName(QLatin1String(riga.nome) + QStringLiteral("Icona"));
+            const QIcon icona =
+                QIcon::fromTheme(QLatin1String(riga.icona), s->style()->standardIcon(riga.riserva));
+            i->setPixmap(icona.pixmap(24, 24));
+            g->addWidget(i, r, 0, Qt::AlignTop);
+            g->addWidget(l, r++, 1);
+        } else {
+            g->addWidget(l, r++, 0, 1, 2);
+        }
+    }
+    g->setRowStretch(r, 1);
+    s->setFixedWidth(kLarghezzaSuggerimento);
+    s->hide();
+    return s;
+}
+
+// Keeps the hints centred over their area.
+class SeguiArea : public QObject {
+public:
+    SeguiArea(QObject *padre, std::function<void()> f) : QObject(padre), m_f(std::move(f)) {}
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            m_f();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+// A caption as a name: without the marks of a label ("*", ":").
+QString nome(const char *chiave) {
+    QString t = LeggiStringaLingua(QString::fromLatin1(chiave)).trimmed();
+    while (t.endsWith(QLatin1Char('*')) || t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    return t.trimmed();
+}
+
+} // namespace
+
+void PannelloProtocollo::creaSuggerimenti() {
+    using SP = QStyle::StandardPixmap;
+    const RigaSuggerimento file{"", "1844", "document-open", SP::SP_DialogOpenButton};
+    const RigaSuggerimento scansione{"", "1845", "scanner", SP::SP_DesktopIcon};
+    const RigaSuggerimento salva{"", "1847", "document-save", SP::SP_DialogSaveButton};
+    auto con = [](RigaSuggerimento r, const char *nome) {
+        r.nome = nome;
+        return r;
+    };
+    pctSuggerimentoPrimoAvvio =
+        creaSuggerimento(this, QStringLiteral("pctSuggerimentoPrimoAvvio"), "lbl_2", "1850",
+                         {{"Label4", "1851", "document-new", SP::SP_FileIcon}});
+    pctSuggerimentoNuovoProtocollo =
+        creaSuggerimento(this, QStringLiteral("pctSuggerimentoNuovoProtocollo"), "lbl_1", "1848",
+                         {{"Label9", "1849", "", SP::SP_CustomBase},
+                          con(file, "Label7"),
+                          con(scansione, "Label8"),
+                          con(salva, "Label6")});
+    pctSuggerimentoModificaProtocollo =
+        creaSuggerimento(this, QStringLiteral("pctSuggerimentoModificaProtocollo"), "lbl_17", "1843",
+                         {con(file, "Label1"),
+                          con(scansione, "Label2"),
+                          {"Label3", "1846", "edit-delete", SP::SP_TrashIcon},
+                          con(salva, "Label5")});
+}
+
+void PannelloProtocollo::cambiaLinguaSuggerimenti() {
+    for (QFrame *s :
+         {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovoProtocollo, pctSuggerimentoModificaProtocollo}) {
+        for (QLabel *l : s->findChildren<QLabel *>()) {
+            const QString k = l->property(kChiave).toString();
+            if (!k.isEmpty())
+                l->setText(LeggiStringaLingua(k));
+        }
+        if (auto *titolo = qobject_cast<QLabel *>(s->layout()->itemAt(0)->widget()))
+            s->setAccessibleName(titolo->text());
+        s->adjustSize();
+    }
+    posizionaSuggerimenti();
+}
+
+void PannelloProtocollo::OspitaSuggerimenti(QWidget *area) {
+    m_areaSuggerimenti = area;
+    // Children of the area's window, so they lie over the area without
+    // taking part in its layout.
+    QWidget *ospite = area->parentWidget() ? area->window() : area;
+    for (QFrame *s :
+         {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovoProtocollo, pctSuggerimentoModificaProtocollo}) {
+        const bool visibile = !s->isHidden();
+        s->setParent(ospite);
+        s->setVisible(visibile);
+    }
+    area->installEventFilter(new SeguiArea(area, [this] { posizionaSuggerimenti(); }));
+    posizionaSuggerimenti();
+}
+
+void PannelloProtocollo::MostraSuggerimentoPrimoAvvio(bool mostra) {
+    mostraSuggerimento(mostra ? pctSuggerimentoPrimoAvvio : nullptr);
+}
+
+void PannelloProtocollo::mostraSuggerimento(QFrame *suggerimento) {
+    for (QFrame *s :
+         {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovoProtocollo, pctSuggerimentoModificaProtocollo})
+        s->setVisible(s == suggerimento);
+    posizionaSuggerimenti();
+    if (suggerimento)
+        suggerimento->raise();
+}
+
+// Centred over the area; the new-entry hint goes to the top while the
+// numbering choice is asked.
+void PannelloProtocollo::posizionaSuggerimenti() {
+    QWidget *area = m_areaSuggerimenti;
+    if (!area || !pctSuggerimentoNuovoProtocollo->parentWidget())
+        return;
+    const QPoint origine = area->mapTo(pctSuggerimentoNuovoProtocollo->parentWidget(), QPoint(0, 0));
+    for (QFrame *s :
+         {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovoProtocollo, pctSuggerimentoModificaProtocollo}) {
+        s->adjustSize();
+        int sopra = (area->height() - s->height()) / 2;
+        if (s == pctSuggerimentoNuovoProtocollo && fraNumerazioneProtocollo->isVisibleTo(this))
+            sopra = 3;
+        s->move(origine + QPoint(std::max(0, (area->width() - s->width()) / 2), std::max(0, sopra)));
+    }
+}
+
+void PannelloProtocollo::nominaCaselle() {
+    const struct {
+        int casella;
+        const char *chiave;
+    } caselle[] = {
+        {35, "1520"}, {3, "1521"},  {12, "0188"}, {14, "0333"}, {4, "0337"},  {7, "0341"},
+        {9, "0339"},  {5, "0335"},  {6, "0343"},  {59, "0345"}, {10, "0283"}, {11, "0327"},
+        {0, "1277"},  {49, "FP51"}, {58, "FP54"}, {51, "FP52"}, {66, "FP49"},
+    };
+    for (const auto &c : caselle)
+        if (QWidget *w = m_caselle.value(c.casella))
+            w->setAccessibleName(nome(c.chiave));
+    const struct {
+        QWidget *w;
+        const char *chiave;
+    } altri[] = {
+        {cmbTipoCorrispondenza, "0637"},
+        {cmbTipiDocumento, "0326"},
+        {cmbSettori, "0633"},
+        {cmbPratica, "FP49"},
+        {cmbStatiProtocollo, "PE15"},
+        {dtpDataProtocollo, "1521"},
+        {dtpDataDocumento, "0188"},
+        {txtProtTitolario, "0168"},
+        {chkAnnullato, "FP25"},
+        {chkPresenteCopiaCartacea, "FP26"},
+        {optEntrataUscita[0], "1335"},
+        {optEntrataUscita[1], "1336"},
+        {miravexPratica, "FP49"},
+    };
+    for (const auto &a : altri)
+        if (a.w) {
+            a.w->setAccessibleName(nome(a.chiave));
+            if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(a.w); m && m->TextBox())
+                m->TextBox()->setAccessibleName(nome(a.chiave));
+        }
+    // Labels tell screen readers which box they caption.
+    const struct {
+        const char *etichetta;
+        QWidget *w;
+    } didascalie[] = {
+        {"lblNumProtocollo", m_caselle.value(35)},
+        {"lblDataProtocollo", m_caselle.value(3)},
+        {"lblTipoCorrispondenza", cmbTipoCorrispondenza},
+        {"lblTipoDocumento", cmbTipiDocumento},
+        {"lblDataDocumento", m_caselle.value(12)},
+        {"lblIndirizzo", m_caselle.value(14)},
+        {"lblCAP", m_caselle.value(4)},
+        {"lblComune", m_caselle.value(5)},
+        {"lblFrazione", m_caselle.value(7)},
+        {"lblProvincia", m_caselle.value(9)},
+        {"lblNazione", m_caselle.value(6)},
+        {"lblOggetto", m_caselle.value(11)},
+        {"lblPratica", cmbPratica},
+        {"lblStatoProtocollo", cmbStatiProtocollo},
+        {"lblNote", m_caselle.value(10)},
+        {"lblEmail", m_caselle.value(59)},
+    };
+    for (const auto &d : didascalie)
+        if (auto *l = findChild<QLabel *>(QLatin1String(d.etichetta)))
+            l->setBuddy(d.w);
+    lblSettore->setBuddy(cmbSettori);
+    lblAnnullato->setBuddy(m_caselle.value(51));
+    // The two directions are one choice.
+    if (QWidget *verso = optEntrataUscita[0]->parentWidget())
+        verso->setAccessibleName(nome("1201"));
+    nominaContatto();
+}
+
+// The main contact's box and its picker are named as its caption reads (by direction).
+void PannelloProtocollo::nominaContatto() {
+    QString t = lblMittenteDestinatario->text().trimmed();
+    while (t.endsWith(QLatin1Char('*')))
+        t.chop(1);
+    m_caselle.value(13)->setAccessibleName(t);
+    miravexContatti->setAccessibleName(t);
+    if (QLineEdit *l = miravexContatti->TextBox())
+        l->setAccessibleName(t);
+}
