@@ -156,7 +156,6 @@ int main(int argc, char **argv) {
     s.CartellaDocumenti = dir->filePath("documenti");
     s.DestinatariProtocollo = std::make_shared<collDestinatari>();
     s.UtentiDaSegnalare = std::make_shared<collUtenti>();
-    ImpostaVariabiliProtocolliSeparati(*c);
     AllineaNumerazione(*c);
     QWidget finestra;
     auto *bar = new vlt::rekalon::Rekalon8_ML(&finestra);

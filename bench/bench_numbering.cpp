@@ -71,16 +71,10 @@ bool crea(Registro &r, const QString &path, bool separato) {
     return true;
 }
 
-void usa(Registro &r) {
-    NumerazioneSeparataEntrataUscita = r.separato;
-    NumerazioneSeparataPerSettori = r.separato;
-}
-
 const QDateTime kGiugno2024(QDate(2024, 6, 1), QTime(9, 0));
 
 void BM_ProssimoNumero(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
-    usa(r);
     const int atteso = r.separato ? kPerAnno / 6 + 1 : kPerAnno + 1;
     for (auto _ : state) {
         int n = GeneraProgressivoProtocollo(r.c, kGiugno2024, {2, 3});
@@ -93,7 +87,6 @@ BENCHMARK(BM_ProssimoNumero)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmar
 
 // Per-sector numbering with no sector chosen counts over every sector's sequence.
 void BM_ProssimoNumeroSenzaSettore(benchmark::State &state) {
-    usa(*g_separato);
     for (auto _ : state)
         benchmark::DoNotOptimize(GeneraProgressivoProtocollo(g_separato->c, kGiugno2024, {2, 0}));
 }
@@ -122,7 +115,6 @@ BENCHMARK(BM_ProssimoNumeroSQL)
 
 void BM_DataUltimo(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
-    usa(r);
     for (auto _ : state)
         benchmark::DoNotOptimize(DataUltimoProtocolloDellAnno(r.c, kGiugno2024, {2, 3}));
 }
@@ -131,7 +123,6 @@ BENCHMARK(BM_DataUltimo)->ArgName("separate")->Arg(0)->Arg(1)->Unit(benchmark::k
 // Neighbouring dates of the first, a middle and the last number of 2024.
 void BM_DateVicine(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
-    usa(r);
     const int ultimo = r.separato ? kPerAnno / 6 : kPerAnno;
     const int numero = state.range(1) == 0 ? 1 : (state.range(1) == 1 ? ultimo / 2 : ultimo);
     for (auto _ : state) {
@@ -145,7 +136,6 @@ BENCHMARK(BM_DateVicine)
     ->Unit(benchmark::kMillisecond);
 
 void BM_UltimoDellAnno(benchmark::State &state) {
-    usa(*g_unico);
     for (auto _ : state)
         benchmark::DoNotOptimize(UltimoProtocolloDellAnno(g_unico->c, kGiugno2024));
 }
@@ -166,7 +156,6 @@ BENCHMARK(BM_ContaProtocolli)->ArgName("count_key_column")->Arg(0)->Arg(1)->Unit
 // transaction (a disk write), and the same statements by hand.
 void BM_Registra(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
-    usa(r);
     for (auto _ : state) {
         EsitoRegistrazione e = RegistraProtocollo(
             r.c, {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});

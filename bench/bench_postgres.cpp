@@ -77,7 +77,6 @@ Connection &registro(const benchmark::State &state) { return *g_registri[state.r
 
 void BM_ProssimoNumero(benchmark::State &state) {
     Connection &c = registro(state);
-    NumerazioneSeparataEntrataUscita = NumerazioneSeparataPerSettori = false;
     const int primo = GeneraProgressivoProtocollo(c, kGiugno2024, {2, 3});
     if (primo <= kPerAnno)
         state.SkipWithError("wrong number");
@@ -98,7 +97,6 @@ BENCHMARK(BM_ProssimoNumeroSQL)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(bench
 // one write transaction (with the disk flush each engine does at a commit).
 void BM_Registra(benchmark::State &state) {
     Connection &c = registro(state);
-    NumerazioneSeparataEntrataUscita = NumerazioneSeparataPerSettori = false;
     for (auto _ : state) {
         const EsitoRegistrazione e = RegistraProtocollo(
             c, {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});

@@ -144,7 +144,7 @@ void frmGestioneSettori::Costruisci() {
     // Load.
     CambiaLingua();
     m_caricamento = true;
-    chkProtocolloSeparatoSettori->setChecked(NumerazioneSeparataPerSettori);
+    chkProtocolloSeparatoSettori->setChecked(LeggiOpzioniNumerazione(m_conn).SeparataPerSettori);
     m_caricamento = false;
     AggiornaPermessi();
     ImpostaLimitazioniInBaseAPermessi();
@@ -403,7 +403,6 @@ void frmGestioneSettori::chkProtocolloSeparatoSettori_Click() {
     if (m_caricamento)
         return;
     const bool separata = chkProtocolloSeparatoSettori->isChecked();
-    NumerazioneSeparataPerSettori = separata;
     UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoPerSettori"), separata ? 1 : 0,
                 QStringLiteral("1 = 1"), {});
     // The numbering ledger learns the new series at once.

@@ -239,6 +239,22 @@ void Rekalon8_ML::setSaveHook(SaveHook hook) {
         m_attiva->setSaveHook(m_saveHook);
 }
 
+void Rekalon8_ML::setSaveWaitMs(int ms) {
+    m_saveWaitMs = ms;
+    for (const Source &s : std::as_const(m_fonti))
+        s.engine->setSaveWaitMs(ms);
+    if (m_attiva)
+        m_attiva->setSaveWaitMs(ms);
+}
+
+void Rekalon8_ML::setSaveFailedHandler(std::function<void()> f) {
+    m_saveFailed = std::move(f);
+    for (const Source &s : std::as_const(m_fonti))
+        s.engine->setSaveFailedHandler(m_saveFailed);
+    if (m_attiva)
+        m_attiva->setSaveFailedHandler(m_saveFailed);
+}
+
 // ---- data sources ----
 
 void Rekalon8_ML::activate(const std::shared_ptr<clsADONavigator> &engine) {
@@ -280,6 +296,8 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     engine->MessaggioConfermaClonaDisabilitato = m_msgClona;
     engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
     engine->setSaveHook(m_saveHook);
+    engine->setSaveWaitMs(m_saveWaitMs);
+    engine->setSaveFailedHandler(m_saveFailed);
     connect(engine.get(), &clsADONavigator::PositionRead, this,
             [this, w = std::weak_ptr<clsADONavigator>(engine)] { mostraPosizione(w.lock()); });
     // Active before it opens, so the events of its opening reach the host.

@@ -93,6 +93,10 @@ public:
     void CambiaLingua(const QString &percorsoFileLingua);
     // Runs inside every save's transaction, for every source of the bar.
     void setSaveHook(SaveHook hook);
+    // How long every source's save waits for its turn to write.
+    void setSaveWaitMs(int ms);
+    // Called when a source's save was refused or failed, before the reason is shown.
+    void setSaveFailedHandler(std::function<void()> f);
     void AggiornaStatoPulsanti();
 
     // Parts of the bar (tests, layout).
@@ -152,6 +156,8 @@ private:
     int m_tipoDatabase = 0;
     QString m_contenitoreName;
     SaveHook m_saveHook;
+    int m_saveWaitMs = 30000;
+    std::function<void()> m_saveFailed;
 };
 
 } // namespace vlt::rekalon

@@ -5,12 +5,14 @@
 
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -1555,13 +1557,46 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
 }
 
 bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
-                               QVariant *savedKey, QString *error) {
+                               QVariant *savedKey, QString *error, bool *busy) {
     const db::BackgroundCount::WriteTurn turn; // counts of this program make way for the commit
-    db::WriteTransaction tx(*m_conn);
-    if (!tx.active()) {
+    *busy = false;
+    QElapsedTimer clock;
+    clock.start();
+    // Writers take turns; a commit that meets a reader past the busy wait is
+    // undone whole and tried again while the wait allows.
+    for (;;) {
+        const int left = int(qMax<qint64>(0, m_saveWaitMs - clock.elapsed()));
+        db::QueuedWriteTransaction tx(*m_conn, left);
+        if (tx.busy()) {
+            *busy = true;
+            return false;
+        }
+        if (!tx.active()) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        QVariant key;
+        if (!writeStatements(inserting, columns, values, &key, error)) {
+            // A lock the hook waited for past the wait (the server's lock timeout).
+            *busy = m_conn->lastErrorWasBusy();
+            return false;
+        }
+        if (tx.commit()) {
+            *savedKey = key;
+            return true;
+        }
         *error = m_conn->lastError();
-        return false;
+        if (!m_conn->lastErrorWasBusy())
+            return false;
+        if (clock.elapsed() >= m_saveWaitMs) {
+            *busy = true;
+            return false;
+        }
     }
+}
+
+bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
+                                      QVariant *savedKey, QString *error) {
     QString sql;
     QVariantList params;
     QStringList names;
@@ -1612,10 +1647,6 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
             return false;
         }
     }
-    if (!tx.commit()) {
-        *error = m_conn->lastError();
-        return false;
-    }
     *savedKey = key;
     return true;
 }
@@ -1632,16 +1663,26 @@ bool clsADONavigator::Update() {
     // with the controls still editable.
     QVariantMap values;
     QStringList columns;
-    if (!collectValues(&values, &columns) || !ConnessioneAttiva())
+    if (!collectValues(&values, &columns) || !ConnessioneAttiva()) {
+        if (m_saveFailed)
+            m_saveFailed();
         return false;
+    }
     QVariant key;
     QString err;
+    bool busy = false;
     // Whether the key list was whole before this write: only then may a new
     // key be appended to it instead of reading it all again.
     const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
-    if (!writeRow(st == Inserimento, columns, values, &key, &err)) {
-        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + err, dialogs::Critical,
-                        LeggiStringaLingua(QStringLiteral("AG03")));
+    if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy)) {
+        if (m_saveFailed)
+            m_saveFailed();
+        if (busy)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG03")));
+        else
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + err, dialogs::Critical,
+                            LeggiStringaLingua(QStringLiteral("AG03")));
         return false;
     }
     if (!keysCurrent || !appendInserted(key))

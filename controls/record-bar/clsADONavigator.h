@@ -152,6 +152,12 @@ public:
     static QString bindingText(const QString &tag, const QString &marker);
 
     void setSaveHook(SaveHook hook) { m_saveHook = std::move(hook); }
+    // How long a save waits for its turn to write while others write; past
+    // it nothing is written and the user is told the database is busy.
+    void setSaveWaitMs(int ms) { m_saveWaitMs = ms; }
+    // Called when a save was refused or failed (nothing written, the row still
+    // being typed), before the reason is shown.
+    void setSaveFailedHandler(std::function<void()> f) { m_saveFailed = std::move(f); }
     // Replaces the dialect's change probe (a driver without one reads every time).
     void setChangeProbe(std::unique_ptr<TableChangeProbe> probe);
     // Times the key list was read from the database (tests, benchmarks).
@@ -253,8 +259,12 @@ private:
     void setLocked(QWidget *w, bool locked);
     void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);
     bool collectValues(QVariantMap *values, QStringList *columns);
+    // *busy: the turn to write did not come within the wait.
     bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
-                  QString *error);
+                  QString *error, bool *busy);
+    // The row's statement and the save hook, inside writeRow's transaction.
+    bool writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
+                         QString *error);
 
     db::Connection *m_conn = nullptr;
     QPointer<QWidget> m_container;
@@ -294,6 +304,8 @@ private:
 
     std::unique_ptr<TableChangeProbe> m_probe;
     SaveHook m_saveHook;
+    int m_saveWaitMs = 30000;
+    std::function<void()> m_saveFailed;
     int m_keyReads = 0;
     bool m_arrayIDAggiornato = false;
     bool m_currentGone = false; // the last read no longer held the current key

@@ -34,7 +34,6 @@ bool MemorizzaSceltaNumerazione(vlt::db::Connection &conn, bool separata) {
             !t.commit())
             return false;
     }
-    NumerazioneSeparataEntrataUscita = separata;
     AllineaNumerazione(conn);
     return true;
 }

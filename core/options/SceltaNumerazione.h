@@ -11,6 +11,6 @@ class Connection;
 bool PreparaSceltaNumerazione(vlt::db::Connection &conn);
 // True while the choice has never been stored and no entry exists.
 bool SceltaNumerazioneDovuta(vlt::db::Connection &conn);
-// Stores the choice in Opzioni and in memory, marks it made and aligns the
+// Stores the choice in Opzioni, marks it made and aligns the
 // numbering ledger; all or nothing.
 bool MemorizzaSceltaNumerazione(vlt::db::Connection &conn, bool separata);

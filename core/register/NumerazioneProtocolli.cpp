@@ -14,8 +14,6 @@
 
 #include <QStringList>
 
-bool NumerazioneSeparataEntrataUscita = false;
-bool NumerazioneSeparataPerSettori = false;
 QString DataProtocolloPrecedente;
 QString DataProtocolloSuccessivo;
 const char *const kTabellaNumeriEmessi = "IssuedNumbers";
@@ -199,6 +197,19 @@ bool leggiOpzioniNumerazione(Connection &c, bool *perVerso, bool *perSettore, Gu
     return true;
 }
 
+// The entry's sequence under the options stored now; a file without its
+// options row counts in one sequence, as the ledger filed it.
+bool serieDi(Connection &c, int verso, int settore, Serie *s, GuastoDB *g) {
+    bool perVerso = false, perSettore = false;
+    if (!leggiOpzioniNumerazione(c, &perVerso, &perSettore, g)) {
+        if (g->numero != kNessunRecordCorrente)
+            return false;
+        *g = {};
+    }
+    *s = {perVerso, verso, perSettore, settore};
+    return true;
+}
+
 // Files the entries without a line under these options; counts in *condivisi
 // those whose number another entry of the sequence already holds.
 bool registraNumeriEsistenti(Connection &c, bool perVerso, bool perSettore, int *condivisi, GuastoDB *g) {
@@ -293,25 +304,20 @@ Scrittura scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, i
 
 int GeneraProgressivoProtocollo(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
-                  serie.IDSettore};
+    Serie s;
     int numero = 0;
-    if (apertaEValida(c, data, &g) && controllaVerso(s, &g) &&
-        prossimoNumero(c, data.date().year(), s, &numero, &g)) {
-        // The option set meanwhile on another computer takes effect here too.
-        if (c.scalar(QStringLiteral("SELECT ProtocolloSeparatoPerSettori FROM Opzioni")).toInt() != 0)
-            NumerazioneSeparataPerSettori = true;
+    if (apertaEValida(c, data, &g) && serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, &g) &&
+        controllaVerso(s, &g) && prossimoNumero(c, data.date().year(), s, &numero, &g))
         return numero;
-    }
     MostraErroreBreve(QStringLiteral("GeneraProgressivoProtocollo "), g.numero, g.descrizione);
     return 0;
 }
 
 QDateTime DataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
     GuastoDB g;
-    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
-                  serie.IDSettore};
-    if (!apertaEValida(c, data, &g) || !controllaVerso(s, &g)) {
+    Serie s;
+    if (!apertaEValida(c, data, &g) || !serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, &g) ||
+        !controllaVerso(s, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
     }
@@ -364,9 +370,8 @@ void DataProtocolliPrecedenteESuccessivo(Connection &c, int numero, const QStrin
     // Without a neighbour the bound is the year's first or last day.
     DataProtocolloPrecedente = TestoDataBreve(QDate(anno, 1, 1));
     DataProtocolloSuccessivo = TestoDataBreve(QDate(anno, 12, 31));
-    const Serie s{NumerazioneSeparataEntrataUscita, serie.EntrataUscita, NumerazioneSeparataPerSettori,
-                  serie.IDSettore};
-    if (!controllaVerso(s, &g))
+    Serie s;
+    if (!serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, &g) || !controllaVerso(s, &g))
         return fallita();
     if (s.tuttiISettori())
         return;
@@ -406,15 +411,18 @@ int GeneraProgressivoPratica(Connection &c) {
     return v.isNull() ? 1 : v.toInt() + 1;
 }
 
-void ImpostaVariabiliProtocolliSeparati(Connection &c) {
+OpzioniNumerazione LeggiOpzioniNumerazione(Connection &c, bool *ok) {
     GuastoDB g;
-    bool perVerso = false, perSettore = false;
-    if (!ConnessioneAperta(c, &g) || !leggiOpzioniNumerazione(c, &perVerso, &perSettore, &g)) {
-        MostraErrore(QStringLiteral("ImpostaVariabiliProtocolliSeparati "), g.numero, g.descrizione);
-        return;
+    OpzioniNumerazione o;
+    const bool letto = ConnessioneAperta(c, &g) &&
+                       leggiOpzioniNumerazione(c, &o.SeparataEntrataUscita, &o.SeparataPerSettori, &g);
+    if (!letto) {
+        o = {};
+        MostraErrore(QStringLiteral("LeggiOpzioniNumerazione "), g.numero, g.descrizione);
     }
-    NumerazioneSeparataEntrataUscita = perVerso;
-    NumerazioneSeparataPerSettori = perSettore;
+    if (ok)
+        *ok = letto;
+    return o;
 }
 
 namespace {
@@ -475,9 +483,11 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
     }
     const QVariantList riga = rs.row(0);
     const QDateTime data = dataDi(riga.value(0));
-    const Serie s{NumerazioneSeparataEntrataUscita, riga.value(1).toInt(), NumerazioneSeparataPerSettori,
-                  riga.value(2).toInt()};
-    if (!apertaEValida(c, data, &g) || !controllaVerso(s, &g))
+    // The options as stored now, read under the lock: never as this program
+    // last saw them.
+    Serie s;
+    if (!apertaEValida(c, data, &g) || !serieDi(c, riga.value(1).toInt(), riga.value(2).toInt(), &s, &g) ||
+        !controllaVerso(s, &g))
         return fallito();
     // A number shown while typing is a preview: the row must not count itself.
     if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = NULL WHERE IDProtocollo = ?"), {IDProtocollo}))
@@ -499,10 +509,10 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valoriDa
     EsitoRegistrazione r;
     GuastoDB g;
     const QDateTime data = dataDi(valoriDati.value(QStringLiteral("DataProtocollo")));
-    const Serie s{NumerazioneSeparataEntrataUscita, valoriDati.value(QStringLiteral("EntrataUscita")).toInt(),
-                  NumerazioneSeparataPerSettori, valoriDati.value(QStringLiteral("IDSettore")).toInt()};
+    const int verso = valoriDati.value(QStringLiteral("EntrataUscita")).toInt();
+    const int settore = valoriDati.value(QStringLiteral("IDSettore")).toInt();
     bool scritto = false;
-    if (ConnessioneAperta(c, &g) && controllaVerso(s, &g)) {
+    if (ConnessioneAperta(c, &g)) {
         if (!data.isValid())
             g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};
         QElapsedTimer orologio;
@@ -521,6 +531,10 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valoriDa
                 g = {c.lastNativeError(), c.lastError()};
                 break;
             }
+            // The sequence as the options stored now say, read under the lock.
+            Serie s;
+            if (!serieDi(c, verso, settore, &s, &g) || !controllaVerso(s, &g))
+                break;
             QVariantMap valori = valoriDati;
             valori.insert(QStringLiteral("DataProtocollo"), data);
             const Scrittura esito = scriviProtocollo(c, valori, s, data.date().year(), controllo, &r, &g);

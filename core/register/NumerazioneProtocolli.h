@@ -11,9 +11,6 @@
 #include <QVariantMap>
 #include <functional>
 
-// Mirror Opzioni.ProtocolloSeparatoEntrataUscita / ProtocolloSeparatoPerSettori.
-extern bool NumerazioneSeparataEntrataUscita;
-extern bool NumerazioneSeparataPerSettori;
 // The latest date among the lower numbers and the earliest among the higher
 // numbers of the entry being edited ("dd/MM/yyyy").
 extern QString DataProtocolloPrecedente;
@@ -25,7 +22,16 @@ struct SerieProtocollo {
     int IDSettore = 0;     // 0: no sector chosen
 };
 
-// Every routine reports a closed connection like any other failure.
+// How entries are numbered: Opzioni.ProtocolloSeparatoEntrataUscita and
+// ProtocolloSeparatoPerSettori. Read from the database whenever needed, never
+// kept: another computer may have changed them meanwhile.
+struct OpzioniNumerazione {
+    bool SeparataEntrataUscita = false;
+    bool SeparataPerSettori = false;
+};
+
+// Every routine reports a closed connection like any other failure. Those
+// that place an entry in its sequence read the options themselves.
 
 // The next number of the entry's sequence (a preview: nothing is reserved);
 // 0 after a reported failure.
@@ -42,8 +48,9 @@ void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &c, int numero, con
                                          const SerieProtocollo &serie);
 // The next case-file number: the highest IDPratica plus 1.
 int GeneraProgressivoPratica(vlt::db::Connection &c);
-// Loads the two numbering switches from Opzioni.
-void ImpostaVariabiliProtocolliSeparati(vlt::db::Connection &c);
+// The numbering options as stored. After a failure (shown; a missing options
+// row is one) *ok is false and one sequence is returned.
+OpzioniNumerazione LeggiOpzioniNumerazione(vlt::db::Connection &c, bool *ok = nullptr);
 // Distinct sectors among the register entries (no sector counts as one).
 int NumSettoriProtocollo(vlt::db::Connection &c);
 int NumSettori(vlt::db::Connection &c);
@@ -71,7 +78,7 @@ using ControlloRegistrazione = std::function<bool(QVariantMap &valori)>;
 // share a number, and a later correction of the entry's direction or sector
 // keeps it. `valori` maps Protocolli columns to values and must hold
 // DataProtocollo; EntrataUscita and IDSettore choose the sequence as the
-// switches say. Any IDProtocollo or NumProtocollo given is replaced.
+// options read inside the transaction say. Any IDProtocollo or NumProtocollo given is replaced.
 // Programs registering at once take turns; one that cannot write within
 // `attesaMassimaMs` gets `occupato` (with the message shown) and writes
 // nothing, so its caller keeps what was typed.
@@ -82,8 +89,9 @@ EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &c, const QVariantMap 
 // Numbers an entry that the caller has just written inside its own write
 // transaction (the record bar's save): its number is cleared, the next number
 // of its sequence is taken while the caller holds the write lock, written to
-// the row and filed in the ledger. *numero gets it; false with the reason in
-// *errore, and the caller rolls back.
+// the row and filed in the ledger, in the sequence the options read under the
+// same lock say. *numero gets it; false with the reason in *errore, and the
+// caller rolls back.
 bool NumeraProtocolloRegistrato(vlt::db::Connection &c, int IDProtocollo, int *numero, QString *errore);
 
 // The ledger of issued numbers: one row per number given (year, sequence,

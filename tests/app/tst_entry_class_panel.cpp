@@ -54,7 +54,6 @@ struct Finestra : DatabaseDelProgramma {
         for (int i = 0; i < altriSettori.size(); ++i)
             ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (?, ?, 1)",
                               {i + 2, altriSettori[i]});
-        ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
         pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });

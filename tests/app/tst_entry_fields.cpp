@@ -42,7 +42,6 @@ struct Finestra : DatabaseDelProgramma {
                     "IDCountry) VALUES ('C1', 'Rossi', 'Mario', 'Via Roma 1', 'Pisa', 'rossi@esempio.it', '050 1', 1)") &&
              c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori')") &&
              c.exec("UPDATE TipiDocumento SET Modello = '/modelli/lettera.odt' WHERE IDTipoDocumento = 1");
-        ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
         pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([this](int id) {

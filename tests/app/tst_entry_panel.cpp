@@ -39,7 +39,6 @@ struct Finestra : DatabaseDelProgramma {
 
     Finestra() {
         ok = ok && PreparaStatoRegistro(w, c);
-        ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
         pannello = PannelloSuBarra(c, finestra, bar);
         bar->setMessaggioConfermaClonaDisabilitato(true);
@@ -174,7 +173,6 @@ private slots:
         f.bar->Update();
         QCOMPARE(script.shown().at(1).text, LeggiStringaLingua("1375"));
         QCOMPARE(f.c.scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
-        QVERIFY(NumerazioneSeparataEntrataUscita);
         f.pannello->impostaCasella(11, "Oggetto");
         f.bar->Update();
         QCOMPARE(f.conta(), 1);

@@ -287,7 +287,6 @@ private slots:
         };
         QVERIFY(ChiediSceltaNumerazione(m_conn, mostra));
         QCOMPARE(script.texts(), QStringList{"1169"});
-        QVERIFY(NumerazioneSeparataEntrataUscita);
         QCOMPARE(m_conn.scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
         QVERIFY(ChiediSceltaNumerazione(m_conn, mostra));
         QCOMPARE(chieste, 1);

@@ -37,7 +37,6 @@ struct Finestra : DatabaseDelProgramma {
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
                     "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
                     "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
-        ImpostaVariabiliProtocolliSeparati(c);
         AllineaNumerazione(c);
         pannello = PannelloSuBarra(c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });

@@ -546,8 +546,7 @@ void TstRegisterCommands::direzioneDopoDestinatari() {
     vlt::dialogs::Script s;
     frmProtocollo w(r.c, 1);
     PannelloProtocollo &p = *w.fraProtocolloCont();
-    const bool prima = NumerazioneSeparataEntrataUscita;
-    NumerazioneSeparataEntrataUscita = separata;
+    QVERIFY(r.c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?", {separata ? 1 : 0}));
     w.BarraNavigazioneRecord()->setMessaggioConfermaNuovoDisabilitato(true);
     w.BarraNavigazioneRecord()->Addnew();
     QVERIFY2(p.InModifica(), qPrintable(s.texts().join(" | ")));
@@ -557,7 +556,6 @@ void TstRegisterCommands::direzioneDopoDestinatari() {
     QVERIFY(ListaDestinatariDelPannello(p)->isHidden());
     QCOMPARE(p.optEntrataUscita[0]->isEnabled(), !separata);
     QVERIFY(p.optEntrataUscita[1]->isEnabled());
-    NumerazioneSeparataEntrataUscita = prima;
     w.BarraNavigazioneRecord()->Annulla();
 }
 

@@ -1,19 +1,19 @@
 // Saves new register entries from a process of its own the way the record
-// bar does: the key is read with no lock held, then one write transaction
-// holds the row and the entry's number. A key taken meanwhile by another
+// bar does: the key is read with no lock held, then one write transaction,
+// taken in turn, holds the row and the entry's number. A key taken meanwhile by another
 // program fails the save, and the clerk saves again.
 // entry_save_worker <database> <count> <start-file>; prints
 // "<saved> <saves tried again> <longest save ms>"; exits 0 when all were saved.
 
+#include "StartFile.h"
 #include "TestDatabase.h"
 #include "core/database/DataAccess.h"
 #include "core/register/RegoleProtocollo.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -27,14 +27,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(args[1]));
         return 2;
     }
-    ImpostaVariabiliProtocolliSeparati(c);
-    QElapsedTimer attesa;
-    attesa.start();
-    while (!QFile::exists(args[3])) {
-        if (attesa.elapsed() > 60000)
-            return 3;
-        QThread::usleep(500);
-    }
+    if (!WaitForStartFile(args[3]))
+        return 3;
     const int quanti = args[2].toInt();
     int salvati = 0, ripetuti = 0;
     qint64 piuLungo = 0;
@@ -44,7 +38,7 @@ int main(int argc, char **argv) {
         bool fatto = false;
         while (!fatto && ripetuti < 20 * quanti) {
             const int chiave = GeneraID(c, "Protocolli", "IDProtocollo", QString(), 1, 7).toInt();
-            vlt::db::WriteTransaction tx(c);
+            vlt::db::QueuedWriteTransaction tx(c);
             int numero = 0;
             QString errore;
             fatto = tx.active() &&

@@ -6,6 +6,7 @@
 // direction, and prints "<registered> <failed> <longest call ms> <total ms>".
 // Exits 0 when every one was registered.
 
+#include "StartFile.h"
 #include "TestDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "platform/dialogs/Dialogs.h"
@@ -13,8 +14,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -28,15 +27,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args[1]), qPrintable(c.lastError()));
         return 2;
     }
-    ImpostaVariabiliProtocolliSeparati(c);
 
-    QElapsedTimer attesa;
-    attesa.start();
-    while (!QFile::exists(args[3])) {
-        if (attesa.elapsed() > 60000)
-            return 3;
-        QThread::usleep(500);
-    }
+    if (!WaitForStartFile(args[3]))
+        return 3;
     const QString chi = QStringLiteral("worker %1").arg(app.applicationPid());
     const int quanti = args[2].toInt();
     int falliti = 0;

@@ -17,7 +17,6 @@ struct Registro : DatabaseDelProgramma {
         ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
                     {perVerso ? 1 : 0, perSettore ? 1 : 0});
-        ImpostaVariabiliProtocolliSeparati(c);
         ok = ok && AllineaNumerazione(c);
     }
     // Saves a new entry as the record bar does: the row, then its number, in

@@ -24,8 +24,6 @@ struct Registro : DatabaseDelProgramma {
     Registro() {
         ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Ufficio "
                           "d''igiene')");
-        NumerazioneSeparataEntrataUscita = false;
-        NumerazioneSeparataPerSettori = false;
     }
     bool voce(int id, int num, const QString &data, int verso, int settore) {
         return c.exec(
@@ -67,7 +65,8 @@ private slots:
     void ultimoDellAnnoIgnoraLeSerie();
     void contiEPratiche();
     void switchDaOpzioni();
-    void guastoNonSpegneLaSeriePerSettore();
+    void opzioniDiUnAltroComputer();
+    void prossimoNumeroGuasti();
     void registraInOgniSerie();
     void registraControlloEFallimenti();
     void correzioniMantengonoIlNumero();
@@ -123,14 +122,10 @@ void TstNumerazione::prossimoNumero() {
     QFETCH(int, atteso);
     Registro &r = anni();
     QVERIFY(r.ok && r.opzioni(perVerso, perSettore));
-    NumerazioneSeparataEntrataUscita = perVerso;
-    NumerazioneSeparataPerSettori = perSettore;
     vlt::dialogs::Script script;
     QCOMPARE(GeneraProgressivoProtocollo(r.c, QDateTime(QDate(anno, 7, 1), QTime(12, 0)), {verso, settore}),
              atteso);
     QCOMPARE(script.shown().size(), 0);
-    // The switch is on again after a count without a sector.
-    QCOMPARE(NumerazioneSeparataPerSettori, perSettore);
 }
 
 void TstNumerazione::dataUltimo_data() {
@@ -155,9 +150,7 @@ void TstNumerazione::dataUltimo() {
     QFETCH(int, settore);
     QFETCH(QString, attesa);
     Registro &r = anni();
-    QVERIFY(r.ok);
-    NumerazioneSeparataEntrataUscita = perVerso;
-    NumerazioneSeparataPerSettori = perSettore;
+    QVERIFY(r.ok && r.opzioni(perVerso, perSettore));
     QCOMPARE(DataUltimoProtocolloDellAnno(r.c, giorno(anno, 6, 1), {1, settore}),
              QDateTime::fromString(attesa, "yyyy-MM-dd HH:mm:ss"));
 }
@@ -194,9 +187,7 @@ void TstNumerazione::dateVicine() {
     QFETCH(QString, precedente);
     QFETCH(QString, successivo);
     Registro &r = anni();
-    QVERIFY(r.ok);
-    NumerazioneSeparataEntrataUscita = perVerso;
-    NumerazioneSeparataPerSettori = perSettore;
+    QVERIFY(r.ok && r.opzioni(perVerso, perSettore));
     DataProtocolloPrecedente = "x";
     DataProtocolloSuccessivo = "x";
     DataProtocolliPrecedenteESuccessivo(r.c, numero, "15/05/2024", {1, settore});
@@ -206,9 +197,7 @@ void TstNumerazione::dateVicine() {
 
 void TstNumerazione::ultimoDellAnnoIgnoraLeSerie() {
     Registro &r = anni();
-    QVERIFY(r.ok);
-    NumerazioneSeparataEntrataUscita = true;
-    NumerazioneSeparataPerSettori = true;
+    QVERIFY(r.ok && r.opzioni(true, true));
     QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2024, 3, 1)), 6);
     QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2023, 3, 1)), 1);
     QCOMPARE(UltimoProtocolloDellAnno(r.c, giorno(2022, 3, 1)), 0);
@@ -241,40 +230,35 @@ void TstNumerazione::contiEPratiche() {
 
 void TstNumerazione::switchDaOpzioni() {
     Registro r;
+    bool ok = false;
     QVERIFY(r.ok && r.opzioni(true, false));
-    ImpostaVariabiliProtocolliSeparati(r.c);
-    QVERIFY(NumerazioneSeparataEntrataUscita);
-    QVERIFY(!NumerazioneSeparataPerSettori);
+    OpzioniNumerazione o = LeggiOpzioniNumerazione(r.c, &ok);
+    QVERIFY(ok && o.SeparataEntrataUscita && !o.SeparataPerSettori);
     QVERIFY(r.opzioni(false, true));
-    ImpostaVariabiliProtocolliSeparati(r.c);
-    QVERIFY(!NumerazioneSeparataEntrataUscita);
-    QVERIFY(NumerazioneSeparataPerSettori);
+    o = LeggiOpzioniNumerazione(r.c, &ok);
+    QVERIFY(ok && !o.SeparataEntrataUscita && o.SeparataPerSettori);
 
-    // A missing Opzioni row is reported, the switches stay.
+    // A missing Opzioni row is reported: one sequence.
     QVERIFY(r.c.exec("DELETE FROM Opzioni"));
     vlt::dialogs::Script script;
-    ImpostaVariabiliProtocolliSeparati(r.c);
+    o = LeggiOpzioniNumerazione(r.c, &ok);
+    QVERIFY(!ok && !o.SeparataEntrataUscita && !o.SeparataPerSettori);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("ImpostaVariabiliProtocolliSeparati \rErr = "));
-    QVERIFY(NumerazioneSeparataPerSettori);
+    QVERIFY(script.shown()[0].text.startsWith("LeggiOpzioniNumerazione \rErr = "));
 }
 
-void TstNumerazione::guastoNonSpegneLaSeriePerSettore() {
+void TstNumerazione::prossimoNumeroGuasti() {
     Registro r;
     QVERIFY(r.ok && r.anni() && r.opzioni(false, true));
-    NumerazioneSeparataPerSettori = true;
     r.c.close();
     vlt::dialogs::Script script;
     QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("GeneraProgressivoProtocollo "));
-    // A failed count without a sector leaves per-sector numbering on.
-    QVERIFY(NumerazioneSeparataPerSettori);
 
     // Split by direction without a direction is refused with a message.
     Registro r2;
-    QVERIFY(r2.ok);
-    NumerazioneSeparataEntrataUscita = true;
+    QVERIFY(r2.ok && r2.opzioni(true, false));
     script.clear();
     QCOMPARE(GeneraProgressivoProtocollo(r2.c, giorno(2024, 5, 1), {0, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
@@ -285,8 +269,6 @@ void TstNumerazione::registraInOgniSerie() {
     Registro r;
     QVERIFY(r.ok && r.voce(1, 9, "2023-06-01 00:00:00", 1, 1));
     QVERIFY(r.opzioni(true, true) && AllineaNumerazione(r.c));
-    NumerazioneSeparataEntrataUscita = true;
-    NumerazioneSeparataPerSettori = true;
     struct Caso {
         int verso, settore, numero;
     };
@@ -306,8 +288,7 @@ void TstNumerazione::registraInOgniSerie() {
              QString("2024-03-04 00:00:00"));
     QCOMPARE(r.c.scalar("SELECT NumProtocollo FROM Protocolli WHERE IDProtocollo = 7").toInt(), 3);
 
-    NumerazioneSeparataEntrataUscita = false;
-    NumerazioneSeparataPerSettori = false;
+    QVERIFY(r.opzioni(false, false));
     EsitoRegistrazione e =
         RegistraProtocollo(r.c, {{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
                             {"EntrataUscita", 2},
@@ -373,11 +354,31 @@ QList<int> registra(Registro &r, const QList<QPair<int, int>> &casi) {
     return numeri;
 }
 
+// Options changed on another computer count for this one's next number at
+// once, in the preview and in the save, with nothing read again by hand.
+void TstNumerazione::opzioniDiUnAltroComputer() {
+    Registro r;
+    QVERIFY(r.ok && AllineaNumerazione(r.c));
+    QCOMPARE(registra(r, {{1, 1}, {1, 1}}), QList<int>({1, 2}));
+    vlt::db::Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+    QVERIFY(altro.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1") && AllineaNumerazione(altro));
+    altro.close();
+    QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {2, 1}), 1);
+    QCOMPARE(registra(r, {{2, 1}, {1, 1}}), QList<int>({1, 3}));
+    // The record bar's save numbers the row it has written the same way.
+    QVERIFY(r.voce(5, 0, "2024-06-01 00:00:00", 2, 1));
+    int numero = 0;
+    QString errore;
+    QVERIFY(r.c.beginImmediate());
+    QVERIFY2(NumeraProtocolloRegistrato(r.c, 5, &numero, &errore), qPrintable(errore));
+    QVERIFY(r.c.commit());
+    QCOMPARE(numero, 2);
+}
+
 void TstNumerazione::correzioniMantengonoIlNumero() {
     Registro r;
     QVERIFY(r.ok && r.opzioni(true, true) && AllineaNumerazione(r.c));
-    NumerazioneSeparataEntrataUscita = true;
-    NumerazioneSeparataPerSettori = true;
     QCOMPARE(registra(r, {{1, 1}, {1, 1}, {1, 1}}), QList<int>({1, 2, 3}));
     // Entry 3 moves to outgoing, sector 2; entry 2 to sector 3. Both keep their
     // numbers and the sequence they came from does not give them again.
@@ -408,7 +409,6 @@ void TstNumerazione::cambioDelleOpzioniConDati() {
     QString nota;
     QVERIFY(AllineaNumerazione(r.c, &nota));
     QVERIFY(nota.isEmpty());
-    ImpostaVariabiliProtocolliSeparati(r.c);
     QCOMPARE(registra(r, {{1, 1}, {1, 2}, {2, 0}}), QList<int>({4, 1, 5}));
 
     // Back to one yearly sequence: the entries numbered per sector are filed
@@ -416,7 +416,6 @@ void TstNumerazione::cambioDelleOpzioniConDati() {
     QVERIFY(r.opzioni(false, false));
     QVERIFY(AllineaNumerazione(r.c, &nota));
     QVERIFY2(nota.startsWith("1 "), qPrintable(nota));
-    ImpostaVariabiliProtocolliSeparati(r.c);
     QCOMPARE(registra(r, {{2, 2}}), QList<int>({6}));
 
     // Options already known: nothing to do, one read.
@@ -453,7 +452,6 @@ void TstNumerazione::aggiornamentoRiempieIlRegistro() {
     const qint64 prima = c.statementsRun();
     QVERIFY(AllineaNumerazione(c));
     QCOMPARE(c.statementsRun() - prima, qint64(2));
-    NumerazioneSeparataEntrataUscita = true;
     EsitoRegistrazione r = RegistraProtocollo(c, {{"DataProtocollo", QDate(2024, 2, 1)}, {"EntrataUscita", 1}});
     QVERIFY(r.ok);
     QCOMPARE(r.NumProtocollo, 3);
@@ -472,7 +470,7 @@ void TstNumerazione::connessioneChiusa() {
     QCOMPARE(GeneraProgressivoPratica(r.c), 0);
     QCOMPARE(NumSettori(r.c), 0);
     QCOMPARE(NumSettoriProtocollo(r.c), 0);
-    ImpostaVariabiliProtocolliSeparati(r.c);
+    LeggiOpzioniNumerazione(r.c);
     EsitoRegistrazione e = RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 5, 1)}});
     QVERIFY(!e.ok && !e.occupato);
     QCOMPARE(script.shown().size(), 9);

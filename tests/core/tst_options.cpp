@@ -142,7 +142,6 @@ private slots:
     void numberingChoiceAskedOnce() {
         QVERIFY(SceltaNumerazioneDovuta(*db));
         QVERIFY(MemorizzaSceltaNumerazione(*db, true));
-        QVERIFY(NumerazioneSeparataEntrataUscita);
         QCOMPARE(db->scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
         QVERIFY(!SceltaNumerazioneDovuta(*db));
         Connection altro;
@@ -150,7 +149,7 @@ private slots:
         if (altro.isOpen())
             QVERIFY(!SceltaNumerazioneDovuta(altro));
         QVERIFY(MemorizzaSceltaNumerazione(*db, false));
-        QVERIFY(!NumerazioneSeparataEntrataUscita);
+        QCOMPARE(db->scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 0);
         QCOMPARE(db->scalar("SELECT COUNT(*) FROM SceltaNumerazione").toInt(), 1);
     }
 

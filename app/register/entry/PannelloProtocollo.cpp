@@ -121,11 +121,17 @@ PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *b
     m_bar->setSaveHook([this](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx, QString *errore) {
         return scritturaProtocollo(c, ctx.table, ctx.inserting, ctx.key, errore);
     });
+    m_bar->setSaveFailedHandler([this] {
+        if (attivo())
+            ritiraAnteprimaNumero();
+    });
 }
 
 PannelloProtocollo::~PannelloProtocollo() {
-    if (m_bar)
+    if (m_bar) {
         m_bar->setSaveHook({});
+        m_bar->setSaveFailedHandler({});
+    }
 }
 
 void PannelloProtocollo::creaControlli() {
@@ -159,6 +165,12 @@ void PannelloProtocollo::creaControlli() {
     for (const auto &[i, col] : nascoste)
         casella(i, col)->hide();
     QWidget *numero = casella(35, QStringLiteral("NumProtocollo"));
+    // The number is given by the save: while an entry is edited its box takes
+    // nothing, also where the accessibility tree writes past read-only.
+    connect(static_cast<QLineEdit *>(numero), &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (m_numeroBloccato && m_bar && m_bar->State() == vlt::rekalon::Modifica && t != m_numeroInModifica)
+            impostaCasella(35, m_numeroInModifica);
+    });
     QWidget *data = casella(3, QStringLiteral("DataProtocollo"));
     QWidget *dataDoc = casella(12, QStringLiteral("DataDocumento"));
     QWidget *mittente = casella(13, QStringLiteral("MittenteDestinatario"));
@@ -841,6 +853,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
             l->setReadOnly(true);
             impostaSfondo(l, Stato().ColoreCampoConsultazione);
         }
+    m_numeroInModifica = testoCasella(35);
+    m_numeroBloccato = true;
     miravexContatti->InsertInTextbox(testoCasella(13));
     miravexContatti->show();
     m_caselle.value(13)->hide();
@@ -850,7 +864,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     for (QRadioButton *o : optEntrataUscita)
         o->setEnabled(true);
     cmdAggiungiDestinatari->show();
-    if (NumerazioneSeparataEntrataUscita)
+    if (LeggiOpzioniNumerazione(m_conn).SeparataEntrataUscita)
         MostraDirezioneProtocollo();
     if (testoCasella(45).trimmed().isEmpty()) {
         Stato().CartellaTemp = TempDirectory();
@@ -891,6 +905,7 @@ void PannelloProtocollo::modalitaBrowse() {
 void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
     if (!attivo())
         return;
+    m_numeroBloccato = false;
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
@@ -960,7 +975,6 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         const bool separata = optNumerazioneProtocollo[1]->isChecked();
         UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoEntrataUscita"),
                     separata ? 1 : 0, QStringLiteral("1 = 1"), {});
-        NumerazioneSeparataEntrataUscita = separata;
         AllineaNumerazione(m_conn);
     }
     RegoleSalvataggio regole = m_regole;
@@ -994,10 +1008,13 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         impostaCasella(20, QString::number(
                                GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong()));
         const QDateTime data = LeggiDataOraTesto(testoCasella(3).trimmed());
+        m_numeroPrimaDellAnteprima = testoCasella(35);
+        m_anteprimaNumero = true;
         impostaCasella(35, QString::number(GeneraProgressivoProtocollo(m_conn, data, serie())));
         impostaCasella(64, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         const QString ordine = ControllaDataNuovoProtocollo(m_conn, testoCasella(3), serie(), m_nonSequenziale);
         if (!ordine.isEmpty()) {
+            ritiraAnteprimaNumero();
             dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
             m_caselle.value(3)->setFocus();
             *cancel = true;
@@ -1022,6 +1039,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1405")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1406"));
             t.replace(QStringLiteral("[C]"), destinazione.path());
+            ritiraAnteprimaNumero();
             dlg::MsgBox(t, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")));
             *cancel = true;
             return;
@@ -1082,9 +1100,19 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
     return MemorizzaLogNuovoProtocollo(c, id, testoCasella(17), testoCasella(3), m_numeroAssegnato, documenti, errore);
 }
 
+// A number shown before the save was a preview: a save that did not happen
+// gave no number, so the box shows again what it showed before.
+void PannelloProtocollo::ritiraAnteprimaNumero() {
+    if (!m_anteprimaNumero)
+        return;
+    m_anteprimaNumero = false;
+    impostaCasella(35, m_numeroPrimaDellAnteprima);
+}
+
 void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (!attivo())
         return;
+    m_anteprimaNumero = false;
     // The number given under the lock replaces the preview.
     if (m_numeroAssegnato > 0)
         impostaCasella(35, QString::number(m_numeroAssegnato));
@@ -1110,6 +1138,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
 void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     if (!attivo())
         return;
+    m_numeroBloccato = false;
     const QString chiave = testoCasella(20).trimmed();
     if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty() && !Stato().CartellaTemp.isEmpty() &&
         SalvaCartellaLavoroProtocollo(chiave))

@@ -258,6 +258,7 @@ private:
     void BarraNavigazioneRecord_AfterDelete();
     bool scritturaProtocollo(vlt::db::Connection &c, const QString &tabella, bool inserimento,
                              const QVariant &chiave, QString *errore);
+    void ritiraAnteprimaNumero();
     void chkAnnullato_Click();
     void miravexContatti_SelectedElement(const QString &chiave);
 
@@ -275,6 +276,12 @@ private:
     RigheLogInSospeso m_logInSospeso;
     RigheLogInSospeso m_logEliminazione;
     int m_numeroAssegnato = 0;
+    // The number box holds a preview put there by the save's checks, over this.
+    bool m_anteprimaNumero = false;
+    QString m_numeroPrimaDellAnteprima;
+    // While an entry is edited its number box keeps this.
+    bool m_numeroBloccato = false;
+    QString m_numeroInModifica;
     ScritturaDestinatari m_scritturaDestinatari;
     DialogoDuplicato m_dialogoDuplicato;
     DialogoAnnullamento m_dialogoAnnullamento;

@@ -232,7 +232,8 @@ void PannelloProtocollo::lblSettore_DblClick() {
     if (!m_bar)
         return;
     const int stato = m_bar->State();
-    if (!(stato == vlt::rekalon::Inserimento || (stato == vlt::rekalon::Modifica && !NumerazioneSeparataPerSettori)))
+    if (!(stato == vlt::rekalon::Inserimento ||
+          (stato == vlt::rekalon::Modifica && !LeggiOpzioniNumerazione(m_conn).SeparataPerSettori)))
         return;
     if (cmbSettori->count() == 1) {
         cmbSettori->setCurrentIndex(0);

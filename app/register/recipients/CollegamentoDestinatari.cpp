@@ -37,7 +37,8 @@ void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) 
     // An entry sent to several contacts, or numbered by direction, keeps its
     // direction.
     const QString verso = p.testoCasella(17).trimmed();
-    if ((piu || NumerazioneSeparataEntrataUscita) && (verso == QLatin1String("1") || verso == QLatin1String("2")))
+    if ((verso == QLatin1String("1") || verso == QLatin1String("2")) &&
+        (piu || LeggiOpzioniNumerazione(conn).SeparataEntrataUscita))
         p.optEntrataUscita[verso == QLatin1String("1") ? 1 : 0]->setEnabled(false);
 }
 

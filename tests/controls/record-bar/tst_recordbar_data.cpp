@@ -131,6 +131,7 @@ private slots:
         vlt::db::Connection other;
         std::unique_ptr<vlt::db::WriteTransaction> lock;
         if (cause == "locked") {
+            h.bar.setSaveWaitMs(300);
             QVERIFY(h.conn.exec("PRAGMA busy_timeout = 100"));
             QVERIFY(other.openSqlite(h.dbPath, false, 50));
             lock = std::make_unique<vlt::db::WriteTransaction>(other);
@@ -142,7 +143,11 @@ private slots:
         QCOMPARE(h.bar.State(), state);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().at(0).title, testo("AG03"));
-        QVERIFY(script.shown().at(0).text.startsWith(testo("AG43") + "\n"));
+        // Past the wait for its turn: the busy message, never the driver's text.
+        if (cause == "locked")
+            QCOMPARE(script.shown().at(0).text, testo("DB07"));
+        else
+            QVERIFY(script.shown().at(0).text.startsWith(testo("AG43") + "\n"));
         if (cause == "hook")
             QVERIFY(script.shown().at(0).text.endsWith(hookMessage));
         lock.reset();
