@@ -11,6 +11,7 @@ int main(int argc, char **argv) {
     // Qt's own buttons and dialogs in the program's language, beside its texts.
     if (!InstallaTraduzioneQt())
         qWarning("Qt's own texts stay untranslated for the language \"%s\"", qPrintable(LinguaCorrente()));
+    ImpostaLocaleProgramma();
     // The one connection of the run: opened by the road, handed to the
     // windows, closed at shutdown.
     vlt::db::Connection conn;

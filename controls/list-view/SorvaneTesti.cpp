@@ -1,5 +1,7 @@
 #include "controls/list-view/SorvaneTesti.h"
 
+#include "platform/dates/DateReading.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -40,13 +42,6 @@ bool isNumber(const QVariant &v) {
 }
 
 bool isInteger(const QVariant &v) { return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float; }
-
-QString shortDate() {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QStringLiteral("yyyy")))
-        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return f;
-}
 
 QString plainNumber(const QVariant &v) {
     QLocale l;
@@ -244,7 +239,7 @@ QString TestoSemplice(const QVariant &v) {
         return plainNumber(v);
     const QDateTime dt = DataMemorizzata(v);
     if (dt.isValid()) {
-        QString s = QLocale().toString(dt.date(), shortDate());
+        QString s = QLocale().toString(dt.date(), dates::shortDateFormat());
         if (dt.time() != QTime(0, 0))
             s += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
         return s;

@@ -3,6 +3,7 @@
 #include "controls/record-bar/RekalonLingua.h"
 #include "controls/record-bar/TableChangeProbe.h"
 
+#include "platform/dates/DateReading.h"
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -64,14 +65,6 @@ QLocale shownLocale() {
     return l;
 }
 
-// The desktop's short date with the year in full.
-QString dateFormat() {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
 QDateTime storedDateTime(const QString &s) {
     for (const char *fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
         QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
@@ -88,7 +81,7 @@ QString shownText(const QVariant &v, int adoType) {
     if (isDateType(adoType)) {
         QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : storedDateTime(v.toString());
         if (dt.isValid()) {
-            QString s = dt.date().toString(dateFormat());
+            QString s = dt.date().toString(dates::shortDateFormat());
             if (dt.time() != QTime(0, 0))
                 s += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
             return s;
@@ -97,22 +90,6 @@ QString shownText(const QVariant &v, int adoType) {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return shownLocale().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     return v.toString();
-}
-
-// A date typed in the desktop's format (or stored form); invalid when it is none.
-QDateTime typedDateTime(const QString &text) {
-    const QString t = text.trimmed();
-    const QString d = dateFormat();
-    for (const QString &fmt : {d + QStringLiteral(" HH:mm:ss"), d + QStringLiteral(" HH:mm"), d,
-                               QLocale().dateFormat(QLocale::ShortFormat)}) {
-        QDateTime dt = QLocale().toDateTime(t, fmt);
-        if (dt.isValid())
-            return dt;
-        QDate date = QLocale().toDate(t, fmt);
-        if (date.isValid())
-            return QDateTime(date, QTime(0, 0));
-    }
-    return storedDateTime(t);
 }
 
 bool typedInteger(const QString &text, qint64 *out) {
@@ -1526,7 +1503,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
                 }
                 v = s;
             } else if (isDateType(t)) {
-                const QDateTime dt = typedDateTime(s);
+                const QDateTime dt = dates::readDateTime(s);
                 if (!dt.isValid()) {
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG23")) + QLatin1Char(' ') + tag,
                                     dialogs::Critical, ag02);

@@ -44,7 +44,7 @@ void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const 
                                                                     : LeggiStringaLingua("0104")) +
                     QLatin1Char(' ') + LeggiStringaLingua("0108");
         t.replace(QLatin1String("[R]"), pratica);
-        t.replace(QLatin1String("[D]"), TestoDataBreve(rs.value(QStringLiteral("DataProtocollo"))));
+        t.replace(QLatin1String("[D]"), TestoDataFissa(rs.value(QStringLiteral("DataProtocollo"))));
         t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
         MemorizzaOperazione(c, t, IDProtocollo, 0);
     }

@@ -122,7 +122,7 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         const QDate vecchia = dataMemorizzata(campo("DataProtocollo"));
         if (vuoto(v.DataProtocollo) || dataDellaFinestra(v.DataProtocollo) != vecchia)
             m.standard(LeggiStringaLingua("0156"), LeggiStringaLingua("0157"),
-                       TestoDataBreve(campo("DataProtocollo")), LeggiStringaLingua("0158"),
+                       TestoDataFissa(campo("DataProtocollo")), LeggiStringaLingua("0158"),
                        oppure(v.DataProtocollo, LeggiStringaLingua("0159")));
     }
     // 2. Classification.
@@ -142,7 +142,7 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         const QVariant vecchia = campo("DataDocumento");
         if (!testo(vecchia).isEmpty()) {
             if (vuoto(v.DataDocumento) || dataDellaFinestra(v.DataDocumento) != dataMemorizzata(vecchia))
-                m.standard(LeggiStringaLingua("0182"), LeggiStringaLingua("0183"), TestoDataBreve(vecchia),
+                m.standard(LeggiStringaLingua("0182"), LeggiStringaLingua("0183"), TestoDataFissa(vecchia),
                            LeggiStringaLingua("0184"), oppure(v.DataDocumento, LeggiStringaLingua("0185")));
         } else if (!vuoto(v.DataDocumento)) {
             m.pezzo(LeggiStringaLingua("0187") + kCRLF + LeggiStringaLingua("0188") + QLatin1Char(':') +

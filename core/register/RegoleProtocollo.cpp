@@ -117,7 +117,7 @@ bool EliminaCollegamentiProtocollo(vlt::db::Connection &c, int IDProtocollo, QSt
 QString NotaAnnullamento(const QString &motivo, const QDate &oggi, const QString &utente) {
     QString timbro = LeggiStringaLingua(QStringLiteral("1414")) + QLatin1Char(' ') +
                      LeggiStringaLingua(QStringLiteral("1415"));
-    timbro.replace(QStringLiteral("[D]"), TestoDataBreve(oggi)).replace(QStringLiteral("[U]"), utente);
+    timbro.replace(QStringLiteral("[D]"), TestoDataFissa(oggi)).replace(QStringLiteral("[U]"), utente);
     return motivo.trimmed() + QStringLiteral("\r\n") + timbro;
 }
 

@@ -14,10 +14,12 @@ QString FormatoDataBreve();
 QDate DataDaValore(const QVariant &v);
 // A stored date as short text; empty for Null.
 QString TestoDataBreve(const QVariant &v);
-// A date and time typed or stored: ISO ("2024-03-05", "2024-03-05 10:20:30"),
-// day first ("05/03/2024", "5/3/2024 10:20:30"), else the locale's own forms.
-// Invalid when the text is no date.
+// A date and time typed, shown or stored, read as platform/dates reads it
+// ("14/12/26", "1/2/2024 10:20", "2024-03-05 10:20:30"); invalid when the
+// text is no date.
 QDateTime LeggiDataOraTesto(const QString &text);
-// A date typed or shown in a window (short form, also with a time after it,
-// or ISO); invalid when the text is no date.
+// The date of such a text, a time after it allowed.
 QDate LeggiDataTesto(const QString &text);
+// A date as the program writes it into stored text (notes, log lines):
+// always "dd/MM/yyyy", whatever the desktop; empty for Null or no date.
+QString TestoDataFissa(const QVariant &v);

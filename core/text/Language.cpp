@@ -89,6 +89,19 @@ bool InstallaTraduzioneQt() {
     return true;
 }
 
+QLocale LocaleDellaLingua(const QString &lingua) {
+    if (lingua.trimmed().toLower() == QLatin1String("english"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    return QLocale(QLocale::Italian, QLocale::Italy);
+}
+
+bool ImpostaLocaleProgramma(const QLocale &desktop) {
+    if (desktop.language() != QLocale::C)
+        return false;
+    QLocale::setDefault(LocaleDellaLingua(LinguaCorrente()));
+    return true;
+}
+
 QString ChiaveFileLingua() {
     return vlt::settings::machineValue(QStringLiteral("Settings"), QStringLiteral("ChiaveFileLingua"),
                                        QStringLiteral("qatrenvolusko"));

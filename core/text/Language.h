@@ -5,6 +5,7 @@
 // Call with a literal key: a test checks that every key used in the code has
 // a text in every shipped language file.
 
+#include <QLocale>
 #include <QString>
 
 // The text of a key in the current language, with "[[T]]" replaced by the
@@ -24,8 +25,16 @@ QString LinguaCorrente();
 QString NomeTraduzioneQt(const QString &lingua);
 // Loads Qt's own texts (standard buttons, file and folder dialogs) in the
 // program's language, replacing the ones loaded before; numbers and dates
-// keep the desktop's locale. False when the translation cannot be loaded.
+// keep the desktop's locale (but see ImpostaLocaleProgramma). False when the
+// translation cannot be loaded.
 bool InstallaTraduzioneQt();
+// The locale of a language name: "english" is British English (day first),
+// any other the program's own Italian.
+QLocale LocaleDellaLingua(const QString &lingua);
+// Dates and numbers are shown in the desktop's locale; a desktop without one
+// of its own (C, POSIX) gets the locale of the program's language instead of
+// the C locale's "14 Dec 2026". True when the default locale was changed.
+bool ImpostaLocaleProgramma(const QLocale &desktop = QLocale::system());
 
 // Keyword of the enciphered language values: machine setting
 // Settings/ChiaveFileLingua, by default the one the files were always made with.

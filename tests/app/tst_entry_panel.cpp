@@ -116,6 +116,39 @@ private slots:
         QCOMPARE(f.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 1);
     }
 
+    void dataDigitata_data() {
+        QTest::addColumn<QString>("digitata");
+        QTest::addColumn<QDate>("salvata"); // invalid: refused with the date message
+        QTest::newRow("two-digit year") << "14/12/26" << QDate(2026, 12, 14);
+        QTest::newRow("no leading zeros") << "1/2/2024" << QDate(2024, 2, 1);
+        QTest::newRow("dotted") << "14.12.26" << QDate(2026, 12, 14);
+        QTest::newRow("no year") << "14/12" << QDate();
+        QTest::newRow("three-digit year") << "14/12/026" << QDate();
+    }
+    // The typed date is read once: what the panel accepts the bar stores, and
+    // the entry is numbered in that date's year.
+    void dataDigitata() {
+        QFETCH(QString, digitata);
+        QFETCH(QDate, salvata);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Oggetto", "Rossi");
+        f.pannello->impostaCasella(3, digitata);
+        f.bar->Update();
+        if (!salvata.isValid()) {
+            QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("1365")});
+            QCOMPARE(f.conta(), 0);
+            QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
+            return;
+        }
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(f.conta(), 1);
+        QCOMPARE(f.riga(1, "DataProtocollo").value(0).toString().left(10), salvata.toString(Qt::ISODate));
+        QCOMPARE(f.c.query("SELECT IssueYear, Number FROM IssuedNumbers WHERE IDProtocollo = 1").row(0),
+                 (QVariantList{salvata.year(), 1}));
+    }
+
     void salvataggioRifiutato_data() {
         QTest::addColumn<QString>("oggetto");
         QTest::addColumn<QString>("contatto");

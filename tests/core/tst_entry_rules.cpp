@@ -297,6 +297,21 @@ private slots:
         QVERIFY(!RigaLogNuovoProtocollo("2", "05/03/2024", "7", {}).contains("\r\n"));
     }
 
+    // The note is data: its date has one form whatever the desktop's locale.
+    void notaAnnullamentoDataFissa_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("C") << "C";
+        QTest::newRow("month first") << "en_US";
+        QTest::newRow("dotted") << "de_DE";
+    }
+    void notaAnnullamentoDataFissa() {
+        QFETCH(QString, desktop);
+        QLocale::setDefault(QLocale(desktop));
+        const QString nota = NotaAnnullamento("doppio", QDate(2026, 12, 4), "mrossi");
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        QVERIFY2(nota.contains(LeggiStringaLingua("1414").replace("[D]", "04/12/2026")), qPrintable(nota));
+    }
+
     // Two programs saving at once: every number once, no gap.
     void dueProcessi() {
         const int perProcesso = 500;

@@ -1,4 +1,5 @@
 #include "TestWorld.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/lang/LanguageReader.h"
 #include "platform/settings/Settings.h"
@@ -66,6 +67,34 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Retry"), retry);
         QCOMPARE(QLocale().name(), desktop); // numbers and dates keep the desktop's form
+    }
+
+    // Dates are shown in the program's language on a desktop whose locale has
+    // no date form of its own; a desktop's own locale is kept.
+    void shownDatesWithoutADesktopLocale_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("italian on C") << QByteArray("italian") << "C" << "14/12/2026";
+        QTest::newRow("english on C") << QByteArray("english") << "C" << "14/12/2026";
+        QTest::newRow("no language on C") << QByteArray("") << "C" << "14/12/2026";
+        QTest::newRow("italian on German") << QByteArray("italian") << "de_DE" << "14.12.2026";
+        QTest::newRow("italian on American") << QByteArray("italian") << "en_US" << "12/14/2026";
+    }
+    void shownDatesWithoutADesktopLocale() {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, desktop);
+        QFETCH(QString, shown);
+        World w;
+        w.setLanguage(language);
+        QLocale::setDefault(QLocale(desktop));
+        QCOMPARE(ImpostaLocaleProgramma(QLocale(desktop)), desktop == "C");
+        const QString seen = QLocale().toString(QDate(2026, 12, 14), FormatoDataBreve());
+        const QLocale used;
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(seen, shown);
+        if (desktop == "C")
+            QCOMPARE(used, LocaleDellaLingua(QString::fromLatin1(language)));
     }
 
     // Reading a small file, as a profile, with and without a user file.

@@ -156,6 +156,8 @@ private slots:
     void detachEntries();
     void detachFailureIsReported();
     void closedConnectionIsReported();
+    void storedTextsKeepOneDateForm_data();
+    void storedTextsKeepOneDateForm();
 };
 
 void TstProtocolLogSummary::datesAsShownAndStored() {
@@ -580,6 +582,38 @@ void TstProtocolLogSummary::detachEntries() {
         for (const auto &r : log)
             QVERIFY(r.IDPratica.isNull());
     }
+}
+
+void TstProtocolLogSummary::storedTextsKeepOneDateForm_data() {
+    QTest::addColumn<QString>("desktop");
+    QTest::newRow("C") << "C";
+    QTest::newRow("month first") << "en_US";
+    QTest::newRow("dotted") << "de_DE";
+}
+
+// Log lines are data: the dates the program writes into them have one form
+// whatever the desktop's locale.
+void TstProtocolLogSummary::storedTextsKeepOneDateForm() {
+    QFETCH(QString, desktop);
+    Archivio a;
+    QVERIFY(a.ok);
+    QVERIFY(a.inserisci(50, 1, "2024-01-10 00:00:00", 1, 12));
+    Stato().LogOperazioniAttivo = true;
+    QLocale::setDefault(QLocale(desktop));
+    ValoriProtocollo v = Archivio::comeMemorizzato();
+    v.DataProtocollo = "2024-03-06";
+    v.DataDocumento.clear();
+    vlt::dialogs::Script s;
+    const RigheLogInSospeso r = RilevaEMemorizzaModificheProtocollo(a.c, 41, v);
+    DisassociaProtocolliDaPratica(a.c, 12, "Lavori");
+    const auto log = a.log();
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join("|")));
+    QCOMPARE(r.righe.size(), 1);
+    QVERIFY2(r.righe.at(0).Testo.contains(CRLF + "05/03/2024" + CRLF), qPrintable(r.righe.at(0).Testo));
+    QVERIFY2(r.righe.at(0).Testo.contains(CRLF + "01/03/2024" + CRLF), qPrintable(r.righe.at(0).Testo));
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.at(0).Operazione.contains(" 10/01/2024"), qPrintable(log.at(0).Operazione));
 }
 
 void TstProtocolLogSummary::detachFailureIsReported() {

@@ -290,6 +290,11 @@ private slots:
         QTest::newRow("not a date") << "txtNascita" << "31/02/2024" << testo("AG23") + " Nascita" << "";
         QTest::newRow("date") << "txtNascita" << "31/12/2024" << "" << "2024-12-31 00:00:00";
         QTest::newRow("date and time") << "txtNascita" << "05/03/2024 14:07:09" << "" << "2024-03-05 14:07:09";
+        QTest::newRow("two-digit year") << "txtNascita" << "01/02/24" << "" << "2024-02-01 00:00:00";
+        QTest::newRow("two-digit year, last century") << "txtNascita" << "3/5/80" << "" << "1980-05-03 00:00:00";
+        QTest::newRow("no leading zeros") << "txtNascita" << "1/2/2024" << "" << "2024-02-01 00:00:00";
+        QTest::newRow("dotted date") << "txtNascita" << "14.12.2026" << "" << "2026-12-14 00:00:00";
+        QTest::newRow("three-digit year") << "txtNascita" << "14/12/026" << testo("AG23") + " Nascita" << "";
     }
     void validation() {
         QFETCH(QString, box);
