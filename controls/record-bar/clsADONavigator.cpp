@@ -1174,8 +1174,8 @@ bool clsADONavigator::ConnessioneAttiva() {
     if (!m_conn)
         return false;
     auto reconnect = [this] {
-        if (m_conn->dialect() == db::Dialect::SQLite && !m_conn->fileName().isEmpty() && !m_conn->inTransaction())
-            m_conn->openSqlite(m_conn->fileName());
+        if (!m_conn->inTransaction())
+            m_conn->reopen();
         m_keysDirty = true;
     };
     if (!m_conn->isOpen())
