@@ -935,9 +935,8 @@ bool Sorvane8_ML::ConnessioneAttiva() {
         return true; // no connection handed over: nothing to probe
     db::Connection &c = *m_dbConnection;
     const bool queryText = !m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query");
-    if (!c.probe() && c.dialect() == db::Dialect::SQLite && !c.fileName().isEmpty()) {
-        c.openSqlite(c.fileName());
-        if (queryText && c.isOpen()) {
+    if (!c.probe() && !c.inTransaction() && c.reopen()) {
+        if (queryText) {
             m_rows->setSource(nullptr);
             m_rst = std::make_unique<db::PagedQueryModel>(c);
             m_rst->setQuery(m_query);

@@ -1158,8 +1158,8 @@ bool clsADONavigator::ConnessioneAttiva() {
     if (!m_conn)
         return false;
     auto reconnect = [this] {
-        if (m_conn->dialect() == db::Dialect::SQLite && !m_conn->fileName().isEmpty() && !m_conn->inTransaction())
-            m_conn->openSqlite(m_conn->fileName());
+        if (!m_conn->inTransaction())
+            m_conn->reopen();
         m_keysDirty = true;
     };
     if (!m_conn->isOpen())
@@ -1577,8 +1577,16 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     QString sql;
     QVariantList params;
     QStringList names;
+    // A key left empty is the database's to give: left out of the insert, as
+    // the server refuses an explicit Null for its generated keys, and read
+    // back with RETURNING there (the driver knows no last insert id).
+    const bool keyGiven =
+        values.contains(m_nomeChiavePrimaria) && !values.value(m_nomeChiavePrimaria).isNull();
+    const bool returning = inserting && !keyGiven && m_conn->dialect() == db::Dialect::PostgreSQL;
     if (inserting) {
         for (const QString &c : columns) {
+            if (c == m_nomeChiavePrimaria && !keyGiven)
+                continue;
             names << q(c);
             params << values.value(c);
         }
@@ -1599,7 +1607,16 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
             params << currentKey();
         }
     }
-    if (!sql.isEmpty()) {
+    QVariant returnedKey;
+    if (returning) {
+        const db::Recordset rs =
+            m_conn->query(sql + QStringLiteral(" RETURNING ") + q(m_nomeChiavePrimaria), params);
+        if (!rs.isOpen() || rs.RecordCount() != 1) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        returnedKey = rs.row(0).at(0);
+    } else if (!sql.isEmpty()) {
         if (!m_conn->exec(sql, params)) {
             *error = m_conn->lastError();
             return false;
@@ -1612,10 +1629,10 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     QVariant key;
     if (!inserting)
         key = currentKey();
-    else if (values.contains(m_nomeChiavePrimaria) && !values.value(m_nomeChiavePrimaria).isNull())
+    else if (keyGiven)
         key = values.value(m_nomeChiavePrimaria);
     else
-        key = m_conn->lastInsertId();
+        key = returning ? returnedKey : m_conn->lastInsertId();
     if (m_saveHook) {
         SaveContext ctx{m_nomeTabella, inserting, key, values};
         QString hookError;

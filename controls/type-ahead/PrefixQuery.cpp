@@ -29,11 +29,8 @@ PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table
 bool ConnessioneAttiva(db::Connection &conn) {
     if (conn.probe())
         return true;
-    // Open it again with what it was opened with.
-    const QString file = conn.fileName();
-    conn.close();
-    if (!file.isEmpty())
-        conn.openSqlite(file);
+    // Open it again as it was opened: the same file, or the same server.
+    conn.reopen();
     return conn.isOpen() && conn.probe();
 }
 

@@ -6,11 +6,14 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDriver>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -107,17 +110,117 @@ EsitoCopia copiaOnline(sqlite3 *src, const QString &path, const OpzioniBackup &o
     return esito;
 }
 
+const QString kChiaveCartella = QStringLiteral("0961");
+const QString kChiaveSenzaPgDump = QStringLiteral("BK05");
+const QString kChiaveServer = QStringLiteral("BK06");
+
+// The server's database, dumped by pg_dump into the file at path. The
+// address reaches pg_dump through its environment, the password too (else
+// libpq's ~/.pgpass or $PGPASSFILE), never through its arguments.
+EsitoCopia dumpServer(vlt::db::Connection &conn, const QString &path, const OpzioniBackup &o, QString *error,
+                      QString *chiave) {
+    const QString programma = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (programma.isEmpty()) {
+        *chiave = kChiaveSenzaPgDump;
+        *error = QStringLiteral("pg_dump not found");
+        return EsitoCopia::Fallita;
+    }
+    // pg_dump names each table as it copies it: the progress.
+    const qint64 tabelle = qMax<qint64>(1, vlt::db::SchemaReader(conn).tables().size());
+    const vlt::db::ServerAddress a = conn.serverAddress();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), a.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(a.port));
+    env.insert(QStringLiteral("PGDATABASE"), a.database);
+    env.insert(QStringLiteral("PGUSER"), a.user);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(a.connectTimeoutS));
+    if (!a.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), a.password);
+    // Its messages are read for the progress: untranslated.
+    env.remove(QStringLiteral("LC_ALL"));
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProgram(programma);
+    p.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
+                    QStringLiteral("--no-password"), QStringLiteral("--file=") + path});
+    p.start(QIODevice::ReadOnly);
+    if (!p.waitForStarted()) {
+        *chiave = kChiaveSenzaPgDump;
+        *error = programma + QStringLiteral(": ") + p.errorString();
+        return EsitoCopia::Fallita;
+    }
+    qint64 fatte = 0;
+    QStringList errori;
+    auto leggiRighe = [&](bool tutto) {
+        while (p.canReadLine() || (tutto && p.bytesAvailable() > 0)) {
+            const QString riga = QString::fromLocal8Bit(p.readLine()).trimmed();
+            if (riga.contains(QLatin1String("dumping contents of table")))
+                ++fatte;
+            else if (!riga.startsWith(QLatin1String("pg_dump: ")) ||
+                     riga.startsWith(QLatin1String("pg_dump: error:")) ||
+                     riga.startsWith(QLatin1String("pg_dump: detail:")) ||
+                     riga.startsWith(QLatin1String("pg_dump: hint:")))
+                errori << riga;
+        }
+    };
+    for (;;) {
+        const bool finito = p.waitForFinished(100);
+        leggiRighe(false);
+        if (annullato(o) || (o.progress && !o.progress(qMin(fatte, tabelle), tabelle))) {
+            p.kill();
+            p.waitForFinished(-1);
+            return EsitoCopia::Annullata;
+        }
+        if (finito || p.state() == QProcess::NotRunning)
+            break;
+    }
+    leggiRighe(true);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *chiave = kChiaveServer;
+        errori.removeAll(QString());
+        *error = errori.isEmpty() ? QStringLiteral("pg_dump: exit code %1").arg(p.exitCode())
+                                  : errori.join(QLatin1Char('\n'));
+        return EsitoCopia::Fallita;
+    }
+    return EsitoCopia::Riuscita;
+}
+
+// The dump is read back as pg_restore reads it: its table of contents.
+bool verificaDump(const QString &path, QString *error) {
+    const QString programma = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    if (programma.isEmpty()) {
+        *error = QStringLiteral("pg_restore not found");
+        return false;
+    }
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(programma, {QStringLiteral("--list"), path});
+    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        *error =
+            programma + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
 EsitoBackup esito(EsitoCopia e, const QString &stamp, const QString &key, const QString &file = {}) {
     return {e, stamp, key, file};
 }
 
-// A cancelled copy ends quietly; a failed one with the "0960"/"0961" box.
-EsitoBackup copiaDatabaseNonRiuscita(EsitoCopia e, const QString &motivo) {
+// A cancelled copy ends quietly; a failed one with the "0960" box and the
+// reason: the folder and the free space, no pg_dump, or the server's text.
+EsitoBackup copiaDatabaseNonRiuscita(EsitoCopia e, const QString &motivo, const QString &chiave) {
     if (e == EsitoCopia::Annullata)
         return esito(e, {}, QStringLiteral("BK04"));
     qWarning("Database backup failed: %s", qPrintable(motivo));
-    vlt::dialogs::MsgBox(LeggiStringaLingua("0960") + kCRLF + LeggiStringaLingua("0961"), vlt::dialogs::Critical,
-                         LeggiStringaLingua("0014"));
+    QString testo =
+        LeggiStringaLingua("0960") + kCRLF + LeggiStringaLingua(chiave.isEmpty() ? kChiaveCartella : chiave);
+    if (chiave == kChiaveServer && !motivo.isEmpty())
+        testo += kCRLF + motivo;
+    vlt::dialogs::MsgBox(testo, vlt::dialogs::Critical, LeggiStringaLingua("0014"));
     return esito(e, {}, QStringLiteral("0963"));
 }
 
@@ -141,13 +244,23 @@ QString TestoDataBackup(const QDateTime &when) {
     return when.toString(when.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString NomeFileBackupDatabase(const QString &folder, const QString &stamp) {
+namespace {
+QString nomeCopia(vlt::db::Dialect dialect) {
+    return dialect == vlt::db::Dialect::SQLite
+               ? kNomeFileDatabase
+               : QFileInfo(kNomeFileDatabase).completeBaseName() + QStringLiteral(".dump");
+}
+} // namespace
+
+QString NomeFileBackupDatabase(const QString &folder, const QString &stamp, vlt::db::Dialect dialect) {
     QString s = stamp;
     s.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
-    return folder + QStringLiteral("/BAK-") + s + QLatin1Char('_') + kNomeFileDatabase;
+    return folder + QStringLiteral("/BAK-") + s + QLatin1Char('_') + nomeCopia(dialect);
 }
 
-QString NomeFileBackupCompleto(const QString &folder) { return folder + QStringLiteral("/BAK_") + kNomeFileDatabase; }
+QString NomeFileBackupCompleto(const QString &folder, vlt::db::Dialect dialect) {
+    return folder + QStringLiteral("/BAK_") + nomeCopia(dialect);
+}
 
 QString NomeCartellaBackupDocumenti(const QString &folder) { return folder + QStringLiteral("/BAK_VLTDocuments"); }
 
@@ -174,16 +287,19 @@ bool VerificaIntegritaDatabase(const QString &file, QString *error) {
 }
 
 EsitoCopia CopiaDatabase(vlt::db::Connection &conn, const QString &target, const OpzioniBackup &opzioni,
-                         QString *error) {
-    QString motivo;
+                         QString *error, QString *messageKey) {
+    QString motivo, chiave = kChiaveCartella;
     auto fine = [&](EsitoCopia e) {
         if (error)
             *error = motivo;
+        if (messageKey)
+            *messageKey = chiave;
         return e;
     };
-    sqlite3 *src = handleSqlite(conn);
-    if (!src) {
-        motivo = QStringLiteral("no open SQLite database to copy");
+    const bool server = conn.dialect() == vlt::db::Dialect::PostgreSQL;
+    sqlite3 *src = server ? nullptr : handleSqlite(conn);
+    if (server ? !conn.isOpen() : !src) {
+        motivo = QStringLiteral("no open database to copy");
         return fine(EsitoCopia::Fallita);
     }
     const QString cartella = QFileInfo(target).absolutePath();
@@ -201,8 +317,10 @@ EsitoCopia CopiaDatabase(vlt::db::Connection &conn, const QString &target, const
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
     };
-    EsitoCopia e = copiaOnline(src, temp, opzioni, &motivo);
-    if (e == EsitoCopia::Riuscita && opzioni.verificaIntegrita && !VerificaIntegritaDatabase(temp, &motivo))
+    EsitoCopia e =
+        server ? dumpServer(conn, temp, opzioni, &motivo, &chiave) : copiaOnline(src, temp, opzioni, &motivo);
+    if (e == EsitoCopia::Riuscita && opzioni.verificaIntegrita &&
+        !(server ? verificaDump(temp, &motivo) : VerificaIntegritaDatabase(temp, &motivo)))
         e = EsitoCopia::Fallita;
     if (e == EsitoCopia::Riuscita && !fsyncPercorso(temp, false)) {
         motivo = temp + QStringLiteral(": cannot sync");
@@ -228,11 +346,12 @@ EsitoBackup EseguiBackUp(vlt::db::Connection &conn, const OpzioniBackup &opzioni
     const QString L = leggi(QStringLiteral("DataUltimoBackup"));
     const QString P = leggi(QStringLiteral("DataPenultimoUltimoBackup"));
     const QString F = leggi(QStringLiteral("PercorsoBackup"));
-    QString motivo;
-    const QString file = NomeFileBackupDatabase(F, S);
-    const EsitoCopia e = F.isEmpty() ? EsitoCopia::Fallita : CopiaDatabase(conn, file, opzioni, &motivo);
+    QString motivo, chiave;
+    const QString file = NomeFileBackupDatabase(F, S, conn.dialect());
+    const EsitoCopia e =
+        F.isEmpty() ? EsitoCopia::Fallita : CopiaDatabase(conn, file, opzioni, &motivo, &chiave);
     if (e != EsitoCopia::Riuscita)
-        return copiaDatabaseNonRiuscita(e, motivo);
+        return copiaDatabaseNonRiuscita(e, motivo, chiave);
     // Only now, with the new copy in place and checked, the oldest goes.
     const QString F2 = leggi(QStringLiteral("PercorsoBackup"));
     // A second backup within the same second replaced the last one: the
@@ -241,7 +360,7 @@ EsitoBackup EseguiBackUp(vlt::db::Connection &conn, const OpzioniBackup &opzioni
         if (!L.isEmpty())
             scrivi(QStringLiteral("DataPenultimoUltimoBackup"), L);
         if (!P.isEmpty() && P != L && P != S)
-            QFile::remove(NomeFileBackupDatabase(F2, P));
+            QFile::remove(NomeFileBackupDatabase(F2, P, conn.dialect()));
     }
     scrivi(QStringLiteral("PercorsoUltimoBackup"), F2);
     scrivi(QStringLiteral("DataUltimoBackup"), S);
@@ -263,11 +382,12 @@ EsitoBackup EseguiBackUpFileAssociati(const QString &cartellaBackup, const Opzio
 EsitoBackup EseguiBackUpDatabaseEFileAssociati(vlt::db::Connection &conn, const QString &cartellaBackup,
                                                const OpzioniBackup &opzioni) {
     const QString S = TestoDataBackup(momento(opzioni));
-    QString motivo;
-    const QString file = NomeFileBackupCompleto(cartellaBackup);
-    EsitoCopia e = cartellaBackup.isEmpty() ? EsitoCopia::Fallita : CopiaDatabase(conn, file, opzioni, &motivo);
+    QString motivo, chiave;
+    const QString file = NomeFileBackupCompleto(cartellaBackup, conn.dialect());
+    EsitoCopia e =
+        cartellaBackup.isEmpty() ? EsitoCopia::Fallita : CopiaDatabase(conn, file, opzioni, &motivo, &chiave);
     if (e != EsitoCopia::Riuscita)
-        return copiaDatabaseNonRiuscita(e, motivo);
+        return copiaDatabaseNonRiuscita(e, motivo, chiave);
     scrivi(QStringLiteral("PercorsoUltimoBackup"), cartellaBackup);
     scrivi(QStringLiteral("DataUltimoBackup"), S);
     e = copiaDocumenti(cartellaBackup, opzioni, &motivo);

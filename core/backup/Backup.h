@@ -1,21 +1,19 @@
 #pragma once
 // Backups of the database and of the documents folder, without any window:
 // the backup runner window and the exit sequence call these and show the
-// result. The database is copied with SQLite's online backup, so a database
-// in use still gives a consistent copy; each copy is written under a
-// temporary name, checked, and only then renamed into place.
+// result. An SQLite database is copied with SQLite's online backup, a server's
+// database by pg_dump (custom format); either way a database in use still
+// gives a consistent copy, written under a temporary name, checked, and only
+// then renamed into place.
 
 #include "core/files/RecordFolders.h"
+#include "platform/db/Connection.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <atomic>
 #include <functional>
-
-namespace vlt::db {
-class Connection;
-}
 
 struct OpzioniBackup {
     // Follows a copy (pages or bytes done of total); returning false cancels.
@@ -38,18 +36,23 @@ struct EsitoBackup {
 // The stamp text of a backup: one fixed form, so the rotation rebuilds the
 // names of older backups whatever the regional settings say.
 QString TestoDataBackup(const QDateTime &when);
-// <folder>/BAK-<stamp with "/", " ", ":" as "-">_<database file name>.
-QString NomeFileBackupDatabase(const QString &folder, const QString &stamp);
+// <folder>/BAK-<stamp with "/", " ", ":" as "-">_<database file name>; a
+// server's database is named VeltronaDB.dump.
+QString NomeFileBackupDatabase(const QString &folder, const QString &stamp,
+                               vlt::db::Dialect dialect = vlt::db::Dialect::SQLite);
 // Names of the combined job's database copy and of the documents copy.
-QString NomeFileBackupCompleto(const QString &folder);
+QString NomeFileBackupCompleto(const QString &folder, vlt::db::Dialect dialect = vlt::db::Dialect::SQLite);
 QString NomeCartellaBackupDocumenti(const QString &folder);
 
-// Copies the connection's database to target: online backup into a
-// temporary file in the target's folder, integrity check of the copy, fsync,
-// rename over target, fsync of the folder. On failure or cancel target is
-// untouched and the temporary file is gone.
+// Copies the connection's database to target: online backup (or pg_dump on
+// a server) into a temporary file in the target's folder, check of the copy
+// (integrity check, or pg_restore --list), fsync, rename over target, fsync
+// of the folder. On failure or cancel target is untouched and the temporary
+// file is gone; *messageKey (when given) names the language text that tells
+// the user why: "0961" (folder or space), "BK05" (no pg_dump), "BK06" (the
+// server's copy failed, *error holds its text).
 EsitoCopia CopiaDatabase(vlt::db::Connection &conn, const QString &target, const OpzioniBackup &opzioni,
-                         QString *error);
+                         QString *error, QString *messageKey = nullptr);
 // PRAGMA integrity_check on a database file, opened read-only.
 bool VerificaIntegritaDatabase(const QString &file, QString *error);
 

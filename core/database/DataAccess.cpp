@@ -30,8 +30,9 @@ Errore erroreDB(const vlt::db::Connection &c) {
     return {c.lastNativeError(), c.lastError(), true};
 }
 
+// A lost server session counts: the statement opens it again.
 vlt::db::Connection *connessione(vlt::db::Connection &conn) {
-    return conn.isOpen() ? &conn : nullptr;
+    return conn.isOpen() || conn.sessionLost() ? &conn : nullptr;
 }
 
 Errore erroreConnessione() {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -123,6 +124,9 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
     m_openError = OpenError::None;
     m_fileName = path;
     m_dialect = Dialect::SQLite;
+    m_opened = true;
+    m_busyTimeoutMs = busyTimeoutMs;
+    m_server = {};
     QFileInfo fi(path);
     if (!fi.exists() && !create) {
         m_openError = OpenError::Missing;
@@ -199,10 +203,14 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
 }
 
 bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
+    const ServerAddress address = a; // a may be m_server itself
     close();
     m_openError = OpenError::None;
     m_dialect = Dialect::PostgreSQL;
     m_fileName = QStringLiteral("%1:%2/%3").arg(a.host).arg(a.port).arg(a.database);
+    m_opened = true;
+    m_busyTimeoutMs = busyTimeoutMs;
+    m_server = address;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         db.setHostName(a.host);
@@ -239,7 +247,36 @@ bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
     return true;
 }
 
+bool Connection::reopen() {
+    if (!m_opened || m_inTransaction) {
+        setError(
+            QStringLiteral("cannot reopen: %1")
+                .arg(m_opened ? QStringLiteral("a transaction is open") : QStringLiteral("never opened")),
+            0);
+        return false;
+    }
+    const bool lost = m_sessionLost;
+    const bool ok = m_dialect == Dialect::SQLite ? openSqlite(m_fileName, false, m_busyTimeoutMs)
+                                                 : openPostgres(m_server, m_busyTimeoutMs);
+    // Still unreachable: the next statement tries again.
+    m_sessionLost = lost && !ok;
+    return ok;
+}
+
+bool Connection::checkSessionLost() {
+    if (m_dialect != Dialect::PostgreSQL || m_sessionLost || !QSqlDatabase::contains(m_name))
+        return m_sessionLost;
+    const QVariant h = database().driver()->handle();
+    // Qt names the type by its struct ("pg_conn*") or by its typedef.
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
+        PGconn *pg = *static_cast<PGconn *const *>(h.constData());
+        m_sessionLost = pg && PQstatus(pg) == CONNECTION_BAD;
+    }
+    return m_sessionLost;
+}
+
 void Connection::close() {
+    m_sessionLost = false;
     forgetPrepared();
     if (QSqlDatabase::contains(m_name)) {
         {
@@ -272,6 +309,29 @@ void Connection::forgetPrepared() {
 }
 
 QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
+    // Nothing of this statement was sent yet: open the lost session again.
+    if (m_sessionLost && !m_inTransaction && !reopen())
+        return nullptr;
+    QSqlQuery *q = runOnce(sql, params);
+    if (q)
+        return q;
+    if (!checkSessionLost() || m_inTransaction)
+        return nullptr;
+    // A read (or the start of a transaction) is safe to run again; a change
+    // may have reached the server before the session ended, so it is
+    // reported as failed.
+    if (!startsWithWord(sql, {"SELECT", "VALUES", "BEGIN", "SET"}))
+        return nullptr;
+    const QString err = m_lastError, state = m_sqlState;
+    const int native = m_lastNative;
+    if (!reopen()) {
+        setError(err, native, state);
+        return nullptr;
+    }
+    return runOnce(sql, params);
+}
+
+QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params) {
     if (!isOpen()) {
         setError(QStringLiteral("connection closed"), 0);
         return nullptr;
@@ -405,7 +465,8 @@ bool Connection::rollback() {
         return false;
     const QString err = m_lastError, state = m_sqlState;
     const int native = m_lastNative;
-    bool ok = exec(QStringLiteral("ROLLBACK"));
+    // A lost session took its transaction with it: nothing to roll back.
+    bool ok = checkSessionLost() || exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
     // Keep the failure that made us roll back.
     if (!err.isEmpty())

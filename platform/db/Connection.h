@@ -68,6 +68,21 @@ public:
     bool openPostgres(const ServerAddress &address, int busyTimeoutMs = 5000);
     void close();
     bool isOpen() const;
+    // Opens the connection again as it was last opened: the same file, or the
+    // same server, database and login, with the same busy timeout. Never
+    // changes the backend; false when it was never opened or inside a
+    // transaction.
+    bool reopen();
+    // The server ended this session (a restart, a dropped network, an
+    // administrator's termination). The next statement outside a transaction
+    // opens it again first; a read that finds it lost is run once more on
+    // the new session. A transaction the session took with it stays failed
+    // until its owner rolls it back.
+    bool sessionLost() const { return m_sessionLost; }
+
+    // The server's address as last opened, its password included (for a
+    // client program's environment, never for its arguments or a log).
+    ServerAddress serverAddress() const { return m_server; }
 
     // The SQLite file, or "host:port/database" of a server.
     QString fileName() const { return m_fileName; }
@@ -124,11 +139,19 @@ private:
     // on failure. Statements with values are prepared once per connection
     // and kept, by their text.
     QSqlQuery *run(const QString &sql, const QVariantList &params);
+    QSqlQuery *runOnce(const QString &sql, const QVariantList &params);
+    // Notes a server session found dead after a failure.
+    bool checkSessionLost();
     void forgetPrepared();
 
     QString m_name;
     QString m_fileName;
     Dialect m_dialect = Dialect::SQLite;
+    // How the connection was last opened, for reopen().
+    bool m_opened = false;
+    bool m_sessionLost = false;
+    int m_busyTimeoutMs = 5000;
+    ServerAddress m_server;
     OpenError m_openError = OpenError::None;
     QString m_lastError;
     int m_lastNative = 0;

@@ -83,6 +83,7 @@ private slots:
     void smallTextRoutines();
     void dlookup();
     void dlookupRefusesWhatIsNotAName();
+    void lostSessionOpenedAgain();
     void updateFieldChangesFirstMatchOnly();
     void updateFieldFailures_data();
     void updateFieldFailures();
@@ -257,6 +258,27 @@ void TstDataAccess::dlookup() {
     m.usata = &m.chiusa;
     QVERIFY(DLookup(m.c(), "nome", "Persone").isNull());
     QVERIFY(m.script.shown().isEmpty()); // never reports
+}
+
+// The routines open a session the server ended again, also after the
+// server refused them for a while.
+void TstDataAccess::lostSessionOpenedAgain() {
+    if (!DatabaseDiProvaSuServer())
+        QSKIP("an SQLite file has no server session to lose");
+    Mondo m;
+    QVERIFY(m.ok());
+    creaPersone(m);
+    QVERIFY(PerdiSessioneDiProva(m.conn));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = ?", {2}).toString(), QString("Bruno"));
+
+    QVERIFY(RifiutaSessioniDiProva(m.conn, true));
+    QVERIFY(PerdiSessioneDiProva(m.conn));
+    QVERIFY(DLookup(m.c(), "nome", "Persone", "id = ?", {2}).isNull());
+    QVERIFY(RifiutaSessioniDiProva(m.conn, false));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "id = ?", {3}).toString(), QString("Carla"));
+    QVERIFY(UpdateField(m.c(), "Persone", "citta", "Torino", "id = ?", {3}));
+    QCOMPARE(m.count("Persone", "citta = ?", {"Torino"}), 1);
+    QVERIFY(m.script.shown().isEmpty());
 }
 
 void TstDataAccess::dlookupRefusesWhatIsNotAName() {

@@ -24,6 +24,9 @@ private slots:
     void badFiles_data();
     void badFiles();
     void lockedByAnotherConnection();
+    void reopenKeepsBackendAndAddress();
+    void lostSessionOpenedAgain_data();
+    void lostSessionOpenedAgain();
 };
 
 void TstDb::boundValuesStayValues() {
@@ -302,6 +305,97 @@ void TstDb::lockedByAnotherConnection() {
         QCOMPARE(int(b.openError()), int(OpenError::Locked));
     }
     QVERIFY(a.exec("COMMIT"));
+}
+
+void TstDb::reopenKeepsBackendAndAddress() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("r.sqlite")));
+    Connection same;
+    QVERIFY(ApriDatabaseDiProva(same, IndirizzoDatabaseDiProva(c), 100));
+    QVERIFY(same.exec("CREATE TABLE t (id INTEGER)"));
+    QVERIFY(same.exec("INSERT INTO t VALUES (1)"));
+    const QString where = same.fileName();
+    const Dialect dialect = same.dialect();
+    const QString busy = dialect == Dialect::SQLite ? "PRAGMA busy_timeout" : "SHOW lock_timeout";
+    const QString busyBefore = same.scalar(busy).toString();
+    same.close();
+    QVERIFY(same.reopen());
+    QCOMPARE(same.dialect(), dialect);
+    QCOMPARE(same.fileName(), where);
+    QCOMPARE(same.scalar(busy).toString(), busyBefore);
+    QCOMPARE(same.scalar("SELECT count(*) FROM t").toInt(), 1);
+    // Never inside a transaction, nor before any opening.
+    QVERIFY(same.beginImmediate());
+    QVERIFY(!same.reopen());
+    QVERIFY(same.rollback());
+    Connection never;
+    QVERIFY(!never.reopen());
+    QVERIFY(!never.isOpen());
+}
+
+void TstDb::lostSessionOpenedAgain_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("read") << "read" << 1;
+    QTest::newRow("change") << "change" << 2;
+    QTest::newRow("transaction after") << "transaction after" << 2;
+    QTest::newRow("transaction during") << "transaction during" << 1;
+    QTest::newRow("server refusing a while") << "refusing" << 1;
+}
+
+// A session the server ended is opened again, with the same address, by the
+// next statement: a read runs on the new session; a change that found it
+// lost is reported failed and not run twice; a transaction it took stays
+// failed until rolled back.
+void TstDb::lostSessionOpenedAgain() {
+    QFETCH(QString, action);
+    QFETCH(int, rows);
+    if (!DatabaseDiProvaSuServer())
+        QSKIP("an SQLite file has no server session to lose");
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("s.sqlite")));
+    QVERIFY(c.exec("CREATE TABLE t (id INTEGER)"));
+    QVERIFY(c.exec("INSERT INTO t VALUES (1)"));
+    const QString where = c.fileName();
+    bool ok = false;
+    auto count = [&c, &ok] { return c.scalar("SELECT count(*) FROM t", {}, &ok).toInt(); };
+    if (action == "transaction during") {
+        WriteTransaction tx(c);
+        QVERIFY(tx.active());
+        QVERIFY(PerdiSessioneDiProva(c));
+        QVERIFY(!c.exec("INSERT INTO t VALUES (2)"));
+        QVERIFY(c.sessionLost());
+        QVERIFY(!c.exec("INSERT INTO t VALUES (3)")); // never outside the transaction
+        QVERIFY(!tx.commit());
+    } else if (action == "refusing") {
+        QVERIFY(RifiutaSessioniDiProva(c, true));
+        QVERIFY(PerdiSessioneDiProva(c));
+        for (int i = 0; i < 2; ++i) {
+            count();
+            QVERIFY(!ok);
+            QVERIFY(c.sessionLost());
+        }
+        QVERIFY(RifiutaSessioniDiProva(c, false));
+    } else {
+        QVERIFY(PerdiSessioneDiProva(c));
+    }
+    if (action == "change") {
+        QVERIFY(!c.exec("INSERT INTO t VALUES (2)"));
+        QVERIFY(c.exec("INSERT INTO t VALUES (3)"));
+        QCOMPARE(c.scalar("SELECT sum(id) FROM t").toInt(), 4);
+    } else if (action == "transaction after") {
+        WriteTransaction tx(c);
+        QVERIFY2(tx.active(), qPrintable(c.lastError()));
+        QVERIFY(c.exec("INSERT INTO t VALUES (2)"));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(count(), rows);
+    QVERIFY2(ok, qPrintable(c.lastError()));
+    QVERIFY(!c.sessionLost());
+    QCOMPARE(c.dialect(), Dialect::PostgreSQL);
+    QCOMPARE(c.fileName(), where);
 }
 
 QTEST_GUILESS_MAIN(TstDb)

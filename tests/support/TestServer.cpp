@@ -111,6 +111,33 @@ QString IndirizzoDatabaseDiProva(const Connection &c) {
     return c.fileName();
 }
 
+bool PerdiSessioneDiProva(Connection &c) {
+    if (c.dialect() != vlt::db::Dialect::PostgreSQL) {
+        c.close();
+        return true;
+    }
+    bool ok = false;
+    const QVariant pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()"), {}, &ok);
+    Server &s = Server::get();
+    if (!ok || !s.pronto())
+        return false;
+    // Waits (up to 5 s) until the session is gone.
+    const bool ended =
+        s.manutenzione->scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pid}, &ok).toBool();
+    if (!ok || !ended)
+        qWarning("pg_terminate_backend: %s", qPrintable(s.manutenzione->lastError()));
+    return ok && ended;
+}
+
+bool RifiutaSessioniDiProva(const Connection &c, bool rifiuta) {
+    Server &s = Server::get();
+    if (c.dialect() != vlt::db::Dialect::PostgreSQL || !s.pronto())
+        return false;
+    const QString nome = c.fileName().section(QLatin1Char('/'), -1);
+    return s.manutenzione->exec(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2")
+                                    .arg(nome, rifiuta ? QStringLiteral("false") : QStringLiteral("true")));
+}
+
 bool ApriDatabaseDiProva(Connection &c, const QString &indirizzo, int busyTimeoutMs) {
     if (indirizzo.startsWith(kPrefissoServer))
         return ApriDatabaseSulServer(c, indirizzo.mid(kPrefissoServer.size()), busyTimeoutMs);

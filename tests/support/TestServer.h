@@ -31,3 +31,11 @@ bool ApriDatabaseVuotaDiProva(vlt::db::Connection &c, const QString &path);
 // the opening of it.
 QString IndirizzoDatabaseDiProva(const vlt::db::Connection &c);
 bool ApriDatabaseDiProva(vlt::db::Connection &c, const QString &indirizzo, int busyTimeoutMs = 5000);
+
+// c loses its session as a program in use may: on the server it is ended
+// from another connection (pg_terminate_backend), as a restart or a dropped
+// network would; an SQLite file's connection is closed.
+bool PerdiSessioneDiProva(vlt::db::Connection &c);
+// The server turns new sessions of c's database away (rifiuta) or lets them
+// in again; the sessions already open stay.
+bool RifiutaSessioniDiProva(const vlt::db::Connection &c, bool rifiuta);

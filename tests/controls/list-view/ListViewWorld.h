@@ -1,10 +1,13 @@
 #pragma once
 // A private world for the list control's tests: settings and language files
-// in a temporary folder, an SQLite file with one small table built by plain
-// SQL, and controls made the way a host window makes them.
+// in a temporary folder, a database on the test backend (tests/support/
+// TestServer) with one small table built by plain SQL, and controls made the
+// way a host window makes them.
 
+#include "TestServer.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
@@ -40,9 +43,13 @@ public:
         lng += "LE06=Sono presenti\nLE07=record\nLE08=in\nLE09=pagine\nLE10=\"Pagina \"\n"
                "LE11=Nessun record\nLE12=Un record\n";
         write(langDir() + "/italian.lng", lng);
-        conn.openSqlite(m_dir.filePath("elenco.sqlite"), true);
-        conn.exec("CREATE TABLE Voci (IDVoce INTEGER PRIMARY KEY, Oggetto VARCHAR(100) COLLATE NOCASE, "
-                  "DataVoce DATETIME, Importo DOUBLE PRECISION, Codice VARCHAR(20) COLLATE NOCASE)");
+        ApriDatabaseVuotaDiProva(conn, m_dir.filePath("elenco.sqlite"));
+        const vlt::db::Dialect d = conn.dialect();
+        vlt::db::createServerSupport(conn);
+        conn.exec("CREATE TABLE Voci (IDVoce INTEGER PRIMARY KEY, Oggetto " +
+                  vlt::db::columnTypeSql("Text(100)", d) + ", DataVoce " +
+                  vlt::db::columnTypeSql("DateTime", d) + ", Importo DOUBLE PRECISION, Codice " +
+                  vlt::db::columnTypeSql("Text(20)", d) + ")");
     }
     ~ListViewWorld() {
         if (m_oldConfig.isEmpty())
@@ -52,6 +59,11 @@ public:
     }
 
     QString path(const QString &rel) const { return m_dir.filePath(rel); }
+    bool sqlite() const { return conn.dialect() == vlt::db::Dialect::SQLite; }
+    // A second connection to the world's database (another computer).
+    bool openOther(vlt::db::Connection &other) const {
+        return ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(conn));
+    }
 
     // Temporary files (the exported workbooks) go into the world's "tmp".
     void useTempFolder() const {
@@ -69,6 +81,12 @@ public:
     // Rows 1..n: "Voce i", a date per day from 1 March 2024 (Null every
     // tenth row), an amount, a code with leading zeros.
     bool fill(int n, int from = 1) {
+        if (!sqlite())
+            return conn.exec("INSERT INTO Voci SELECT i, 'Voce ' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE "
+                             "TIMESTAMP '2024-03-01' + i * INTERVAL '1 day' END, i * 2.5, "
+                             "CASE WHEN i < 100000 THEN lpad(i::text, 5, '0') ELSE i::text END "
+                             "FROM generate_series(?::integer, ?::integer) AS k(i)",
+                             {from, from + n - 1});
         return conn.exec("WITH RECURSIVE k(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
                          "INSERT INTO Voci SELECT i, 'Voce ' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE "
                          "datetime('2024-03-01', '+' || i || ' days') END, i * 2.5, printf('%05d', i) FROM k",

@@ -155,13 +155,16 @@ void TstListViewFind::headerClickSortsInTheDatabase() {
     QCOMPARE(c->righe()->data(c->righe()->index(0, 0), sorvane::TagRole).toInt(), n);
     c->lstv_ColumnClick(2);
     QCOMPARE(c->righe()->data(c->righe()->index(0, 0), sorvane::TagRole).toInt(), 1);
-    c->lstv_ColumnClick(1); // date, descending: latest first, empty dates last
+    // Empty dates sort where the backend's index holds Null: smallest on
+    // SQLite, largest on the server.
+    c->lstv_ColumnClick(1); // date, descending: latest first, empty dates last on SQLite
     QCOMPARE(c->rst()->sortOrder(), Qt::DescendingOrder);
     QStringList dates = ListViewWorld::column(*c, 1);
     QCOMPARE(dates.first(), c->righe()->data(c->righe()->index(0, 1)).toString());
+    QCOMPARE(dates.first().isEmpty(), !w.sqlite());
     c->imgUltimaPagina_Click();
     dates = ListViewWorld::column(*c, 1);
-    QVERIFY(dates.last().isEmpty());
+    QCOMPARE(dates.last().isEmpty(), w.sqlite());
     c->lstv_ColumnClick(1); // ascending: empty dates first, then in date order across pages
     c->GoToPage(2);
     QList<int> keys;
@@ -173,7 +176,7 @@ void TstListViewFind::headerClickSortsInTheDatabase() {
         expected << rs.row(i).at(0).toInt();
     QCOMPARE(keys, expected);
     c->imgPrimaPagina_Click();
-    QVERIFY(ListViewWorld::column(*c, 1).first().isEmpty());
+    QCOMPARE(ListViewWorld::column(*c, 1).first().isEmpty(), w.sqlite());
     // Sorting keeps the page shown and sorts the whole result, not just the page.
     c->GoToPage(2);
     c->lstv_ColumnClick(0);
@@ -233,7 +236,10 @@ void TstListViewFind::statistics() {
     QCOMPARE(boxes.shown().size(), 1);
     QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 cmdSomma_Click \rErr = 9  "));
     QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
-    // A number column holding a text that is no number stops with a type mismatch.
+    // A number column holding a text that is no number (which only SQLite
+    // stores) stops with a type mismatch.
+    if (!w.sqlite())
+        return;
     QVERIFY(w.conn.exec("UPDATE Voci SET Importo = 'molto' WHERE IDVoce = 4"));
     c->PopulateList();
     b = stats("Importo");

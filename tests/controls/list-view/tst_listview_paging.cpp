@@ -46,6 +46,7 @@ private slots:
     void largeResultCountedAfterItShows_data();
     void largeResultCountedAfterItShows();
     void refreshShowsRowsOfOthers();
+    void lostSessionReopened();
     void failuresAreReportedNotThrown();
     void defaultQueryIsNeverRun();
 };
@@ -237,7 +238,8 @@ void TstListViewPaging::largeResultCountedAfterItShows() {
         QCOMPARE(later->RecordCount(), 101);
         QVERIFY(later->lblNumRecord->text().startsWith("Sono presenti 100+ record"));
     } else {
-        QVERIFY(!paged);
+        // On the server the count is not put off (it has no second connection to count on).
+        QVERIFY(!paged || !w.sqlite());
     }
     QCOMPARE(ListViewWorld::column(*later, 0).first(), ListViewWorld::column(*first, 0).first());
     if (toLastPage || later->rst()->countKnown()) {
@@ -265,11 +267,34 @@ void TstListViewPaging::refreshShowsRowsOfOthers() {
     c->PopulateList();
     QCOMPARE(c->righe()->rowCount(), 5);
     vlt::db::Connection other;
-    QVERIFY(other.openSqlite(w.path("elenco.sqlite")));
+    QVERIFY(w.openOther(other));
     QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Oggetto) VALUES (100, 'Nuova')"));
     c->PopulateList();
     QCOMPARE(c->righe()->rowCount(), 6);
     QCOMPARE(ListViewWorld::column(*c, 0).last(), QString("Nuova"));
+}
+
+// A session the server ended (on SQLite: a closed connection) is opened
+// again by the next page asked for, on the same backend and database.
+void TstListViewPaging::lostSessionReopened() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(60));
+    auto c = w.list("sorvaneLost", 200, true);
+    c->setDBConnection(&w.conn);
+    c->PopulateList();
+    const QStringList firstPage = ListViewWorld::column(*c, 0);
+    QVERIFY(!firstPage.isEmpty());
+    const QString where = w.conn.fileName();
+    const vlt::db::Dialect dialect = w.conn.dialect();
+    QVERIFY(PerdiSessioneDiProva(w.conn));
+    c->lblPag_Click(7);
+    QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.texts().join('\n')));
+    const QStringList secondPage = ListViewWorld::column(*c, 0);
+    QCOMPARE(secondPage.size(), firstPage.size());
+    QVERIFY(secondPage.first() != firstPage.first());
+    QCOMPARE(w.conn.dialect(), dialect);
+    QCOMPARE(w.conn.fileName(), where);
 }
 
 void TstListViewPaging::failuresAreReportedNotThrown() {

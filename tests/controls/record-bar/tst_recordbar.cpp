@@ -364,8 +364,11 @@ private slots:
         QCOMPARE(h.value("SELECT IDCategoria FROM Contatti WHERE IDContatto = 'C0000001'").toInt(), 3);
         QCOMPARE(h.value("SELECT Sigla FROM Contatti WHERE IDContatto = 'C0000001'").toString(), QStringLiteral("FR"));
         // A value the list lacks selects nothing, and the host still hears AfterCurrent.
-        QVERIFY(h.conn.exec("PRAGMA foreign_keys = OFF"));
+        const bool sqlite = h.conn.dialect() == vlt::db::Dialect::SQLite;
+        QVERIFY(h.conn.exec(sqlite ? "PRAGMA foreign_keys = OFF" : "SET session_replication_role = replica"));
         QVERIFY(h.conn.exec("UPDATE Contatti SET IDCategoria = 99 WHERE IDContatto = 'C0000003'"));
+        if (!sqlite)
+            QVERIFY(h.conn.exec("SET session_replication_role = DEFAULT"));
         h.events.clear();
         h.bar.MoveTo("C0000003");
         QCOMPARE(h.events, QStringList({"OnCurrent", "AfterCurrent"}));
@@ -542,13 +545,16 @@ private slots:
         QCOMPARE(h.bar.State(), int(PrimoRecord));
         QCOMPARE(h.txtTitolo->text(), QStringLiteral("Toner"));
         h.bar.FonteDati()->Order(h.cboCategoriaVoce, true);
-        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Buste")); // no category first
+        // No category sorts where the backend puts Null: first on SQLite, last on the server.
+        const bool sqlite = h.conn.dialect() == vlt::db::Dialect::SQLite;
+        QCOMPARE(h.txtTitolo->text(), sqlite ? QStringLiteral("Buste") : QStringLiteral("Carta"));
         h.bar.AggiornaStatoPulsanti();
         h.click(Pulsante::Successivo);
-        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Carta")); // Clienti
+        const QString second = sqlite ? QStringLiteral("Carta") : QStringLiteral("Cartelle"); // Clienti
+        QCOMPARE(h.txtTitolo->text(), second);
         h.txtTitolo->setProperty("Tag", QStringLiteral("Titolo; DROP TABLE Voci"));
         h.bar.FonteDati()->Order(h.txtTitolo, true);
-        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Carta"));
+        QCOMPARE(h.txtTitolo->text(), second);
         QCOMPARE(h.value("SELECT count(*) FROM Voci").toInt(), 5);
     }
 };

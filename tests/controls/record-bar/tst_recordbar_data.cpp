@@ -76,13 +76,21 @@ private slots:
         QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.at(0).key.toInt(), 6);
-        QCOMPARE(seen.at(0).values.value("Titolo").toString(), QStringLiteral("Timbri"));
-        QVERIFY(!seen.at(0).values.contains("IDCategoria") || seen.at(0).values.value("IDCategoria").isNull());
+        // Column names compare without case (the server gives them in lower case).
+        auto field = [&seen](const QString &name) {
+            for (auto it = seen.at(0).values.begin(); it != seen.at(0).values.end(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    return it.value();
+            return QVariant();
+        };
+        QCOMPARE(field("Titolo").toString(), QStringLiteral("Timbri"));
+        QVERIFY(field("IDCategoria").isNull());
         QCOMPARE(h.txtIDVoce->text(), QStringLiteral("6"));
         h.bar.Edit();
         h.txtQuantita->setText("3");
         h.bar.Update();
-        QCOMPARE(h.rows("Registro"), QStringList({"1|Voci|6|nuovo", "2|Voci|6|modificato"}));
+        QCOMPARE(h.rows("Registro").join('\n').toLower(),
+                 QStringLiteral("1|voci|6|nuovo\n2|voci|6|modificato"));
     }
 
     // A failed write rolls everything back and leaves the bar editing with
@@ -132,8 +140,9 @@ private slots:
         std::unique_ptr<vlt::db::WriteTransaction> lock;
         if (cause == "locked") {
             h.bar.setSaveWaitMs(300);
-            QVERIFY(h.conn.exec("PRAGMA busy_timeout = 100"));
-            QVERIFY(other.openSqlite(h.dbPath, false, 50));
+            QVERIFY(h.conn.exec(h.conn.dialect() == vlt::db::Dialect::SQLite ? "PRAGMA busy_timeout = 100"
+                                                                             : "SET lock_timeout = 100"));
+            QVERIFY(h.openOther(other, 50));
             lock = std::make_unique<vlt::db::WriteTransaction>(other);
             QVERIFY(lock->active());
         }
@@ -180,7 +189,7 @@ private slots:
         Host h;
         QVERIFY(h.openVoci());
         vlt::db::Connection other;
-        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(h.openOther(other));
         QVERIFY(other.exec("UPDATE Voci SET Quantita = 99 WHERE IDVoce = 5"));
         QCOMPARE(h.txtQuantita->text(), QStringLiteral("20"));
         h.bar.Edit();
@@ -188,6 +197,27 @@ private slots:
         h.txtTitolo->setText("Cartelle grandi");
         h.bar.Update();
         QCOMPARE(h.rows("Voci").last(), QStringLiteral("5|Cartelle grandi|99|1"));
+    }
+
+    // A session the server ended (on SQLite: a closed connection) is opened
+    // again by the next action, on the same backend and database.
+    void lostSessionReopened() {
+        Script script;
+        Host h;
+        QVERIFY(h.openVoci());
+        const QString where = h.conn.fileName();
+        const vlt::db::Dialect dialect = h.conn.dialect();
+        QVERIFY(PerdiSessioneDiProva(h.conn));
+        h.bar.MoveTo("1");
+        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Carta"));
+        h.bar.Edit();
+        h.txtTitolo->setText("Carta riciclata");
+        QVERIFY(PerdiSessioneDiProva(h.conn));
+        h.bar.Update();
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(h.conn.dialect(), dialect);
+        QCOMPARE(h.conn.fileName(), where);
+        QCOMPARE(h.rows("Voci").first(), QStringLiteral("1|Carta riciclata|10|1"));
     }
 
     // A row deleted by someone else while it was being edited is not recreated.
@@ -198,7 +228,7 @@ private slots:
         h.bar.Edit();
         h.txtTitolo->setText("fantasma");
         vlt::db::Connection other;
-        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(h.openOther(other));
         QVERIFY(other.exec("DELETE FROM Voci WHERE IDVoce = 5"));
         h.bar.Update();
         QCOMPARE(h.bar.State(), int(Modifica));
@@ -230,21 +260,26 @@ private slots:
         Host h;
         QVERIFY(h.openVoci());
         auto engine = h.bar.FonteDati();
+        // The server's driver cannot tell: there every look reads the keys.
+        const bool probed = h.conn.dialect() == vlt::db::Dialect::SQLite;
         const int reads = engine->keyReads();
         h.click(Pulsante::Primo);
         h.click(Pulsante::Successivo);
         h.click(Pulsante::Ultimo);
-        QCOMPARE(engine->keyReads(), reads);
+        if (probed)
+            QCOMPARE(engine->keyReads(), reads);
 
         vlt::db::Connection other;
-        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(h.openOther(other));
         QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (8, 'Colla')"));
         h.click(Pulsante::Primo);
-        QCOMPARE(engine->keyReads(), reads + 1);
+        if (probed)
+            QCOMPARE(engine->keyReads(), reads + 1);
         QCOMPARE(engine->RecordCount().toInt(), 6);
         h.click(Pulsante::Ultimo);
         QCOMPARE(h.txtTitolo->text(), QStringLiteral("Colla"));
-        QCOMPARE(engine->keyReads(), reads + 1);
+        if (probed)
+            QCOMPARE(engine->keyReads(), reads + 1);
 
         // A change through this very connection counts too.
         QVERIFY(h.conn.exec("DELETE FROM Voci WHERE IDVoce = 1"));
@@ -294,17 +329,24 @@ private slots:
         h.txtTitolo->setText("Timbri");
         if (otherAdds) {
             vlt::db::Connection other;
-            QVERIFY(other.openSqlite(h.dbPath));
+            QVERIFY(h.openOther(other));
             QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (2000, 'Colla')"));
         }
         h.bar.Update();
         QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
-        QCOMPARE(engine->keyReads() == reads, appended);
+        const bool sqlite = h.conn.dialect() == vlt::db::Dialect::SQLite;
+        if (sqlite) // the server's driver cannot tell a change: it reads the keys every time
+            QCOMPARE(engine->keyReads() == reads, appended);
         QCOMPARE(engine->RecordCount().toInt(), count);
         h.click(Pulsante::Primo);
         h.click(Pulsante::Ultimo);
         QCOMPARE(engine->RecordCount().toInt(), count);
-        QCOMPARE(h.txtIDVoce->text(), QString::number(hookAdds ? 3000 : otherAdds ? 2001 : appended ? 6 : 5));
+        // SQLite gives the key after the highest, the server the next of its own sequence.
+        const int afterOther = sqlite ? 2001 : 2000;
+        QCOMPARE(h.txtIDVoce->text(), QString::number(hookAdds    ? 3000
+                                                      : otherAdds ? afterOther
+                                                      : appended  ? 6
+                                                                  : 5));
     }
 
     // The row being shown vanishes elsewhere: the next move stays in the list.
@@ -314,7 +356,7 @@ private slots:
         QVERIFY(h.openVoci());
         h.bar.MoveTo("3");
         vlt::db::Connection other;
-        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(h.openOther(other));
         QVERIFY(other.exec("DELETE FROM Voci WHERE IDVoce = 3"));
         h.click(Pulsante::Successivo);
         QCOMPARE(h.txtIDVoce->text(), QStringLiteral("4"));

@@ -27,7 +27,7 @@ QStringList trace(const QString &filter, const QStringList &steps, bool keyset, 
     auto e = h.bar.FonteDati();
     *walked = e->keyset();
     vlt::db::Connection other;
-    other.openSqlite(h.dbPath);
+    h.openOther(other);
     auto line = [&](const QString &step) {
         // The position of a walked table may come from the background.
         QCoreApplication::processEvents();

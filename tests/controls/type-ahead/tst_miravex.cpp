@@ -1,6 +1,7 @@
 // The type-ahead select box: the prefix query with hostile text, and the
 // keyboard, focus and drop-down rules, over a small table of its own.
 
+#include "TestServer.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "controls/type-ahead/PrefixQuery.h"
 #include "platform/db/Connection.h"
@@ -79,7 +80,7 @@ private slots:
         probe.CambiaLingua(m_dir.path());
 
         m_dbPath = m_dir.filePath("typeahead.sqlite");
-        QVERIFY(m_conn.openSqlite(m_dbPath, true));
+        QVERIFY(ApriDatabaseVuotaDiProva(m_conn, m_dbPath));
         QVERIFY(m_conn.exec("CREATE TABLE Contatti (IDContatto VARCHAR(12) PRIMARY KEY, Contatto VARCHAR(100), "
                             "Comune VARCHAR(50))"));
         for (int i = 0; i < kNames.size(); ++i)
@@ -304,19 +305,27 @@ private slots:
         QCOMPARE(script.shown().size(), 2);
     }
 
-    // A closed connection is opened again; a broken statement shows the
+    // A closed connection, or a session the server ended, is opened again
+    // on the same backend and database; a broken statement shows the
     // control's error box and nothing reaches the host.
     void connectionAndErrors() {
         vlt::dialogs::Script script;
         vlt::db::Connection conn;
-        QVERIFY(conn.openSqlite(m_dbPath));
-        {
+        QVERIFY(ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(m_conn)));
+        const QString where = conn.fileName();
+        const vlt::db::Dialect dialect = conn.dialect();
+        for (const bool closed : {true, false}) {
             Host h(conn);
-            conn.close();
+            if (closed)
+                conn.close();
+            else
+                QVERIFY(PerdiSessioneDiProva(conn));
             h.edit()->setFocus();
             type(h.edit(), "mi");
             QCOMPARE(h.edit()->text(), QStringLiteral("Milano Carte"));
             QCOMPARE(script.shown().size(), 0);
+            QCOMPARE(conn.dialect(), dialect);
+            QCOMPARE(conn.fileName(), where);
         }
         {
             Host h(conn);
