@@ -142,9 +142,10 @@ private slots:
         QCOMPARE(h.bar.State(), state);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().at(0).title, testo("AG03"));
-        QVERIFY(script.shown().at(0).text.startsWith(testo("AG43") + "\n"));
-        if (cause == "hook")
-            QVERIFY(script.shown().at(0).text.endsWith(hookMessage));
+        // The program's words; the driver's go to the details.
+        const QString why = cause == "hook" ? hookMessage : testo(cause == "locked" ? "DE04" : "AG44");
+        QCOMPARE(script.shown().at(0).text, testo("AG43") + "\n" + why);
+        QCOMPARE(script.shown().at(0).detail.isEmpty(), cause == "hook");
         lock.reset();
         QCOMPARE(h.rows("Contatti"), before);
         QCOMPARE(h.rows("Registro"), QStringList());
