@@ -231,7 +231,9 @@ void PannelloFiltro::ImpostaDatePredefinite(bool ultimoMese) {
 bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
     FiltroProtocolli n;
     const EsitoVerificaFiltro e = VerificaFiltro(
-        {txtIDProtocollo->text(), txtDataProtDa->text(), txtDataProtA->text(), txtDataDocDa->text(), txtDataDocA->text()}, &n);
+        {txtIDProtocollo->text(), txtDataProtDa->text(), txtDataProtA->text(), txtDataDocDa->text(), txtDataDocA->text(),
+         txtTesto->text()},
+        &n);
     if (!e.chiaveMessaggio.isEmpty()) {
         vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveMessaggio), vlt::dialogs::Exclamation | vlt::dialogs::OKOnly,
                              LeggiStringaLingua(QStringLiteral("0014")));

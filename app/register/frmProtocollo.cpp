@@ -315,7 +315,7 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     FiltroProtocolli letto;
     const EsitoVerificaFiltro e = VerificaFiltro({fraFiltro->txtIDProtocollo->text(), fraFiltro->txtDataProtDa->text(),
                                                   fraFiltro->txtDataProtA->text(), fraFiltro->txtDataDocDa->text(),
-                                                  fraFiltro->txtDataDocA->text()},
+                                                  fraFiltro->txtDataDocA->text(), fraFiltro->txtTesto->text()},
                                                  &letto);
     if (e.chiaveMessaggio.isEmpty())
         fraFiltro->LeggiFiltro(&f);

@@ -6,6 +6,7 @@
 #include "platform/dates/DateReading.h"
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
@@ -221,8 +222,13 @@ void clsADONavigator::setChangeProbe(std::unique_ptr<TableChangeProbe> probe) {
     m_keysDirty = true;
 }
 
-void clsADONavigator::reportError(const QString &location, const QString &description) const {
-    dialogs::MsgBox(location + description, dialogs::Critical, LeggiStringaLingua(QStringLiteral("AG03")));
+// The user reads the program's own words; where it failed and the driver's
+// text go to the box's details.
+void clsADONavigator::reportError(const QString &location, const QString &description, const QString &title) const {
+    const QString key = db::failureTextKey(m_conn && description == m_conn->lastError() ? db::classifyFailure(*m_conn)
+                                                                                        : db::classifyFailure(description));
+    dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key), dialogs::Critical,
+                    title.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title, location + description);
 }
 
 QString clsADONavigator::bindingText(const QString &tag, const QString &marker) {
@@ -314,8 +320,8 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
                         LeggiStringaLingua(QStringLiteral("AG03")));
         return false;
     }
-    auto fail = [](const QString &why) {
-        dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_Metodo_Init_Class ") + why, dialogs::Critical, kInternalError);
+    auto fail = [this](const QString &why) {
+        reportError(QStringLiteral("ClsAdoNavigator_Metodo_Init_Class "), why, kInternalError);
         return false;
     };
     if (!container)
@@ -810,7 +816,7 @@ void clsADONavigator::AggiornaTheData() {
     QString err;
     m_chooseWalk = true;
     if (!readKeys(&err)) {
-        dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_AggiornaTheData ") + err, dialogs::Critical, kInternalError);
+        reportError(QStringLiteral("ClsAdoNavigator_AggiornaTheData "), err, kInternalError);
         return;
     }
     if (m_keyset) {
@@ -847,8 +853,7 @@ bool clsADONavigator::AggiornaArrayID() {
         const int oldPos = m_pos;
         QString err;
         if (!readKeys(&err)) {
-            dialogs::MsgBox(QStringLiteral("ClsAdoNavigator_AggiornaArrayID ") + err, dialogs::Critical,
-                            kInternalError);
+            reportError(QStringLiteral("ClsAdoNavigator_AggiornaArrayID "), err, kInternalError);
             return false;
         }
         if (m_keyset) {
@@ -1114,6 +1119,31 @@ void clsADONavigator::setLocked(QWidget *w, bool locked) {
         combo->lineEdit()->setReadOnly(locked);
 }
 
+// While a box is editable it takes no more characters than its column holds
+// (a stored text already longer stays whole, and the save refuses it); while
+// locked it has its own limit again, so every stored text shows in full.
+void clsADONavigator::limitLength(QWidget *w, const QString &binding) {
+    auto *e = qobject_cast<QLineEdit *>(w);
+    if (!e)
+        return;
+    static const char *const kOwnLimit = "vltOwnMaxLength";
+    if (!e->property(kOwnLimit).isValid())
+        e->setProperty(kOwnLimit, e->maxLength());
+    const int own = e->property(kOwnLimit).toInt();
+    QString column = binding.trimmed();
+    if (column.contains(QLatin1Char('.'))) {
+        if (column.section(QLatin1Char('.'), 0, 0).compare(m_nomeTabella, Qt::CaseInsensitive) != 0)
+            column.clear();
+        column = column.section(QLatin1Char('.'), 1);
+    }
+    const clsTabellaPrincipale *d = column.isEmpty() ? nullptr : m_campi.find(column);
+    int limit = own;
+    if (d && isTextType(d->TipoDati) && d->LunghezzaMassima > 0)
+        limit = std::max<int>(std::min(own, d->LunghezzaMassima), int(e->text().size()));
+    if (e->maxLength() != limit)
+        e->setMaxLength(limit);
+}
+
 void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
     for (QWidget *w : candidates(contenitore)) {
         const QString b = bindingText(tagOf(w));
@@ -1122,8 +1152,10 @@ void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
         const bool keyLocked = m_bloccaChiave && isKeyControl(w);
         switch (kindOf(w)) {
         case Kind::Text:
-            if (single && !tagOf(w).trimmed().isEmpty())
+            if (single && !tagOf(w).trimmed().isEmpty()) {
                 setReadOnlyOf(w, keyLocked);
+                limitLength(w, b);
+            }
             break;
         case Kind::Check:
             if (single && !tagOf(w).trimmed().isEmpty())
@@ -1141,8 +1173,10 @@ void clsADONavigator::DisabilitaInserimento(QWidget *contenitore) {
         const bool single = !b.isEmpty() && !b.contains(kSep) && !tagOf(w).trimmed().isEmpty();
         switch (kindOf(w)) {
         case Kind::Text:
-            if (single)
+            if (single) {
                 setReadOnlyOf(w, true);
+                limitLength(w, {});
+            }
             break;
         case Kind::Check:
             if (single)
@@ -1321,7 +1355,7 @@ void clsADONavigator::Addnew() {
 }
 
 void clsADONavigator::Edit() {
-    if (!UpdateEnabled || !ConnessioneAttiva())
+    if (!UpdateEnabled || (m_keysOpen && !hasRows()) || !ConnessioneAttiva())
         return;
     FillComboOfForm();
     // The row as it stands now, so an edit never starts from values another
@@ -1342,9 +1376,8 @@ void clsADONavigator::Annulla() {
     emit AfterAnnulla();
     if (!m_keysOpen || !hasRows()) {
         // Nothing to go back to: the typed values go.
+        m_detail = db::Recordset();
         SvuotaControlli();
-        m_stato = NessunRecord;
-        return;
     }
     ShowCurrentRecord();
     m_stato = Intermedio;
@@ -1370,6 +1403,9 @@ void clsADONavigator::Delete() {
     static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Delete ");
     emit DeleteEvent();
     if (!DeleteEnabled)
+        return;
+    // Nothing shown, nothing to delete (a table emptied and then cancelled).
+    if (m_keysOpen && !hasRows())
         return;
     if (!MessaggioConfermaEliminaDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG12")), LeggiStringaLingua(QStringLiteral("AG13"))))
         return;
@@ -1397,34 +1433,42 @@ void clsADONavigator::Delete() {
         return;
     }
     m_keysDirty = true;
-    emit AfterDelConfirm();
-    if (m_keyset) {
-        // The row before the one removed, or the first.
-        if (m_inizializzato && ConnessioneAttiva() && AggiornaArrayID() && hasRows()) {
-            const QVariant prev = ksBefore(key);
-            m_cur = prev.isValid() ? prev : ksStep({}, false);
-            m_ksPos = prev.isValid() ? -1 : 0;
-            m_ksBack = -1;
-            loadDetail();
-            m_stato = ksBefore(m_cur).isValid() ? Intermedio : PrimoRecord;
-        }
-        if (m_inizializzato && m_keysOpen && !hasRows()) {
-            SvuotaControlli();
-            m_stato = NessunRecord;
-        }
-        emit AfterDelete();
+    if (m_conn->rowsAffected() == 0) {
+        // Another computer deleted it first: nothing was deleted here.
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG02")));
+        showAfterRowGone(key, oldPos);
         return;
     }
-    if (m_inizializzato && ConnessioneAttiva() && AggiornaArrayID() && m_keys.size() > 0) {
-        m_pos = std::clamp(oldPos - 1, 0, m_keys.size() - 1);
-        loadDetail();
-        m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
-    }
-    if (m_inizializzato && m_keysOpen && m_keys.size() == 0) {
-        SvuotaControlli();
-        m_stato = NessunRecord;
-    }
+    emit AfterDelConfirm();
+    showAfterRowGone(key, oldPos);
     emit AfterDelete();
+}
+
+// After the row of key left the table: the row before it (or the first),
+// else nothing, with the display's events either way.
+void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos) {
+    if (!m_inizializzato || !ConnessioneAttiva() || !AggiornaArrayID())
+        return;
+    if (!hasRows()) {
+        m_detail = db::Recordset();
+        SvuotaControlli();
+        ShowCurrentRecord();
+        m_stato = NessunRecord;
+        return;
+    }
+    if (m_keyset) {
+        const QVariant prev = ksBefore(key);
+        m_cur = prev.isValid() ? prev : ksStep({}, false);
+        m_ksPos = prev.isValid() ? -1 : 0;
+        m_ksBack = -1;
+        loadDetail();
+        m_stato = ksBefore(m_cur).isValid() ? Intermedio : PrimoRecord;
+        return;
+    }
+    m_pos = std::clamp(oldPos - 1, 0, m_keys.size() - 1);
+    loadDetail();
+    m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
 }
 
 bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
@@ -1493,7 +1537,13 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
                 break;
             const int t = d->TipoDati;
             if (isTextType(t)) {
-                if (d->LunghezzaMassima != 0 && s.size() > d->LunghezzaMassima) {
+                if (db::holdsControlCharacters(s)) {
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
+                                        LeggiStringaLingua(QLatin1String(db::kControlCharactersTextKey)),
+                                    dialogs::Exclamation, ag02);
+                    return false;
+                }
+                if (d->LunghezzaMassima != 0 && db::storedLength(s) > d->LunghezzaMassima) {
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
                                         LeggiStringaLingua(QStringLiteral("AG17")) + QLatin1Char(' ') +
                                         QString::number(d->LunghezzaMassima) + QLatin1Char(' ') +
@@ -1534,7 +1584,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
 }
 
 bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
-                               QVariant *savedKey, QString *error, bool *busy) {
+                               QVariant *savedKey, QString *error, bool *busy, QString *userText) {
     const db::BackgroundCount::WriteTurn turn; // counts of this program make way for the commit
     *busy = false;
     QElapsedTimer clock;
@@ -1553,7 +1603,7 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
             return false;
         }
         QVariant key;
-        if (!writeStatements(inserting, columns, values, &key, error)) {
+        if (!writeStatements(inserting, columns, values, &key, error, userText)) {
             // A lock the hook waited for past the wait (the server's lock timeout).
             *busy = m_conn->lastErrorWasBusy();
             return false;
@@ -1573,7 +1623,7 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
 }
 
 bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
-                                      QVariant *savedKey, QString *error) {
+                                      QVariant *savedKey, QString *error, QString *userText) {
     QString sql;
     QVariantList params;
     QStringList names;
@@ -1622,7 +1672,7 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
             return false;
         }
         if (!inserting && m_conn->rowsAffected() == 0) {
-            *error = QStringLiteral("the record no longer exists");
+            *userText = LeggiStringaLingua(QStringLiteral("TS04"));
             return false;
         }
     }
@@ -1637,7 +1687,12 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
         SaveContext ctx{m_nomeTabella, inserting, key, values};
         QString hookError;
         if (!m_saveHook(*m_conn, ctx, &hookError)) {
-            *error = hookError.isEmpty() ? QStringLiteral("the host refused the record") : hookError;
+            // The host's own words; a failure of its statements is the driver's.
+            const bool driver = !hookError.isEmpty() && hookError == m_conn->lastError();
+            if (driver)
+                *error = hookError;
+            else
+                *userText = hookError.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG44")) : hookError;
             return false;
         }
     }
@@ -1663,20 +1718,25 @@ bool clsADONavigator::Update() {
         return false;
     }
     QVariant key;
-    QString err;
+    QString err, why;
     bool busy = false;
     // Whether the key list was whole before this write: only then may a new
     // key be appended to it instead of reading it all again.
     const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
-    if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy)) {
+    if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy, &why)) {
         if (m_saveFailed)
             m_saveFailed();
-        if (busy)
+        if (busy) {
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("AG03")));
-        else
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + err, dialogs::Critical,
-                            LeggiStringaLingua(QStringLiteral("AG03")));
+        } else {
+            if (why.isEmpty()) {
+                const QString kind = db::failureTextKey(db::classifyFailure(*m_conn));
+                why = LeggiStringaLingua(kind.isEmpty() ? QStringLiteral("AG44") : kind);
+            }
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + why, dialogs::Critical,
+                            LeggiStringaLingua(QStringLiteral("AG03")), err);
+        }
         return false;
     }
     if (!keysCurrent || !appendInserted(key))

@@ -253,18 +253,22 @@ private:
     bool frameReady();
     void setPosition(int pos) { m_pos = pos; }
     bool moveToKey(const QVariant &key, bool report);
+    void showAfterRowGone(const QVariant &key, int oldPos);
     QVariant keyFromText(const QString &text) const;
-    void reportError(const QString &location, const QString &description) const;
+    void reportError(const QString &location, const QString &description, const QString &title = {}) const;
     bool isKeyControl(QWidget *w) const;
     void setLocked(QWidget *w, bool locked);
+    void limitLength(QWidget *w, const QString &binding);
     void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);
     bool collectValues(QVariantMap *values, QStringList *columns);
-    // *busy: the turn to write did not come within the wait.
+    // *busy: the turn to write did not come within the wait. error: the
+    // driver's text; userText: words a user can read (the row is gone, the
+    // host refused it).
     bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
-                  QString *error, bool *busy);
+                  QString *error, bool *busy, QString *userText);
     // The row's statement and the save hook, inside writeRow's transaction.
     bool writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
-                         QString *error);
+                         QString *error, QString *userText);
 
     db::Connection *m_conn = nullptr;
     QPointer<QWidget> m_container;

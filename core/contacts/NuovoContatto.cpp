@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/database/TestiColonne.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
@@ -179,6 +180,21 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
     GuastoDB g;
     if (!ConnessioneAperta(conn, &g)) {
         MostraErrore(luogo, g.numero, g.descrizione);
+        return {};
+    }
+    // SQLite would store what the server refuses, and every entry using the
+    // contact would fail later: the text goes in only when it fits.
+    const QString nonAdatto = TestoNonAdattoAllaColonna(
+        conn, QStringLiteral("Contatti"),
+        {{QStringLiteral("RagioneSociale"), d.RagioneSociale}, {QStringLiteral("Nome"), d.Nome},
+         {QStringLiteral("Indirizzo"), d.Indirizzo}, {QStringLiteral("Comune"), d.Comune},
+         {QStringLiteral("CAP"), d.CAP}, {QStringLiteral("Provincia"), d.Provincia},
+         {QStringLiteral("Frazione"), d.Frazione}, {QStringLiteral("Telefono"), d.Telefono},
+         {QStringLiteral("NumeroFax"), d.Fax}, {QStringLiteral("Email"), d.Email}, {QStringLiteral("PEC"), d.PEC},
+         {QStringLiteral("CodFiscale"), d.CodFiscale}, {QStringLiteral("PartIVA"), d.PartitaIVA},
+         {QStringLiteral("Note"), d.Note}});
+    if (!nonAdatto.isEmpty()) {
+        vlt::dialogs::MsgBox(nonAdatto, vlt::dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         return {};
     }
     // The key is taken and used under one writer, so two computers never

@@ -1,6 +1,7 @@
 #include "core/register/QueryRegistro.h"
 
 #include "core/text/DateText.h"
+#include "platform/db/DbFailure.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -288,6 +289,9 @@ EsitoVerificaFiltro VerificaFiltro(const TestiFiltro &t, FiltroProtocolli *f) {
         return {QStringLiteral("1468"), QStringLiteral("txtDataDocA")};
     if (dDa.isValid() && dA.isValid() && dA < dDa)
         return {QStringLiteral("1470"), QStringLiteral("txtDataDocA")};
+    // Searched for as stored: the same rule on both engines.
+    if (vlt::db::holdsControlCharacters(t.testo))
+        return {QString::fromLatin1(vlt::db::kControlCharactersTextKey), QStringLiteral("txtTesto")};
     f->NumProtocollo = numero;
     f->DataProtDa = pDa;
     f->DataProtA = pA;

@@ -72,8 +72,10 @@ QStringList IstruzioniIndiciRegistro(vlt::db::Dialect d);
 // The filter panel's typed boxes, checked in the panel's order before a run.
 struct TestiFiltro {
     QString numero, dataProtDa, dataProtA, dataDocDa, dataDocA;
+    QString testo; // the free text
 };
-// Which box failed and the key of its message ("1458" ... "1470").
+// Which box failed and the key of its message ("1458" ... "1470", "DE06"
+// for control characters in the free text).
 struct EsitoVerificaFiltro {
     QString chiaveMessaggio; // empty: the boxes are good
     QString casella;         // the box to take the focus

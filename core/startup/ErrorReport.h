@@ -4,7 +4,9 @@
 #include <QString>
 
 // Long form: critical box titled with text "0024":
-// "<location>" CR "Err = <number>  <description>".
+// "<location>" CR "Err = <number>  <description>"; for a usual failure of
+// the database (full disk, read-only, damaged, locked, refused by the
+// server) the program's own text, with that report as the details.
 void MostraErrore(const QString &location, int number, const QString &description);
 
 // Short form: no icon, program title: "<location><number> <description>".

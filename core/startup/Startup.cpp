@@ -153,11 +153,12 @@ bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection 
         }
         int answer;
         if (erroreNonDelFile(e)) {
-            answer = dialogs::MsgBox(QStringLiteral("CreaConnessione \rErr = ") +
-                                         QString::number(conn.lastNativeError()) + QLatin1Char('\r') + motivo +
-                                         QStringLiteral("\r\r") + LeggiStringaLingua("0022") +
-                                         QLatin1Char('\r') + LeggiStringaLingua("0023"),
-                                     dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"));
+            answer = dialogs::MsgBox(motivo + QStringLiteral("\r\r") + LeggiStringaLingua("0022") + QLatin1Char('\r') +
+                                         LeggiStringaLingua("0023"),
+                                     dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"),
+                                     QStringLiteral("CreaConnessione Err = ") +
+                                         QString::number(conn.lastNativeError()) + QLatin1Char(' ') +
+                                         conn.lastError());
             if (answer == dialogs::Retry)
                 continue;
         } else {

@@ -75,15 +75,21 @@ QObject *parentWindow() { return g_parent; }
 ParentWindowScope::ParentWindowScope(QObject *w) : m_previous(g_parent) { g_parent = w; }
 ParentWindowScope::~ParentWindowScope() { g_parent = m_previous; }
 
-int MsgBox(const QString &text, int style, const QString &title) {
-    ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7, owner()};
+int MsgBox(const QString &text, int style, const QString &title) { return MsgBox(text, style, title, QString()); }
+
+int MsgBox(const QString &text, int style, const QString &title, const QString &detail) {
+    ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7, owner(), detail};
     if (g_script)
         return g_script->takeAnswer(b);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(b.title), qPrintable(text));
+        if (!detail.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(detail));
         return escapeAnswer(b.buttons);
     }
     QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, qobject_cast<QWidget *>(b.parent));
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     ButtonSet set = buttonsFor(b.buttons);
     int defIndex = (style & DefaultButton3) ? 2 : ((style & DefaultButton2) ? 1 : 0);
     for (int i = 0; i < set.list.size(); ++i) {
@@ -102,7 +108,7 @@ int MsgBox(const QString &text, int style, const QString &title) {
 namespace {
 QString askText(const QString &prompt, const QString &title, const QString &def, QLineEdit::EchoMode echo,
                 bool *cancelled) {
-    ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0, owner()};
+    ShownBox b{Kind::Input, prompt, titleOr(title), 0, 0, owner(), {}};
     bool c = false;
     QString out;
     if (g_script) {
@@ -129,7 +135,7 @@ QString PasswordBox(const QString &prompt, const QString &title, bool *cancelled
 }
 
 QString browseFolder(const QString &prompt, const QString &start) {
-    ShownBox b{Kind::Folder, prompt, g_title, 0, 0, owner()};
+    ShownBox b{Kind::Folder, prompt, g_title, 0, 0, owner(), {}};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);
@@ -139,7 +145,7 @@ QString browseFolder(const QString &prompt, const QString &start) {
 }
 
 QString openFile(const QString &title, const QString &start, const QString &filter) {
-    ShownBox b{Kind::OpenFile, title, g_title, 0, 0, owner()};
+    ShownBox b{Kind::OpenFile, title, g_title, 0, 0, owner(), {}};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);
@@ -149,7 +155,7 @@ QString openFile(const QString &title, const QString &start, const QString &filt
 }
 
 QString saveFile(const QString &title, const QString &start, const QString &filter) {
-    ShownBox b{Kind::SaveFile, title, g_title, 0, 0, owner()};
+    ShownBox b{Kind::SaveFile, title, g_title, 0, 0, owner(), {}};
     if (g_script) {
         bool c = false;
         QString t = g_script->takeText(b, &c);

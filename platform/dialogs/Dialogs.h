@@ -30,6 +30,7 @@ struct ShownBox {
     int icon = 0;    // Critical, Question, Exclamation, Information or 0
     int buttons = 0; // OKOnly ... RetryCancel
     QObject *parent = nullptr; // the window the box was shown over (none: the screen)
+    QString detail;            // the box's details section (the driver's own words)
 };
 
 // The title boxes get when the caller gives none.
@@ -56,6 +57,8 @@ private:
 };
 
 int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
+// A box with a details section, shown folded (for what a user need not read).
+int MsgBox(const QString &text, int style, const QString &title, const QString &detail);
 // Text typed, or empty with *cancelled set when the box was cancelled.
 QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {}, bool *cancelled = nullptr);
 // An input box whose text is masked (passwords); scripted like InputBox.

@@ -106,6 +106,7 @@ private slots:
     void nuovoConsegna_data();
     void nuovoConsegna();
     void nuovoControlliENazione();
+    void nuovoLunghezzeColonne();
     void nuovoAvvisoAnnulla();
     void nuovoAvvisoProsegui();
     void avvisoAgisceSulChiamante();
@@ -192,6 +193,19 @@ void TstContactDialogs::nuovoConsegna() {
     verificaConsegna(dest, consegnato, indirizzo, "C0000003", "Verdi Luca", "Via Roma 2");
     if (consegnato && !dest.ricevuti.isEmpty())
         QCOMPARE(dest.ricevuti.at(0).Fax, QString()); // never handed over by this dialog
+}
+
+// The boxes take no more than their columns hold: a long paste is cut at the
+// column's length, as the server would refuse it and SQLite keep it.
+void TstContactDialogs::nuovoLunghezzeColonne() {
+    Registro r;
+    QVERIFY(r.ok);
+    RiceventeContatto dest("Protocollo");
+    frmNuovoContatto f(r.c, &dest);
+    f.txtCognome->clear();
+    QTest::keyClicks(f.txtCognome, QString(335, 'a'));
+    QCOMPARE(f.txtCognome->text().size(), 255);
+    QCOMPARE(f.txtNome->maxLength(), 100);
 }
 
 void TstContactDialogs::nuovoControlliENazione() {

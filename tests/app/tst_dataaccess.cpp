@@ -87,6 +87,7 @@ private slots:
     void updateFieldChangesFirstMatchOnly();
     void updateFieldFailures_data();
     void updateFieldFailures();
+    void usualFailureInTheProgramsWords();
     void riempiListView();
     void riempiListViewEdges();
     void fillCombo_data();
@@ -365,6 +366,22 @@ void TstDataAccess::updateFieldFailures() {
     QVERIFY2(isLongReport(m.script.shown().first(), "UpdateField "),
              qPrintable(m.script.shown().first().text));
     QCOMPARE(m.count("Persone", "nome = ? OR citta = ?", {"x", "x"}), 0);
+}
+
+// A usual failure of the database (here a database that cannot be written)
+// reads in the program's words; the routine's report goes to the details.
+void TstDataAccess::usualFailureInTheProgramsWords() {
+    Mondo m;
+    QVERIFY(m.ok());
+    creaPersone(m);
+    QVERIFY(m.conn.exec(m.conn.dialect() == vlt::db::Dialect::SQLite ? "PRAGMA query_only = 1"
+                                                                      : "SET default_transaction_read_only = on"));
+    QVERIFY(!UpdateField(m.c(), "Persone", "nome", "x", "id = ?", {1}));
+    QCOMPARE(m.script.shown().size(), 1);
+    const ShownBox &b = m.script.shown().first();
+    QCOMPARE(b.text, LeggiStringaLingua("DE02"));
+    QCOMPARE(b.title, LeggiStringaLingua("0024"));
+    QVERIFY2(b.detail.startsWith("UpdateField \rErr = "), qPrintable(b.detail));
 }
 
 void TstDataAccess::riempiListView() {

@@ -40,6 +40,7 @@ private slots:
     void missingFileAsksForAFolder();
     void unopenableFile_data();
     void unopenableFile();
+    void lockedFileInTheProgramsWords();
     void countsAnswerZeroOnFailure();
     void shutdownClosesAndEnds();
 
@@ -228,6 +229,27 @@ void TstStartup::unopenableFile() {
         QCOMPARE(s.shown()[1].title, kTitoloProgramma);
         QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
     }
+}
+
+// A database another program holds locked: the program's own words, with
+// the routine and the driver's code only in the details.
+void TstStartup::lockedFileInTheProgramsWords() {
+    TestWorld w;
+    dialogs::Script s;
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    db::Connection other;
+    QVERIFY(other.openSqlite(fileDb(w.file("db"))));
+    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(other.exec("UPDATE Utenti SET Nome = Nome"));
+    s.answer(dialogs::Abort);
+    QString folder = w.file("db");
+    nuovaConnessione();
+    QVERIFY(!CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"));
+    QVERIFY(other.exec("ROLLBACK"));
+    QCOMPARE(s.shown().size(), 1);
+    const dialogs::ShownBox &b = s.shown().first();
+    QCOMPARE(b.text, MessaggioAperturaDatabase(db::OpenError::Locked, fileDb(w.file("db"))) + "\r\r0022\r0023");
+    QVERIFY2(b.detail.startsWith("CreaConnessione Err = 5 "), qPrintable(b.detail));
 }
 
 void TstStartup::countsAnswerZeroOnFailure() {

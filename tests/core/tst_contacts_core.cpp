@@ -72,6 +72,8 @@ private slots:
     void contattoSimile();
     void salvataggio();
     void salvataggioFallito();
+    void testoNonAdatto_data();
+    void testoNonAdatto();
     void ricerca_data();
     void ricerca();
     void inizioNome_data();
@@ -308,6 +310,46 @@ void TstContactsCore::salvataggioFallito() {
     QCOMPARE(SalvaNuovoContatto(r.c, d), QString());
     QCOMPARE(s.shown().size(), 1);
     QVERIFY(s.shown().at(0).text.startsWith("SalvaNuovoContatto "));
+    QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti"), 3);
+}
+
+// A name longer than its column, or with a control character, is refused
+// with the same message on both engines before the database sees it: SQLite
+// would store it and every entry using the contact would fail later.
+void TstContactsCore::testoNonAdatto_data() {
+    QTest::addColumn<QString>("ragione");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("messaggio"); // empty: stored
+    const QString campo = LeggiStringaLingua("AG16") + " ";
+    QTest::newRow("335 characters") << QString(335, 'a') << "" << campo + "RagioneSociale\r" +
+                                                                        LeggiStringaLingua("AG17") + " 255 " +
+                                                                        LeggiStringaLingua("AG18");
+    QTest::newRow("as long as the column") << QString(255, 'a') << QString(100, 'b') << "";
+    QTest::newRow("name one too long") << "Verdi" << QString(101, 'b')
+                                       << campo + "Nome\r" + LeggiStringaLingua("AG17") + " 100 " +
+                                              LeggiStringaLingua("AG18");
+    QTest::newRow("pasted NUL") << QString("Ver") + QChar(0) + "di" << ""
+                                << campo + "RagioneSociale\r" + LeggiStringaLingua("DE06");
+}
+
+void TstContactsCore::testoNonAdatto() {
+    QFETCH(QString, ragione);
+    QFETCH(QString, nome);
+    QFETCH(QString, messaggio);
+    Registro r;
+    QVERIFY(r.ok);
+    DatiNuovoContatto d = dati("Persona fisica", ragione);
+    d.IDStatoGiuridico = 1;
+    d.Nome = nome;
+    vlt::dialogs::Script s;
+    const QString id = SalvaNuovoContatto(r.c, d);
+    if (messaggio.isEmpty()) {
+        QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join('\n')));
+        QCOMPARE(r.c.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = ?", {id}).toString(), ragione);
+        return;
+    }
+    QCOMPARE(id, QString());
+    QCOMPARE(s.texts(), QStringList{messaggio});
     QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti"), 3);
 }
 

@@ -302,7 +302,9 @@ void TstDatabaseFiles::failedReadAtStartIsReported() {
     QCOMPARE(SegnalaLetturaFallita(c, "Main "), goesOn);
     QCOMPARE(s.shown().size(), 1);
     if (goesOn) {
-        QVERIFY(s.shown()[0].text.startsWith("Main \rErr = "));
+        // The program's words for a locked database; the report in the details.
+        QCOMPARE(s.shown()[0].text, LeggiStringaLingua("DE04"));
+        QVERIFY(s.shown()[0].detail.startsWith("Main \rErr = "));
         QVERIFY(!ProgrammaTerminato());
     } else {
         QCOMPARE(s.shown()[0].text, MessaggioAperturaDatabase(db::OpenError::Damaged, path) + "\n0021");

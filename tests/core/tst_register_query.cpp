@@ -89,6 +89,7 @@ private slots:
     void visibilita_data();
     void visibilita();
     void numeroNonIntero();
+    void testoConCaratteriDiControllo();
     void indiceTestoAlPasso();
     void colonne();
 };
@@ -228,6 +229,18 @@ void TstRegisterQuery::numeroNonIntero() {
         vlt::db::SqlCondition q;
         QVERIFY2(!QueryRegistro(vlt::db::Dialect::SQLite, f, {}, &q), n);
     }
+}
+
+// Control characters in the free text are refused before a search, the same
+// on both engines (the server refuses a NUL, SQLite would search for it).
+void TstRegisterQuery::testoConCaratteriDiControllo() {
+    FiltroProtocolli f;
+    for (const QString &testo : {QString("sconto") + QChar(0), QString("a") + QChar(0x1b)}) {
+        const EsitoVerificaFiltro e = VerificaFiltro({{}, {}, {}, {}, {}, testo}, &f);
+        QCOMPARE(e.chiaveMessaggio, QString("DE06"));
+        QCOMPARE(e.casella, QString("txtTesto"));
+    }
+    QVERIFY(VerificaFiltro({{}, {}, {}, {}, {}, "sconto 50%"}, &f).chiaveMessaggio.isEmpty());
 }
 
 // The text index follows every write to the entries and their recipients.

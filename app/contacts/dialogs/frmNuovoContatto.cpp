@@ -6,6 +6,7 @@
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/main-window/AspettoFinestre.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/database/TestiColonne.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
@@ -166,6 +167,16 @@ void frmNuovoContatto::Form_Load() {
         chkFormattazioneCampi->setChecked(false);
         chkFormattazioneCampi_Click();
     }
+    // The boxes take no more than their columns hold.
+    const QHash<QString, int> lunghezze = LunghezzeColonne(m_conn, QStringLiteral("Contatti"));
+    const std::pair<QLineEdit *, const char *> colonne[] = {
+        {txtCognome, "ragionesociale"}, {txtNome, "nome"},       {txtIndirizzo, "indirizzo"}, {txtComune, "comune"},
+        {txtCap, "cap"},                {txtProvincia, "provincia"}, {txtFrazione, "frazione"}, {txtTelefono, "telefono"},
+        {txtFax, "numerofax"},          {txtEmail, "email"},     {txtPEC, "pec"},             {txtCodFiscale, "codfiscale"},
+        {txtPartitaIVA, "partiva"}};
+    for (const auto &[casella, colonna] : colonne)
+        if (casella && lunghezze.value(QLatin1String(colonna)) > 0)
+            casella->setMaxLength(lunghezze.value(QLatin1String(colonna)));
     ApplicaColoreSfondo(this);
     for (QWidget *w : Frame1->findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w)) {

@@ -280,7 +280,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QString tooLong = testo("AG16") + " Nome\r" + testo("AG17") + " 20 " + testo("AG18");
         const QString notNumber = testo("AG16") + " Importo\r" + testo("AG19");
-        QTest::newRow("text too long") << "txtNome" << QString(21, 'x') << tooLong << "";
+        // Longer than the box now takes: stored so by an older program.
+        QTest::newRow("stored text too long") << "txtNome" << QString(21, 'x') << tooLong << "";
         QTest::newRow("text as long as allowed") << "txtNome" << QString(20, 'x') << "" << QString(20, 'x');
         QTest::newRow("apostrophe kept") << "txtNome" << "D'Annunzio" << "" << "D'Annunzio";
         QTest::newRow("blanks kept around text") << "txtNome" << " Verdi " << "" << " Verdi ";
@@ -295,6 +296,10 @@ private slots:
         QTest::newRow("no leading zeros") << "txtNascita" << "1/2/2024" << "" << "2024-02-01 00:00:00";
         QTest::newRow("dotted date") << "txtNascita" << "14.12.2026" << "" << "2026-12-14 00:00:00";
         QTest::newRow("three-digit year") << "txtNascita" << "14/12/026" << testo("AG23") + " Nascita" << "";
+        const QString control = testo("AG16") + " Nome\r" + testo("DE06");
+        QTest::newRow("pasted NUL") << "txtNome" << QString("Ro") + QChar(0) + "ssi" << control << "";
+        QTest::newRow("escape character") << "txtNome" << QString("Ro") + QChar(0x1b) + "ssi" << control << "";
+        QTest::newRow("lines of a note") << "txtNote" << "uno\ndue" << "" << "uno\ndue";
     }
     void validation() {
         QFETCH(QString, box);
@@ -305,6 +310,8 @@ private slots:
         Host h;
         QVERIFY(h.openContatti());
         h.bar.MoveTo("C0000002");
+        if (box == "txtNome" && typed.size() > 20)
+            QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {typed}));
         h.bar.Edit();
         QWidget *w = h.frmContatti.findChild<QWidget *>(box);
         if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -326,6 +333,33 @@ private slots:
             QCOMPARE(w->property("Tag").toString(), column);
             QVERIFY(!qobject_cast<QLineEdit *>(w) || qobject_cast<QLineEdit *>(w)->text() == typed);
         }
+    }
+
+    // A box takes no more than its column holds while it is editable, and
+    // shows a stored text in full while it is locked.
+    void boxesKeepToTheirColumns() {
+        Script script;
+        Host h;
+        h.bar.setMessaggioConfermaNuovoDisabilitato(true);
+        QVERIFY(h.openContatti());
+        const int ownLimit = h.txtNome->maxLength();
+        h.bar.MoveTo("C0000002");
+        h.bar.Edit();
+        QCOMPARE(h.txtNome->maxLength(), 20);
+        h.txtNome->clear();
+        QTest::keyClicks(h.txtNome, QString(25, 'k'));
+        QCOMPARE(h.txtNome->text(), QString(20, 'k'));
+        h.bar.Update();
+        QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(), QString(20, 'k'));
+        QCOMPARE(h.txtNome->maxLength(), ownLimit);
+        QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {QString(30, 'z')}));
+        h.bar.MoveTo("C0000002");
+        QCOMPARE(h.txtNome->text(), QString(30, 'z'));
+        h.bar.Addnew();
+        h.txtID->clear();
+        QTest::keyClicks(h.txtID, "C00000099");
+        QCOMPARE(h.txtID->text(), QStringLiteral("C0000009")); // eight characters
+        QCOMPARE(script.unexpected(), 0);
     }
 
     // A number that is not whole in a whole-number column is refused.
@@ -440,16 +474,17 @@ private slots:
         QVERIFY(h.openVoci());
         QVERIFY(h.openContatti());
         h.bar.Edit();
-        h.txtNome->setText(QString(30, 'x')); // too long
+        h.txtImporto->setText("dodici"); // not a number
         script.answer(dlg::Yes);
         QVERIFY(!h.bar.RemoveFonteDati("FRMCONTATTI"));
         QVERIFY(h.bar.fonte("frmContatti"));
         QCOMPARE(h.bar.State(), int(Modifica));
-        QCOMPARE(h.txtNome->text(), QString(30, 'x'));
+        QCOMPARE(h.txtImporto->text(), QStringLiteral("dodici"));
         script.answer(dlg::Cancel);
         QVERIFY(!h.bar.RemoveFonteDati("frmContatti"));
         QCOMPARE(h.bar.FonteDati(), h.bar.fonte("frmContatti"));
         h.txtNome->setText("Rossini");
+        h.txtImporto->setText("12");
         script.answer(dlg::Yes);
         QVERIFY(h.bar.RemoveFonteDati("frmContatti"));
         QVERIFY(!h.bar.fonte("frmContatti"));
@@ -517,23 +552,67 @@ private slots:
         QCOMPARE(h.bar.State(), int(Inserimento));
     }
 
-    // Deleting the last row empties the controls; new then cancel stays empty.
+    // Deleting the last row shows "no row" with the display's events and
+    // empties the controls; new then cancel in the empty table ends in 7,
+    // with nothing left to edit or delete.
     void deleteTheOnlyRow() {
         Script script;
         answerYes(script);
         Host h;
         QVERIFY(h.openContatti({QStringLiteral("IDContatto = ?"), {QStringLiteral("C0000002")}}));
         h.events.clear();
+        QString nameAtAfterCurrent = "-";
+        auto c = connect(&h.bar, &Rekalon8_ML::AfterCurrent, [&] { nameAtAfterCurrent = h.txtNome->text(); });
         h.bar.Delete();
-        QCOMPARE(h.events, QStringList({"Delete", "BeforeDelConfirm", "AfterDelConfirm", "AfterDelete"}));
+        disconnect(c);
+        QCOMPARE(h.events, QStringList({"Delete", "BeforeDelConfirm", "AfterDelConfirm", "OnCurrent", "AfterCurrent",
+                                        "AfterDelete"}));
+        QCOMPARE(nameAtAfterCurrent, QString());
         QCOMPARE(h.bar.State(), int(NessunRecord));
         QCOMPARE(h.txtNome->text(), QString());
         QCOMPARE(h.value("SELECT count(*) FROM Contatti").toInt(), 2);
         h.bar.Addnew();
         h.txtNome->setText("provvisorio");
+        h.events.clear();
         h.bar.Annulla();
-        QCOMPARE(h.bar.State(), int(NessunRecord));
+        QCOMPARE(h.events, QStringList({"AfterAnnulla", "OnCurrent", "AfterCurrent"}));
+        QCOMPARE(h.bar.State(), int(Intermedio));
         QCOMPARE(h.txtNome->text(), QString());
+        QVERIFY(h.txtNome->isReadOnly());
+        const int shown = script.shown().size();
+        h.events.clear();
+        h.bar.Edit();
+        h.bar.Delete();
+        QCOMPARE(h.events, QStringList({"Delete"}));
+        QCOMPARE(h.bar.State(), int(Intermedio));
+        QCOMPARE(script.shown().size(), shown);
+        QCOMPARE(h.value("SELECT count(*) FROM Contatti").toInt(), 2);
+    }
+
+    // A row another computer deleted first: the record box had moved to it
+    // while the screen still showed the row before. Nothing is deleted here,
+    // the user is told, and the list is read again.
+    void deleteOfARowAlreadyGone() {
+        Script script;
+        answerYes(script);
+        Host h;
+        QVERIFY(h.openVoci());
+        vlt::db::Connection other;
+        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(other.exec("DELETE FROM Voci WHERE IDVoce = 3"));
+        h.bar.recordBox()->setText("3");
+        QTest::keyClick(h.bar.recordBox(), Qt::Key_Return);
+        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Cartelle")); // still the row before
+        h.events.clear();
+        script.clear();
+        h.click(Pulsante::Elimina);
+        QCOMPARE(script.texts(), QStringList({testo("AG12"), testo("TS04")}));
+        QVERIFY(!h.events.contains("AfterDelConfirm"));
+        QVERIFY(!h.events.contains("AfterDelete"));
+        QCOMPARE(h.value("SELECT count(*) FROM Voci").toInt(), 4);
+        QCOMPARE(h.bar.FonteDati()->RecordCount().toInt(), 4);
+        QCOMPARE(h.txtTitolo->text(), QStringLiteral("Penne"));
+        QCOMPARE(h.bar.recordBox()->text(), QStringLiteral("2 di 4"));
     }
 
     // Ordering by a control's column; by a lookup combo, by the shown text.

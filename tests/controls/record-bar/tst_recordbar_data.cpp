@@ -152,13 +152,15 @@ private slots:
         QCOMPARE(h.bar.State(), state);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().at(0).title, testo("AG03"));
-        // Past the wait for its turn: the busy message, never the driver's text.
-        if (cause == "locked")
+        // Past the wait for its turn the busy message; otherwise the program's
+        // words, the driver's in the details. Never the driver's text itself.
+        if (cause == "locked") {
             QCOMPARE(script.shown().at(0).text, testo("DB07"));
-        else
-            QVERIFY(script.shown().at(0).text.startsWith(testo("AG43") + "\n"));
-        if (cause == "hook")
-            QVERIFY(script.shown().at(0).text.endsWith(hookMessage));
+        } else {
+            const QString why = cause == "hook" ? hookMessage : testo("AG44");
+            QCOMPARE(script.shown().at(0).text, testo("AG43") + "\n" + why);
+            QCOMPARE(script.shown().at(0).detail.isEmpty(), cause == "hook");
+        }
         lock.reset();
         QCOMPARE(h.rows("Contatti"), before);
         QCOMPARE(h.rows("Registro"), QStringList());
