@@ -41,6 +41,11 @@ void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizi
         c->parti << iniziale.sql;
         c->valori << iniziale.values;
     }
+    const vlt::db::SqlCondition intervallo = IntervalloNomeElenco(d, f.lettera);
+    if (!intervallo.isEmpty()) {
+        c->parti << intervallo.sql;
+        c->valori << intervallo.values;
+    }
 }
 
 SelectContatti componi(const QString &colonne, const Condizioni &c) {

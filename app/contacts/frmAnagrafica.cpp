@@ -193,6 +193,9 @@ void frmAnagrafica::buildUi() {
     // List, or the hint that takes its place while a contact is typed.
     SorvaneClienti = new sorvane::Sorvane8_ML(fraAnagrafica);
     SorvaneClienti->setObjectName(QStringLiteral("SorvaneClienti"));
+    // The first page shows while a long list is counted; the next keystroke
+    // stops a count still running.
+    SorvaneClienti->setCountLaterFrom(1000);
     SorvaneClienti->installEventFilter(this);
     pannello->addWidget(SorvaneClienti, 1);
     pctSuggerimentoNuovoContatto = new QLabel(fraAnagrafica);

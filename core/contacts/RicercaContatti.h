@@ -26,6 +26,12 @@ QString ModelloContiene(const QString &testo);
 // character literal; served by IX_Contatti_Iniziale. Empty text: no condition.
 vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &inizio);
 
+// On SQLite, a range on the list's shown name (EspressioneNomeContatto) that
+// holds every name CondizioneInizioNome takes, and more: added to it, the
+// list's first page is read from IX_Contatti_NomeElenco at the initial,
+// not from the start of the name order. Empty on PostgreSQL and for no text.
+vlt::db::SqlCondition IntervalloNomeElenco(vlt::db::Dialect d, const QString &inizio);
+
 // The shown name of a contact in the list, as the list orders it: surname or
 // organisation name, a blank, first name (IX_Contatti_NomeElenco). The
 // columns qualified by the table name given (none when empty).

@@ -311,9 +311,12 @@ QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, b
         nulls.values << after->key;
         return nullsFirst ? QList<Segment>{nulls, filled} : QList<Segment>{nulls};
     }
-    filled.where += QStringLiteral(" AND (") + c + QStringLiteral(", ") + k + QLatin1Char(')') + op +
-                    QStringLiteral("(?, ?)");
-    filled.values << after->sort << after->key;
+    // "(c, k) >= (?, ?)" spelt out: SQLite seeks an index on an expression
+    // only through a plain comparison of the column, not through a row value.
+    const QString strict = asc ? QStringLiteral(" > ") : QStringLiteral(" < ");
+    filled.where += QStringLiteral(" AND ") + c + op + QStringLiteral("? AND (") + c + strict +
+                    QStringLiteral("? OR ") + k + op + QStringLiteral("?)");
+    filled.values << after->sort << after->sort << after->key;
     return nullsFirst ? QList<Segment>{filled} : QList<Segment>{filled, nulls};
 }
 

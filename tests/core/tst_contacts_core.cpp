@@ -382,6 +382,16 @@ void TstContactsCore::inizioNome() {
         QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 ORDER BY IDContatto").arg(where), cond.values);
     QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(rs), attesi);
+
+    // The list's range on the shown name leaves out none of them.
+    const vlt::db::SqlCondition range = IntervalloNomeElenco(r.c.dialect(), inizio);
+    if (range.isEmpty())
+        return;
+    vlt::db::Recordset ristretto =
+        r.c.query(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND %2 ORDER BY IDContatto").arg(where, range.sql),
+                  cond.values + range.values);
+    QVERIFY2(ristretto.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(chiavi(ristretto), attesi);
 }
 
 // The prefix and the list's name order are read through the upgrade's
@@ -407,6 +417,15 @@ void TstContactsCore::inizioNomeDaIndice() {
     p = piano(QStringLiteral("SELECT IDContatto FROM Contatti ORDER BY %1, IDContatto LIMIT 50")
                   .arg(EspressioneNomeContatto()));
     QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco")), qPrintable(p));
+    if (pg)
+        return;
+    // The list with a letter seeks the name order at the initial.
+    vlt::db::SqlCondition range = IntervalloNomeElenco(r.c.dialect(), QStringLiteral("v"));
+    for (const QVariant &v : std::as_const(range.values))
+        range.sql.replace(range.sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND %2 ORDER BY %3, IDContatto LIMIT 50")
+                  .arg(cond.sql, range.sql, EspressioneNomeContatto()));
+    QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco (<expr>>?)")), qPrintable(p));
 }
 
 void TstContactsCore::eliminazione_data() {

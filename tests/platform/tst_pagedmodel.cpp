@@ -71,6 +71,8 @@ private slots:
     void pagingEdges_data();
     void pagingEdges();
     void firstAndLastBlockCostTheSame();
+    void blocksAlongAnIndexedExpression_data();
+    void blocksAlongAnIndexedExpression();
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
@@ -183,6 +185,47 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
     QVERIFY(m.setQuery("SELECT id, d FROM t"));
     m.sort(1, Qt::DescendingOrder);
     QCOMPARE(m.rowKey(m.rowCount() - 1).toLongLong(), expectedKeys(c, "d DESC, id DESC").last());
+}
+
+void TstPagedModel::blocksAlongAnIndexedExpression_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("orderBy");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << "e, id";
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << "e DESC, id DESC";
+}
+
+// A sort on an expression the table indexes (the way the contact list sorts
+// by its shown name), with long runs of ties and Null values that span
+// block boundaries: each block read from its neighbour's last row gives the
+// order of a plain ORDER BY.
+void TstPagedModel::blocksAlongAnIndexedExpression() {
+    QFETCH(int, order);
+    QFETCH(QString, orderBy);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("e%1.sqlite").arg(order))));
+    QVERIFY(fill(c, 257));
+    const QString e = "(CASE WHEN t.id % 11 = 0 THEN NULL ELSE t.s END) || '-'";
+    QVERIFY2(c.exec("CREATE INDEX t_e ON t ((" + QString(e).replace("t.", "") + "), id)"), qPrintable(c.lastError()));
+    const QString orderByWhole = QString(orderBy).replace("e", "(" + e + ")");
+    const QList<qint64> expected = expectedKeys(c, orderByWhole);
+    const bool sqlite = c.dialect() == Dialect::SQLite;
+    const QList<qint64> nullsWhereIndexed = [&] {
+        // The model puts Null values where the engine's index does.
+        QList<qint64> k = expectedKeys(c, "(" + e + ") IS NULL" + (sqlite == (order == Qt::AscendingOrder) ? " DESC, " : ", ") +
+                                              orderByWhole);
+        return k;
+    }();
+    for (int block : {7, 10, 33}) {
+        PagedQueryModel m(c);
+        m.setBlockSize(block);
+        m.setCacheBlocks(1);
+        QVERIFY(m.setQuery("SELECT t.id, " + e + " AS e FROM t"));
+        m.sort(1, Qt::SortOrder(order));
+        QCOMPARE(m.rowCount(), 257);
+        QCOMPARE(keysInOrder(m, forwardRows(257)), nullsWhereIndexed);
+        QVERIFY(!m.hadError());
+    }
+    QCOMPARE(expected.size(), nullsWhereIndexed.size());
 }
 
 void TstPagedModel::filterWithHostileText() {
