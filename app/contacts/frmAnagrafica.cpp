@@ -747,6 +747,8 @@ void frmAnagrafica::VisualizzaClienti() {
         return;
     }
     SorvaneClienti->rst()->setSort(1, Qt::AscendingOrder);
+    if (!s.intervalliContatto.isEmpty())
+        SorvaneClienti->rst()->setRanges(1, s.intervalliContatto);
     SorvaneClienti->Init_class(kTitoloProgramma);
     struct Colonna {
         const char *chiave;
@@ -1369,7 +1371,8 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
 bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {
     const SelectContatti s = SelectReportContatti(m_conn.dialect(), FiltroCorrente());
     auto modello = std::make_shared<db::PagedQueryModel>(m_conn);
-    if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder)) {
+    if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder) ||
+        (!s.intervalliContatto.isEmpty() && !modello->setRanges(1, s.intervalliContatto))) {
         erroreProcedura(QStringLiteral("PassaHTMLAnagraficaAStampa"), modello->lastError());
         return false;
     }

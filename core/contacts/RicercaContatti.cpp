@@ -93,25 +93,24 @@ vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &in
     return c;
 }
 
-vlt::db::SqlCondition IntervalloNomeElenco(vlt::db::Dialect d, const QString &inizio) {
+QList<vlt::db::PagedQueryModel::Range> IntervalliNomeElenco(vlt::db::Dialect d, const QString &inizio) {
     if (inizio.isEmpty() || d != vlt::db::Dialect::SQLite)
         return {};
-    // The name begins with the surname's first character. In code point
-    // order the names that can match lie in at most three ranges: that ASCII
-    // character in either case, and any character past ASCII (folded or not).
-    const QString nome = QLatin1Char('(') + EspressioneNomeContatto() + QLatin1Char(')');
+    // The name begins with the surname's first character: that ASCII
+    // character in either case, or any character past ASCII (folded or not).
     const QString nonAscii = QString(QChar(0x80));
     const QChar primo = inizio.at(0);
     if (primo.unicode() >= 0x80)
-        return {nome + QStringLiteral(" >= ?"), {nonAscii}};
-    const QChar maiuscolo = (primo >= QLatin1Char('a') && primo <= QLatin1Char('z')) ? QChar(primo.unicode() - 32) : primo;
-    const QChar minuscolo = (primo >= QLatin1Char('A') && primo <= QLatin1Char('Z')) ? QChar(primo.unicode() + 32) : primo;
+        return {{nonAscii, {}}};
+    const bool lettera = primo.toLower() != primo.toUpper();
+    const QChar maiuscolo = lettera ? primo.toUpper() : primo;
+    const QChar minuscolo = lettera ? primo.toLower() : primo;
     auto dopo = [](QChar c) { return QString(QChar(c.unicode() + 1)); };
-    vlt::db::SqlCondition c;
-    // The lower bound alone is what the index seeks; the rest is checked on the way.
-    c.sql = QStringLiteral("%1 >= ? AND (%1 < ? OR %1 >= ? AND %1 < ? OR %1 >= ?)").arg(nome);
-    c.values << QString(maiuscolo) << dopo(maiuscolo) << QString(minuscolo) << dopo(minuscolo) << nonAscii;
-    return c;
+    QList<vlt::db::PagedQueryModel::Range> r{{QString(maiuscolo), dopo(maiuscolo)}};
+    if (lettera)
+        r.append({QString(minuscolo), dopo(minuscolo)});
+    r.append({nonAscii, {}});
+    return r;
 }
 
 QStringList IstruzioniIndiciContatti(vlt::db::Dialect d) {

@@ -383,13 +383,22 @@ void TstContactsCore::inizioNome() {
     QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(rs), attesi);
 
-    // The list's range on the shown name leaves out none of them.
-    const vlt::db::SqlCondition range = IntervalloNomeElenco(r.c.dialect(), inizio);
-    if (range.isEmpty())
+    // The list's ranges of the shown name leave out none of them.
+    const QList<vlt::db::PagedQueryModel::Range> ranges = IntervalliNomeElenco(r.c.dialect(), inizio);
+    if (ranges.isEmpty())
         return;
-    vlt::db::Recordset ristretto =
-        r.c.query(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND %2 ORDER BY IDContatto").arg(where, range.sql),
-                  cond.values + range.values);
+    QStringList alcuno;
+    QVariantList valori = cond.values;
+    for (const auto &i : ranges) {
+        alcuno << QStringLiteral("(%1) >= ?").arg(EspressioneNomeContatto()) +
+                      (i.to.isNull() ? QString() : QStringLiteral(" AND (%1) < ?").arg(EspressioneNomeContatto()));
+        valori << i.from;
+        if (!i.to.isNull())
+            valori << i.to;
+    }
+    vlt::db::Recordset ristretto = r.c.query(
+        QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) ORDER BY IDContatto").arg(where, alcuno.join(" OR ")),
+        valori);
     QVERIFY2(ristretto.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(ristretto), attesi);
 }
@@ -419,13 +428,13 @@ void TstContactsCore::inizioNomeDaIndice() {
     QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco")), qPrintable(p));
     if (pg)
         return;
-    // The list with a letter seeks the name order at the initial.
-    vlt::db::SqlCondition range = IntervalloNomeElenco(r.c.dialect(), QStringLiteral("v"));
-    for (const QVariant &v : std::as_const(range.values))
-        range.sql.replace(range.sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND %2 ORDER BY %3, IDContatto LIMIT 50")
-                  .arg(cond.sql, range.sql, EspressioneNomeContatto()));
-    QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco (<expr>>?)")), qPrintable(p));
+    // A range of the list's names is sought in the name order.
+    const QList<vlt::db::PagedQueryModel::Range> ranges = IntervalliNomeElenco(r.c.dialect(), QStringLiteral("b"));
+    QCOMPARE(ranges.size(), 3);
+    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) >= '%3' AND (%2) < '%4' ORDER BY %2, "
+                             "IDContatto LIMIT 50")
+                  .arg(cond.sql, EspressioneNomeContatto(), ranges.at(0).from.toString(), ranges.at(0).to.toString()));
+    QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco (<expr>>? and <expr><?)")), qPrintable(p));
 }
 
 void TstContactsCore::eliminazione_data() {

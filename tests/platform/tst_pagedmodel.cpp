@@ -62,6 +62,15 @@ QList<int> forwardRows(int n) {
     return r;
 }
 
+// Every way through n rows: forward, from the end backwards, random jumps.
+QList<QList<int>> walks(int n) {
+    QList<int> backward = forwardRows(n);
+    std::reverse(backward.begin(), backward.end());
+    QList<int> shuffled = forwardRows(n);
+    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
+    return {forwardRows(n), backward, shuffled};
+}
+
 } // namespace
 
 class TstPagedModel : public QObject {
@@ -73,6 +82,8 @@ private slots:
     void firstAndLastBlockCostTheSame();
     void blocksAlongAnIndexedExpression_data();
     void blocksAlongAnIndexedExpression();
+    void rangesOfTheSortColumn_data();
+    void rangesOfTheSortColumn();
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
@@ -130,11 +141,7 @@ void TstPagedModel::pagingEdges() {
     QVERIFY(fill(c, rows));
     const QList<qint64> expected = expectedKeys(c, orderBy);
 
-    QList<int> backward = forwardRows(rows);
-    std::reverse(backward.begin(), backward.end());
-    QList<int> shuffled = forwardRows(rows);
-    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
-    for (const QList<int> &walk : {forwardRows(rows), backward, shuffled}) {
+    for (const QList<int> &walk : walks(rows)) {
         PagedQueryModel m(c);
         m.setBlockSize(10);
         m.setCacheBlocks(2);
@@ -226,6 +233,47 @@ void TstPagedModel::blocksAlongAnIndexedExpression() {
         QVERIFY(!m.hadError());
     }
     QCOMPARE(expected.size(), nullsWhereIndexed.size());
+}
+
+void TstPagedModel::rangesOfTheSortColumn_data() {
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("orderBy");
+    QTest::newRow("by the ranges' column, ties") << 2 << int(Qt::AscendingOrder) << "s, id";
+    QTest::newRow("by the ranges' column, descending") << 2 << int(Qt::DescendingOrder) << "s DESC, id DESC";
+    QTest::newRow("by another column with nulls") << 1 << int(Qt::AscendingOrder) << "d, id";
+    QTest::newRow("by the key") << -1 << int(Qt::AscendingOrder) << "id";
+}
+
+// Rows kept by ranges of a column: read forward, backward and at random, in
+// blocks that end inside a run of ties and between ranges, they are the rows
+// and the order of a plain query with the same bounds.
+void TstPagedModel::rangesOfTheSortColumn() {
+    QFETCH(int, sortColumn);
+    QFETCH(int, order);
+    QFETCH(QString, orderBy);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("r%1%2.sqlite").arg(sortColumn).arg(order))));
+    QVERIFY(fill(c, 7 * 10 + 3));
+    const QList<PagedQueryModel::Range> ranges{{"alfa 1", "alfa 2"}, {"alfa 3", "alfa 4"}, {"alfa 4 ", {}}};
+    const QList<qint64> expected =
+        expectedKeys(c, orderBy, "s >= ? AND s < ? OR s >= ? AND s < ? OR s >= ?",
+                     {"alfa 1", "alfa 2", "alfa 3", "alfa 4", "alfa 4 "});
+    QVERIFY(expected.size() > 10 && expected.size() < 73);
+    const int rows = int(expected.size());
+    for (const QList<int> &walk : walks(rows)) {
+        PagedQueryModel m(c);
+        m.setBlockSize(4);
+        m.setCacheBlocks(1);
+        m.setCountLaterFrom(sortColumn == 2 ? 6 : 0); // the first rows first, counted on
+        QVERIFY(m.setQuery("SELECT id, d, s FROM t"));
+        m.sort(sortColumn, Qt::SortOrder(order));
+        QVERIFY(m.setRanges(2, ranges));
+        m.ensureCount();
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(keysInOrder(m, walk), expected);
+        QVERIFY(!m.hadError());
+    }
 }
 
 void TstPagedModel::filterWithHostileText() {
