@@ -1,7 +1,13 @@
 // The contacts section on VELTRONA_BENCH_ROWS contacts (default 100,000):
 // the window opened with its first page, the filter by the name's initial
 // (a letter button: a fifth of the contacts), and a text typed into its free
-// text box (found anywhere in 17 columns), each beside the raw SQL it stands on.
+// text box (found anywhere in 17 columns), each beside the raw SQL it stands on,
+// and the printed list of its first 10,000 and 100,000 contacts: every row
+// read through the paged model as the report reads it, each made into its
+// HTML unit and laid out into pages (no printer), beside one raw statement
+// for the same rows and the same page composition.
+//
+// The file is measured as a user has it: no ANALYZE the program does not run.
 //
 // On SQLite, or with VELTRONA_BENCH_PG ("host=... port=... dbname=...
 // user=...") on a database of its own made on that server and dropped at the
@@ -11,23 +17,28 @@
 
 #include "app/common/CachedIconStyle.h"
 #include "app/contacts/FiltroContatti.h"
+#include "app/contacts/ReportContatti.h"
+#include "controls/html-report/ReportComposer.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -88,8 +99,7 @@ struct World {
              conn.exec(QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
              conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
                                       "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
-                                      "INTEGER) % 7 = 0")) &&
-             conn.exec(QStringLiteral("ANALYZE"));
+                                      "INTEGER) % 7 = 0"));
         if (!ok)
             std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()), qPrintable(conn.lastError()));
     }
@@ -125,8 +135,9 @@ void BM_WindowOpenWithFirstPage(benchmark::State &state) {
         f->resize(1000, 700);
         f->show();
         f->frmActivate();
-        righe = f->SorvaneClienti->RecordCount();
         state.PauseTiming();
+        f->SorvaneClienti->rst()->ensureCount(); // the count comes after the first page
+        righe = f->SorvaneClienti->RecordCount();
         f.reset();
         state.ResumeTiming();
     }
@@ -155,6 +166,132 @@ void BM_WindowFilterByNamePrefix(benchmark::State &state) {
     }
     if (righe == 0 || righe == rowCount())
         state.SkipWithError("the letter did not narrow the list");
+}
+
+// Each iteration: the untimed step before, the window's step, then the raw
+// SQL it stands on; the counters give both times and their ratio.
+void inTurno(benchmark::State &state, const std::function<void()> &prima, const std::function<void()> &finestra,
+             const std::function<void()> &grezzo) {
+    double msFinestra = 0, msGrezzo = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        prima();
+        t.start();
+        finestra();
+        msFinestra += t.nsecsElapsed() / 1e6;
+        t.start();
+        grezzo();
+        msGrezzo += t.nsecsElapsed() / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["window_ms"] = msFinestra / n;
+    state.counters["raw_ms"] = msGrezzo / n;
+    state.counters["ratio"] = msGrezzo > 0 ? msFinestra / msGrezzo : 0;
+}
+
+// Letters one by one (the first, the last families and one with no name),
+// the window's click and its raw SQL taken in turn in the same loop.
+const char kLettere[] = {'A', 'B', 'G', 'N', 'R', 'V', 'Z'};
+
+void BM_LetterEachWindowVsRaw(benchmark::State &state) {
+    const char lettera = kLettere[state.range(0)];
+    frmAnagrafica f(g_world->conn);
+    f.resize(1000, 700);
+    f.show();
+    f.frmActivate();
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {{}, {}, QString(QChar(lettera))});
+    inTurno(
+        state, [&] { f.cmdLettera_Click(lettera == 'A' ? 'Z' : 'A'); }, // another letter first: the click is a change
+        [&] {
+            f.cmdLettera_Click(lettera);
+            benchmark::DoNotOptimize(f.SorvaneClienti->RecordCount());
+        },
+        [&] { leggiPrimaPagina(g_world->conn, s); });
+    state.SetLabel(std::string(1, lettera));
+}
+
+// Texts typed into the filter (a common one, one found in a few contacts,
+// one found in none), the window's refresh and its raw SQL taken in turn.
+const char *const kTesti[] = {"Bianchi 004", "c1234@", "nessuno"};
+
+void BM_TextEachWindowVsRaw(benchmark::State &state) {
+    const QString testo = QString::fromLatin1(kTesti[state.range(0)]);
+    frmAnagrafica f(g_world->conn);
+    f.resize(1000, 700);
+    f.show();
+    f.frmActivate();
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {testo, {}, {}});
+    inTurno(
+        state,
+        [&] {
+            f.txtAnagraficaTesto->blockSignals(true);
+            f.txtAnagraficaTesto->clear();
+            f.txtAnagraficaTesto->blockSignals(false);
+        },
+        [&] {
+            f.txtAnagraficaTesto->setText(testo); // one keystroke's refresh
+            benchmark::DoNotOptimize(f.SorvaneClienti->RecordCount());
+        },
+        [&] { leggiPrimaPagina(g_world->conn, s); });
+    state.SetLabel(kTesti[state.range(0)]);
+}
+
+// Composes the pages of the printed list from units made one row at a time.
+qint64 componi(const std::function<bool(QVariantList *)> &prossima) {
+    vlt::quorvel::ReportComposer q;
+    q.intestazione = IntestazioneReportContatti(QStringLiteral("bench"), QStringLiteral("bench"));
+    q.intestazionePagina = IntestazionePaginaReportContatti();
+    q.intestazionePaginaInf = PiePaginaReportContatti();
+    q.intestazioneInf = FineReportContatti();
+    q.separatorePagina = SeparatorePaginaReportContatti();
+    QVariantList riga;
+    while (prossima(&riga))
+        q.add(UnitaReportContatto(RigaContatto::daValori(riga)));
+    q.assemble();
+    return q.units();
+}
+
+// The printed list of the first N contacts in name order: through the paged
+// model (as the report reads it), then through one raw statement, in turn.
+void BM_PrintedListModelVsRaw(benchmark::State &state) {
+    const int n = int(std::min<qint64>(state.range(0), rowCount()));
+    const SelectContatti s = SelectReportContatti(g_world->conn.dialect(), {});
+    double modello = 0, grezzo = 0;
+    qint64 unita = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        vlt::db::PagedQueryModel m(g_world->conn);
+        m.setQuery(s.sql, s.valori);
+        m.setSort(1, Qt::AscendingOrder);
+        int i = 0;
+        unita = componi([&](QVariantList *r) {
+            if (i >= n || i >= m.rowCount())
+                return false;
+            *r = m.rowValues(i++);
+            return true;
+        });
+        modello += t.nsecsElapsed() / 1e6;
+        t.start();
+        vlt::db::Recordset rs = g_world->conn.query(
+            QStringLiteral("SELECT * FROM (%1) r ORDER BY Contatto, IDContatto LIMIT ?").arg(s.sql), s.valori + QVariantList{n});
+        int j = 0;
+        const qint64 unitaGrezze = componi([&](QVariantList *r) {
+            if (j >= rs.RecordCount())
+                return false;
+            *r = rs.row(j++);
+            return true;
+        });
+        grezzo += t.nsecsElapsed() / 1e6;
+        if (unitaGrezze != unita)
+            state.SkipWithError("the raw statement printed other rows");
+    }
+    if (unita != n)
+        state.SkipWithError("the list did not print every contact");
+    const double it = double(state.iterations());
+    state.counters["model_ms"] = modello / it;
+    state.counters["raw_ms"] = grezzo / it;
+    state.counters["ratio"] = grezzo > 0 ? modello / grezzo : 0;
 }
 
 void BM_RawTextFilter(benchmark::State &state) {
@@ -188,6 +325,9 @@ BENCHMARK(BM_RawFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOpenWithFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilterByNamePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFilterByNamePrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterEachWindowVsRaw)->DenseRange(0, 6)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextEachWindowVsRaw)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintedListModelVsRaw)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTextFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowTextFilter)->Unit(benchmark::kMillisecond);
 

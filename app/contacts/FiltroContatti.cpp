@@ -41,10 +41,12 @@ void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizi
         c->parti << iniziale.sql;
         c->valori << iniziale.values;
     }
+
 }
 
-SelectContatti componi(const QString &colonne, const Condizioni &c) {
+SelectContatti componi(vlt::db::Dialect d, const FiltroContatti &f, const QString &colonne, const Condizioni &c) {
     SelectContatti s;
+    s.intervalliContatto = IntervalliNomeElenco(d, f.lettera);
     // A contact saved without a nation is listed all the same.
     s.sql = QStringLiteral("SELECT %1 FROM Contatti LEFT JOIN Country ON Country.IDCountry = Contatti.IDCountry")
                 .arg(colonne);
@@ -83,7 +85,7 @@ SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f)
                        .arg(propri, referenti);
     }
     aggiungiGruppoELettera(d, f, &c);
-    return componi(colonneElenco(), c);
+    return componi(d, f, colonneElenco(), c);
 }
 
 SelectContatti SelectReportContatti(vlt::db::Dialect d, const FiltroContatti &f) {
@@ -96,5 +98,5 @@ SelectContatti SelectReportContatti(vlt::db::Dialect d, const FiltroContatti &f)
             ModelloContiene(testo), &c.valori));
     }
     aggiungiGruppoELettera(d, f, &c);
-    return componi(colonneElenco(), c);
+    return componi(d, f, colonneElenco(), c);
 }

@@ -3,9 +3,11 @@
 // the window's three filter parts. Every value is bound; the free text and
 // the letter are matched as literal text (no pattern characters). The letter
 // is a range on the folded surname or organisation name, read through an
-// index the upgrade makes; the list orders by the shown name through another.
+// index the upgrade makes; the list orders by the shown name through another,
+// and on SQLite reads the letter as ranges of that order.
 
 #include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
 
 #include <QString>
 #include <QVariantList>
@@ -19,6 +21,9 @@ struct FiltroContatti {
 struct SelectContatti {
     QString sql; // no ORDER BY: the list orders by the Contatto column
     QVariantList valori;
+    // Ranges of the Contatto column that hold every row (none: no such
+    // bound), for the paged model to read along the name order.
+    QList<vlt::db::PagedQueryModel::Range> intervalliContatto;
 };
 
 // The list: one row per contact (IDContatto, Contatto, Indirizzo, Comune, CAP,

@@ -193,6 +193,9 @@ void frmAnagrafica::buildUi() {
     // List, or the hint that takes its place while a contact is typed.
     SorvaneClienti = new sorvane::Sorvane8_ML(fraAnagrafica);
     SorvaneClienti->setObjectName(QStringLiteral("SorvaneClienti"));
+    // The first page shows while a long list is counted; the next keystroke
+    // stops a count still running.
+    SorvaneClienti->setCountLaterFrom(1000);
     SorvaneClienti->installEventFilter(this);
     pannello->addWidget(SorvaneClienti, 1);
     pctSuggerimentoNuovoContatto = new QLabel(fraAnagrafica);
@@ -744,6 +747,8 @@ void frmAnagrafica::VisualizzaClienti() {
         return;
     }
     SorvaneClienti->rst()->setSort(1, Qt::AscendingOrder);
+    if (!s.intervalliContatto.isEmpty())
+        SorvaneClienti->rst()->setRanges(1, s.intervalliContatto);
     SorvaneClienti->Init_class(kTitoloProgramma);
     struct Colonna {
         const char *chiave;
@@ -1366,7 +1371,8 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
 bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {
     const SelectContatti s = SelectReportContatti(m_conn.dialect(), FiltroCorrente());
     auto modello = std::make_shared<db::PagedQueryModel>(m_conn);
-    if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder)) {
+    if (!modello->setQuery(s.sql, s.valori) || !modello->setSort(1, Qt::AscendingOrder) ||
+        (!s.intervalliContatto.isEmpty() && !modello->setRanges(1, s.intervalliContatto))) {
         erroreProcedura(QStringLiteral("PassaHTMLAnagraficaAStampa"), modello->lastError());
         return false;
     }

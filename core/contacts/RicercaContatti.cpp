@@ -93,6 +93,26 @@ vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &in
     return c;
 }
 
+QList<vlt::db::PagedQueryModel::Range> IntervalliNomeElenco(vlt::db::Dialect d, const QString &inizio) {
+    if (inizio.isEmpty() || d != vlt::db::Dialect::SQLite)
+        return {};
+    // The name begins with the surname's first character: that ASCII
+    // character in either case, or any character past ASCII (folded or not).
+    const QString nonAscii = QString(QChar(0x80));
+    const QChar primo = inizio.at(0);
+    if (primo.unicode() >= 0x80)
+        return {{nonAscii, {}}};
+    const bool lettera = primo.toLower() != primo.toUpper();
+    const QChar maiuscolo = lettera ? primo.toUpper() : primo;
+    const QChar minuscolo = lettera ? primo.toLower() : primo;
+    auto dopo = [](QChar c) { return QString(QChar(c.unicode() + 1)); };
+    QList<vlt::db::PagedQueryModel::Range> r{{QString(maiuscolo), dopo(maiuscolo)}};
+    if (lettera)
+        r.append({QString(minuscolo), dopo(minuscolo)});
+    r.append({nonAscii, {}});
+    return r;
+}
+
 QStringList IstruzioniIndiciContatti(vlt::db::Dialect d) {
     const QString iniziale = d == vlt::db::Dialect::PostgreSQL
                                  ? QStringLiteral("(vlt_fold(RagioneSociale)) COLLATE \"C\"")

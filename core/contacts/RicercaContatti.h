@@ -4,6 +4,7 @@
 // in the position, name, telephones and e-mail of one of its referents.
 
 #include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlCondition.h"
 
@@ -25,6 +26,13 @@ QString ModelloContiene(const QString &testo);
 // starts with the text, letter case ignored beyond ASCII (vlt_fold), every
 // character literal; served by IX_Contatti_Iniziale. Empty text: no condition.
 vlt::db::SqlCondition CondizioneInizioNome(vlt::db::Dialect d, const QString &inizio);
+
+// On SQLite, the ranges of the list's shown name (EspressioneNomeContatto,
+// in code point order) that hold every name CondizioneInizioNome takes, and
+// more: the list reads them along IX_Contatti_NomeElenco, so that a letter
+// costs its own names, not the names before it. None on PostgreSQL and for
+// no text.
+QList<vlt::db::PagedQueryModel::Range> IntervalliNomeElenco(vlt::db::Dialect d, const QString &inizio);
 
 // The shown name of a contact in the list, as the list orders it: surname or
 // organisation name, a blank, first name (IX_Contatti_NomeElenco). The

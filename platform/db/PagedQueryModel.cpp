@@ -60,6 +60,24 @@ QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) con
         parts << QLatin1Char('(') + m_filter.sql + QLatin1Char(')');
         *params << m_filter.values;
     }
+    if (!m_ranges.isEmpty() && s.range < 0) {
+        // Not a part walking one range: any of them.
+        const QString c = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_rangeColumn));
+        QStringList any;
+        for (const Range &r : m_ranges) {
+            QStringList bounds;
+            if (!r.from.isNull()) {
+                bounds << c + QStringLiteral(" >= ?");
+                *params << r.from;
+            }
+            if (!r.to.isNull()) {
+                bounds << c + QStringLiteral(" < ?");
+                *params << r.to;
+            }
+            any << (bounds.isEmpty() ? c + QStringLiteral(" IS NOT NULL") : bounds.join(QStringLiteral(" AND ")));
+        }
+        parts << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     if (!s.where.isEmpty()) {
         parts << QLatin1Char('(') + s.where + QLatin1Char(')');
         *params << s.values;
@@ -73,6 +91,8 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_values = values;
     m_rowSelect.clear();
     m_filter = {};
+    m_rangeColumn = -1;
+    m_ranges.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_fields.clear();
@@ -149,10 +169,14 @@ bool PagedQueryModel::readHead() {
     m_pending = false;
     QList<QVariantList> rows;
     const int limit = std::min(m_blockSize, m_countLaterFrom);
-    m_valid = fetch(segments(nullptr, true), 0, limit + 1, &rows);
-    if (!m_valid)
+    QList<int> ranges;
+    m_valid = fetch(segments(nullptr, true), 0, limit + 1, &rows, &ranges);
+    if (!m_valid) {
         rows.clear();
+        ranges.clear();
+    }
     m_head = rows;
+    m_headRanges = ranges;
     m_count = int(rows.size());
     m_countKnown = !m_valid || m_count <= limit;
     if (m_countKnown)
@@ -222,6 +246,7 @@ void PagedQueryModel::forgetRows() {
     m_blocks.clear();
     m_anchors.clear();
     m_head.clear();
+    m_headRanges.clear();
 }
 
 bool PagedQueryModel::refresh() {
@@ -234,6 +259,13 @@ bool PagedQueryModel::refresh() {
     m_valid = recount(false);
     endResetModel();
     return m_valid;
+}
+
+bool PagedQueryModel::setRanges(int column, const QList<Range> &ranges) {
+    const bool valid = column >= 0 && column < m_fields.size();
+    m_rangeColumn = valid ? column : -1;
+    m_ranges = valid ? ranges : QList<Range>{};
+    return refresh();
 }
 
 bool PagedQueryModel::setFilter(const SqlCondition &condition) {
@@ -292,6 +324,8 @@ QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, b
         }
         return {s};
     }
+    if (byRanges())
+        return rangeSegments(after, asc);
     const QString c = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_sortColumn));
     // SQLite's indexes hold Null as the smallest value, PostgreSQL's as the largest.
     const bool nullSmallest = m_conn.dialect() == Dialect::SQLite;
@@ -311,14 +345,60 @@ QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, b
         nulls.values << after->key;
         return nullsFirst ? QList<Segment>{nulls, filled} : QList<Segment>{nulls};
     }
-    filled.where += QStringLiteral(" AND (") + c + QStringLiteral(", ") + k + QLatin1Char(')') + op +
-                    QStringLiteral("(?, ?)");
-    filled.values << after->sort << after->key;
+    // "(c, k) >= (?, ?)" spelt out: SQLite seeks an index on an expression
+    // only through a plain comparison of the column, not through a row value.
+    const QString strict = asc ? QStringLiteral(" > ") : QStringLiteral(" < ");
+    filled.where += QStringLiteral(" AND ") + c + op + QStringLiteral("? AND (") + c + strict +
+                    QStringLiteral("? OR ") + k + op + QStringLiteral("?)");
+    filled.values << after->sort << after->sort << after->key;
     return nullsFirst ? QList<Segment>{filled} : QList<Segment>{filled, nulls};
 }
 
-// Reads limit rows after skipping offset, walking the parts in order.
-bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const {
+// One part a range, from the anchor's range on: inside it the anchor is the
+// only bound on the side the walk comes from, so the index is sought there.
+QList<PagedQueryModel::Segment> PagedQueryModel::rangeSegments(const Cursor *after, bool asc) const {
+    const QString dir = asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    const QString c = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_sortColumn));
+    const int n = int(m_ranges.size());
+    const int step = asc ? 1 : -1;
+    int first = asc ? 0 : n - 1;
+    if (after && after->range >= 0 && after->range < n)
+        first = after->range;
+    QList<Segment> out;
+    for (int i = first; i >= 0 && i < n; i += step) {
+        const Range &r = m_ranges.at(i);
+        Segment s;
+        s.range = i;
+        s.orderBy = c + dir + QStringLiteral(", ") + k + dir;
+        QStringList where;
+        const bool fromAnchor = after && i == first;
+        if (fromAnchor) {
+            where << c + (asc ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+            where << QLatin1Char('(') + c + (asc ? QStringLiteral(" > ? OR ") : QStringLiteral(" < ? OR ")) + k +
+                         (asc ? QStringLiteral(" >= ?)") : QStringLiteral(" <= ?)"));
+            s.values << after->sort << after->sort << after->key;
+        }
+        if (!r.from.isNull() && !(fromAnchor && asc)) {
+            where << c + QStringLiteral(" >= ?");
+            s.values << r.from;
+        }
+        if (!r.to.isNull() && !(fromAnchor && !asc)) {
+            where << c + QStringLiteral(" < ?");
+            s.values << r.to;
+        }
+        if (where.isEmpty())
+            where << c + QStringLiteral(" IS NOT NULL");
+        s.where = where.join(QStringLiteral(" AND "));
+        out << s;
+    }
+    return out;
+}
+
+// Reads limit rows after skipping offset, walking the parts in order; the
+// range of each row read goes in ranges.
+bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
+                            QList<int> *ranges) const {
     for (const Segment &s : segs) {
         if (limit <= 0)
             break;
@@ -337,6 +417,7 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
             return false;
         }
         const int got = rs.RecordCount();
+        const qsizetype before = rows->size();
         if (got > 0) {
             if (m_rowSelect.isEmpty()) {
                 for (int i = 0; i < got; ++i)
@@ -348,6 +429,8 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
                 if (!rowsOfKeys(keys, rows))
                     return false;
             }
+            if (ranges)
+                ranges->insert(ranges->size(), rows->size() - before, s.range);
             limit -= got;
             offset = 0;
         } else if (offset > 0) {
@@ -426,21 +509,25 @@ bool PagedQueryModel::loadBlock(int start) const {
     }
 
     QList<QVariantList> rows;
+    QList<int> ranges;
     if (inHead) {
         rows = m_head.mid(start, want);
+        ranges = m_headRanges.mid(start, want);
     } else {
-        if (!fetch(segments(from, forward), skip, want, &rows))
+        if (!fetch(segments(from, forward), skip, want, &rows, &ranges))
             return false;
-        if (!forward)
+        if (!forward) {
             std::reverse(rows.begin(), rows.end());
+            std::reverse(ranges.begin(), ranges.end());
+        }
     }
 
     Block b;
     b.start = start;
     b.rows = rows;
     if (rows.size() == want) {
-        auto cursorOf = [this](const QVariantList &r) {
-            return Cursor{hasSortColumn() ? r.value(m_sortColumn) : QVariant(), r.value(m_keyColumn)};
+        auto cursorOf = [this](const QVariantList &r, int range) {
+            return Cursor{hasSortColumn() ? r.value(m_sortColumn) : QVariant(), r.value(m_keyColumn), range};
         };
         if (m_anchors.size() > kMaxAnchors) {
             // Keep the anchors nearest to where the reading goes on.
@@ -450,8 +537,8 @@ bool PagedQueryModel::loadBlock(int start) const {
             for (int i = 0; i < keys.size() / 2; ++i)
                 m_anchors.remove(keys.at(i));
         }
-        m_anchors.insert(start, cursorOf(rows.first()));
-        m_anchors.insert(end - 1, cursorOf(rows.last()));
+        m_anchors.insert(start, cursorOf(rows.first(), ranges.value(0, -1)));
+        m_anchors.insert(end - 1, cursorOf(rows.last(), ranges.value(ranges.size() - 1, -1)));
     }
     m_blocks.prepend(b);
     while (m_blocks.size() > m_maxBlocks)

@@ -2,7 +2,8 @@
 // A read-only table over a SELECT that reads only the rows it is asked for.
 //
 // Rows are read in blocks along the sort order plus a unique key (keyset
-// pagination: "WHERE (sort, key) > (?, ?) ORDER BY sort, key LIMIT n"). The
+// pagination: "WHERE sort >= ? AND (sort > ? OR key > ?) ORDER BY sort, key
+// LIMIT n", spelt so that an index on an expression is sought too). The
 // first and last row of every block read are kept as anchors, so a block is
 // reached from the nearest anchor, the start or the end of the result: the
 // first and the last block cost the same. Only a few blocks stay in memory.
@@ -49,6 +50,20 @@ public:
     // A sort over many rows so holds keys, not whole rows. False (and rows
     // read directly) when its columns are not the query's. setQuery drops it.
     bool setRowSelect(const QString &select);
+
+    // A range of a result column's values, in the order of the index on it:
+    // from included, to left out; a Null bound leaves that side open.
+    struct Range {
+        QVariant from;
+        QVariant to;
+    };
+    // Keeps only the rows whose value in column lies in one of the ranges
+    // (ascending, apart; none: no such condition). Sorted by that column,
+    // each range is read as a part of its own, along the index, and a block
+    // seeks past its anchor inside its range: a condition that is a few
+    // ranges of the sort order is best given here, not in the SELECT, where
+    // its lower bound would compete with the anchor's. Reads again at once.
+    bool setRanges(int column, const QList<Range> &ranges);
 
     // An extra condition on the result columns (quote names that need it);
     // the model reads again at once.
@@ -132,17 +147,22 @@ private:
     struct Cursor {
         QVariant sort;
         QVariant key;
+        int range = -1; // the range it was read from, when read by ranges
     };
     struct Segment {
         QString where;
         QVariantList values;
         QString orderBy;
+        int range = -1; // the range this part walks, or -1
     };
 
     const Block *block(int row) const;
     bool loadBlock(int start) const;
     QList<Segment> segments(const Cursor *after, bool forward) const;
-    bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows) const;
+    bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
+               QList<int> *ranges = nullptr) const;
+    QList<Segment> rangeSegments(const Cursor *after, bool asc) const;
+    bool byRanges() const { return hasSortColumn() && m_rangeColumn == m_sortColumn && !m_ranges.isEmpty(); }
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
     QString baseFrom() const;
     QString countSql(QVariantList *params) const;
@@ -171,6 +191,9 @@ private:
     bool m_countKnown = true;
     mutable bool m_pending = false; // the first rows and the count are still to read
     QList<QVariantList> m_head;     // the first rows, read in place of a count
+    QList<int> m_headRanges;        // the range each of them was read from
+    int m_rangeColumn = -1;
+    QList<Range> m_ranges;
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
     int m_blockSize = 100;
     int m_maxBlocks = 8;

@@ -18,6 +18,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -83,6 +84,8 @@ private slots:
     void reportRows_data();
     void reportRows();
     void letterExcludesTextAndGroup();
+    void letterInNameOrder_data();
+    void letterInNameOrder();
     void requiredFields_data();
     void requiredFields();
     void newContactStoredAndListed();
@@ -226,6 +229,33 @@ void TstContactsWindow::letterExcludesTextAndGroup() {
     f->cmdResettaFiltro_Click();
     QVERIFY(f->LetteraScelta().isEmpty());
     QCOMPARE(f->SorvaneClienti->RecordCount(), 6);
+}
+
+void TstContactsWindow::letterInNameOrder_data() {
+    QTest::addColumn<char>("lettera");
+    QTest::addColumn<QStringList>("attesi");
+    // Code point order of the shown name: capitals, small letters, then past ASCII.
+    QTest::newRow("either case, not accented") << 'A' << QStringList{"3", "6", "7"};
+    QTest::newRow("a capital past ASCII folds to the letter") << 'I' << QStringList{"9"};
+    QTest::newRow("no name") << 'Z' << QStringList{};
+}
+
+// The letter's list read through the window's model, in the order it shows.
+void TstContactsWindow::letterInNameOrder() {
+    QFETCH(char, lettera);
+    QFETCH(QStringList, attesi);
+    QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome) VALUES "
+                        "('C0000007', 1, 'acme basso', ''), ('C0000008', 1, ?, 'Agata'), ('C0000009', 1, ?, '')",
+                        {QStringLiteral("Àrea"), QStringLiteral("İnci")}));
+    dialogs::Script script;
+    auto f = finestra();
+    f->cmdLettera_Click(lettera);
+    db::PagedQueryModel *m = f->SorvaneClienti->rst();
+    QVERIFY(m->ensureCount());
+    QStringList chiavi;
+    for (int i = 0; i < m->rowCount(); ++i)
+        chiavi << m->rowKey(i).toString().right(1);
+    QCOMPARE(chiavi, attesi);
 }
 
 void TstContactsWindow::requiredFields_data() {

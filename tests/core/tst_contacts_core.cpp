@@ -424,6 +424,25 @@ void TstContactsCore::inizioNome() {
         QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 ORDER BY IDContatto").arg(where), cond.values);
     QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(rs), attesi);
+
+    // The list's ranges of the shown name leave out none of them.
+    const QList<vlt::db::PagedQueryModel::Range> ranges = IntervalliNomeElenco(r.c.dialect(), inizio);
+    if (ranges.isEmpty())
+        return;
+    QStringList alcuno;
+    QVariantList valori = cond.values;
+    for (const auto &i : ranges) {
+        alcuno << QStringLiteral("(%1) >= ?").arg(EspressioneNomeContatto()) +
+                      (i.to.isNull() ? QString() : QStringLiteral(" AND (%1) < ?").arg(EspressioneNomeContatto()));
+        valori << i.from;
+        if (!i.to.isNull())
+            valori << i.to;
+    }
+    vlt::db::Recordset ristretto = r.c.query(
+        QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) ORDER BY IDContatto").arg(where, alcuno.join(" OR ")),
+        valori);
+    QVERIFY2(ristretto.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(chiavi(ristretto), attesi);
 }
 
 // The prefix and the list's name order are read through the upgrade's
@@ -449,6 +468,15 @@ void TstContactsCore::inizioNomeDaIndice() {
     p = piano(QStringLiteral("SELECT IDContatto FROM Contatti ORDER BY %1, IDContatto LIMIT 50")
                   .arg(EspressioneNomeContatto()));
     QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco")), qPrintable(p));
+    if (pg)
+        return;
+    // A range of the list's names is sought in the name order.
+    const QList<vlt::db::PagedQueryModel::Range> ranges = IntervalliNomeElenco(r.c.dialect(), QStringLiteral("b"));
+    QCOMPARE(ranges.size(), 3);
+    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) >= '%3' AND (%2) < '%4' ORDER BY %2, "
+                             "IDContatto LIMIT 50")
+                  .arg(cond.sql, EspressioneNomeContatto(), ranges.at(0).from.toString(), ranges.at(0).to.toString()));
+    QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco (<expr>>? and <expr><?)")), qPrintable(p));
 }
 
 void TstContactsCore::eliminazione_data() {

@@ -62,6 +62,15 @@ QList<int> forwardRows(int n) {
     return r;
 }
 
+// Every way through n rows: forward, from the end backwards, random jumps.
+QList<QList<int>> walks(int n) {
+    QList<int> backward = forwardRows(n);
+    std::reverse(backward.begin(), backward.end());
+    QList<int> shuffled = forwardRows(n);
+    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
+    return {forwardRows(n), backward, shuffled};
+}
+
 } // namespace
 
 class TstPagedModel : public QObject {
@@ -71,6 +80,10 @@ private slots:
     void pagingEdges_data();
     void pagingEdges();
     void firstAndLastBlockCostTheSame();
+    void blocksAlongAnIndexedExpression_data();
+    void blocksAlongAnIndexedExpression();
+    void rangesOfTheSortColumn_data();
+    void rangesOfTheSortColumn();
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
@@ -128,11 +141,7 @@ void TstPagedModel::pagingEdges() {
     QVERIFY(fill(c, rows));
     const QList<qint64> expected = expectedKeys(c, orderBy);
 
-    QList<int> backward = forwardRows(rows);
-    std::reverse(backward.begin(), backward.end());
-    QList<int> shuffled = forwardRows(rows);
-    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
-    for (const QList<int> &walk : {forwardRows(rows), backward, shuffled}) {
+    for (const QList<int> &walk : walks(rows)) {
         PagedQueryModel m(c);
         m.setBlockSize(10);
         m.setCacheBlocks(2);
@@ -183,6 +192,88 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
     QVERIFY(m.setQuery("SELECT id, d FROM t"));
     m.sort(1, Qt::DescendingOrder);
     QCOMPARE(m.rowKey(m.rowCount() - 1).toLongLong(), expectedKeys(c, "d DESC, id DESC").last());
+}
+
+void TstPagedModel::blocksAlongAnIndexedExpression_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("orderBy");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << "e, id";
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << "e DESC, id DESC";
+}
+
+// A sort on an expression the table indexes (the way the contact list sorts
+// by its shown name), with long runs of ties and Null values that span
+// block boundaries: each block read from its neighbour's last row gives the
+// order of a plain ORDER BY.
+void TstPagedModel::blocksAlongAnIndexedExpression() {
+    QFETCH(int, order);
+    QFETCH(QString, orderBy);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("e%1.sqlite").arg(order))));
+    QVERIFY(fill(c, 257));
+    const QString e = "(CASE WHEN t.id % 11 = 0 THEN NULL ELSE t.s END) || '-'";
+    QVERIFY2(c.exec("CREATE INDEX t_e ON t ((" + QString(e).replace("t.", "") + "), id)"), qPrintable(c.lastError()));
+    const QString orderByWhole = QString(orderBy).replace("e", "(" + e + ")");
+    const QList<qint64> expected = expectedKeys(c, orderByWhole);
+    const bool sqlite = c.dialect() == Dialect::SQLite;
+    const QList<qint64> nullsWhereIndexed = [&] {
+        // The model puts Null values where the engine's index does.
+        QList<qint64> k = expectedKeys(c, "(" + e + ") IS NULL" + (sqlite == (order == Qt::AscendingOrder) ? " DESC, " : ", ") +
+                                              orderByWhole);
+        return k;
+    }();
+    for (int block : {7, 10, 33}) {
+        PagedQueryModel m(c);
+        m.setBlockSize(block);
+        m.setCacheBlocks(1);
+        QVERIFY(m.setQuery("SELECT t.id, " + e + " AS e FROM t"));
+        m.sort(1, Qt::SortOrder(order));
+        QCOMPARE(m.rowCount(), 257);
+        QCOMPARE(keysInOrder(m, forwardRows(257)), nullsWhereIndexed);
+        QVERIFY(!m.hadError());
+    }
+    QCOMPARE(expected.size(), nullsWhereIndexed.size());
+}
+
+void TstPagedModel::rangesOfTheSortColumn_data() {
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("orderBy");
+    QTest::newRow("by the ranges' column, ties") << 2 << int(Qt::AscendingOrder) << "s, id";
+    QTest::newRow("by the ranges' column, descending") << 2 << int(Qt::DescendingOrder) << "s DESC, id DESC";
+    QTest::newRow("by another column with nulls") << 1 << int(Qt::AscendingOrder) << "d, id";
+    QTest::newRow("by the key") << -1 << int(Qt::AscendingOrder) << "id";
+}
+
+// Rows kept by ranges of a column: read forward, backward and at random, in
+// blocks that end inside a run of ties and between ranges, they are the rows
+// and the order of a plain query with the same bounds.
+void TstPagedModel::rangesOfTheSortColumn() {
+    QFETCH(int, sortColumn);
+    QFETCH(int, order);
+    QFETCH(QString, orderBy);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("r%1%2.sqlite").arg(sortColumn).arg(order))));
+    QVERIFY(fill(c, 7 * 10 + 3));
+    const QList<PagedQueryModel::Range> ranges{{"alfa 1", "alfa 2"}, {"alfa 3", "alfa 4"}, {"alfa 4 ", {}}};
+    const QList<qint64> expected =
+        expectedKeys(c, orderBy, "s >= ? AND s < ? OR s >= ? AND s < ? OR s >= ?",
+                     {"alfa 1", "alfa 2", "alfa 3", "alfa 4", "alfa 4 "});
+    QVERIFY(expected.size() > 10 && expected.size() < 73);
+    const int rows = int(expected.size());
+    for (const QList<int> &walk : walks(rows)) {
+        PagedQueryModel m(c);
+        m.setBlockSize(4);
+        m.setCacheBlocks(1);
+        m.setCountLaterFrom(sortColumn == 2 ? 6 : 0); // the first rows first, counted on
+        QVERIFY(m.setQuery("SELECT id, d, s FROM t"));
+        m.sort(sortColumn, Qt::SortOrder(order));
+        QVERIFY(m.setRanges(2, ranges));
+        m.ensureCount();
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(keysInOrder(m, walk), expected);
+        QVERIFY(!m.hadError());
+    }
 }
 
 void TstPagedModel::filterWithHostileText() {
