@@ -70,7 +70,9 @@ struct LimitiChiavi {
 };
 
 LimitiChiavi limitiChiaviDate(const QVariant &da, const QVariant &a) {
-    const QString sql = QStringLiteral("(SELECT %1(d.IDProtocollo) FROM Protocolli AS d "
+    // "+ 0": read on the date index, never by walking the key index from an
+    // end until the first key of the range (all the later years).
+    const QString sql = QStringLiteral("(SELECT %1(d.IDProtocollo + 0) FROM Protocolli AS d "
                                        "WHERE d.DataProtocollo >= ? AND d.DataProtocollo < ?)");
     return {sql.arg(QStringLiteral("MIN")), sql.arg(QStringLiteral("MAX")), {da, a}};
 }
