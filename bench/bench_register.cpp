@@ -1,103 +1,224 @@
-// The register on 1,000,000 entries (twenty years, both directions, eight
-// sectors, 50,000 contacts, 200,000 further recipients) for four users: the
+// The register at 100,000 and 1,000,000 entries (50,000 a year up to this
+// one, both directions, eight sectors, 20,000 case files, 50,000 contacts,
+// one further recipient for every fifth entry) for four users: the
 // administrator, a user of one sector, a user who sees only his own entries
-// and a user whose only sector holds few entries. Side by side in one run:
-// the register window opened with its first page (default filter: this
-// year), the same page through the paged model alone, the raw SQL of that
-// page; a subject search through the window's query and as raw SQL; the
-// memory with the register open. The window and the search also time their
-// raw query between their own steps (the "raw_ms" counter), so each pair is
-// measured under the same conditions.
+// and a user whose only sector holds few entries.
+//
+// Each register is made once and kept in a cache folder
+// (VELTRONA_BENCH_CACHE, else ~/.cache/veltrona-bench), as a user has it:
+// the program's own upgrade runs at every start, no ANALYZE is run that the
+// program does not run. Each step is timed beside its raw SQL in one loop
+// (window, raw, window, raw...), medians printed with their ratio, then the
+// growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
+// ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
+// adds the searches on PostgreSQL (a kept database per size on that server),
+// VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long.
 
 #include "app/common/CachedIconStyle.h"
-#include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
-#include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
+#include "core/register/collDestinatari.h"
+#include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/ServerProbe.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QMap>
+#include <QRadioButton>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
-constexpr int kEntries = 1000000;
-constexpr int kContacts = 50000;
-constexpr int kScreen = 50;
-vlt::db::Connection *g_conn = nullptr;
-const int kUsers[] = {1, 2, 3, 4};
-const char *const kUserNames[] = {"administrator", "one sector", "own entries", "few entries"};
+using vlt::db::Connection;
+using vlt::db::Dialect;
 
-bool fill(vlt::db::Connection &c, const QString &path) {
-    QString err;
-    if (!c.openSqlite(path, true) || !CreaDatabaseBase(c, &err))
-        return false;
+constexpr int kScreen = 50;
+const char *const kUserNames[] = {"administrator", "one sector", "own entries", "few entries"};
+const int kUsers[] = {1, 2, 3, 4};
+
+// Words of the subjects: one entry in four, one in 20,011, one in 97.
+const char *const kCommon = "autorizzazione";
+const char *const kRare = "sopralluogo";
+const char *const kAccented = "Attività";
+
+// An office registers about as many entries every year: a register grows
+// by years (100,000 entries: two years, 1,000,000: twenty), each of them up
+// to this one.
+constexpr int kPerYear = 50000;
+int firstYear(int entries) { return QDate::currentDate().year() - (entries + kPerYear - 1) / kPerYear + 1; }
+
+// The rows, in the dialect's own generator; the text index and the
+// register's indexes come with the upgrade after them, as on an old file.
+QStringList fillStatements(Dialect d) {
+    if (d == Dialect::SQLite)
+        return {
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+            "INSERT INTO Contatti (IDContatto, RagioneSociale, Comune) SELECT printf('C%06d', i), "
+            "'Contatto ' || i, CASE i % 4 WHEN 0 THEN 'Bologna' WHEN 1 THEN 'Modena' WHEN 2 THEN 'Parma' "
+            "ELSE 'Ferrara' END FROM n",
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) SELECT i, 'Pratica ' || i, 1 + i % 7 FROM n",
+            // :n entries, :y a year; sector 8 gets one entry in 2,000.
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :n) "
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, Oggetto, "
+            "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
+            "SELECT i, 1 + (i - 1) % :y, datetime(printf('%04d-01-01', :a + (i - 1) / :y), "
+            "'+' || (((i - 1) % :y) * (31000000 / :y)) || ' seconds'), 1 + i % 2, "
+            "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 4, "
+            "printf('C%06d', 1 + i % 50000), 'Contatto ' || (1 + i % 50000), 'Bologna', "
+            "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
+            "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
+            "|| CASE WHEN i % 97 = 0 THEN ' per attività produttiva' ELSE '' END "
+            "|| CASE WHEN i % 20011 = 0 THEN ' con sopralluogo' ELSE '' END, "
+            "CASE WHEN i % 10 = 0 THEN 'nota ' || i END, datetime(printf('%04d-01-01', :a + (i - 1) / :y)), "
+            "CASE WHEN i % 500 = 0 THEN 1 ELSE 0 END, 0, CASE WHEN i % 3 = 0 THEN 1 + i % 20000 END FROM n",
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :n / 5) "
+            "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario, Comune) "
+            "SELECT i * 5, printf('C%06d', 1 + (i * 7) % 50000), 'Destinatario ' || i, 'Ferrara' FROM n",
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) "
+            "SELECT i * (:n / 3000), 2 + i % 3, 0 FROM n",
+        };
+    return {
+        "INSERT INTO Contatti (IDContatto, RagioneSociale, Comune) SELECT 'C' || lpad(i::text, 6, '0'), "
+        "'Contatto ' || i, CASE i % 4 WHEN 0 THEN 'Bologna' WHEN 1 THEN 'Modena' WHEN 2 THEN 'Parma' "
+        "ELSE 'Ferrara' END FROM generate_series(1, 50000) AS i",
+        "INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) SELECT i, 'Pratica ' || i, 1 + i % 7 "
+        "FROM generate_series(1, 20000) AS i",
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, Oggetto, "
+        "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
+        "SELECT i, 1 + (i - 1) % :y, make_timestamp(:a + (i - 1) / :y, 1, 1, 0, 0, 0) "
+        "+ (((i - 1) % :y) * (31000000 / :y)) * interval '1 second', 1 + i % 2, "
+        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 4, "
+        "'C' || lpad((1 + i % 50000)::text, 6, '0'), 'Contatto ' || (1 + i % 50000), 'Bologna', "
+        "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
+        "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
+        "|| CASE WHEN i % 97 = 0 THEN ' per attività produttiva' ELSE '' END "
+        "|| CASE WHEN i % 20011 = 0 THEN ' con sopralluogo' ELSE '' END, "
+        "CASE WHEN i % 10 = 0 THEN 'nota ' || i END, make_timestamp(:a + (i - 1) / :y, 1, 1, 0, 0, 0), "
+        "CASE WHEN i % 500 = 0 THEN 1 ELSE 0 END, 0, CASE WHEN i % 3 = 0 THEN 1 + i % 20000 END "
+        "FROM generate_series(1, :n) AS i",
+        "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario, Comune) "
+        "SELECT i * 5, 'C' || lpad((1 + (i * 7) % 50000)::text, 6, '0'), 'Destinatario ' || i, 'Ferrara' "
+        "FROM generate_series(1, :n / 5) AS i",
+        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) "
+        "SELECT i * (:n / 3000), 2 + i % 3, 0 FROM generate_series(1, 3000) AS i",
+    };
+}
+
+bool fill(Connection &c, int entries) {
     QElapsedTimer t;
     t.start();
-    // The text index comes with the upgrade after the rows, as on an old file.
-    if (!EseguiPassiAggiornamento(c, 114).completato)
+    QString err;
+    if (!CreaDatabaseBase(c, &err) || !EseguiPassiAggiornamento(c, 114).completato) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(err));
         return false;
-    const char *sql[] = {
+    }
+    QStringList sql{
         "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
         "(2,'Ragioneria',0),(3,'Tecnico',0),(4,'Anagrafe',0),(5,'Tributi',0),(6,'Cultura',0),(7,'Polizia',0),"
         "(8,'Archivio storico',0)",
         "UPDATE Settori SET GestitoDaTuttiGliUtenti = 0",
-        "INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2,'settore',0),(3,'propri',1),(4,'pochi',0)",
+        "INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2,'settore',0),(3,'propri',1),"
+        "(4,'pochi',0)",
         "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1,2),(1,3),(2,3),(3,3),(8,4)",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
-        "INSERT INTO Contatti (IDContatto, RagioneSociale, Comune) SELECT printf('C%06d', i), "
-        "'Contatto ' || i, "
-        "CASE i % 4 WHEN 0 THEN 'Bologna' WHEN 1 THEN 'Modena' WHEN 2 THEN 'Parma' ELSE 'Ferrara' END FROM n",
-        // Sector 8 gets one entry in 2,000; the others share the rest.
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, Oggetto, Note, "
-        "DataDocumento, Annullato, PresenteCopiaCartacea) "
-        "SELECT i, 1 + (i - 1) % 50000, datetime('2007-01-01', '+' || ((i - 1) / 50000) || ' years', "
-        "'+' || (((i - 1) % 50000) * 630) || ' seconds'), 1 + i % 2, "
-        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 4, "
-        "printf('C%06d', 1 + i % 50000), 'Contatto ' || (1 + i % 50000), 'Bologna', "
-        "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' WHEN 2 THEN 'certificato' "
-        "ELSE 'accesso atti' END || ' n. ' || i, "
-        "CASE WHEN i % 10 = 0 THEN 'nota ' || i END, datetime('2007-01-01', '+' || ((i - 1) / 50000) || ' years'), "
-        "CASE WHEN i % 500 = 0 THEN 1 ELSE 0 END, 0 FROM n",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-        "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario, Comune) "
-        "SELECT i * 5, printf('C%06d', 1 + (i * 7) % 50000), 'Destinatario ' || i, 'Ferrara' FROM n",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) SELECT i * 331, 2 + i % 3, 0 FROM n",
     };
-    for (const char *s : sql)
-        if (!c.exec(QString::fromLatin1(s))) {
+    sql << fillStatements(c.dialect());
+    for (QString s : sql) {
+        // Whole numbers of the generator, never outside input.
+        s.replace(":n", QString::number(entries))
+            .replace(":y", QString::number(kPerYear))
+            .replace(":a", QString::number(firstYear(entries)));
+        if (!c.exec(s)) {
             std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
             return false;
         }
-    std::fprintf(stderr, "%d entries made in %.1f s\n", kEntries, t.elapsed() / 1000.0);
-    t.restart();
-    if (!EseguiPassiAggiornamento(c).completato || !c.exec("ANALYZE"))
+    }
+    std::fprintf(stderr, "%d entries made in %.1f s\n", entries, t.elapsed() / 1000.0);
+    return true;
+}
+
+QString cacheFolder() {
+    QString dir = qEnvironmentVariable("VELTRONA_BENCH_CACHE");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/veltrona-bench";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The kept register of this size, made when missing; then the program's
+// upgrade, as at every start.
+bool openRegister(Connection &c, int entries, const QString &pgOptions) {
+    bool made = false;
+    if (pgOptions.isEmpty()) {
+        const QString path = cacheFolder() + QStringLiteral("/register-%1.sqlite").arg(entries);
+        const bool exists = QFileInfo::exists(path);
+        if (!c.openSqlite(path, !exists))
+            return false;
+        if (!exists && !(made = fill(c, entries))) {
+            c.close();
+            QFile::remove(path);
+            return false;
+        }
+    } else {
+        vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
+        const QString name = QStringLiteral("vlt_bench_register_%1").arg(entries);
+        Connection admin;
+        if (!admin.openPostgres(a))
+            return false;
+        const bool exists = admin.scalar("SELECT 1 FROM pg_database WHERE datname = ?", {name}).isValid();
+        if (!exists && !admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+            return false;
+        a.database = name;
+        if (!c.openPostgres(a))
+            return false;
+        if (!exists && !(made = fill(c, entries))) {
+            c.close();
+            admin.exec(QStringLiteral("DROP DATABASE %1").arg(name));
+            return false;
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
+    if (!e.completato) {
+        std::fprintf(stderr, "upgrade: %s\n", qPrintable(e.errore));
         return false;
-    std::fprintf(stderr, "register indexes and text index made in %.1f s\n", t.elapsed() / 1000.0);
-    c.close();
-    return c.openSqlite(path);
+    }
+    AllineaNumerazione(c);
+    if (t.elapsed() > 100 || made)
+        std::fprintf(stderr, "upgrade of the register of %d entries: %.1f s\n", entries, t.elapsed() / 1000.0);
+    return true;
 }
 
 // VELTRONA_BENCH_TRACE=ms: statements taking ms - 1 or longer, on stderr.
@@ -105,84 +226,68 @@ int traceSlow(unsigned, void *limit, void *stmt, void *ns) {
     const qint64 ms = *static_cast<qint64 *>(ns) / 1000000;
     if (ms >= *static_cast<qint64 *>(limit)) {
         char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-        std::fprintf(stderr, "%5lld ms  %.300s\n", static_cast<long long>(ms), sql ? sql : "?");
+        std::fprintf(stderr, "%5lld ms  %s\n", static_cast<long long>(ms), sql ? sql : "?");
         sqlite3_free(sql);
     }
     return 0;
 }
 
-void traceStatements(vlt::db::Connection &c) {
+void traceStatements(Connection &c) {
     static qint64 limit = qEnvironmentVariableIntValue("VELTRONA_BENCH_TRACE") - 1;
     const QVariant h = c.database().driver()->handle();
     if (limit >= 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.constData()), SQLITE_TRACE_PROFILE, traceSlow, &limit);
 }
 
-void signIn(int user) {
+void signIn(Connection &c, int user) {
     Stato().IDUtenteCorrente = user;
+    Stato().UserIDCorrente = user == 1 ? QStringLiteral("admin") : QStringLiteral("u%1").arg(user);
     Stato().PermessiUtente = PermessiUtenteT();
     Stato().PermessiUtente.VisualizzaSoloPropri = user == 3;
+    Stato().NumeroPratiche = ContaPratiche(c); // as the sign-in does
 }
 
-FiltroProtocolli defaultFilter() {
+FiltroProtocolli defaultFilter(const QString &text = {}) {
     FiltroProtocolli f;
     IntervalloPredefinito(QDate::currentDate(), false, &f.DataProtDa, &f.DataProtA);
+    f.Testo = text;
     return f;
 }
 
-UtenteRegistro who(int user) { return {CondizioneBarraProtocolli(*g_conn, user), user, user == 3}; }
+vlt::db::SqlCondition registerQuery(Connection &c, const FiltroProtocolli &f, int user) {
+    vlt::db::SqlCondition q;
+    QueryRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3}, &q);
+    return q;
+}
 
 qint64 readPage(vlt::db::PagedQueryModel &m) {
     qint64 sum = 0;
     for (int r = 0; r < std::min(kScreen, m.rowCount()); ++r)
-        for (int c = 0; c < m.columnCount(); ++c)
-            sum += m.data(m.index(r, c)).toString().size();
+        for (int col = 0; col < m.columnCount(); ++col)
+            sum += m.data(m.index(r, col)).toString().size();
     return sum;
 }
 
-qint64 rawPage(const vlt::db::SqlCondition &q) {
-    QSqlQuery s(g_conn->database());
+// The raw page: the same statement, ordered and limited by hand.
+qint64 rawPage(Connection &c, const vlt::db::SqlCondition &q) {
+    QSqlQuery s(c.database());
     s.setForwardOnly(true);
-    s.prepare(q.sql + " ORDER BY Protocolli.IDProtocollo DESC LIMIT 50");
+    s.prepare(q.sql + " ORDER BY Protocolli.IDProtocollo DESC LIMIT 51");
     for (const QVariant &v : q.values)
         s.addBindValue(vlt::db::storedValue(v));
     s.exec();
     qint64 sum = 0;
     while (s.next())
-        for (int c = 0; c < s.record().count(); ++c)
-            sum += s.value(c).toString().size();
+        for (int col = 0; col < s.record().count(); ++col)
+            sum += s.value(col).toString().size();
     return sum;
 }
 
-// The raw page timed between the steps measured, so that each figure has
-// its raw query beside it under the same conditions ("raw_ms").
-qint64 timedRawPage(const vlt::db::SqlCondition &q) {
-    QElapsedTimer t;
-    t.start();
-    benchmark::DoNotOptimize(rawPage(q));
-    return t.nsecsElapsed();
-}
-
-void reportRaw(benchmark::State &state, qint64 rawNs) {
-    state.counters["raw_ms"] = benchmark::Counter(double(rawNs) / 1e6, benchmark::Counter::kAvgIterations);
-}
-
-// A count left running in the background by the step measured (it stops
-// when its window or list goes, at its next check) is let end before the
-// next step, so that steps are not measured against each other's counts.
-void letCountsEnd(benchmark::State &state) {
-    state.PauseTiming();
-    QThreadPool::globalInstance()->waitForDone();
-    state.ResumeTiming();
-}
-
-// The register query through the paged model as the list reads it: the
-// keys of the first screen and one row more, then their rows (the rest
-// counted in the background).
-qint64 modelPage(const FiltroProtocolli &f, int user) {
-    vlt::db::SqlCondition q;
-    QueryRegistro(g_conn->dialect(), f, who(user), &q);
-    vlt::db::PagedQueryModel m(*g_conn);
+// The query through the paged model as the list reads it: the keys of the
+// first screen and one row more, then their rows (the rest counted later).
+qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
+    const vlt::db::SqlCondition q = registerQuery(c, f, user);
+    vlt::db::PagedQueryModel m(c);
     m.setCountLaterFrom(1000);
     m.setBlockSize(kScreen);
     m.setQuery(q.sql, q.values);
@@ -191,112 +296,149 @@ qint64 modelPage(const FiltroProtocolli &f, int user) {
     return readPage(m);
 }
 
-// The whole window: load, visibility, combo boxes, filing tree, first page.
-void BM_WindowOpen(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    vlt::db::SqlCondition q;
-    QueryRegistro(g_conn->dialect(), defaultFilter(), who(user), &q);
-    qint64 rawNs = 0;
-    for (auto _ : state) {
-        auto w = std::make_unique<frmProtocollo>(*g_conn, user);
-        benchmark::DoNotOptimize(w->PrimoProtocollo());
-        // Closing (the list's layout written to the settings) is not opening.
-        state.PauseTiming();
-        w.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        rawNs += timedRawPage(q);
-        state.ResumeTiming();
-    }
-    reportRaw(state, rawNs);
-    state.SetLabel(kUserNames[state.range(0)]);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The window opened and left to settle: the list's count, which comes after
-// the first page for a large result, and the record box's position.
-void BM_WindowSettled(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    for (auto _ : state) {
-        auto w = std::make_unique<frmProtocollo>(*g_conn, user);
+struct Figure {
+    double program = 0, raw = 0;
+};
+
+// step -> user -> figure, per size and backend.
+using Figures = QMap<QString, Figure>;
+
+// Program step and raw step in turns; counts left running in the
+// background are let end outside the timings.
+Figure sideBySide(int rounds, const std::function<void()> &program, const std::function<void()> &raw) {
+    std::vector<double> p, r;
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
-        while ((!w->lista()->rst()->countKnown() || w->BarraNavigazioneRecord()->recordBox()->text().isEmpty()) &&
-               t.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        benchmark::DoNotOptimize(w->lista()->RecordCount());
-        state.PauseTiming();
-        w.reset();
+        program();
+        p.push_back(t.nsecsElapsed() / 1e6);
         QThreadPool::globalInstance()->waitForDone();
-        state.ResumeTiming();
+        t.restart();
+        raw();
+        r.push_back(t.nsecsElapsed() / 1e6);
     }
-    state.SetLabel(kUserNames[state.range(0)]);
+    return {median(p), median(r)};
 }
 
-void BM_FirstPage(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(modelPage(defaultFilter(), user));
-        letCountsEnd(state);
+void printRow(const QString &step, const Figure &f) {
+    std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(step), f.program, f.raw,
+                f.raw > 0 ? f.program / f.raw : 0.0);
+    std::fflush(stdout);
+}
+
+// Saving a new entry through the register's bar and entry panel, beside
+// the raw statements (key, number, row and ledger line in one transaction).
+Figure saving(Connection &c, frmProtocollo &w, int rounds) {
+    PannelloProtocollo *p = w.fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
+    bar->setMessaggioConfermaNuovoDisabilitato(true);
+    p->ImpostaDialogoDuplicato([](int) { return true; });
+    // The made register's year runs to late December.
+    p->ImpostaDataProtocolloNonSequenziale(true);
+    const int year = QDate::currentDate().year();
+    int i = 0;
+    bool failed = false;
+    Figure f = sideBySide(
+        rounds,
+        [&] {
+            bar->Addnew();
+            p->cmbTipoCorrispondenza->setCurrentIndex(0);
+            p->cmbTipiDocumento->setCurrentIndex(0);
+            p->optEntrataUscita[i % 2]->click();
+            p->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
+            ContattoProtocollo contatto;
+            contatto.MittenteDestinatario = QStringLiteral("Rossi %1").arg(i++);
+            p->ImpostaContattoPrincipale(contatto);
+            bar->Update();
+            failed = failed || p->InModifica();
+        },
+        [&] {
+            vlt::db::WriteTransaction tx(c);
+            const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
+            const int n = c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
+                                   "AND Series = 'N'",
+                                   {year})
+                              .toInt();
+            failed = failed ||
+                     !(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                              "Oggetto, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente) "
+                              "VALUES (?, ?, ?, 1, 'Nuovo', 1, 1, 1, 1)",
+                              {id, n, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00")}) &&
+                       c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) "
+                              "VALUES (?, 'N', ?, ?)",
+                              {year, n, id}) &&
+                       tx.commit());
+        });
+    if (failed)
+        std::fprintf(stderr, "saving: an entry was not saved\n");
+    return f;
+}
+
+// Every step for every user on one register; returns the figures by name.
+Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &boxes) {
+    Figures all;
+    const int rounds = qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS")
+                           : 7;
+    std::printf("\n%s, %d entries%s\n  %-44s %9s %9s %8s\n",
+                c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
+                windows ? "" : " (searches only)", "step (ms, medians)", "program", "raw", "ratio");
+    const struct {
+        const char *name;
+        const char *text;
+    } searches[] = {{"common-word search", kCommon}, {"rare-word search", kRare}, {"accented-word search", kAccented}};
+    for (int u = 0; u < 4; ++u) {
+        const int user = kUsers[u];
+        signIn(c, user);
+        auto add = [&](const QString &step, const Figure &f) {
+            const QString key = step + " / " + kUserNames[u];
+            all[key] = f;
+            printRow(key, f);
+        };
+        const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
+        if (windows) {
+            // From the section's opening to its first page shown.
+            add("window opened to first page", sideBySide(
+                                                   rounds,
+                                                   [&] {
+                                                       frmProtocollo w(c, user);
+                                                       w.resize(1280, 900);
+                                                       w.show();
+                                                       QApplication::processEvents();
+                                                       if (w.PrimoProtocollo() == 0 && user != 4)
+                                                           std::fprintf(stderr, "no first entry\n");
+                                                   },
+                                                   [&] { rawPage(c, first); }));
+            add("first page (paged model)", sideBySide(
+                                                rounds, [&] { modelPage(c, defaultFilter(), user); },
+                                                [&] { rawPage(c, first); }));
+        }
+        for (const auto &s : searches) {
+            const FiltroProtocolli f = defaultFilter(QString::fromUtf8(s.text));
+            const vlt::db::SqlCondition q = registerQuery(c, f, user);
+            add(QString::fromLatin1(s.name), sideBySide(rounds, [&] { modelPage(c, f, user); },
+                                                        [&] { rawPage(c, q); }));
+        }
     }
-    state.SetLabel(kUserNames[state.range(0)]);
-}
-
-void BM_FirstPageRaw(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    vlt::db::SqlCondition q;
-    QueryRegistro(g_conn->dialect(), defaultFilter(), who(user), &q);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawPage(q));
-    state.SetLabel(kUserNames[state.range(0)]);
-}
-
-// A subject search over every year: a word of three letters or more.
-void BM_SubjectSearch(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    FiltroProtocolli f;
-    f.Testo = QStringLiteral("autorizzazione");
-    vlt::db::SqlCondition q;
-    QueryRegistro(g_conn->dialect(), f, who(user), &q);
-    qint64 rawNs = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(modelPage(f, user));
-        letCountsEnd(state);
-        state.PauseTiming();
-        rawNs += timedRawPage(q);
-        state.ResumeTiming();
+    if (windows) {
+        signIn(c, 1);
+        frmProtocollo w(c, 1);
+        w.show();
+        QApplication::processEvents();
+        boxes.clear();
+        const Figure f = saving(c, w, rounds);
+        for (const vlt::dialogs::ShownBox &b : boxes.shown())
+            std::fprintf(stderr, "box while saving: %s\n", qPrintable(b.text));
+        all["saving a new entry"] = f;
+        printRow("saving a new entry", f);
     }
-    reportRaw(state, rawNs);
-    state.SetLabel(kUserNames[state.range(0)]);
+    return all;
 }
-
-void BM_SubjectSearchRaw(benchmark::State &state) {
-    const int user = kUsers[state.range(0)];
-    signIn(user);
-    FiltroProtocolli f;
-    f.Testo = QStringLiteral("autorizzazione");
-    vlt::db::SqlCondition q;
-    QueryRegistro(g_conn->dialect(), f, who(user), &q);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawPage(q));
-    state.SetLabel(kUserNames[state.range(0)]);
-}
-
-void users(benchmark::internal::Benchmark *b) {
-    for (int i = 0; i < 4; ++i)
-        b->Arg(i);
-    b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_WindowOpen)->Apply(users);
-BENCHMARK(BM_WindowSettled)->Apply(users);
-BENCHMARK(BM_FirstPage)->Apply(users);
-BENCHMARK(BM_FirstPageRaw)->Apply(users);
-BENCHMARK(BM_SubjectSearch)->Apply(users);
-BENCHMARK(BM_SubjectSearchRaw)->Apply(users);
 
 } // namespace
 
@@ -304,32 +446,48 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     CachedIconStyle::install(); // as the program does
-    benchmark::Initialize(&argc, argv);
-    // The register takes minutes to make: VELTRONA_BENCH_REGISTER names a file
-    // kept between runs (made when missing).
-    QTemporaryDir dir;
-    const QString kept = qEnvironmentVariable("VELTRONA_BENCH_REGISTER");
-    auto conn = std::make_unique<vlt::db::Connection>();
-    if (!kept.isEmpty() && QFileInfo::exists(kept)) {
-        if (!conn->openSqlite(kept))
+    vlt::dialogs::Script quiet;
+    QTemporaryDir documents;
+    Stato().CartellaDocumenti = documents.filePath("documenti");
+    Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();
+    Stato().UtentiDaSegnalare = std::make_shared<collUtenti>();
+    QList<int> sizes;
+    for (const QString &s : qEnvironmentVariable("VELTRONA_BENCH_SIZES", "100000,1000000").split(','))
+        if (s.toInt() >= 3000)
+            sizes << s.toInt();
+    const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");
+    const long before = statusKb("VmRSS:");
+    QMap<int, Figures> bySize;
+    // VELTRONA_BENCH_PG_ONLY=1: the server's figures alone.
+    const bool sqlite = qEnvironmentVariableIntValue("VELTRONA_BENCH_PG_ONLY") == 0;
+    for (int n : sqlite ? sizes : QList<int>()) {
+        Connection c;
+        if (!openRegister(c, n, {})) {
+            std::fprintf(stderr, "cannot make or open the register of %d entries: %s\n", n, qPrintable(c.lastError()));
             return 1;
-    } else if (!fill(*conn, kept.isEmpty() ? dir.filePath("register.sqlite") : kept)) {
-        return 1;
+        }
+        traceStatements(c);
+        bySize[n] = measure(c, n, true, quiet);
     }
-    g_conn = conn.get();
-    traceStatements(*g_conn);
-    benchmark::RunSpecifiedBenchmarks();
-    {
-        signIn(1);
-        const long before = statusKb("VmRSS:");
-        frmProtocollo w(*g_conn, 1);
-        w.resize(1280, 900);
-        w.show();
-        QApplication::processEvents();
-        std::fprintf(stderr, "memory with the register open: RSS %ld MB (before the window %ld MB), peak %ld MB\n",
-                     statusKb("VmRSS:") / 1024, before / 1024, statusKb("VmHWM:") / 1024);
+    std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n", statusKb("VmRSS:") / 1024,
+                before / 1024, statusKb("VmHWM:") / 1024);
+    if (bySize.size() >= 2) {
+        const int small = bySize.firstKey(), large = bySize.lastKey();
+        std::printf("\ngrowth (program, ms)\n  %-44s %9d %9d %8s\n", "step", small, large, "ratio");
+        const Figures &a = bySize.first(), &b = bySize.last();
+        for (auto it = a.cbegin(); it != a.cend(); ++it)
+            if (b.contains(it.key()))
+                std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(it.key()), it.value().program,
+                            b[it.key()].program, it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
     }
-    benchmark::Shutdown();
-    g_conn = nullptr;
+    if (!pg.isEmpty())
+        for (int n : sizes) {
+            Connection c;
+            if (!openRegister(c, n, pg)) {
+                std::fprintf(stderr, "PostgreSQL register of %d entries: %s\n", n, qPrintable(c.lastError()));
+                return 1;
+            }
+            measure(c, n, false, quiet);
+        }
     return 0;
 }

@@ -114,6 +114,7 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
                 esegui();
             }
         });
+    cmbFiltroPratica->installEventFilter(this);
     txtIDProtocollo->installEventFilter(this);
     connect(cmdFiltraProtocollo, &QPushButton::clicked, this, &PannelloFiltro::Esegui);
     connect(cmdResettaFiltro, &QPushButton::clicked, this, &PannelloFiltro::Resetta);
@@ -134,7 +135,11 @@ void PannelloFiltro::esegui() {
 }
 
 bool PannelloFiltro::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::KeyPress) {
+    const QEvent::Type tipo = e->type();
+    if ((o == cmbFiltroPratica || o == cmbFiltroPratica->lineEdit()) &&
+        (tipo == QEvent::FocusIn || tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress))
+        CaricaComboPratiche();
+    if (tipo == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (o == txtIDProtocollo && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             emit NumeroInvio();
@@ -196,9 +201,33 @@ void PannelloFiltro::CaricaComboFiltro(int idUtente) {
                           "OR Settori.IDSettore IN (SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?) "
                           "ORDER BY Settori.IDSettore"),
            {idUtente});
-    riempi(cmbFiltroPratica,
-           QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"), {});
+    PreparaComboPratiche();
     RidimensionaFiltro();
+    m_sospeso = sospeso;
+}
+
+void PannelloFiltro::PreparaComboPratiche() {
+    // Case files can be thousands: the titles wait until the box is used.
+    cmbFiltroPratica->clear();
+    cmbFiltroPratica->setCurrentIndex(-1);
+    cmbFiltroPratica->setEditText(QString());
+    m_pratichePresenti = m_conn.scalar(QStringLiteral("SELECT 1 FROM Pratiche LIMIT 1")).isValid();
+    m_praticheDaCaricare = m_pratichePresenti;
+}
+
+void PannelloFiltro::CaricaComboPratiche() {
+    if (!m_praticheDaCaricare)
+        return;
+    m_praticheDaCaricare = false;
+    const bool sospeso = m_sospeso;
+    m_sospeso = true;
+    const QString scritto = cmbFiltroPratica->currentText();
+    vlt::db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"));
+    if (rs.isOpen())
+        FillComboWhitRecordset(cmbFiltroPratica, rs, QString(), 0);
+    cmbFiltroPratica->setCurrentIndex(cmbFiltroPratica->findText(scritto));
+    cmbFiltroPratica->setEditText(scritto);
     m_sospeso = sospeso;
 }
 
@@ -391,7 +420,8 @@ void PannelloFiltro::dtpData_Change(int i, const QDate &data) {
 void PannelloFiltro::RidimensionaFiltro() {
     // Case files: shown with at least one. Sectors: shown with more than
     // one, and then the case-file column too, in three equal columns.
-    const bool settori = cmbFiltroSettore->count() > 1, pratiche = cmbFiltroPratica->count() > 0;
+    const bool settori = cmbFiltroSettore->count() > 1,
+               pratiche = m_pratichePresenti || cmbFiltroPratica->count() > 0;
     m_colSettore->setVisible(settori);
     m_colPratica->setVisible(settori || pratiche);
 }

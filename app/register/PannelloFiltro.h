@@ -33,6 +33,10 @@ public:
     // Refills the four combo boxes (their chosen texts are dropped) and lays
     // the panel out again.
     void CaricaComboFiltro(int idUtente);
+    // The case-file box: emptied and marked at load, its titles read the
+    // first time it is entered, clicked or typed into.
+    void PreparaComboPratiche();
+    void CaricaComboPratiche();
     // Which filters show and how row 0 shares its width, by the combo boxes'
     // item counts.
     void RidimensionaFiltro();
@@ -98,4 +102,5 @@ private:
     QHBoxLayout *m_riga0 = nullptr;
     std::optional<int> m_titolo, m_classe, m_sottoClasse;
     bool m_sospeso = false;
+    bool m_pratichePresenti = false, m_praticheDaCaricare = false;
 };

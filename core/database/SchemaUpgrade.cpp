@@ -50,6 +50,7 @@ enum class Azione {
     IndiciRegistro,              // 115
     IndiceTestoRegistro,         // 116
     IndiciContatti,              // 117
+    IndiceDataRegistro,          // 118
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -214,6 +215,7 @@ const Passo kPassi[] = {
     {115, "IX_Protocolli_Secondario", nullptr, nullptr, Azione::IndiciRegistro},
     {116, "DettaglioProtocolliClientiTesto", nullptr, nullptr, Azione::IndiceTestoRegistro},
     {117, "IX_Contatti_Iniziale", nullptr, nullptr, Azione::IndiciContatti},
+    {118, "IX_Protocolli_Data", nullptr, nullptr, Azione::IndiceDataRegistro},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -461,9 +463,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     }
     case Azione::IndiciRegistro:
     case Azione::IndiceTestoRegistro:
-    case Azione::IndiciContatti: {
+    case Azione::IndiciContatti:
+    case Azione::IndiceDataRegistro: {
         const QStringList istruzioni = a == Azione::IndiciRegistro        ? IstruzioniIndiciRegistro(c.dialect())
                                        : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
+                                       : a == Azione::IndiceDataRegistro  ? IstruzioniIndiceDataRegistro(c.dialect())
                                                                           : IstruzioniIndiciContatti(c.dialect());
         for (const QString &sql : istruzioni)
             if (!c.exec(sql))

@@ -58,10 +58,13 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
     if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g))
         return fallita();
 
-    QString s = QStringLiteral("Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
+    // The unary plus keeps these terms off the indexes: a sector or a user
+    // spans every year, so the register's date range (and its key range)
+    // drives the plan instead, with or without the planner's statistics.
+    QString s = QStringLiteral("+Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
     QVariantList sp{idUtente};
     if (propri) {
-        s = QStringLiteral("(") + s + QStringLiteral(") AND (Protocolli.IDUtente = ?)");
+        s = QStringLiteral("(") + s + QStringLiteral(") AND (+Protocolli.IDUtente = ?)");
         sp << idUtente;
     }
 
@@ -89,7 +92,7 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
     } else {
         r.sql =
             QStringLiteral("(") + s +
-            QStringLiteral(") OR (Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
+            QStringLiteral(") OR (+Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
                            "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
         r.values = sp;
         r.values << corrente;

@@ -60,18 +60,49 @@ const QString kSelect = QStringLiteral(
     "INNER JOIN Utenti ON Utenti.IDUtente = Protocolli.IDUtente "
     "LEFT JOIN Pratiche ON Pratiche.IDPratica = Protocolli.IDPratica");
 
-// Entries whose own fields or whose further senders and recipients hold the text.
-SqlCondition condizioneTesto(Dialect d, const QString &testo) {
+// The keys of the entries registered in a date range, as two bounds: keys
+// grow with the dates, so the key index and the text index read only the
+// range's keys instead of every year's (a lower and an upper bound, each
+// with the range's two values; Null, so no row, when the range is empty).
+struct LimitiChiavi {
+    QString basso, alto;
+    QVariantList valori;
+    bool isEmpty() const { return basso.isEmpty(); }
+};
+
+LimitiChiavi limitiChiaviDate(const QVariant &da, const QVariant &a) {
+    // "+ 0": read on the date index, never by walking the key index from an
+    // end until the first key of the range (all the later years).
+    const QString sql = QStringLiteral("(SELECT %1(d.IDProtocollo + 0) FROM Protocolli AS d "
+                                       "WHERE d.DataProtocollo >= ? AND d.DataProtocollo < ?)");
+    return {sql.arg(QStringLiteral("MIN")), sql.arg(QStringLiteral("MAX")), {da, a}};
+}
+
+// `colonna` >= the lower bound AND <= the upper one, with its values.
+SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
+    return {QStringLiteral("%1 >= %2 AND %1 <= %3").arg(colonna, k.basso, k.alto), k.valori + k.valori};
+}
+
+// Entries whose own fields or whose further senders and recipients hold the
+// text; the text indexes read only the keys within `k` when it is given.
+SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k) {
     SqlCondition r;
     const bool indice = testo.size() >= kMinimoIndiceTesto;
     QString proprio, destinatari;
     QVariant valore;
     if (indice && d == Dialect::SQLite) {
+        const SqlCondition entro = k.isEmpty() ? SqlCondition() : entroLimiti(QStringLiteral("rowid"), k);
+        const QString limite = entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql;
         proprio = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM ProtocolliTesto "
-                                 "WHERE ProtocolliTesto MATCH ?)");
+                                 "WHERE ProtocolliTesto MATCH ?%1)")
+                      .arg(limite);
         destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM DettaglioProtocolliClientiTesto "
-                                     "WHERE DettaglioProtocolliClientiTesto MATCH ?)");
-        valore = FraseTrigrammi(testo);
+                                     "WHERE DettaglioProtocolliClientiTesto MATCH ?%1)")
+                          .arg(limite);
+        const QVariant frase = FraseTrigrammi(testo);
+        r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
+        r.values = QVariantList{frase} + entro.values + QVariantList{testo, frase} + entro.values;
+        return r;
     } else {
         proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) + QStringLiteral(" LIKE ? ESCAPE '\\'");
         destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliClienti.IDProtocollo "
@@ -136,12 +167,21 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     // Half-open upper ends: an entry of the last day counts whatever its time.
     auto intervallo = [&](const QString &colonna, const QDate &da, const QDate &a) {
         if (!da.isValid() && !a.isValid())
-            return;
+            return QVariantList();
         const QDate basso = da.isValid() ? da : QDate(1900, 1, 1);
         const QDate alto = a.isValid() ? a : QDate(2200, 1, 1);
-        aggiungi(QStringLiteral("%1 >= ? AND %1 < ?").arg(colonna), {inizio(basso), inizio(alto.addDays(1))});
+        const QVariantList valori{inizio(basso), inizio(alto.addDays(1))};
+        aggiungi(QStringLiteral("%1 >= ? AND %1 < ?").arg(colonna), valori);
+        return valori;
     };
-    intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
+    // The protocol dates also bound the keys, so that the date range drives
+    // the plan whatever the other terms and the planner's statistics.
+    const QVariantList date = intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
+    const LimitiChiavi chiavi = date.isEmpty() ? LimitiChiavi() : limitiChiaviDate(date.at(0), date.at(1));
+    if (!chiavi.isEmpty()) {
+        const SqlCondition k = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), chiavi);
+        aggiungi(k.sql, k.values);
+    }
     if (!f.TipoCorrispondenza.isEmpty())
         aggiungi(QStringLiteral("TipiCorrispondenza.Descrizione = ?"), {f.TipoCorrispondenza});
     if (!f.TipoDocumento.isEmpty())
@@ -149,7 +189,7 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
     if (!testo.isEmpty()) {
-        const SqlCondition t = condizioneTesto(d, testo);
+        const SqlCondition t = condizioneTesto(d, testo, chiavi);
         aggiungi(t.sql, t.values);
     }
     if (f.EntrataUscita == 1 || f.EntrataUscita == 2)
@@ -249,6 +289,10 @@ QStringList IstruzioniIndiceTesto(Dialect d) {
                        "BEGIN %1 %2 END")
             .arg(rifai.arg(QStringLiteral("old.IDProtocollo")), rifai.arg(QStringLiteral("new.IDProtocollo"))),
     };
+}
+
+QStringList IstruzioniIndiceDataRegistro(Dialect) {
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Data ON Protocolli (DataProtocollo, IDProtocollo)")};
 }
 
 QStringList IstruzioniIndiciRegistro(Dialect) {

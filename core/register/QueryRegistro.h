@@ -68,6 +68,8 @@ constexpr int kMinimoIndiceTesto = 3;
 QStringList IstruzioniIndiceTesto(vlt::db::Dialect d);
 // The indexes the register query leans on (both backends).
 QStringList IstruzioniIndiciRegistro(vlt::db::Dialect d);
+// The entries by protocol date: the key bounds of a date range come from it.
+QStringList IstruzioniIndiceDataRegistro(vlt::db::Dialect d);
 
 // The filter panel's typed boxes, checked in the panel's order before a run.
 struct TestiFiltro {

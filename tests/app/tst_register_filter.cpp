@@ -86,6 +86,8 @@ private slots:
     void filtriVisibili_data();
     void filtriVisibili();
     void maniglie();
+    void pratichePrimoUso_data();
+    void pratichePrimoUso();
     void provaSulDesktop();
 };
 
@@ -301,6 +303,50 @@ void TstRegisterFilter::filtriVisibili() {
     w.frmActivate();
     QCOMPARE(p->txtTesto->text(), QString("Oggetto"));
     QCOMPARE(p->cmbFiltroPratica->isVisible(), praticaVisibile);
+}
+
+// The case-file titles are read when the box is first used, not with the
+// window; a title already written (or typed) stays and filters.
+void TstRegisterFilter::pratichePrimoUso_data() {
+    QTest::addColumn<QString>("uso");
+    QTest::newRow("focus") << "focus";
+    QTest::newRow("click") << "click";
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("title set first") << "set";
+}
+
+void TstRegisterFilter::pratichePrimoUso() {
+    QFETCH(QString, uso);
+    Registro r(false, {"INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori'), (2, 'Bilancio'), (3, 'Lavori')",
+                       "UPDATE Protocolli SET IDPratica = 1 WHERE IDProtocollo = 3"});
+    QVERIFY(r.m.ok);
+    QComboBox *c = r.p->cmbFiltroPratica;
+    QCOMPARE(c->count(), 0);
+    QVERIFY(c->isVisible());
+    QCOMPARE(righe(r.w), 3);
+    if (uso == "focus") {
+        QFocusEvent e(QEvent::FocusIn);
+        QApplication::sendEvent(c, &e);
+    } else if (uso == "click") {
+        QTest::mouseClick(c->lineEdit(), Qt::LeftButton);
+    } else if (uso == "typed") {
+        QTest::keyClicks(c->lineEdit(), "La");
+    } else {
+        r.w.FiltraPerPratica(QStringLiteral("Lavori"));
+        QCOMPARE(righe(r.w), 1);
+        QFocusEvent e(QEvent::FocusIn);
+        QApplication::sendEvent(c, &e);
+    }
+    QCOMPARE(c->count(), 2);
+    QCOMPARE(c->itemText(0), QString("Bilancio"));
+    if (uso == "typed" || uso == "set") {
+        QCOMPARE(c->currentText(), QString("Lavori"));
+        r.w.cmdFiltraProtocollo_Click();
+        QCOMPARE(righe(r.w), 1);
+    } else {
+        QCOMPARE(c->currentText(), QString());
+        QCOMPARE(righe(r.w), 3);
+    }
 }
 
 // The handle on the splitter hides the classification filter and brings it

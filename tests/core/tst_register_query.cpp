@@ -2,6 +2,7 @@
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
 #include "core/startup/RunState.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 
 #include <QtTest>
@@ -91,6 +92,8 @@ private slots:
     void numeroNonIntero();
     void testoConCaratteriDiControllo();
     void indiceTestoAlPasso();
+    void intervalloPerPagine_data();
+    void intervalloPerPagine();
     void colonne();
 };
 
@@ -268,6 +271,62 @@ void TstRegisterQuery::indiceTestoAlPasso() {
     QCOMPARE(r.righe(f), Chiavi{});
     f.Testo = "circolare";
     QCOMPARE(r.righe(f), Chiavi{});
+}
+
+// A protocol-date range bounds the keys read (and the text index's): every
+// entry of the range is still found, newest key first, page after page,
+// also when the dates do not follow the keys.
+void TstRegisterQuery::intervalloPerPagine_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, every entry") << 1 << QString();
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "SOPRALLUOGO";
+    QTest::newRow("one sector, two letters") << 2 << "so";
+}
+
+void TstRegisterQuery::intervalloPerPagine() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    Registro r;
+    QVERIFY(r.ok);
+    // Entries 6 to 60 of 2026, dates out of key order; the word in the
+    // subject of every third, in a further recipient of every fifth.
+    const QDate da(2026, 3, 1), a(2026, 8, 31);
+    Chiavi attese;
+    for (int i = 60; i >= 6; --i) {
+        const QDate giorno = QDate(2026, 1, 1).addDays((i * 47) % 365);
+        const int settore = 1 + i % 3;
+        const bool parola = i % 3 == 0 || i % 5 == 0;
+        QVERIFY(r.inserisci(i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, settore, 1, 1, 2, {}, "Nome",
+                            "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                            {}));
+        if (i % 5 == 0)
+            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo tecnico')",
+                             {i}));
+        if (giorno >= da && giorno <= a && (utente == 1 || settore == 1) && (testo.isEmpty() || parola))
+            attese << i;
+    }
+    QVERIFY(attese.size() > 8);
+    FiltroProtocolli f;
+    f.DataProtDa = da;
+    f.DataProtA = a;
+    f.Testo = testo;
+    Stato().IDUtenteCorrente = utente;
+    const UtenteRegistro u{CondizioneBarraProtocolli(r.c, utente), utente, false};
+    Stato().IDUtenteCorrente = 0;
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    vlt::db::PagedQueryModel m(r.c);
+    m.setBlockSize(4);
+    QVERIFY(m.setQuery(q.sql, q.values));
+    m.setRowSelect(RigheRegistro());
+    m.setSort(-1, Qt::DescendingOrder);
+    Chiavi lette;
+    for (int i = 0; i < m.rowCount(); ++i)
+        lette << m.data(m.index(i, 0)).toInt();
+    QCOMPARE(lette, attese);
 }
 
 void TstRegisterQuery::colonne() {
