@@ -1,22 +1,18 @@
 #include "controls/html-report/QuorvelLingua.h"
 
-#include "platform/lang/LanguageReader.h"
+#include "controls/common/ControlTexts.h"
 
 namespace vlt::quorvel {
 
 namespace {
-lang::LanguageReader &reader() {
-    static lang::LanguageReader r(lang::ReaderRules::controlLibrary());
-    return r;
+controls::ControlTexts &texts() {
+    static controls::ControlTexts t(controls::ControlTexts::Keep::Nothing);
+    return t;
 }
 } // namespace
 
-void CambiaLingua(const QString &folder) {
-    reader().CambiaLingua(folder);
-}
+void CambiaLingua(const QString &folder) { texts().CambiaLingua(folder); }
 
-QString LeggiStringaLingua(const QString &key) {
-    return reader().LeggiStringaLingua(key);
-}
+QString LeggiStringaLingua(const QString &key) { return texts().LeggiStringaLingua(key); }
 
 } // namespace vlt::quorvel

@@ -1,7 +1,7 @@
 #pragma once
-// Language texts of Rekalon8_ML (record navigation bar). The library keeps its own language
-// name, read from the folder its host hands over; texts come from the host's
-// language files.
+// Language texts of Rekalon8_ML (record navigation bar): an instance of its own of the control
+// libraries' texts class (controls/common/ControlTexts.h), so it keeps its own
+// language apart from the program's and the other controls'.
 
 #include "controls/record-bar/RekalonExport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// Language texts of Miravex8_ML (type-ahead select box). The library keeps its own language
-// name, read from the folder its host hands over; texts come from the host's
-// language files.
+// Language texts of Miravex8_ML (type-ahead select box): an instance of its own of the control
+// libraries' texts class (controls/common/ControlTexts.h), so it keeps its own
+// language apart from the program's and the other controls'.
 
 #include <QString>
 

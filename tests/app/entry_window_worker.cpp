@@ -7,7 +7,7 @@
 // "<saved> <saves tried again>"; the messages it showed go to stderr. Exits 0
 // when every entry was saved.
 
-#include "PannelloSuBarra.h"
+#include "PannelloDiProva.h"
 #include "StartFile.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
@@ -65,15 +65,9 @@ int main(int argc, char **argv) {
         const int quanti = args[2].toInt();
         int salvati = 0, ripetuti = 0;
         for (int i = 0; i < quanti && ripetuti < 20 * quanti; ++i) {
-            bar->Addnew();
-            pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
-            pannello->cmbTipiDocumento->setCurrentIndex(0);
-            pannello->optEntrataUscita[i % 2]->click();
-            pannello->impostaCasella(11, QStringLiteral("%1 entry %2").arg(chi).arg(i));
-            pannello->ImpostaContattoPrincipale(ContattoProtocollo{{}, chi, {}, {}, {}, {}, {}, {}, {}, {}});
             // The office's first entry asks: separate numbering, as chosen.
-            if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
-                pannello->optNumerazioneProtocollo[1]->setChecked(true);
+            CompilaProtocollo(*pannello, *bar, QStringLiteral("%1 entry %2").arg(chi).arg(i), ContattoDiProva({}, chi),
+                              i % 2 + 1, 1);
             bar->Update();
             while (pannello->InModifica() && ripetuti < 20 * quanti) {
                 ++ripetuti;

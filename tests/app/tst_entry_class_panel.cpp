@@ -1,6 +1,4 @@
-#include "DatabaseDelProgramma.h"
-#include "PannelloSuBarra.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
 #include "app/archives/TitolarioAlbero.h"
@@ -34,15 +32,11 @@ QString L(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
 // The entry panel on a bar of its own, user 1, with title 2 "Affari", its
 // class 3 "Personale" and sub-class 2 "Assunzioni" (subject "Assunzione"),
 // and the template "title.class.sub-class/number".
-struct Finestra : DatabaseDelProgramma {
-    QWidget finestra;
-    Rekalon8_ML *bar = nullptr;
-    PannelloProtocollo *pannello = nullptr;
+struct Finestra : PannelloDiProva {
     int selettoreAperto = 0;
     int sceltaSelettore = -1;
 
     explicit Finestra(const QStringList &altriSettori = {}) {
-        ok = ok && PreparaStatoRegistro(w, c);
         const QString P = "[[" + L("T003") + "]]";
         ok = ok &&
              c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 2, 'Affari')") &&
@@ -54,30 +48,17 @@ struct Finestra : DatabaseDelProgramma {
         for (int i = 0; i < altriSettori.size(); ++i)
             ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (?, ?, 1)",
                               {i + 2, altriSettori[i]});
-        AllineaNumerazione(c);
-        pannello = PannelloSuBarra(c, finestra, bar);
-        pannello->ImpostaDialogoDuplicato([](int) { return true; });
+        monta();
         pannello->ImpostaSelettoreSettore([this](QComboBox *cmb) {
             ++selettoreAperto;
             if (sceltaSelettore >= 0)
                 cmb->setCurrentIndex(sceltaSelettore);
         });
-        ok = ok && pannello->CollegaBarra();
+        collega();
     }
-    QString casella(int i) const { return pannello->testoCasella(i); }
     void clic(const QString &chiave) { pannello->tvTitolario_NodeClick(NodoDaChiave(pannello->tvTitolario, chiave)); }
     void nuovo(const QString &oggetto) {
-        bar->Addnew();
-        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
-        pannello->cmbTipiDocumento->setCurrentIndex(0);
-        pannello->optEntrataUscita[0]->click();
-        pannello->impostaCasella(11, oggetto);
-        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
-            pannello->optNumerazioneProtocollo[0]->setChecked(true);
-        ContattoProtocollo k;
-        k.IDContatto = "C00000000001";
-        k.MittenteDestinatario = "Rossi Mario";
-        pannello->ImpostaContattoPrincipale(k);
+        PannelloDiProva::nuovo(oggetto, ContattoDiProva("C00000000001", "Rossi Mario"));
     }
 };
 

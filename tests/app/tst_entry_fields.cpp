@@ -1,6 +1,4 @@
-#include "DatabaseDelProgramma.h"
-#include "PannelloSuBarra.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
@@ -28,49 +26,35 @@ namespace {
 
 // The entry panel on a bar of its own, user 1; contact C1 "Rossi Mario"
 // (e-mail and fax), case file 12 "Lavori", and a template for "Lettera".
-struct Finestra : DatabaseDelProgramma {
-    QWidget finestra;
-    Rekalon8_ML *bar = nullptr;
-    PannelloProtocollo *pannello = nullptr;
+struct Finestra : PannelloDiProva {
     QList<int> duplicatiMostrati;
 
     explicit Finestra(int numeroPratiche = 1) {
         Stato().LogOperazioniAttivo = false;
         Stato().NumeroPratiche = numeroPratiche;
-        ok = ok && PreparaStatoRegistro(w, c) &&
+        ok = ok &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, Email, NumeroFax, "
                     "IDCountry) VALUES ('C1', 'Rossi', 'Mario', 'Via Roma 1', 'Pisa', 'rossi@esempio.it', '050 1', 1)") &&
              c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori')") &&
              c.exec("UPDATE TipiDocumento SET Modello = '/modelli/lettera.odt' WHERE IDTipoDocumento = 1");
-        AllineaNumerazione(c);
-        pannello = PannelloSuBarra(c, finestra, bar);
+        monta();
         pannello->ImpostaDialogoDuplicato([this](int id) {
             duplicatiMostrati << id;
             return true;
         });
         pannello->ImpostaLetturaTesto([](const QString &) {});
-        ok = ok && pannello->CollegaBarra();
+        collega();
         finestra.resize(900, 700);
         finestra.show();
         ok = ok && QTest::qWaitForWindowActive(&finestra);
     }
     QWidget *box(int i) const { return pannello->txtCasellaInserimento(i); }
-    QString casella(int i) const { return pannello->testoCasella(i); }
     void scegli(QComboBox *cmb, const QString &testo) { cmb->setCurrentIndex(cmb->findText(testo)); }
     // A new entry: type "Lettera", subject, contact C1, direction (0: none).
     void nuovo(const QString &oggetto, int verso = 1) {
-        bar->Addnew();
+        PannelloDiProva::nuovo(oggetto, ContattoDiProva("C1", "Rossi Mario"), verso);
         scegli(pannello->cmbTipoCorrispondenza, "Posta ordinaria");
         scegli(pannello->cmbTipiDocumento, "Lettera");
-        if (verso)
-            pannello->optEntrataUscita[verso - 1]->click();
-        pannello->impostaCasella(11, oggetto);
-        ContattoProtocollo k;
-        k.IDContatto = "C1";
-        k.MittenteDestinatario = "Rossi Mario";
-        pannello->ImpostaContattoPrincipale(k);
-        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
-            pannello->optNumerazioneProtocollo[0]->setChecked(true);
     }
     // Gives w the focus as a click or Tab would.
     bool entra(QWidget *w) {

@@ -1,6 +1,4 @@
-#include "DatabaseDelProgramma.h"
-#include "PannelloSuBarra.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "TestHome.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -29,40 +27,25 @@ using vlt::rekalon::Rekalon8_ML;
 namespace {
 
 // The register's entry side on a bar of its own, signed in as user 1.
-struct Finestra : DatabaseDelProgramma {
-    QWidget finestra;
-    Rekalon8_ML *bar = nullptr;
-    PannelloProtocollo *pannello = nullptr;
+struct Finestra : PannelloDiProva {
     QList<int> duplicatiMostrati;
     bool continuaDopoDuplicato = true;
     QString motivo;
 
     Finestra() {
-        ok = ok && PreparaStatoRegistro(w, c);
-        AllineaNumerazione(c);
-        pannello = PannelloSuBarra(c, finestra, bar);
+        monta();
         bar->setMessaggioConfermaClonaDisabilitato(true);
         pannello->ImpostaDialogoDuplicato([this](int id) {
             duplicatiMostrati << id;
             return continuaDopoDuplicato;
         });
         pannello->ImpostaDialogoAnnullamento([this](int) { return motivo; });
-        ok = ok && pannello->CollegaBarra();
+        collega();
     }
-    QString casella(int i) const { return pannello->testoCasella(i); }
-    // A new entry typed in full; the fields named in `vuoti` left blank.
+    // A new entry typed in full; an empty contact leaves the entry without one.
     void nuovo(const QString &oggetto, const QString &contatto, int verso = 1) {
-        bar->Addnew();
-        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
-        pannello->cmbTipiDocumento->setCurrentIndex(0);
-        pannello->optEntrataUscita[verso - 1]->click();
-        pannello->impostaCasella(11, oggetto);
-        ContattoProtocollo k;
-        k.IDContatto = contatto.isEmpty() ? QString() : "C00000000001";
-        k.MittenteDestinatario = contatto;
-        pannello->ImpostaContattoPrincipale(k);
-        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
-            pannello->optNumerazioneProtocollo[0]->setChecked(true);
+        PannelloDiProva::nuovo(oggetto, ContattoDiProva(contatto.isEmpty() ? QString() : "C00000000001", contatto),
+                               verso);
     }
     // Entries 1 and 2, both incoming and dated today.
     void dueProtocolli() {

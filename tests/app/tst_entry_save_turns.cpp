@@ -3,9 +3,7 @@
 // as the options stored at that moment say, and a save that wrote nothing
 // leaves no number behind in the number box.
 
-#include "DatabaseDelProgramma.h"
-#include "PannelloSuBarra.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "TestDatabase.h"
 #include "core/options/SceltaNumerazione.h"
 #include "core/register/NumerazioneProtocolli.h"
@@ -32,29 +30,17 @@ namespace {
 
 // The entry side on a bar of its own, on a connection of its own whose busy
 // wait is `attesaOccupatoMs`.
-struct Finestra : DatabaseDelProgramma {
+struct Finestra : PannelloDiProva {
     vlt::db::Connection conn;
-    QWidget finestra;
-    Rekalon8_ML *bar = nullptr;
-    PannelloProtocollo *pannello = nullptr;
 
     explicit Finestra(int attesaOccupatoMs = 5000) {
-        ok = ok && PreparaStatoRegistro(w, c) && AllineaNumerazione(c) &&
-             ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), attesaOccupatoMs);
-        pannello = PannelloSuBarra(conn, finestra, bar);
+        ok = ok && ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), attesaOccupatoMs);
+        monta(&conn);
         bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
         bar->setMessaggioConfermaClonaDisabilitato(true);
-        ok = ok && pannello->CollegaBarra();
+        collega();
     }
-    void nuovo(const QString &oggetto) {
-        bar->Addnew();
-        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
-        pannello->cmbTipiDocumento->setCurrentIndex(0);
-        pannello->optEntrataUscita[0]->click();
-        pannello->impostaCasella(11, oggetto);
-        pannello->ImpostaContattoPrincipale(ContattoProtocollo{{}, "Rossi", {}, {}, {}, {}, {}, {}, {}, {}});
-        pannello->optNumerazioneProtocollo[0]->setChecked(true);
-    }
+    void nuovo(const QString &oggetto) { PannelloDiProva::nuovo(oggetto, ContattoDiProva({}, "Rossi")); }
     int conta() { return c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(); }
     QLineEdit *numero() const { return qobject_cast<QLineEdit *>(pannello->txtCasellaInserimento(35)); }
 };

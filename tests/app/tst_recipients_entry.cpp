@@ -1,6 +1,4 @@
-#include "DatabaseDelProgramma.h"
-#include "PannelloSuBarra.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
@@ -26,37 +24,19 @@ using vlt::rekalon::Rekalon8_ML;
 namespace {
 
 // The entry panel on a bar of its own, its recipients tied in.
-struct Finestra : DatabaseDelProgramma {
-    QWidget finestra;
-    Rekalon8_ML *bar = nullptr;
-    PannelloProtocollo *pannello = nullptr;
+struct Finestra : PannelloDiProva {
     Finestra() {
-        ok = ok && PreparaStatoRegistro(w, c);
         Stato().LogOperazioniAttivo = true;
         ok = ok &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
                     "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
                     "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
-        AllineaNumerazione(c);
-        pannello = PannelloSuBarra(c, finestra, bar);
-        pannello->ImpostaDialogoDuplicato([](int) { return true; });
-        ok = ok && pannello->CollegaBarra();
+        monta();
+        collega();
         CollegaDestinatari(c, *pannello, bar);
         finestra.resize(1000, 700);
     }
-    void nuovo() {
-        bar->Addnew();
-        pannello->cmbTipoCorrispondenza->setCurrentIndex(0);
-        pannello->cmbTipiDocumento->setCurrentIndex(0);
-        pannello->optEntrataUscita[1]->click();
-        pannello->impostaCasella(11, "Convocazione");
-        ContattoProtocollo k;
-        k.IDContatto = "C0000001";
-        k.MittenteDestinatario = "Rossi Mario";
-        pannello->ImpostaContattoPrincipale(k);
-        if (pannello->fraNumerazioneProtocollo->isVisibleTo(pannello))
-            pannello->optNumerazioneProtocollo[0]->setChecked(true);
-    }
+    void nuovo() { PannelloDiProva::nuovo("Convocazione", ContattoDiProva("C0000001", "Rossi Mario"), 2); }
     void aggiungi(const QString &id) {
         clsDestinatari d;
         if (!LeggiContattoDestinatario(c, id, &d))

@@ -1,5 +1,4 @@
-#include "DatabaseDelProgramma.h"
-#include "StatoRegistroDiProva.h"
+#include "PannelloDiProva.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -377,17 +376,7 @@ struct RegistroDaCompilare : DatabaseDelProgramma {
         p->ImpostaDialogoDuplicato([this](int) { return continuaDopoDuplicato; });
     }
     void nuovo(const QString &oggetto) {
-        bar->Addnew();
-        p->cmbTipoCorrispondenza->setCurrentIndex(0);
-        p->cmbTipiDocumento->setCurrentIndex(0);
-        p->optEntrataUscita[0]->click();
-        p->impostaCasella(11, oggetto);
-        ContattoProtocollo k;
-        k.IDContatto = "C00000000001";
-        k.MittenteDestinatario = "Rossi";
-        p->ImpostaContattoPrincipale(k);
-        if (p->fraNumerazioneProtocollo->isVisibleTo(p))
-            p->optNumerazioneProtocollo[0]->setChecked(true);
+        CompilaProtocollo(*p, *bar, oggetto, ContattoDiProva("C00000000001", "Rossi"));
     }
 };
 

@@ -1,0 +1,80 @@
+#pragma once
+// The register's entry panel above a record bar of its own, in a window of
+// the test's own over its own database: what every test of the entry side
+// builds.
+
+#include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/NumerazioneProtocolli.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// The panel and its bar laid out in `finestra`; the bar adds a new entry
+// without asking first.
+inline PannelloProtocollo *PannelloSuBarra(vlt::db::Connection &c, QWidget &finestra,
+                                           vlt::rekalon::Rekalon8_ML *&bar) {
+    auto *l = new QVBoxLayout(&finestra);
+    bar = new vlt::rekalon::Rekalon8_ML(&finestra);
+    bar->setMessaggioConfermaNuovoDisabilitato(true);
+    auto *pannello = new PannelloProtocollo(c, bar, &finestra);
+    l->addWidget(pannello);
+    l->addWidget(bar);
+    return pannello;
+}
+
+// A new entry typed in full: the first correspondence and document types,
+// direction `verso` (1 incoming, 2 outgoing, 0 left unchosen), the subject,
+// the main contact and, when the office has not chosen its numbering yet,
+// choice `numerazione` (0 one numbering, 1 one for each direction).
+inline void CompilaProtocollo(PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML &bar, const QString &oggetto,
+                              const ContattoProtocollo &contatto, int verso = 1, int numerazione = 0) {
+    bar.Addnew();
+    p.cmbTipoCorrispondenza->setCurrentIndex(0);
+    p.cmbTipiDocumento->setCurrentIndex(0);
+    if (verso)
+        p.optEntrataUscita[verso - 1]->click();
+    p.impostaCasella(11, oggetto);
+    p.ImpostaContattoPrincipale(contatto);
+    if (p.fraNumerazioneProtocollo->isVisibleTo(&p))
+        p.optNumerazioneProtocollo[numerazione]->setChecked(true);
+}
+
+// A contact as the entry names it.
+inline ContattoProtocollo ContattoDiProva(const QString &id, const QString &nome) {
+    ContattoProtocollo k;
+    k.IDContatto = id;
+    k.MittenteDestinatario = nome;
+    return k;
+}
+
+// The test's database with the register's run state (StatoRegistroDiProva.h).
+// A test adds its rows, then monta() builds the panel, sets its hooks and
+// collega() binds panel and bar.
+struct PannelloDiProva : DatabaseDelProgramma {
+    QWidget finestra;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    PannelloProtocollo *pannello = nullptr;
+
+    PannelloDiProva() { ok = ok && PreparaStatoRegistro(w, c); }
+
+    // The numbering aligned with the test's rows and the panel built over
+    // `conn` (the test's database when none); a possible duplicate is let
+    // through unless the test sets its own answer.
+    void monta(vlt::db::Connection *conn = nullptr) {
+        ok = ok && AllineaNumerazione(c);
+        pannello = PannelloSuBarra(conn ? *conn : c, finestra, bar);
+        pannello->ImpostaDialogoDuplicato([](int) { return true; });
+    }
+    void collega() { ok = ok && pannello->CollegaBarra(); }
+
+    QString casella(int i) const { return pannello->testoCasella(i); }
+    void nuovo(const QString &oggetto, const ContattoProtocollo &contatto, int verso = 1) {
+        CompilaProtocollo(*pannello, *bar, oggetto, contatto, verso);
+    }
+};
