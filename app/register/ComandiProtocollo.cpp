@@ -4,12 +4,11 @@
 
 #include "app/register/frmProtocollo.h"
 
-#include "app/main-window/Main.h"
-#include "app/main-window/mdiFrmPrincipale.h"
-#include "app/options/frmVisualizzaLog.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/register/entry/PannelloProtocollo.h"
-#include "app/register/ProtocolloNelRegistro.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/ComandiProtocollo.h"
@@ -249,15 +248,10 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
     const QString id = m_pannello->testoCasella(20).trimmed();
     if (id.isEmpty())
         return;
-    frmVisualizzaLog f(m_conn, this);
-    if (m_main)
-        f.ImpostaApriProtocollo(ProtocolloNelRegistroDa(*m_main));
-    f.txtIDProtocolloFiltro->setText(id);
-    f.VisualizzaLogOperazioni();
     const QString numero =
         m_pannello->txtProtTitolario->isHidden() ? m_pannello->testoCasella(35) : m_pannello->txtProtTitolario->text();
-    f.setWindowTitle(TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)));
-    MostraModale(f);
+    MostraLogProtocollo(m_conn, this, id, TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)),
+                        m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {

@@ -1,5 +1,6 @@
 #include "app/register/entry/PannelloProtocollo.h"
 
+#include "app/common/FinestreCondivise.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
@@ -17,8 +18,6 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
-#include "app/contacts/dialogs/frmCercaContatto.h"
-#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -276,8 +275,7 @@ void PannelloProtocollo::creaControlli() {
         if (!InModifica())
             return;
         CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("Protocollo"));
-        frmNuovoContatto f(m_conn, &chiamante, window());
-        f.exec();
+        ApriNuovoContatto(m_conn, &chiamante, window(), [](QDialog &d) { return d.exec(); });
     });
 
     cmdAggiungiDestinatari = new QPushButton(this);
@@ -295,8 +293,10 @@ void PannelloProtocollo::creaControlli() {
         if (!InModifica())
             return;
         CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("GestioneProtocollo"));
-        frmCercaContatto f(m_conn, &chiamante, window());
-        m_mostraRicerca(f);
+        ApriCercaContatto(m_conn, &chiamante, window(), [this](QDialog &d) {
+            m_mostraRicerca(d);
+            return 0;
+        });
         // A contact was taken: the user goes on with the notes.
         if (!testoCasella(13).isEmpty())
             m_caselle.value(10)->setFocus();
