@@ -9,6 +9,7 @@
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/ComandiProtocollo.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RicercaDuplicati.h"
@@ -1238,3 +1239,22 @@ void PannelloProtocollo::chkAnnullato_Click() {
     chkAnnullato->hide();
     lblAnnullato->show();
 }
+
+QString PannelloProtocollo::PraticaMostrata() const {
+    return cmbPratica->isHidden() ? testoCasella(65) : cmbPratica->currentText();
+}
+
+QString PannelloProtocollo::NumeroPraticaMostrata() const {
+    return cmbPratica->isHidden() ? testoCasella(65) : NumeroPraticaDaTesto(cmbPratica->currentText());
+}
+
+void PannelloProtocollo::FuocoSuPratica() {
+    if (!cmbPratica->isHidden())
+        cmbPratica->setFocus();
+}
+
+QString PannelloProtocollo::NumeroMostrato() const {
+    return txtProtTitolario->isHidden() ? testoCasella(35) : txtProtTitolario->text();
+}
+
+bool PannelloProtocollo::PubblicatoSuAlbo() const { return chkPubblicato->isChecked(); }
