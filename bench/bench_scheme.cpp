@@ -3,7 +3,7 @@
 // per level), the tree widget filled, and the whole editor window opened,
 // beside the three raw level queries read through QtSql.
 
-#include "app/archives/TitolarioAlbero.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/archives/frmTitolario.h"
 #include "core/archives/Titolario.h"
 #include "core/database/DatabaseSchema.h"

@@ -4,13 +4,13 @@
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
-#include "app/common/BarraUscita.h"
-#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/signin/Login.h"
@@ -95,7 +95,7 @@ QString ChiaveRiga(const QModelIndex &i) {
 
 } // namespace
 
-frmArchiviDiBase::frmArchiviDiBase(mdiFrmPrincipale &principale)
+frmArchiviDiBase::frmArchiviDiBase(OspiteSezioni &principale)
     : FinestraSezione(kSezioneArchiviDiBase), m_principale(&principale), m_conn(principale.connessione()),
       m_gestioneTitolario(principale.OpzioniUtente().GestioneTitolario) {
     Costruisci();
@@ -339,7 +339,7 @@ void frmArchiviDiBase::CollegaBarre() {
         s.barra->CambiaLingua(CartellaProgramma());
         s.barra->AddFonteDati(m_conn, QString::fromLatin1(s.tabella), s.frame, QString::fromLatin1(s.chiave));
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
-        m_barreInSospeso << std::make_shared<BarraUscita>(s.barra, QString::fromLatin1(s.domandaUscita));
+        RegistraBarra(s.barra, QString::fromLatin1(s.domandaUscita));
     }
     const StatoProgramma &st = Stato();
 
@@ -622,13 +622,6 @@ void frmArchiviDiBase::ImpostaLimitazioniInBaseAPermessi() {
     lblNotaObbligatori->setVisible(p.GestioneUtenti || p.GestioneTipiDocumenti || p.GestioneTipiCorrispondenza);
 }
 
-QList<BarraInSospeso *> frmArchiviDiBase::BarreInSospeso() {
-    QList<BarraInSospeso *> out;
-    for (const auto &b : std::as_const(m_barreInSospeso))
-        out << b.get();
-    return out;
-}
-
 void frmArchiviDiBase::showEvent(QShowEvent *e) {
     FinestraSezione::showEvent(e);
     if (!e->spontaneous())
@@ -786,7 +779,7 @@ void frmArchiviDiBase::pctGestisciTitolario_Click() {
         frmTitolario f(m_conn, this);
         MostraModale(f);
     }
-    if (!m_principale || !m_principale->SezioneCaricata(kSezioneProtocollo))
+    if (!m_principale)
         return;
     if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo)))
         registro->AggiornaAlberiTitolario();
@@ -795,9 +788,9 @@ void frmArchiviDiBase::pctGestisciTitolario_Click() {
 void frmArchiviDiBase::ApriRegistroFiltrato(int filtro, const QString &testo) {
     if (!m_principale)
         return;
-    m_principale->ClickSuMenuProtocollo();
-    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
-    if (!registro || registro->RegistroInModifica())
+    FinestraSezione *f = m_principale->VaiASezione(kSezioneProtocollo);
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(f);
+    if (!registro || f->RecordInModifica())
         return;
     registro->PulisciFiltro();
     registro->FiltraPer(RegistroFiltrabile::Filtro(filtro), testo);
@@ -806,9 +799,9 @@ void frmArchiviDiBase::ApriRegistroFiltrato(int filtro, const QString &testo) {
 void frmArchiviDiBase::lstvUtenti_DblClick(const QString &idUtente) {
     if (!m_principale || idUtente.isEmpty())
         return;
-    m_principale->ClickSuMenuProtocollo();
-    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
-    if (!registro || registro->RegistroInModifica())
+    FinestraSezione *f = m_principale->VaiASezione(kSezioneProtocollo);
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(f);
+    if (!registro || f->RecordInModifica())
         return;
     registro->PulisciFiltro();
     registro->VisualizzaProtocolliDiUtente(idUtente.toInt());

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class mdiFrmPrincipale;
+class OspiteSezioni;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -34,17 +34,16 @@ namespace vlt::print {
 class StampantePredefinita;
 }
 
-class frmArchiviDiBase : public FinestraSezione, public SezioneConModificheInSospeso {
+class frmArchiviDiBase : public FinestraSezione {
     Q_OBJECT
 public:
-    explicit frmArchiviDiBase(mdiFrmPrincipale &principale);
+    explicit frmArchiviDiBase(OspiteSezioni &principale);
     // Without the main window (tests): the connection alone.
     explicit frmArchiviDiBase(vlt::db::Connection &conn);
     ~frmArchiviDiBase() override;
 
     void CambiaLingua() override;
     void ImpostaLimitazioniInBaseAPermessi() override;
-    QList<BarraInSospeso *> BarreInSospeso() override;
 
     // Each time the section is shown: the rights read again, the lists reloaded.
     void Form_Activate();
@@ -138,11 +137,10 @@ private:
     void ColoriUtente(bool modifica);
     void ApriRegistroFiltrato(int filtro, const QString &testo);
 
-    mdiFrmPrincipale *m_principale = nullptr;
+    OspiteSezioni *m_principale = nullptr;
     vlt::db::Connection &m_conn;
     InvioComeTab *m_invio = nullptr;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
-    QList<std::shared_ptr<BarraInSospeso>> m_barreInSospeso;
     bool m_caricata = false;
     bool m_gestioneTitolario = false;
 };

@@ -2,10 +2,11 @@
 
 #include "app/archives/ArchiviComune.h"
 #include "app/common/ControlRoutines.h"
-#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/common/InterfacceSezioni.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/database/DataAccess.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
@@ -48,7 +49,7 @@ QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
 }
 } // namespace
 
-frmGestioneSettori::frmGestioneSettori(mdiFrmPrincipale &principale)
+frmGestioneSettori::frmGestioneSettori(OspiteSezioni &principale)
     : FinestraSezione(kSezioneAziendeSettori), m_principale(&principale), m_conn(principale.connessione()) {
     Costruisci();
 }
@@ -418,11 +419,11 @@ void frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click() {
 void frmGestioneSettori::lstvSettori_DblClick(const QString &settore) {
     if (!m_principale)
         return;
-    m_principale->ClickSuMenuProtocollo();
+    FinestraSezione *f = m_principale->VaiASezione(kSezioneProtocollo);
     if (lstvSettori->RecordCount() < 2)
         return;
-    auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale->Sezione(kSezioneProtocollo));
-    if (!registro || registro->RegistroInModifica())
+    auto *registro = dynamic_cast<RegistroFiltrabile *>(f);
+    if (!registro || f->RecordInModifica())
         return;
     registro->PulisciFiltro();
     registro->FiltraPer(RegistroFiltrabile::Filtro::Settore, settore);

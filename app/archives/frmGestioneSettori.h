@@ -8,7 +8,7 @@
 #include "core/startup/RunState.h"
 #include "platform/db/Connection.h"
 
-class mdiFrmPrincipale;
+class OspiteSezioni;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -29,7 +29,7 @@ class Sorvane8_ML;
 class frmGestioneSettori : public FinestraSezione {
     Q_OBJECT
 public:
-    explicit frmGestioneSettori(mdiFrmPrincipale &principale);
+    explicit frmGestioneSettori(OspiteSezioni &principale);
     explicit frmGestioneSettori(vlt::db::Connection &conn);
     ~frmGestioneSettori() override;
 
@@ -76,7 +76,7 @@ private:
     void lstvUtentiSettori_ItemCheck(QTreeWidgetItem *item);
     void AggiornaPermessi();
 
-    mdiFrmPrincipale *m_principale = nullptr;
+    OspiteSezioni *m_principale = nullptr;
     vlt::db::Connection &m_conn;
     bool m_caricamento = false; // ticks being set by the window, not by the user
 };

@@ -1,6 +1,6 @@
 #include "app/archives/frmTitolario.h"
 
-#include "app/archives/TitolarioAlbero.h"
+#include "app/common/TitolarioAlbero.h"
 #include "core/archives/TitolarioLivelli.h"
 #include "core/database/DataAccess.h"
 #include "core/startup/ErrorReport.h"

@@ -1,5 +1,7 @@
 #include "app/common/FinestraSezione.h"
 
+#include "app/common/BarraUscita.h"
+
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -15,6 +17,24 @@ FinestraSezione::FinestraSezione(const QString &chiaveSezione, QWidget *parent)
     setPalette(p);
     setAutoFillBackground(true);
 }
+
+FinestraSezione::~FinestraSezione() = default;
+
+QList<BarraInSospeso *> FinestraSezione::BarreInSospeso() { return m_barre; }
+
+bool FinestraSezione::RecordInModifica() const {
+    for (const BarraInSospeso *b : m_barre)
+        if (b->ModificaInCorso())
+            return true;
+    return false;
+}
+
+void FinestraSezione::RegistraBarra(vlt::rekalon::Rekalon8_ML *barra, const QString &chiaveDomandaUscita) {
+    m_barreProprie.push_back(std::make_unique<BarraUscita>(barra, chiaveDomandaUscita));
+    m_barre << m_barreProprie.back().get();
+}
+
+void FinestraSezione::RegistraBarra(BarraInSospeso &barra) { m_barre << &barra; }
 
 SezioneNonDisponibile::SezioneNonDisponibile(const QString &chiaveSezione, QWidget *parent)
     : FinestraSezione(chiaveSezione, parent), m_titolo(new QLabel(this)), m_nota(new QLabel(this)) {

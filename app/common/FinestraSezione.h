@@ -1,21 +1,43 @@
 #pragma once
 // Base of the section windows that run in the main window's client area, one
 // visible at a time: the procedures the main window calls on every loaded
-// section. A section registers a maker under its key (RegistroSezioni), so
-// the main window creates it the first time its menu is chosen.
+// section, and the record bars each section registers once with their exit
+// questions. A section registers a maker under its key (RegistroSezioni), so
+// the main window creates it the first time its menu is chosen. Sections see
+// the main window only as OspiteSezioni and each other only through the
+// interfaces in app/common/InterfacceSezioni.h.
+
+#include "core/shell/SequenzaUscita.h"
 
 #include <QMap>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
-class mdiFrmPrincipale;
+namespace vlt::db {
+class Connection;
+}
+namespace vlt::rekalon {
+class Rekalon8_ML;
+}
+struct OpzioniUtenteCorrente;
+struct OpzioniProgramma;
 
-class FinestraSezione : public QWidget {
+class FinestraSezione : public QWidget, public SezioneConModificheInSospeso {
     Q_OBJECT
 public:
     explicit FinestraSezione(const QString &chiaveSezione, QWidget *parent = nullptr);
+    ~FinestraSezione() override;
     QString ChiaveSezione() const { return m_chiave; }
+
+    // The registered bars, in the order registered: the exit asks about
+    // each of them with its own question.
+    QList<BarraInSospeso *> BarreInSospeso() final;
+    // True while one of the registered bars inserts or edits a record: a
+    // jump into the section then only shows it.
+    bool RecordInModifica() const;
 
     // Refresh each time the section becomes the active one (register,
     // contacts, case files and notifications use it).
@@ -27,8 +49,41 @@ public:
     // Sets the captions from the language texts.
     virtual void CambiaLingua() {}
 
+protected:
+    // Registers a record bar whose pending edit the exit asks about with the
+    // question of that language key ("1771" ...).
+    void RegistraBarra(vlt::rekalon::Rekalon8_ML *barra, const QString &chiaveDomandaUscita);
+    // Registers a bar the section adapts itself; the section keeps it alive.
+    void RegistraBarra(BarraInSospeso &barra);
+
 private:
     QString m_chiave;
+    std::vector<std::unique_ptr<BarraInSospeso>> m_barreProprie;
+    QList<BarraInSospeso *> m_barre;
+};
+
+// The main window as its section windows see it: what it owns and hands on,
+// the jumps between sections and the calls a section makes on all loaded
+// sections. The main window implements it.
+class OspiteSezioni {
+public:
+    virtual ~OspiteSezioni() = default;
+    virtual vlt::db::Connection &connessione() const = 0;
+    virtual OpzioniUtenteCorrente &OpzioniUtente() = 0;
+    virtual OpzioniProgramma &OpzioniInstallazione() = 0;
+    // Shows the section as a click on its menu does; its window, or nullptr
+    // when it has none.
+    virtual FinestraSezione *VaiASezione(const QString &chiaveSezione) = 0;
+    // The section's window when loaded, else nullptr.
+    virtual FinestraSezione *Sezione(const QString &chiaveSezione) const = 0;
+    // Applies a changed option to every loaded section that follows options.
+    virtual void ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore) = 0;
+    // Lays the loaded sections out again.
+    virtual void MDIForm_Resize() = 0;
+    // Applies the rights again to the loaded sections.
+    virtual void ImpostaLimitazioniInBaseAPermessi() = 0;
+    // Closes the main window, which runs the exit.
+    virtual void Esci() = 0;
 };
 
 // A section whose window is not built yet: an empty page with its caption.
@@ -73,7 +128,7 @@ public:
 // The makers of the section windows, by section key.
 class RegistroSezioni {
 public:
-    using Fabbrica = std::function<FinestraSezione *(mdiFrmPrincipale &)>;
+    using Fabbrica = std::function<FinestraSezione *(OspiteSezioni &)>;
     void Registra(const QString &chiaveSezione, Fabbrica fabbrica) { m_fabbriche.insert(chiaveSezione, fabbrica); }
     Fabbrica fabbrica(const QString &chiaveSezione) const { return m_fabbriche.value(chiaveSezione); }
 

@@ -1,18 +1,16 @@
 #include "app/contacts/frmAnagrafica.h"
 
-#include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
+#include "app/common/frmDettagliTrattativa.h"
 #include "app/common/InvioComeTab.h"
-#include "app/common/SezioneFiltroContatto.h"
 #include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmOpzioniStampa.h"
-#include "app/main-window/Main.h"
-#include "app/main-window/frmDettagliTrattativa.h"
-#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/print/SequenzaReport.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
@@ -104,33 +102,30 @@ void erroreProcedura(const QString &procedura, const QString &descrizione) {
 
 } // namespace
 
-// The contacts card as the exit sequence asks about it.
-class frmAnagrafica::Barra : public BarraInSospeso {
-public:
-    explicit Barra(frmAnagrafica &f) : m_f(f) {}
-    QString ChiaveDomandaUscita() const override { return QStringLiteral("1773"); }
-    bool ModificaInCorso() const override { return m_f.SchedaInModifica(); }
-    bool Salva() override {
-        m_f.BarraNavigazioneAnagrafica->Update();
-        return !m_f.SchedaInModifica();
-    }
-    void Annulla() override { m_f.BarraNavigazioneAnagrafica->Annulla(); }
-
-private:
-    frmAnagrafica &m_f;
-};
-
-frmAnagrafica::frmAnagrafica(db::Connection &conn, mdiFrmPrincipale *principale, QWidget *parent)
-    : FinestraSezione(kSezioneAnagrafica, parent), m_conn(conn), m_principale(principale),
-      m_barraInSospeso(std::make_unique<Barra>(*this)) {
+frmAnagrafica::frmAnagrafica(db::Connection &conn, OspiteSezioni *principale, QWidget *parent)
+    : FinestraSezione(kSezioneAnagrafica, parent), m_conn(conn), m_principale(principale) {
     setObjectName(QStringLiteral("frmAnagrafica"));
     buildUi();
+    RegistraBarra(BarraNavigazioneAnagrafica, QStringLiteral("1773"));
     Form_Load();
 }
 
 frmAnagrafica::~frmAnagrafica() = default;
 
-QList<BarraInSospeso *> frmAnagrafica::BarreInSospeso() { return {m_barraInSospeso.get()}; }
+void frmAnagrafica::MostraContattoInScheda(const QString &IDContatto, const QString &nome) {
+    // Filtering or moving would drop what the user is typing on the card.
+    if (SchedaInModifica())
+        return;
+    for (QPushButton *b : cmdLettera) {
+        QFont f = b->font();
+        f.setBold(false);
+        b->setFont(f);
+    }
+    txtAnagraficaTesto->setText(nome);
+    auto *chiave = qobject_cast<QLineEdit *>(txtCasellaInserimento(0));
+    if (!chiave || chiave->text() != IDContatto)
+        BarraNavigazioneAnagrafica->MoveTo(IDContatto);
+}
 
 print::StampantePredefinita &frmAnagrafica::Stampanti() {
     if (!m_stampanti) {
@@ -452,7 +447,7 @@ void frmAnagrafica::buildUi() {
     connect(miravexComuni, &miravex::Miravex8_ML::DeselectElement, this,
             &frmAnagrafica::miravexComuni_DeselectElement);
     connect(miravexComuni, &miravex::Miravex8_ML::NewElement, this,
-            [this](const QString &testo) { frmComuni::ApriSuNuovoComune(m_conn, this, testo); });
+            [this](const QString &testo) { ApriSuNuovoComune(m_conn, this, testo); });
     for (auto it = m_caselle.cbegin(); it != m_caselle.cend(); ++it) {
         const int i = it.key();
         if (auto *e = qobject_cast<QLineEdit *>(it.value()))
@@ -939,12 +934,9 @@ void frmAnagrafica::cmdApriSito_Click() {
 void frmAnagrafica::SaltaASezione(const QString &sezione, const QString &idContatto) {
     if (!m_principale)
         return;
-    if (sezione == kSezioneProtocollo)
-        m_principale->ClickSuMenuProtocollo();
-    else
-        m_principale->ClickSuMenuPratiche();
-    auto *s = dynamic_cast<SezioneFiltroContatto *>(m_principale->Sezione(sezione));
-    if (s && !s->RecordInModifica())
+    FinestraSezione *f = m_principale->VaiASezione(sezione);
+    auto *s = dynamic_cast<SezioneFiltroContatto *>(f);
+    if (s && !f->RecordInModifica())
         s->FiltraPerContatto(NomeRigaSelezionata(), idContatto);
 }
 

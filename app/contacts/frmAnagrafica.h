@@ -4,6 +4,7 @@
 // and group ticks.
 
 #include "app/common/FinestraSezione.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/contacts/FiltroContatti.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/contacts/NuovoContatto.h"
@@ -28,7 +29,6 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class mdiFrmPrincipale;
 
 namespace vlt::rekalon {
 class Rekalon8_ML;
@@ -44,19 +44,17 @@ class StampantePredefinita;
 class frmStampaReport;
 } // namespace vlt::print
 
-class frmAnagrafica : public FinestraSezione,
-                      public SezioneConModificheInSospeso,
-                      public ChiamanteAvvisoContatto {
+class frmAnagrafica : public FinestraSezione, public SezioneSchedaContatto, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
-    explicit frmAnagrafica(vlt::db::Connection &conn, mdiFrmPrincipale *principale = nullptr, QWidget *parent = nullptr);
+    explicit frmAnagrafica(vlt::db::Connection &conn, OspiteSezioni *principale = nullptr, QWidget *parent = nullptr);
     ~frmAnagrafica() override;
 
     void frmActivate() override;
     void frmResize() override;
     void CambiaLingua() override;
     void ImpostaLimitazioniInBaseAPermessi() override;
-    QList<BarraInSospeso *> BarreInSospeso() override;
+    void MostraContattoInScheda(const QString &IDContatto, const QString &nome) override;
     // The similar-contact warning gave the new contact up: show the stored one.
     void AnnullaInserimentoContatto(const QString &esistente) override;
 
@@ -149,7 +147,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Barra;
     void buildUi();
     void Form_Load();
     void tmrResize_Timer();
@@ -175,7 +172,7 @@ private:
     bool salvaGruppi(vlt::db::Connection &conn, const QString &idContatto);
 
     vlt::db::Connection &m_conn;
-    mdiFrmPrincipale *m_principale = nullptr;
+    OspiteSezioni *m_principale = nullptr;
     QMap<int, QWidget *> m_caselle;
     QSet<int> m_gruppiSpuntati;  // the ticks on the checklist
     QSet<int> m_gruppiMemorizzati; // the stored memberships of the shown contact
@@ -185,5 +182,4 @@ private:
     vlt::print::StampantePredefinita *m_stampanti = nullptr;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampantiProprie;
     vlt::print::frmStampaReport *m_finestraReport = nullptr;
-    std::unique_ptr<Barra> m_barraInSospeso;
 };

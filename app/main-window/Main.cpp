@@ -22,8 +22,6 @@
 
 using namespace vlt;
 
-std::function<int(QDialog &)> MostraFinestraModale = [](QDialog &d) { return d.exec(); };
-
 std::function<int(db::Connection &)> ApriLogin = [](db::Connection &conn) {
     frmLogin f(conn);
     return MostraFinestraModale(f);

@@ -1,14 +1,11 @@
 #pragma once
 // The start-up road of the program.
 
+#include "app/common/FinestraModale.h"
 #include "platform/db/Connection.h"
 
-#include <QDialog>
 #include <functional>
 
-// How the road shows its modal windows (folder windows, start question);
-// tests replace it to drive the windows through their handlers.
-extern std::function<int(QDialog &)> MostraFinestraModale;
 // Opens the login window (through MostraFinestraModale); QDialog::Accepted
 // once a user signed in.
 extern std::function<int(vlt::db::Connection &)> ApriLogin;

@@ -1,6 +1,6 @@
 #include "app/main-window/frmCopiaSposta.h"
 
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 

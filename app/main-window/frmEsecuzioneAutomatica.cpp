@@ -1,6 +1,6 @@
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"

@@ -1,6 +1,6 @@
 #include "app/main-window/frmInformazioni.h"
 
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "app/main-window/DatiProdotto.h"
 #include "core/text/Language.h"
 #include "core/signin/LogOperazioni.h"

@@ -1,7 +1,7 @@
 #include "app/main-window/frmSplash.h"
 
 #include "app/main-window/DatiProdotto.h"
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 
 #include <QFrame>
 #include <QGuiApplication>

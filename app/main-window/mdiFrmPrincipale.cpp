@@ -169,6 +169,11 @@ void mdiFrmPrincipale::ClickSuMenuAnagrafica() { ClickSuMenu(PosizioneDaNomeSezi
 void mdiFrmPrincipale::ClickSuMenuPratiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezionePratiche)); }
 void mdiFrmPrincipale::ClickSuMenuNotifiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche)); }
 
+FinestraSezione *mdiFrmPrincipale::VaiASezione(const QString &chiave) {
+    ClickSuMenu(PosizioneDaNomeSezione(chiave));
+    return Sezione(chiave);
+}
+
 void mdiFrmPrincipale::ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore) {
     for (FinestraSezione *f : std::as_const(m_finestre))
         if (auto *s = dynamic_cast<SezioneConOpzioni *>(f))
@@ -222,11 +227,16 @@ void mdiFrmPrincipale::MemorizzaPosizioneFinestra() {
 
 SequenzaUscita mdiFrmPrincipale::CreaSequenzaUscita() {
     SequenzaUscita u;
+    // Every loaded section with its registered bars: first in the exit's
+    // order, then any other in the order loaded.
     u.sezioni = [this] {
         QList<SezioneConModificheInSospeso *> out;
         for (const QString &chiave : kOrdineModificheInSospeso)
-            if (auto *s = dynamic_cast<SezioneConModificheInSospeso *>(m_finestre.value(chiave)))
-                out << s;
+            if (FinestraSezione *f = m_finestre.value(chiave))
+                out << f;
+        for (const QString &chiave : std::as_const(m_ordineCaricamento))
+            if (FinestraSezione *f = m_finestre.value(chiave); !out.contains(f))
+                out << f;
         return out;
     };
     u.memorizzaGeometria = [this] { MemorizzaPosizioneFinestra(); };

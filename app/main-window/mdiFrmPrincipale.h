@@ -12,8 +12,6 @@
 #include "core/shell/SezioniMenu.h"
 #include "platform/db/Connection.h"
 
-#include "platform/db/Connection.h"
-
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -27,18 +25,18 @@ class QSessionManager;
 class QStackedWidget;
 class QTimer;
 
-class mdiFrmPrincipale : public QMainWindow, private OspiteControlloNotifiche {
+class mdiFrmPrincipale : public QMainWindow, public OspiteSezioni, private OspiteControlloNotifiche {
     Q_OBJECT
 public:
     explicit mdiFrmPrincipale(vlt::db::Connection &conn, const RegistroSezioni &sezioni = SezioniProgramma(),
                               QWidget *parent = nullptr);
     ~mdiFrmPrincipale() override;
 
-    vlt::db::Connection &connessione() const { return m_conn; }
-    OpzioniUtenteCorrente &OpzioniUtente() { return m_opzioniUtente; }
-    OpzioniProgramma &OpzioniInstallazione() { return m_opzioniProgramma; }
+    vlt::db::Connection &connessione() const override { return m_conn; }
+    OpzioniUtenteCorrente &OpzioniUtente() override { return m_opzioniUtente; }
+    OpzioniProgramma &OpzioniInstallazione() override { return m_opzioniProgramma; }
     // Applies a changed option to every loaded section that follows options.
-    void ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore);
+    void ApplicaOpzioneAlleSezioni(const QString &colonna, bool valore) override;
     QStackedWidget *sezioni() const { return m_sezioni; }
 
     // Title: the section name (in capitals) ahead of the rest; "" for none.
@@ -55,14 +53,16 @@ public:
     void ClickSuMenuAnagrafica();
     void ClickSuMenuPratiche();
     void ClickSuMenuNotifiche();
+    FinestraSezione *VaiASezione(const QString &chiave) override;
+    void Esci() override { close(); }
     // Lays the loaded section windows out again.
-    void MDIForm_Resize();
+    void MDIForm_Resize() override;
     // Applies the rights again to the loaded section windows.
-    void ImpostaLimitazioniInBaseAPermessi();
+    void ImpostaLimitazioniInBaseAPermessi() override;
 
     // Loaded flags: the section's window exists (visible or hidden).
     bool SezioneCaricata(const QString &chiave) const { return m_finestre.contains(chiave); }
-    FinestraSezione *Sezione(const QString &chiave) const { return m_finestre.value(chiave); }
+    FinestraSezione *Sezione(const QString &chiave) const override { return m_finestre.value(chiave); }
     QString SezioneCorrente() const;
     QAction *mnu(int posizione) const { return m_mnu[posizione]; }
 

@@ -1,11 +1,11 @@
 #include "app/options/frmOpzioniUtility.h"
 
-#include "app/main-window/Main.h"
-#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
-#include "app/register/ProtocolloNelRegistro.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/database/DataAccess.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RegistrySettings.h"
@@ -37,7 +37,7 @@ void scrivi(const QString &n, const QString &v) { SaveSettingReg(kTitoloProgramm
 const QColor kBlu(0, 78, 152);
 } // namespace
 
-frmOpzioniUtility::frmOpzioniUtility(mdiFrmPrincipale &principale, QWidget *parent)
+frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     : FinestraSezione(kSezioneOpzioniEUtility, parent), m_principale(principale), m_conn(principale.connessione()) {
     setObjectName(QStringLiteral("frmOpzioniUtility"));
     MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };

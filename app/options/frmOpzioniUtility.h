@@ -20,7 +20,7 @@ class Connection;
 class frmOpzioniUtility : public FinestraSezione, public SezioneConCartellaBackup {
     Q_OBJECT
 public:
-    explicit frmOpzioniUtility(mdiFrmPrincipale &principale, QWidget *parent = nullptr);
+    explicit frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent = nullptr);
 
     void frmActivate() override;
     void frmResize() override {}
@@ -69,6 +69,6 @@ private:
     void BackupAMano(QPushButton *pulsante, const QString &chiaveDomanda, const QString &tipo);
     void DopoBackup(const QString &tipo, const struct EsitoBackup &esito);
 
-    mdiFrmPrincipale &m_principale;
+    OspiteSezioni &m_principale;
     vlt::db::Connection &m_conn;
 };

@@ -4,12 +4,11 @@
 
 #include "app/register/frmProtocollo.h"
 
-#include "app/main-window/Main.h"
-#include "app/main-window/mdiFrmPrincipale.h"
-#include "app/options/frmVisualizzaLog.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/register/entry/PannelloProtocollo.h"
-#include "app/register/ProtocolloNelRegistro.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/ComandiProtocollo.h"
@@ -138,7 +137,7 @@ void frmProtocollo::cambiaLinguaComandi() {
     cmdCercaPraticaPerFiltro->setToolTip(chiave("RK04"));
     cmdCreaNuovaPratica->setToolTip(chiave("RK05"));
     cmdVaiAllaPratica->setToolTip(chiave("RK06"));
-    cmdPubblicaSuAlboPretorio->setText(m_pannello->chkPubblicato->isChecked() ? chiave("1340") : chiave("1341"));
+    cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? chiave("1340") : chiave("1341"));
 }
 
 void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
@@ -150,8 +149,7 @@ void frmProtocollo::AggiornaComandiProtocollo() { aggiornaComandi(m_pannello->In
 
 void frmProtocollo::aggiornaComandi(bool modifica) {
     const QString id = m_pannello->testoCasella(20).trimmed();
-    const QString pratica = m_pannello->cmbPratica->isHidden() ? m_pannello->testoCasella(65)
-                                                                : m_pannello->cmbPratica->currentText();
+    const QString pratica = m_pannello->PraticaMostrata();
     cambiaLinguaComandi();
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
                                           m_finestre.GestisciPubblicazioneAlboPretorio);
@@ -249,15 +247,9 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
     const QString id = m_pannello->testoCasella(20).trimmed();
     if (id.isEmpty())
         return;
-    frmVisualizzaLog f(m_conn, this);
-    if (m_main)
-        f.ImpostaApriProtocollo(ProtocolloNelRegistroDa(*m_main));
-    f.txtIDProtocolloFiltro->setText(id);
-    f.VisualizzaLogOperazioni();
-    const QString numero =
-        m_pannello->txtProtTitolario->isHidden() ? m_pannello->testoCasella(35) : m_pannello->txtProtTitolario->text();
-    f.setWindowTitle(TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)));
-    MostraModale(f);
+    const QString numero = m_pannello->NumeroMostrato();
+    MostraLogProtocollo(m_conn, this, id, TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)),
+                        m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
@@ -265,7 +257,7 @@ void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
         vlt::dialogs::MsgBox(chiave("1416"), vlt::dialogs::Exclamation, chiave("0014"));
         return;
     }
-    const auto &apri = m_pannello->chkPubblicato->isChecked() ? m_finestre.GestisciPubblicazioneAlboPretorio
+    const auto &apri = m_pannello->PubblicatoSuAlbo() ? m_finestre.GestisciPubblicazioneAlboPretorio
                                                               : m_finestre.PubblicaSuAlboPretorio;
     if (apri)
         apri(*this);
@@ -284,8 +276,7 @@ void frmProtocollo::cmdCercaPraticaPerFiltro_Click() {
     m_finestre.CercaPratica(*this, QStringLiteral("GestioneProtocollo"));
     // The combo's focus handler runs the possible-duplicate check; a hidden
     // combo takes no focus.
-    if (!m_pannello->cmbPratica->isHidden())
-        m_pannello->cmbPratica->setFocus();
+    m_pannello->FuocoSuPratica();
 }
 
 void frmProtocollo::cmdCreaNuovaPratica_Click() {
@@ -296,7 +287,5 @@ void frmProtocollo::cmdCreaNuovaPratica_Click() {
 void frmProtocollo::cmdVaiAllaPratica_Click() {
     if (!m_finestre.VaiAllaPratica)
         return;
-    const QString numero = m_pannello->cmbPratica->isHidden() ? m_pannello->testoCasella(65)
-                                                               : NumeroPraticaDaTesto(m_pannello->cmbPratica->currentText());
-    m_finestre.VaiAllaPratica(numero.trimmed());
+    m_finestre.VaiAllaPratica(m_pannello->NumeroPraticaMostrata().trimmed());
 }

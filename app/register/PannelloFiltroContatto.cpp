@@ -1,9 +1,8 @@
 // The contact filter: the type-ahead's choice, the contact search and the
 // quick new-contact dialog. Only the key filters; the name is what shows.
 
-#include "app/contacts/dialogs/frmCercaContatto.h"
-#include "app/contacts/dialogs/frmNuovoContatto.h"
-#include "app/main-window/Main.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/register/PannelloFiltro.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/text/Language.h"
@@ -37,13 +36,11 @@ void PannelloFiltro::miravexContattiFiltro_SelectedElement(const QString &chiave
 }
 
 void PannelloFiltro::miravexContattiFiltro_NewElement() {
-    frmNuovoContatto f(m_conn, this, window());
-    MostraFinestraModale(f);
+    ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
 }
 
 void PannelloFiltro::cmdCercaClienteFiltro_Click() {
-    frmCercaContatto f(m_conn, this, window());
-    MostraFinestraModale(f);
+    ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
 }
 
 void PannelloFiltro::RiceviContatto(const ContattoConsegnato &c) {

@@ -1,11 +1,8 @@
 #include "app/register/frmProtocollo.h"
 
-#include "app/common/BarraUscita.h"
-#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
-#include "app/register/recipients/SchedaContatto.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -67,7 +64,7 @@ constexpr int kChiaveNodo = Qt::UserRole;
 
 } // namespace
 
-frmProtocollo::frmProtocollo(mdiFrmPrincipale &main, QWidget *parent)
+frmProtocollo::frmProtocollo(OspiteSezioni &main, QWidget *parent)
     : FinestraSezione(kSezioneProtocollo, parent), m_conn(main.connessione()), m_main(&main),
       m_idUtente(Stato().IDUtenteCorrente) {
     costruisci();
@@ -114,7 +111,7 @@ void frmProtocollo::costruisci() {
     m_barra->setObjectName(QStringLiteral("BarraNavigazioneRecord"));
     m_pannello = new PannelloProtocollo(m_conn, m_barra, this);
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
-    m_barraUscita = std::make_unique<BarraUscita>(m_barra, QStringLiteral("1771"));
+    RegistraBarra(m_barra, QStringLiteral("1771"));
     CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
     if (m_main)
         m_pannello->ImpostaSchedaContatto(SchedaContattoDa(*m_main));
@@ -165,7 +162,7 @@ void frmProtocollo::costruisci() {
     });
     connect(cmdEsci, &QPushButton::clicked, this, [this] {
         if (m_main)
-            m_main->close();
+            m_main->Esci();
     });
     connect(pctStampaEtichetta, &QToolButton::clicked, this, &frmProtocollo::pctStampaEtichetta_Click);
     // The entry panel shows the entry the register points at, and the
@@ -228,8 +225,6 @@ void frmProtocollo::ImpostaLimitazioniInBaseAPermessi() {
     if (c.NuovoEnabled.has_value())
         m_barra->setNuovoEnabled(*c.NuovoEnabled && !Stato().PermessiUtente.NuovoDisabilitato);
 }
-
-QList<BarraInSospeso *> frmProtocollo::BarreInSospeso() { return {m_barraUscita.get()}; }
 
 void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(chiave("1511"));
@@ -536,8 +531,6 @@ void frmProtocollo::FiltraPerSettore(const QString &settore) {
     fraFiltro->setSospeso(false);
     fraFiltro->cmbFiltroSettore->setEditText(settore);
 }
-
-bool frmProtocollo::RecordInModifica() const { return m_pannello->InModifica(); }
 
 void frmProtocollo::FiltraPer(Filtro filtro, const QString &testo) {
     switch (filtro) {

@@ -3,20 +3,17 @@
 // the register list, the entry panel below them. Other windows reach it
 // through the public procedures here, never through its controls.
 
-#include "app/archives/ArchiviComune.h"
-#include "app/common/FinestreProtocollo.h"
-#include "app/print/StampantePredefinita.h"
 #include "app/common/FinestraSezione.h"
-#include "app/common/SezioneFiltroContatto.h"
+#include "app/common/FinestreProtocollo.h"
+#include "app/common/InterfacceSezioni.h"
+#include "app/print/StampantePredefinita.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
-#include "core/shell/SequenzaUscita.h"
 
 #include <QHash>
 #include <functional>
 #include <memory>
 
-class mdiFrmPrincipale;
 class frmOpzioniStampaProtocollo;
 class PannelloFiltro;
 class QBoxLayout;
@@ -42,11 +39,10 @@ class PannelloProtocollo;
 class frmProtocollo : public FinestraSezione,
                       public SezioneFiltroContatto,
                       public RegistroFiltrabile,
-                      public SezioneConOpzioni,
-                      public SezioneConModificheInSospeso {
+                      public SezioneConOpzioni {
     Q_OBJECT
 public:
-    explicit frmProtocollo(mdiFrmPrincipale &main, QWidget *parent = nullptr);
+    explicit frmProtocollo(OspiteSezioni &main, QWidget *parent = nullptr);
     // Without a main window (tests): the connection and the signed-in user.
     frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *parent = nullptr);
     ~frmProtocollo() override;
@@ -56,8 +52,6 @@ public:
     void CambiaLingua() override;
     // The signed-in user's rights on the entry bar (again after they changed).
     void ImpostaLimitazioniInBaseAPermessi() override;
-    // The entry bar, for the exit's pending-edit pass.
-    QList<BarraInSospeso *> BarreInSospeso() override;
 
     // The register over the filter panel; a caller may narrow it to one
     // entry, one user's entries or one contact.
@@ -68,7 +62,7 @@ public:
     };
     void VisualizzaProtocolli(const Restrizione &r = {});
     // One entry, if the signed-in user may see it.
-    void VisualizzaProtocolloDaID(int idProtocollo);
+    void VisualizzaProtocolloDaID(int idProtocollo) override;
     // Checks the filter boxes and runs the register.
     void cmdFiltraProtocollo_Click();
     void PulisciFiltro() override;
@@ -76,7 +70,7 @@ public:
     // Moves to one entry by its key, within what the user may see: the
     // filter narrowed to its number, date, direction and sector ("1630"
     // when there is none).
-    void VaiAProtocollo(int idProtocollo);
+    void VaiAProtocollo(int idProtocollo) override;
     // Filters other windows set, each followed by a run.
     void FiltraPerContatto(const QString &nome, const QString &idContatto) override;
     void FiltraPerPratica(const QString &titolo);
@@ -128,8 +122,6 @@ public:
     int PrimoProtocollo() const;
 
     // Jumps from the contacts and reference windows.
-    bool RecordInModifica() const override;
-    bool RegistroInModifica() const override { return RecordInModifica(); }
     void FiltraPer(Filtro filtro, const QString &testo) override;
     void VisualizzaProtocolliDiUtente(int idUtente) override;
     void AggiornaAlberiTitolario() override;
@@ -179,7 +171,7 @@ private:
     QString m_parolaSi, m_parolaNo;
 
     vlt::db::Connection &m_conn;
-    mdiFrmPrincipale *m_main = nullptr;
+    OspiteSezioni *m_main = nullptr;
     int m_idUtente = 0;
     CondizioneSQL m_visibili;
     bool m_inModifica = false;
@@ -199,6 +191,5 @@ private:
     QHash<int, RoutineStampa> m_routineStampa;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     bool m_bnrArmato = false; // armed once per spell without an entry
-    std::unique_ptr<BarraInSospeso> m_barraUscita;
     QString m_contattoBarra; // the contact the bar is narrowed to, "" none
 };

@@ -1,6 +1,6 @@
 #include "app/settings/FinestraCartella.h"
 
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "app/settings/ControlliCartelle.h"
 #include "core/text/Language.h"
 #include "core/files/RecordFolders.h"

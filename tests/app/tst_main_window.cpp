@@ -5,7 +5,7 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "app/main-window/frmCopiaSposta.h"
-#include "app/main-window/frmDettagliTrattativa.h"
+#include "app/common/frmDettagliTrattativa.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "core/files/DocumentiRecord.h"
@@ -52,14 +52,16 @@ struct Barra : BarraInSospeso {
     }
 };
 
-class SezioneDiProva : public FinestraSezione, public SezioneConModificheInSospeso, public SezioneConCartellaBackup {
+class SezioneDiProva : public FinestraSezione, public SezioneConCartellaBackup {
 public:
-    explicit SezioneDiProva(const QString &k) : FinestraSezione(k) { barra.chiave = k == kSezioneProtocollo ? "1771" : "1773"; }
+    explicit SezioneDiProva(const QString &k) : FinestraSezione(k) {
+        barra.chiave = k == kSezioneProtocollo ? "1771" : "1773";
+        RegistraBarra(barra);
+    }
     Barra barra;
     void frmActivate() override { g_chiamate << "activate " + ChiaveSezione(); }
     void frmResize() override { g_chiamate << "resize " + ChiaveSezione(); }
     void ImpostaLimitazioniInBaseAPermessi() override { g_chiamate << "rights " + ChiaveSezione(); }
-    QList<BarraInSospeso *> BarreInSospeso() override { return {&barra}; }
     void FuocoSuPercorsoBackup() override { g_chiamate << "backup folder " + ChiaveSezione(); }
 };
 
@@ -68,7 +70,7 @@ RegistroSezioni registroDiProva() {
     RegistroSezioni r;
     for (int i = 1; i < kNumeroSezioni; ++i) {
         const QString k = NomeSezioneDaPosizione(i);
-        r.Registra(k, [k](mdiFrmPrincipale &) { return new SezioneDiProva(k); });
+        r.Registra(k, [k](OspiteSezioni &) { return new SezioneDiProva(k); });
     }
     return r;
 }
@@ -112,6 +114,7 @@ private slots:
     void rightsAppliedAgainToLoadedSections();
     void exitWithPendingEdits_data();
     void exitWithPendingEdits();
+    void exitAsksEveryRegisteredBar();
     void exitWithBackupFolderMissing();
     void geometryStoredAndRestored();
     void documentMenus();
@@ -306,6 +309,27 @@ void TstMainWindow::exitWithPendingEdits() {
         QVERIFY(Stato().DestinatariProtocollo);
         delete m;
     }
+}
+
+// A section outside the usual exit order is asked about the bar it
+// registered, after the register, with no code of its own for the exit.
+void TstMainWindow::exitAsksEveryRegisteredBar() {
+    mdiFrmPrincipale m(m_conn, registroDiProva());
+    m.show();
+    auto *settori = static_cast<SezioneDiProva *>(m.VaiASezione(kSezioneAziendeSettori));
+    auto *registro = static_cast<SezioneDiProva *>(m.Sezione(kSezioneProtocollo));
+    QVERIFY(settori && registro);
+    settori->barra.chiave = "1781";
+    settori->barra.modifica = true;
+    registro->barra.modifica = true;
+    QVERIFY(settori->RecordInModifica());
+    g_chiamate.clear();
+    dialogs::Script s;
+    s.answer(dialogs::Yes).answer(dialogs::Yes).answer(dialogs::No);
+    QCOMPARE(m.MDIForm_QueryUnload(), SequenzaUscita::Esito::Prosegui);
+    QCOMPARE(s.texts(), (QStringList{"0392", "1771", "1781"}));
+    QCOMPARE(g_chiamate, (QStringList{"save 1771", "drop 1781"}));
+    QVERIFY(!settori->RecordInModifica());
 }
 
 void TstMainWindow::exitWithBackupFolderMissing() {

@@ -43,7 +43,7 @@ class TstOptionsWindows : public QObject {
 
     std::unique_ptr<mdiFrmPrincipale> principale() {
         RegistroSezioni r;
-        r.Registra(kSezioneOpzioniEUtility, [](mdiFrmPrincipale &m) { return new frmOpzioniUtility(m); });
+        r.Registra(kSezioneOpzioniEUtility, [](OspiteSezioni &m) { return new frmOpzioniUtility(m); });
         auto m = std::make_unique<mdiFrmPrincipale>(m_conn, r);
         m->EseguiBackup = [](const QString &) {};
         return m;

@@ -2,7 +2,6 @@
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
-#include "app/register/recipients/SchedaContatto.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/NumerazioneProtocolli.h"
@@ -199,7 +198,7 @@ void TstRecipientsEntry::schedaContatto() {
     if (inserimento)
         a.BarraNavigazioneAnagrafica->Addnew();
     const QString chiave = a.Testo(0);
-    MostraContattoInScheda(a, "C0000004", "Gialli Eva");
+    a.MostraContattoInScheda("C0000004", "Gialli Eva");
     QCOMPARE(a.txtAnagraficaTesto->text(), inserimento ? QString() : QString("Gialli Eva"));
     QCOMPARE(a.Testo(0), inserimento ? chiave : QString("C0000004"));
     QCOMPARE(a.SchedaInModifica(), inserimento);

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
-#include "app/archives/TitolarioAlbero.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/archives/frmTitolario.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"

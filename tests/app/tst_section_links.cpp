@@ -60,7 +60,7 @@ struct Mondo : DatabaseDelProgramma {
         Stato().PermessiUtente = PermessiUtenteT();
         Stato().CartellaDocumenti = w.file(QStringLiteral("docs"));
         RegistroSezioni r;
-        r.Registra(kSezioneProtocollo, [](mdiFrmPrincipale &m) { return new frmProtocollo(m); });
+        r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
         principale = std::make_unique<mdiFrmPrincipale>(c, r);
         principale->EseguiBackup = [](const QString &) {};
     }

@@ -7,14 +7,7 @@ root="$1" widgets="$2"
 check="$(dirname "${BASH_SOURCE[0]}")/include_check.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-expect() { # NAME WANTED-EXIT TREE
-  bash "$check" "$3" "$widgets" >"$work/out" 2>&1
-  local got=$?
-  if [ "$got" -eq "$2" ]; then passed=$((passed + 1)); else
-    echo "FAIL $1: exit $got, expected $2"; cat "$work/out"; failed=$((failed + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/expect_exit.sh"
 # plant NAME FILE LINE: a tree holding one allowed file and the planted line.
 plant() {
   local t="$work/$1"
@@ -25,15 +18,14 @@ plant() {
   echo "$t"
 }
 
-expect "the tree" 0 "$root"
-expect "allowed includes" 0 "$(plant allowed core/x/ok.h '#include "platform/db/Connection.h"')"
-expect "widget in core" 1 "$(plant widget core/register/a.cpp '#include <QPushButton>')"
-expect "module header" 1 "$(plant module core/a.h '#  include <QtWidgets>')"
-expect "prefixed widget" 1 "$(plant prefixed platform/db/a.cpp '#include <QtWidgets/QTableView>')"
-expect "lower-case header" 1 "$(plant lower platform/a.h '#include <qwidget.h>')"
-expect "app header" 1 "$(plant app core/a.cpp '#include "app/register/frmProtocollo.h"')"
-expect "control header" 1 "$(plant control platform/a.cpp '#include "controls/record-bar/Rekalon8_ML.h"')"
-expect "widget in the seam's header" 1 "$(plant seam platform/dialogs/Dialogs.h '#include <QDialog>')"
+expect "the tree" 0 bash "$check" "$root" "$widgets"
+expect "allowed includes" 0 bash "$check" "$(plant allowed core/x/ok.h '#include "platform/db/Connection.h"')" "$widgets"
+expect "widget in core" 1 bash "$check" "$(plant widget core/register/a.cpp '#include <QPushButton>')" "$widgets"
+expect "module header" 1 bash "$check" "$(plant module core/a.h '#  include <QtWidgets>')" "$widgets"
+expect "prefixed widget" 1 bash "$check" "$(plant prefixed platform/db/a.cpp '#include <QtWidgets/QTableView>')" "$widgets"
+expect "lower-case header" 1 bash "$check" "$(plant lower platform/a.h '#include <qwidget.h>')" "$widgets"
+expect "app header" 1 bash "$check" "$(plant app core/a.cpp '#include "app/register/frmProtocollo.h"')" "$widgets"
+expect "control header" 1 bash "$check" "$(plant control platform/a.cpp '#include "controls/record-bar/Rekalon8_ML.h"')" "$widgets"
+expect "widget in the seam's header" 1 bash "$check" "$(plant seam platform/dialogs/Dialogs.h '#include <QDialog>')" "$widgets"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -1,7 +1,7 @@
 #include "app/contacts/dialogs/frmCercaContatto.h"
 
 #include "app/common/ControlRoutines.h"
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/shell/GeometriaFinestra.h"
 #include "core/startup/ErrorReport.h"

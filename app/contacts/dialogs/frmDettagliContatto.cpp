@@ -1,7 +1,7 @@
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 
-#include "app/main-window/AspettoFinestre.h"
-#include "app/main-window/Main.h"
+#include "app/common/AspettoFinestre.h"
+#include "app/common/FinestraModale.h"
 #include "core/contacts/DettagliContatto.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"

@@ -1,7 +1,7 @@
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 
 #include "app/common/ControlRoutines.h"
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/contacts/GruppiContatti.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"

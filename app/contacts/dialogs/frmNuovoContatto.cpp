@@ -1,10 +1,10 @@
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 
-#include "app/archives/frmComuni.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/TestiColonne.h"
 #include "core/startup/RunState.h"
@@ -331,7 +331,7 @@ void frmNuovoContatto::miravexComuni_DeselectElement() {
 }
 
 void frmNuovoContatto::miravexComuni_NewElement(const QString &testo) {
-    frmComuni::ApriSuNuovoComune(m_conn, this, testo);
+    ApriSuNuovoComune(m_conn, this, testo);
 }
 
 bool frmNuovoContatto::AvvisaContattoSimile() {

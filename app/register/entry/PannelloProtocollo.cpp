@@ -1,5 +1,6 @@
 #include "app/register/entry/PannelloProtocollo.h"
 
+#include "app/common/FinestreCondivise.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
@@ -8,6 +9,7 @@
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/ComandiProtocollo.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RicercaDuplicati.h"
@@ -17,8 +19,6 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
-#include "app/contacts/dialogs/frmCercaContatto.h"
-#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -276,8 +276,7 @@ void PannelloProtocollo::creaControlli() {
         if (!InModifica())
             return;
         CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("Protocollo"));
-        frmNuovoContatto f(m_conn, &chiamante, window());
-        f.exec();
+        ApriNuovoContatto(m_conn, &chiamante, window(), [](QDialog &d) { return d.exec(); });
     });
 
     cmdAggiungiDestinatari = new QPushButton(this);
@@ -295,8 +294,10 @@ void PannelloProtocollo::creaControlli() {
         if (!InModifica())
             return;
         CorrispondenteDelProtocollo chiamante(*this, QStringLiteral("GestioneProtocollo"));
-        frmCercaContatto f(m_conn, &chiamante, window());
-        m_mostraRicerca(f);
+        ApriCercaContatto(m_conn, &chiamante, window(), [this](QDialog &d) {
+            m_mostraRicerca(d);
+            return 0;
+        });
         // A contact was taken: the user goes on with the notes.
         if (!testoCasella(13).isEmpty())
             m_caselle.value(10)->setFocus();
@@ -1238,3 +1239,22 @@ void PannelloProtocollo::chkAnnullato_Click() {
     chkAnnullato->hide();
     lblAnnullato->show();
 }
+
+QString PannelloProtocollo::PraticaMostrata() const {
+    return cmbPratica->isHidden() ? testoCasella(65) : cmbPratica->currentText();
+}
+
+QString PannelloProtocollo::NumeroPraticaMostrata() const {
+    return cmbPratica->isHidden() ? testoCasella(65) : NumeroPraticaDaTesto(cmbPratica->currentText());
+}
+
+void PannelloProtocollo::FuocoSuPratica() {
+    if (!cmbPratica->isHidden())
+        cmbPratica->setFocus();
+}
+
+QString PannelloProtocollo::NumeroMostrato() const {
+    return txtProtTitolario->isHidden() ? testoCasella(35) : txtProtTitolario->text();
+}
+
+bool PannelloProtocollo::PubblicatoSuAlbo() const { return chkPubblicato->isChecked(); }

@@ -65,6 +65,16 @@ public:
     int IDProtocolloCorrente() const; // 0 while none is shown
     QString NumProtocolloCorrente() const;
     bool InModifica() const; // the bar is inserting or editing
+    // The entry's case file as shown: the case combo's text, or the box's
+    // when the combo is hidden.
+    QString PraticaMostrata() const;
+    // The case file's number alone ("" for none).
+    QString NumeroPraticaMostrata() const;
+    // The case combo takes the focus (its duplicate check runs) unless hidden.
+    void FuocoSuPratica();
+    // The entry's number as shown: classified when that box shows, else plain.
+    QString NumeroMostrato() const;
+    bool PubblicatoSuAlbo() const;
     // Fills the main contact of the entry being typed (contact search, new contact).
     void ImpostaContattoPrincipale(const ContattoProtocollo &c);
     // Reads the contact by key and fills it in; false when there is none.

@@ -4,7 +4,7 @@
 // two forms, the contact picker's choices and the contact command.
 #include "app/common/ControlRoutines.h"
 #include "app/common/InvioComeTab.h"
-#include "app/main-window/frmDettagliTrattativa.h"
+#include "app/common/frmDettagliTrattativa.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"

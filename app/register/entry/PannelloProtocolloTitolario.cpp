@@ -1,6 +1,6 @@
 // The entry panel's filing-scheme tree and classified number, and the sector
 // a new entry takes.
-#include "app/archives/TitolarioAlbero.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
 #include "controls/record-bar/Rekalon8_ML.h"

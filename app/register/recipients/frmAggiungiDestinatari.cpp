@@ -1,6 +1,6 @@
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 
-#include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "app/common/FinestreCondivise.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -68,11 +68,7 @@ QToolButton *comando(QWidget *parent, QStyle::StandardPixmap icona) {
 } // namespace
 
 std::function<QString(vlt::db::Connection &, QWidget *)> frmAggiungiDestinatari::InserisciNuovoContatto =
-    [](vlt::db::Connection &conn, QWidget *parent) {
-        frmNuovoContatto f(conn, nullptr, parent);
-        f.exec();
-        return f.IDContattoSalvato();
-    };
+    [](vlt::db::Connection &conn, QWidget *parent) { return InserisciNuovoContattoSalvato(conn, parent); };
 
 frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                                const clsDestinatari &principale, collDestinatari &inSospeso,

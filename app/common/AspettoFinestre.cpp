@@ -1,4 +1,4 @@
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 
 #include "core/startup/RunState.h"
 

@@ -1,6 +1,6 @@
-#include "app/main-window/frmDettagliTrattativa.h"
+#include "app/common/frmDettagliTrattativa.h"
 
-#include "app/main-window/AspettoFinestre.h"
+#include "app/common/AspettoFinestre.h"
 #include "core/shell/GeometriaFinestra.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"

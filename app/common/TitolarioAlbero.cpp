@@ -1,4 +1,4 @@
-#include "app/archives/TitolarioAlbero.h"
+#include "app/common/TitolarioAlbero.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,0 +1,37 @@
+#pragma once
+// Windows of one section that the others open. Each block is the public face
+// of the section that builds the window (its sources sit in that section's
+// folder); a caller includes this header, never the section's own.
+
+#include <QString>
+#include <functional>
+
+class ChiamanteContatto;
+class QDialog;
+class QWidget;
+namespace vlt::db {
+class Connection;
+}
+
+using MostraModaleFn = std::function<int(QDialog &)>;
+
+// --- contacts ---
+// The contact search; the chosen contact goes to the caller.
+int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
+                      const MostraModaleFn &mostra);
+// The quick new contact; the saved contact goes to the caller.
+int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
+                      const MostraModaleFn &mostra);
+// The quick new contact for no caller: the key of the contact saved, "" for none.
+QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent);
+
+// --- reference archives ---
+// The municipalities window on a new row holding that name.
+void ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString &nomeComune);
+
+// --- options and utilities ---
+// The operations log of one entry: apri is the viewer's jump to a row's
+// entry, titolo its caption.
+int MostraLogProtocollo(vlt::db::Connection &conn, QWidget *parent, const QString &idProtocollo,
+                        const QString &titolo, const std::function<void(int IDProtocollo)> &apri,
+                        const MostraModaleFn &mostra);

@@ -1,0 +1,56 @@
+#pragma once
+// What one section offers the others. A section reaches another through the
+// main window (OspiteSezioni::VaiASezione, Sezione) and one of these
+// interfaces, never through its controls; whether the other holds a record
+// being typed it reads from the bars that section registered
+// (FinestraSezione::RecordInModifica).
+
+#include <QString>
+#include <functional>
+
+class OspiteSezioni;
+
+// The register as the reference windows see it: for a jump it clears its
+// filter and filters by a type, sector or registering user; after the
+// filing scheme changed it refills its two classification trees (the filter
+// tree and its reset label shown only with at least one node) and lays
+// itself out again.
+class RegistroFiltrabile {
+public:
+    enum class Filtro { TipoCorrispondenza, TipoDocumento, Settore };
+    virtual ~RegistroFiltrabile() = default;
+    virtual void PulisciFiltro() = 0;
+    virtual void FiltraPer(Filtro filtro, const QString &testo) = 0;
+    virtual void VisualizzaProtocolliDiUtente(int idUtente) = 0;
+    virtual void AggiornaAlberiTitolario() = 0;
+    // One entry, if the signed-in user may see it.
+    virtual void VisualizzaProtocolloDaID(int idProtocollo) = 0;
+    // Moves to one entry within what the user may see.
+    virtual void VaiAProtocollo(int idProtocollo) = 0;
+};
+
+// The register and case-file sections as a jump from the contacts window
+// sees them.
+class SezioneFiltroContatto {
+public:
+    virtual ~SezioneFiltroContatto() = default;
+    // Empties the section's filter and lists the records of the contact; the
+    // name is what the section's contact picker shows.
+    virtual void FiltraPerContatto(const QString &nomeContatto, const QString &idContatto) = 0;
+};
+
+// The contacts section as a jump from a recipient sees it.
+class SezioneSchedaContatto {
+public:
+    virtual ~SezioneSchedaContatto() = default;
+    // Filters the list by the name and moves the card to the contact; a card
+    // holding a contact being typed is left as it is.
+    virtual void MostraContattoInScheda(const QString &IDContatto, const QString &nome) = 0;
+};
+
+// The log viewer's jump to a row's entry: the register section is shown and
+// moves to the entry; while its entry is being typed it is only shown, with
+// a word on why.
+std::function<void(int IDProtocollo)> ProtocolloNelRegistroDa(OspiteSezioni &ospite);
+// The jump from a recipient to its contact card.
+std::function<void(const QString &IDContatto, const QString &nome)> SchedaContattoDa(OspiteSezioni &ospite);

@@ -1,0 +1,22 @@
+#include "app/common/FinestreCondivise.h"
+
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
+
+int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
+                      const MostraModaleFn &mostra) {
+    frmCercaContatto f(conn, chiamante, parent);
+    return mostra(f);
+}
+
+int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
+                      const MostraModaleFn &mostra) {
+    frmNuovoContatto f(conn, chiamante, parent);
+    return mostra(f);
+}
+
+QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent) {
+    frmNuovoContatto f(conn, nullptr, parent);
+    f.exec();
+    return f.IDContattoSalvato();
+}
