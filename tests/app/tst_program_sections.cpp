@@ -79,7 +79,6 @@ struct Programma : DatabaseDelProgramma {
                     "VALUES (1, ?, ?, ?, '')",
                     {QDateTime(QDate(anno, i, 1), QTime(9, 0)), QStringLiteral("admin:voce %1").arg(i), i});
         }
-        ImpostaVariabiliProtocolliSeparati(c);
         ok = ok && AllineaNumerazione(c);
         Stato().IDUtenteCorrente = idUtente;
         Stato().UserIDCorrente = idUtente == 1 ? "admin" : "anna";
