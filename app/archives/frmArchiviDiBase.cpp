@@ -5,12 +5,14 @@
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
 #include "app/common/BarraUscita.h"
+#include "app/common/FormLayer.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
-#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/signin/Login.h"
@@ -37,9 +39,6 @@
 using namespace vlt;
 
 namespace {
-
-constexpr int kInserimento = 5;
-constexpr int kModifica = 6;
 
 QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
 
@@ -319,7 +318,7 @@ void frmArchiviDiBase::Form_Load() {
     setPalette(p);
     for (QLineEdit *b : findChildren<QLineEdit *>())
         if (!b->property("Tag").toString().isEmpty() || b == txtPassword)
-            ColoreCasella(b, st.ColoreCampoConsultazione);
+            vlt::form::paintField(b, vlt::form::FieldState::Browse);
     m_caricata = true;
 }
 
@@ -364,14 +363,14 @@ void frmArchiviDiBase::CollegaBarre() {
             s.chiave->setText(QString::number(archivi::NuovaChiave(m_conn, QString::fromLatin1(s.tabella),
                                                                    QString::fromLatin1(s.colonna))));
             if (documenti) {
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
                 if (!clona) {
                     txtModello->setReadOnly(true);
                     cmdSfogliaModello->setEnabled(true);
                 }
             }
             s.nome->setFocus();
-            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Active);
             Q_UNUSED(st);
         };
         connect(s.barra, &rekalon::Rekalon8_ML::AddnewEvent, this, [nuovaRiga] { nuovaRiga(false); });
@@ -380,15 +379,15 @@ void frmArchiviDiBase::CollegaBarre() {
             if (documenti) {
                 txtModello->setReadOnly(true);
                 cmdSfogliaModello->setEnabled(true);
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
             }
             s.nome->setFocus();
-            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Active);
         });
         auto fine = [this, s, documenti](bool ricarica) {
-            ColoreCasella(s.nome, Stato().ColoreCampoConsultazione);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Browse);
             if (documenti) {
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
                 cmdSfogliaModello->setEnabled(false);
             }
             if (ricarica)
@@ -433,7 +432,7 @@ void frmArchiviDiBase::CollegaBarre() {
         txtPassword->setEnabled(true);
         ColoriUtente(true);
         txtNome->setFocus();
-        ColoreCasella(txtNome, Stato().ColoreCampoAttivo);
+        vlt::form::paintField(txtNome, vlt::form::FieldState::Active);
     };
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AddnewEvent, this, [this, nuovoUtente] {
         for (QCheckBox *c : std::as_const(chkDiritti))
@@ -454,10 +453,10 @@ void frmArchiviDiBase::CollegaBarre() {
         txtPassword->setEnabled(password);
         if (amministratore) {
             for (QLineEdit *b : {txtNome, txtCognome, txtUserID})
-                ColoreCasella(b, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(b, vlt::form::FieldState::Browse);
             if (password) {
                 txtPassword->setFocus();
-                ColoreCasella(txtPassword, Stato().ColoreCampoAttivo);
+                vlt::form::paintField(txtPassword, vlt::form::FieldState::Active);
             }
         } else {
             ColoriUtente(true);
@@ -519,7 +518,7 @@ void frmArchiviDiBase::CollegaBarre() {
     // Lists: a click shows the row while browsing; a double-click jumps.
     auto click = [this](sorvane::Sorvane8_ML *lista, rekalon::Rekalon8_ML *barra, QLineEdit *nome) {
         connect(lista, &sorvane::Sorvane8_ML::ClickListItem, this, [barra, nome](const QModelIndex &i) {
-            if (nome->isReadOnly() && barra->State() != kInserimento && barra->State() != kModifica)
+            if (nome->isReadOnly() && !rekalon::isTyping(barra->State()))
                 barra->MoveTo(ChiaveRiga(i));
         });
     };
@@ -545,9 +544,8 @@ void frmArchiviDiBase::CollegaBarre() {
 }
 
 void frmArchiviDiBase::ColoriUtente(bool modifica) {
-    const StatoProgramma &st = Stato();
     for (QLineEdit *b : {txtPassword, txtUserID, txtCognome, txtNome})
-        ColoreCasella(b, modifica ? st.ColoreCampoModificabile : st.ColoreCampoConsultazione);
+        vlt::form::paintField(b, modifica ? vlt::form::FieldState::Editable : vlt::form::FieldState::Browse);
 }
 
 void frmArchiviDiBase::CambiaLingua() {
@@ -691,7 +689,8 @@ bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *
     if (nome->text().trimmed().isEmpty())
         testo = Testo("0532");
     else if (archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
-                                   barra->State() == kInserimento ? QVariant() : QVariant(chiave->text())))
+                                   barra->State() == rekalon::Inserimento ? QVariant()
+                                                                          : QVariant(chiave->text())))
         testo = archivi::TestoNomeGiaUsato(nome->text());
     if (testo.isEmpty())
         return true;
@@ -742,7 +741,7 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
     if (DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel))
         return;
     archivi::SchedaUtente u;
-    if (BarraNavigazioneUtenti->State() != kInserimento)
+    if (BarraNavigazioneUtenti->State() != rekalon::Inserimento)
         u.chiave = txtIDUtente->text();
     u.nome = txtNome->text();
     u.cognome = txtCognome->text();

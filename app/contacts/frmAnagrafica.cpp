@@ -1153,7 +1153,7 @@ bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
         menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
-    if (InvioComeTab(watched, event))
+    if (InvioComeTab::Sposta(watched, event))
         return true;
     const int indice = m_caselle.key(w, -1);
     if (indice < 0)
