@@ -42,19 +42,12 @@ namespace {
 
 QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
 
-QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag) {
-    auto *b = new QLineEdit(frame);
-    b->setObjectName(nome);
-    if (!tag.isEmpty())
-        b->setProperty("Tag", tag);
-    return b;
+QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag, bool nascosta = false) {
+    return vlt::form::makeBound<QLineEdit>(frame, nome, tag, nascosta);
 }
 
 QCheckBox *Diritto(QWidget *frame, const char *nome, const char *colonna) {
-    auto *c = new QCheckBox(frame);
-    c->setObjectName(QString::fromLatin1(nome));
-    c->setProperty("Tag", QString::fromLatin1(colonna));
-    return c;
+    return vlt::form::makeBound<QCheckBox>(frame, QString::fromLatin1(nome), QString::fromLatin1(colonna));
 }
 
 QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
@@ -145,8 +138,7 @@ void frmArchiviDiBase::Costruisci() {
     BarraNavigazioneCorrispondenza = nuovaBarra(fraTipoCorrispondenza, QStringLiteral("BarraNavigazioneCorrispondenza"));
     pctStampaTipoCorrispondenza = IconaStampa(fraTipoCorrispondenza, QStringLiteral("pctStampaTipoCorrispondenza"));
     txtIDTipoCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtIDTipoCorrispondenza"),
-                                      QStringLiteral("IDTipoCorrispondenza"));
-    txtIDTipoCorrispondenza->hide();
+                                      QStringLiteral("IDTipoCorrispondenza"), true);
     txtDescrizioneCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"),
                                            QStringLiteral("Descrizione"));
     txtDescrizioneCorrispondenza->setMaxLength(100);
@@ -169,8 +161,8 @@ void frmArchiviDiBase::Costruisci() {
     lstvTipiDocumento = nuovaLista(fraTipoDocumento, QStringLiteral("lstvTipiDocumento"));
     BarraNavigazioneDocumenti = nuovaBarra(fraTipoDocumento, QStringLiteral("BarraNavigazioneDocumenti"));
     pctStampaTipoDocumenti = IconaStampa(fraTipoDocumento, QStringLiteral("pctStampaTipoDocumenti"));
-    txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"), QStringLiteral("IDTipoDocumento"));
-    txtIDTipoDocumento->hide();
+    txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"),
+                                 QStringLiteral("IDTipoDocumento"), true);
     txtDescrizioneDocumento = Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"),
                                       QStringLiteral("Descrizione"));
     txtDescrizioneDocumento->setMaxLength(100);
@@ -203,8 +195,7 @@ void frmArchiviDiBase::Costruisci() {
     lstvUtenti = nuovaLista(fraUtenti, QStringLiteral("lstvUtenti"));
     BarraNavigazioneUtenti = nuovaBarra(fraUtenti, QStringLiteral("BarraNavigazioneUtenti"));
     pctStampaUtenti = IconaStampa(fraUtenti, QStringLiteral("pctStampaUtenti"));
-    txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"));
-    txtIDUtente->hide();
+    txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"), true);
     txtNome = Casella(fraUtenti, QStringLiteral("txtNome"), QStringLiteral("Nome"));
     txtCognome = Casella(fraUtenti, QStringLiteral("txtCognome"), QStringLiteral("Cognome"));
     txtUserID = Casella(fraUtenti, QStringLiteral("txtUserID"), QStringLiteral("UserID"));
@@ -340,7 +331,6 @@ void frmArchiviDiBase::CollegaBarre() {
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
         m_barreInSospeso << std::make_shared<BarraUscita>(s.barra, QString::fromLatin1(s.domandaUscita));
     }
-    const StatoProgramma &st = Stato();
 
     // Both types: the same key rule, colours and list reloads.
     struct Sezione {
@@ -359,7 +349,7 @@ void frmArchiviDiBase::CollegaBarre() {
          [this] { CaricaListViewTipiDocumento(); }, archivi::Tipo::Documento}};
     for (const Sezione &s : tipi) {
         const bool documenti = s.barra == BarraNavigazioneDocumenti;
-        auto nuovaRiga = [this, s, documenti, &st](bool clona) {
+        auto nuovaRiga = [this, s, documenti](bool clona) {
             s.chiave->setText(QString::number(archivi::NuovaChiave(m_conn, QString::fromLatin1(s.tabella),
                                                                    QString::fromLatin1(s.colonna))));
             if (documenti) {
@@ -371,7 +361,6 @@ void frmArchiviDiBase::CollegaBarre() {
             }
             s.nome->setFocus();
             vlt::form::paintField(s.nome, vlt::form::FieldState::Active);
-            Q_UNUSED(st);
         };
         connect(s.barra, &rekalon::Rekalon8_ML::AddnewEvent, this, [nuovaRiga] { nuovaRiga(false); });
         connect(s.barra, &rekalon::Rekalon8_ML::Clone, this, [nuovaRiga] { nuovaRiga(true); });

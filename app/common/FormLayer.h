@@ -39,13 +39,14 @@ BoundBox boxOf(const QList<BoundBox> &table, int number);
 // followed by its number, and returns them by number.
 QMap<int, QWidget *> makeBoxes(QWidget *parent, const QString &namePrefix, const QList<BoundBox> &table);
 
-// Makes a bound control of another kind (a lookup combo, a check box) with
-// its name and Tag.
+// Makes a bound control (a lookup combo, a check box, a box known by name)
+// with its name and Tag (none for an empty tag).
 template <class Control>
 Control *makeBound(QWidget *parent, const QString &name, const QString &tag, bool hidden = false) {
     auto *c = new Control(parent);
     c->setObjectName(name);
-    c->setProperty("Tag", tag);
+    if (!tag.isEmpty())
+        c->setProperty("Tag", tag);
     if (hidden)
         c->hide();
     return c;
