@@ -1042,15 +1042,15 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
 
 namespace {
 void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
-    f.txtCasellaInserimento(33)->setVisible(v.frazione);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaFrazione)->setVisible(v.frazione);
     f.lbl[13]->setVisible(v.frazione);
-    f.txtCasellaInserimento(52)->setVisible(v.codiceFiscale);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaCodFiscale)->setVisible(v.codiceFiscale);
     f.lbl[2]->setVisible(v.codiceFiscale);
-    f.txtCasellaInserimento(26)->setVisible(v.provincia);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaProvincia)->setVisible(v.provincia);
     f.lbl[7]->setVisible(v.provincia);
     f.cmdCopiaCodFiscale->setVisible(v.copiaCodFiscale);
     f.miravexComuni->setVisible(v.selettoreComune);
-    f.txtCasellaInserimento(34)->setVisible(!v.selettoreComune);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaComune)->setVisible(!v.selettoreComune);
     if (v.selettoreComune)
         f.miravexComuni->raise();
 }
