@@ -4,12 +4,14 @@
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
-#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/notifications/ImpostazioniUtente.h"
@@ -38,24 +40,14 @@ using namespace vlt;
 
 namespace {
 
-constexpr int kInserimento = 5;
-constexpr int kModifica = 6;
-
 QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
 
-QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag) {
-    auto *b = new QLineEdit(frame);
-    b->setObjectName(nome);
-    if (!tag.isEmpty())
-        b->setProperty("Tag", tag);
-    return b;
+QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag, bool nascosta = false) {
+    return vlt::form::makeBound<QLineEdit>(frame, nome, tag, nascosta);
 }
 
 QCheckBox *Diritto(QWidget *frame, const char *nome, const char *colonna) {
-    auto *c = new QCheckBox(frame);
-    c->setObjectName(QString::fromLatin1(nome));
-    c->setProperty("Tag", QString::fromLatin1(colonna));
-    return c;
+    return vlt::form::makeBound<QCheckBox>(frame, QString::fromLatin1(nome), QString::fromLatin1(colonna));
 }
 
 QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
@@ -146,8 +138,7 @@ void frmArchiviDiBase::Costruisci() {
     BarraNavigazioneCorrispondenza = nuovaBarra(fraTipoCorrispondenza, QStringLiteral("BarraNavigazioneCorrispondenza"));
     pctStampaTipoCorrispondenza = IconaStampa(fraTipoCorrispondenza, QStringLiteral("pctStampaTipoCorrispondenza"));
     txtIDTipoCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtIDTipoCorrispondenza"),
-                                      QStringLiteral("IDTipoCorrispondenza"));
-    txtIDTipoCorrispondenza->hide();
+                                      QStringLiteral("IDTipoCorrispondenza"), true);
     txtDescrizioneCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"),
                                            QStringLiteral("Descrizione"));
     txtDescrizioneCorrispondenza->setMaxLength(100);
@@ -170,8 +161,8 @@ void frmArchiviDiBase::Costruisci() {
     lstvTipiDocumento = nuovaLista(fraTipoDocumento, QStringLiteral("lstvTipiDocumento"));
     BarraNavigazioneDocumenti = nuovaBarra(fraTipoDocumento, QStringLiteral("BarraNavigazioneDocumenti"));
     pctStampaTipoDocumenti = IconaStampa(fraTipoDocumento, QStringLiteral("pctStampaTipoDocumenti"));
-    txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"), QStringLiteral("IDTipoDocumento"));
-    txtIDTipoDocumento->hide();
+    txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"),
+                                 QStringLiteral("IDTipoDocumento"), true);
     txtDescrizioneDocumento = Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"),
                                       QStringLiteral("Descrizione"));
     txtDescrizioneDocumento->setMaxLength(100);
@@ -204,8 +195,7 @@ void frmArchiviDiBase::Costruisci() {
     lstvUtenti = nuovaLista(fraUtenti, QStringLiteral("lstvUtenti"));
     BarraNavigazioneUtenti = nuovaBarra(fraUtenti, QStringLiteral("BarraNavigazioneUtenti"));
     pctStampaUtenti = IconaStampa(fraUtenti, QStringLiteral("pctStampaUtenti"));
-    txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"));
-    txtIDUtente->hide();
+    txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"), true);
     txtNome = Casella(fraUtenti, QStringLiteral("txtNome"), QStringLiteral("Nome"));
     txtCognome = Casella(fraUtenti, QStringLiteral("txtCognome"), QStringLiteral("Cognome"));
     txtUserID = Casella(fraUtenti, QStringLiteral("txtUserID"), QStringLiteral("UserID"));
@@ -319,7 +309,7 @@ void frmArchiviDiBase::Form_Load() {
     setPalette(p);
     for (QLineEdit *b : findChildren<QLineEdit *>())
         if (!b->property("Tag").toString().isEmpty() || b == txtPassword)
-            ColoreCasella(b, st.ColoreCampoConsultazione);
+            vlt::form::paintField(b, vlt::form::FieldState::Browse);
     m_caricata = true;
 }
 
@@ -341,7 +331,6 @@ void frmArchiviDiBase::CollegaBarre() {
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
         RegistraBarra(s.barra, QString::fromLatin1(s.domandaUscita));
     }
-    const StatoProgramma &st = Stato();
 
     // Both types: the same key rule, colours and list reloads.
     struct Sezione {
@@ -360,19 +349,18 @@ void frmArchiviDiBase::CollegaBarre() {
          [this] { CaricaListViewTipiDocumento(); }, archivi::Tipo::Documento}};
     for (const Sezione &s : tipi) {
         const bool documenti = s.barra == BarraNavigazioneDocumenti;
-        auto nuovaRiga = [this, s, documenti, &st](bool clona) {
+        auto nuovaRiga = [this, s, documenti](bool clona) {
             s.chiave->setText(QString::number(archivi::NuovaChiave(m_conn, QString::fromLatin1(s.tabella),
                                                                    QString::fromLatin1(s.colonna))));
             if (documenti) {
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
                 if (!clona) {
                     txtModello->setReadOnly(true);
                     cmdSfogliaModello->setEnabled(true);
                 }
             }
             s.nome->setFocus();
-            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
-            Q_UNUSED(st);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Active);
         };
         connect(s.barra, &rekalon::Rekalon8_ML::AddnewEvent, this, [nuovaRiga] { nuovaRiga(false); });
         connect(s.barra, &rekalon::Rekalon8_ML::Clone, this, [nuovaRiga] { nuovaRiga(true); });
@@ -380,15 +368,15 @@ void frmArchiviDiBase::CollegaBarre() {
             if (documenti) {
                 txtModello->setReadOnly(true);
                 cmdSfogliaModello->setEnabled(true);
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
             }
             s.nome->setFocus();
-            ColoreCasella(s.nome, Stato().ColoreCampoAttivo);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Active);
         });
         auto fine = [this, s, documenti](bool ricarica) {
-            ColoreCasella(s.nome, Stato().ColoreCampoConsultazione);
+            vlt::form::paintField(s.nome, vlt::form::FieldState::Browse);
             if (documenti) {
-                ColoreCasella(txtModello, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(txtModello, vlt::form::FieldState::Browse);
                 cmdSfogliaModello->setEnabled(false);
             }
             if (ricarica)
@@ -433,7 +421,7 @@ void frmArchiviDiBase::CollegaBarre() {
         txtPassword->setEnabled(true);
         ColoriUtente(true);
         txtNome->setFocus();
-        ColoreCasella(txtNome, Stato().ColoreCampoAttivo);
+        vlt::form::paintField(txtNome, vlt::form::FieldState::Active);
     };
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AddnewEvent, this, [this, nuovoUtente] {
         for (QCheckBox *c : std::as_const(chkDiritti))
@@ -454,10 +442,10 @@ void frmArchiviDiBase::CollegaBarre() {
         txtPassword->setEnabled(password);
         if (amministratore) {
             for (QLineEdit *b : {txtNome, txtCognome, txtUserID})
-                ColoreCasella(b, Stato().ColoreCampoConsultazione);
+                vlt::form::paintField(b, vlt::form::FieldState::Browse);
             if (password) {
                 txtPassword->setFocus();
-                ColoreCasella(txtPassword, Stato().ColoreCampoAttivo);
+                vlt::form::paintField(txtPassword, vlt::form::FieldState::Active);
             }
         } else {
             ColoriUtente(true);
@@ -519,7 +507,7 @@ void frmArchiviDiBase::CollegaBarre() {
     // Lists: a click shows the row while browsing; a double-click jumps.
     auto click = [this](sorvane::Sorvane8_ML *lista, rekalon::Rekalon8_ML *barra, QLineEdit *nome) {
         connect(lista, &sorvane::Sorvane8_ML::ClickListItem, this, [barra, nome](const QModelIndex &i) {
-            if (nome->isReadOnly() && barra->State() != kInserimento && barra->State() != kModifica)
+            if (nome->isReadOnly() && !rekalon::isTyping(barra->State()))
                 barra->MoveTo(ChiaveRiga(i));
         });
     };
@@ -545,9 +533,8 @@ void frmArchiviDiBase::CollegaBarre() {
 }
 
 void frmArchiviDiBase::ColoriUtente(bool modifica) {
-    const StatoProgramma &st = Stato();
     for (QLineEdit *b : {txtPassword, txtUserID, txtCognome, txtNome})
-        ColoreCasella(b, modifica ? st.ColoreCampoModificabile : st.ColoreCampoConsultazione);
+        vlt::form::paintField(b, modifica ? vlt::form::FieldState::Editable : vlt::form::FieldState::Browse);
 }
 
 void frmArchiviDiBase::CambiaLingua() {
@@ -684,7 +671,8 @@ bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *
     if (nome->text().trimmed().isEmpty())
         testo = Testo("0532");
     else if (archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
-                                   barra->State() == kInserimento ? QVariant() : QVariant(chiave->text())))
+                                   barra->State() == rekalon::Inserimento ? QVariant()
+                                                                          : QVariant(chiave->text())))
         testo = archivi::TestoNomeGiaUsato(nome->text());
     if (testo.isEmpty())
         return true;
@@ -735,7 +723,7 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
     if (DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel))
         return;
     archivi::SchedaUtente u;
-    if (BarraNavigazioneUtenti->State() != kInserimento)
+    if (BarraNavigazioneUtenti->State() != rekalon::Inserimento)
         u.chiave = txtIDUtente->text();
     u.nome = txtNome->text();
     u.cognome = txtCognome->text();

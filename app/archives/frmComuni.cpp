@@ -1,6 +1,7 @@
 #include "app/archives/frmComuni.h"
 
 #include "app/archives/ArchiviComune.h"
+#include "app/common/FormLayer.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -142,9 +143,8 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     miravexComuni->setCasellaAttivaBackColor(QColor(255, 255, 255));
     miravexComuni->setCasellaInattivaBackColor(QColor(255, 255, 255));
     miravexComuni->setListaBackColor(QColor(223, 255, 223));
-    const StatoProgramma &st = Stato();
     for (QLineEdit *b : txtCasellaInserimento)
-        ColoreCasella(b, st.ColoreCampoConsultazione);
+        vlt::form::paintField(b, vlt::form::FieldState::Browse);
 
     auto *rb = BarraNavigazioneComuni;
     connect(rb, &rekalon::Rekalon8_ML::AddnewEvent, this, [this] {

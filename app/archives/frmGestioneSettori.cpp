@@ -2,10 +2,12 @@
 
 #include "app/archives/ArchiviComune.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/database/DataAccess.h"
@@ -33,8 +35,6 @@
 using namespace vlt;
 
 namespace {
-constexpr int kInserimento = 5;
-constexpr int kModifica = 6;
 QString Testo(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
 
 QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
@@ -150,9 +150,8 @@ void frmGestioneSettori::Costruisci() {
     AggiornaPermessi();
     ImpostaLimitazioniInBaseAPermessi();
     CollegaBarra();
-    const StatoProgramma &st = Stato();
-    ColoreCasella(txtSettore, st.ColoreCampoConsultazione);
-    ColoreCasella(txtNote, st.ColoreCampoConsultazione);
+    vlt::form::paintField(txtSettore, vlt::form::FieldState::Browse);
+    vlt::form::paintField(txtNote, vlt::form::FieldState::Browse);
     (new InvioComeTab(this))->Installa();
 }
 
@@ -163,8 +162,8 @@ void frmGestioneSettori::CollegaBarra() {
     b->SetFonteDatiAttiva(fraSettori->objectName());
     const auto inizioModifica = [this](bool nuovo) {
         txtSettore->setFocus();
-        ColoreCasella(txtNote, Stato().ColoreCampoModificabile);
-        ColoreCasella(txtSettore, Stato().ColoreCampoAttivo);
+        vlt::form::paintField(txtNote, vlt::form::FieldState::Editable);
+        vlt::form::paintField(txtSettore, vlt::form::FieldState::Active);
         lstvSettori->hide();
         pctSuggerimentoNuovoSettore->setVisible(nuovo);
         pctSuggerimentoModificaSettore->setVisible(!nuovo);
@@ -185,7 +184,7 @@ void frmGestioneSettori::CollegaBarra() {
         dialogs::ParentWindowScope scope(this);
         txtSettore->setText(txtSettore->text().trimmed());
         QString testo;
-        const bool nuovo = BarraNavigazioneSettori->State() == kInserimento;
+        const bool nuovo = BarraNavigazioneSettori->State() == rekalon::Inserimento;
         if (txtSettore->text().isEmpty())
             testo = Testo("0698");
         else if (archivi::NomeGiaUsato(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"),
@@ -275,13 +274,12 @@ void frmGestioneSettori::CollegaBarra() {
 }
 
 bool frmGestioneSettori::InModifica() const {
-    const int s = BarraNavigazioneSettori->State();
-    return s == kInserimento || s == kModifica;
+    return rekalon::isTyping(BarraNavigazioneSettori->State());
 }
 
 void frmGestioneSettori::FineModifica(bool ricarica) {
-    ColoreCasella(txtSettore, Stato().ColoreCampoConsultazione);
-    ColoreCasella(txtNote, Stato().ColoreCampoConsultazione);
+    vlt::form::paintField(txtSettore, vlt::form::FieldState::Browse);
+    vlt::form::paintField(txtNote, vlt::form::FieldState::Browse);
     lstvSettori->show();
     pctSuggerimentoNuovoSettore->hide();
     pctSuggerimentoModificaSettore->hide();

@@ -1,13 +1,13 @@
 #include "app/common/BarraUscita.h"
 
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 
 BarraUscita::BarraUscita(vlt::rekalon::Rekalon8_ML *barra, const QString &chiaveDomanda)
     : m_barra(barra), m_chiave(chiaveDomanda) {}
 
 bool BarraUscita::ModificaInCorso() const {
-    return m_barra &&
-           (m_barra->State() == vlt::rekalon::Inserimento || m_barra->State() == vlt::rekalon::Modifica);
+    return m_barra && vlt::rekalon::isTyping(m_barra->State());
 }
 
 bool BarraUscita::Salva() {

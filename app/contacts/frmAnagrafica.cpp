@@ -3,6 +3,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/FinestreCondivise.h"
+#include "app/common/FormLayer.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/common/InvioComeTab.h"
 #include "app/contacts/NazioneRicordata.h"
@@ -18,6 +19,7 @@
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/EliminazioneContatto.h"
 #include "core/contacts/NuovoContatto.h"
@@ -59,34 +61,18 @@ using namespace vlt;
 
 namespace {
 
-const QChar kSep(0x00B8);
+using vlt::form::FieldState;
 
-// Index and bound column of every card box; 22 is the multi-line notes box.
-const QList<QPair<int, const char *>> &campiScheda() {
-    static const QList<QPair<int, const char *>> c = {
-        {1, "RagioneSociale"}, {2, "Nome"},      {16, "Indirizzo"},  {34, "Comune"},   {30, "CAP"},
-        {26, "Provincia"},     {33, "Frazione"}, {32, "Telefono"},   {31, "NumeroFax"}, {27, "Email"},
-        {54, "PEC"},           {53, "PartIVA"},  {52, "CodFiscale"}, {3, "SitoWeb"},   {22, "Note"},
-        {0, "IDContatto"}};
-    return c;
-}
-
-void colora(QWidget *w, const QColor &c) {
+// A combo shows its state on its face too.
+void colora(QWidget *w, FieldState stato) {
     if (!w)
         return;
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, c);
-    if (qobject_cast<QComboBox *>(w))
-        p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-}
-
-bool bloccato(const QWidget *w) {
-    if (auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->isReadOnly();
-    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
-        return p->isReadOnly();
-    return false;
+    vlt::form::paintField(w, stato);
+    if (qobject_cast<QComboBox *>(w)) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Button, p.color(QPalette::Base));
+        w->setPalette(p);
+    }
 }
 
 void grassetto(QPushButton *b, bool on) {
@@ -136,6 +122,31 @@ print::StampantePredefinita &frmAnagrafica::Stampanti() {
 }
 
 // ---- building
+
+// The card's boxes: the contact's bound columns, then the referent being
+// typed (written by the card's own routines, not by the bar).
+QList<vlt::form::BoundBox> frmAnagrafica::tabellaCaselle() {
+    using vlt::form::BoxKind;
+    const auto legata = [](int n, const char *colonna, BoxKind tipo = BoxKind::Line) {
+        return vlt::form::BoundBox{n, QLatin1String(colonna), tipo, 0, false};
+    };
+    const auto referente = [](int n, bool nascosta = false) {
+        return vlt::form::BoundBox{n, QString(), BoxKind::Line, 0, nascosta};
+    };
+    // clang-format off
+    return {legata(CasellaRagioneSociale, "RagioneSociale"), legata(CasellaNome, "Nome"),
+            legata(CasellaIndirizzo, "Indirizzo"), legata(CasellaComune, "Comune"), legata(CasellaCAP, "CAP"),
+            legata(CasellaProvincia, "Provincia"), legata(CasellaFrazione, "Frazione"),
+            legata(CasellaTelefono, "Telefono"), legata(CasellaNumeroFax, "NumeroFax"), legata(CasellaEmail, "Email"),
+            legata(CasellaPEC, "PEC"), legata(CasellaPartIVA, "PartIVA"), legata(CasellaCodFiscale, "CodFiscale"),
+            legata(CasellaSitoWeb, "SitoWeb"), legata(CasellaNote, "Note", BoxKind::Lines),
+            {CasellaIDContatto, QStringLiteral("IDContatto"), BoxKind::Line, 0, true},
+            referente(CasellaIDReferente, true), referente(CasellaPosizioneReferente),
+            referente(CasellaCognomeReferente), referente(CasellaNomeReferente), referente(CasellaTelefonoReferente),
+            referente(CasellaCellulareReferente), referente(CasellaEmailReferente),
+            referente(CasellaIDContattoReferente, true), referente(CasellaStatoReferente, true)};
+    // clang-format on
+}
 
 void frmAnagrafica::buildUi() {
     auto *radice = new QVBoxLayout(this);
@@ -212,19 +223,16 @@ void frmAnagrafica::buildUi() {
     scheda->addLayout(sinistra, 1);
     pannello->addWidget(fraAnagraficaCont);
 
-    auto nuovaCasella = [this](int indice, const char *colonna, QWidget *padre) -> QWidget * {
-        QWidget *w = nullptr;
-        if (indice == 22) {
-            auto *p = new QPlainTextEdit(padre);
+    // Each box is made where the layout places it, so the focus chain
+    // follows the card.
+    const QList<vlt::form::BoundBox> tabella = tabellaCaselle();
+    auto nuovaCasella = [this, &tabella](int indice, QWidget *padre) {
+        QWidget *w = vlt::form::makeBox(padre, QStringLiteral("txtCasellaInserimento"),
+                                        vlt::form::boxOf(tabella, indice));
+        if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
             p->setTabChangesFocus(true);
             p->setFixedHeight(60);
-            w = p;
-        } else {
-            w = new QLineEdit(padre);
         }
-        w->setObjectName(QStringLiteral("txtCasellaInserimento%1").arg(indice));
-        if (colonna)
-            w->setProperty("Tag", QString::fromLatin1(colonna));
         w->installEventFilter(this);
         m_caselle.insert(indice, w);
         return w;
@@ -242,12 +250,13 @@ void frmAnagrafica::buildUi() {
     lbl[6] = new QLabel(fraAnagraficaCont);
     cmbStatoGiuridico = new QComboBox(fraAnagraficaCont);
     cmbStatoGiuridico->setObjectName(QStringLiteral("cmbStatoGiuridico"));
-    cmbStatoGiuridico->setProperty("Tag", QStringLiteral("IDStatoGiuridico") + kSep + QStringLiteral("StatiGiuridici") +
-                                              kSep + QStringLiteral("Descrizione"));
+    cmbStatoGiuridico->setProperty("Tag", rekalon::lookupTag(QStringLiteral("IDStatoGiuridico"),
+                                                             QStringLiteral("StatiGiuridici"),
+                                                             QStringLiteral("Descrizione")));
     cmbNazione = new QComboBox(fraAnagraficaCont);
     cmbNazione->setObjectName(QStringLiteral("cmbNazione"));
-    cmbNazione->setProperty("Tag", QStringLiteral("IDCountry") + kSep + QStringLiteral("Country") + kSep +
-                                       QStringLiteral("Name"));
+    cmbNazione->setProperty("Tag", rekalon::lookupTag(QStringLiteral("IDCountry"), QStringLiteral("Country"),
+                                                      QStringLiteral("Name")));
     for (QComboBox *c : {cmbStatoGiuridico, cmbNazione})
         c->installEventFilter(this);
     testa->addWidget(lbl[16], 0, 0);
@@ -255,15 +264,14 @@ void frmAnagrafica::buildUi() {
     testa->addWidget(lblNome, 0, 2);
     testa->addWidget(lbl[6], 0, 3);
     testa->addWidget(cmbStatoGiuridico, 1, 0);
-    testa->addWidget(nuovaCasella(1, "RagioneSociale", fraAnagraficaCont), 1, 1);
-    testa->addWidget(nuovaCasella(2, "Nome", fraAnagraficaCont), 1, 2);
+    testa->addWidget(nuovaCasella(CasellaRagioneSociale, fraAnagraficaCont), 1, 1);
+    testa->addWidget(nuovaCasella(CasellaNome, fraAnagraficaCont), 1, 2);
     testa->addWidget(cmbNazione, 1, 3);
     testa->setColumnStretch(1, 2);
     testa->setColumnStretch(2, 2);
     testa->setColumnStretch(3, 1);
     sinistra->addLayout(testa);
-    QWidget *chiave = nuovaCasella(0, "IDContatto", fraAnagraficaCont);
-    chiave->hide();
+    nuovaCasella(CasellaIDContatto, fraAnagraficaCont);
 
     auto *rigaTab = new QHBoxLayout;
     tbsReferenti = new QTabBar(fraAnagraficaCont);
@@ -286,46 +294,46 @@ void frmAnagrafica::buildUi() {
     g->addWidget(etichetta(9, dettagli), 0, 1);
     g->addWidget(etichetta(8, dettagli), 0, 2);
     g->addWidget(etichetta(7, dettagli), 0, 3);
-    g->addWidget(nuovaCasella(16, "Indirizzo", dettagli), 1, 0);
+    g->addWidget(nuovaCasella(CasellaIndirizzo, dettagli), 1, 0);
     auto *cellaComune = new QWidget(dettagli);
     auto *sovrapposti = new QStackedLayout(cellaComune);
     sovrapposti->setStackingMode(QStackedLayout::StackAll);
-    sovrapposti->addWidget(nuovaCasella(34, "Comune", cellaComune));
+    sovrapposti->addWidget(nuovaCasella(CasellaComune, cellaComune));
     miravexComuni = new miravex::Miravex8_ML(cellaComune);
     miravexComuni->setObjectName(QStringLiteral("miravexComuni"));
     sovrapposti->addWidget(miravexComuni);
-    cellaComune->setFixedHeight(m_caselle.value(34)->sizeHint().height());
+    cellaComune->setFixedHeight(m_caselle.value(CasellaComune)->sizeHint().height());
     g->addWidget(cellaComune, 1, 1);
-    g->addWidget(nuovaCasella(30, "CAP", dettagli), 1, 2);
-    g->addWidget(nuovaCasella(26, "Provincia", dettagli), 1, 3);
+    g->addWidget(nuovaCasella(CasellaCAP, dettagli), 1, 2);
+    g->addWidget(nuovaCasella(CasellaProvincia, dettagli), 1, 3);
     g->addWidget(etichetta(13, dettagli), 2, 0);
-    g->addWidget(nuovaCasella(33, "Frazione", dettagli), 3, 0);
+    g->addWidget(nuovaCasella(CasellaFrazione, dettagli), 3, 0);
     g->addWidget(etichetta(14, dettagli), 4, 0);
     g->addWidget(etichetta(12, dettagli), 4, 1);
     g->addWidget(etichetta(11, dettagli), 4, 2, 1, 2);
-    g->addWidget(nuovaCasella(32, "Telefono", dettagli), 5, 0);
-    g->addWidget(nuovaCasella(31, "NumeroFax", dettagli), 5, 1);
-    g->addWidget(nuovaCasella(27, "Email", dettagli), 5, 2, 1, 2);
+    g->addWidget(nuovaCasella(CasellaTelefono, dettagli), 5, 0);
+    g->addWidget(nuovaCasella(CasellaNumeroFax, dettagli), 5, 1);
+    g->addWidget(nuovaCasella(CasellaEmail, dettagli), 5, 2, 1, 2);
     g->addWidget(etichetta(50, dettagli), 6, 0);
     g->addWidget(etichetta(4, dettagli), 6, 1);
     g->addWidget(etichetta(2, dettagli), 6, 2, 1, 2);
-    g->addWidget(nuovaCasella(54, "PEC", dettagli), 7, 0);
+    g->addWidget(nuovaCasella(CasellaPEC, dettagli), 7, 0);
     auto *rigaIva = new QHBoxLayout;
-    rigaIva->addWidget(nuovaCasella(53, "PartIVA", dettagli), 1);
+    rigaIva->addWidget(nuovaCasella(CasellaPartIVA, dettagli), 1);
     cmdCopiaCodFiscale = new QToolButton(dettagli);
     cmdCopiaCodFiscale->setText(QStringLiteral(">"));
     rigaIva->addWidget(cmdCopiaCodFiscale);
     g->addLayout(rigaIva, 7, 1);
-    g->addWidget(nuovaCasella(52, "CodFiscale", dettagli), 7, 2, 1, 2);
+    g->addWidget(nuovaCasella(CasellaCodFiscale, dettagli), 7, 2, 1, 2);
     g->addWidget(etichetta(0, dettagli), 8, 0);
     auto *rigaSito = new QHBoxLayout;
-    rigaSito->addWidget(nuovaCasella(3, "SitoWeb", dettagli), 1);
+    rigaSito->addWidget(nuovaCasella(CasellaSitoWeb, dettagli), 1);
     cmdApriSito = new QToolButton(dettagli);
     cmdApriSito->setText(QStringLiteral("↗"));
     rigaSito->addWidget(cmdApriSito);
     g->addLayout(rigaSito, 9, 0, 1, 4);
     g->addWidget(etichetta(5, dettagli), 10, 0);
-    g->addWidget(nuovaCasella(22, "Note", dettagli), 11, 0, 1, 4);
+    g->addWidget(nuovaCasella(CasellaNote, dettagli), 11, 0, 1, 4);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 2);
     g->setColumnStretch(2, 1);
@@ -340,17 +348,17 @@ void frmAnagrafica::buildUi() {
     r->addWidget(etichetta(64, pctReferenti), 0, 0);
     r->addWidget(etichetta(63, pctReferenti), 0, 1);
     r->addWidget(etichetta(60, pctReferenti), 0, 2);
-    r->addWidget(nuovaCasella(102, nullptr, pctReferenti), 1, 0);
-    r->addWidget(nuovaCasella(103, nullptr, pctReferenti), 1, 1);
-    r->addWidget(nuovaCasella(106, nullptr, pctReferenti), 1, 2);
+    r->addWidget(nuovaCasella(CasellaCognomeReferente, pctReferenti), 1, 0);
+    r->addWidget(nuovaCasella(CasellaNomeReferente, pctReferenti), 1, 1);
+    r->addWidget(nuovaCasella(CasellaEmailReferente, pctReferenti), 1, 2);
     r->addWidget(etichetta(62, pctReferenti), 2, 0);
     r->addWidget(etichetta(61, pctReferenti), 2, 1);
     r->addWidget(etichetta(65, pctReferenti), 2, 2);
-    r->addWidget(nuovaCasella(104, nullptr, pctReferenti), 3, 0);
-    r->addWidget(nuovaCasella(105, nullptr, pctReferenti), 3, 1);
-    r->addWidget(nuovaCasella(101, nullptr, pctReferenti), 3, 2);
-    for (int i : {100, 107, 108})
-        nuovaCasella(i, nullptr, pctReferenti)->hide();
+    r->addWidget(nuovaCasella(CasellaTelefonoReferente, pctReferenti), 3, 0);
+    r->addWidget(nuovaCasella(CasellaCellulareReferente, pctReferenti), 3, 1);
+    r->addWidget(nuovaCasella(CasellaPosizioneReferente, pctReferenti), 3, 2);
+    for (int i : {CasellaIDReferente, CasellaIDContattoReferente, CasellaStatoReferente})
+        nuovaCasella(i, pctReferenti); // hidden: they carry the referent's keys and state
     auto *pulsanti = new QHBoxLayout;
     for (int i = 0; i <= 4; ++i) {
         cmd[i] = new QPushButton(pctReferenti);
@@ -481,16 +489,19 @@ void frmAnagrafica::Form_Load() {
 
     CaricaGruppiContatti();
     ImpostaLimitazioniInBaseAPermessi();
-    coloraCampiLegati(s.ColoreCampoConsultazione);
+    coloraCampiLegati(FieldState::Browse);
     BloccaCaselleReferente(true);
     cmd[2]->setEnabled(false);
     cmd[4]->hide();
     PosizionaControlliEstero();
     // Tab and Enter visit the card in the order of its fields.
-    QList<QWidget *> ordine{cmbStatoGiuridico, m_caselle.value(1), m_caselle.value(2), cmbNazione, m_caselle.value(16)};
+    QList<QWidget *> ordine{cmbStatoGiuridico, m_caselle.value(CasellaRagioneSociale),
+                            m_caselle.value(CasellaNome), cmbNazione, m_caselle.value(CasellaIndirizzo)};
     if (miravexComuni->TextBox())
         ordine << miravexComuni->TextBox();
-    for (int i : {34, 30, 26, 33, 32, 31, 27, 54, 53, 52, 3, 22})
+    for (int i :
+         {CasellaComune, CasellaCAP, CasellaProvincia, CasellaFrazione, CasellaTelefono, CasellaNumeroFax,
+          CasellaEmail, CasellaPEC, CasellaPartIVA, CasellaCodFiscale, CasellaSitoWeb, CasellaNote})
         ordine << m_caselle.value(i);
     for (int i = 1; i < ordine.size(); ++i)
         QWidget::setTabOrder(ordine.at(i - 1), ordine.at(i));
@@ -502,7 +513,8 @@ void frmAnagrafica::collegaBarra() {
     B *b = BarraNavigazioneAnagrafica;
     connect(b, &B::AddnewEvent, this, [this] {
         AspettoModifica();
-        ImpostaTesto(0, GeneraID(m_conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
+        ImpostaTesto(CasellaIDContatto, GeneraID(m_conn, QStringLiteral("Contatti"),
+                                                 QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
         m_avvisoDuplicatoMostrato = false;
         miravexComuni->InsertInTextbox(QString());
         chkFormattazioneCampi->show();
@@ -516,17 +528,17 @@ void frmAnagrafica::collegaBarra() {
     });
     connect(b, &B::Clone, this, [this] {
         AspettoModifica();
-        ImpostaTesto(0, QString());
+        ImpostaTesto(CasellaIDContatto, QString());
         chkFormattazioneCampi->show();
         MostraElenco(false, pctSuggerimentoNuovoContatto);
         TickGruppi({});
         m_gruppiMemorizzati.clear();
-        miravexComuni->InsertInTextbox(Testo(34));
+        miravexComuni->InsertInTextbox(Testo(CasellaComune));
         AggiornaLayoutPerNazione();
     });
     connect(b, &B::BeforeUpdate, this, [this] {
         AspettoModifica();
-        miravexComuni->InsertInTextbox(Testo(34));
+        miravexComuni->InsertInTextbox(Testo(CasellaComune));
         chkFormattazioneCampi->show();
         AggiornaLayoutPerNazione();
         MostraElenco(false, pctSuggerimentoModificaContatto);
@@ -543,18 +555,18 @@ void frmAnagrafica::collegaBarra() {
     connect(b, &B::AfterAnnulla, this, [this] {
         AspettoConsultazione();
         // Ticks made during the edit were never stored: show the stored ones.
-        VisualizzaGruppiContatto(Testo(0));
+        VisualizzaGruppiContatto(Testo(CasellaIDContatto));
     });
     connect(b, &B::AfterCurrent, this, [this] {
-        if (!Testo(0).isEmpty())
-            VisualizzaGruppiContatto(Testo(0));
+        if (!Testo(CasellaIDContatto).isEmpty())
+            VisualizzaGruppiContatto(Testo(CasellaIDContatto));
         SelezionaScheda(0);
     });
     // The contact goes with its referents and memberships in one transaction,
     // or not at all while entries, recipients or case files use it.
     connect(b, &B::BeforeDelConfirm, this, [this](bool *cancel) {
         *cancel = true;
-        if (EliminaContatto(m_conn, Testo(0)) != EsitoEliminazione::Eliminato)
+        if (EliminaContatto(m_conn, Testo(CasellaIDContatto)) != EsitoEliminazione::Eliminato)
             return;
         if (auto fonte = BarraNavigazioneAnagrafica->FonteDati())
             fonte->MoveFirst();
@@ -643,8 +655,8 @@ void frmAnagrafica::frmActivate() {
     BarraNavigazioneAnagrafica->setNuovoEnabled(!p.NuovoDisabilitato);
     VisualizzaClienti();
     CaricaGruppiContatti();
-    if (!Testo(0).isEmpty() && !SchedaInModifica())
-        VisualizzaGruppiContatto(Testo(0));
+    if (!Testo(CasellaIDContatto).isEmpty() && !SchedaInModifica())
+        VisualizzaGruppiContatto(Testo(CasellaIDContatto));
 }
 
 // The layout follows the window through Qt's layouts; requests are coalesced
@@ -681,8 +693,7 @@ void frmAnagrafica::ImpostaTesto(int index, const QString &testo) {
 }
 
 bool frmAnagrafica::SchedaInModifica() const {
-    const int s = BarraNavigazioneAnagrafica->State();
-    return s == rekalon::Inserimento || s == rekalon::Modifica;
+    return rekalon::isTyping(BarraNavigazioneAnagrafica->State());
 }
 
 QString frmAnagrafica::LetteraScelta() const {
@@ -696,24 +707,25 @@ FiltroContatti frmAnagrafica::FiltroCorrente() const {
     return {txtAnagraficaTesto->text(), cmbGruppiContatti->currentText(), LetteraScelta()};
 }
 
-void frmAnagrafica::coloraCampiLegati(const QColor &c) {
-    for (const auto &f : campiScheda())
-        colora(m_caselle.value(f.first), c);
+void frmAnagrafica::coloraCampiLegati(FieldState c) {
+    for (const vlt::form::BoundBox &b : tabellaCaselle())
+        if (!b.column.isEmpty())
+            colora(m_caselle.value(b.number), c);
     colora(cmbStatoGiuridico, c);
     colora(cmbNazione, c);
 }
 
 void frmAnagrafica::AspettoModifica() {
-    coloraCampiLegati(Stato().ColoreCampoModificabile);
+    coloraCampiLegati(FieldState::Editable);
     QWidget *f = QApplication::focusWidget();
     if (f && !f->property("Tag").toString().isEmpty())
-        colora(f, Stato().ColoreCampoAttivo);
+        colora(f, FieldState::Active);
 }
 
 void frmAnagrafica::AspettoConsultazione() {
-    coloraCampiLegati(Stato().ColoreCampoConsultazione);
+    coloraCampiLegati(FieldState::Browse);
     miravexComuni->hide();
-    m_caselle.value(34)->show();
+    m_caselle.value(CasellaComune)->show();
     chkFormattazioneCampi->hide();
     MostraElenco(true, nullptr);
 }
@@ -764,7 +776,7 @@ void frmAnagrafica::VisualizzaClienti() {
     const bool filtrato = !txtAnagraficaTesto->text().isEmpty() || !LetteraScelta().isEmpty();
     if ((n > 1 || (n >= 1 && filtrato)) && !SchedaInModifica()) {
         const QString primo = SorvaneClienti->rst()->rowKey(0).toString();
-        if (primo != Testo(0))
+        if (primo != Testo(CasellaIDContatto))
             BarraNavigazioneAnagrafica->MoveTo(primo);
     }
 }
@@ -844,7 +856,7 @@ void frmAnagrafica::lstvGruppiUtenti_ItemCheck(QTreeWidgetItem *item) {
             return;
         }
         BarraNavigazioneAnagrafica->Edit();
-        VisualizzaGruppiContatto(Testo(0));
+        VisualizzaGruppiContatto(Testo(CasellaIDContatto));
         return;
     }
     if (spuntato)
@@ -857,8 +869,8 @@ void frmAnagrafica::pctGestisciGruppi_Click() {
     frmGruppiContatti editor(m_conn, this);
     MostraFinestraModale(editor);
     CaricaGruppiContatti();
-    if (!Testo(0).isEmpty() && !SchedaInModifica())
-        VisualizzaGruppiContatto(Testo(0));
+    if (!Testo(CasellaIDContatto).isEmpty() && !SchedaInModifica())
+        VisualizzaGruppiContatto(Testo(CasellaIDContatto));
 }
 
 // ---- filters
@@ -922,7 +934,7 @@ QString frmAnagrafica::NomeRigaSelezionata() const {
 }
 
 void frmAnagrafica::cmdApriSito_Click() {
-    const QString sito = Testo(3);
+    const QString sito = Testo(CasellaSitoWeb);
     if (!sito.trimmed().isEmpty())
         ApriConShell(this, sito);
 }
@@ -958,22 +970,22 @@ DatiNuovoContatto frmAnagrafica::DatiScheda() const {
     DatiNuovoContatto d;
     d.StatoGiuridico = cmbStatoGiuridico->currentText();
     d.IDStatoGiuridico = cmbStatoGiuridico->currentData();
-    d.RagioneSociale = Testo(1);
-    d.Nome = Testo(2);
+    d.RagioneSociale = Testo(CasellaRagioneSociale);
+    d.Nome = Testo(CasellaNome);
     d.Nazione = cmbNazione->currentText();
     d.IDCountry = cmbNazione->currentData();
-    d.Indirizzo = Testo(16);
-    d.Comune = Testo(34);
-    d.CAP = Testo(30);
-    d.Provincia = Testo(26);
-    d.Frazione = Testo(33);
-    d.Telefono = Testo(32);
-    d.Fax = Testo(31);
-    d.Email = Testo(27);
-    d.PEC = Testo(54);
-    d.CodFiscale = Testo(52);
-    d.PartitaIVA = Testo(53);
-    d.Note = Testo(22);
+    d.Indirizzo = Testo(CasellaIndirizzo);
+    d.Comune = Testo(CasellaComune);
+    d.CAP = Testo(CasellaCAP);
+    d.Provincia = Testo(CasellaProvincia);
+    d.Frazione = Testo(CasellaFrazione);
+    d.Telefono = Testo(CasellaTelefono);
+    d.Fax = Testo(CasellaNumeroFax);
+    d.Email = Testo(CasellaEmail);
+    d.PEC = Testo(CasellaPEC);
+    d.CodFiscale = Testo(CasellaCodFiscale);
+    d.PartitaIVA = Testo(CasellaPartIVA);
+    d.Note = Testo(CasellaNote);
     return d;
 }
 
@@ -997,19 +1009,21 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
     };
     if (cmbStatoGiuridico->currentText().isEmpty())
         rifiuta("0454", cmbStatoGiuridico);
-    else if (Testo(1).isEmpty())
-        rifiuta(Organizzazione() ? "0458" : "0456", m_caselle.value(1));
+    else if (Testo(CasellaRagioneSociale).isEmpty())
+        rifiuta(Organizzazione() ? "0458" : "0456", m_caselle.value(CasellaRagioneSociale));
     else if (cmbNazione->currentText().isEmpty())
         rifiuta("0460", cmbNazione);
     else if (BarraNavigazioneAnagrafica->State() == rekalon::Inserimento)
-        ImpostaTesto(0, GeneraID(m_conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
+        ImpostaTesto(CasellaIDContatto, GeneraID(m_conn, QStringLiteral("Contatti"),
+                                                 QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
 
     if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
         return;
     if (!m_avvisoDuplicatoMostrato) {
-        const QString esistente =
-            ContattoEsistente(m_conn, cmbStatoGiuridico->currentText(), Testo(1), Testo(2), Testo(34), Testo(32),
-                              Testo(31), Testo(27), Testo(54), Testo(52), Testo(53));
+        const QString esistente = ContattoEsistente(
+            m_conn, cmbStatoGiuridico->currentText(), Testo(CasellaRagioneSociale), Testo(CasellaNome),
+            Testo(CasellaComune), Testo(CasellaTelefono), Testo(CasellaNumeroFax), Testo(CasellaEmail),
+            Testo(CasellaPEC), Testo(CasellaCodFiscale), Testo(CasellaPartIVA));
         if (!esistente.isEmpty()) {
             *cancel = true;
             m_avvisoDuplicatoMostrato = true;
@@ -1025,15 +1039,15 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
 
 namespace {
 void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
-    f.txtCasellaInserimento(33)->setVisible(v.frazione);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaFrazione)->setVisible(v.frazione);
     f.lbl[13]->setVisible(v.frazione);
-    f.txtCasellaInserimento(52)->setVisible(v.codiceFiscale);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaCodFiscale)->setVisible(v.codiceFiscale);
     f.lbl[2]->setVisible(v.codiceFiscale);
-    f.txtCasellaInserimento(26)->setVisible(v.provincia);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaProvincia)->setVisible(v.provincia);
     f.lbl[7]->setVisible(v.provincia);
     f.cmdCopiaCodFiscale->setVisible(v.copiaCodFiscale);
     f.miravexComuni->setVisible(v.selettoreComune);
-    f.txtCasellaInserimento(34)->setVisible(!v.selettoreComune);
+    f.txtCasellaInserimento(frmAnagrafica::CasellaComune)->setVisible(!v.selettoreComune);
     if (v.selettoreComune)
         f.miravexComuni->raise();
 }
@@ -1058,7 +1072,7 @@ void frmAnagrafica::cmbStatoGiuridico_Click() {
     const bool organizzazione = Organizzazione();
     lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) + QStringLiteral("*"));
     lblNome->setText(organizzazione ? QString() : LeggiStringaLingua(QStringLiteral("FA13")));
-    m_caselle.value(2)->setVisible(!organizzazione);
+    m_caselle.value(CasellaNome)->setVisible(!organizzazione);
 }
 
 void frmAnagrafica::miravexComuni_SelectedElement(const QString &idPaese) {
@@ -1068,31 +1082,39 @@ void frmAnagrafica::miravexComuni_SelectedElement(const QString &idPaese) {
                         LeggiStringaLingua(QStringLiteral("0014")));
         return;
     }
-    ImpostaTesto(30, c.CAP);
-    ImpostaTesto(34, c.Paese);
-    ImpostaTesto(26, c.Provincia);
-    m_caselle.value(26)->setFocus();
+    ImpostaTesto(CasellaCAP, c.CAP);
+    ImpostaTesto(CasellaComune, c.Paese);
+    ImpostaTesto(CasellaProvincia, c.Provincia);
+    m_caselle.value(CasellaProvincia)->setFocus();
     focusNextChild();
 }
 
 void frmAnagrafica::miravexComuni_DeselectElement() {
-    ImpostaTesto(34, QString());
-    m_caselle.value(30)->setFocus();
+    ImpostaTesto(CasellaComune, QString());
+    m_caselle.value(CasellaCAP)->setFocus();
 }
 
 // ---- card boxes
 
 namespace {
 const QMap<int, CampoContatto> &campiContatto() {
+    using F = frmAnagrafica;
+    // clang-format off
     static const QMap<int, CampoContatto> m{
-        {1, CampoContatto::Cognome},    {2, CampoContatto::Nome},          {16, CampoContatto::Indirizzo},
-        {34, CampoContatto::Comune},    {30, CampoContatto::CAP},          {26, CampoContatto::Provincia},
-        {33, CampoContatto::Frazione},  {32, CampoContatto::Telefono},     {31, CampoContatto::Fax},
-        {27, CampoContatto::Email},     {54, CampoContatto::PEC},          {52, CampoContatto::CodFiscale},
-        {53, CampoContatto::PartitaIVA}, {3, CampoContatto::SitoWeb},      {101, CampoContatto::PosizioneReferente},
-        {102, CampoContatto::CognomeReferente}, {103, CampoContatto::NomeReferente},
-        {104, CampoContatto::TelefonoReferente}, {105, CampoContatto::CellulareReferente},
-        {106, CampoContatto::EmailReferente}};
+        {F::CasellaRagioneSociale, CampoContatto::Cognome}, {F::CasellaNome, CampoContatto::Nome},
+        {F::CasellaIndirizzo, CampoContatto::Indirizzo}, {F::CasellaComune, CampoContatto::Comune},
+        {F::CasellaCAP, CampoContatto::CAP}, {F::CasellaProvincia, CampoContatto::Provincia},
+        {F::CasellaFrazione, CampoContatto::Frazione}, {F::CasellaTelefono, CampoContatto::Telefono},
+        {F::CasellaNumeroFax, CampoContatto::Fax}, {F::CasellaEmail, CampoContatto::Email},
+        {F::CasellaPEC, CampoContatto::PEC}, {F::CasellaCodFiscale, CampoContatto::CodFiscale},
+        {F::CasellaPartIVA, CampoContatto::PartitaIVA}, {F::CasellaSitoWeb, CampoContatto::SitoWeb},
+        {F::CasellaPosizioneReferente, CampoContatto::PosizioneReferente},
+        {F::CasellaCognomeReferente, CampoContatto::CognomeReferente},
+        {F::CasellaNomeReferente, CampoContatto::NomeReferente},
+        {F::CasellaTelefonoReferente, CampoContatto::TelefonoReferente},
+        {F::CasellaCellulareReferente, CampoContatto::CellulareReferente},
+        {F::CasellaEmailReferente, CampoContatto::EmailReferente}};
+    // clang-format on
     return m;
 }
 } // namespace
@@ -1111,7 +1133,7 @@ void frmAnagrafica::FormattaCasella(int index) {
 }
 
 void frmAnagrafica::ControllaCodice(int index) {
-    if (!bloccato(m_caselle.value(index)))
+    if (!vlt::form::isLocked(m_caselle.value(index)))
         MostraAvvisoCodiceFiscale(campiContatto().value(index), Testo(index), cmbNazione->currentText());
 }
 
@@ -1124,16 +1146,16 @@ void frmAnagrafica::CercaContattoSimile() {
 }
 
 void frmAnagrafica::cmdCopiaCodFiscale_Click() {
-    if (!bloccato(m_caselle.value(52)))
-        ImpostaTesto(52, Testo(53));
+    if (!vlt::form::isLocked(m_caselle.value(CasellaCodFiscale)))
+        ImpostaTesto(CasellaCodFiscale, Testo(CasellaPartIVA));
 }
 
 void frmAnagrafica::txtCasellaInserimento_DblClick(int index) {
-    if (index != 22)
+    if (index != CasellaNote)
         return;
     frmDettagliTrattativa::Contenuto c;
-    c.testo = Testo(22);
-    c.nomeCliente = (Testo(1) + QLatin1Char(' ') + Testo(2)).trimmed();
+    c.testo = Testo(CasellaNote);
+    c.nomeCliente = (Testo(CasellaRagioneSociale) + QLatin1Char(' ') + Testo(CasellaNome)).trimmed();
     frmDettagliTrattativa d(QStringLiteral("frmAnagrafica"), c, this);
     d.exec();
 }
@@ -1141,7 +1163,7 @@ void frmAnagrafica::txtCasellaInserimento_DblClick(int index) {
 bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (watched == SorvaneClienti && event->type() == QEvent::ContextMenu) {
-        const QString id = Testo(0);
+        const QString id = Testo(CasellaIDContatto);
         if (id.isEmpty() || SchedaInModifica())
             return false;
         QMenu menu(this);
@@ -1150,26 +1172,29 @@ bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
         menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
-    if (InvioComeTab(watched, event))
+    if (InvioComeTab::Sposta(watched, event))
         return true;
     const int indice = m_caselle.key(w, -1);
     if (indice < 0)
         return FinestraSezione::eventFilter(watched, event);
-    static const QSet<int> cercaEntrando{2, 27, 31, 32, 33, 34};
-    static const QSet<int> cercaUscendo{2, 27, 31, 32, 33, 34, 52, 53, 54};
+    static const QSet<int> cercaEntrando{CasellaNome,     CasellaEmail,    CasellaNumeroFax,
+                                         CasellaTelefono, CasellaFrazione, CasellaComune};
+    static const QSet<int> cercaUscendo{CasellaNome,       CasellaEmail,    CasellaNumeroFax,
+                                        CasellaTelefono,   CasellaFrazione, CasellaComune,
+                                        CasellaCodFiscale, CasellaPartIVA,  CasellaPEC};
     switch (event->type()) {
     case QEvent::FocusIn:
-        if (!bloccato(w)) {
-            colora(w, Stato().ColoreCampoAttivo);
+        if (!vlt::form::isLocked(w)) {
+            colora(w, FieldState::Active);
             SelezionaTesto(w);
             if (cercaEntrando.contains(indice))
                 QTimer::singleShot(0, this, &frmAnagrafica::CercaContattoSimile);
         }
         break;
     case QEvent::FocusOut:
-        if (indice < 100 || !bloccato(w))
-            colora(w, bloccato(w) ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
-        if (indice == 52 || indice == 53)
+        if (indice < CasellaIDReferente || !vlt::form::isLocked(w))
+            colora(w, vlt::form::restingState(w));
+        if (indice == CasellaCodFiscale || indice == CasellaPartIVA)
             ControllaCodice(indice);
         if (cercaUscendo.contains(indice))
             QTimer::singleShot(0, this, &frmAnagrafica::CercaContattoSimile);
@@ -1204,26 +1229,25 @@ void frmAnagrafica::VisualizzaReferente(const QString &idReferente) {
     const std::optional<Referente> r = LeggiReferente(m_conn, idReferente);
     if (!r)
         return;
-    ImpostaTesto(100, r->IDReferente);
-    ImpostaTesto(101, r->Posizione);
-    ImpostaTesto(102, r->Cognome);
-    ImpostaTesto(103, r->Nome);
-    ImpostaTesto(104, r->Telefono);
-    ImpostaTesto(105, r->Cellulare);
-    ImpostaTesto(106, r->Email);
+    ImpostaTesto(CasellaIDReferente, r->IDReferente);
+    ImpostaTesto(CasellaPosizioneReferente, r->Posizione);
+    ImpostaTesto(CasellaCognomeReferente, r->Cognome);
+    ImpostaTesto(CasellaNomeReferente, r->Nome);
+    ImpostaTesto(CasellaTelefonoReferente, r->Telefono);
+    ImpostaTesto(CasellaCellulareReferente, r->Cellulare);
+    ImpostaTesto(CasellaEmailReferente, r->Email);
 }
 
 void frmAnagrafica::PulisciCaselleReferente() {
-    for (int i = 101; i <= 106; ++i)
+    for (int i = CasellaPosizioneReferente; i <= CasellaEmailReferente; ++i)
         ImpostaTesto(i, QString());
 }
 
 void frmAnagrafica::BloccaCaselleReferente(bool bloccate) {
-    const StatoProgramma &s = Stato();
-    for (int i = 101; i <= 106; ++i) {
+    for (int i = CasellaPosizioneReferente; i <= CasellaEmailReferente; ++i) {
         if (auto *e = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
             e->setReadOnly(bloccate);
-            colora(e, bloccate ? s.ColoreCampoConsultazione : s.ColoreCampoModificabile);
+            colora(e, bloccate ? FieldState::Browse : FieldState::Editable);
         }
     }
 }
@@ -1249,71 +1273,78 @@ void frmAnagrafica::cmd_Click(int index) {
             VisualizzaReferente(primo->data(0, Qt::UserRole).toString());
         }
     };
-    const QString idContatto = Testo(0);
+    const QString idContatto = Testo(CasellaIDContatto);
     switch (index) {
     case 2: { // save
-        if (Testo(102).trimmed().isEmpty() && Testo(103).trimmed().isEmpty()) {
+        if (Testo(CasellaCognomeReferente).trimmed().isEmpty() &&
+            Testo(CasellaNomeReferente).trimmed().isEmpty()) {
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0467")), dialogs::OKOnly | dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("0014")));
-            m_caselle.value(102)->setFocus();
+            m_caselle.value(CasellaCognomeReferente)->setFocus();
             return;
         }
-        const Referente r{QString(), Testo(101), Testo(102), Testo(103), Testo(104), Testo(105), Testo(106)};
-        if (Testo(108) == QStringLiteral("Nuovo")) {
+        const Referente r{QString(),
+                          Testo(CasellaPosizioneReferente),
+                          Testo(CasellaCognomeReferente),
+                          Testo(CasellaNomeReferente),
+                          Testo(CasellaTelefonoReferente),
+                          Testo(CasellaCellulareReferente),
+                          Testo(CasellaEmailReferente)};
+        if (Testo(CasellaStatoReferente) == QStringLiteral("Nuovo")) {
             const QVariant id = InserisciReferente(m_conn, idContatto, r);
-            ImpostaTesto(100, id.isValid() ? id.toString() : QString());
-        } else if (Testo(108) == QStringLiteral("Modifica")) {
-            AggiornaReferente(m_conn, Testo(100), r);
+            ImpostaTesto(CasellaIDReferente, id.isValid() ? id.toString() : QString());
+        } else if (Testo(CasellaStatoReferente) == QStringLiteral("Modifica")) {
+            AggiornaReferente(m_conn, Testo(CasellaIDReferente), r);
         }
         BloccaCaselleReferente(true);
         VisualizzaReferenti(idContatto);
         statoPulsanti(false);
         cmd[1]->setEnabled(true);
         cmd[3]->setEnabled(true);
-        ImpostaTesto(108, QString());
+        ImpostaTesto(CasellaStatoReferente, QString());
         break;
     }
     case 3: // delete
-        if (Testo(100).isEmpty())
+        if (Testo(CasellaIDReferente).isEmpty())
             return;
         if (dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1933")), dialogs::YesNo | dialogs::Exclamation,
                             kTitoloProgramma) != dialogs::Yes)
             return;
-        EliminaReferente(m_conn, Testo(100));
+        EliminaReferente(m_conn, Testo(CasellaIDReferente));
         VisualizzaReferenti(idContatto);
         PulisciCaselleReferente();
-        ImpostaTesto(100, QString());
+        ImpostaTesto(CasellaIDReferente, QString());
         mostraPrimo();
         break;
     case 0: // new
         if (idContatto.isEmpty())
             return;
         PulisciCaselleReferente();
-        ImpostaTesto(107, idContatto);
+        ImpostaTesto(CasellaIDContattoReferente, idContatto);
         BloccaCaselleReferente(false);
-        ImpostaTesto(108, QStringLiteral("Nuovo"));
+        ImpostaTesto(CasellaStatoReferente, QStringLiteral("Nuovo"));
         statoPulsanti(true);
-        m_caselle.value(102)->setFocus();
+        m_caselle.value(CasellaCognomeReferente)->setFocus();
         break;
     case 1: // modify
-        if (Testo(100).isEmpty())
+        if (Testo(CasellaIDReferente).isEmpty())
             return;
         BloccaCaselleReferente(false);
-        ImpostaTesto(108, QStringLiteral("Modifica"));
+        ImpostaTesto(CasellaStatoReferente, QStringLiteral("Modifica"));
         statoPulsanti(true);
         break;
     case 4: { // cancel
-        const bool nuovo = Testo(108) == QStringLiteral("Nuovo");
+        const bool nuovo = Testo(CasellaStatoReferente) == QStringLiteral("Nuovo");
         BloccaCaselleReferente(true);
         VisualizzaReferenti(idContatto);
         if (nuovo)
             mostraPrimo();
-        else if (!Testo(100).isEmpty())
-            VisualizzaReferente(Testo(100));
+        else if (!Testo(CasellaIDReferente).isEmpty())
+            VisualizzaReferente(Testo(CasellaIDReferente));
         statoPulsanti(false);
         cmd[1]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
         cmd[3]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
-        ImpostaTesto(108, QString());
+        ImpostaTesto(CasellaStatoReferente, QString());
         break;
     }
     default:
@@ -1338,9 +1369,9 @@ void frmAnagrafica::tbsReferenti_Click() {
         m_tabInCorso = false;
     }
     pagineScheda->setCurrentIndex(1);
-    VisualizzaReferenti(Testo(0));
+    VisualizzaReferenti(Testo(CasellaIDContatto));
     PulisciCaselleReferente();
-    ImpostaTesto(100, QString());
+    ImpostaTesto(CasellaIDReferente, QString());
     if (QTreeWidgetItem *primo = lstvReferenti->topLevelItem(0)) {
         lstvReferenti->setCurrentItem(primo);
         VisualizzaReferente(primo->data(0, Qt::UserRole).toString());

@@ -44,6 +44,11 @@ class StampantePredefinita;
 class frmStampaReport;
 } // namespace vlt::print
 
+namespace vlt::form {
+struct BoundBox;
+enum class FieldState;
+} // namespace vlt::form
+
 class frmAnagrafica : public FinestraSezione, public SezioneSchedaContatto, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
@@ -96,7 +101,37 @@ public:
     void cmdCopiaCodFiscale_Click();
     void pctStampaEtichetta_Click();
 
-    // The card's entry box of that index (QLineEdit, or the notes box 22).
+    // The card's boxes by number (txtCasellaInserimento<number>), named by
+    // the column they carry; 100 and up hold the referent being typed.
+    enum Casella : int {
+        CasellaIDContatto = 0,
+        CasellaRagioneSociale = 1,
+        CasellaNome = 2,
+        CasellaSitoWeb = 3,
+        CasellaIndirizzo = 16,
+        CasellaNote = 22,
+        CasellaProvincia = 26,
+        CasellaEmail = 27,
+        CasellaCAP = 30,
+        CasellaNumeroFax = 31,
+        CasellaTelefono = 32,
+        CasellaFrazione = 33,
+        CasellaComune = 34,
+        CasellaCodFiscale = 52,
+        CasellaPartIVA = 53,
+        CasellaPEC = 54,
+        CasellaIDReferente = 100,
+        CasellaPosizioneReferente = 101,
+        CasellaCognomeReferente = 102,
+        CasellaNomeReferente = 103,
+        CasellaTelefonoReferente = 104,
+        CasellaCellulareReferente = 105,
+        CasellaEmailReferente = 106,
+        CasellaIDContattoReferente = 107,
+        CasellaStatoReferente = 108,
+    };
+
+    // The card's entry box of that index (QLineEdit, or the notes box).
     QWidget *txtCasellaInserimento(int index) const { return m_caselle.value(index); }
     QString Testo(int index) const;
     void ImpostaTesto(int index, const QString &testo);
@@ -168,11 +203,12 @@ private:
     void AvvisaContattoSimile(const QString &esistente);
     QString NomeRigaSelezionata() const;
     void SaltaASezione(const QString &sezione, const QString &idContatto);
-    void coloraCampiLegati(const QColor &c);
+    void coloraCampiLegati(vlt::form::FieldState c);
     bool salvaGruppi(vlt::db::Connection &conn, const QString &idContatto);
 
     vlt::db::Connection &m_conn;
     OspiteSezioni *m_principale = nullptr;
+    static QList<vlt::form::BoundBox> tabellaCaselle();
     QMap<int, QWidget *> m_caselle;
     QSet<int> m_gruppiSpuntati;  // the ticks on the checklist
     QSet<int> m_gruppiMemorizzati; // the stored memberships of the shown contact

@@ -1,6 +1,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 
 #include "controls/record-bar/RekalonLingua.h"
+#include "controls/record-bar/TagText.h"
 
 #include "platform/dialogs/Dialogs.h"
 
@@ -21,8 +22,6 @@
 namespace vlt::rekalon {
 
 namespace {
-
-const QChar kSep(0x00B8);
 
 // The bar keeps the size its designers gave it, in twips.
 constexpr int kWidthTwips = 7095;
@@ -587,7 +586,7 @@ void Rekalon8_ML::RefreshCombo(const QString &contenitore, QComboBox *cmb) {
     if (!cmb)
         return;
     const QStringList parts =
-        clsADONavigator::bindingText(cmb->property("Tag").toString(), m_initCharTag).split(kSep);
+        clsADONavigator::bindingText(cmb->property("Tag").toString(), m_initCharTag).split(kTagSeparator);
     if (parts.size() < 3)
         return;
     refillCombo(cmb, contenitore);
@@ -609,7 +608,7 @@ void Rekalon8_ML::UpdateCombo() {
             const QString tag = c->property("Tag").toString();
             if (tag.isEmpty())
                 continue;
-            const QStringList parts = clsADONavigator::bindingText(tag, m_initCharTag).split(kSep);
+            const QStringList parts = clsADONavigator::bindingText(tag, m_initCharTag).split(kTagSeparator);
             if (parts.size() >= 3 && parts.at(1).trimmed().compare(table, Qt::CaseInsensitive) == 0)
                 refillCombo(c, w->objectName());
         }

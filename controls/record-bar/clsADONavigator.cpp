@@ -1,4 +1,5 @@
 #include "controls/record-bar/clsADONavigator.h"
+#include "controls/record-bar/TagText.h"
 
 #include "controls/record-bar/RekalonLingua.h"
 #include "controls/record-bar/TableChangeProbe.h"
@@ -35,7 +36,6 @@ namespace vlt::rekalon {
 
 namespace {
 
-const QChar kSep(0x00B8);
 const QString kInternalError = QStringLiteral("Errore interno!");
 const char *const kLockedProperty = "vltBloccato";
 
@@ -418,7 +418,7 @@ bool clsADONavigator::prepareDisplay(QString *error) {
         const QString b = bindingText(tagOf(w));
         if (b.isEmpty() || m_fieldOf.contains(b))
             continue;
-        const QStringList parts = b.split(kSep);
+        const QStringList parts = b.split(kTagSeparator);
         const Link *link = nullptr;
         QString column;
         if (parts.size() == 1) {
@@ -1059,7 +1059,8 @@ void clsADONavigator::ShowCurrentRecord() {
         for (QWidget *w : list)
             if (kindOf(w) == Kind::Combo) {
                 const QString b = bindingText(tagOf(w));
-                const clsTabellaPrincipale *d = b.isEmpty() ? nullptr : m_campi.find(b.section(kSep, 0, 0).trimmed());
+                const clsTabellaPrincipale *d =
+                    b.isEmpty() ? nullptr : m_campi.find(b.section(kTagSeparator, 0, 0).trimmed());
                 if (!d)
                     continue;
                 auto *combo = static_cast<QComboBox *>(w);
@@ -1097,7 +1098,7 @@ void clsADONavigator::PulisciControlli(QWidget *contenitore) {
 void clsADONavigator::SvuotaControlli() { PulisciControlli(m_container); }
 
 bool clsADONavigator::isKeyControl(QWidget *w) const {
-    QString first = bindingText(tagOf(w)).section(kSep, 0, 0).trimmed();
+    QString first = bindingText(tagOf(w)).section(kTagSeparator, 0, 0).trimmed();
     if (first.contains(QLatin1Char('.'))) {
         if (first.section(QLatin1Char('.'), 0, 0).compare(m_nomeTabella, Qt::CaseInsensitive) != 0)
             return false;
@@ -1147,7 +1148,7 @@ void clsADONavigator::limitLength(QWidget *w, const QString &binding) {
 void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
     for (QWidget *w : candidates(contenitore)) {
         const QString b = bindingText(tagOf(w));
-        const bool single = !b.isEmpty() && !b.contains(kSep);
+        const bool single = !b.isEmpty() && !b.contains(kTagSeparator);
         // While a stored row is edited its key stays as it is.
         const bool keyLocked = m_bloccaChiave && isKeyControl(w);
         switch (kindOf(w)) {
@@ -1170,7 +1171,7 @@ void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
 void clsADONavigator::DisabilitaInserimento(QWidget *contenitore) {
     for (QWidget *w : candidates(contenitore)) {
         const QString b = bindingText(tagOf(w));
-        const bool single = !b.isEmpty() && !b.contains(kSep) && !tagOf(w).trimmed().isEmpty();
+        const bool single = !b.isEmpty() && !b.contains(kTagSeparator) && !tagOf(w).trimmed().isEmpty();
         switch (kindOf(w)) {
         case Kind::Text:
             if (single) {
@@ -1233,7 +1234,7 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
     if (!ctl || !m_conn)
         return false;
     const QString b = bindingText(tagOf(ctl));
-    const QStringList parts = b.split(kSep);
+    const QStringList parts = b.split(kTagSeparator);
     if (b.isEmpty() || parts.at(0).trimmed().isEmpty())
         return true;
     const Link *l = linkFor(parts.at(0));
@@ -1305,7 +1306,7 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
 void clsADONavigator::SincronizzaTabelleComboItem(QComboBox *combo) {
     if (!combo || combo->currentIndex() < 0 || !m_conn)
         return;
-    const QStringList parts = bindingText(tagOf(combo)).split(kSep);
+    const QStringList parts = bindingText(tagOf(combo)).split(kTagSeparator);
     const Link *l = linkFor(parts.at(0));
     if (!l) {
         reportError(QStringLiteral("ClsAdoNavigator_Metodo_SincronizzaTabelleComboItem "),
@@ -1320,7 +1321,7 @@ void clsADONavigator::SincronizzaTabelleComboItem(QComboBox *combo) {
     for (QWidget *w : candidates(m_container)) {
         if (kindOf(w) != Kind::Text)
             continue;
-        const QStringList wp = bindingText(tagOf(w)).split(kSep);
+        const QStringList wp = bindingText(tagOf(w)).split(kTagSeparator);
         if (wp.at(0) != parts.at(0))
             continue;
         QString col = wp.size() >= 2 ? wp.at(1) : wp.at(0);
@@ -1479,7 +1480,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
         if (tagOf(w).trimmed().isEmpty())
             return {};
         QString b = bindingText(tagOf(w));
-        if (b.isEmpty() || b.contains(kSep))
+        if (b.isEmpty() || b.contains(kTagSeparator))
             return {};
         b = b.trimmed();
         if (b.contains(QLatin1Char('.'))) {
@@ -1495,7 +1496,9 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
         for (QWidget *w : list)
             if (kindOf(w) == Kind::Combo) {
                 const QString b = bindingText(tagOf(w));
-                if (!b.isEmpty() && b.section(kSep, 0, 0).trimmed().compare(d->NomeCampo, Qt::CaseInsensitive) == 0) {
+                if (!b.isEmpty() &&
+                    b.section(kTagSeparator, 0, 0).trimmed().compare(d->NomeCampo, Qt::CaseInsensitive) ==
+                        0) {
                     ctl = w;
                     break;
                 }
@@ -1777,7 +1780,7 @@ void clsADONavigator::Order(QWidget *controllo, bool ordineCrescente) {
     const QString b = bindingText(tagOf(controllo));
     if (b.trimmed().isEmpty())
         return;
-    const QStringList parts = b.split(kSep);
+    const QStringList parts = b.split(kTagSeparator);
     const QString dir = ordineCrescente ? QString() : QStringLiteral(" DESC");
     const QString table = q(m_nomeTabella);
     QStringList by;

@@ -4,8 +4,13 @@
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
+#include "app/common/FormLayer.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
@@ -45,25 +50,13 @@ namespace {
 
 const QString kContenitore = QStringLiteral("fraProtocolloCont");
 const QString kTabella = QStringLiteral("Protocolli");
-// Separator of the lookup combos' binding texts.
-const QChar kSep(0x00B8);
+const QString kDescrizione = QStringLiteral("Descrizione");
+using vlt::form::BoundBox;
+using vlt::form::BoxKind;
+using vlt::rekalon::lookupTag;
 
 // Dates go into the boxes in the form the bar reads back on this desktop.
 QString oggiTesto() { return TestoDataBreve(QDate::currentDate()); }
-
-void impostaSfondo(QWidget *w, const QColor &colore) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colore);
-    w->setPalette(p);
-}
-
-bool bloccata(QWidget *w) {
-    if (auto *l = qobject_cast<QLineEdit *>(w))
-        return l->isReadOnly();
-    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        return t->isReadOnly();
-    return false;
-}
 
 } // namespace
 
@@ -134,87 +127,85 @@ PannelloProtocollo::~PannelloProtocollo() {
     }
 }
 
+// The entry's bound boxes, in the order they take in the focus chain: first
+// the hidden ones that carry values (box 65 is bound to IDPratica only with
+// the case type-ahead), then the shown ones (the fax, the cancellation note
+// and the case title shown when their turn comes).
+QList<BoundBox> PannelloProtocollo::tabellaCaselle() {
+    using Riga = std::pair<Casella, const char *>;
+    // clang-format off
+    const std::initializer_list<Riga> nascoste = {
+        {CasellaImprontaSHA1, "ImprontaSHA1"},   {CasellaIDContatto, "IDContatto"},
+        {CasellaEntrataUscita, "EntrataUscita"}, {CasellaIDProtocollo, "IDProtocollo"},
+        {CasellaFileAssociato, "FileAssociato"}, {CasellaIDUtente, "IDUtente"},
+        {CasellaNumProtocolloSecondario, "NumProtocolloSecondario"}, {CasellaIDSpedizione, "IDSpedizione"},
+        {CasellaCodiceSpedizione, "CodiceSpedizione"}, {CasellaCosto, "Costo"},
+        {CasellaIDSottoClasse, "IDSottoClasse"}, {CasellaIDClasse, "IDClasse"},
+        {CasellaCollocazione, "Collocazione"},   {CasellaIDTitolo, "IDTitolo"},
+        {CasellaDataOraReali, "DataOraReali"},   {CasellaIDPratica, ""}};
+    const std::initializer_list<Riga> visibili = {
+        {CasellaNumProtocollo, "NumProtocollo"}, {CasellaDataProtocollo, "DataProtocollo"},
+        {CasellaDataDocumento, "DataDocumento"}, {CasellaMittenteDestinatario, "MittenteDestinatario"},
+        {CasellaIndirizzo, "Indirizzo"}, {CasellaCAP, "CAP"}, {CasellaComune, "Comune"}, {CasellaNazione, "Nazione"},
+        {CasellaFrazione, "Frazione"},   {CasellaProvincia, "Provincia"}, {CasellaNote, "Note"},
+        {CasellaOggetto, "Oggetto"},     {CasellaEmail, "Email"},         {CasellaFax, "Fax"},
+        {CasellaNoteAnnullamento, "NoteAnnullamento"}, {CasellaTitoloPratica, ""}};
+    // clang-format on
+    const QList<int> nascosteDopo = {CasellaFax, CasellaNoteAnnullamento, CasellaTitoloPratica};
+    QList<BoundBox> tabella;
+    for (const auto &[n, colonna] : nascoste)
+        tabella << BoundBox{n, QLatin1String(colonna), BoxKind::Line, 0, true};
+    for (const auto &[n, colonna] : visibili) {
+        const bool note = n == CasellaNote || n == CasellaNoteAnnullamento;
+        tabella << BoundBox{n, QLatin1String(colonna), note ? BoxKind::Lines : BoxKind::Line, 0,
+                            nascosteDopo.contains(n)};
+    }
+    return tabella;
+}
+
 void PannelloProtocollo::creaControlli() {
     auto *griglia = new QGridLayout(this);
     griglia->setContentsMargins(4, 4, 4, 4);
-    auto casella = [this](int indice, const QString &colonna, bool multi = false) {
-        QWidget *w = multi ? static_cast<QWidget *>(new QPlainTextEdit(this)) : new QLineEdit(this);
-        w->setObjectName(QStringLiteral("txtCasellaInserimento_%1").arg(indice));
-        if (!colonna.isEmpty())
-            w->setProperty("Tag", colonna);
-        m_caselle.insert(indice, w);
-        return w;
-    };
-    auto combo = [this](const QString &nome, const QString &tag) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(nome);
-        c->setProperty("Tag", tag);
-        return c;
-    };
-    // Hidden boxes that carry values.
-    const QList<QPair<int, QString>> nascoste = {
-        {1, QStringLiteral("ImprontaSHA1")},    {15, QStringLiteral("IDContatto")},
-        {17, QStringLiteral("EntrataUscita")},  {20, QStringLiteral("IDProtocollo")},
-        {45, QStringLiteral("FileAssociato")},  {48, QStringLiteral("IDUtente")},
-        {49, QStringLiteral("NumProtocolloSecondario")}, {56, QStringLiteral("IDSpedizione")},
-        {57, QStringLiteral("CodiceSpedizione")}, {58, QStringLiteral("Costo")},
-        {60, QStringLiteral("IDSottoClasse")},  {61, QStringLiteral("IDClasse")},
-        {62, QStringLiteral("Collocazione")},   {63, QStringLiteral("IDTitolo")},
-        {64, QStringLiteral("DataOraReali")},   {65, QString()},
-    };
-    for (const auto &[i, col] : nascoste)
-        casella(i, col)->hide();
-    QWidget *numero = casella(35, QStringLiteral("NumProtocollo"));
+    m_caselle = vlt::form::makeBoxes(this, QStringLiteral("txtCasellaInserimento_"), tabellaCaselle());
+    const auto box = [this](Casella n) { return m_caselle.value(n); };
     // The number is given by the save: while an entry is edited its box takes
     // nothing, also where the accessibility tree writes past read-only.
-    connect(static_cast<QLineEdit *>(numero), &QLineEdit::textChanged, this, [this](const QString &t) {
-        if (m_numeroBloccato && m_bar && m_bar->State() == vlt::rekalon::Modifica && t != m_numeroInModifica)
-            impostaCasella(35, m_numeroInModifica);
-    });
-    QWidget *data = casella(3, QStringLiteral("DataProtocollo"));
-    QWidget *dataDoc = casella(12, QStringLiteral("DataDocumento"));
-    QWidget *mittente = casella(13, QStringLiteral("MittenteDestinatario"));
-    QWidget *indirizzo = casella(14, QStringLiteral("Indirizzo"));
-    QWidget *cap = casella(4, QStringLiteral("CAP"));
-    QWidget *comune = casella(5, QStringLiteral("Comune"));
-    QWidget *nazione = casella(6, QStringLiteral("Nazione"));
-    QWidget *frazione = casella(7, QStringLiteral("Frazione"));
-    QWidget *provincia = casella(9, QStringLiteral("Provincia"));
-    QWidget *note = casella(10, QStringLiteral("Note"), true);
-    QWidget *oggetto = casella(11, QStringLiteral("Oggetto"));
-    QWidget *email = casella(59, QStringLiteral("Email"));
-    QWidget *fax = casella(0, QStringLiteral("Fax"));
-    QWidget *noteAnnullamento = casella(51, QStringLiteral("NoteAnnullamento"), true);
+    connect(static_cast<QLineEdit *>(m_caselle.value(CasellaNumProtocollo)), &QLineEdit::textChanged, this,
+            [this](const QString &t) {
+                if (m_numeroBloccato && m_bar && m_bar->State() == vlt::rekalon::Modifica &&
+                    t != m_numeroInModifica)
+                    impostaCasella(CasellaNumProtocollo, m_numeroInModifica);
+            });
     // The note's lines are stored joined by CR LF, as the note is written.
-    noteAnnullamento->setProperty("vltCrLf", true);
-    QWidget *pratica = casella(66, QString());
-    pratica->hide();
-    noteAnnullamento->hide();
+    m_caselle.value(CasellaNoteAnnullamento)->setProperty("vltCrLf", true);
 
-    txtProtTitolario = new QLineEdit(this);
-    txtProtTitolario->setObjectName(QStringLiteral("txtProtTitolario"));
-    txtProtTitolario->setProperty("Tag", QStringLiteral("NumProtocolloTitolario"));
+    txtProtTitolario = vlt::form::makeBound<QLineEdit>(this, QStringLiteral("txtProtTitolario"),
+                                                       QStringLiteral("NumProtocolloTitolario"), true);
     txtProtTitolario->setReadOnly(true);
-    txtProtTitolario->hide();
-    cmbTipiDocumento = combo(QStringLiteral("cmbTipiDocumento"),
-                             QStringLiteral("IDTipoDocumento%1TipiDocumento%1Descrizione").arg(kSep));
-    cmbTipoCorrispondenza = combo(QStringLiteral("cmbTipoCorrispondenza"),
-                                  QStringLiteral("IDTipoCorrispondenza%1TipiCorrispondenza%1Descrizione").arg(kSep));
-    cmbSettori = combo(QStringLiteral("cmbSettori"), QStringLiteral("IDSettore%1Settori%1Settore").arg(kSep));
-    cmbPratica = combo(QStringLiteral("cmbPratica"),
-                       QStringLiteral("IDPratica%1Pratiche%1Titolo%1 - %1IDPratica").arg(kSep));
-    cmbStatiProtocollo = combo(QStringLiteral("cmbStatiProtocollo"),
-                               QStringLiteral("IDStatoProtocollo%1StatoProtocollo%1StatoProtocollo").arg(kSep));
-    chkAnnullato = new QCheckBox(this);
-    chkAnnullato->setObjectName(QStringLiteral("chkAnnullato"));
-    chkAnnullato->setProperty("Tag", QStringLiteral("Annullato"));
-    chkPubblicato = new QCheckBox(this);
-    chkPubblicato->setObjectName(QStringLiteral("chkPubblicato"));
-    chkPubblicato->setProperty("Tag", QStringLiteral("Pubblicato"));
-    chkPubblicato->hide();
-    chkPresenteCopiaCartacea = new QCheckBox(this);
-    chkPresenteCopiaCartacea->setObjectName(QStringLiteral("chkPresenteCopiaCartacea"));
-    chkPresenteCopiaCartacea->setProperty("Tag", QStringLiteral("PresenteCopiaCartacea"));
+    cmbTipiDocumento = vlt::form::makeBound<QComboBox>(
+        this, QStringLiteral("cmbTipiDocumento"),
+        lookupTag(QStringLiteral("IDTipoDocumento"), QStringLiteral("TipiDocumento"), kDescrizione));
+    cmbTipoCorrispondenza =
+        vlt::form::makeBound<QComboBox>(this, QStringLiteral("cmbTipoCorrispondenza"),
+                                        lookupTag(QStringLiteral("IDTipoCorrispondenza"),
+                                                  QStringLiteral("TipiCorrispondenza"), kDescrizione));
+    cmbSettori = vlt::form::makeBound<QComboBox>(
+        this, QStringLiteral("cmbSettori"),
+        lookupTag(QStringLiteral("IDSettore"), QStringLiteral("Settori"), QStringLiteral("Settore")));
+    cmbPratica = vlt::form::makeBound<QComboBox>(
+        this, QStringLiteral("cmbPratica"),
+        lookupTag(QStringLiteral("IDPratica"), QStringLiteral("Pratiche"), QStringLiteral("Titolo"),
+                  {QStringLiteral(" - "), QStringLiteral("IDPratica")}));
+    cmbStatiProtocollo = vlt::form::makeBound<QComboBox>(this, QStringLiteral("cmbStatiProtocollo"),
+                                                         lookupTag(QStringLiteral("IDStatoProtocollo"),
+                                                                   QStringLiteral("StatoProtocollo"),
+                                                                   QStringLiteral("StatoProtocollo")));
+    chkAnnullato =
+        vlt::form::makeBound<QCheckBox>(this, QStringLiteral("chkAnnullato"), QStringLiteral("Annullato"));
+    chkPubblicato = vlt::form::makeBound<QCheckBox>(this, QStringLiteral("chkPubblicato"),
+                                                    QStringLiteral("Pubblicato"), true);
+    chkPresenteCopiaCartacea = vlt::form::makeBound<QCheckBox>(
+        this, QStringLiteral("chkPresenteCopiaCartacea"), QStringLiteral("PresenteCopiaCartacea"));
 
     // One exclusive choice, so assistive tools see two radio buttons; only
     // the code clears both (azzeraDirezione).
@@ -238,11 +229,11 @@ void PannelloProtocollo::creaControlli() {
     // The pickers write into their boxes only while the user types an entry.
     connect(dtpDataProtocollo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (InModifica() && dtpDataProtocollo->hasFocus())
-            impostaCasella(3, TestoDataBreve(d));
+            impostaCasella(CasellaDataProtocollo, TestoDataBreve(d));
     });
     connect(dtpDataDocumento, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (InModifica() && dtpDataDocumento->hasFocus())
-            impostaCasella(12, TestoDataBreve(d));
+            impostaCasella(CasellaDataDocumento, TestoDataBreve(d));
     });
 
     lblUtente = new QLabel(this);
@@ -299,8 +290,8 @@ void PannelloProtocollo::creaControlli() {
             return 0;
         });
         // A contact was taken: the user goes on with the notes.
-        if (!testoCasella(13).isEmpty())
-            m_caselle.value(10)->setFocus();
+        if (!testoCasella(CasellaMittenteDestinatario).isEmpty())
+            m_caselle.value(CasellaNote)->setFocus();
     });
 
     fraNumerazioneProtocollo = new QGroupBox(this);
@@ -336,17 +327,17 @@ void PannelloProtocollo::creaControlli() {
     auto *numeroCella = new QWidget(this);
     auto *nl = new QHBoxLayout(numeroCella);
     nl->setContentsMargins(0, 0, 0, 0);
-    nl->addWidget(numero);
+    nl->addWidget(box(CasellaNumProtocollo));
     nl->addWidget(txtProtTitolario);
     auto *dataCella = new QWidget(this);
     auto *dl = new QHBoxLayout(dataCella);
     dl->setContentsMargins(0, 0, 0, 0);
-    dl->addWidget(data, 1);
+    dl->addWidget(box(CasellaDataProtocollo), 1);
     dl->addWidget(dtpDataProtocollo);
     auto *dataDocCella = new QWidget(this);
     auto *ddl = new QHBoxLayout(dataDocCella);
     ddl->setContentsMargins(0, 0, 0, 0);
-    ddl->addWidget(dataDoc, 1);
+    ddl->addWidget(box(CasellaDataDocumento), 1);
     ddl->addWidget(dtpDataDocumento);
     auto *versoCella = new QWidget(this);
     auto *vl = new QHBoxLayout(versoCella);
@@ -363,7 +354,7 @@ void PannelloProtocollo::creaControlli() {
     auto *contattoCella = new QWidget(this);
     auto *cl = new QHBoxLayout(contattoCella);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(mittente, 1);
+    cl->addWidget(box(CasellaMittenteDestinatario), 1);
     cl->addWidget(miravexContatti, 1);
     cl->addWidget(cmdCercaClientePerFiltro);
     cl->addWidget(cmdAnagraficaCliente);
@@ -374,35 +365,34 @@ void PannelloProtocollo::creaControlli() {
     auto *emailCella = new QWidget(this);
     auto *el = new QHBoxLayout(emailCella);
     el->setContentsMargins(0, 0, 0, 0);
-    el->addWidget(email);
-    el->addWidget(fax);
-    fax->hide();
+    el->addWidget(box(CasellaEmail));
+    el->addWidget(box(CasellaFax));
     griglia->addWidget(emailCella, r++, 5);
-    riga({{etichetta(QStringLiteral("lblIndirizzo")), indirizzo},
-          {etichetta(QStringLiteral("lblCAP")), cap},
-          {etichetta(QStringLiteral("lblComune")), comune}});
-    riga({{etichetta(QStringLiteral("lblFrazione")), frazione},
-          {etichetta(QStringLiteral("lblProvincia")), provincia},
-          {etichetta(QStringLiteral("lblNazione")), nazione}});
+    riga({{etichetta(QStringLiteral("lblIndirizzo")), box(CasellaIndirizzo)},
+          {etichetta(QStringLiteral("lblCAP")), box(CasellaCAP)},
+          {etichetta(QStringLiteral("lblComune")), box(CasellaComune)}});
+    riga({{etichetta(QStringLiteral("lblFrazione")), box(CasellaFrazione)},
+          {etichetta(QStringLiteral("lblProvincia")), box(CasellaProvincia)},
+          {etichetta(QStringLiteral("lblNazione")), box(CasellaNazione)}});
     griglia->addWidget(etichetta(QStringLiteral("lblOggetto")), r, 0);
-    griglia->addWidget(oggetto, r++, 1, 1, 5);
+    griglia->addWidget(box(CasellaOggetto), r++, 1, 1, 5);
     riga({{lblSettore, cmbSettori},
           {etichetta(QStringLiteral("lblPratica")), cmbPratica},
           {etichetta(QStringLiteral("lblStatoProtocollo")), cmbStatiProtocollo}});
-    griglia->addWidget(pratica, r - 1, 3);
+    griglia->addWidget(box(CasellaTitoloPratica), r - 1, 3);
     griglia->addWidget(etichetta(QStringLiteral("lblNote")), r, 0);
-    griglia->addWidget(note, r, 1, 1, 3);
+    griglia->addWidget(box(CasellaNote), r, 1, 1, 3);
     auto *annCella = new QWidget(this);
     auto *al = new QVBoxLayout(annCella);
     al->setContentsMargins(0, 0, 0, 0);
     al->addWidget(chkAnnullato);
     al->addWidget(lblAnnullato);
-    al->addWidget(noteAnnullamento);
+    al->addWidget(box(CasellaNoteAnnullamento));
     al->addWidget(chkPresenteCopiaCartacea);
     al->addWidget(chkPubblicato);
     griglia->addWidget(annCella, r++, 4, 1, 2);
-    static_cast<QPlainTextEdit *>(note)->setMaximumHeight(60);
-    static_cast<QPlainTextEdit *>(noteAnnullamento)->setMaximumHeight(50);
+    static_cast<QPlainTextEdit *>(box(CasellaNote))->setMaximumHeight(60);
+    static_cast<QPlainTextEdit *>(box(CasellaNoteAnnullamento))->setMaximumHeight(50);
     griglia->addWidget(lblClass, r, 0);
     griglia->addWidget(lblClassificazione, r, 1, 1, 3);
     griglia->addWidget(etichetta(QStringLiteral("lblUtenteCaption")), r, 4);
@@ -504,29 +494,31 @@ void PannelloProtocollo::impostaCasella(int indice, const QString &testo) {
 int PannelloProtocollo::IDProtocolloCorrente() const {
     if (InModifica() && m_bar && m_bar->State() == vlt::rekalon::Inserimento)
         return 0;
-    return testoCasella(20).trimmed().toInt();
+    return testoCasella(CasellaIDProtocollo).trimmed().toInt();
 }
 
-QString PannelloProtocollo::NumProtocolloCorrente() const { return testoCasella(35); }
+QString PannelloProtocollo::NumProtocolloCorrente() const {
+    return testoCasella(CasellaNumProtocollo);
+}
 
 // The bar's state decides: it locks the boxes only after it has shown the
 // stored entry, so box 17 still looks editable while that entry is shown.
 bool PannelloProtocollo::InModifica() const {
     if (m_bar)
-        return m_bar->State() == vlt::rekalon::Inserimento || m_bar->State() == vlt::rekalon::Modifica;
-    return !bloccata(m_caselle.value(17));
+        return vlt::rekalon::isTyping(m_bar->State());
+    return !vlt::form::isLocked(m_caselle.value(CasellaEntrataUscita));
 }
 
 bool PannelloProtocollo::attivo() const {
     return m_bar && m_bar->ContenitoreName().compare(kContenitore, Qt::CaseInsensitive) == 0;
 }
 
-void PannelloProtocollo::coloraCampi(const QColor &colore) {
+void PannelloProtocollo::coloraCampi(vlt::form::FieldState stato) {
     for (QWidget *w : findChildren<QWidget *>()) {
         if (w->property("Tag").toString().isEmpty())
             continue;
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w))
-            impostaSfondo(w, colore);
+            vlt::form::paintField(w, stato);
     }
 }
 
@@ -546,16 +538,16 @@ void PannelloProtocollo::PulisciCampi() {
 }
 
 void PannelloProtocollo::ImpostaContattoPrincipale(const ContattoProtocollo &c) {
-    impostaCasella(15, c.IDContatto);
-    impostaCasella(13, c.MittenteDestinatario);
-    impostaCasella(14, c.Indirizzo);
-    impostaCasella(4, c.CAP);
-    impostaCasella(5, c.Comune);
-    impostaCasella(7, c.Frazione);
-    impostaCasella(9, c.Provincia);
-    impostaCasella(6, c.Nazione);
-    impostaCasella(59, c.Email.trimmed());
-    impostaCasella(0, c.Fax);
+    impostaCasella(CasellaIDContatto, c.IDContatto);
+    impostaCasella(CasellaMittenteDestinatario, c.MittenteDestinatario);
+    impostaCasella(CasellaIndirizzo, c.Indirizzo);
+    impostaCasella(CasellaCAP, c.CAP);
+    impostaCasella(CasellaComune, c.Comune);
+    impostaCasella(CasellaFrazione, c.Frazione);
+    impostaCasella(CasellaProvincia, c.Provincia);
+    impostaCasella(CasellaNazione, c.Nazione);
+    impostaCasella(CasellaEmail, c.Email.trimmed());
+    impostaCasella(CasellaFax, c.Fax);
     miravexContatti->InsertInTextbox(c.MittenteDestinatario);
 }
 
@@ -577,10 +569,10 @@ bool PannelloProtocollo::ImpostaContattoPrincipale(const QString &IDContatto) {
 
 void PannelloProtocollo::ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse,
                                                 const QString &IDSottoClasse, const QString &collocazione) {
-    impostaCasella(63, IDTitolo);
-    impostaCasella(61, IDClasse);
-    impostaCasella(60, IDSottoClasse);
-    impostaCasella(62, collocazione);
+    impostaCasella(CasellaIDTitolo, IDTitolo);
+    impostaCasella(CasellaIDClasse, IDClasse);
+    impostaCasella(CasellaIDSottoClasse, IDSottoClasse);
+    impostaCasella(CasellaCollocazione, collocazione);
     lblClassificazione->setText(collocazione);
 }
 
@@ -596,7 +588,7 @@ void PannelloProtocollo::ImpostaLimitazioniInBaseAPermessi() {
     m_bar->setEliminaEnabled(!p.EliminaDisabilitato);
     m_bar->setModificaEnabled(!p.ModificaDisabilitato);
     m_bar->setNuovoEnabled(!p.NuovoDisabilitato);
-    const QString utente = testoCasella(48).trimmed();
+    const QString utente = testoCasella(CasellaIDUtente).trimmed();
     if (p.VisualizzaSoloPropri && !utente.isEmpty() && utente.toInt() != Stato().IDUtenteCorrente) {
         PulisciCampi();
         m_bar->setDuplicaEnabled(false);
@@ -611,9 +603,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_OnCurrent() {
     // Other users' entries are told apart by key, not by the name shown.
     const PermessiUtenteT &p = Stato().PermessiUtente;
     if (p.VisualizzaSoloPropri) {
-        const int utente = testoCasella(48).trimmed().toInt();
+        const int utente = testoCasella(CasellaIDUtente).trimmed().toInt();
         if (utente != Stato().IDUtenteCorrente &&
-            !VerificaProtocolloNotificato(m_conn, testoCasella(20).toInt(), Stato().IDUtenteCorrente)) {
+            !VerificaProtocolloNotificato(m_conn, testoCasella(CasellaIDProtocollo).toInt(),
+                                          Stato().IDUtenteCorrente)) {
             PulisciCampi();
             m_bar->setDuplicaEnabled(false);
             m_bar->setEliminaEnabled(false);
@@ -629,12 +622,14 @@ void PannelloProtocollo::BarraNavigazioneRecord_OnCurrent() {
 
 void PannelloProtocollo::mostraFile() {
     listViewFiles->clear();
-    const QString chiave = testoCasella(20).trimmed();
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     QString cartella;
     if (!Stato().CartellaTemp.isEmpty() && ChiaveCartellaValida(chiave))
         cartella = Stato().CartellaTemp + QLatin1Char('/') + chiave;
-    else if (!testoCasella(45).trimmed().isEmpty() && ChiaveCartellaValida(testoCasella(45).trimmed()))
-        cartella = Stato().CartellaDocumenti + QLatin1Char('/') + testoCasella(45).trimmed();
+    else if (!testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
+             ChiaveCartellaValida(testoCasella(CasellaFileAssociato).trimmed()))
+        cartella =
+            Stato().CartellaDocumenti + QLatin1Char('/') + testoCasella(CasellaFileAssociato).trimmed();
     Stato().CartellaLavoroProtocollo = cartella;
     if (cartella.isEmpty())
         return;
@@ -649,21 +644,22 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     Stato().CartellaTemp.clear();
     BarraNavigazioneRecord_OnCurrent();
     lblSettore->setText(cmbSettori->currentText().isEmpty() ? LeggiStringaLingua(QStringLiteral("PE19")) : cmbSettori->currentText());
-    const QString utente = testoCasella(48).trimmed();
+    const QString utente = testoCasella(CasellaIDUtente).trimmed();
     lblUtente->setText(utente.isEmpty() ? QString()
                                         : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
                                                      QStringLiteral("IDUtente = ?"), {utente.toInt()}))
                                               .toString());
     // Only the year's last entry may be deleted.
-    const int id = testoCasella(20).trimmed().toInt();
-    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(3)))
-        m_bar->setEliminaEnabled(!Stato().PermessiUtente.EliminaDisabilitato && !testoCasella(35).isEmpty());
+    const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo)))
+        m_bar->setEliminaEnabled(!Stato().PermessiUtente.EliminaDisabilitato &&
+                                 !testoCasella(CasellaNumProtocollo).isEmpty());
     else
         m_bar->setEliminaEnabled(false);
     const bool annullato = chkAnnullato->isChecked();
     chkAnnullato->setVisible(false);
     lblAnnullato->setVisible(annullato);
-    m_caselle.value(51)->setVisible(annullato);
+    m_caselle.value(CasellaNoteAnnullamento)->setVisible(annullato);
     if (annullato) {
         m_bar->setModificaEnabled(false);
         m_bar->setDuplicaEnabled(false);
@@ -674,9 +670,9 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
         m_bar->setModificaEnabled(!Stato().PermessiUtente.ModificaDisabilitato);
     }
     txtProtTitolario->setVisible(!txtProtTitolario->text().isEmpty());
-    m_caselle.value(35)->setVisible(txtProtTitolario->text().isEmpty());
-    lblClassificazione->setText(testoCasella(62));
-    const bool classificato = !testoCasella(62).isEmpty();
+    m_caselle.value(CasellaNumProtocollo)->setVisible(txtProtTitolario->text().isEmpty());
+    lblClassificazione->setText(testoCasella(CasellaCollocazione));
+    const bool classificato = !testoCasella(CasellaCollocazione).isEmpty();
     lblClass->setVisible(classificato);
     lblClassificazione->setVisible(classificato);
     AbilitaComandiFileProtocollo(false);
@@ -689,8 +685,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
 
 void PannelloProtocollo::SovrapponiAgliIndirizzi(QWidget *w) {
     auto *griglia = qobject_cast<QGridLayout *>(layout());
-    const int da = griglia ? griglia->indexOf(m_caselle.value(14)) : -1;
-    const int a = griglia ? griglia->indexOf(m_caselle.value(6)) : -1;
+    const int da = griglia ? griglia->indexOf(m_caselle.value(CasellaIndirizzo)) : -1;
+    const int a = griglia ? griglia->indexOf(m_caselle.value(CasellaNazione)) : -1;
     if (da < 0 || a < 0)
         return;
     int r0, r1, c, rs, cs;
@@ -714,7 +710,7 @@ void PannelloProtocollo::optEntrataUscita_Click(int indice, bool acceso) {
     if (m_impostaDirezione || !acceso)
         return;
     if (InModifica())
-        impostaCasella(17, QString::number(indice + 1));
+        impostaCasella(CasellaEntrataUscita, QString::number(indice + 1));
     // Box 17 decides what the two buttons show.
     MostraDirezioneProtocollo();
 }
@@ -730,7 +726,7 @@ void PannelloProtocollo::azzeraDirezione() {
 
 void PannelloProtocollo::mostraDirezione(bool browse) {
     const QScopedValueRollback<bool> impostando(m_impostaDirezione, true);
-    const QString verso = testoCasella(17).trimmed();
+    const QString verso = testoCasella(CasellaEntrataUscita).trimmed();
     if (verso == QLatin1String("1")) {
         optEntrataUscita[0]->setChecked(true);
         optEntrataUscita[1]->setChecked(false);
@@ -756,27 +752,27 @@ void PannelloProtocollo::mostraDirezione(bool browse) {
 // --- new entry, duplicate, edit ---
 
 void PannelloProtocollo::preparaNuovo(bool copia) {
-    coloraCampi(Stato().ColoreCampoModificabile);
+    coloraCampi(vlt::form::FieldState::Editable);
     m_duplicatoVerificato = false;
     const QString chiave =
         QString::number(GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
-    impostaCasella(20, chiave);
-    impostaCasella(35, QString());
-    for (int i : {35, 1})
+    impostaCasella(CasellaIDProtocollo, chiave);
+    impostaCasella(CasellaNumProtocollo, QString());
+    for (int i : {CasellaNumProtocollo, CasellaImprontaSHA1})
         if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
             l->setReadOnly(true);
-            impostaSfondo(l, Stato().ColoreCampoConsultazione);
+            vlt::form::paintField(l, vlt::form::FieldState::Browse);
         }
     txtProtTitolario->clear();
     txtProtTitolario->hide();
-    m_caselle.value(35)->show();
-    impostaCasella(3, oggiTesto());
+    m_caselle.value(CasellaNumProtocollo)->show();
+    impostaCasella(CasellaDataProtocollo, oggiTesto());
     dtpDataProtocollo->setDate(QDate::currentDate());
-    impostaCasella(48, QString::number(Stato().IDUtenteCorrente));
+    impostaCasella(CasellaIDUtente, QString::number(Stato().IDUtenteCorrente));
     lblUtente->setText(Stato().UserIDCorrente);
-    m_caselle.value(13)->hide();
+    m_caselle.value(CasellaMittenteDestinatario)->hide();
     miravexContatti->show();
-    miravexContatti->InsertInTextbox(copia ? testoCasella(13) : QString());
+    miravexContatti->InsertInTextbox(copia ? testoCasella(CasellaMittenteDestinatario) : QString());
     cmdCercaClientePerFiltro->show();
     cmdCercaClientePerFiltro->setEnabled(true);
     cmdAnagraficaCliente->hide();
@@ -795,11 +791,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
     if (!attivo())
         return;
     preparaNuovo(false);
-    impostaCasella(17, QString());
+    impostaCasella(CasellaEntrataUscita, QString());
     azzeraDirezione();
     dtpDataDocumento->setDate(QDate::currentDate());
     chkAnnullato->hide();
-    m_caselle.value(51)->hide();
+    m_caselle.value(CasellaNoteAnnullamento)->hide();
     lblAnnullato->hide();
     lblClass->hide();
     lblClassificazione->hide();
@@ -816,18 +812,18 @@ void PannelloProtocollo::BarraNavigazioneRecord_Clone() {
         return;
     // The bar raises it once or twice: the copy looks the same either way.
     if (m_bar->State() != vlt::rekalon::Inserimento || m_fonteClonata == 0)
-        m_fonteClonata = testoCasella(20).trimmed().toInt();
+        m_fonteClonata = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     preparaNuovo(true);
-    impostaCasella(45, QString());
-    impostaCasella(1, QString());
+    impostaCasella(CasellaFileAssociato, QString());
+    impostaCasella(CasellaImprontaSHA1, QString());
     // A copy was never cancelled, published, sent or delivered.
     chkAnnullato->setChecked(false);
     chkPubblicato->setChecked(false);
-    impostaCasella(51, QString());
-    impostaCasella(56, QString());
-    impostaCasella(57, QString());
-    impostaCasella(58, QString());
-    impostaCasella(64, QString());
+    impostaCasella(CasellaNoteAnnullamento, QString());
+    impostaCasella(CasellaIDSpedizione, QString());
+    impostaCasella(CasellaCodiceSpedizione, QString());
+    impostaCasella(CasellaCosto, QString());
+    impostaCasella(CasellaDataOraReali, QString());
     cmbStatiProtocollo->setCurrentIndex(-1);
     MostraDirezioneProtocollo();
     // The source's further recipients wait as pending rows of the copy.
@@ -848,17 +844,17 @@ void PannelloProtocollo::BarraNavigazioneRecord_Clone() {
 void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     if (!attivo())
         return;
-    coloraCampi(Stato().ColoreCampoModificabile);
-    for (int i : {35, 1})
+    coloraCampi(vlt::form::FieldState::Editable);
+    for (int i : {CasellaNumProtocollo, CasellaImprontaSHA1})
         if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(i))) {
             l->setReadOnly(true);
-            impostaSfondo(l, Stato().ColoreCampoConsultazione);
+            vlt::form::paintField(l, vlt::form::FieldState::Browse);
         }
-    m_numeroInModifica = testoCasella(35);
+    m_numeroInModifica = testoCasella(CasellaNumProtocollo);
     m_numeroBloccato = true;
-    miravexContatti->InsertInTextbox(testoCasella(13));
+    miravexContatti->InsertInTextbox(testoCasella(CasellaMittenteDestinatario));
     miravexContatti->show();
-    m_caselle.value(13)->hide();
+    m_caselle.value(CasellaMittenteDestinatario)->hide();
     cmdCercaClientePerFiltro->show();
     cmdCercaClientePerFiltro->setEnabled(true);
     cmdAnagraficaCliente->hide();
@@ -867,17 +863,18 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     cmdAggiungiDestinatari->show();
     if (LeggiOpzioniNumerazione(m_conn).SeparataEntrataUscita)
         MostraDirezioneProtocollo();
-    if (testoCasella(45).trimmed().isEmpty()) {
+    if (testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         Stato().CartellaTemp = TempDirectory();
-        PreparaCartellaLavoro(testoCasella(20).trimmed());
+        PreparaCartellaLavoro(testoCasella(CasellaIDProtocollo).trimmed());
         mostraFile();
     }
     AbilitaComandiFileProtocollo(true);
-    m_dataInModifica = testoCasella(3);
+    m_dataInModifica = testoCasella(CasellaDataProtocollo);
     m_precedente.clear();
     m_successivo.clear();
     if (!m_nonSequenziale) {
-        DataProtocolliPrecedenteESuccessivo(m_conn, testoCasella(35).toInt(), m_dataInModifica, serie());
+        DataProtocolliPrecedenteESuccessivo(m_conn, testoCasella(CasellaNumProtocollo).toInt(),
+                                            m_dataInModifica, serie());
         m_precedente = DataProtocolloPrecedente;
         m_successivo = DataProtocolloSuccessivo;
     }
@@ -888,9 +885,9 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
 }
 
 void PannelloProtocollo::modalitaBrowse() {
-    coloraCampi(Stato().ColoreCampoConsultazione);
+    coloraCampi(vlt::form::FieldState::Browse);
     miravexContatti->hide();
-    m_caselle.value(13)->show();
+    m_caselle.value(CasellaMittenteDestinatario)->show();
     cmdCercaClientePerFiltro->hide();
     cmdCercaClientePerFiltro->setEnabled(false);
     cmdAnagraficaCliente->show();
@@ -919,29 +916,31 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
 
 BozzaProtocollo PannelloProtocollo::bozza() const {
     BozzaProtocollo b;
-    b.DataProtocollo = testoCasella(3);
+    b.DataProtocollo = testoCasella(CasellaDataProtocollo);
     b.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
     b.TipoDocumento = cmbTipiDocumento->currentText();
-    b.DataDocumento = testoCasella(12);
-    b.EntrataUscita = testoCasella(17);
-    b.Oggetto = testoCasella(11);
-    b.MittenteDestinatario = testoCasella(13);
-    b.Email = testoCasella(59);
-    b.IDTitolo = testoCasella(63);
-    b.IDClasse = testoCasella(61);
-    b.IDSottoClasse = testoCasella(60);
+    b.DataDocumento = testoCasella(CasellaDataDocumento);
+    b.EntrataUscita = testoCasella(CasellaEntrataUscita);
+    b.Oggetto = testoCasella(CasellaOggetto);
+    b.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
+    b.Email = testoCasella(CasellaEmail);
+    b.IDTitolo = testoCasella(CasellaIDTitolo);
+    b.IDClasse = testoCasella(CasellaIDClasse);
+    b.IDSottoClasse = testoCasella(CasellaIDSottoClasse);
     b.NumeroDocumenti = listViewFiles->count();
     return b;
 }
 
 SerieProtocollo PannelloProtocollo::serie() const {
-    return {testoCasella(17).trimmed().toInt(), cmbSettori->currentData().toInt()};
+    return {testoCasella(CasellaEntrataUscita).trimmed().toInt(), cmbSettori->currentData().toInt()};
 }
 
 void PannelloProtocollo::spostaFocus(CampoProtocollo campo) {
     using C = CampoProtocollo;
     switch (campo) {
-    case C::DataProtocollo: m_caselle.value(3)->setFocus(); break;
+    case C::DataProtocollo:
+        m_caselle.value(CasellaDataProtocollo)->setFocus();
+        break;
     case C::TipoCorrispondenza:
         cmbTipoCorrispondenza->setFocus();
         cmbTipoCorrispondenza->showPopup();
@@ -950,11 +949,17 @@ void PannelloProtocollo::spostaFocus(CampoProtocollo campo) {
         cmbTipiDocumento->setFocus();
         cmbTipiDocumento->showPopup();
         break;
-    case C::DataDocumento: m_caselle.value(12)->setFocus(); break;
+    case C::DataDocumento:
+        m_caselle.value(CasellaDataDocumento)->setFocus();
+        break;
     case C::EntrataUscita: optEntrataUscita[0]->setFocus(); break;
-    case C::Oggetto: m_caselle.value(11)->setFocus(); break;
+    case C::Oggetto:
+        m_caselle.value(CasellaOggetto)->setFocus();
+        break;
     case C::MittenteDestinatario: miravexContatti->setFocus(); break;
-    case C::Email: m_caselle.value(59)->setFocus(); break;
+    case C::Email:
+        m_caselle.value(CasellaEmail)->setFocus();
+        break;
     case C::FileAssociati:
     case C::Nessuno:
     case C::Titolario: break;
@@ -965,7 +970,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     if (!attivo())
         return;
     dlg::ParentWindowScope finestra(window());
-    impostaCasella(59, testoCasella(59).trimmed());
+    impostaCasella(CasellaEmail, testoCasella(CasellaEmail).trimmed());
     // The one-time numbering choice, stored at once.
     if (fraNumerazioneProtocollo->isVisibleTo(this)) {
         if (!optNumerazioneProtocollo[0]->isChecked() && !optNumerazioneProtocollo[1]->isChecked()) {
@@ -989,10 +994,13 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     }
     const int stato = m_bar->State();
     if (stato == vlt::rekalon::Inserimento) {
-        if (!m_duplicatoVerificato && !testoCasella(15).isEmpty() && !cmbTipiDocumento->currentText().isEmpty() &&
-            !testoCasella(11).isEmpty() && !testoCasella(17).isEmpty()) {
-            const int esistente = ProtocolloEsistente(m_conn, testoCasella(15), cmbTipiDocumento->currentText(),
-                                                      testoCasella(11), testoCasella(17), testoCasella(12));
+        if (!m_duplicatoVerificato && !testoCasella(CasellaIDContatto).isEmpty() &&
+            !cmbTipiDocumento->currentText().isEmpty() && !testoCasella(CasellaOggetto).isEmpty() &&
+            !testoCasella(CasellaEntrataUscita).isEmpty()) {
+            const int esistente =
+                ProtocolloEsistente(m_conn, testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
+                                    testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
+                                    testoCasella(CasellaDataDocumento));
             m_duplicatoVerificato = true;
             if (esistente != 0 && m_dialogoDuplicato && !m_dialogoDuplicato(esistente)) {
                 // The user chose the stored entry: drop this one and show it.
@@ -1006,25 +1014,31 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         m_duplicatoVerificato = true;
         // Key and number are previews here: the save takes them again while
         // it holds the write lock.
-        impostaCasella(20, QString::number(
-                               GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong()));
-        const QDateTime data = LeggiDataOraTesto(testoCasella(3).trimmed());
-        m_numeroPrimaDellAnteprima = testoCasella(35);
+        impostaCasella(
+            CasellaIDProtocollo,
+            QString::number(
+                GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong()));
+        const QDateTime data = LeggiDataOraTesto(testoCasella(CasellaDataProtocollo).trimmed());
+        m_numeroPrimaDellAnteprima = testoCasella(CasellaNumProtocollo);
         m_anteprimaNumero = true;
-        impostaCasella(35, QString::number(GeneraProgressivoProtocollo(m_conn, data, serie())));
-        impostaCasella(64, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        const QString ordine = ControllaDataNuovoProtocollo(m_conn, testoCasella(3), serie(), m_nonSequenziale);
+        impostaCasella(CasellaNumProtocollo,
+                       QString::number(GeneraProgressivoProtocollo(m_conn, data, serie())));
+        impostaCasella(CasellaDataOraReali,
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const QString ordine = ControllaDataNuovoProtocollo(m_conn, testoCasella(CasellaDataProtocollo),
+                                                            serie(), m_nonSequenziale);
         if (!ordine.isEmpty()) {
             ritiraAnteprimaNumero();
             dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
-            m_caselle.value(3)->setFocus();
+            m_caselle.value(CasellaDataProtocollo)->setFocus();
             *cancel = true;
             return;
         }
     } else if (stato == vlt::rekalon::Modifica) {
         ComponiNumeroTitolario();
-        const RifiutoData ordine = ControllaDataProtocolloModificato(testoCasella(3), m_precedente, m_successivo,
-                                                                     m_dataInModifica, m_nonSequenziale);
+        const RifiutoData ordine =
+            ControllaDataProtocolloModificato(testoCasella(CasellaDataProtocollo), m_precedente, m_successivo,
+                                              m_dataInModifica, m_nonSequenziale);
         if (ordine.rifiutato()) {
             dlg::MsgBox(ordine.testo, dlg::OKOnly | dlg::Exclamation, ordine.titolo);
             *cancel = true;
@@ -1033,8 +1047,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     }
     // The documents move after the commit; a folder already holding files, in
     // sub-folders too, is refused now, before anything is written.
-    const QString chiave = testoCasella(20).trimmed();
-    if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty()) {
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+    if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
         if (!ChiaveCartellaValida(chiave) || CartellaProtocolloOccupata(chiave)) {
             QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
@@ -1049,30 +1063,30 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     if (stato == vlt::rekalon::Modifica) {
         ValoriProtocollo v;
         v.IDProtocollo = chiave.toInt();
-        v.NumProtocollo = testoCasella(35);
-        v.DataProtocollo = testoCasella(3);
-        v.EntrataUscita = testoCasella(17);
-        v.DataDocumento = testoCasella(12);
-        v.Oggetto = testoCasella(11);
-        v.Note = testoCasella(10);
-        v.MittenteDestinatario = testoCasella(13);
-        v.Indirizzo = testoCasella(14);
-        v.Comune = testoCasella(5);
-        v.CAP = testoCasella(4);
-        v.Provincia = testoCasella(9);
-        v.Frazione = testoCasella(7);
-        v.Nazione = testoCasella(6);
-        v.Email = testoCasella(59);
-        v.NumProtocolloSecondario = testoCasella(49);
-        v.NoteAnnullamento = testoCasella(51);
-        v.IDTitolo = testoCasella(63);
-        v.IDClasse = testoCasella(61);
-        v.IDSottoClasse = testoCasella(60);
-        v.Collocazione = testoCasella(62);
+        v.NumProtocollo = testoCasella(CasellaNumProtocollo);
+        v.DataProtocollo = testoCasella(CasellaDataProtocollo);
+        v.EntrataUscita = testoCasella(CasellaEntrataUscita);
+        v.DataDocumento = testoCasella(CasellaDataDocumento);
+        v.Oggetto = testoCasella(CasellaOggetto);
+        v.Note = testoCasella(CasellaNote);
+        v.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
+        v.Indirizzo = testoCasella(CasellaIndirizzo);
+        v.Comune = testoCasella(CasellaComune);
+        v.CAP = testoCasella(CasellaCAP);
+        v.Provincia = testoCasella(CasellaProvincia);
+        v.Frazione = testoCasella(CasellaFrazione);
+        v.Nazione = testoCasella(CasellaNazione);
+        v.Email = testoCasella(CasellaEmail);
+        v.NumProtocolloSecondario = testoCasella(CasellaNumProtocolloSecondario);
+        v.NoteAnnullamento = testoCasella(CasellaNoteAnnullamento);
+        v.IDTitolo = testoCasella(CasellaIDTitolo);
+        v.IDClasse = testoCasella(CasellaIDClasse);
+        v.IDSottoClasse = testoCasella(CasellaIDSottoClasse);
+        v.Collocazione = testoCasella(CasellaCollocazione);
         v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
         v.TipoDocumento = cmbTipiDocumento->currentText();
         v.Settore = cmbSettori->currentText();
-        v.Pratica = m_praticaConRicerca ? testoCasella(66) : cmbPratica->currentText();
+        v.Pratica = m_praticaConRicerca ? testoCasella(CasellaTitoloPratica) : cmbPratica->currentText();
         m_logInSospeso = RilevaEMemorizzaModificheProtocollo(m_conn, v.IDProtocollo, v);
     }
 }
@@ -1098,7 +1112,9 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
     QStringList documenti;
     for (int i = 0; i < listViewFiles->count(); ++i)
         documenti << listViewFiles->item(i)->text();
-    return MemorizzaLogNuovoProtocollo(c, id, testoCasella(17), testoCasella(3), m_numeroAssegnato, documenti, errore);
+    return MemorizzaLogNuovoProtocollo(c, id, testoCasella(CasellaEntrataUscita),
+                                       testoCasella(CasellaDataProtocollo), m_numeroAssegnato, documenti,
+                                       errore);
 }
 
 // A number shown before the save was a preview: a save that did not happen
@@ -1107,7 +1123,7 @@ void PannelloProtocollo::ritiraAnteprimaNumero() {
     if (!m_anteprimaNumero)
         return;
     m_anteprimaNumero = false;
-    impostaCasella(35, m_numeroPrimaDellAnteprima);
+    impostaCasella(CasellaNumProtocollo, m_numeroPrimaDellAnteprima);
 }
 
 void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
@@ -1116,10 +1132,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     m_anteprimaNumero = false;
     // The number given under the lock replaces the preview.
     if (m_numeroAssegnato > 0)
-        impostaCasella(35, QString::number(m_numeroAssegnato));
+        impostaCasella(CasellaNumProtocollo, QString::number(m_numeroAssegnato));
     ComponiNumeroTitolario();
     memorizzaNumeroTitolario();
-    const QString chiave = testoCasella(20).trimmed();
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     QStringList documenti;
     for (int i = 0; i < listViewFiles->count(); ++i)
         documenti << listViewFiles->item(i)->text();
@@ -1140,9 +1156,9 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     if (!attivo())
         return;
     m_numeroBloccato = false;
-    const QString chiave = testoCasella(20).trimmed();
-    if (listViewFiles->count() > 0 && testoCasella(45).trimmed().isEmpty() && !Stato().CartellaTemp.isEmpty() &&
-        SalvaCartellaLavoroProtocollo(chiave))
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+    if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
+        !Stato().CartellaTemp.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
         UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave, QStringLiteral("IDProtocollo = ?"),
                     {chiave.toInt()});
     if (m_bar)
@@ -1161,8 +1177,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
     if (!attivo())
         return;
     dlg::ParentWindowScope finestra(window());
-    const int id = testoCasella(20).trimmed().toInt();
-    if (!ProtocolloEliminabile(m_conn, id, testoCasella(3))) {
+    const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+    if (!ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo))) {
         *cancel = true;
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1354")), dlg::OKOnly | dlg::Exclamation,
                     LeggiStringaLingua(QStringLiteral("0014")));
@@ -1176,11 +1192,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
     }
     ValoriProtocollo v;
     v.IDProtocollo = id;
-    v.NumProtocollo = testoCasella(35);
-    v.DataProtocollo = testoCasella(3);
-    v.EntrataUscita = testoCasella(17);
-    v.Oggetto = testoCasella(11);
-    v.MittenteDestinatario = testoCasella(13);
+    v.NumProtocollo = testoCasella(CasellaNumProtocollo);
+    v.DataProtocollo = testoCasella(CasellaDataProtocollo);
+    v.EntrataUscita = testoCasella(CasellaEntrataUscita);
+    v.Oggetto = testoCasella(CasellaOggetto);
+    v.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
     v.TipoDocumento = cmbTipiDocumento->currentText();
     v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
     m_logEliminazione = SalvaDatiProtocolloInLog(v);
@@ -1197,7 +1213,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm() {
     if (!attivo())
         return;
     // The row is gone: its documents follow, and the log says so.
-    const QString chiave = testoCasella(20).trimmed();
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     if (ChiaveCartellaValida(chiave))
         EliminaFileProtocollo(chiave);
     m_logEliminazione.Memorizza(m_conn);
@@ -1209,8 +1225,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterDelete() {
         return;
     emit RegistroDaAggiornare();
     m_bar->setEliminaEnabled(false);
-    const int id = testoCasella(20).trimmed().toInt();
-    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(3)))
+    const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+    if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo)))
         m_bar->setEliminaEnabled(!Stato().PermessiUtente.EliminaDisabilitato);
     txtProtTitolario->setVisible(!txtProtTitolario->text().isEmpty());
 }
@@ -1227,15 +1243,18 @@ void PannelloProtocollo::chkAnnullato_Click() {
         return;
     }
     const QString motivo =
-        m_dialogoAnnullamento ? m_dialogoAnnullamento(testoCasella(20).trimmed().toInt()).trimmed() : QString();
+        m_dialogoAnnullamento
+            ? m_dialogoAnnullamento(testoCasella(CasellaIDProtocollo).trimmed().toInt()).trimmed()
+            : QString();
     if (motivo.isEmpty()) {
         chkAnnullato->setChecked(false);
         return;
     }
-    impostaCasella(51, NotaAnnullamento(motivo, QDate::currentDate(), Stato().UserIDCorrente));
-    if (auto *t = qobject_cast<QPlainTextEdit *>(m_caselle.value(51)))
+    impostaCasella(CasellaNoteAnnullamento,
+                   NotaAnnullamento(motivo, QDate::currentDate(), Stato().UserIDCorrente));
+    if (auto *t = qobject_cast<QPlainTextEdit *>(m_caselle.value(CasellaNoteAnnullamento)))
         t->setReadOnly(true);
-    m_caselle.value(51)->show();
+    m_caselle.value(CasellaNoteAnnullamento)->show();
     chkAnnullato->hide();
     lblAnnullato->show();
 }

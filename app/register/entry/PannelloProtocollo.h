@@ -35,6 +35,10 @@ class QTreeWidgetItem;
 namespace vlt::miravex {
 class Miravex8_ML;
 }
+namespace vlt::form {
+struct BoundBox;
+enum class FieldState;
+} // namespace vlt::form
 
 // The main contact of an entry as a contact window hands it over.
 struct ContattoProtocollo {
@@ -111,6 +115,44 @@ public:
     void ImpostaLimitazioniInBaseAPermessi();
     void PulisciCampi();
     void CambiaLingua();
+
+    // The entry's boxes by number (txtCasellaInserimento_<number>), named
+    // by the column they carry; box 65 carries the case file's key only
+    // where the case file is picked by type-ahead, box 66 shows its title.
+    enum Casella : int {
+        CasellaFax = 0,
+        CasellaImprontaSHA1 = 1,
+        CasellaDataProtocollo = 3,
+        CasellaCAP = 4,
+        CasellaComune = 5,
+        CasellaNazione = 6,
+        CasellaFrazione = 7,
+        CasellaProvincia = 9,
+        CasellaNote = 10,
+        CasellaOggetto = 11,
+        CasellaDataDocumento = 12,
+        CasellaMittenteDestinatario = 13,
+        CasellaIndirizzo = 14,
+        CasellaIDContatto = 15,
+        CasellaEntrataUscita = 17,
+        CasellaIDProtocollo = 20,
+        CasellaNumProtocollo = 35,
+        CasellaFileAssociato = 45,
+        CasellaIDUtente = 48,
+        CasellaNumProtocolloSecondario = 49,
+        CasellaNoteAnnullamento = 51,
+        CasellaIDSpedizione = 56,
+        CasellaCodiceSpedizione = 57,
+        CasellaCosto = 58,
+        CasellaEmail = 59,
+        CasellaIDSottoClasse = 60,
+        CasellaIDClasse = 61,
+        CasellaCollocazione = 62,
+        CasellaIDTitolo = 63,
+        CasellaDataOraReali = 64,
+        CasellaIDPratica = 65,
+        CasellaTitoloPratica = 66,
+    };
 
     // --- controls, named as the window knows them (tests read them) ---
     QWidget *txtCasellaInserimento(int indice) const { return m_caselle.value(indice); }
@@ -217,6 +259,7 @@ signals:
     void RichiestaSchedaContatto(const QString &IDContatto);
 
 private:
+    static QList<vlt::form::BoundBox> tabellaCaselle();
     void creaControlli();
     void creaTitolario(QGridLayout *griglia, int righe);
     void mostraTitolario(bool modifica);
@@ -234,7 +277,7 @@ private:
     void controllaDuplicatoEntrando();
     void comboFocus(QComboBox *c, bool entrata);
     vlt::rekalon::Rekalon8_ML *bar() const { return m_bar; }
-    void coloraCampi(const QColor &colore);
+    void coloraCampi(vlt::form::FieldState stato);
     void AbilitaComandiFileProtocollo(bool modifica);
     void MostraDirezioneProtocollo();
     void mostraDirezione(bool browse);

@@ -3,6 +3,7 @@
 // or the case combo, the document type's template, the case-file field in its
 // two forms, the contact picker's choices and the contact command.
 #include "app/common/ControlRoutines.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -34,21 +35,6 @@ namespace dlg = vlt::dialogs;
 namespace {
 
 const QString kContenitoreCampi = QStringLiteral("fraProtocolloCont");
-
-// A box the bar has locked (browsing), or one that is read-only of its own.
-bool casellaBloccata(const QWidget *w) {
-    if (auto *l = qobject_cast<const QLineEdit *>(w))
-        return l->isReadOnly();
-    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
-        return t->isReadOnly();
-    return false;
-}
-
-void coloraSfondo(QWidget *w, const QColor &colore) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colore);
-    w->setPalette(p);
-}
 
 } // namespace
 
@@ -91,11 +77,11 @@ void PannelloProtocollo::collegaCampiInserimento() {
     connect(miravexPratica, &vlt::miravex::Miravex8_ML::SelectedElement, this,
             &PannelloProtocollo::miravexPratica_SelectedElement);
     connect(miravexPratica, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
-        impostaCasella(65, QString());
-        impostaCasella(66, QString());
+        impostaCasella(CasellaIDPratica, QString());
+        impostaCasella(CasellaTitoloPratica, QString());
     });
     // A stored entry shows its case file by title and number.
-    if (auto *chiave = qobject_cast<QLineEdit *>(m_caselle.value(65)))
+    if (auto *chiave = qobject_cast<QLineEdit *>(m_caselle.value(CasellaIDPratica)))
         connect(chiave, &QLineEdit::textChanged, this, [this] {
             if (m_praticaConRicerca && !InModifica())
                 aggiornaTestoPratica();
@@ -104,20 +90,20 @@ void PannelloProtocollo::collegaCampiInserimento() {
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
         if (!InModifica())
             return;
-        impostaCasella(15, QString());
-        impostaCasella(13, QString());
-        m_caselle.value(14)->setFocus();
+        impostaCasella(CasellaIDContatto, QString());
+        impostaCasella(CasellaMittenteDestinatario, QString());
+        m_caselle.value(CasellaIndirizzo)->setFocus();
     });
     // After the quick new-contact dialog (connected before this) has closed.
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this, [this](const QString &) {
-        if (InModifica() && !testoCasella(13).isEmpty())
-            m_caselle.value(10)->setFocus();
+        if (InModifica() && !testoCasella(CasellaMittenteDestinatario).isEmpty())
+            m_caselle.value(CasellaNote)->setFocus();
     });
 
     // While the bar fills a stored entry, the direction shown follows box 17.
-    if (auto *verso = qobject_cast<QLineEdit *>(m_caselle.value(17)))
+    if (auto *verso = qobject_cast<QLineEdit *>(m_caselle.value(CasellaEntrataUscita)))
         connect(verso, &QLineEdit::textChanged, this, [this] {
-            if (casellaBloccata(m_caselle.value(17)))
+            if (vlt::form::isLocked(m_caselle.value(CasellaEntrataUscita)))
                 MostraDirezioneProtocollo();
         });
 
@@ -164,14 +150,32 @@ void PannelloProtocollo::collegaCampiInserimento() {
         w->installEventFilter(this);
 
     // Enter and Tab go through the fields as they are laid out.
-    const QList<QWidget *> ordine = {
-        m_caselle.value(3),    dtpDataProtocollo,     optEntrataUscita[0], optEntrataUscita[1],
-        cmbTipoCorrispondenza, cmbTipiDocumento,      m_caselle.value(12), dtpDataDocumento,
-        miravexContatti,       m_caselle.value(13),   m_caselle.value(59), m_caselle.value(0),
-        m_caselle.value(14),   m_caselle.value(4),    m_caselle.value(5),  m_caselle.value(7),
-        m_caselle.value(9),    m_caselle.value(6),    m_caselle.value(11), cmbSettori,
-        cmbPratica,            miravexPratica,        cmbStatiProtocollo,  m_caselle.value(10),
-        chkAnnullato,          chkPresenteCopiaCartacea};
+    const QList<QWidget *> ordine = {m_caselle.value(CasellaDataProtocollo),
+                                     dtpDataProtocollo,
+                                     optEntrataUscita[0],
+                                     optEntrataUscita[1],
+                                     cmbTipoCorrispondenza,
+                                     cmbTipiDocumento,
+                                     m_caselle.value(CasellaDataDocumento),
+                                     dtpDataDocumento,
+                                     miravexContatti,
+                                     m_caselle.value(CasellaMittenteDestinatario),
+                                     m_caselle.value(CasellaEmail),
+                                     m_caselle.value(CasellaFax),
+                                     m_caselle.value(CasellaIndirizzo),
+                                     m_caselle.value(CasellaCAP),
+                                     m_caselle.value(CasellaComune),
+                                     m_caselle.value(CasellaFrazione),
+                                     m_caselle.value(CasellaProvincia),
+                                     m_caselle.value(CasellaNazione),
+                                     m_caselle.value(CasellaOggetto),
+                                     cmbSettori,
+                                     cmbPratica,
+                                     miravexPratica,
+                                     cmbStatiProtocollo,
+                                     m_caselle.value(CasellaNote),
+                                     chkAnnullato,
+                                     chkPresenteCopiaCartacea};
     for (int i = 1; i < ordine.size(); ++i)
         QWidget::setTabOrder(ordine[i - 1], ordine[i]);
 }
@@ -181,7 +185,7 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
     if (!w)
         return QWidget::eventFilter(watched, event);
     // Enter moves on as Tab in every single-line field of the entry.
-    if (InvioComeTab(watched, event))
+    if (InvioComeTab::Sposta(watched, event))
         return true;
     const int indice = m_caselle.key(w, -1);
     switch (event->type()) {
@@ -192,8 +196,8 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
             comboFocus(c, true);
         else if (w == dtpDataProtocollo || w == dtpDataDocumento) {
             // The picker's date goes into its box while the box is editable.
-            const int casella = w == dtpDataProtocollo ? 3 : 12;
-            if (!casellaBloccata(m_caselle.value(casella)))
+            const int casella = w == dtpDataProtocollo ? CasellaDataProtocollo : CasellaDataDocumento;
+            if (!vlt::form::isLocked(m_caselle.value(casella)))
                 impostaCasella(casella, TestoDataBreve(static_cast<QDateEdit *>(w)->date()));
         }
         break;
@@ -206,7 +210,7 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonDblClick: {
         // Long notes are read in a window of their own.
         const int nota = m_caselle.key(w->parentWidget(), -1);
-        if ((nota == 10 || nota == 51) && m_letturaTesto)
+        if ((nota == CasellaNote || nota == CasellaNoteAnnullamento) && m_letturaTesto)
             m_letturaTesto(testoCasella(nota));
         break;
     }
@@ -220,23 +224,23 @@ void PannelloProtocollo::txtCasellaInserimento_GotFocus(int indice) {
     QWidget *w = m_caselle.value(indice);
     if (!w)
         return;
-    if (casellaBloccata(w)) {
+    if (vlt::form::isLocked(w)) {
         // Browsing selects nothing (a line box selects all on Tab by itself).
         if (auto *l = qobject_cast<QLineEdit *>(w))
             QTimer::singleShot(0, l, [l] { l->deselect(); });
         return;
     }
-    coloraSfondo(w, Stato().ColoreCampoAttivo);
+    vlt::form::paintField(w, vlt::form::FieldState::Active);
     SelezionaTesto(w);
-    if (indice != 10)
+    if (indice != CasellaNote)
         return;
-    miravexContatti->InsertInTextbox(testoCasella(13));
+    miravexContatti->InsertInTextbox(testoCasella(CasellaMittenteDestinatario));
     controllaDuplicatoEntrando();
 }
 
 void PannelloProtocollo::txtCasellaInserimento_LostFocus(int indice) {
     if (QWidget *w = m_caselle.value(indice))
-        coloraSfondo(w, casellaBloccata(w) ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+        vlt::form::paintField(w, vlt::form::restingState(w));
 }
 
 void PannelloProtocollo::comboFocus(QComboBox *c, bool entrata) {
@@ -247,7 +251,7 @@ void PannelloProtocollo::comboFocus(QComboBox *c, bool entrata) {
         return;
     if (entrata) {
         if (!bloccata)
-            coloraSfondo(c, Stato().ColoreCampoAttivo);
+            vlt::form::paintField(c, vlt::form::FieldState::Active);
         if (c == cmbTipiDocumento)
             txtModello->clear();
         if (c == cmbPratica && !bloccata)
@@ -256,7 +260,7 @@ void PannelloProtocollo::comboFocus(QComboBox *c, bool entrata) {
     }
     // The case combo turns grey on leaving, editable or not.
     const bool grigia = bloccata || c == cmbPratica;
-    coloraSfondo(c, grigia ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+    vlt::form::paintField(c, grigia ? vlt::form::FieldState::Browse : vlt::form::FieldState::Editable);
     if (c == cmbTipiDocumento)
         cmbTipiDocumento_LostFocus();
 }
@@ -277,8 +281,9 @@ void PannelloProtocollo::cmbTipiDocumento_LostFocus() {
 void PannelloProtocollo::controllaDuplicatoEntrando() {
     if (!m_bar || m_bar->State() != vlt::rekalon::Inserimento || !attivo() || m_duplicatoVerificato)
         return;
-    DatiDuplicato d{testoCasella(15), cmbTipiDocumento->currentText(), testoCasella(11), testoCasella(17),
-                    testoCasella(12)};
+    DatiDuplicato d{testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
+                    testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
+                    testoCasella(CasellaDataDocumento)};
     if (!d.completi())
         return;
     const int esistente = ProtocolloEsistente(m_conn, d.IDContatto, d.TipoDocumento, d.Oggetto, d.EntrataUscita,
@@ -304,7 +309,7 @@ void PannelloProtocollo::PreparaCampoPratica() {
         // picks one and box 65 carries its key.
         cmbPratica->setProperty("Tag", QString());
         cmbPratica->hide();
-        m_caselle.value(65)->setProperty("Tag", QStringLiteral("IDPratica"));
+        m_caselle.value(CasellaIDPratica)->setProperty("Tag", QStringLiteral("IDPratica"));
     }
     mostraCampoPratica(InModifica());
 }
@@ -312,36 +317,36 @@ void PannelloProtocollo::PreparaCampoPratica() {
 void PannelloProtocollo::mostraCampoPratica(bool modifica) {
     if (!m_praticaConRicerca) {
         miravexPratica->hide();
-        m_caselle.value(66)->hide();
+        m_caselle.value(CasellaTitoloPratica)->hide();
         return;
     }
     cmbPratica->hide();
-    if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(66))) {
+    if (auto *l = qobject_cast<QLineEdit *>(m_caselle.value(CasellaTitoloPratica))) {
         l->setReadOnly(true);
-        coloraSfondo(l, Stato().ColoreCampoConsultazione);
+        vlt::form::paintField(l, vlt::form::FieldState::Browse);
     }
-    const QString chiave = testoCasella(65).trimmed();
+    const QString chiave = testoCasella(CasellaIDPratica).trimmed();
     if (modifica)
         miravexPratica->InsertInTextbox(chiave.isEmpty() ? QString() : TitoloPratica(m_conn, chiave));
     miravexPratica->setVisible(modifica);
-    m_caselle.value(66)->setVisible(!modifica);
+    m_caselle.value(CasellaTitoloPratica)->setVisible(!modifica);
 }
 
 void PannelloProtocollo::aggiornaTestoPratica() {
-    const QString chiave = testoCasella(65).trimmed();
-    impostaCasella(66, chiave.isEmpty() ? QString() : TestoPratica(m_conn, chiave));
+    const QString chiave = testoCasella(CasellaIDPratica).trimmed();
+    impostaCasella(CasellaTitoloPratica, chiave.isEmpty() ? QString() : TestoPratica(m_conn, chiave));
 }
 
 void PannelloProtocollo::miravexPratica_SelectedElement(const QString &chiave) {
     if (!InModifica())
         return;
-    impostaCasella(65, chiave);
-    impostaCasella(66, TestoPratica(miravexPratica->GetText(), chiave));
+    impostaCasella(CasellaIDPratica, chiave);
+    impostaCasella(CasellaTitoloPratica, TestoPratica(miravexPratica->GetText(), chiave));
 }
 
 QString PannelloProtocollo::IDPraticaCorrente() const {
     if (m_praticaConRicerca)
-        return testoCasella(65).trimmed();
+        return testoCasella(CasellaIDPratica).trimmed();
     return cmbPratica->currentIndex() < 0 ? QString() : cmbPratica->currentData().toString();
 }
 
@@ -351,8 +356,8 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
     if (!InModifica())
         return;
     dlg::ParentWindowScope finestra(window());
-    const QString email = testoCasella(59);
-    const QString fax = testoCasella(0);
+    const QString email = testoCasella(CasellaEmail);
+    const QString fax = testoCasella(CasellaFax);
     if (!ImpostaContattoPrincipale(chiave)) {
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1423")), dlg::OKOnly | dlg::Critical,
                     LeggiStringaLingua(QStringLiteral("0014")));
@@ -361,23 +366,23 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
     // An address taken from a dropped message stays; the fax number only
     // goes in for a fax correspondence type.
     if (EmailDaMessaggio)
-        impostaCasella(59, email);
-    if (m_caselle.value(0)->isHidden())
-        impostaCasella(0, fax);
-    if (!m_caselle.value(59)->isHidden())
-        m_caselle.value(59)->setFocus();
-    else if (!m_caselle.value(0)->isHidden())
-        m_caselle.value(0)->setFocus();
+        impostaCasella(CasellaEmail, email);
+    if (m_caselle.value(CasellaFax)->isHidden())
+        impostaCasella(CasellaFax, fax);
+    if (!m_caselle.value(CasellaEmail)->isHidden())
+        m_caselle.value(CasellaEmail)->setFocus();
+    else if (!m_caselle.value(CasellaFax)->isHidden())
+        m_caselle.value(CasellaFax)->setFocus();
 }
 
 void PannelloProtocollo::cmdAnagraficaCliente_Click() {
-    const QString chiave = testoCasella(15);
+    const QString chiave = testoCasella(CasellaIDContatto);
     if (chiave.isEmpty())
         return;
     emit RichiestaSchedaContatto(chiave);
     if (!m_apriScheda)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_apriScheda(chiave, testoCasella(13));
+    m_apriScheda(chiave, testoCasella(CasellaMittenteDestinatario));
     QApplication::restoreOverrideCursor();
 }

@@ -230,28 +230,28 @@ void PannelloProtocollo::nominaCaselle() {
         const char *etichetta;
         QWidget *w;
     } didascalie[] = {
-        {"lblNumProtocollo", m_caselle.value(35)},
-        {"lblDataProtocollo", m_caselle.value(3)},
+        {"lblNumProtocollo", m_caselle.value(CasellaNumProtocollo)},
+        {"lblDataProtocollo", m_caselle.value(CasellaDataProtocollo)},
         {"lblTipoCorrispondenza", cmbTipoCorrispondenza},
         {"lblTipoDocumento", cmbTipiDocumento},
-        {"lblDataDocumento", m_caselle.value(12)},
-        {"lblIndirizzo", m_caselle.value(14)},
-        {"lblCAP", m_caselle.value(4)},
-        {"lblComune", m_caselle.value(5)},
-        {"lblFrazione", m_caselle.value(7)},
-        {"lblProvincia", m_caselle.value(9)},
-        {"lblNazione", m_caselle.value(6)},
-        {"lblOggetto", m_caselle.value(11)},
+        {"lblDataDocumento", m_caselle.value(CasellaDataDocumento)},
+        {"lblIndirizzo", m_caselle.value(CasellaIndirizzo)},
+        {"lblCAP", m_caselle.value(CasellaCAP)},
+        {"lblComune", m_caselle.value(CasellaComune)},
+        {"lblFrazione", m_caselle.value(CasellaFrazione)},
+        {"lblProvincia", m_caselle.value(CasellaProvincia)},
+        {"lblNazione", m_caselle.value(CasellaNazione)},
+        {"lblOggetto", m_caselle.value(CasellaOggetto)},
         {"lblPratica", cmbPratica},
         {"lblStatoProtocollo", cmbStatiProtocollo},
-        {"lblNote", m_caselle.value(10)},
-        {"lblEmail", m_caselle.value(59)},
+        {"lblNote", m_caselle.value(CasellaNote)},
+        {"lblEmail", m_caselle.value(CasellaEmail)},
     };
     for (const auto &d : didascalie)
         if (auto *l = findChild<QLabel *>(QLatin1String(d.etichetta)))
             l->setBuddy(d.w);
     lblSettore->setBuddy(cmbSettori);
-    lblAnnullato->setBuddy(m_caselle.value(51));
+    lblAnnullato->setBuddy(m_caselle.value(CasellaNoteAnnullamento));
     // The two directions are one choice.
     if (QWidget *verso = optEntrataUscita[0]->parentWidget())
         verso->setAccessibleName(nome("1201"));
@@ -263,7 +263,7 @@ void PannelloProtocollo::nominaContatto() {
     QString t = lblMittenteDestinatario->text().trimmed();
     while (t.endsWith(QLatin1Char('*')))
         t.chop(1);
-    m_caselle.value(13)->setAccessibleName(t);
+    m_caselle.value(CasellaMittenteDestinatario)->setAccessibleName(t);
     miravexContatti->setAccessibleName(t);
     if (QLineEdit *l = miravexContatti->TextBox())
         l->setAccessibleName(t);

@@ -93,19 +93,21 @@ void PannelloProtocollo::mostraTitolario(bool modifica) {
                                               .arg(LeggiStringaLingua(QStringLiteral("PF01")).toHtmlEscaped()));
     fraTitolario->setVisible(tvTitolario->topLevelItemCount() > 0);
     // An existing classification shows its node.
-    const QString chiave = !testoCasella(60).isEmpty()   ? QStringLiteral("s") + testoCasella(60)
-                           : !testoCasella(61).isEmpty() ? QStringLiteral("c") + testoCasella(61)
-                           : !testoCasella(63).isEmpty() ? QStringLiteral("_") + testoCasella(63)
-                                                         : QString();
+    const QString chiave =
+        !testoCasella(CasellaIDSottoClasse).isEmpty()
+            ? QStringLiteral("s") + testoCasella(CasellaIDSottoClasse)
+        : !testoCasella(CasellaIDClasse).isEmpty() ? QStringLiteral("c") + testoCasella(CasellaIDClasse)
+        : !testoCasella(CasellaIDTitolo).isEmpty() ? QStringLiteral("_") + testoCasella(CasellaIDTitolo)
+                                                   : QString();
     if (chiave.isEmpty() || !SelezionaNodoTitolario(tvTitolario, chiave)) {
         tvTitolario->clearSelection();
         tvTitolario->setCurrentItem(nullptr);
     }
-    lblClassificazioneSelezionata->setText(testoCasella(62));
+    lblClassificazioneSelezionata->setText(testoCasella(CasellaCollocazione));
 }
 
 void PannelloProtocollo::tvTitolario_NodeClick(QTreeWidgetItem *node) {
-    const auto *sotto = qobject_cast<QLineEdit *>(m_caselle.value(60));
+    const auto *sotto = qobject_cast<QLineEdit *>(m_caselle.value(CasellaIDSottoClasse));
     if (!node || !sotto || sotto->isReadOnly())
         return;
     for (int i : {60, 61, 62, 63})
@@ -114,20 +116,20 @@ void PannelloProtocollo::tvTitolario_NodeClick(QTreeWidgetItem *node) {
     const QTreeWidgetItem *padre = node->parent();
     const QTreeWidgetItem *nonno = padre ? padre->parent() : nullptr;
     const SceltaTitolario s = SceltaDaNodoTitolario(ChiaveNodo(node), ChiaveNodo(padre), ChiaveNodo(nonno));
-    impostaCasella(60, s.IDSottoClasse);
-    impostaCasella(61, s.IDClasse);
-    impostaCasella(63, s.IDTitolo);
+    impostaCasella(CasellaIDSottoClasse, s.IDSottoClasse);
+    impostaCasella(CasellaIDClasse, s.IDClasse);
+    impostaCasella(CasellaIDTitolo, s.IDTitolo);
     const QString oggettoLivello = OggettoLivelloTitolario(m_conn, s);
-    const QString oggetto = testoCasella(11);
+    const QString oggetto = testoCasella(CasellaOggetto);
     switch (OggettoDaTitolario(oggetto, oggettoLivello)) {
     case AzioneOggettoTitolario::Copia:
-        impostaCasella(11, oggettoLivello);
+        impostaCasella(CasellaOggetto, oggettoLivello);
         break;
     case AzioneOggettoTitolario::Chiedi: {
         dlg::ParentWindowScope finestra(window());
         if (dlg::MsgBox(DomandaOggettoTitolario(oggetto, oggettoLivello), dlg::YesNo | dlg::Question,
                         LeggiStringaLingua(QStringLiteral("0014"))) == dlg::Yes)
-            impostaCasella(11, oggettoLivello);
+            impostaCasella(CasellaOggetto, oggettoLivello);
         break;
     }
     case AzioneOggettoTitolario::Lascia:
@@ -149,11 +151,12 @@ void PannelloProtocollo::lblAnnullaSelezioneTitolario_Click() {
 void PannelloProtocollo::ComponiNumeroTitolario() {
     txtProtTitolario->hide();
     lblClassificazioneSelezionata->clear();
-    const auto *collocazione = qobject_cast<QLineEdit *>(m_caselle.value(62));
+    const auto *collocazione = qobject_cast<QLineEdit *>(m_caselle.value(CasellaCollocazione));
     const bool modificabile = collocazione && !collocazione->isReadOnly();
     const NumeroTitolarioComposto n =
-        ::ComponiNumeroTitolario(m_conn, testoCasella(63), testoCasella(61), testoCasella(60), testoCasella(35),
-                                 testoCasella(20).trimmed(), modificabile);
+        ::ComponiNumeroTitolario(m_conn, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
+                                 testoCasella(CasellaIDSottoClasse), testoCasella(CasellaNumProtocollo),
+                                 testoCasella(CasellaIDProtocollo).trimmed(), modificabile);
     if (n.modello.isEmpty())
         return;
     if (n.mostraNumero) {
@@ -161,16 +164,17 @@ void PannelloProtocollo::ComponiNumeroTitolario() {
         txtProtTitolario->show();
     }
     // The classified number covers the plain one.
-    m_caselle.value(35)->setVisible(!n.mostraNumero);
+    m_caselle.value(CasellaNumProtocollo)->setVisible(!n.mostraNumero);
     if (modificabile)
-        impostaCasella(62, n.classificazione);
+        impostaCasella(CasellaCollocazione, n.classificazione);
     lblClassificazioneSelezionata->setText(n.classificazione);
 }
 
 void PannelloProtocollo::memorizzaNumeroTitolario() {
-    const QString chiave = testoCasella(20).trimmed();
+    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     const QString numero =
-        NumeroTitolarioProtocollo(m_conn, testoCasella(63), testoCasella(61), testoCasella(60), chiave);
+        NumeroTitolarioProtocollo(m_conn, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
+                                  testoCasella(CasellaIDSottoClasse), chiave);
     if (!chiave.isEmpty() && !numero.isEmpty())
         UpdateField(m_conn, QStringLiteral("Protocolli"), QStringLiteral("NumProtocolloTitolario"), numero,
                     QStringLiteral("IDProtocollo = ?"), {chiave.toLongLong()});
@@ -207,7 +211,8 @@ void PannelloProtocollo::collegaGestoriCampi() {
         connect(o, &QRadioButton::clicked, this, [this] {
             if (!InModifica())
                 return;
-            const QString stato = StatoDopoDirezione(testoCasella(17).trimmed(), cmbStatiProtocollo->currentText());
+            const QString stato = StatoDopoDirezione(testoCasella(CasellaEntrataUscita).trimmed(),
+                                                     cmbStatiProtocollo->currentText());
             if (!stato.isEmpty())
                 SelezionaStatoProtocollo(stato);
         });
@@ -216,8 +221,8 @@ void PannelloProtocollo::collegaGestoriCampi() {
 
 void PannelloProtocollo::cmbTipoCorrispondenza_Click() {
     const bool fax = TipoCorrispondenzaFax(cmbTipoCorrispondenza->currentText());
-    m_caselle.value(59)->setVisible(!fax);
-    m_caselle.value(0)->setVisible(fax);
+    m_caselle.value(CasellaEmail)->setVisible(!fax);
+    m_caselle.value(CasellaFax)->setVisible(fax);
     if (auto *l = findChild<QLabel *>(QStringLiteral("lblEmail")))
         l->setText(LeggiStringaLingua(fax ? QStringLiteral("1277") : QStringLiteral("1278")));
 }

@@ -1,0 +1,180 @@
+// The form layer: boxes made from a declared table, the colour of a field in
+// each state, and Enter moving on as Tab.
+
+#include "app/common/FormLayer.h"
+#include "app/common/InvioComeTab.h"
+#include "controls/record-bar/TagText.h"
+#include "core/startup/RunState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vlt::form;
+
+class TstFormLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Stato() = StatoProgramma(); }
+    void boxesFromTable();
+    void lookupTagText();
+    void colourOfState_data();
+    void colourOfState();
+    void enterMovesOn_data();
+    void enterMovesOn();
+    void focusColours();
+};
+
+void TstFormLayer::boxesFromTable() {
+    QWidget host;
+    const QList<BoundBox> table = {
+        {5, QStringLiteral("Oggetto"), BoxKind::Line, 40, false},
+        {7, QString(), BoxKind::Line, 0, true},
+        {9, QStringLiteral("Note"), BoxKind::Lines, 0, false},
+    };
+    const QMap<int, QWidget *> boxes = makeBoxes(&host, QStringLiteral("txtBox_"), table);
+    QCOMPARE(boxes.keys(), (QList<int>{5, 7, 9}));
+    for (const BoundBox &b : table) {
+        QWidget *w = boxes.value(b.number);
+        QCOMPARE(w->parent(), &host);
+        QCOMPARE(w->objectName(), QStringLiteral("txtBox_%1").arg(b.number));
+        QCOMPARE(w->property("Tag").toString(), b.column);
+        QCOMPARE(w->isHidden(), b.hidden);
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(w) != nullptr, b.kind == BoxKind::Lines);
+    }
+    QCOMPARE(static_cast<QLineEdit *>(boxes.value(5))->maxLength(), 40);
+    QCOMPARE(static_cast<QLineEdit *>(boxes.value(7))->maxLength(), QLineEdit().maxLength());
+    QVERIFY(!boxes.value(7)->property("Tag").isValid()); // unbound: no Tag at all
+}
+
+void TstFormLayer::lookupTagText() {
+    const QChar s = vlt::rekalon::kTagSeparator;
+    QCOMPARE(vlt::rekalon::lookupTag("IDSettore", "Settori", "Settore"),
+             QStringLiteral("IDSettore%1Settori%1Settore").arg(s));
+    QCOMPARE(vlt::rekalon::lookupTag("IDPratica", "Pratiche", "Titolo", {" - ", "IDPratica"}),
+             QStringLiteral("IDPratica%1Pratiche%1Titolo%1 - %1IDPratica").arg(s));
+}
+
+void TstFormLayer::colourOfState_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("editable") << int(FieldState::Editable) << QColor(1, 2, 3);
+    QTest::newRow("active") << int(FieldState::Active) << QColor(4, 5, 6);
+    QTest::newRow("browse") << int(FieldState::Browse) << QColor(7, 8, 9);
+}
+
+void TstFormLayer::colourOfState() {
+    QFETCH(int, state);
+    QFETCH(QColor, colour);
+    // The program's options are the colours used.
+    Stato().ColoreCampoModificabile = QColor(1, 2, 3);
+    Stato().ColoreCampoAttivo = QColor(4, 5, 6);
+    Stato().ColoreCampoConsultazione = QColor(7, 8, 9);
+    QLineEdit line;
+    QPlainTextEdit lines;
+    QComboBox combo;
+    for (QWidget *w :
+         {static_cast<QWidget *>(&line), static_cast<QWidget *>(&lines), static_cast<QWidget *>(&combo)}) {
+        paintField(w, FieldState(state));
+        QCOMPARE(w->palette().color(QPalette::Base), colour);
+    }
+}
+
+void TstFormLayer::enterMovesOn_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<bool>("eaten");
+    const int none = Qt::NoModifier;
+    // The next field in the chain is "after"; a hidden box between is skipped.
+    QTest::newRow("line") << "line" << none << "after" << true;
+    QTest::newRow("keypad enter") << "line" << int(Qt::KeypadModifier) << "after" << true;
+    QTest::newRow("shift enter stays") << "line" << int(Qt::ShiftModifier) << "line" << false;
+    QTest::newRow("combo") << "combo" << none << "after" << true;
+    QTest::newRow("check") << "check" << none << "after" << true;
+    QTest::newRow("radio") << "radio" << none << "after" << true;
+    QTest::newRow("multi-line keeps Enter") << "lines" << none << "lines" << false;
+}
+
+void TstFormLayer::enterMovesOn() {
+    QFETCH(QString, from);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focusAfter);
+    QFETCH(bool, eaten);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto add = [&](QWidget *w, const QString &name) {
+        w->setObjectName(name);
+        layout->addWidget(w);
+        return w;
+    };
+    QWidget *start = nullptr;
+    if (from == "line")
+        start = add(new QLineEdit, from);
+    else if (from == "combo") {
+        auto *c = new QComboBox;
+        c->setEditable(true);
+        start = add(c, from);
+    } else if (from == "check")
+        start = add(new QCheckBox, from);
+    else if (from == "radio")
+        start = add(new QRadioButton, from);
+    else
+        start = add(new QPlainTextEdit, from);
+    add(new QLineEdit, QStringLiteral("hidden"))->hide();
+    add(new QLineEdit, QStringLiteral("after"));
+    auto *filter = new InvioComeTab(&window, InvioComeTab::SenzaColori);
+    filter->Installa();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    start->setFocus();
+    QWidget *typedIn = QApplication::focusWidget(); // a combo's own line edit
+    QVERIFY(typedIn);
+    QTest::keyClick(typedIn, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QWidget *now = QApplication::focusWidget();
+    if (now && qobject_cast<QComboBox *>(now->parentWidget()))
+        now = now->parentWidget();
+    QVERIFY(now);
+    QCOMPARE(now->objectName(), focusAfter);
+    // What a window's own filter is told: eat the key or pass it on.
+    start->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(InvioComeTab::Sposta(typedIn, &enter), eaten);
+}
+
+void TstFormLayer::focusColours() {
+    Stato().ColoreCampoModificabile = QColor(1, 2, 3);
+    Stato().ColoreCampoAttivo = QColor(4, 5, 6);
+    Stato().ColoreCampoConsultazione = QColor(7, 8, 9);
+    QWidget window;
+    auto *bound = new QLineEdit(QStringLiteral("testo"), &window);
+    bound->setProperty("Tag", QStringLiteral("Oggetto"));
+    auto *unbound = new QLineEdit(&window);
+    (new InvioComeTab(&window))->Installa();
+    const QColor before = unbound->palette().color(QPalette::Base);
+    auto focus = [](QWidget *w, QEvent::Type t) {
+        QFocusEvent e(t, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &e);
+        return w->palette().color(QPalette::Base);
+    };
+    // Typing: active while in it, editable after.
+    QCOMPARE(focus(bound, QEvent::FocusIn), QColor(4, 5, 6));
+    QCOMPARE(bound->selectedText(), QStringLiteral("testo"));
+    QCOMPARE(focus(bound, QEvent::FocusOut), QColor(1, 2, 3));
+    // Browsing (locked by the bar): no active colour, browse after.
+    bound->setReadOnly(true);
+    QCOMPARE(focus(bound, QEvent::FocusIn), QColor(1, 2, 3));
+    QCOMPARE(focus(bound, QEvent::FocusOut), QColor(7, 8, 9));
+    QCOMPARE(restingState(bound), FieldState::Browse);
+    // A box the bar does not bind keeps its colour.
+    QCOMPARE(focus(unbound, QEvent::FocusIn), before);
+    QCOMPARE(restingState(unbound), FieldState::Editable);
+}
+
+QTEST_MAIN(TstFormLayer)
+#include "tst_form_layer.moc"
