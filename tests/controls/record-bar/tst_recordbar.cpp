@@ -310,8 +310,11 @@ private slots:
         Host h;
         QVERIFY(h.openContatti());
         h.bar.MoveTo("C0000002");
-        if (box == "txtNome" && typed.size() > 20)
+        if (box == "txtNome" && typed.size() > 20) {
+            if (h.conn.dialect() == vlt::db::Dialect::PostgreSQL)
+                QSKIP("the server never stores a text longer than its column");
             QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {typed}));
+        }
         h.bar.Edit();
         QWidget *w = h.frmContatti.findChild<QWidget *>(box);
         if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -352,9 +355,12 @@ private slots:
         h.bar.Update();
         QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(), QString(20, 'k'));
         QCOMPARE(h.txtNome->maxLength(), ownLimit);
-        QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {QString(30, 'z')}));
-        h.bar.MoveTo("C0000002");
-        QCOMPARE(h.txtNome->text(), QString(30, 'z'));
+        // A longer text stored before (only SQLite lets it in) shows whole.
+        if (h.conn.dialect() == vlt::db::Dialect::SQLite) {
+            QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {QString(30, 'z')}));
+            h.bar.MoveTo("C0000002");
+            QCOMPARE(h.txtNome->text(), QString(30, 'z'));
+        }
         h.bar.Addnew();
         h.txtID->clear();
         QTest::keyClicks(h.txtID, "C00000099");
@@ -598,7 +604,7 @@ private slots:
         Host h;
         QVERIFY(h.openVoci());
         vlt::db::Connection other;
-        QVERIFY(other.openSqlite(h.dbPath));
+        QVERIFY(h.openOther(other));
         QVERIFY(other.exec("DELETE FROM Voci WHERE IDVoce = 3"));
         h.bar.recordBox()->setText("3");
         QTest::keyClick(h.bar.recordBox(), Qt::Key_Return);
