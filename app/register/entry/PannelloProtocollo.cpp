@@ -5,12 +5,9 @@
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
 #include "app/common/FormLayer.h"
-#include "app/contacts/dialogs/frmCercaContatto.h"
-#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
-#include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
