@@ -40,8 +40,6 @@ using namespace vlt;
 
 namespace {
 
-QString Testo(const char *chiave) { return LeggiStringaLingua(QString::fromLatin1(chiave)); }
-
 QLineEdit *Casella(QWidget *frame, const QString &nome, const QString &tag, bool nascosta = false) {
     return vlt::form::makeBound<QLineEdit>(frame, nome, tag, nascosta);
 }
@@ -56,7 +54,7 @@ QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
     b->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     // Without an icon theme the button still shows what it does.
     if (b->icon().isNull())
-        b->setText(Testo("RA16"));
+        b->setText(LeggiStringaLingua("RA16"));
     b->setAutoRaise(true);
     return b;
 }
@@ -390,7 +388,7 @@ void frmArchiviDiBase::CollegaBarre() {
             dialogs::ParentWindowScope scope(this);
             const QString motivo = archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt());
             if (!motivo.isEmpty()) {
-                dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+                dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
                 *cancel = true;
             }
         });
@@ -457,7 +455,7 @@ void frmArchiviDiBase::CollegaBarre() {
     BarraNavigazioneUtenti->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
         const int id = ctx.key.toInt();
         if (!txtPassword->text().isEmpty() && !SalvaPassword(c, id, txtPassword->text())) {
-            *errore = Testo("RA12");
+            *errore = LeggiStringaLingua("RA12");
             return false;
         }
         if (ctx.inserting && !archivi::ImpostaOpzioniNuovoUtente(c, id)) {
@@ -495,7 +493,7 @@ void frmArchiviDiBase::CollegaBarre() {
         const QString motivo =
             archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente);
         if (!motivo.isEmpty()) {
-            dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+            dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;
         }
     });
@@ -538,15 +536,15 @@ void frmArchiviDiBase::ColoriUtente(bool modifica) {
 }
 
 void frmArchiviDiBase::CambiaLingua() {
-    setWindowTitle(Testo("FB01"));
-    fraTipoCorrispondenza->setTitle(Testo("0637"));
-    lblDescrizioneCorrispondenza->setText(Testo("0630") + QStringLiteral("*"));
-    fraTipoDocumento->setTitle(Testo("FB04"));
-    cmdSfogliaModello->setToolTip(Testo("FB05"));
-    lblDescrizioneDocumento->setText(Testo("0630") + QStringLiteral("*"));
-    lblModello->setText(Testo("FB07"));
-    cmdPasswordUtente->setText(Testo("FB08"));
-    fraUtenti->setTitle(Testo("FB09"));
+    setWindowTitle(LeggiStringaLingua("FB01"));
+    fraTipoCorrispondenza->setTitle(LeggiStringaLingua("0637"));
+    lblDescrizioneCorrispondenza->setText(LeggiStringaLingua("0630") + QStringLiteral("*"));
+    fraTipoDocumento->setTitle(LeggiStringaLingua("FB04"));
+    cmdSfogliaModello->setToolTip(LeggiStringaLingua("FB05"));
+    lblDescrizioneDocumento->setText(LeggiStringaLingua("0630") + QStringLiteral("*"));
+    lblModello->setText(LeggiStringaLingua("FB07"));
+    cmdPasswordUtente->setText(LeggiStringaLingua("FB08"));
+    fraUtenti->setTitle(LeggiStringaLingua("FB09"));
     const char *chiavi[] = {"FB10", "FB11", "FB12", "FB13", "FB14", "FB15", "FB16",
                             "FB17", "FB18", "FB19", "FB20", "FB21", "FB22", "FB23"};
     QCheckBox *caselle[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri,  chkNuovoDisabilitato,
@@ -555,20 +553,20 @@ void frmArchiviDiBase::CambiaLingua() {
                             chkGestioneSettori,      chkGestioneTipiCorrispondenza, chkGestioneOpzioniEUtility,
                             chkGestionePratiche,     chkGestioneTitolario};
     for (int i = 0; i < 14; ++i)
-        caselle[i]->setText(Testo(chiavi[i]));
-    lblDiritti->setText(QStringLiteral("<b>") + Testo("FB24").toHtmlEscaped() + QStringLiteral("</b>"));
-    lblNome->setText(Testo("FA13") + QStringLiteral("*"));
-    lblPassword->setText(Testo("FB26") + QStringLiteral("*"));
-    txtPassword->setToolTip(Testo("RA06"));
-    lblUserID->setText(Testo("FB27") + QStringLiteral("*"));
-    lblCognome->setText(Testo("FA14") + QStringLiteral("*"));
-    lblGruppo->setText(Testo("RA15"));
+        caselle[i]->setText(LeggiStringaLingua(chiavi[i]));
+    lblDiritti->setText(QStringLiteral("<b>") + LeggiStringaLingua("FB24").toHtmlEscaped() + QStringLiteral("</b>"));
+    lblNome->setText(LeggiStringaLingua("FA13") + QStringLiteral("*"));
+    lblPassword->setText(LeggiStringaLingua("FB26") + QStringLiteral("*"));
+    txtPassword->setToolTip(LeggiStringaLingua("RA06"));
+    lblUserID->setText(LeggiStringaLingua("FB27") + QStringLiteral("*"));
+    lblCognome->setText(LeggiStringaLingua("FA14") + QStringLiteral("*"));
+    lblGruppo->setText(LeggiStringaLingua("RA15"));
     for (rekalon::Rekalon8_ML *b : {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti, BarraNavigazioneUtenti})
         b->CambiaLingua(CartellaProgramma());
-    lblGestioneTitolario->setText(Testo("1894"));
-    lblNotaObbligatori->setText(QStringLiteral("* ") + Testo("1909"));
-    lblNonAbilitatoTipoCorrispondenza->setText(Testo("1945"));
-    lblNonAbilitato->setText(Testo("1946"));
+    lblGestioneTitolario->setText(LeggiStringaLingua("1894"));
+    lblNotaObbligatori->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
+    lblNonAbilitatoTipoCorrispondenza->setText(LeggiStringaLingua("1945"));
+    lblNonAbilitato->setText(LeggiStringaLingua("1946"));
     // A fixed caption in every language.
     lblGestioneComuni->setText(QStringLiteral("Gestione comuni"));
 }
@@ -638,18 +636,18 @@ void frmArchiviDiBase::CaricaElenco(sorvane::Sorvane8_ML *lista, const QString &
 
 void frmArchiviDiBase::CaricaListViewTipiCorrispondenza() {
     CaricaElenco(lstvTipiCorrispondenza,
-                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"), {Testo("0630")},
+                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"), {LeggiStringaLingua("0630")},
                  {5300});
 }
 
 void frmArchiviDiBase::CaricaListViewTipiDocumento() {
     CaricaElenco(lstvTipiDocumento, QStringLiteral("SELECT IDTipoDocumento, Descrizione, Modello FROM TipiDocumento"),
-                 {Testo("0630"), Testo("FB07")}, {2800});
+                 {LeggiStringaLingua("0630"), LeggiStringaLingua("FB07")}, {2800});
 }
 
 void frmArchiviDiBase::CaricaListViewUtenti() {
     CaricaElenco(lstvUtenti, QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"),
-                 {Testo("FA13"), Testo("FA14"), Testo("FB27")}, {1395, 1395});
+                 {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")}, {1395, 1395});
 }
 
 bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, bool *cancel) {
@@ -657,7 +655,7 @@ bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, bool *can
     // stops it, also when the exit asks to save.
     if (Stato().IDUtenteCorrente <= 0 || !AggiornaPermessi() || Stato().PermessiUtente.*diritto)
         return false;
-    dialogs::MsgBox(Testo("RA13"), dialogs::Exclamation, Testo("0014"));
+    dialogs::MsgBox(LeggiStringaLingua("RA13"), dialogs::Exclamation, LeggiStringaLingua("0014"));
     *cancel = true;
     ImpostaLimitazioniInBaseAPermessi();
     return true;
@@ -669,14 +667,14 @@ bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *
                   const QString &tabella, const QString &colonna) {
     QString testo;
     if (nome->text().trimmed().isEmpty())
-        testo = Testo("0532");
+        testo = LeggiStringaLingua("0532");
     else if (archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
                                    barra->State() == rekalon::Inserimento ? QVariant()
                                                                           : QVariant(chiave->text())))
         testo = archivi::TestoNomeGiaUsato(nome->text());
     if (testo.isEmpty())
         return true;
-    dialogs::MsgBox(testo, dialogs::Exclamation, Testo("0014"));
+    dialogs::MsgBox(testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
     nome->setFocus();
     return false;
 }
@@ -706,13 +704,13 @@ void frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave(bool *cancel
     unsetCursor();
     if (!m.errore.isEmpty()) {
         // The type keeps the template it had: nothing points at a missing copy.
-        dialogs::MsgBox(m.errore, dialogs::Exclamation, Testo("0014"));
+        dialogs::MsgBox(m.errore, dialogs::Exclamation, LeggiStringaLingua("0014"));
         *cancel = true;
         return;
     }
     cmdSfogliaModello->setEnabled(false);
     if (m.copiato) {
-        QString testo = Testo("0719");
+        QString testo = LeggiStringaLingua("0719");
         dialogs::MsgBox(testo.replace(QStringLiteral("[C]"), radice), dialogs::Information, kTitoloProgramma);
         txtModello->setText(m.percorso);
     }
@@ -733,7 +731,7 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
     const archivi::Rifiuto r = archivi::VerificaUtente(m_conn, u, Stato().IDUtenteCorrente);
     if (r.accettato())
         return;
-    dialogs::MsgBox(r.testo, dialogs::Exclamation, Testo("0014"));
+    dialogs::MsgBox(r.testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
     switch (r.campo) {
     case archivi::Campo::Nome: txtNome->setFocus(); break;
     case archivi::Campo::Cognome: txtCognome->setFocus(); break;
@@ -747,7 +745,7 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
 
 void frmArchiviDiBase::cmdSfogliaModello_Click() {
     dialogs::ParentWindowScope scope(this);
-    const QString scelto = dialogs::openFile(Testo("0743"), QString(), QStringLiteral("All Files (*)"));
+    const QString scelto = dialogs::openFile(LeggiStringaLingua("0743"), QString(), QStringLiteral("All Files (*)"));
     if (!scelto.isEmpty())
         txtModello->setText(QFileInfo(scelto).absoluteFilePath());
 }
@@ -804,7 +802,7 @@ void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &
     auto intestazioni = std::make_shared<QStringList>();
     if (utenti)
         *intestazioni << archivi::UnitaTitoloUtenti(titolo)
-                      << archivi::UnitaIntestazioneUtenti(Testo("FA13"), Testo("FA14"), Testo("FB27"));
+                      << archivi::UnitaIntestazioneUtenti(LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27"));
     else
         *intestazioni << archivi::UnitaTitoloElenco(titolo);
     print::RichiestaReport r;
@@ -843,15 +841,15 @@ void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &
 
 void frmArchiviDiBase::pctStampaTipoCorrispondenza_Click() {
     StampaElenco(QStringLiteral("0745"), QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"),
-                 false, Testo("0637"));
+                 false, LeggiStringaLingua("0637"));
 }
 
 void frmArchiviDiBase::pctStampaTipoDocumenti_Click() {
     StampaElenco(QStringLiteral("0746"), QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento"), false,
-                 Testo("FB04"));
+                 LeggiStringaLingua("FB04"));
 }
 
 void frmArchiviDiBase::pctStampaUtenti_Click() {
     StampaElenco(QStringLiteral("0747"), QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"), true,
-                 Testo("FB09"));
+                 LeggiStringaLingua("FB09"));
 }

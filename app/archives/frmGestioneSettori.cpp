@@ -35,8 +35,6 @@
 using namespace vlt;
 
 namespace {
-QString Testo(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
-
 QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
     auto *w = new QFrame(padre);
     w->setObjectName(nome);
@@ -178,7 +176,7 @@ void frmGestioneSettori::CollegaBarra() {
         inizioModifica(true);
         // The ticks of the copied sector stay; they are written with the copy.
         txtIDSettore->clear();
-        txtSettore->setText(Testo("0697") + txtSettore->text());
+        txtSettore->setText(LeggiStringaLingua("0697") + txtSettore->text());
     });
     connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
         dialogs::ParentWindowScope scope(this);
@@ -186,13 +184,13 @@ void frmGestioneSettori::CollegaBarra() {
         QString testo;
         const bool nuovo = BarraNavigazioneSettori->State() == rekalon::Inserimento;
         if (txtSettore->text().isEmpty())
-            testo = Testo("0698");
+            testo = LeggiStringaLingua("0698");
         else if (archivi::NomeGiaUsato(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"),
                                        QStringLiteral("Settore"), txtSettore->text(),
                                        nuovo ? QVariant() : QVariant(txtIDSettore->text())))
             testo = archivi::TestoNomeGiaUsato(txtSettore->text());
         if (!testo.isEmpty()) {
-            dialogs::MsgBox(testo, dialogs::Exclamation, Testo("0014"));
+            dialogs::MsgBox(testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             txtSettore->setFocus();
             *cancel = true;
             return;
@@ -230,7 +228,7 @@ void frmGestioneSettori::CollegaBarra() {
         const int id = txtIDSettore->text().toInt();
         const QString motivo = archivi::MotivoSettoreNonEliminabile(m_conn, id, lstvSettori->RecordCount());
         if (!motivo.isEmpty()) {
-            dialogs::MsgBox(motivo, dialogs::Exclamation, Testo("0014"));
+            dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;
             return;
         }
@@ -304,19 +302,19 @@ void frmGestioneSettori::lstvUtentiSettori_ItemCheck(QTreeWidgetItem *it) {
 }
 
 void frmGestioneSettori::CambiaLingua() {
-    setWindowTitle(Testo("ST01"));
-    fraSettori->setTitle(Testo("ST02"));
-    chkProtocolloSeparatoSettori->setText(Testo("ST03"));
-    chkGestitoDaTuttiGliUtenti->setText(Testo("ST04"));
-    lblSettore->setText(Testo("0362") + QStringLiteral("*"));
-    lblDescrizione->setText(Testo("0630"));
-    lblUtentiSettori->setText(Testo("ST07"));
-    lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + Testo("1855").toHtmlEscaped() + QStringLiteral("</b><br>") +
-                                  Testo("1856").toHtmlEscaped() + QStringLiteral("<br>") + Testo("1847").toHtmlEscaped());
-    lblSuggerimentoModifica->setText(QStringLiteral("<b>") + Testo("1857").toHtmlEscaped() + QStringLiteral("</b><br>") +
-                                     Testo("1847").toHtmlEscaped());
-    lblObbligatori->setText(QStringLiteral("* ") + Testo("1909"));
-    lblNonAbilitato->setText(Testo("1944"));
+    setWindowTitle(LeggiStringaLingua("ST01"));
+    fraSettori->setTitle(LeggiStringaLingua("ST02"));
+    chkProtocolloSeparatoSettori->setText(LeggiStringaLingua("ST03"));
+    chkGestitoDaTuttiGliUtenti->setText(LeggiStringaLingua("ST04"));
+    lblSettore->setText(LeggiStringaLingua("0362") + QStringLiteral("*"));
+    lblDescrizione->setText(LeggiStringaLingua("0630"));
+    lblUtentiSettori->setText(LeggiStringaLingua("ST07"));
+    lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + LeggiStringaLingua("1855").toHtmlEscaped() + QStringLiteral("</b><br>") +
+                                  LeggiStringaLingua("1856").toHtmlEscaped() + QStringLiteral("<br>") + LeggiStringaLingua("1847").toHtmlEscaped());
+    lblSuggerimentoModifica->setText(QStringLiteral("<b>") + LeggiStringaLingua("1857").toHtmlEscaped() + QStringLiteral("</b><br>") +
+                                     LeggiStringaLingua("1847").toHtmlEscaped());
+    lblObbligatori->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
+    lblNonAbilitato->setText(LeggiStringaLingua("1944"));
     BarraNavigazioneSettori->CambiaLingua(CartellaProgramma());
 }
 
@@ -361,11 +359,11 @@ void frmGestioneSettori::VisualizzaSettori() {
                                                "FROM Settori"));
     lstvSettori->Init_class(kTitoloProgramma);
     if (sorvane::clsColonna *c = lstvSettori->Columns(1)) {
-        c->Intestazione = Testo("0362");
+        c->Intestazione = LeggiStringaLingua("0362");
         c->Larghezza = 4600;
     }
     if (sorvane::clsColonna *c = lstvSettori->Columns(2))
-        c->Intestazione = Testo("0630");
+        c->Intestazione = LeggiStringaLingua("0630");
     lstvSettori->PopulateList();
 }
 
@@ -373,7 +371,7 @@ void frmGestioneSettori::VisualizzaUtentiSettori() {
     m_caricamento = true;
     db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
     RiempiListView(rs, lstvUtentiSettori);
-    lstvUtentiSettori->setHeaderLabels({Testo("FA13"), Testo("FA14"), Testo("FB27")});
+    lstvUtentiSettori->setHeaderLabels({LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
     // Filled while hidden: widths from the contents, at least 1395 twips.
     for (int c = 0; c < 3; ++c) {
         lstvUtentiSettori->resizeColumnToContents(c);
@@ -410,7 +408,7 @@ void frmGestioneSettori::chkProtocolloSeparatoSettori_Click() {
 
 void frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click() {
     dialogs::ParentWindowScope scope(this);
-    dialogs::MsgBox(Testo("0705") + QStringLiteral("\n\n") + Testo("0706") + QStringLiteral("\n"),
+    dialogs::MsgBox(LeggiStringaLingua("0705") + QStringLiteral("\n\n") + LeggiStringaLingua("0706") + QStringLiteral("\n"),
                     dialogs::Information, kTitoloProgramma);
 }
 

@@ -33,10 +33,6 @@ namespace {
 using vlt::dialogs::MsgBox;
 namespace dlg = vlt::dialogs;
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 constexpr int kTwipPerPixel = 15;
 
 // Per level: the names the window's procedures and messages use.
@@ -218,24 +214,24 @@ void frmTitolario::costruisci() {
 }
 
 void frmTitolario::CambiaLingua() {
-    setWindowTitle(L("1531"));
-    cmdSalvaEsci->setText(L("PU05"));
-    cmdEsci->setText(L("1833"));
-    fraVisualizzazione->setTitle(L("TI02"));
-    cmdResettaFormato->setToolTip(L("TI03"));
-    m_riga[0].fraStile->setTitle(L("TI04"));
-    m_riga[1].fraStile->setTitle(L("TI08"));
-    m_riga[2].fraStile->setTitle(L("TI09"));
+    setWindowTitle(LeggiStringaLingua("1531"));
+    cmdSalvaEsci->setText(LeggiStringaLingua("PU05"));
+    cmdEsci->setText(LeggiStringaLingua("1833"));
+    fraVisualizzazione->setTitle(LeggiStringaLingua("TI02"));
+    cmdResettaFormato->setToolTip(LeggiStringaLingua("TI03"));
+    m_riga[0].fraStile->setTitle(LeggiStringaLingua("TI04"));
+    m_riga[1].fraStile->setTitle(LeggiStringaLingua("TI08"));
+    m_riga[2].fraStile->setTitle(LeggiStringaLingua("TI09"));
     for (const Riga &r : m_riga) {
-        r.opzioni->button(2)->setText(L("TI05"));
-        r.opzioni->button(1)->setText(L("TI06"));
-        r.opzioni->button(0)->setText(L("TI07"));
-        r.didascaliaOggetto->setText(L("TI11"));
+        r.opzioni->button(2)->setText(LeggiStringaLingua("TI05"));
+        r.opzioni->button(1)->setText(LeggiStringaLingua("TI06"));
+        r.opzioni->button(0)->setText(LeggiStringaLingua("TI07"));
+        r.didascaliaOggetto->setText(LeggiStringaLingua("TI11"));
     }
-    lblModello->setText(L("TI10"));
-    m_riga[2].didascalia->setText(L("TI12"));
-    m_riga[1].didascalia->setText(L("TI13"));
-    m_riga[0].didascalia->setText(L("TI14"));
+    lblModello->setText(LeggiStringaLingua("TI10"));
+    m_riga[2].didascalia->setText(LeggiStringaLingua("TI12"));
+    m_riga[1].didascalia->setText(LeggiStringaLingua("TI13"));
+    m_riga[0].didascalia->setText(LeggiStringaLingua("TI14"));
 }
 
 void frmTitolario::Form_Load() {
@@ -511,7 +507,7 @@ void frmTitolario::Salva(LivelloTitolario livello) {
     const QString descrizione = r.descrizione->text().trimmed();
     const QString oggetto = r.oggetto->text().trimmed();
     if (descrizione.isEmpty()) {
-        MsgBox(L(n.descrizioneVuota), dlg::Exclamation, L("0014"));
+        MsgBox(LeggiStringaLingua(n.descrizioneVuota), dlg::Exclamation, LeggiStringaLingua("0014"));
         r.descrizione->setFocus();
         return;
     }
@@ -522,7 +518,7 @@ void frmTitolario::Salva(LivelloTitolario livello) {
             LivelloTitolario lp;
             if (!LeggiChiaveNodoTitolario(m_chiave[int(livello) - 1], &lp, &idPadre)) {
                 // Nothing to put the new level under: say so, keep the edit.
-                MsgBox(L("TS03"), dlg::Exclamation, L("0014"));
+                MsgBox(LeggiStringaLingua("TS03"), dlg::Exclamation, LeggiStringaLingua("0014"));
                 return;
             }
         }
@@ -540,7 +536,7 @@ void frmTitolario::Salva(LivelloTitolario livello) {
         qint64 id = 0;
         if (!LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id) ||
             !ModificaLivelloTitolario(m_conn, livello, id, descrizione, oggetto, &errore)) {
-            MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore.isEmpty() ? L("TS04") : errore);
+            MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
             return;
         }
     }
@@ -617,16 +613,16 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
         return;
     Riga &r = m_riga[int(livello)];
     const Nomi &n = nomi(livello);
-    const QString domanda = L(n.domandaElimina) + QStringLiteral(" ''") + r.numero->text() + QLatin1Char(' ') +
+    const QString domanda = LeggiStringaLingua(n.domandaElimina) + QStringLiteral(" ''") + r.numero->text() + QLatin1Char(' ') +
                             r.descrizione->text() + QStringLiteral("''?");
-    if (MsgBox(domanda, dlg::YesNo, L("0014")) != dlg::Yes)
+    if (MsgBox(domanda, dlg::YesNo, LeggiStringaLingua("0014")) != dlg::Yes)
         return;
     if (livello != LivelloTitolario::Titolo)
         m_nodoCorrente = m_chiave[int(livello) - 1];
     QString motivo;
     const QString usi = UsiLivelloTitolario(m_conn, livello, id);
     if (!usi.isEmpty()) {
-        MsgBox(usi, dlg::Exclamation, L("0014"));
+        MsgBox(usi, dlg::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     if (!EliminaLivelloTitolario(m_conn, livello, id, &motivo)) {
@@ -651,14 +647,14 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
 
 void frmTitolario::cmdResettaFormato_Click() {
     const dlg::ParentWindowScope finestra(this);
-    if (MsgBox(L("0750"), dlg::YesNo | dlg::Exclamation, L("0014")) == dlg::Yes)
+    if (MsgBox(LeggiStringaLingua("0750"), dlg::YesNo | dlg::Exclamation, LeggiStringaLingua("0014")) == dlg::Yes)
         txtVisualizzazioneTitolario->setText(ModelloTitolarioPredefinito());
 }
 
 void frmTitolario::cmdSalvaEsci_Click() {
     const dlg::ParentWindowScope finestra(this);
     if (!m_statoModifica.isEmpty()) {
-        MsgBox(L("0752"), dlg::Exclamation, L("0014"));
+        MsgBox(LeggiStringaLingua("0752"), dlg::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     const QString modello = txtVisualizzazioneTitolario->text().trimmed();

@@ -28,8 +28,6 @@
 
 namespace {
 
-QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
-
 QToolButton *pulsante(QWidget *parent, const char *nome, QStyle::StandardPixmap icona) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(nome));
@@ -131,13 +129,13 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
 }
 
 void frmProtocollo::cambiaLinguaComandi() {
-    cmdVisualizzaLog->setText(chiave("RK01"));
-    pctSegnalaAdUtente->setText(chiave("RK02"));
-    pctVisualizzaNotifiche->setText(chiave("RK03"));
-    cmdCercaPraticaPerFiltro->setToolTip(chiave("RK04"));
-    cmdCreaNuovaPratica->setToolTip(chiave("RK05"));
-    cmdVaiAllaPratica->setToolTip(chiave("RK06"));
-    cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? chiave("1340") : chiave("1341"));
+    cmdVisualizzaLog->setText(LeggiStringaLingua("RK01"));
+    pctSegnalaAdUtente->setText(LeggiStringaLingua("RK02"));
+    pctVisualizzaNotifiche->setText(LeggiStringaLingua("RK03"));
+    cmdCercaPraticaPerFiltro->setToolTip(LeggiStringaLingua("RK04"));
+    cmdCreaNuovaPratica->setToolTip(LeggiStringaLingua("RK05"));
+    cmdVaiAllaPratica->setToolTip(LeggiStringaLingua("RK06"));
+    cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? LeggiStringaLingua("1340") : LeggiStringaLingua("1341"));
 }
 
 void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
@@ -248,13 +246,13 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
     if (id.isEmpty())
         return;
     const QString numero = m_pannello->NumeroMostrato();
-    MostraLogProtocollo(m_conn, this, id, TitoloLogProtocollo(chiave("1911"), numero, m_pannello->testoCasella(3)),
+    MostraLogProtocollo(m_conn, this, id, TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, m_pannello->testoCasella(3)),
                         m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
     if (m_pannello->testoCasella(20).trimmed().isEmpty() || m_pannello->InModifica()) {
-        vlt::dialogs::MsgBox(chiave("1416"), vlt::dialogs::Exclamation, chiave("0014"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1416"), vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     const auto &apri = m_pannello->PubblicatoSuAlbo() ? m_finestre.GestisciPubblicazioneAlboPretorio

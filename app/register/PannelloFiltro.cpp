@@ -25,8 +25,6 @@
 
 namespace {
 
-QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
-
 } // namespace
 
 PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGroupBox(parent), m_conn(conn) {
@@ -160,24 +158,24 @@ bool PannelloFiltro::eventFilter(QObject *o, QEvent *e) {
 }
 
 void PannelloFiltro::CambiaLingua() {
-    setTitle(chiave("FP08") + QLatin1Char(':'));
-    lblContattoFiltro->setText(chiave("1877") + QLatin1Char(':'));
-    lblFiltroPratica->setText(chiave("0364") + QLatin1Char(':'));
-    lblAziendaSettore->setText(chiave("0633") + QLatin1Char(':'));
-    lblNumProtocollo->setText(chiave("1520") + QLatin1Char(':'));
-    lblDataProtocolloDa->setText(chiave("FP17"));
-    lblDataProtocolloA->setText(chiave("1527"));
-    lblTesto->setText(chiave("1523"));
-    lblDataDocDa->setText(chiave("1526"));
-    lblDataDocA->setText(chiave("1527"));
-    lblTipoCorrispondenza->setText(chiave("FP16"));
-    lblTipoDoc->setText(chiave("1529"));
-    optEntrataUscitaFiltro[0]->setText(chiave("FP14"));
-    optEntrataUscitaFiltro[1]->setText(chiave("1335"));
-    optEntrataUscitaFiltro[2]->setText(chiave("1336"));
-    cmdFiltraProtocollo->setText(chiave("0652"));
-    cmdResettaFiltro->setToolTip(chiave("FP11"));
-    cmdCercaClienteFiltro->setToolTip(chiave("RM01"));
+    setTitle(LeggiStringaLingua("FP08") + QLatin1Char(':'));
+    lblContattoFiltro->setText(LeggiStringaLingua("1877") + QLatin1Char(':'));
+    lblFiltroPratica->setText(LeggiStringaLingua("0364") + QLatin1Char(':'));
+    lblAziendaSettore->setText(LeggiStringaLingua("0633") + QLatin1Char(':'));
+    lblNumProtocollo->setText(LeggiStringaLingua("1520") + QLatin1Char(':'));
+    lblDataProtocolloDa->setText(LeggiStringaLingua("FP17"));
+    lblDataProtocolloA->setText(LeggiStringaLingua("1527"));
+    lblTesto->setText(LeggiStringaLingua("1523"));
+    lblDataDocDa->setText(LeggiStringaLingua("1526"));
+    lblDataDocA->setText(LeggiStringaLingua("1527"));
+    lblTipoCorrispondenza->setText(LeggiStringaLingua("FP16"));
+    lblTipoDoc->setText(LeggiStringaLingua("1529"));
+    optEntrataUscitaFiltro[0]->setText(LeggiStringaLingua("FP14"));
+    optEntrataUscitaFiltro[1]->setText(LeggiStringaLingua("1335"));
+    optEntrataUscitaFiltro[2]->setText(LeggiStringaLingua("1336"));
+    cmdFiltraProtocollo->setText(LeggiStringaLingua("0652"));
+    cmdResettaFiltro->setToolTip(LeggiStringaLingua("FP11"));
+    cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("RM01"));
     miravexContattiFiltro->CambiaLingua(CartellaProgramma());
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
-
 } // namespace
 
 frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePredefinita *printer, QWidget *parent)
@@ -38,7 +36,7 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
     g->setHorizontalSpacing(12);
     g->setVerticalSpacing(18);
     for (const Riga &r : righe) {
-        auto *l = new QLabel(chiave(r.chiaveEtichetta), this);
+        auto *l = new QLabel(LeggiStringaLingua(r.chiaveEtichetta), this);
         l->setObjectName(QString::fromLatin1(r.etichetta));
         l->setWordWrap(true);
         l->setMinimumWidth(180);
@@ -46,12 +44,12 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         a->setObjectName(QString::fromLatin1(r.anteprima));
         a->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
         a->setIconSize(QSize(30, 30));
-        a->setToolTip(chiave(r.chiaveAnteprima));
+        a->setToolTip(LeggiStringaLingua(r.chiaveAnteprima));
         auto *s = new QToolButton(this);
         s->setObjectName(QString::fromLatin1(r.stampa));
         s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
         s->setIconSize(QSize(32, 32));
-        s->setToolTip(chiave(r.chiaveStampa));
+        s->setToolTip(LeggiStringaLingua(r.chiaveStampa));
         for (QWidget *w : {static_cast<QWidget *>(l), static_cast<QWidget *>(a), static_cast<QWidget *>(s)})
             w->setProperty("stampa", int(r.tipo));
         const int c = r.colonna * 4;
@@ -65,8 +63,8 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         if (tipo == Stampa::Ricevuta) {
             // Only the receipt's caption answers a click, as its preview.
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-            l->setProperty("testo", chiave(r.chiaveEtichetta));
-            l->setProperty("link", QStringLiteral("<a href=\"#\">%1</a>").arg(chiave(r.chiaveEtichetta).toHtmlEscaped()));
+            l->setProperty("testo", LeggiStringaLingua(r.chiaveEtichetta));
+            l->setProperty("link", QStringLiteral("<a href=\"#\">%1</a>").arg(LeggiStringaLingua(r.chiaveEtichetta).toHtmlEscaped()));
             l->setText(l->property("link").toString());
             connect(l, &QLabel::linkActivated, this, [this] { scegli(Stampa::Ricevuta, false, true); });
         }
@@ -76,7 +74,7 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
 }
 
 void frmOpzioniStampaProtocollo::Form_Load() {
-    setWindowTitle(chiave("SP01"));
+    setWindowTitle(LeggiStringaLingua("SP01"));
     if (m_printer)
         m_printer->RipristinaESalva();
 }

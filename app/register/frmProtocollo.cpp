@@ -38,8 +38,6 @@ using vlt::sorvane::Sorvane8_ML;
 
 namespace {
 
-QString chiave(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
-
 // The direction pictures: an arrow in for incoming, out for outgoing.
 QIcon iconaDirezione(bool entrata) {
     QPixmap p(16, 16);
@@ -205,11 +203,11 @@ void frmProtocollo::Form_Load() {
 }
 
 void frmProtocollo::CambiaLingua() {
-    setWindowTitle(chiave("FP01"));
-    cmdEsci->setText(chiave("1833"));
-    pctStampaEtichetta->setToolTip(chiave("1511"));
-    lblFiltroTitolario->setText(chiave("1531"));
-    lblResettaFiltroTitoloario->setText(chiave("FP18"));
+    setWindowTitle(LeggiStringaLingua("FP01"));
+    cmdEsci->setText(LeggiStringaLingua("1833"));
+    pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
+    lblFiltroTitolario->setText(LeggiStringaLingua("1531"));
+    lblResettaFiltroTitoloario->setText(LeggiStringaLingua("FP18"));
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
@@ -227,7 +225,7 @@ void frmProtocollo::ImpostaLimitazioniInBaseAPermessi() {
 }
 
 void frmProtocollo::frmActivate() {
-    pctStampaEtichetta->setToolTip(chiave("1511"));
+    pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
     const CondizioneSQL nuova = CondizioneBarraProtocolli(m_conn, m_idUtente);
     const bool cambiata = nuova.sql != m_visibili.sql || nuova.values != m_visibili.values;
     m_visibili = nuova;
@@ -323,7 +321,7 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     QString errore;
     if (!QueryRegistro(m_conn.dialect(), f, u, &q, &errore)) {
         vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore, vlt::dialogs::Critical,
-                             chiave("0024"));
+                             LeggiStringaLingua("0024"));
         return;
     }
     seguiContattoConBarra(f.IDContatto.trimmed());
@@ -380,7 +378,7 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
         vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = %1  %2")
                                  .arg(m_conn.lastNativeError())
                                  .arg(sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString()),
-                             vlt::dialogs::Critical, chiave("0024"));
+                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
     const int primo = PrimoProtocollo();
@@ -418,7 +416,7 @@ void frmProtocollo::impostaColonne(int righe) {
         if (!col)
             continue;
         if (c.chiave)
-            col->Intestazione = chiave(c.chiave);
+            col->Intestazione = LeggiStringaLingua(c.chiave);
         col->Larghezza = c.larghezza;
         col->TipoCampo = c.tipo;
         if (c.k == 14) {
@@ -446,7 +444,7 @@ void frmProtocollo::PulisciFiltro() {
 }
 
 void frmProtocollo::cmdResettaFiltro_Click() {
-    if (vlt::dialogs::MsgBox(chiave("0611"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, kTitoloProgramma) !=
+    if (vlt::dialogs::MsgBox(LeggiStringaLingua("0611"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, kTitoloProgramma) !=
         vlt::dialogs::Yes)
         return;
     fraFiltro->setSospeso(true);
@@ -485,7 +483,7 @@ void frmProtocollo::VaiAProtocollo(int id) {
         trovato = DLookup(m_conn, QStringLiteral("IDProtocollo"), QStringLiteral("Protocolli"), criterio, valori);
     }
     if (Nz(trovato, 0).toInt() == 0) {
-        vlt::dialogs::MsgBox(chiave("1630"), vlt::dialogs::Exclamation, kTitoloProgramma);
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1630"), vlt::dialogs::Exclamation, kTitoloProgramma);
         return;
     }
     vlt::db::Recordset rs = m_conn.query(

@@ -11,10 +11,6 @@
 
 namespace {
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 QString romano(qint64 n) {
     // Digit by digit from the units up, as the letters "IVXLCDM" go.
     static const char lettere[] = "IVXLCDM";
@@ -95,7 +91,7 @@ QString NumRoman(qint64 n) {
 }
 
 void SegnalaNumeroRomanoTroppoGrande() {
-    vlt::dialogs::MsgBox(L("0436"), vlt::dialogs::Information, L("0014"));
+    vlt::dialogs::MsgBox(LeggiStringaLingua("0436"), vlt::dialogs::Information, LeggiStringaLingua("0014"));
 }
 
 QVariant StiliTitolario::perLivello(LivelloTitolario l) const {
@@ -243,12 +239,12 @@ QList<NodoTitolario> NodiTitolario(vlt::db::Connection &conn, bool *ok) {
 }
 
 QString ModelloTitolarioPredefinito() {
-    return QStringLiteral("[[") + L("T003") + QStringLiteral("]]");
+    return QStringLiteral("[[") + LeggiStringaLingua("T003") + QStringLiteral("]]");
 }
 
 QString SegnapostoLivello(LivelloTitolario livello) {
     static const char *chiavi[] = {"T043", "T044", "T045"};
-    return QStringLiteral("[[") + L(chiavi[int(livello)]) + QStringLiteral("]]");
+    return QStringLiteral("[[") + LeggiStringaLingua(chiavi[int(livello)]) + QStringLiteral("]]");
 }
 
 namespace {

@@ -28,10 +28,6 @@ QString S(const char *s) {
     return QString::fromLatin1(s);
 }
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 bool fallito(vlt::db::Connection &conn, QString *errore) {
     if (errore)
         *errore = conn.lastError();
@@ -55,7 +51,7 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
             return fallito(conn, errore);
         if (c.toLongLong() == 0) {
             if (errore)
-                *errore = L("TS03");
+                *errore = LeggiStringaLingua("TS03");
             return false;
         }
     }
@@ -93,7 +89,7 @@ bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
         return fallito(conn, errore);
     if (conn.rowsAffected() == 0) {
         if (errore)
-            *errore = L("TS04");
+            *errore = LeggiStringaLingua("TS04");
         return false;
     }
     return true;
@@ -120,10 +116,10 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
         *ok = true;
     QStringList usi;
     if (protocolli > 0)
-        usi << L("TS01").replace(QStringLiteral("[N]"), QString::number(protocolli));
+        usi << LeggiStringaLingua("TS01").replace(QStringLiteral("[N]"), QString::number(protocolli));
     if (figli > 0)
-        usi << L(livello == LivelloTitolario::Titolo ? "TS05" : "TS06").replace(QStringLiteral("[N]"), QString::number(figli));
-    return usi.isEmpty() ? QString() : L("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
+        usi << LeggiStringaLingua(livello == LivelloTitolario::Titolo ? "TS05" : "TS06").replace(QStringLiteral("[N]"), QString::number(figli));
+    return usi.isEmpty() ? QString() : LeggiStringaLingua("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
 }
 
 bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, QString *motivo) {

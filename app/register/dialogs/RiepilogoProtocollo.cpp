@@ -28,10 +28,6 @@
 
 namespace {
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 QLineEdit *box(QWidget *parent, const char *name) {
     auto *b = new QLineEdit(parent);
     b->setObjectName(QLatin1String(name));
@@ -205,8 +201,8 @@ void RiepilogoProtocollo::CambiaLingua() {
             t += QLatin1Char(':');
         e.first->setText(t);
     }
-    optEntrata->setText(L("1335"));
-    optUscita->setText(L("1336"));
+    optEntrata->setText(LeggiStringaLingua("1335"));
+    optUscita->setText(LeggiStringaLingua("1336"));
 }
 
 QString RiepilogoProtocollo::IDProtocollo() const {
@@ -229,7 +225,7 @@ void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
         (d.entrata ? optEntrata : optUscita)->setChecked(true);
         optEntrata->setEnabled(d.entrata);
         optUscita->setEnabled(!d.entrata);
-        lblMittenteDestinatario->setText(L(d.entrata ? "0331" : "0332"));
+        lblMittenteDestinatario->setText(LeggiStringaLingua(d.entrata ? "0331" : "0332"));
         emit DirezioneLetta(d.entrata);
         txtOggetto->setText(d.Oggetto);
         txtMittenteDestinatario->setText(d.Contatto);
@@ -261,9 +257,9 @@ void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
 
 void RiepilogoProtocollo::ShowFile(const QString &cartella) {
     listViewFiles->clear();
-    listViewFiles->setHeaderLabels({L("1729"), QStringLiteral("Dimensione"), L("1567"),
+    listViewFiles->setHeaderLabels({LeggiStringaLingua("1729"), QStringLiteral("Dimensione"), LeggiStringaLingua("1567"),
                                     m_ospite == Ospite::Annullamento ? QStringLiteral("Data ultima modifica")
-                                                                      : L("0554")});
+                                                                      : LeggiStringaLingua("0554")});
     listViewFiles->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     static const int larghezze[] = {2300, 1500, 1500, 2000};
     for (int i = 0; i < 4; ++i)
@@ -280,7 +276,7 @@ void RiepilogoProtocollo::ShowFile(const QString &cartella) {
         const QString completo = percorso + nome;
         if (!QFileInfo::exists(completo)) {
             GetFileAttribute(completo, QStringLiteral("Attributes"));
-            vlt::dialogs::MsgBox(L("0555"), vlt::dialogs::Critical, kTitoloProgramma);
+            vlt::dialogs::MsgBox(LeggiStringaLingua("0555"), vlt::dialogs::Critical, kTitoloProgramma);
             return;
         }
         if (GetFileAttribute(completo, QStringLiteral("Attributes")).contains(QLatin1Char('H')))
@@ -345,5 +341,5 @@ void RiepilogoProtocollo::listViewFiles_DblClick(QTreeWidgetItem *item) {
     const QString percorso = item->data(0, Qt::UserRole).toString();
     const vlt::dialogs::ParentWindowScope finestra(window());
     if (!ApriConShell(this, percorso) && !QFileInfo::exists(percorso))
-        vlt::dialogs::MsgBox(L("0561"), vlt::dialogs::Exclamation, L("0539"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("0561"), vlt::dialogs::Exclamation, LeggiStringaLingua("0539"));
 }

@@ -14,10 +14,6 @@
 
 namespace {
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 } // namespace
 
 QString TogliSpaziEsterni(const QString &testo) {
@@ -33,13 +29,13 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     setObjectName(QStringLiteral("frmAnnullaProtocollo"));
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint) |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(L("AN01"));
+    setWindowTitle(LeggiStringaLingua("AN01"));
     auto *icona = new QLabel(this);
     icona->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lblMessaggio = new QLabel(L("AN04"), this);
+    lblMessaggio = new QLabel(LeggiStringaLingua("AN04"), this);
     lblMessaggio->setObjectName(QStringLiteral("lblMessaggio"));
     m_riepilogo = new RiepilogoProtocollo(conn, RiepilogoProtocollo::Ospite::Annullamento, this);
-    lblMessaggio2 = new QLabel(L("AN03"), this);
+    lblMessaggio2 = new QLabel(LeggiStringaLingua("AN03"), this);
     lblMessaggio2->setObjectName(QStringLiteral("lblMessaggio2"));
     txtMotiviAnnullamento = new QPlainTextEdit(this);
     txtMotiviAnnullamento->setObjectName(QStringLiteral("txtMotiviAnnullamento"));
@@ -48,11 +44,11 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     QPalette p = txtMotiviAnnullamento->palette();
     p.setColor(QPalette::Base, Stato().ColoreCampoAttivo);
     txtMotiviAnnullamento->setPalette(p);
-    cmdAnnullaProtocollo = new QPushButton(L("AN02"), this);
+    cmdAnnullaProtocollo = new QPushButton(LeggiStringaLingua("AN02"), this);
     cmdAnnullaProtocollo->setObjectName(QStringLiteral("cmdAnnullaProtocollo"));
     cmdAnnullaProtocollo->setAutoDefault(false);
     connect(cmdAnnullaProtocollo, &QPushButton::clicked, this, &frmAnnullaProtocollo::cmdAnnullaProtocollo_Click);
-    cmdEsci = new QPushButton(L("1833"), this);
+    cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
     cmdEsci->setAutoDefault(false);
     connect(cmdEsci, &QPushButton::clicked, this, &frmAnnullaProtocollo::cmdEsci_Click);
@@ -91,7 +87,7 @@ void frmAnnullaProtocollo::cmdAnnullaProtocollo_Click() {
     const vlt::dialogs::ParentWindowScope finestra(this);
     const QString motivi = TogliSpaziEsterni(txtMotiviAnnullamento->toPlainText());
     if (motivi.isEmpty()) {
-        vlt::dialogs::MsgBox(L("1677"), vlt::dialogs::Exclamation, L("0014"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1677"), vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     m_motivi = motivi;

@@ -17,28 +17,24 @@
 
 namespace {
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 } // namespace
 
 frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra, QWidget *parent)
     : QDialog(parent), m_barra(barra) {
     setObjectName(QStringLiteral("frmDettagliProtocollo"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(L("DP02"));
+    setWindowTitle(LeggiStringaLingua("DP02"));
     auto *icona = new QLabel(this);
     icona->setObjectName(QStringLiteral("pctAttenzione"));
     icona->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lblMessaggio = new QLabel(L("1657"), this);
+    lblMessaggio = new QLabel(LeggiStringaLingua("1657"), this);
     lblMessaggio->setObjectName(QStringLiteral("lblMessaggio"));
     lblMessaggio->setWordWrap(true);
     m_riepilogo = new RiepilogoProtocollo(conn, RiepilogoProtocollo::Ospite::Duplicato, this);
     connect(m_riepilogo, &RiepilogoProtocollo::DirezioneLetta, this, [this](bool entrata) {
-        lblMessaggio->setText(L("1660") + QStringLiteral("\r\n") + L(entrata ? "1661" : "1664"));
+        lblMessaggio->setText(LeggiStringaLingua("1660") + QStringLiteral("\r\n") + LeggiStringaLingua(entrata ? "1661" : "1664"));
     });
-    lblMessaggio2 = new QLabel(L("1658"), this);
+    lblMessaggio2 = new QLabel(LeggiStringaLingua("1658"), this);
     lblMessaggio2->setObjectName(QStringLiteral("lblMessaggio2"));
     pctProseguiInserimento = comando("pctProseguiInserimento", "pctIconaProseguiInserimento", "lblProseguiInserimento",
                                      QStringLiteral("Prosegui con l'inserimento"));

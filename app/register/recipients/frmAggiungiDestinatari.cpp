@@ -33,10 +33,6 @@ namespace {
 // The input row's boxes by index, in the order every routine walks them.
 const int kOrdine[] = {13, 15, 14, 5, 4, 9, 7, 6, 0, 1, 2};
 
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
-
 void impostaSfondo(QWidget *w, const QColor &c) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, c);
@@ -51,7 +47,7 @@ public:
         static const char *const titoli[] = {"", "0640", "0333", "0335", "0341", "0337",
                                              "0339", "0343", "0345", "FA34", "1277"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section > 0 && section < 11)
-            return L(titoli[section]);
+            return LeggiStringaLingua(titoli[section]);
         return QIdentityProxyModel::headerData(section, o, role);
     }
 };
@@ -254,27 +250,27 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
 frmAggiungiDestinatari::~frmAggiungiDestinatari() = default;
 
 void frmAggiungiDestinatari::CambiaLingua() {
-    setWindowTitle(L("DS01") + QStringLiteral(" - ") + kTitoloProgramma);
-    fraListaDestinatari->setTitle(L("DS02"));
-    fraDestinatario->setTitle(L("DS03"));
+    setWindowTitle(LeggiStringaLingua("DS01") + QStringLiteral(" - ") + kTitoloProgramma);
+    fraListaDestinatari->setTitle(LeggiStringaLingua("DS02"));
+    fraDestinatario->setTitle(LeggiStringaLingua("DS03"));
     static const std::pair<int, const char *> etichette[] = {
         {13, "0332"}, {14, "0333"}, {5, "0335"}, {4, "0337"}, {9, "0339"},
         {7, "0341"},  {6, "0343"},  {0, "0345"}, {1, "FA34"}, {2, "1277"}};
     for (const auto &[i, k] : etichette)
-        m_etichette[i]->setText(L(k));
-    pctNuovo->setText(L("1907"));
-    pctModifica->setText(L("1906"));
-    pctSalvaModifica->setText(L("1908"));
-    pctEliminaDestinatario->setText(L("1905"));
-    lblGruppo->setText(L("1835"));
-    pctAggiungiDaGruppo->setText(L("1904"));
-    cmdOK->setText(L("FL03"));
-    cmdCercaClientePerFiltro->setToolTip(L("1836"));
-    fraCercaContatto->setTitle(L("1836"));
-    cmdCerca->setText(L("1839"));
-    cmdSeleziona->setText(L("1838"));
-    cmdAnnullaCerca->setText(L("0472"));
-    lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
+        m_etichette[i]->setText(LeggiStringaLingua(k));
+    pctNuovo->setText(LeggiStringaLingua("1907"));
+    pctModifica->setText(LeggiStringaLingua("1906"));
+    pctSalvaModifica->setText(LeggiStringaLingua("1908"));
+    pctEliminaDestinatario->setText(LeggiStringaLingua("1905"));
+    lblGruppo->setText(LeggiStringaLingua("1835"));
+    pctAggiungiDaGruppo->setText(LeggiStringaLingua("1904"));
+    cmdOK->setText(LeggiStringaLingua("FL03"));
+    cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
+    fraCercaContatto->setTitle(LeggiStringaLingua("1836"));
+    cmdCerca->setText(LeggiStringaLingua("1839"));
+    cmdSeleziona->setText(LeggiStringaLingua("1838"));
+    cmdAnnullaCerca->setText(LeggiStringaLingua("0472"));
+    lblTestoDaCercare->setText(LeggiStringaLingua("1839") + QLatin1Char(':'));
     lstvDestinatari->CambiaLingua();
 }
 
@@ -416,7 +412,7 @@ void frmAggiungiDestinatari::pctEliminaDestinatario_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (lstvDestinatari->topLevelItemCount() == 0)
         return;
-    if (MsgBox(L("1042"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
+    if (MsgBox(LeggiStringaLingua("1042"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
         return;
     m_elenco.EliminaDestinatario(RigaSelezionata());
     RiempiLista(0);
@@ -432,12 +428,12 @@ void frmAggiungiDestinatari::pctEliminaDestinatario_Click() {
 void frmAggiungiDestinatari::pctAggiungiDaGruppo_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (cmbGruppiContatti->currentIndex() < 0 || cmbGruppiContatti->currentText().isEmpty()) {
-        MsgBox(L("1040"), vlt::dialogs::Exclamation);
+        MsgBox(LeggiStringaLingua("1040"), vlt::dialogs::Exclamation);
         cmbGruppiContatti->setFocus();
         return;
     }
     // The language files keep no blank at a text's end.
-    QString domanda = L("1038") + QLatin1Char(' ') + L("1039");
+    QString domanda = LeggiStringaLingua("1038") + QLatin1Char(' ') + LeggiStringaLingua("1039");
     domanda.replace(QLatin1String("[L]"), cmbGruppiContatti->currentText());
     if (MsgBox(domanda, vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
         return;
@@ -452,7 +448,7 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
     vlt::dialogs::ParentWindowScope scope(this);
     clsDestinatari d;
     if (!LeggiContattoDestinatario(m_conn, primaryKey, &d)) {
-        MsgBox(L("1051"), vlt::dialogs::Critical, L("0014"));
+        MsgBox(LeggiStringaLingua("1051"), vlt::dialogs::Critical, LeggiStringaLingua("0014"));
         return;
     }
     MostraRiga(d);
@@ -499,7 +495,7 @@ void frmAggiungiDestinatari::CercaCliente(const QString &testo, bool avvisaSeVuo
     lstvRisultati->setColumnWidth(1, 230);
     if (m_risultati->rowCount() == 0) {
         if (avvisaSeVuoto)
-            MsgBox(L("0497"), vlt::dialogs::Exclamation);
+            MsgBox(LeggiStringaLingua("0497"), vlt::dialogs::Exclamation);
         return;
     }
     lstvRisultati->selectRow(0);
@@ -508,7 +504,7 @@ void frmAggiungiDestinatari::CercaCliente(const QString &testo, bool avvisaSeVuo
 void frmAggiungiDestinatari::cmdCerca_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (txtTestoDaCercare->text().trimmed().isEmpty()) {
-        MsgBox(L("1071"), vlt::dialogs::Exclamation);
+        MsgBox(LeggiStringaLingua("1071"), vlt::dialogs::Exclamation);
         txtTestoDaCercare->setFocus();
         return;
     }
@@ -546,7 +542,7 @@ void frmAggiungiDestinatari::ChiudiRicerca() {
 void frmAggiungiDestinatari::cmdOK_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (!m_modalita.isEmpty() &&
-        MsgBox(L("1043"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, L("0014")) == vlt::dialogs::Yes)
+        MsgBox(LeggiStringaLingua("1043"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, LeggiStringaLingua("0014")) == vlt::dialogs::Yes)
         pctSalvaModifica_Click();
     accept();
 }

@@ -11,9 +11,6 @@
 #include <QStyle>
 
 namespace {
-QString L(const char *key) {
-    return LeggiStringaLingua(QString::fromLatin1(key));
-}
 } // namespace
 
 frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, bool inArrivo, bool inModifica,
@@ -37,23 +34,23 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
     txtEmail = box("txtEmail", riga.Email.isEmpty() ? riga.PEC : riga.Email);
     txtFax = box("txtFax", riga.Fax);
 
-    lblMittenteDestinatario = new QLabel(L(inArrivo ? "0331" : "0332"), this);
-    lblProvincia = new QLabel(L("0339"), this);
-    lblFrazione = new QLabel(L("0341"), this);
+    lblMittenteDestinatario = new QLabel(LeggiStringaLingua(inArrivo ? "0331" : "0332"), this);
+    lblProvincia = new QLabel(LeggiStringaLingua("0339"), this);
+    lblFrazione = new QLabel(LeggiStringaLingua("0341"), this);
     auto *g = new QGridLayout(this);
     auto metti = [g](QLabel *l, QLineEdit *b, int r, int c, int span = 1) {
         g->addWidget(l, r * 2, c, 1, span);
         g->addWidget(b, r * 2 + 1, c, 1, span);
     };
     metti(lblMittenteDestinatario, txtDestinatario, 0, 0, 4);
-    metti(new QLabel(L("0333"), this), txtIndirizzo, 1, 0, 4);
-    metti(new QLabel(L("0335"), this), txtComune, 2, 0);
-    metti(new QLabel(L("0337"), this), txtCap, 2, 1);
+    metti(new QLabel(LeggiStringaLingua("0333"), this), txtIndirizzo, 1, 0, 4);
+    metti(new QLabel(LeggiStringaLingua("0335"), this), txtComune, 2, 0);
+    metti(new QLabel(LeggiStringaLingua("0337"), this), txtCap, 2, 1);
     metti(lblProvincia, txtProvincia, 2, 2);
     metti(lblFrazione, txtFrazione, 2, 3);
-    metti(new QLabel(L("0343"), this), txtNazione, 3, 0, 2);
-    metti(new QLabel(L("1278"), this), txtEmail, 4, 0, 2);
-    metti(new QLabel(L("1277"), this), txtFax, 4, 2, 2);
+    metti(new QLabel(LeggiStringaLingua("0343"), this), txtNazione, 3, 0, 2);
+    metti(new QLabel(LeggiStringaLingua("1278"), this), txtEmail, 4, 0, 2);
+    metti(new QLabel(LeggiStringaLingua("1277"), this), txtFax, 4, 2, 2);
     g->setColumnStretch(0, 3);
 
     // The Italian layout shows province and hamlet beside a narrower town.
@@ -64,10 +61,10 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
 
     cmdAnagraficaCliente = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
     cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
-    cmdAnagraficaCliente->setToolTip(L("FP22"));
+    cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));
     cmdAnagraficaCliente->setVisible(!inModifica && m_apri);
     cmdAnagraficaCliente->setAutoDefault(false);
-    cmdEsci = new QPushButton(L("1833"), this);
+    cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
     auto *comandi = new QHBoxLayout;
     comandi->addWidget(cmdAnagraficaCliente);
