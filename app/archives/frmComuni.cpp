@@ -181,20 +181,19 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
 frmComuni::~frmComuni() = default;
 
 void frmComuni::ImpostaCaption() {
-    auto t = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
-    setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + t("CI01"));
-    lblCerca->setText(t("CI02"));
-    lblCercaPer->setText(t("CI03"));
-    lblScheda->setText(t("CI04"));
+    setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua("CI01"));
+    lblCerca->setText(LeggiStringaLingua("CI02"));
+    lblCercaPer->setText(LeggiStringaLingua("CI03"));
+    lblScheda->setText(LeggiStringaLingua("CI04"));
     lblCasella[0]->setText(QStringLiteral("ID"));
-    lblCasella[7]->setText(t("CI05"));
-    lblCasella[6]->setText(t("CI06"));
-    lblCasella[5]->setText(t("CI07"));
-    lblCasella[4]->setText(t("CI08"));
-    lblCasella[2]->setText(t("0339"));
-    lblCasella[3]->setText(t("0337"));
-    lblCasella[1]->setText(t("0335"));
-    cmdEsci->setText(t("1833"));
+    lblCasella[7]->setText(LeggiStringaLingua("CI05"));
+    lblCasella[6]->setText(LeggiStringaLingua("CI06"));
+    lblCasella[5]->setText(LeggiStringaLingua("CI07"));
+    lblCasella[4]->setText(LeggiStringaLingua("CI08"));
+    lblCasella[2]->setText(LeggiStringaLingua("0339"));
+    lblCasella[3]->setText(LeggiStringaLingua("0337"));
+    lblCasella[1]->setText(LeggiStringaLingua("0335"));
+    cmdEsci->setText(LeggiStringaLingua("1833"));
     BarraNavigazioneComuni->CambiaLingua(CartellaProgramma());
     miravexComuni->CambiaLingua(CartellaProgramma());
 }

@@ -599,40 +599,39 @@ bool frmAnagrafica::salvaGruppi(db::Connection &conn, const QString &idContatto)
 // ---- captions, rights, section refresh, layout
 
 void frmAnagrafica::CambiaLingua() {
-    auto t = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
-    setWindowTitle(t("FA01"));
+    setWindowTitle(LeggiStringaLingua("FA01"));
     const QList<QPair<int, const char *>> pulsanti = {{0, "0470"}, {1, "0471"}, {2, "FA06"}, {3, "0469"}, {4, "0472"}};
     for (const auto &p : pulsanti)
-        cmd[p.first]->setText(t(p.second));
+        cmd[p.first]->setText(LeggiStringaLingua(p.second));
     const QList<QPair<int, const char *>> etichette = {
         {60, "0345"}, {61, "FA11"}, {62, "FA12"}, {63, "FA13"}, {64, "FA14"}, {65, "FA15"}, {9, "0335"},
         {13, "0341"}, {14, "FA12"}, {5, "0283"},  {8, "0337"},  {7, "0339"},  {11, "0345"}, {10, "0333"},
         {6, "0343"},  {16, "FA27"}, {12, "1277"}, {2, "FA32"},  {4, "FA33"},  {50, "FA34"}, {15, "1523"},
         {0, "1893"},  {1, "1897"}};
     for (const auto &e : etichette)
-        lbl[e.first]->setText(t(e.second));
-    cmdCopiaCodFiscale->setToolTip(t("FA17"));
-    lblNome->setText(t("FA13"));
-    lblCognome->setText(t("FA14"));
-    lblGruppi->setText(t("FA31"));
-    cmdVisualizzaClienti->setText(t("0652"));
-    lblGruppoFiltro->setText(t("1835") + QStringLiteral(":"));
-    chkFormattazioneCampi->setText(t("FA39"));
+        lbl[e.first]->setText(LeggiStringaLingua(e.second));
+    cmdCopiaCodFiscale->setToolTip(LeggiStringaLingua("FA17"));
+    lblNome->setText(LeggiStringaLingua("FA13"));
+    lblCognome->setText(LeggiStringaLingua("FA14"));
+    lblGruppi->setText(LeggiStringaLingua("FA31"));
+    cmdVisualizzaClienti->setText(LeggiStringaLingua("0652"));
+    lblGruppoFiltro->setText(LeggiStringaLingua("1835") + QStringLiteral(":"));
+    chkFormattazioneCampi->setText(LeggiStringaLingua("FA39"));
     BarraNavigazioneAnagrafica->CambiaLingua(CartellaProgramma());
     miravexComuni->CambiaLingua(CartellaProgramma());
     pctSuggerimentoNuovoContatto->setText(QStringLiteral("<b>%1</b><br><br>%2<br><br>%3")
-                                              .arg(t("1852").toHtmlEscaped(), t("1853").toHtmlEscaped(),
-                                                   t("1847").toHtmlEscaped()));
+                                              .arg(LeggiStringaLingua("1852").toHtmlEscaped(), LeggiStringaLingua("1853").toHtmlEscaped(),
+                                                   LeggiStringaLingua("1847").toHtmlEscaped()));
     pctSuggerimentoModificaContatto->setText(
-        QStringLiteral("<b>%1</b><br><br>%2").arg(t("1854").toHtmlEscaped(), t("1847").toHtmlEscaped()));
-    pctGestisciGruppi->setText(t("FA40"));
-    cmdGestisciGruppi2->setText(t("FA40"));
-    findChild<QLabel *>(QStringLiteral("Label1"))->setText(t("1889"));
-    findChild<QLabel *>(QStringLiteral("Label4"))->setText(t("1890"));
-    tbsReferenti->setTabText(1, t("FA03"));
-    tbsReferenti->setTabText(0, t("1891"));
-    lbl[18]->setText(QStringLiteral("* ") + t("1909"));
-    cmdResettaFiltro->setToolTip(t("FP11"));
+        QStringLiteral("<b>%1</b><br><br>%2").arg(LeggiStringaLingua("1854").toHtmlEscaped(), LeggiStringaLingua("1847").toHtmlEscaped()));
+    pctGestisciGruppi->setText(LeggiStringaLingua("FA40"));
+    cmdGestisciGruppi2->setText(LeggiStringaLingua("FA40"));
+    findChild<QLabel *>(QStringLiteral("Label1"))->setText(LeggiStringaLingua("1889"));
+    findChild<QLabel *>(QStringLiteral("Label4"))->setText(LeggiStringaLingua("1890"));
+    tbsReferenti->setTabText(1, LeggiStringaLingua("FA03"));
+    tbsReferenti->setTabText(0, LeggiStringaLingua("1891"));
+    lbl[18]->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
+    cmdResettaFiltro->setToolTip(LeggiStringaLingua("FP11"));
     cmbStatoGiuridico_Click();
 }
 
@@ -1216,8 +1215,7 @@ void frmAnagrafica::VisualizzaReferenti(const QString &idContatto) {
         auto *item = new QTreeWidgetItem(lstvReferenti, {r.NomeCompleto(), r.Telefono, r.Cellulare, r.Email, r.Posizione});
         item->setData(0, Qt::UserRole, r.IDReferente);
     }
-    auto t = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
-    lstvReferenti->setHeaderLabels({t("FA14") + QLatin1Char(' ') + t("FA13"), t("FA12"), t("FA11"), t("0345"), t("FA15")});
+    lstvReferenti->setHeaderLabels({LeggiStringaLingua("FA14") + QLatin1Char(' ') + LeggiStringaLingua("FA13"), LeggiStringaLingua("FA12"), LeggiStringaLingua("FA11"), LeggiStringaLingua("0345"), LeggiStringaLingua("FA15")});
     const bool righe = lstvReferenti->topLevelItemCount() > 0;
     cmd[0]->setEnabled(true);
     cmd[1]->setEnabled(righe);

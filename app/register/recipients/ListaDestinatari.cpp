@@ -11,8 +11,7 @@ ListaDestinatari::ListaDestinatari(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void ListaDestinatari::CambiaLingua() {
-    auto L = [](const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); };
-    setHeaderLabels({L("0640"), L("0333"), L("0335"), L("0337"), L("0339"), L("0341"), L("0343"),
+    setHeaderLabels({LeggiStringaLingua("0640"), LeggiStringaLingua("0333"), LeggiStringaLingua("0335"), LeggiStringaLingua("0337"), LeggiStringaLingua("0339"), LeggiStringaLingua("0341"), LeggiStringaLingua("0343"),
                      QStringLiteral("Email"), QStringLiteral("PEC"), QStringLiteral("Fax")});
 }
 
