@@ -1,5 +1,5 @@
-#include "app/common/CachedIconStyle.h"
 #include "app/main-window/Main.h"
+#include "app/common/CachedIconStyle.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 

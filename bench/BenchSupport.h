@@ -47,14 +47,15 @@ inline bool creaVoci(vlt::db::Connection &c, const QString &path, int n) {
         return false;
     QElapsedTimer t;
     t.start();
-    bool ok = c.exec("CREATE TABLE Voci (IDVoce INTEGER PRIMARY KEY, DataVoce DATETIME, "
-                     "Oggetto VARCHAR(255) COLLATE NOCASE, Importo DOUBLE PRECISION, Note TEXT COLLATE NOCASE)") &&
-              c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                     "INSERT INTO Voci SELECT i, CASE WHEN i % 50 = 0 THEN NULL ELSE "
-                     "datetime('2000-01-01', '+' || ((i * 7919) % 788000000) || ' seconds') END, "
-                     "'Oggetto della voce ' || i, (i % 1000) * 1.25, 'Nota ' || (i % 97) FROM n",
-                     {n}) &&
-              c.exec("CREATE INDEX Voci_Data ON Voci (DataVoce)") && c.exec("ANALYZE");
+    bool ok =
+        c.exec("CREATE TABLE Voci (IDVoce INTEGER PRIMARY KEY, DataVoce DATETIME, "
+               "Oggetto VARCHAR(255) COLLATE NOCASE, Importo DOUBLE PRECISION, Note TEXT COLLATE NOCASE)") &&
+        c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               "INSERT INTO Voci SELECT i, CASE WHEN i % 50 = 0 THEN NULL ELSE "
+               "datetime('2000-01-01', '+' || ((i * 7919) % 788000000) || ' seconds') END, "
+               "'Oggetto della voce ' || i, (i % 1000) * 1.25, 'Nota ' || (i % 97) FROM n",
+               {n}) &&
+        c.exec("CREATE INDEX Voci_Data ON Voci (DataVoce)") && c.exec("ANALYZE");
     if (!ok) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
         return false;

@@ -26,11 +26,12 @@ QString database() {
     if (c.openSqlite(p, true) &&
         c.exec(QStringLiteral("CREATE TABLE Voci (ID INTEGER PRIMARY KEY, DataProtocollo TEXT, Oggetto TEXT, "
                               "Mittente TEXT)")) &&
-        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                              "INSERT INTO Voci SELECT i, printf('%04d-%02d-%02d 10:00:00', 2000 + i / 50000, "
-                              "1 + i % 12, 1 + i % 28), 'Richiesta di documentazione numero ' || i, "
-                              "'Mittente ' || i FROM n"),
-               {1000000}) &&
+        c.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO Voci SELECT i, printf('%04d-%02d-%02d 10:00:00', 2000 + i / 50000, "
+                           "1 + i % 12, 1 + i % 28), 'Richiesta di documentazione numero ' || i, "
+                           "'Mittente ' || i FROM n"),
+            {1000000}) &&
         c.exec(QStringLiteral("CREATE INDEX VociData ON Voci (DataProtocollo)")))
         path = p;
     return path;
@@ -56,7 +57,12 @@ void BM_CopiaDatabase(benchmark::State &state) {
     }
     state.counters["MB"] = double(QFile(target).size()) / 1e6;
 }
-BENCHMARK(BM_CopiaDatabase)->ArgName("verifica")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopiaDatabase)
+    ->ArgName("verifica")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Sqlite3ShellBackup(benchmark::State &state) {
     if (database().isEmpty()) {

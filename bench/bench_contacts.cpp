@@ -18,8 +18,8 @@
 #include "app/common/CachedIconStyle.h"
 #include "app/contacts/FiltroContatti.h"
 #include "app/contacts/ReportContatti.h"
-#include "controls/html-report/ReportComposer.h"
 #include "app/contacts/frmAnagrafica.h"
+#include "controls/html-report/ReportComposer.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
@@ -31,8 +31,8 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -78,30 +78,38 @@ struct World {
         }
         ok = ok && CreaDatabaseBase(conn) && AggiornaDBAVersioneCorrente(conn);
         const bool sqlite = conn.dialect() == vlt::db::Dialect::SQLite;
-        const QString righe = sqlite ? QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                                                      "FROM c WHERE x < ?) SELECT x FROM c")
-                                     : QStringLiteral("SELECT x FROM generate_series(1, ?) AS x");
-        const QString chiave = sqlite ? QStringLiteral("printf('C%07d', x)") : QStringLiteral("'C' || lpad(x::text, 7, '0')");
-        const QString numero = sqlite ? QStringLiteral("printf(' %06d', x)") : QStringLiteral("' ' || lpad(x::text, 6, '0')");
+        const QString righe = sqlite
+                                  ? QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                   "FROM c WHERE x < ?) SELECT x FROM c")
+                                  : QStringLiteral("SELECT x FROM generate_series(1, ?) AS x");
+        const QString chiave =
+            sqlite ? QStringLiteral("printf('C%07d', x)") : QStringLiteral("'C' || lpad(x::text, 7, '0')");
+        const QString numero =
+            sqlite ? QStringLiteral("printf(' %06d', x)") : QStringLiteral("' ' || lpad(x::text, 6, '0')");
         // Surnames cycle over five families; every tenth contact has a referent.
-        ok = ok &&
-             conn.exec(QStringLiteral("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, "
-                                      "Indirizzo, Comune, CAP, Provincia, IDCountry, Telefono, Email, Note) "
-                                      "SELECT %1, 1 + x % 5, CASE x % 5 WHEN 0 THEN 'Rossi' WHEN 1 THEN 'Bianchi' "
-                                      "WHEN 2 THEN 'Verdi' WHEN 3 THEN 'Neri' ELSE 'Gialli' END || %2, 'Nome' || x, "
-                                      "'Via Roma ' || x, 'Comune ' || (x % 800), '40100', 'BO', 1 + x % 10, "
-                                      "'051' || x, 'c' || x || '@example.it', 'nota ' || x FROM (%3) AS c")
-                           .arg(chiave, numero, righe),
-                       {rowCount()}) &&
-             conn.exec(QStringLiteral("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) "
-                                      "SELECT IDContatto, 'Ref', Nome, 'Ufficio', 'r@example.it' FROM Contatti "
-                                      "WHERE CAST(substr(IDContatto, 2) AS INTEGER) % 10 = 0")) &&
-             conn.exec(QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
-             conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
-                                      "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
-                                      "INTEGER) % 7 = 0"));
+        ok =
+            ok &&
+            conn.exec(
+                QStringLiteral("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, "
+                               "Indirizzo, Comune, CAP, Provincia, IDCountry, Telefono, Email, Note) "
+                               "SELECT %1, 1 + x % 5, CASE x % 5 WHEN 0 THEN 'Rossi' WHEN 1 THEN 'Bianchi' "
+                               "WHEN 2 THEN 'Verdi' WHEN 3 THEN 'Neri' ELSE 'Gialli' END || %2, 'Nome' || x, "
+                               "'Via Roma ' || x, 'Comune ' || (x % 800), '40100', 'BO', 1 + x % 10, "
+                               "'051' || x, 'c' || x || '@example.it', 'nota ' || x FROM (%3) AS c")
+                    .arg(chiave, numero, righe),
+                {rowCount()}) &&
+            conn.exec(
+                QStringLiteral("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) "
+                               "SELECT IDContatto, 'Ref', Nome, 'Ufficio', 'r@example.it' FROM Contatti "
+                               "WHERE CAST(substr(IDContatto, 2) AS INTEGER) % 10 = 0")) &&
+            conn.exec(
+                QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
+            conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
+                                     "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
+                                     "INTEGER) % 7 = 0"));
         if (!ok)
-            std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()), qPrintable(conn.lastError()));
+            std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()),
+                         qPrintable(conn.lastError()));
     }
     ~World() {
         conn.close();
@@ -116,8 +124,8 @@ std::unique_ptr<World> g_world;
 void leggiPrimaPagina(vlt::db::Connection &c, const SelectContatti &s) {
     benchmark::DoNotOptimize(
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) r").arg(s.sql), s.valori).toInt());
-    vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT * FROM (%1) r ORDER BY Contatto, IDContatto LIMIT 50").arg(s.sql), s.valori);
+    vlt::db::Recordset rs = c.query(
+        QStringLiteral("SELECT * FROM (%1) r ORDER BY Contatto, IDContatto LIMIT 50").arg(s.sql), s.valori);
     benchmark::DoNotOptimize(rs.RecordCount());
 }
 
@@ -170,8 +178,8 @@ void BM_WindowFilterByNamePrefix(benchmark::State &state) {
 
 // Each iteration: the untimed step before, the window's step, then the raw
 // SQL it stands on; the counters give both times and their ratio.
-void inTurno(benchmark::State &state, const std::function<void()> &prima, const std::function<void()> &finestra,
-             const std::function<void()> &grezzo) {
+void inTurno(benchmark::State &state, const std::function<void()> &prima,
+             const std::function<void()> &finestra, const std::function<void()> &grezzo) {
     double msFinestra = 0, msGrezzo = 0;
     QElapsedTimer t;
     for (auto _ : state) {
@@ -201,7 +209,10 @@ void BM_LetterEachWindowVsRaw(benchmark::State &state) {
     f.frmActivate();
     const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {{}, {}, QString(QChar(lettera))});
     inTurno(
-        state, [&] { f.cmdLettera_Click(lettera == 'A' ? 'Z' : 'A'); }, // another letter first: the click is a change
+        state,
+        [&] {
+            f.cmdLettera_Click(lettera == 'A' ? 'Z' : 'A');
+        }, // another letter first: the click is a change
         [&] {
             f.cmdLettera_Click(lettera);
             benchmark::DoNotOptimize(f.SorvaneClienti->RecordCount());
@@ -274,7 +285,8 @@ void BM_PrintedListModelVsRaw(benchmark::State &state) {
         modello += t.nsecsElapsed() / 1e6;
         t.start();
         vlt::db::Recordset rs = g_world->conn.query(
-            QStringLiteral("SELECT * FROM (%1) r ORDER BY Contatto, IDContatto LIMIT ?").arg(s.sql), s.valori + QVariantList{n});
+            QStringLiteral("SELECT * FROM (%1) r ORDER BY Contatto, IDContatto LIMIT ?").arg(s.sql),
+            s.valori + QVariantList{n});
         int j = 0;
         const qint64 unitaGrezze = componi([&](QVariantList *r) {
             if (j >= rs.RecordCount())

@@ -40,15 +40,16 @@ bool crea(vlt::db::Connection &c, const QString &path) {
         return false;
     QElapsedTimer t;
     t.start();
-    const bool ok = c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
-                           "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
-                           "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                           "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
-                           "IDUtente) "
-                           "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
-                           "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
-                           "1, 1, 1 FROM v",
-                           {kVoci - 1, kPerAnno, kPerAnno});
+    const bool ok =
+        c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
+               "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
+               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+               "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
+               "IDUtente) "
+               "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
+               "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
+               "1, 1, 1 FROM v",
+               {kVoci - 1, kPerAnno, kPerAnno});
     if (!ok) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
         return false;
@@ -64,7 +65,9 @@ bool crea(vlt::db::Connection &c, const QString &path) {
 }
 
 // The last entry is always this year's (kept after every run's new rows).
-QString oggi() { return QDate::currentDate().toString("dd/MM/yyyy"); }
+QString oggi() {
+    return QDate::currentDate().toString("dd/MM/yyyy");
+}
 
 // The whole save through the register's bar and the entry panel.
 void BM_SalvaNuovoProtocollo(benchmark::State &state) {
@@ -100,12 +103,13 @@ void BM_ControlliEScrittura(benchmark::State &state) {
         vlt::db::WriteTransaction tx(*g_c);
         int numero = 0;
         QString errore;
-        const bool ok = g_c->exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
-                                  "MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, IDUtente) "
-                                  "VALUES (?, ?, 1, ?, 'Rossi', 1, 1, 1)",
-                                  {id, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00"),
-                                   QStringLiteral("Oggetto %1").arg(i++)}) &&
-                        CompletaNuovoProtocollo(*g_c, id, {}, &numero, &errore) && tx.commit();
+        const bool ok =
+            g_c->exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
+                      "MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, IDUtente) "
+                      "VALUES (?, ?, 1, ?, 'Rossi', 1, 1, 1)",
+                      {id, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00"),
+                       QStringLiteral("Oggetto %1").arg(i++)}) &&
+            CompletaNuovoProtocollo(*g_c, id, {}, &numero, &errore) && tx.commit();
         if (!ok)
             state.SkipWithError("not saved");
     }
@@ -119,16 +123,19 @@ void BM_SalvaSQL(benchmark::State &state) {
         vlt::db::Connection &c = *g_c;
         bool ok = c.beginImmediate();
         const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
-        const int n = c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? AND "
-                               "Series = 'N'",
-                               {anno})
-                          .toInt();
+        const int n =
+            c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? AND "
+                     "Series = 'N'",
+                     {anno})
+                .toInt();
         ok = ok &&
-             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto) "
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "Oggetto) "
                     "VALUES (?, ?, ?, 1, 'Nuovo')",
                     {id, n, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00")}) &&
-             c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, 'N', ?, ?)",
-                    {anno, n, id}) &&
+             c.exec(
+                 "INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, 'N', ?, ?)",
+                 {anno, n, id}) &&
              c.commit();
         if (!ok) {
             c.rollback();

@@ -29,7 +29,6 @@ constexpr int kPage = 50;
 vlt::db::Connection *g_conn = nullptr;
 const char *kSelect = "SELECT IDVoce, Oggetto, DataVoce, Importo, Note FROM Voci";
 
-
 // A list as a host window makes it, sized so that 50 rows fit.
 std::unique_ptr<vlt::sorvane::Sorvane8_ML> makeList() {
     auto c = std::make_unique<vlt::sorvane::Sorvane8_ML>();
@@ -49,7 +48,9 @@ std::unique_ptr<vlt::sorvane::Sorvane8_ML> makeList() {
     return c;
 }
 
-void draw(vlt::sorvane::Sorvane8_ML &c) { benchmark::DoNotOptimize(c.grab().size()); }
+void draw(vlt::sorvane::Sorvane8_ML &c) {
+    benchmark::DoNotOptimize(c.grab().size());
+}
 
 void BM_ListFirstPage(benchmark::State &state) {
     int rows = 0;
@@ -87,7 +88,8 @@ void BM_ListMove(benchmark::State &state) {
 }
 
 void BM_RawPage(benchmark::State &state) {
-    const QString sql = QString(kSelect) + (state.range(0) ? " ORDER BY IDVoce DESC LIMIT ?" : " ORDER BY IDVoce LIMIT ?");
+    const QString sql =
+        QString(kSelect) + (state.range(0) ? " ORDER BY IDVoce DESC LIMIT ?" : " ORDER BY IDVoce LIMIT ?");
     for (auto _ : state) {
         benchmark::DoNotOptimize(readRawPage(g_conn->database(), sql, kPage));
     }
@@ -96,7 +98,8 @@ void BM_RawPage(benchmark::State &state) {
 void BM_RawCountAndPage(benchmark::State &state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(g_conn->scalar("SELECT COUNT(*) FROM Voci").toInt());
-        benchmark::DoNotOptimize(readRawPage(g_conn->database(), QString(kSelect) + " ORDER BY IDVoce DESC LIMIT ?", kPage));
+        benchmark::DoNotOptimize(
+            readRawPage(g_conn->database(), QString(kSelect) + " ORDER BY IDVoce DESC LIMIT ?", kPage));
     }
 }
 

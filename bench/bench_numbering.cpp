@@ -5,8 +5,8 @@
 // by the upgrade, which files its numbers into the ledger of issued numbers.
 
 #include "core/database/DatabaseSchema.h"
-#include "core/register/NumerazioneProtocolli.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -103,8 +103,9 @@ void BM_ProssimoNumeroSQL(benchmark::State &state) {
                  : QString("SELECT MAX(NumProtocollo) FROM Protocolli WHERE DataProtocollo >= ? AND "
                            "DataProtocollo < ?") +
                        (r.separato ? " AND EntrataUscita = 2 AND IDSettore = 3" : "");
-    const QVariantList p = registro ? QVariantList{2024, serie}
-                                    : QVariantList{QString("2024-01-01 00:00:00"), QString("2025-01-01 00:00:00")};
+    const QVariantList p = registro
+                               ? QVariantList{2024, serie}
+                               : QVariantList{QString("2024-01-01 00:00:00"), QString("2025-01-01 00:00:00")};
     for (auto _ : state)
         benchmark::DoNotOptimize(r.c.scalar(sql, p));
 }
@@ -144,8 +145,9 @@ BENCHMARK(BM_UltimoDellAnno)->Unit(benchmark::kMillisecond);
 // The start-up count, and the key-column count it replaced.
 void BM_ContaProtocolli(benchmark::State &state) {
     for (auto _ : state) {
-        const int n = state.range(0) ? g_unico->c.scalar("SELECT COUNT(Protocolli.IDProtocollo) FROM Protocolli").toInt()
-                                      : ContaProtocolli(g_unico->c);
+        const int n = state.range(0)
+                          ? g_unico->c.scalar("SELECT COUNT(Protocolli.IDProtocollo) FROM Protocolli").toInt()
+                          : ContaProtocolli(g_unico->c);
         if (n != kVoci)
             state.SkipWithError("wrong count");
     }
@@ -158,7 +160,8 @@ void BM_Registra(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     for (auto _ : state) {
         EsitoRegistrazione e = RegistraProtocollo(
-            r.c, {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
+            r.c,
+            {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
         if (!e.ok)
             state.SkipWithError("not registered");
     }
@@ -179,8 +182,9 @@ void BM_RegistraSQL(benchmark::State &state) {
              r.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
                       "IDSettore, Oggetto) VALUES (?, ?, ?, ?, ?, ?)",
                       {id, n, kGiugno2024, 2, 3, QString("Nuova")}) &&
-             r.c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
-                      {2024, serie, n, id}) &&
+             r.c.exec(
+                 "INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
+                 {2024, serie, n, id}) &&
              r.c.commit();
         if (!ok) {
             r.c.rollback();

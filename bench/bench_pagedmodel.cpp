@@ -26,7 +26,6 @@ vlt::db::Connection *g_conn = nullptr;
 
 const char *kSelect = "SELECT IDVoce, DataVoce, Oggetto, Importo, Note FROM Voci";
 
-
 // state.range(0): 0 = first screen, 1 = last; range(1): sort column (-1 key, 1 date).
 void BM_Model(benchmark::State &state) {
     const bool last = state.range(0) == 1;
@@ -97,8 +96,8 @@ void walkAll() {
     std::fprintf(stderr,
                  "walk of %d rows: %.1f s, %lld queries, %d rows held; RSS %ld MB before, %ld MB after, "
                  "peak %ld MB (limit 100 MB)%s\n",
-                 m.rowCount(), t.elapsed() / 1000.0, m.queriesRun(), m.cachedRows(), before / 1024, after / 1024,
-                 statusKb("VmHWM:") / 1024, statusKb("VmHWM:") / 1024 < 100 ? "" : "  OVER");
+                 m.rowCount(), t.elapsed() / 1000.0, m.queriesRun(), m.cachedRows(), before / 1024,
+                 after / 1024, statusKb("VmHWM:") / 1024, statusKb("VmHWM:") / 1024 < 100 ? "" : "  OVER");
     benchmark::DoNotOptimize(sum);
 }
 

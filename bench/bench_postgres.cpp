@@ -44,17 +44,21 @@ bool riempi(Connection &c) {
         return false;
     QElapsedTimer t;
     t.start();
-    const QString righe =
-        pg ? "SELECT i, 2000 + i / ? AS anno, i % ? AS k FROM generate_series(0, ?) AS i"
-           : "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-             "SELECT i, 2000 + i / ? AS anno, i % ? AS k FROM n";
+    const QString righe = pg ? "SELECT i, 2000 + i / ? AS anno, i % ? AS k FROM generate_series(0, ?) AS i"
+                             : "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                               "SELECT i, 2000 + i / ? AS anno, i % ? AS k FROM n";
     const QString data = pg ? "make_timestamp(v.anno, 1, 1, 0, 0, 0) + v.k * 788 * interval '1 second'"
                             : "datetime(printf('%04d-01-01', v.anno), '+' || (v.k * 788) || ' seconds')";
-    const QVariantList p = pg ? QVariantList{kPerAnno, kPerAnno, kVoci - 1} : QVariantList{kVoci - 1, kPerAnno, kPerAnno};
-    if (!c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                "Oggetto) SELECT v.i + 1, v.k + 1, " + data + ", v.k % 2 + 1, (v.k / 2) % 3 + 1, 'Oggetto ' || v.i "
-                "FROM (" + righe + ") AS v",
-                p)) {
+    const QVariantList p =
+        pg ? QVariantList{kPerAnno, kPerAnno, kVoci - 1} : QVariantList{kVoci - 1, kPerAnno, kPerAnno};
+    if (!c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "Oggetto) SELECT v.i + 1, v.k + 1, " +
+                data +
+                ", v.k % 2 + 1, (v.k / 2) % 3 + 1, 'Oggetto ' || v.i "
+                "FROM (" +
+                righe + ") AS v",
+            p)) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
         return false;
     }
@@ -73,7 +77,9 @@ bool riempi(Connection &c) {
 
 const QDateTime kGiugno2024(QDate(2024, 6, 1), QTime(9, 0));
 
-Connection &registro(const benchmark::State &state) { return *g_registri[state.range(0)]; }
+Connection &registro(const benchmark::State &state) {
+    return *g_registri[state.range(0)];
+}
 
 void BM_ProssimoNumero(benchmark::State &state) {
     Connection &c = registro(state);
@@ -88,8 +94,9 @@ BENCHMARK(BM_ProssimoNumero)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmar
 void BM_ProssimoNumeroSQL(benchmark::State &state) {
     Connection &c = registro(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.scalar("SELECT MAX(Number) FROM IssuedNumbers WHERE IssueYear = ? AND Series = ?",
-                                          {2024, QStringLiteral("N")}));
+        benchmark::DoNotOptimize(
+            c.scalar("SELECT MAX(Number) FROM IssuedNumbers WHERE IssueYear = ? AND Series = ?",
+                     {2024, QStringLiteral("N")}));
 }
 BENCHMARK(BM_ProssimoNumeroSQL)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +106,8 @@ void BM_Registra(benchmark::State &state) {
     Connection &c = registro(state);
     for (auto _ : state) {
         const EsitoRegistrazione e = RegistraProtocollo(
-            c, {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
+            c,
+            {{"DataProtocollo", kGiugno2024}, {"EntrataUscita", 2}, {"IDSettore", 3}, {"Oggetto", "Nuova"}});
         if (!e.ok)
             state.SkipWithError("not registered");
     }
@@ -116,7 +124,8 @@ void BM_RegistraSQL(benchmark::State &state) {
                                {2024, QStringLiteral("N")})
                           .toInt();
         ok = ok &&
-             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "IDSettore, "
                     "Oggetto) VALUES (?, ?, ?, ?, ?, ?)",
                     {id, n, kGiugno2024, 2, 3, QStringLiteral("Nuova")}) &&
              c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
@@ -147,8 +156,8 @@ int main(int argc, char **argv) {
     vlt::db::ServerAddress suo = server;
     suo.database = nome;
     bool ok = manutenzione.openPostgres(server) && manutenzione.exec("CREATE DATABASE " + nome) &&
-              pg.openPostgres(suo) && file.openSqlite(dir.filePath("registro.sqlite"), true) && riempi(file) &&
-              riempi(pg);
+              pg.openPostgres(suo) && file.openSqlite(dir.filePath("registro.sqlite"), true) &&
+              riempi(file) && riempi(pg);
     if (ok) {
         g_registri[0] = &file;
         g_registri[1] = &pg;

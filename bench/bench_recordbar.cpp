@@ -46,10 +46,12 @@ struct World {
         path = dir.filePath(QStringLiteral("bench.sqlite"));
         conn.openSqlite(path, true);
         conn.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        conn.exec(QStringLiteral("CREATE TABLE Grande (ID INTEGER PRIMARY KEY, Nome VARCHAR(50), Valore DOUBLE)"));
-        conn.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
-                                 "INSERT INTO Grande SELECT x, 'nome ' || x, x * 0.5 FROM c"),
-                  {rowCount()});
+        conn.exec(
+            QStringLiteral("CREATE TABLE Grande (ID INTEGER PRIMARY KEY, Nome VARCHAR(50), Valore DOUBLE)"));
+        conn.exec(
+            QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+                           "INSERT INTO Grande SELECT x, 'nome ' || x, x * 0.5 FROM c"),
+            {rowCount()});
         sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         window.setObjectName(QStringLiteral("frmGrande"));
         auto *layout = new QVBoxLayout(&window);
@@ -70,7 +72,9 @@ struct World {
 
 std::unique_ptr<World> g_world; // made and dropped while the application lives
 
-World &world() { return *g_world; }
+World &world() {
+    return *g_world;
+}
 
 // Raw SQLite: the key column into memory.
 void BM_RawReadKeyColumn(benchmark::State &state) {

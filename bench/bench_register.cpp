@@ -73,7 +73,9 @@ const char *const kAccented = "Attività";
 // by years (100,000 entries: two years, 1,000,000: twenty), each of them up
 // to this one.
 constexpr int kPerYear = 50000;
-int firstYear(int entries) { return QDate::currentDate().year() - (entries + kPerYear - 1) / kPerYear + 1; }
+int firstYear(int entries) {
+    return QDate::currentDate().year() - (entries + kPerYear - 1) / kPerYear + 1;
+}
 
 // The rows, in the dialect's own generator; the text index and the
 // register's indexes come with the upgrade after them, as on an old file.
@@ -89,7 +91,8 @@ QStringList fillStatements(Dialect d) {
             // :n entries, :y a year; sector 8 gets one entry in 2,000.
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :n) "
             "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, Oggetto, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, "
+            "Oggetto, "
             "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
             "SELECT i, 1 + (i - 1) % :y, datetime(printf('%04d-01-01', :a + (i - 1) / :y), "
             "'+' || (((i - 1) % :y) * (31000000 / :y)) || ' seconds'), 1 + i % 2, "
@@ -217,7 +220,8 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
     }
     AllineaNumerazione(c);
     if (t.elapsed() > 100 || made)
-        std::fprintf(stderr, "upgrade of the register of %d entries: %.1f s\n", entries, t.elapsed() / 1000.0);
+        std::fprintf(stderr, "upgrade of the register of %d entries: %.1f s\n", entries,
+                     t.elapsed() / 1000.0);
     return true;
 }
 
@@ -236,7 +240,8 @@ void traceStatements(Connection &c) {
     static qint64 limit = qEnvironmentVariableIntValue("VELTRONA_BENCH_TRACE") - 1;
     const QVariant h = c.database().driver()->handle();
     if (limit >= 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.constData()), SQLITE_TRACE_PROFILE, traceSlow, &limit);
+        sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.constData()), SQLITE_TRACE_PROFILE, traceSlow,
+                         &limit);
 }
 
 void signIn(Connection &c, int user) {
@@ -360,19 +365,22 @@ Figure saving(Connection &c, frmProtocollo &w, int rounds) {
         [&] {
             vlt::db::WriteTransaction tx(c);
             const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
-            const int n = c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
-                                   "AND Series = 'N'",
-                                   {year})
-                              .toInt();
-            failed = failed ||
-                     !(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                              "Oggetto, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente) "
-                              "VALUES (?, ?, ?, 1, 'Nuovo', 1, 1, 1, 1)",
-                              {id, n, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00")}) &&
-                       c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) "
-                              "VALUES (?, 'N', ?, ?)",
-                              {year, n, id}) &&
-                       tx.commit());
+            const int n =
+                c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
+                         "AND Series = 'N'",
+                         {year})
+                    .toInt();
+            failed =
+                failed ||
+                !(c.exec(
+                      "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                      "Oggetto, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente) "
+                      "VALUES (?, ?, ?, 1, 'Nuovo', 1, 1, 1, 1)",
+                      {id, n, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00")}) &&
+                  c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) "
+                         "VALUES (?, 'N', ?, ?)",
+                         {year, n, id}) &&
+                  tx.commit());
         });
     if (failed)
         std::fprintf(stderr, "saving: an entry was not saved\n");
@@ -391,7 +399,8 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
     const struct {
         const char *name;
         const char *text;
-    } searches[] = {{"common-word search", kCommon}, {"rare-word search", kRare}, {"accented-word search", kAccented}};
+    } searches[] = {
+        {"common-word search", kCommon}, {"rare-word search", kRare}, {"accented-word search", kAccented}};
     for (int u = 0; u < 4; ++u) {
         const int user = kUsers[u];
         signIn(c, user);
@@ -414,15 +423,16 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                                                            std::fprintf(stderr, "no first entry\n");
                                                    },
                                                    [&] { rawPage(c, first); }));
-            add("first page (paged model)", sideBySide(
-                                                rounds, [&] { modelPage(c, defaultFilter(), user); },
-                                                [&] { rawPage(c, first); }));
+            add("first page (paged model)",
+                sideBySide(
+                    rounds, [&] { modelPage(c, defaultFilter(), user); }, [&] { rawPage(c, first); }));
         }
         for (const auto &s : searches) {
             const FiltroProtocolli f = defaultFilter(QString::fromUtf8(s.text));
             const vlt::db::SqlCondition q = registerQuery(c, f, user);
-            add(QString::fromLatin1(s.name), sideBySide(rounds, [&] { modelPage(c, f, user); },
-                                                        [&] { rawPage(c, q); }));
+            add(QString::fromLatin1(s.name),
+                sideBySide(
+                    rounds, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); }));
         }
     }
     if (windows) {
@@ -463,14 +473,15 @@ int main(int argc, char **argv) {
     for (int n : sqlite ? sizes : QList<int>()) {
         Connection c;
         if (!openRegister(c, n, {})) {
-            std::fprintf(stderr, "cannot make or open the register of %d entries: %s\n", n, qPrintable(c.lastError()));
+            std::fprintf(stderr, "cannot make or open the register of %d entries: %s\n", n,
+                         qPrintable(c.lastError()));
             return 1;
         }
         traceStatements(c);
         bySize[n] = measure(c, n, true, quiet);
     }
-    std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n", statusKb("VmRSS:") / 1024,
-                before / 1024, statusKb("VmHWM:") / 1024);
+    std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n",
+                statusKb("VmRSS:") / 1024, before / 1024, statusKb("VmHWM:") / 1024);
     if (bySize.size() >= 2) {
         const int small = bySize.firstKey(), large = bySize.lastKey();
         std::printf("\ngrowth (program, ms)\n  %-44s %9d %9d %8s\n", "step", small, large, "ratio");
@@ -478,7 +489,8 @@ int main(int argc, char **argv) {
         for (auto it = a.cbegin(); it != a.cend(); ++it)
             if (b.contains(it.key()))
                 std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(it.key()), it.value().program,
-                            b[it.key()].program, it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
+                            b[it.key()].program,
+                            it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
     }
     if (!pg.isEmpty())
         for (int n : sizes) {

@@ -20,22 +20,28 @@ const QString kHead = QStringLiteral(
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
     "<title>Elenco contatti</title>\r\n<style type=\"text/css\">\r\n<!--\r\n"
     ".TestoIntestazioni {\r\n   font-family: Arial, Helvetica, sans-serif;\r\n   font-size: 9px;\r\n}\r\n"
-    ".BordoDXInf {\r\n   border-top-width: 1px;\r\n   border-right-width: 1px;\r\n   border-bottom-width: 1px;\r\n"
+    ".BordoDXInf {\r\n   border-top-width: 1px;\r\n   border-right-width: 1px;\r\n   border-bottom-width: "
+    "1px;\r\n"
     "   border-right-style: solid;\r\n   border-bottom-style: solid;\r\n   border-color: #000000;\r\n}\r\n"
     ".TabEsterna {\r\n   border: 1px solid #000000;\r\n   font-family: Arial, Helvetica, sans-serif;\r\n"
-    "   font-size: 9px;\r\n}\r\n.ParagrafoPagina {page-break-after: always}\r\n-->\r\n</style>\r\n</head>\r\n<body>");
-const QString kPageHeader = QStringLiteral(
-    "<div class='ParagrafoPagina'><table width='630' border='0' cellspacing='0' cellpadding='0' class='TabEsterna'>\r\n"
-    "<tr align='center' bordercolor='#000000' bgcolor='#CCCCCC'>\r\n<td class='BordoDXInf' width='175'>Nominativo</td>\r\n"
-    "<td class='BordoDXInf'>Indirizzo</td><td class='BordoDXInf'>Telefono</td><td class='BordoDXInf'>E-mail</td>"
-    "<td class='BordoDXInf'>Codice fiscale</td></tr>\r\n");
+    "   font-size: 9px;\r\n}\r\n.ParagrafoPagina {page-break-after: "
+    "always}\r\n-->\r\n</style>\r\n</head>\r\n<body>");
+const QString kPageHeader =
+    QStringLiteral("<div class='ParagrafoPagina'><table width='630' border='0' cellspacing='0' "
+                   "cellpadding='0' class='TabEsterna'>\r\n"
+                   "<tr align='center' bordercolor='#000000' bgcolor='#CCCCCC'>\r\n<td class='BordoDXInf' "
+                   "width='175'>Nominativo</td>\r\n"
+                   "<td class='BordoDXInf'>Indirizzo</td><td class='BordoDXInf'>Telefono</td><td "
+                   "class='BordoDXInf'>E-mail</td>"
+                   "<td class='BordoDXInf'>Codice fiscale</td></tr>\r\n");
 const QString kPageFooter = QStringLiteral("</table></div>\r\n");
 const QString kTail = QStringLiteral("</body>\r\n</html>\r\n");
 
 QString row(int i) {
     return QStringLiteral("<tr><td class='BordoDXInf'>Contatto numero %1 S.r.l.</td>\r\n"
                           "<td class='BordoDXInf' nowrap>Via Roma %2<br>00100 Roma (RM) Italia</td>\r\n"
-                          "<td class='BordoDXInf' nowrap> 06 %1</td>\r\n<td class='BordoDXInf'>info%1@esempio.it</td>\r\n"
+                          "<td class='BordoDXInf' nowrap> 06 %1</td>\r\n<td "
+                          "class='BordoDXInf'>info%1@esempio.it</td>\r\n"
                           "<td class='BordoDXInf'>RSSMRA80A01H501U</td></tr>\r\n")
         .arg(i)
         .arg(i % 200 + 1);
@@ -61,7 +67,8 @@ void BM_ReportControl(benchmark::State &state) {
     for (auto _ : state)
         compose(q, rows);
     state.counters["pages"] = q.NumPagineGenerate();
-    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReportControl)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +93,8 @@ void BM_WholePageEachRow(benchmark::State &state) {
         }
     }
     state.counters["pages"] = pages;
-    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WholePageEachRow)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,8 @@
 // per level), the tree widget filled, and the whole editor window opened,
 // beside the three raw level queries read through QtSql.
 
-#include "app/common/TitolarioAlbero.h"
 #include "app/archives/frmTitolario.h"
+#include "app/common/TitolarioAlbero.h"
 #include "core/archives/Titolario.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
@@ -25,18 +25,19 @@ struct World {
     vlt::db::Connection c;
     bool ok = false;
     World() {
-        ok = c.openSqlite(dir.filePath("VeltronaDB.sqlite"), true) && CreaDatabaseBase(c) &&
-             EseguiPassiAggiornamento(c).completato &&
-             c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                    "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) SELECT i, i, 'Titolo ' || i FROM n") &&
-             c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 179) "
-                    "INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) "
-                    "SELECT i + 1, i / 9 + 1, i % 9 + 1, 'Classe ' || i FROM n") &&
-             c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1799) "
-                    "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) "
-                    "SELECT i + 1, i / 10 + 1, i % 10 + 1, 'Sottoclasse ' || i FROM n") &&
-             c.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 1, "
-                    "VisualizzazioneSottoClassi = 2");
+        ok =
+            c.openSqlite(dir.filePath("VeltronaDB.sqlite"), true) && CreaDatabaseBase(c) &&
+            EseguiPassiAggiornamento(c).completato &&
+            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                   "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) SELECT i, i, 'Titolo ' || i FROM n") &&
+            c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 179) "
+                   "INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) "
+                   "SELECT i + 1, i / 9 + 1, i % 9 + 1, 'Classe ' || i FROM n") &&
+            c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1799) "
+                   "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) "
+                   "SELECT i + 1, i / 10 + 1, i % 10 + 1, 'Sottoclasse ' || i FROM n") &&
+            c.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 1, "
+                   "VisualizzazioneSottoClassi = 2");
         if (!ok)
             std::fprintf(stderr, "setup: %s\n", qPrintable(c.lastError()));
     }
@@ -45,10 +46,11 @@ struct World {
 std::unique_ptr<World> g_world;
 
 void BM_RawLevelQueries(benchmark::State &state) {
-    static const char *sql[] = {"SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo",
-                                "SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse",
-                                "SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM SottoClassi "
-                                "ORDER BY SottoClasse, IDSottoClasse"};
+    static const char *sql[] = {
+        "SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo",
+        "SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse",
+        "SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM SottoClassi "
+        "ORDER BY SottoClasse, IDSottoClasse"};
     for (auto _ : state) {
         qint64 n = 0;
         for (const char *s : sql) {

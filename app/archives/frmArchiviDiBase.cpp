@@ -12,9 +12,9 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
-#include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/notifications/ImpostazioniUtente.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/signin/Login.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -78,7 +78,6 @@ QGroupBox *NonAbilitato(QWidget *padre, const QString &nome, QLabel *&etichetta)
     return f;
 }
 
-
 QString ChiaveRiga(const QModelIndex &i) {
     return i.siblingAtColumn(0).data(sorvane::TagRole).toString();
 }
@@ -91,7 +90,8 @@ frmArchiviDiBase::frmArchiviDiBase(OspiteSezioni &principale)
     Costruisci();
 }
 
-frmArchiviDiBase::frmArchiviDiBase(db::Connection &conn) : FinestraSezione(kSezioneArchiviDiBase), m_conn(conn) {
+frmArchiviDiBase::frmArchiviDiBase(db::Connection &conn)
+    : FinestraSezione(kSezioneArchiviDiBase), m_conn(conn) {
     Costruisci();
 }
 
@@ -133,12 +133,14 @@ void frmArchiviDiBase::Costruisci() {
     fraTipoCorrispondenza = new QGroupBox(pctImpostazioni);
     fraTipoCorrispondenza->setObjectName(QStringLiteral("fraTipoCorrispondenza"));
     lstvTipiCorrispondenza = nuovaLista(fraTipoCorrispondenza, QStringLiteral("lstvTipiCorrispondenza"));
-    BarraNavigazioneCorrispondenza = nuovaBarra(fraTipoCorrispondenza, QStringLiteral("BarraNavigazioneCorrispondenza"));
-    pctStampaTipoCorrispondenza = IconaStampa(fraTipoCorrispondenza, QStringLiteral("pctStampaTipoCorrispondenza"));
+    BarraNavigazioneCorrispondenza =
+        nuovaBarra(fraTipoCorrispondenza, QStringLiteral("BarraNavigazioneCorrispondenza"));
+    pctStampaTipoCorrispondenza =
+        IconaStampa(fraTipoCorrispondenza, QStringLiteral("pctStampaTipoCorrispondenza"));
     txtIDTipoCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtIDTipoCorrispondenza"),
                                       QStringLiteral("IDTipoCorrispondenza"), true);
-    txtDescrizioneCorrispondenza = Casella(fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"),
-                                           QStringLiteral("Descrizione"));
+    txtDescrizioneCorrispondenza = Casella(
+        fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"), QStringLiteral("Descrizione"));
     txtDescrizioneCorrispondenza->setMaxLength(100);
     lblDescrizioneCorrispondenza = new QLabel(fraTipoCorrispondenza);
     {
@@ -151,7 +153,9 @@ void frmArchiviDiBase::Costruisci() {
         g->setColumnStretch(0, 3);
         g->setColumnStretch(1, 2);
     }
-    fraNonAbilitatoTipoCorrispondenza = NonAbilitato(pctImpostazioni, QStringLiteral("fraNonAbilitatoTipoCorrispondenza"), lblNonAbilitatoTipoCorrispondenza);
+    fraNonAbilitatoTipoCorrispondenza =
+        NonAbilitato(pctImpostazioni, QStringLiteral("fraNonAbilitatoTipoCorrispondenza"),
+                     lblNonAbilitatoTipoCorrispondenza);
 
     // Document types.
     fraTipoDocumento = new QGroupBox(pctImpostazioni);
@@ -161,8 +165,8 @@ void frmArchiviDiBase::Costruisci() {
     pctStampaTipoDocumenti = IconaStampa(fraTipoDocumento, QStringLiteral("pctStampaTipoDocumenti"));
     txtIDTipoDocumento = Casella(fraTipoDocumento, QStringLiteral("txtIDTipoDocumento"),
                                  QStringLiteral("IDTipoDocumento"), true);
-    txtDescrizioneDocumento = Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"),
-                                      QStringLiteral("Descrizione"));
+    txtDescrizioneDocumento =
+        Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"), QStringLiteral("Descrizione"));
     txtDescrizioneDocumento->setMaxLength(100);
     txtModello = Casella(fraTipoDocumento, QStringLiteral("txtModello"), QStringLiteral("Modello"));
     txtModello->setMaxLength(255);
@@ -210,7 +214,8 @@ void frmArchiviDiBase::Costruisci() {
     lblPassword = new QLabel(fraUtenti);
     lblGruppo = new QLabel(fraUtenti);
     lblDiritti = new QLabel(fraUtenti);
-    chkGestioneTipiCorrispondenza = Diritto(fraUtenti, "chkGestioneTipiCorrispondenza", "GestioneTipiCorrispondenza");
+    chkGestioneTipiCorrispondenza =
+        Diritto(fraUtenti, "chkGestioneTipiCorrispondenza", "GestioneTipiCorrispondenza");
     chkGestioneTipiDocumenti = Diritto(fraUtenti, "chkGestioneTipiDocumenti", "GestioneTipiDocumenti");
     chkGestioneUtenti = Diritto(fraUtenti, "chkGestioneUtenti", "GestioneUtenti");
     chkNuovoDisabilitato = Diritto(fraUtenti, "chkNuovoDisabilitato", "NuovoDisabilitato");
@@ -221,15 +226,25 @@ void frmArchiviDiBase::Costruisci() {
     chkGestioneSettori = Diritto(fraUtenti, "chkGestioneSettori", "GestioneSettori");
     chkGestionePratiche = Diritto(fraUtenti, "chkGestionePratiche", "GestionePratiche");
     // Bound to its column: the box shows and stores the user's option.
-    chkFileAssociatoProtocolloObbligatorio = Diritto(fraUtenti, "chkFileAssociatoProtocolloObbligatorio",
-                                                     "FileAssociatoProtocolloObbligatorio");
+    chkFileAssociatoProtocolloObbligatorio =
+        Diritto(fraUtenti, "chkFileAssociatoProtocolloObbligatorio", "FileAssociatoProtocolloObbligatorio");
     chkTitolarioObbligatorio = Diritto(fraUtenti, "chkTitolarioObbligatorio", "TitolarioObbligatorio");
     chkGestioneTitolario = Diritto(fraUtenti, "chkGestioneTitolario", "GestioneTitolario");
     chkGestioneOpzioniEUtility = Diritto(fraUtenti, "chkGestioneOpzioniEUtility", "GestioneOpzioniUtility");
-    chkDiritti = {chkGestioneTipiCorrispondenza, chkGestioneTipiDocumenti, chkGestioneUtenti, chkNuovoDisabilitato,
-                  chkModificaDisabilitato, chkEliminaDisabilitato, chkVisualizzaSoloPropri, chkAccessoDisabilitato,
-                  chkGestioneSettori, chkGestionePratiche, chkFileAssociatoProtocolloObbligatorio,
-                  chkTitolarioObbligatorio, chkGestioneTitolario, chkGestioneOpzioniEUtility};
+    chkDiritti = {chkGestioneTipiCorrispondenza,
+                  chkGestioneTipiDocumenti,
+                  chkGestioneUtenti,
+                  chkNuovoDisabilitato,
+                  chkModificaDisabilitato,
+                  chkEliminaDisabilitato,
+                  chkVisualizzaSoloPropri,
+                  chkAccessoDisabilitato,
+                  chkGestioneSettori,
+                  chkGestionePratiche,
+                  chkFileAssociatoProtocolloObbligatorio,
+                  chkTitolarioObbligatorio,
+                  chkGestioneTitolario,
+                  chkGestioneOpzioniEUtility};
     {
         auto *g = new QGridLayout(fraUtenti);
         auto *campi = new QGridLayout;
@@ -246,8 +261,9 @@ void frmArchiviDiBase::Costruisci() {
         QCheckBox *sinistra[] = {chkGestioneTipiCorrispondenza, chkGestioneTipiDocumenti, chkGestioneUtenti,
                                  chkGestioneOpzioniEUtility,    chkGestioneSettori,       chkGestionePratiche,
                                  chkGestioneTitolario};
-        QCheckBox *destra[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri, chkNuovoDisabilitato,
-                               chkModificaDisabilitato, chkEliminaDisabilitato,  chkFileAssociatoProtocolloObbligatorio,
+        QCheckBox *destra[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri,
+                               chkNuovoDisabilitato,    chkModificaDisabilitato,
+                               chkEliminaDisabilitato,  chkFileAssociatoProtocolloObbligatorio,
                                chkTitolarioObbligatorio};
         for (int i = 0; i < 7; ++i) {
             diritti->addWidget(sinistra[i], i + 1, 0);
@@ -263,7 +279,8 @@ void frmArchiviDiBase::Costruisci() {
     cmdPasswordUtente = new QPushButton(pctImpostazioni);
     cmdPasswordUtente->setObjectName(QStringLiteral("cmdPasswordUtente"));
 
-    auto collegamento = [&](QWidget *&contenitore, QPushButton *&etichetta, const QString &nome, const char *icona) {
+    auto collegamento = [&](QWidget *&contenitore, QPushButton *&etichetta, const QString &nome,
+                            const char *icona) {
         contenitore = new QWidget(pctImpostazioni);
         contenitore->setObjectName(nome);
         etichetta = new QPushButton(contenitore);
@@ -275,7 +292,8 @@ void frmArchiviDiBase::Costruisci() {
         h->addWidget(etichetta);
     };
     collegamento(pctComuni, lblGestioneComuni, QStringLiteral("pctComuni"), "go-home");
-    collegamento(pctGestisciTitolario, lblGestioneTitolario, QStringLiteral("pctGestisciTitolario"), "folder");
+    collegamento(pctGestisciTitolario, lblGestioneTitolario, QStringLiteral("pctGestisciTitolario"),
+                 "folder");
     lblNotaObbligatori = new QLabel(pctImpostazioni);
     lblNotaObbligatori->setObjectName(QStringLiteral("lbl0"));
 
@@ -319,11 +337,11 @@ void frmArchiviDiBase::CollegaBarre() {
         const char *chiave;
         const char *domandaUscita;
     };
-    for (const Sorgente &s : {Sorgente{BarraNavigazioneCorrispondenza, "TipiCorrispondenza", fraTipoCorrispondenza,
-                                       "IDTipoCorrispondenza", "1775"},
-                              Sorgente{BarraNavigazioneDocumenti, "TipiDocumento", fraTipoDocumento, "IDTipoDocumento",
-                                       "1777"},
-                              Sorgente{BarraNavigazioneUtenti, "Utenti", fraUtenti, "IDUtente", "1779"}}) {
+    for (const Sorgente &s :
+         {Sorgente{BarraNavigazioneCorrispondenza, "TipiCorrispondenza", fraTipoCorrispondenza,
+                   "IDTipoCorrispondenza", "1775"},
+          Sorgente{BarraNavigazioneDocumenti, "TipiDocumento", fraTipoDocumento, "IDTipoDocumento", "1777"},
+          Sorgente{BarraNavigazioneUtenti, "Utenti", fraUtenti, "IDUtente", "1779"}}) {
         s.barra->CambiaLingua(CartellaProgramma());
         s.barra->AddFonteDati(m_conn, QString::fromLatin1(s.tabella), s.frame, QString::fromLatin1(s.chiave));
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
@@ -340,11 +358,12 @@ void frmArchiviDiBase::CollegaBarre() {
         std::function<void()> ricarica;
         archivi::Tipo tipo;
     };
-    const QList<Sezione> tipi{
-        {BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza, txtDescrizioneCorrispondenza, "TipiCorrispondenza",
-         "IDTipoCorrispondenza", [this] { CaricaListViewTipiCorrispondenza(); }, archivi::Tipo::Corrispondenza},
-        {BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento, "TipiDocumento", "IDTipoDocumento",
-         [this] { CaricaListViewTipiDocumento(); }, archivi::Tipo::Documento}};
+    const QList<Sezione> tipi{{BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza,
+                               txtDescrizioneCorrispondenza, "TipiCorrispondenza", "IDTipoCorrispondenza",
+                               [this] { CaricaListViewTipiCorrispondenza(); }, archivi::Tipo::Corrispondenza},
+                              {BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento,
+                               "TipiDocumento", "IDTipoDocumento", [this] { CaricaListViewTipiDocumento(); },
+                               archivi::Tipo::Documento}};
     for (const Sezione &s : tipi) {
         const bool documenti = s.barra == BarraNavigazioneDocumenti;
         auto nuovaRiga = [this, s, documenti](bool clona) {
@@ -386,7 +405,8 @@ void frmArchiviDiBase::CollegaBarre() {
         connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [s] { s.ricarica(); });
         connect(s.barra, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this, s](bool *cancel) {
             dialogs::ParentWindowScope scope(this);
-            const QString motivo = archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt());
+            const QString motivo =
+                archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt());
             if (!motivo.isEmpty()) {
                 dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
                 *cancel = true;
@@ -411,8 +431,8 @@ void frmArchiviDiBase::CollegaBarre() {
     auto nuovoUtente = [this] {
         if (cmbGruppo->count() > 0)
             cmbGruppo->setCurrentIndex(0);
-        txtIDUtente->setText(QString::number(archivi::NuovaChiave(m_conn, QStringLiteral("Utenti"),
-                                                                  QStringLiteral("IDUtente"))));
+        txtIDUtente->setText(QString::number(
+            archivi::NuovaChiave(m_conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"))));
         // A password is never carried over: a new user gets one typed anew.
         txtPassword->clear();
         txtPassword->setReadOnly(false);
@@ -452,18 +472,19 @@ void frmArchiviDiBase::CollegaBarre() {
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
             &frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave);
     // The password and a new user's options go with the row, in its transaction.
-    BarraNavigazioneUtenti->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
-        const int id = ctx.key.toInt();
-        if (!txtPassword->text().isEmpty() && !SalvaPassword(c, id, txtPassword->text())) {
-            *errore = LeggiStringaLingua("RA12");
-            return false;
-        }
-        if (ctx.inserting && !archivi::ImpostaOpzioniNuovoUtente(c, id)) {
-            *errore = c.lastError();
-            return false;
-        }
-        return true;
-    });
+    BarraNavigazioneUtenti->setSaveHook(
+        [this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
+            const int id = ctx.key.toInt();
+            if (!txtPassword->text().isEmpty() && !SalvaPassword(c, id, txtPassword->text())) {
+                *errore = LeggiStringaLingua("RA12");
+                return false;
+            }
+            if (ctx.inserting && !archivi::ImpostaOpzioniNuovoUtente(c, id)) {
+                *errore = c.lastError();
+                return false;
+            }
+            return true;
+        });
     auto fineUtente = [this](bool ricarica, bool scritto) {
         txtPassword->clear();
         txtPassword->setReadOnly(true);
@@ -480,18 +501,21 @@ void frmArchiviDiBase::CollegaBarre() {
                 ImpostaLimitazioniInBaseAPermessi();
         }
     };
-    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterInsert, this, [fineUtente] { fineUtente(true, true); });
-    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterUpdate, this, [fineUtente] { fineUtente(true, true); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterInsert, this,
+            [fineUtente] { fineUtente(true, true); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterUpdate, this,
+            [fineUtente] { fineUtente(true, true); });
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterAnnulla, this,
             [fineUtente] { fineUtente(false, false); });
-    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterDelete, this, [this] { CaricaListViewUtenti(); });
+    connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::AfterDelete, this,
+            [this] { CaricaListViewUtenti(); });
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
         dialogs::ParentWindowScope scope(this);
         bool revocato = DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel);
         if (revocato)
             return;
-        const QString motivo =
-            archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente);
+        const QString motivo = archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(),
+                                                                   Stato().IDUtenteCorrente);
         if (!motivo.isEmpty()) {
             dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;
@@ -512,18 +536,23 @@ void frmArchiviDiBase::CollegaBarre() {
     click(lstvTipiCorrispondenza, BarraNavigazioneCorrispondenza, txtDescrizioneCorrispondenza);
     click(lstvTipiDocumento, BarraNavigazioneDocumenti, txtDescrizioneDocumento);
     click(lstvUtenti, BarraNavigazioneUtenti, txtNome);
-    connect(lstvTipiCorrispondenza, &sorvane::Sorvane8_ML::DoubleClickListItem, this, [this](const QModelIndex &i) {
-        ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoCorrispondenza), i.siblingAtColumn(0).data().toString());
-    });
-    connect(lstvTipiDocumento, &sorvane::Sorvane8_ML::DoubleClickListItem, this, [this](const QModelIndex &i) {
-        ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoDocumento), i.siblingAtColumn(0).data().toString());
-    });
+    connect(lstvTipiCorrispondenza, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &i) {
+                ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoCorrispondenza),
+                                     i.siblingAtColumn(0).data().toString());
+            });
+    connect(lstvTipiDocumento, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &i) {
+                ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoDocumento),
+                                     i.siblingAtColumn(0).data().toString());
+            });
     connect(lstvUtenti, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             [this](const QModelIndex &i) { lstvUtenti_DblClick(ChiaveRiga(i)); });
 
     connect(pctStampaTipoCorrispondenza, &QToolButton::clicked, this,
             &frmArchiviDiBase::pctStampaTipoCorrispondenza_Click);
-    connect(pctStampaTipoDocumenti, &QToolButton::clicked, this, &frmArchiviDiBase::pctStampaTipoDocumenti_Click);
+    connect(pctStampaTipoDocumenti, &QToolButton::clicked, this,
+            &frmArchiviDiBase::pctStampaTipoDocumenti_Click);
     connect(pctStampaUtenti, &QToolButton::clicked, this, &frmArchiviDiBase::pctStampaUtenti_Click);
     connect(cmdPasswordUtente, &QPushButton::clicked, this, &frmArchiviDiBase::cmdPasswordUtente_Click);
     connect(lblGestioneComuni, &QPushButton::clicked, this, &frmArchiviDiBase::pctComuni_Click);
@@ -547,21 +576,24 @@ void frmArchiviDiBase::CambiaLingua() {
     fraUtenti->setTitle(LeggiStringaLingua("FB09"));
     const char *chiavi[] = {"FB10", "FB11", "FB12", "FB13", "FB14", "FB15", "FB16",
                             "FB17", "FB18", "FB19", "FB20", "FB21", "FB22", "FB23"};
-    QCheckBox *caselle[] = {chkAccessoDisabilitato,  chkVisualizzaSoloPropri,  chkNuovoDisabilitato,
-                            chkModificaDisabilitato, chkEliminaDisabilitato,   chkFileAssociatoProtocolloObbligatorio,
-                            chkTitolarioObbligatorio, chkGestioneTipiDocumenti, chkGestioneUtenti,
-                            chkGestioneSettori,      chkGestioneTipiCorrispondenza, chkGestioneOpzioniEUtility,
-                            chkGestionePratiche,     chkGestioneTitolario};
+    QCheckBox *caselle[] = {
+        chkAccessoDisabilitato,   chkVisualizzaSoloPropri,       chkNuovoDisabilitato,
+        chkModificaDisabilitato,  chkEliminaDisabilitato,        chkFileAssociatoProtocolloObbligatorio,
+        chkTitolarioObbligatorio, chkGestioneTipiDocumenti,      chkGestioneUtenti,
+        chkGestioneSettori,       chkGestioneTipiCorrispondenza, chkGestioneOpzioniEUtility,
+        chkGestionePratiche,      chkGestioneTitolario};
     for (int i = 0; i < 14; ++i)
         caselle[i]->setText(LeggiStringaLingua(chiavi[i]));
-    lblDiritti->setText(QStringLiteral("<b>") + LeggiStringaLingua("FB24").toHtmlEscaped() + QStringLiteral("</b>"));
+    lblDiritti->setText(QStringLiteral("<b>") + LeggiStringaLingua("FB24").toHtmlEscaped() +
+                        QStringLiteral("</b>"));
     lblNome->setText(LeggiStringaLingua("FA13") + QStringLiteral("*"));
     lblPassword->setText(LeggiStringaLingua("FB26") + QStringLiteral("*"));
     txtPassword->setToolTip(LeggiStringaLingua("RA06"));
     lblUserID->setText(LeggiStringaLingua("FB27") + QStringLiteral("*"));
     lblCognome->setText(LeggiStringaLingua("FA14") + QStringLiteral("*"));
     lblGruppo->setText(LeggiStringaLingua("RA15"));
-    for (rekalon::Rekalon8_ML *b : {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti, BarraNavigazioneUtenti})
+    for (rekalon::Rekalon8_ML *b :
+         {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti, BarraNavigazioneUtenti})
         b->CambiaLingua(CartellaProgramma());
     lblGestioneTitolario->setText(LeggiStringaLingua("1894"));
     lblNotaObbligatori->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
@@ -604,7 +636,8 @@ void frmArchiviDiBase::ImpostaLimitazioniInBaseAPermessi() {
         b->setNuovoEnabled(!p.NuovoDisabilitato);
     }
     mostra(pctGestisciTitolario, m_gestioneTitolario);
-    lblNotaObbligatori->setVisible(p.GestioneUtenti || p.GestioneTipiDocumenti || p.GestioneTipiCorrispondenza);
+    lblNotaObbligatori->setVisible(p.GestioneUtenti || p.GestioneTipiDocumenti ||
+                                   p.GestioneTipiCorrispondenza);
 }
 
 void frmArchiviDiBase::showEvent(QShowEvent *e) {
@@ -621,8 +654,8 @@ void frmArchiviDiBase::Form_Activate() {
     CaricaListViewUtenti();
 }
 
-void frmArchiviDiBase::CaricaElenco(sorvane::Sorvane8_ML *lista, const QString &select, const QStringList &intestazioni,
-                                    const QList<int> &larghezze) {
+void frmArchiviDiBase::CaricaElenco(sorvane::Sorvane8_ML *lista, const QString &select,
+                                    const QStringList &intestazioni, const QList<int> &larghezze) {
     lista->setRst(m_conn, select);
     lista->Init_class(kTitoloProgramma);
     for (int k = 0; k < intestazioni.size(); ++k)
@@ -636,18 +669,20 @@ void frmArchiviDiBase::CaricaElenco(sorvane::Sorvane8_ML *lista, const QString &
 
 void frmArchiviDiBase::CaricaListViewTipiCorrispondenza() {
     CaricaElenco(lstvTipiCorrispondenza,
-                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"), {LeggiStringaLingua("0630")},
-                 {5300});
+                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"),
+                 {LeggiStringaLingua("0630")}, {5300});
 }
 
 void frmArchiviDiBase::CaricaListViewTipiDocumento() {
-    CaricaElenco(lstvTipiDocumento, QStringLiteral("SELECT IDTipoDocumento, Descrizione, Modello FROM TipiDocumento"),
+    CaricaElenco(lstvTipiDocumento,
+                 QStringLiteral("SELECT IDTipoDocumento, Descrizione, Modello FROM TipiDocumento"),
                  {LeggiStringaLingua("0630"), LeggiStringaLingua("FB07")}, {2800});
 }
 
 void frmArchiviDiBase::CaricaListViewUtenti() {
     CaricaElenco(lstvUtenti, QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"),
-                 {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")}, {1395, 1395});
+                 {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")},
+                 {1395, 1395});
 }
 
 bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, bool *cancel) {
@@ -684,8 +719,9 @@ void frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave(bool *c
     dialogs::ParentWindowScope scope(this);
     if (DirittoRevocato(&PermessiUtenteT::GestioneTipiCorrispondenza, cancel))
         return;
-    if (!VerificaTipo(m_conn, BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza, txtDescrizioneCorrispondenza,
-                      QStringLiteral("TipiCorrispondenza"), QStringLiteral("IDTipoCorrispondenza")))
+    if (!VerificaTipo(m_conn, BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza,
+                      txtDescrizioneCorrispondenza, QStringLiteral("TipiCorrispondenza"),
+                      QStringLiteral("IDTipoCorrispondenza")))
         *cancel = true;
 }
 
@@ -733,19 +769,31 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
         return;
     dialogs::MsgBox(r.testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
     switch (r.campo) {
-    case archivi::Campo::Nome: txtNome->setFocus(); break;
-    case archivi::Campo::Cognome: txtCognome->setFocus(); break;
-    case archivi::Campo::UserID: txtUserID->setFocus(); break;
-    case archivi::Campo::Password: txtPassword->setFocus(); break;
-    case archivi::Campo::Diritti: chkGestioneUtenti->setFocus(); break;
-    case archivi::Campo::Nessuno: break;
+    case archivi::Campo::Nome:
+        txtNome->setFocus();
+        break;
+    case archivi::Campo::Cognome:
+        txtCognome->setFocus();
+        break;
+    case archivi::Campo::UserID:
+        txtUserID->setFocus();
+        break;
+    case archivi::Campo::Password:
+        txtPassword->setFocus();
+        break;
+    case archivi::Campo::Diritti:
+        chkGestioneUtenti->setFocus();
+        break;
+    case archivi::Campo::Nessuno:
+        break;
     }
     *cancel = true;
 }
 
 void frmArchiviDiBase::cmdSfogliaModello_Click() {
     dialogs::ParentWindowScope scope(this);
-    const QString scelto = dialogs::openFile(LeggiStringaLingua("0743"), QString(), QStringLiteral("All Files (*)"));
+    const QString scelto =
+        dialogs::openFile(LeggiStringaLingua("0743"), QString(), QStringLiteral("All Files (*)"));
     if (!scelto.isEmpty())
         txtModello->setText(QFileInfo(scelto).absoluteFilePath());
 }
@@ -802,7 +850,9 @@ void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &
     auto intestazioni = std::make_shared<QStringList>();
     if (utenti)
         *intestazioni << archivi::UnitaTitoloUtenti(titolo)
-                      << archivi::UnitaIntestazioneUtenti(LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27"));
+                      << archivi::UnitaIntestazioneUtenti(LeggiStringaLingua("FA13"),
+                                                          LeggiStringaLingua("FA14"),
+                                                          LeggiStringaLingua("FB27"));
     else
         *intestazioni << archivi::UnitaTitoloElenco(titolo);
     print::RichiestaReport r;
@@ -840,16 +890,18 @@ void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &
 }
 
 void frmArchiviDiBase::pctStampaTipoCorrispondenza_Click() {
-    StampaElenco(QStringLiteral("0745"), QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"),
-                 false, LeggiStringaLingua("0637"));
+    StampaElenco(QStringLiteral("0745"),
+                 QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza"), false,
+                 LeggiStringaLingua("0637"));
 }
 
 void frmArchiviDiBase::pctStampaTipoDocumenti_Click() {
-    StampaElenco(QStringLiteral("0746"), QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento"), false,
+    StampaElenco(QStringLiteral("0746"),
+                 QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento"), false,
                  LeggiStringaLingua("FB04"));
 }
 
 void frmArchiviDiBase::pctStampaUtenti_Click() {
-    StampaElenco(QStringLiteral("0747"), QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"), true,
-                 LeggiStringaLingua("FB09"));
+    StampaElenco(QStringLiteral("0747"), QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti"),
+                 true, LeggiStringaLingua("FB09"));
 }

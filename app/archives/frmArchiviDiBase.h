@@ -74,7 +74,7 @@ public:
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneCorrispondenza = nullptr;
     vlt::sorvane::Sorvane8_ML *lstvTipiCorrispondenza = nullptr;
     QToolButton *pctStampaTipoCorrispondenza = nullptr;
-    QLineEdit *txtIDTipoCorrispondenza = nullptr; // box 18
+    QLineEdit *txtIDTipoCorrispondenza = nullptr;      // box 18
     QLineEdit *txtDescrizioneCorrispondenza = nullptr; // box 8
     QLabel *lblDescrizioneCorrispondenza = nullptr;
 
@@ -82,9 +82,9 @@ public:
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneDocumenti = nullptr;
     vlt::sorvane::Sorvane8_ML *lstvTipiDocumento = nullptr;
     QToolButton *pctStampaTipoDocumenti = nullptr;
-    QLineEdit *txtIDTipoDocumento = nullptr;  // box 19
+    QLineEdit *txtIDTipoDocumento = nullptr;      // box 19
     QLineEdit *txtDescrizioneDocumento = nullptr; // box 21
-    QLineEdit *txtModello = nullptr;          // box 37
+    QLineEdit *txtModello = nullptr;              // box 37
     QToolButton *cmdSfogliaModello = nullptr;
     QLabel *lblDescrizioneDocumento = nullptr;
     QLabel *lblModello = nullptr;
@@ -102,11 +102,12 @@ public:
     QLabel *lblNome = nullptr, *lblCognome = nullptr, *lblUserID = nullptr, *lblPassword = nullptr,
            *lblGruppo = nullptr, *lblDiritti = nullptr;
     QCheckBox *chkGestioneTipiCorrispondenza = nullptr, *chkGestioneTipiDocumenti = nullptr,
-              *chkGestioneUtenti = nullptr, *chkGestioneOpzioniEUtility = nullptr, *chkGestioneSettori = nullptr,
-              *chkGestionePratiche = nullptr, *chkGestioneTitolario = nullptr, *chkAccessoDisabilitato = nullptr,
-              *chkVisualizzaSoloPropri = nullptr, *chkNuovoDisabilitato = nullptr,
-              *chkModificaDisabilitato = nullptr, *chkEliminaDisabilitato = nullptr,
-              *chkFileAssociatoProtocolloObbligatorio = nullptr, *chkTitolarioObbligatorio = nullptr;
+              *chkGestioneUtenti = nullptr, *chkGestioneOpzioniEUtility = nullptr,
+              *chkGestioneSettori = nullptr, *chkGestionePratiche = nullptr, *chkGestioneTitolario = nullptr,
+              *chkAccessoDisabilitato = nullptr, *chkVisualizzaSoloPropri = nullptr,
+              *chkNuovoDisabilitato = nullptr, *chkModificaDisabilitato = nullptr,
+              *chkEliminaDisabilitato = nullptr, *chkFileAssociatoProtocolloObbligatorio = nullptr,
+              *chkTitolarioObbligatorio = nullptr;
     QList<QCheckBox *> chkDiritti; // the fourteen, in the order they are enabled
 
     QPushButton *cmdPasswordUtente = nullptr;
@@ -127,8 +128,8 @@ private:
     void Costruisci();
     void Form_Load();
     void CollegaBarre();
-    void CaricaElenco(vlt::sorvane::Sorvane8_ML *lista, const QString &select, const QStringList &intestazioni,
-                      const QList<int> &larghezze);
+    void CaricaElenco(vlt::sorvane::Sorvane8_ML *lista, const QString &select,
+                      const QStringList &intestazioni, const QList<int> &larghezze);
     // Rights read again from the signed-in user's row; false when the row
     // could not be read (the rights held stay).
     bool AggiornaPermessi();

@@ -32,9 +32,9 @@ struct CasellaComune {
 };
 // Boxes 0 to 7 by their column; tab order key, name, province, postal code,
 // region, cadastral code, prefix, ISTAT code.
-const CasellaComune kCaselle[8] = {{"IDPaese", 0},         {"Paese", 35},   {"Provincia", 7},
-                                   {"CAP", 10},            {"CodiceCatastale", 9}, {"Prefisso", 9},
-                                   {"CodiceIstat", 6},     {"Regione", 8}};
+const CasellaComune kCaselle[8] = {{"IDPaese", 0},     {"Paese", 35},          {"Provincia", 7},
+                                   {"CAP", 10},        {"CodiceCatastale", 9}, {"Prefisso", 9},
+                                   {"CodiceIstat", 6}, {"Regione", 8}};
 
 struct ModoRicerca {
     const char *voce;
@@ -117,15 +117,25 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     resize(720, 640);
 
     setTabOrder(txtCasellaInserimento[0], cmbCercaPer);
-    QWidget *ordine[] = {cmbCercaPer, txtCasellaInserimento[1], txtCasellaInserimento[2], txtCasellaInserimento[3],
-                         txtCasellaInserimento[7], txtCasellaInserimento[4], txtCasellaInserimento[5],
-                         txtCasellaInserimento[6], lstvComuni, cmdEsci, miravexComuni, BarraNavigazioneComuni};
+    QWidget *ordine[] = {cmbCercaPer,
+                         txtCasellaInserimento[1],
+                         txtCasellaInserimento[2],
+                         txtCasellaInserimento[3],
+                         txtCasellaInserimento[7],
+                         txtCasellaInserimento[4],
+                         txtCasellaInserimento[5],
+                         txtCasellaInserimento[6],
+                         lstvComuni,
+                         cmdEsci,
+                         miravexComuni,
+                         BarraNavigazioneComuni};
     for (size_t i = 0; i + 1 < std::size(ordine); ++i)
         setTabOrder(ordine[i], ordine[i + 1]);
 
     ImpostaCaption();
     setCursor(Qt::WaitCursor);
-    m_errore = !BarraNavigazioneComuni->AddFonteDati(m_conn, QStringLiteral("Paesi"), this, QStringLiteral("IDPaese"));
+    m_errore = !BarraNavigazioneComuni->AddFonteDati(m_conn, QStringLiteral("Paesi"), this,
+                                                     QStringLiteral("IDPaese"));
     unsetCursor();
     // Towns follow the same rights as every other record.
     const PermessiUtenteT &p = Stato().PermessiUtente;
@@ -204,8 +214,9 @@ void frmComuni::NuovaChiave() {
 }
 
 void frmComuni::CaricaListView() {
-    lstvComuni->setRst(m_conn, QStringLiteral("SELECT IDPaese, Paese, Provincia, CAP, CodiceCatastale, Prefisso, "
-                                              "CodiceIstat, Regione FROM Paesi"));
+    lstvComuni->setRst(m_conn,
+                       QStringLiteral("SELECT IDPaese, Paese, Provincia, CAP, CodiceCatastale, Prefisso, "
+                                      "CodiceIstat, Regione FROM Paesi"));
     lstvComuni->Init_class(kTitoloProgramma);
     const int larghezze[] = {2190, 855, 780, 705, 765, 1335, 1080};
     for (int k = 0; k < 7; ++k)

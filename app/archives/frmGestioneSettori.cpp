@@ -8,11 +8,11 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
-#include "core/shell/SezioniMenu.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/database/DataAccess.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -52,7 +52,8 @@ frmGestioneSettori::frmGestioneSettori(OspiteSezioni &principale)
     Costruisci();
 }
 
-frmGestioneSettori::frmGestioneSettori(db::Connection &conn) : FinestraSezione(kSezioneAziendeSettori), m_conn(conn) {
+frmGestioneSettori::frmGestioneSettori(db::Connection &conn)
+    : FinestraSezione(kSezioneAziendeSettori), m_conn(conn) {
     Costruisci();
 }
 
@@ -99,7 +100,8 @@ void frmGestioneSettori::Costruisci() {
     pctHelpProtocolloSeparatoSettori->setAutoRaise(true);
     lblSettore = new QLabel(fraSettori);
     lblDescrizione = new QLabel(fraSettori);
-    pctSuggerimentoNuovoSettore = Suggerimento(fraSettori, lblSuggerimentoNuovo, QStringLiteral("pctSuggerimentoNuovoSettore"));
+    pctSuggerimentoNuovoSettore =
+        Suggerimento(fraSettori, lblSuggerimentoNuovo, QStringLiteral("pctSuggerimentoNuovoSettore"));
     pctSuggerimentoModificaSettore =
         Suggerimento(fraSettori, lblSuggerimentoModifica, QStringLiteral("pctSuggerimentoModificaSettore"));
 
@@ -196,8 +198,8 @@ void frmGestioneSettori::CollegaBarra() {
             return;
         }
         if (nuovo)
-            txtIDSettore->setText(
-                QString::number(archivi::NuovaChiave(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"))));
+            txtIDSettore->setText(QString::number(
+                archivi::NuovaChiave(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"))));
     });
     // Members are written in the sector's own transaction: a cancelled edit
     // leaves them as they were, a failed save writes none.
@@ -246,11 +248,10 @@ void frmGestioneSettori::CollegaBarra() {
     });
     connect(lstvSettori, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             [this](const QModelIndex &i) { lstvSettori_DblClick(i.siblingAtColumn(0).data().toString()); });
-    connect(lstvUtentiSettori, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *it, int colonna) {
-                if (colonna == 0)
-                    lstvUtentiSettori_ItemCheck(it);
-            });
+    connect(lstvUtentiSettori, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *it, int colonna) {
+        if (colonna == 0)
+            lstvUtentiSettori_ItemCheck(it);
+    });
     connect(chkGestitoDaTuttiGliUtenti, &QCheckBox::toggled, this, [this](bool tutti) {
         lstvUtentiSettori->setVisible(!tutti);
         lblUtentiSettori->setVisible(!tutti);
@@ -309,10 +310,11 @@ void frmGestioneSettori::CambiaLingua() {
     lblSettore->setText(LeggiStringaLingua("0362") + QStringLiteral("*"));
     lblDescrizione->setText(LeggiStringaLingua("0630"));
     lblUtentiSettori->setText(LeggiStringaLingua("ST07"));
-    lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + LeggiStringaLingua("1855").toHtmlEscaped() + QStringLiteral("</b><br>") +
-                                  LeggiStringaLingua("1856").toHtmlEscaped() + QStringLiteral("<br>") + LeggiStringaLingua("1847").toHtmlEscaped());
-    lblSuggerimentoModifica->setText(QStringLiteral("<b>") + LeggiStringaLingua("1857").toHtmlEscaped() + QStringLiteral("</b><br>") +
-                                     LeggiStringaLingua("1847").toHtmlEscaped());
+    lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + LeggiStringaLingua("1855").toHtmlEscaped() +
+                                  QStringLiteral("</b><br>") + LeggiStringaLingua("1856").toHtmlEscaped() +
+                                  QStringLiteral("<br>") + LeggiStringaLingua("1847").toHtmlEscaped());
+    lblSuggerimentoModifica->setText(QStringLiteral("<b>") + LeggiStringaLingua("1857").toHtmlEscaped() +
+                                     QStringLiteral("</b><br>") + LeggiStringaLingua("1847").toHtmlEscaped());
     lblObbligatori->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
     lblNonAbilitato->setText(LeggiStringaLingua("1944"));
     BarraNavigazioneSettori->CambiaLingua(CartellaProgramma());
@@ -355,8 +357,9 @@ void frmGestioneSettori::Form_Activate() {
 }
 
 void frmGestioneSettori::VisualizzaSettori() {
-    lstvSettori->setRst(m_conn, QStringLiteral("SELECT IDSettore, Settore, substr(Note, 1, 100) AS Descrizione "
-                                               "FROM Settori"));
+    lstvSettori->setRst(m_conn,
+                        QStringLiteral("SELECT IDSettore, Settore, substr(Note, 1, 100) AS Descrizione "
+                                       "FROM Settori"));
     lstvSettori->Init_class(kTitoloProgramma);
     if (sorvane::clsColonna *c = lstvSettori->Columns(1)) {
         c->Intestazione = LeggiStringaLingua("0362");
@@ -369,9 +372,11 @@ void frmGestioneSettori::VisualizzaSettori() {
 
 void frmGestioneSettori::VisualizzaUtentiSettori() {
     m_caricamento = true;
-    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
+    db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
     RiempiListView(rs, lstvUtentiSettori);
-    lstvUtentiSettori->setHeaderLabels({LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
+    lstvUtentiSettori->setHeaderLabels(
+        {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
     // Filled while hidden: widths from the contents, at least 1395 twips.
     for (int c = 0; c < 3; ++c) {
         lstvUtentiSettori->resizeColumnToContents(c);
@@ -383,15 +388,16 @@ void frmGestioneSettori::VisualizzaUtentiSettori() {
 }
 
 void frmGestioneSettori::CaricaUtentiSettore(int idSettore) {
-    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDUtente FROM DettaglioSettoriUtenti WHERE IDSettore = ?"),
-                                    {idSettore});
+    db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT IDUtente FROM DettaglioSettoriUtenti WHERE IDSettore = ?"), {idSettore});
     QSet<int> membri;
     for (int i = 0; i < rs.RecordCount(); ++i)
         membri.insert(rs.row(i).value(0).toInt());
     m_caricamento = true;
     for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
-        it->setCheckState(0, membri.contains(it->data(0, Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+        it->setCheckState(0,
+                          membri.contains(it->data(0, Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
     }
     m_caricamento = false;
 }
@@ -400,15 +406,16 @@ void frmGestioneSettori::chkProtocolloSeparatoSettori_Click() {
     if (m_caricamento)
         return;
     const bool separata = chkProtocolloSeparatoSettori->isChecked();
-    UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoPerSettori"), separata ? 1 : 0,
-                QStringLiteral("1 = 1"), {});
+    UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoPerSettori"),
+                separata ? 1 : 0, QStringLiteral("1 = 1"), {});
     // The numbering ledger learns the new series at once.
     AllineaNumerazione(m_conn);
 }
 
 void frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click() {
     dialogs::ParentWindowScope scope(this);
-    dialogs::MsgBox(LeggiStringaLingua("0705") + QStringLiteral("\n\n") + LeggiStringaLingua("0706") + QStringLiteral("\n"),
+    dialogs::MsgBox(LeggiStringaLingua("0705") + QStringLiteral("\n\n") + LeggiStringaLingua("0706") +
+                        QStringLiteral("\n"),
                     dialogs::Information, kTitoloProgramma);
 }
 

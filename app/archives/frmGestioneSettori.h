@@ -47,9 +47,9 @@ public:
     QGroupBox *fraSettori = nullptr;
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneSettori = nullptr;
     vlt::sorvane::Sorvane8_ML *lstvSettori = nullptr;
-    QLineEdit *txtIDSettore = nullptr;      // box 43
-    QLineEdit *txtSettore = nullptr;        // box 44
-    QPlainTextEdit *txtNote = nullptr;      // box 36
+    QLineEdit *txtIDSettore = nullptr; // box 43
+    QLineEdit *txtSettore = nullptr;   // box 44
+    QPlainTextEdit *txtNote = nullptr; // box 36
     QCheckBox *chkGestitoDaTuttiGliUtenti = nullptr;
     QTreeWidget *lstvUtentiSettori = nullptr;
     QLabel *lblUtentiSettori = nullptr;

@@ -59,7 +59,8 @@ const Nomi &nomi(LivelloTitolario l) {
     return n[int(l)];
 }
 
-const LivelloTitolario kLivelli[] = {LivelloTitolario::Titolo, LivelloTitolario::Classe, LivelloTitolario::SottoClasse};
+const LivelloTitolario kLivelli[] = {LivelloTitolario::Titolo, LivelloTitolario::Classe,
+                                     LivelloTitolario::SottoClasse};
 
 } // namespace
 
@@ -160,7 +161,8 @@ void frmTitolario::costruisci() {
             r.opzioni->addButton(o, i);
             v->addWidget(o);
         }
-        connect(r.opzioni, &QButtonGroup::idClicked, this, [this, l](int id) { optVisualizzazione_Click(l, id); });
+        connect(r.opzioni, &QButtonGroup::idClicked, this,
+                [this, l](int id) { optVisualizzazione_Click(l, id); });
     }
     grigliaLivelli->setColumnStretch(1, 3);
     grigliaLivelli->setColumnStretch(2, 2);
@@ -244,7 +246,8 @@ void frmTitolario::Form_Load() {
     for (QString &k : m_chiave)
         k.clear();
     for (LivelloTitolario l : kLivelli) {
-        const QVariant v = DLookup(m_conn, QString::fromLatin1(nomi(l).colonnaStile), QStringLiteral("Opzioni"));
+        const QVariant v =
+            DLookup(m_conn, QString::fromLatin1(nomi(l).colonnaStile), QStringLiteral("Opzioni"));
         bool ok = false;
         int codice = v.toInt(&ok);
         // A code no option stands for opens as the level's default.
@@ -267,7 +270,8 @@ void frmTitolario::Form_Load() {
     MostraPrimoTitolo();
     if (!m_chiave[0].isEmpty()) {
         QString oggetto;
-        LeggiTestiLivelloTitolario(m_conn, LivelloTitolario::Titolo, m_chiave[0].mid(1).toLongLong(), nullptr, &oggetto);
+        LeggiTestiLivelloTitolario(m_conn, LivelloTitolario::Titolo, m_chiave[0].mid(1).toLongLong(), nullptr,
+                                   &oggetto);
         m_riga[0].oggetto->setText(oggetto);
     }
     // The boxes open white, though locked, until they first lose the focus.
@@ -294,7 +298,8 @@ void frmTitolario::Abilita(LivelloTitolario livello, const QString &key, bool on
 }
 
 void frmTitolario::BloccaCampiEPulsanti() {
-    for (LivelloTitolario l : {LivelloTitolario::SottoClasse, LivelloTitolario::Classe, LivelloTitolario::Titolo})
+    for (LivelloTitolario l :
+         {LivelloTitolario::SottoClasse, LivelloTitolario::Classe, LivelloTitolario::Titolo})
         for (QAction *a : m_riga[int(l)].toolbar->actions()) {
             a->setEnabled(false);
             a->setToolTip(a->text());
@@ -536,7 +541,8 @@ void frmTitolario::Salva(LivelloTitolario livello) {
         qint64 id = 0;
         if (!LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id) ||
             !ModificaLivelloTitolario(m_conn, livello, id, descrizione, oggetto, &errore)) {
-            MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
+            MostraErrore(QString::fromLatin1(n.modificaProc), 0,
+                         errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
             return;
         }
     }
@@ -613,8 +619,8 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
         return;
     Riga &r = m_riga[int(livello)];
     const Nomi &n = nomi(livello);
-    const QString domanda = LeggiStringaLingua(n.domandaElimina) + QStringLiteral(" ''") + r.numero->text() + QLatin1Char(' ') +
-                            r.descrizione->text() + QStringLiteral("''?");
+    const QString domanda = LeggiStringaLingua(n.domandaElimina) + QStringLiteral(" ''") + r.numero->text() +
+                            QLatin1Char(' ') + r.descrizione->text() + QStringLiteral("''?");
     if (MsgBox(domanda, dlg::YesNo, LeggiStringaLingua("0014")) != dlg::Yes)
         return;
     if (livello != LivelloTitolario::Titolo)
@@ -647,7 +653,8 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
 
 void frmTitolario::cmdResettaFormato_Click() {
     const dlg::ParentWindowScope finestra(this);
-    if (MsgBox(LeggiStringaLingua("0750"), dlg::YesNo | dlg::Exclamation, LeggiStringaLingua("0014")) == dlg::Yes)
+    if (MsgBox(LeggiStringaLingua("0750"), dlg::YesNo | dlg::Exclamation, LeggiStringaLingua("0014")) ==
+        dlg::Yes)
         txtVisualizzazioneTitolario->setText(ModelloTitolarioPredefinito());
 }
 
@@ -675,7 +682,8 @@ bool frmTitolario::eventFilter(QObject *o, QEvent *e) {
             if (!box->isReadOnly())
                 ColoreBox(box, Stato().ColoreCampoAttivo);
         } else {
-            ColoreBox(box, box->isReadOnly() ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+            ColoreBox(box,
+                      box->isReadOnly() ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
         }
     }
     return QDialog::eventFilter(o, e);

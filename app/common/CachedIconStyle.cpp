@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-QIcon CachedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const {
+QIcon CachedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
+                                    const QWidget *widget) const {
     // An option may change the picture; arrows follow the writing direction.
     if (option)
         return QProxyStyle::standardIcon(icon, option, widget);

@@ -20,7 +20,9 @@ FinestraSezione::FinestraSezione(const QString &chiaveSezione, QWidget *parent)
 
 FinestraSezione::~FinestraSezione() = default;
 
-QList<BarraInSospeso *> FinestraSezione::BarreInSospeso() { return m_barre; }
+QList<BarraInSospeso *> FinestraSezione::BarreInSospeso() {
+    return m_barre;
+}
 
 bool FinestraSezione::RecordInModifica() const {
     for (const BarraInSospeso *b : m_barre)
@@ -34,7 +36,9 @@ void FinestraSezione::RegistraBarra(vlt::rekalon::Rekalon8_ML *barra, const QStr
     m_barre << m_barreProprie.back().get();
 }
 
-void FinestraSezione::RegistraBarra(BarraInSospeso &barra) { m_barre << &barra; }
+void FinestraSezione::RegistraBarra(BarraInSospeso &barra) {
+    m_barre << &barra;
+}
 
 SezioneNonDisponibile::SezioneNonDisponibile(const QString &chiaveSezione, QWidget *parent)
     : FinestraSezione(chiaveSezione, parent), m_titolo(new QLabel(this)), m_nota(new QLabel(this)) {

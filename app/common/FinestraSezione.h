@@ -129,7 +129,9 @@ public:
 class RegistroSezioni {
 public:
     using Fabbrica = std::function<FinestraSezione *(OspiteSezioni &)>;
-    void Registra(const QString &chiaveSezione, Fabbrica fabbrica) { m_fabbriche.insert(chiaveSezione, fabbrica); }
+    void Registra(const QString &chiaveSezione, Fabbrica fabbrica) {
+        m_fabbriche.insert(chiaveSezione, fabbrica);
+    }
     Fabbrica fabbrica(const QString &chiaveSezione) const { return m_fabbriche.value(chiaveSezione); }
 
 private:

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QTreeWidgetItemIterator>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 QIcon ImmagineTitolario(int immagine) {
     QStyle *st = QApplication::style();

@@ -83,7 +83,8 @@ frmDettagliTrattativa::frmDettagliTrattativa(const QString &nomeFormChiamante, c
 void frmDettagliTrattativa::Form_Load(const Contenuto &c) {
     const QString prefisso = kTitoloProgramma + QStringLiteral(" - ");
     QString titolo = QStringLiteral("Dettagli trattativa"), testo;
-    if (NomeFormChiamante == QLatin1String("frmProtocollo") || NomeFormChiamante == QLatin1String("frmAnagrafica")) {
+    if (NomeFormChiamante == QLatin1String("frmProtocollo") ||
+        NomeFormChiamante == QLatin1String("frmAnagrafica")) {
         titolo = prefisso + LeggiStringaLingua("0283");
         testo = c.testo;
     } else if (NomeFormChiamante == QLatin1String("frmPratiche")) {
@@ -117,9 +118,16 @@ void frmDettagliTrattativa::CambiaDimensione(double delta) {
         return;
     f.setPointSizeF(nuova);
     txtDettagliTrattativa->setFont(f);
-    SaveSettingReg(kTitoloProgramma, kSettings, kFontSize, QString::number(txtDettagliTrattativa->font().pointSizeF()));
+    SaveSettingReg(kTitoloProgramma, kSettings, kFontSize,
+                   QString::number(txtDettagliTrattativa->font().pointSizeF()));
 }
 
-void frmDettagliTrattativa::cmdPiu_Click() { CambiaDimensione(1); }
-void frmDettagliTrattativa::cmdMeno_Click() { CambiaDimensione(-1); }
-void frmDettagliTrattativa::cmdChiudi_Click() { accept(); }
+void frmDettagliTrattativa::cmdPiu_Click() {
+    CambiaDimensione(1);
+}
+void frmDettagliTrattativa::cmdMeno_Click() {
+    CambiaDimensione(-1);
+}
+void frmDettagliTrattativa::cmdChiudi_Click() {
+    accept();
+}

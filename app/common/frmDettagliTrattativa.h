@@ -25,7 +25,8 @@ public:
 
     // NomeFormChiamante names the opener: "frmProtocollo", "frmAnagrafica",
     // "frmPratiche" or "frmPraticheSchedaCliente".
-    frmDettagliTrattativa(const QString &NomeFormChiamante, const Contenuto &contenuto, QWidget *parent = nullptr);
+    frmDettagliTrattativa(const QString &NomeFormChiamante, const Contenuto &contenuto,
+                          QWidget *parent = nullptr);
 
     QString NomeFormChiamante;
     QPlainTextEdit *txtDettagliTrattativa = nullptr;

@@ -32,7 +32,8 @@ void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizi
     if (!gruppo.isEmpty()) {
         c->parti << QStringLiteral(
             "EXISTS (SELECT 1 FROM DettaglioGruppiContatti INNER JOIN GruppiContatti ON "
-            "DettaglioGruppiContatti.IDGruppo = GruppiContatti.IDGruppo WHERE DettaglioGruppiContatti.IDContatto = "
+            "DettaglioGruppiContatti.IDGruppo = GruppiContatti.IDGruppo WHERE "
+            "DettaglioGruppiContatti.IDContatto = "
             "Contatti.IDContatto AND vlt_fold(GruppiContatti.Gruppo) = vlt_fold(?))");
         c->valori << gruppo;
     }
@@ -41,15 +42,16 @@ void aggiungiGruppoELettera(vlt::db::Dialect d, const FiltroContatti &f, Condizi
         c->parti << iniziale.sql;
         c->valori << iniziale.values;
     }
-
 }
 
-SelectContatti componi(vlt::db::Dialect d, const FiltroContatti &f, const QString &colonne, const Condizioni &c) {
+SelectContatti componi(vlt::db::Dialect d, const FiltroContatti &f, const QString &colonne,
+                       const Condizioni &c) {
     SelectContatti s;
     s.intervalliContatto = IntervalliNomeElenco(d, f.lettera);
     // A contact saved without a nation is listed all the same.
-    s.sql = QStringLiteral("SELECT %1 FROM Contatti LEFT JOIN Country ON Country.IDCountry = Contatti.IDCountry")
-                .arg(colonne);
+    s.sql =
+        QStringLiteral("SELECT %1 FROM Contatti LEFT JOIN Country ON Country.IDCountry = Contatti.IDCountry")
+            .arg(colonne);
     if (!c.parti.isEmpty())
         s.sql += QStringLiteral(" WHERE ") + c.parti.join(QStringLiteral(" AND "));
     s.valori = c.valori;
@@ -57,10 +59,11 @@ SelectContatti componi(vlt::db::Dialect d, const FiltroContatti &f, const QStrin
 }
 
 QString colonneElenco() {
-    return QStringLiteral("Contatti.IDContatto, %1 AS Contatto, Contatti.Indirizzo, Contatti.Comune, Contatti.CAP, "
-                          "Contatti.Provincia, Contatti.Frazione, Country.Name AS Nazione, Contatti.Telefono, "
-                          "Contatti.NumeroFax AS Fax, Contatti.Email, Contatti.PEC, Contatti.CodFiscale, "
-                          "Contatti.PartIVA")
+    return QStringLiteral(
+               "Contatti.IDContatto, %1 AS Contatto, Contatti.Indirizzo, Contatti.Comune, Contatti.CAP, "
+               "Contatti.Provincia, Contatti.Frazione, Country.Name AS Nazione, Contatti.Telefono, "
+               "Contatti.NumeroFax AS Fax, Contatti.Email, Contatti.PEC, Contatti.CodFiscale, "
+               "Contatti.PartIVA")
         .arg(EspressioneNomeContatto());
 }
 
@@ -71,11 +74,11 @@ SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f)
     const QString testo = f.testo.trimmed();
     if (!testo.isEmpty()) {
         const QString modello = ModelloContiene(testo);
-        const QString propri = alternative(
-            {EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.PEC", "Contatti.CodFiscale",
-             "Contatti.PartIVA", "Contatti.Provincia", "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax",
-             "Contatti.SitoWeb", "Contatti.Note"},
-            modello, &c.valori);
+        const QString propri =
+            alternative({EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.PEC",
+                         "Contatti.CodFiscale", "Contatti.PartIVA", "Contatti.Provincia", "Contatti.Frazione",
+                         "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb", "Contatti.Note"},
+                        modello, &c.valori);
         const QString referenti =
             alternative({"Referenti.Posizione", QLatin1String(kNomeReferente), "Referenti.Telefono",
                          "Referenti.Cellulare", "Referenti.Email"},
@@ -92,10 +95,11 @@ SelectContatti SelectReportContatti(vlt::db::Dialect d, const FiltroContatti &f)
     Condizioni c;
     const QString testo = f.testo.trimmed();
     if (!testo.isEmpty()) {
-        c.parti << QStringLiteral("(%1)").arg(alternative(
-            {EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.Provincia",
-             "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb", "Contatti.Note"},
-            ModelloContiene(testo), &c.valori));
+        c.parti << QStringLiteral("(%1)").arg(
+            alternative({EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.Provincia",
+                         "Contatti.Frazione", "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb",
+                         "Contatti.Note"},
+                        ModelloContiene(testo), &c.valori));
     }
     aggiungiGruppoELettera(d, f, &c);
     return componi(d, f, colonneElenco(), c);

@@ -9,7 +9,8 @@ const char *const kColonne = "IDReferente, Posizione, Cognome, Nome, Telefono, C
 
 Referente daRiga(const vlt::db::Recordset &rs) {
     auto t = [&](const char *campo) { return Nz(rs.value(QString::fromLatin1(campo))).toString(); };
-    return {t("IDReferente"), t("Posizione"), t("Cognome"), t("Nome"), t("Telefono"), t("Cellulare"), t("Email")};
+    return {t("IDReferente"), t("Posizione"), t("Cognome"), t("Nome"),
+            t("Telefono"),    t("Cellulare"), t("Email")};
 }
 
 QVariantList valori(const Referente &r) {
@@ -27,9 +28,10 @@ QVariant chiaveNumerica(const QString &id) {
 
 QList<Referente> LeggiReferenti(vlt::db::Connection &conn, const QString &idContatto) {
     QList<Referente> out;
-    vlt::db::Recordset rs = conn.query(
-        QStringLiteral("SELECT %1 FROM Referenti WHERE IDContatto = ? ORDER BY IDReferente").arg(QLatin1String(kColonne)),
-        {idContatto});
+    vlt::db::Recordset rs =
+        conn.query(QStringLiteral("SELECT %1 FROM Referenti WHERE IDContatto = ? ORDER BY IDReferente")
+                       .arg(QLatin1String(kColonne)),
+                   {idContatto});
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
         out << daRiga(rs);
     return out;
@@ -39,8 +41,8 @@ std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString
     const QVariant key = chiaveNumerica(idReferente);
     if (!key.isValid())
         return std::nullopt;
-    vlt::db::Recordset rs =
-        conn.query(QStringLiteral("SELECT %1 FROM Referenti WHERE IDReferente = ?").arg(QLatin1String(kColonne)), {key});
+    vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT %1 FROM Referenti WHERE IDReferente = ?").arg(QLatin1String(kColonne)), {key});
     rs.MoveFirst();
     if (!rs.hasCurrent())
         return std::nullopt;
@@ -50,8 +52,9 @@ std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString
 QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r) {
     QVariantList v{idContatto};
     v << valori(r);
-    const QString sql = QStringLiteral("INSERT INTO Referenti (IDContatto, Posizione, Nome, Cognome, Telefono, "
-                                       "Cellulare, Email) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const QString sql =
+        QStringLiteral("INSERT INTO Referenti (IDContatto, Posizione, Nome, Cognome, Telefono, "
+                       "Cellulare, Email) VALUES (?, ?, ?, ?, ?, ?, ?)");
     if (conn.dialect() != vlt::db::Dialect::SQLite) {
         bool ok = false;
         const QVariant id = conn.scalar(sql + QStringLiteral(" RETURNING IDReferente"), v, &ok);
@@ -68,9 +71,10 @@ bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, co
         return false;
     QVariantList v = valori(r);
     v << key;
-    return conn.exec(QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
-                                    "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
-                     v) &&
+    return conn.exec(
+               QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
+                              "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
+               v) &&
            conn.rowsAffected() > 0;
 }
 

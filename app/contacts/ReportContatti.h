@@ -7,8 +7,8 @@
 
 // A contact as the list query returns it (field order of SelectElencoContatti).
 struct RigaContatto {
-    QString Contatto, Indirizzo, Comune, CAP, Provincia, Frazione, Nazione, Telefono, Fax, Email, PEC, CodFiscale,
-        PartIVA;
+    QString Contatto, Indirizzo, Comune, CAP, Provincia, Frazione, Nazione, Telefono, Fax, Email, PEC,
+        CodFiscale, PartIVA;
     static RigaContatto daValori(const QVariantList &campi);
 };
 

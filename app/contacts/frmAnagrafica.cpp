@@ -4,8 +4,8 @@
 #include "app/common/FinestraModale.h"
 #include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
-#include "app/common/frmDettagliTrattativa.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/frmDettagliTrattativa.h"
 #include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
@@ -82,8 +82,8 @@ void grassetto(QPushButton *b, bool on) {
 }
 
 void erroreProcedura(const QString &procedura, const QString &descrizione) {
-    dialogs::MsgBox(procedura + QStringLiteral(" \rErr = 0  ") + descrizione, dialogs::OKOnly | dialogs::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")));
+    dialogs::MsgBox(procedura + QStringLiteral(" \rErr = 0  ") + descrizione,
+                    dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua(QStringLiteral("0024")));
 }
 
 } // namespace
@@ -432,7 +432,8 @@ void frmAnagrafica::buildUi() {
     // Handlers.
     connect(cmdVisualizzaClienti, &QPushButton::clicked, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
-    connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this,
+            &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(cmdResettaFiltro, &QToolButton::clicked, this, &frmAnagrafica::cmdResettaFiltro_Click);
     connect(SorvaneClienti, &sorvane::Sorvane8_ML::ClickListItem, this,
             [this](const QModelIndex &i) { SorvaneClienti_ClickListItem(i.row()); });
@@ -448,7 +449,8 @@ void frmAnagrafica::buildUi() {
         if (!m_tabInCorso)
             tbsReferenti_Click();
     });
-    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this, &frmAnagrafica::cmbStatoGiuridico_Click);
+    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this,
+            &frmAnagrafica::cmbStatoGiuridico_Click);
     connect(cmbNazione, &QComboBox::currentIndexChanged, this, &frmAnagrafica::AggiornaLayoutPerNazione);
     connect(miravexComuni, &miravex::Miravex8_ML::SelectedElement, this,
             &frmAnagrafica::miravexComuni_SelectedElement);
@@ -600,14 +602,15 @@ bool frmAnagrafica::salvaGruppi(db::Connection &conn, const QString &idContatto)
 
 void frmAnagrafica::CambiaLingua() {
     setWindowTitle(LeggiStringaLingua("FA01"));
-    const QList<QPair<int, const char *>> pulsanti = {{0, "0470"}, {1, "0471"}, {2, "FA06"}, {3, "0469"}, {4, "0472"}};
+    const QList<QPair<int, const char *>> pulsanti = {
+        {0, "0470"}, {1, "0471"}, {2, "FA06"}, {3, "0469"}, {4, "0472"}};
     for (const auto &p : pulsanti)
         cmd[p.first]->setText(LeggiStringaLingua(p.second));
     const QList<QPair<int, const char *>> etichette = {
-        {60, "0345"}, {61, "FA11"}, {62, "FA12"}, {63, "FA13"}, {64, "FA14"}, {65, "FA15"}, {9, "0335"},
-        {13, "0341"}, {14, "FA12"}, {5, "0283"},  {8, "0337"},  {7, "0339"},  {11, "0345"}, {10, "0333"},
-        {6, "0343"},  {16, "FA27"}, {12, "1277"}, {2, "FA32"},  {4, "FA33"},  {50, "FA34"}, {15, "1523"},
-        {0, "1893"},  {1, "1897"}};
+        {60, "0345"}, {61, "FA11"}, {62, "FA12"}, {63, "FA13"}, {64, "FA14"}, {65, "FA15"},
+        {9, "0335"},  {13, "0341"}, {14, "FA12"}, {5, "0283"},  {8, "0337"},  {7, "0339"},
+        {11, "0345"}, {10, "0333"}, {6, "0343"},  {16, "FA27"}, {12, "1277"}, {2, "FA32"},
+        {4, "FA33"},  {50, "FA34"}, {15, "1523"}, {0, "1893"},  {1, "1897"}};
     for (const auto &e : etichette)
         lbl[e.first]->setText(LeggiStringaLingua(e.second));
     cmdCopiaCodFiscale->setToolTip(LeggiStringaLingua("FA17"));
@@ -620,10 +623,12 @@ void frmAnagrafica::CambiaLingua() {
     BarraNavigazioneAnagrafica->CambiaLingua(CartellaProgramma());
     miravexComuni->CambiaLingua(CartellaProgramma());
     pctSuggerimentoNuovoContatto->setText(QStringLiteral("<b>%1</b><br><br>%2<br><br>%3")
-                                              .arg(LeggiStringaLingua("1852").toHtmlEscaped(), LeggiStringaLingua("1853").toHtmlEscaped(),
+                                              .arg(LeggiStringaLingua("1852").toHtmlEscaped(),
+                                                   LeggiStringaLingua("1853").toHtmlEscaped(),
                                                    LeggiStringaLingua("1847").toHtmlEscaped()));
     pctSuggerimentoModificaContatto->setText(
-        QStringLiteral("<b>%1</b><br><br>%2").arg(LeggiStringaLingua("1854").toHtmlEscaped(), LeggiStringaLingua("1847").toHtmlEscaped()));
+        QStringLiteral("<b>%1</b><br><br>%2")
+            .arg(LeggiStringaLingua("1854").toHtmlEscaped(), LeggiStringaLingua("1847").toHtmlEscaped()));
     pctGestisciGruppi->setText(LeggiStringaLingua("FA40"));
     cmdGestisciGruppi2->setText(LeggiStringaLingua("FA40"));
     findChild<QLabel *>(QStringLiteral("Label1"))->setText(LeggiStringaLingua("1889"));
@@ -760,9 +765,10 @@ void frmAnagrafica::VisualizzaClienti() {
         const char *chiave;
         int larghezza;
     };
-    static const Colonna colonne[] = {{"1877", 2000}, {"0333", 2500}, {"0335", 1000}, {"0337", 700},  {"0339", 650},
-                                      {"0341", 1000}, {"0343", 900},  {"FA12", 1100}, {"1277", 1100}, {"1278", 1100},
-                                      {"FA34", 1200}, {"FA32", 1},    {"FA33", 1300}};
+    static const Colonna colonne[] = {{"1877", 2000}, {"0333", 2500}, {"0335", 1000}, {"0337", 700},
+                                      {"0339", 650},  {"0341", 1000}, {"0343", 900},  {"FA12", 1100},
+                                      {"1277", 1100}, {"1278", 1100}, {"FA34", 1200}, {"FA32", 1},
+                                      {"FA33", 1300}};
     for (int k = 1; k <= 13; ++k) {
         if (sorvane::clsColonna *c = SorvaneClienti->Columns(k)) {
             c->Larghezza = colonne[k - 1].larghezza;
@@ -782,7 +788,8 @@ void frmAnagrafica::VisualizzaClienti() {
 
 void frmAnagrafica::CaricaGruppiContatti() {
     m_aggiornaSpunte = true;
-    db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
+    db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
     lstvGruppiUtenti->clear();
     const QString scelto = cmbGruppiContatti->currentText();
     cmbGruppiContatti->blockSignals(true);
@@ -810,15 +817,16 @@ void frmAnagrafica::TickGruppi(const QSet<int> &gruppi) {
     m_aggiornaSpunte = true;
     for (int i = 0; i < lstvGruppiUtenti->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = lstvGruppiUtenti->topLevelItem(i);
-        item->setCheckState(0, gruppi.contains(item->data(0, Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, gruppi.contains(item->data(0, Qt::UserRole).toInt()) ? Qt::Checked
+                                                                                    : Qt::Unchecked);
     }
     m_aggiornaSpunte = false;
 }
 
 void frmAnagrafica::VisualizzaGruppiContatto(const QString &idContatto) {
     QSet<int> gruppi;
-    db::Recordset rs =
-        m_conn.query(QStringLiteral("SELECT IDGruppo FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto});
+    db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT IDGruppo FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto});
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
         gruppi.insert(rs.value(0).toInt());
     m_gruppiMemorizzati = gruppi;
@@ -1000,7 +1008,8 @@ void frmAnagrafica::AnnullaInserimentoContatto(const QString &esistente) {
 void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) {
     const QString titolo = LeggiStringaLingua(QStringLiteral("0014"));
     auto rifiuta = [&](const char *chiave, QWidget *campo) {
-        dialogs::MsgBox(LeggiStringaLingua(QString::fromLatin1(chiave)), dialogs::OKOnly | dialogs::Exclamation, titolo);
+        dialogs::MsgBox(LeggiStringaLingua(QString::fromLatin1(chiave)),
+                        dialogs::OKOnly | dialogs::Exclamation, titolo);
         campo->setFocus();
         if (auto *c = qobject_cast<QComboBox *>(campo))
             c->showPopup();
@@ -1053,7 +1062,8 @@ void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
 } // namespace
 
 void frmAnagrafica::PosizionaControlliItalia() {
-    mostraCampiIndirizzo(*this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !SchedaInModifica()));
+    mostraCampiIndirizzo(
+        *this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !SchedaInModifica()));
 }
 
 void frmAnagrafica::PosizionaControlliEstero() {
@@ -1069,7 +1079,8 @@ void frmAnagrafica::AggiornaLayoutPerNazione() {
 
 void frmAnagrafica::cmbStatoGiuridico_Click() {
     const bool organizzazione = Organizzazione();
-    lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) + QStringLiteral("*"));
+    lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) +
+                        QStringLiteral("*"));
     lblNome->setText(organizzazione ? QString() : LeggiStringaLingua(QStringLiteral("FA13")));
     m_caselle.value(CasellaNome)->setVisible(!organizzazione);
 }
@@ -1166,8 +1177,10 @@ bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
         if (id.isEmpty() || SchedaInModifica())
             return false;
         QMenu menu(this);
-        menu.addAction(LeggiStringaLingua(QStringLiteral("CW01")), this, [this, id] { VisualizzaProtocolliContatto(id); });
-        menu.addAction(LeggiStringaLingua(QStringLiteral("CW02")), this, [this, id] { VisualizzaPraticheContatto(id); });
+        menu.addAction(LeggiStringaLingua(QStringLiteral("CW01")), this,
+                       [this, id] { VisualizzaProtocolliContatto(id); });
+        menu.addAction(LeggiStringaLingua(QStringLiteral("CW02")), this,
+                       [this, id] { VisualizzaPraticheContatto(id); });
         menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
@@ -1212,10 +1225,14 @@ bool frmAnagrafica::eventFilter(QObject *watched, QEvent *event) {
 void frmAnagrafica::VisualizzaReferenti(const QString &idContatto) {
     lstvReferenti->clear();
     for (const Referente &r : LeggiReferenti(m_conn, idContatto)) {
-        auto *item = new QTreeWidgetItem(lstvReferenti, {r.NomeCompleto(), r.Telefono, r.Cellulare, r.Email, r.Posizione});
+        auto *item = new QTreeWidgetItem(lstvReferenti,
+                                         {r.NomeCompleto(), r.Telefono, r.Cellulare, r.Email, r.Posizione});
         item->setData(0, Qt::UserRole, r.IDReferente);
     }
-    lstvReferenti->setHeaderLabels({LeggiStringaLingua("FA14") + QLatin1Char(' ') + LeggiStringaLingua("FA13"), LeggiStringaLingua("FA12"), LeggiStringaLingua("FA11"), LeggiStringaLingua("0345"), LeggiStringaLingua("FA15")});
+    lstvReferenti->setHeaderLabels(
+        {LeggiStringaLingua("FA14") + QLatin1Char(' ') + LeggiStringaLingua("FA13"),
+         LeggiStringaLingua("FA12"), LeggiStringaLingua("FA11"), LeggiStringaLingua("0345"),
+         LeggiStringaLingua("FA15")});
     const bool righe = lstvReferenti->topLevelItemCount() > 0;
     cmd[0]->setEnabled(true);
     cmd[1]->setEnabled(righe);
@@ -1276,7 +1293,8 @@ void frmAnagrafica::cmd_Click(int index) {
     case 2: { // save
         if (Testo(CasellaCognomeReferente).trimmed().isEmpty() &&
             Testo(CasellaNomeReferente).trimmed().isEmpty()) {
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0467")), dialogs::OKOnly | dialogs::Exclamation,
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0467")),
+                            dialogs::OKOnly | dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("0014")));
             m_caselle.value(CasellaCognomeReferente)->setFocus();
             return;
@@ -1403,11 +1421,14 @@ bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {
                         LeggiStringaLingua(QStringLiteral("0014")));
         return false;
     }
-    print::frmStampaReport &finestra = m_finestraReport ? *m_finestraReport : print::frmStampaReport::Istanza(Stampanti());
-    const QString societa = GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Società"));
+    print::frmStampaReport &finestra =
+        m_finestraReport ? *m_finestraReport : print::frmStampaReport::Istanza(Stampanti());
+    const QString societa =
+        GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Società"));
     print::RichiestaReport r;
     r.chiaveTitolo = QStringLiteral("0489");
-    r.uscita = anteprima ? print::RichiestaReport::Uscita::Anteprima : print::RichiestaReport::Uscita::StampaDiretta;
+    r.uscita =
+        anteprima ? print::RichiestaReport::Uscita::Anteprima : print::RichiestaReport::Uscita::StampaDiretta;
     r.finestraChiamante = this;
     r.totaleUnita = righe;
     r.impostaPagina = [societa](quorvel::Quorvel_ML &q) {

@@ -52,7 +52,8 @@ enum class FieldState;
 class frmAnagrafica : public FinestraSezione, public SezioneSchedaContatto, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
-    explicit frmAnagrafica(vlt::db::Connection &conn, OspiteSezioni *principale = nullptr, QWidget *parent = nullptr);
+    explicit frmAnagrafica(vlt::db::Connection &conn, OspiteSezioni *principale = nullptr,
+                           QWidget *parent = nullptr);
     ~frmAnagrafica() override;
 
     void frmActivate() override;
@@ -210,7 +211,7 @@ private:
     OspiteSezioni *m_principale = nullptr;
     static QList<vlt::form::BoundBox> tabellaCaselle();
     QMap<int, QWidget *> m_caselle;
-    QSet<int> m_gruppiSpuntati;  // the ticks on the checklist
+    QSet<int> m_gruppiSpuntati;    // the ticks on the checklist
     QSet<int> m_gruppiMemorizzati; // the stored memberships of the shown contact
     bool m_aggiornaSpunte = false;
     bool m_tabInCorso = false;

@@ -4,8 +4,8 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
-#include <QFrame>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -109,12 +109,10 @@ bool frmOpzioniStampa::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmOpzioniStampa::abilitaRighe() {
-    const QMap<int, bool> presenti{{Scheda, bool(StampaScheda)},
-                                   {Etichetta, bool(StampaEtichetta)},
-                                   {Busta, bool(StampaBusta)},
-                                   {ListaEtichette, bool(StampaListaEtichette)},
-                                   {ListaBuste, bool(StampaListaBuste)},
-                                   {ListaContatti, bool(StampaListaContatti)}};
+    const QMap<int, bool> presenti{
+        {Scheda, bool(StampaScheda)},         {Etichetta, bool(StampaEtichetta)},
+        {Busta, bool(StampaBusta)},           {ListaEtichette, bool(StampaListaEtichette)},
+        {ListaBuste, bool(StampaListaBuste)}, {ListaContatti, bool(StampaListaContatti)}};
     for (auto it = presenti.cbegin(); it != presenti.cend(); ++it) {
         m_collegamenti[it.key()]->setEnabled(it.value());
         m_stampa[it.key()]->setEnabled(it.value());

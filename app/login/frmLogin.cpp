@@ -2,13 +2,13 @@
 
 #include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
-#include "core/signin/PasswordHash.h"
-#include "platform/db/Recordset.h"
-#include "core/startup/ErrorReport.h"
-#include "core/text/Language.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/signin/PasswordHash.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -130,10 +130,9 @@ void frmLogin::Form_Load() {
         return;
     }
     // The password column stays out of the list's query.
-    vlt::db::Recordset rs =
-        c->query(QStringLiteral(
-                     "SELECT UserID AS Utente, IDUtente FROM Utenti WHERE Disabilitato = ? ORDER BY vlt_fold(UserID), UserID"),
-                 {false});
+    vlt::db::Recordset rs = c->query(QStringLiteral("SELECT UserID AS Utente, IDUtente FROM Utenti WHERE "
+                                                    "Disabilitato = ? ORDER BY vlt_fold(UserID), UserID"),
+                                     {false});
     if (!rs.isOpen()) {
         MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
         return;
@@ -163,7 +162,8 @@ void frmLogin::Form_Load() {
     }
 
     Stato().LogOperazioniAttivo =
-        Nz(DLookup(m_conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
+        Nz(DLookup(m_conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false)
+            .toBool();
 
     // The delivery password is shown only while it still opens the account,
     // so that the first user can sign in.

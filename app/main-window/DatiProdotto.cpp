@@ -1,14 +1,16 @@
 #include "app/main-window/DatiProdotto.h"
 
-#include "core/startup/RunState.h"
 #include "core/files/ShellOpen.h"
+#include "core/startup/RunState.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 
-void ApriSitoWebProgramma(QWidget *owner) { ApriConShell(owner, QStringLiteral("http://") + kSitoWebProgramma); }
+void ApriSitoWebProgramma(QWidget *owner) {
+    ApriConShell(owner, QStringLiteral("http://") + kSitoWebProgramma);
+}
 
 QLabel *CreaLogoProgramma(QWidget *parent) {
     // The whole logo is one link, so a click anywhere on it opens the site.

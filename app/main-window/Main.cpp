@@ -1,23 +1,23 @@
 #include "app/main-window/Main.h"
 
+#include "app/login/frmLogin.h"
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 #include "app/main-window/frmSplash.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "core/database/DataAccess.h"
+#include "core/database/SchemaUpgrade.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
-#include "core/database/SchemaUpgrade.h"
 #include "core/startup/Startup.h"
-#include "app/login/frmLogin.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <memory>
 
 using namespace vlt;
@@ -70,8 +70,7 @@ void Main(db::Connection &conn) {
     splash->show();
 
     // Documents folder; the first run proposes the default and asks.
-    s.CartellaDocumenti =
-        GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("Documenti")).trimmed();
+    s.CartellaDocumenti = GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("Documenti")).trimmed();
     if (s.CartellaDocumenti.isEmpty()) {
         s.CartellaDocumenti = CartellaDocumentiPredefinita();
         PreparaCartella(s.CartellaDocumenti);
@@ -132,7 +131,8 @@ void Main(db::Connection &conn) {
             TerminaProgramma(0);
             return;
         }
-        if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, conn, kOpzioni, QStringLiteral("DataBase")))
+        if (!CreaConnessione(s.CartellaDatabase, kNomeFileDatabase, conn, kOpzioni,
+                             QStringLiteral("DataBase")))
             return;
         break;
     }
@@ -147,10 +147,11 @@ void Main(db::Connection &conn) {
     if (!letti && !SegnalaLetturaFallita(conn, QStringLiteral("Main ")))
         return;
     s.LogOperazioniAttivo =
-        Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false).toBool();
+        Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false)
+            .toBool();
 
-    if (ChiedereEsecuzioneAutomatica(
-            GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("EsecuzioneAutomatica")))) {
+    if (ChiedereEsecuzioneAutomatica(GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"),
+                                                   QStringLiteral("EsecuzioneAutomatica")))) {
         frmEsecuzioneAutomatica f;
         MostraFinestraModale(f);
     }

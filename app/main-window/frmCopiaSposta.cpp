@@ -54,6 +54,12 @@ void frmCopiaSposta::scegli(const QString &operazione) {
     hide();
 }
 
-void frmCopiaSposta::cmdCopia_Click() { scegli(QStringLiteral("Copia")); }
-void frmCopiaSposta::cmdSposta_Click() { scegli(QStringLiteral("Sposta")); }
-void frmCopiaSposta::cmdAnnulla_Click() { scegli(QString()); }
+void frmCopiaSposta::cmdCopia_Click() {
+    scegli(QStringLiteral("Copia"));
+}
+void frmCopiaSposta::cmdSposta_Click() {
+    scegli(QStringLiteral("Sposta"));
+}
+void frmCopiaSposta::cmdAnnulla_Click() {
+    scegli(QString());
+}

@@ -1,9 +1,9 @@
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 
 #include "app/common/AspettoFinestre.h"
-#include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,7 +18,9 @@ void salvaRisposta(bool nonChiedere) {
 }
 } // namespace
 
-bool ChiedereEsecuzioneAutomatica(const QString &stored) { return stored.trimmed() != QLatin1String("False"); }
+bool ChiedereEsecuzioneAutomatica(const QString &stored) {
+    return stored.trimmed() != QLatin1String("False");
+}
 
 frmEsecuzioneAutomatica::frmEsecuzioneAutomatica(QWidget *parent) : QDialog(parent) {
     lblDomanda = new QLabel(this);
@@ -37,7 +39,8 @@ frmEsecuzioneAutomatica::frmEsecuzioneAutomatica(QWidget *parent) : QDialog(pare
     layout->addWidget(chkNonChiedereAncora);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(chkNonChiedereAncora, &QCheckBox::clicked, this, &frmEsecuzioneAutomatica::chkNonChiedereAncora_Click);
+    connect(chkNonChiedereAncora, &QCheckBox::clicked, this,
+            &frmEsecuzioneAutomatica::chkNonChiedereAncora_Click);
     connect(cmdSi, &QPushButton::clicked, this, &frmEsecuzioneAutomatica::cmdSi_Click);
     connect(cmdNo, &QPushButton::clicked, this, &frmEsecuzioneAutomatica::cmdNo_Click);
     Form_Load();
@@ -54,7 +57,9 @@ void frmEsecuzioneAutomatica::Form_Load() {
     CentraSulloSchermo(this);
 }
 
-void frmEsecuzioneAutomatica::chkNonChiedereAncora_Click() { salvaRisposta(chkNonChiedereAncora->isChecked()); }
+void frmEsecuzioneAutomatica::chkNonChiedereAncora_Click() {
+    salvaRisposta(chkNonChiedereAncora->isChecked());
+}
 
 void frmEsecuzioneAutomatica::cmdSi_Click() {
     salvaRisposta(true);

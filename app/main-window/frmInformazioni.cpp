@@ -2,8 +2,8 @@
 
 #include "app/common/AspettoFinestre.h"
 #include "app/main-window/DatiProdotto.h"
-#include "core/text/Language.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/text/Language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,13 +65,19 @@ void frmInformazioni::Form_Load() {
     cmdOK->setText(LeggiStringaLingua("FL03"));
     ApplicaColoreSfondo(this);
     CentraSulloSchermo(this);
-    lblVersione->setText(LeggiStringaLingua("0984") + QLatin1Char(' ') + kVersioneProgramma + QLatin1Char(' ') +
-                         LeggiStringaLingua("0986"));
+    lblVersione->setText(LeggiStringaLingua("0984") + QLatin1Char(' ') + kVersioneProgramma +
+                         QLatin1Char(' ') + LeggiStringaLingua("0986"));
     lblMacAddress->setText(LeggiIndirizzoMAC());
 }
 
-void frmInformazioni::cmdOK_Click() { accept(); }
+void frmInformazioni::cmdOK_Click() {
+    accept();
+}
 
-void frmInformazioni::lblWeb_Click() { ApriSitoWebProgramma(this); }
+void frmInformazioni::lblWeb_Click() {
+    ApriSitoWebProgramma(this);
+}
 
-void frmInformazioni::imgLogo_Click() { ApriSitoWebProgramma(this); }
+void frmInformazioni::imgLogo_Click() {
+    ApriSitoWebProgramma(this);
+}

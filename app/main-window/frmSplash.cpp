@@ -1,7 +1,7 @@
 #include "app/main-window/frmSplash.h"
 
-#include "app/main-window/DatiProdotto.h"
 #include "app/common/AspettoFinestre.h"
+#include "app/main-window/DatiProdotto.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -41,4 +41,6 @@ void frmSplash::Form_Load() {
     lblVersione->setText(QStringLiteral("Vers. ") + kVersioneProgramma);
 }
 
-void frmSplash::imgLogo_Click() { ApriSitoWebProgramma(this); }
+void frmSplash::imgLogo_Click() {
+    ApriSitoWebProgramma(this);
+}

@@ -57,7 +57,9 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
     MDIForm_Load();
 }
 
-mdiFrmPrincipale::~mdiFrmPrincipale() { ChiudiSezioni(); }
+mdiFrmPrincipale::~mdiFrmPrincipale() {
+    ChiudiSezioni();
+}
 
 void mdiFrmPrincipale::MDIForm_Load() {
     setWindowIcon(IconaProgramma());
@@ -82,9 +84,9 @@ void mdiFrmPrincipale::MDIForm_Load() {
 // --- Captions and title ------------------------------------------------------
 
 void mdiFrmPrincipale::CambiaTitolo(const QString &sezione) {
-    setWindowTitle(ComponiTitolo(sezione, GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"),
-                                                        QStringLiteral("Titolo")),
-                                 Stato().UserIDCorrente));
+    setWindowTitle(ComponiTitolo(
+        sezione, GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Titolo")),
+        Stato().UserIDCorrente));
 }
 
 void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {
@@ -111,10 +113,12 @@ void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
     testo("mnuCartellaProtocollo", LeggiStringaLingua("MD08"));
     testo("mnuCopiaProtocollo", LeggiStringaLingua("MD09"));
     testo("mnuIncollaProtocollo", LeggiStringaLingua("MD10"));
-    for (const auto &[pratica, protocollo] :
-         {std::pair{"mnuDocPratica", "mnuDoc"}, {"mnuXlsPratica", "mnuXls"}, {"mnuTxtPratica", "mnuTxt"},
-          {"mnuCartella", "mnuCartellaProtocollo"}, {"mnuCopia", "mnuCopiaProtocollo"},
-          {"mnuIncolla", "mnuIncollaProtocollo"}})
+    for (const auto &[pratica, protocollo] : {std::pair{"mnuDocPratica", "mnuDoc"},
+                                              {"mnuXlsPratica", "mnuXls"},
+                                              {"mnuTxtPratica", "mnuTxt"},
+                                              {"mnuCartella", "mnuCartellaProtocollo"},
+                                              {"mnuCopia", "mnuCopiaProtocollo"},
+                                              {"mnuIncolla", "mnuIncollaProtocollo"}})
         testo(pratica, m_voci.value(QLatin1String(protocollo))->text());
 }
 
@@ -164,10 +168,18 @@ QString mdiFrmPrincipale::SezioneCorrente() const {
     return f ? f->ChiaveSezione() : QString();
 }
 
-void mdiFrmPrincipale::ClickSuMenuProtocollo() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneProtocollo)); }
-void mdiFrmPrincipale::ClickSuMenuAnagrafica() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneAnagrafica)); }
-void mdiFrmPrincipale::ClickSuMenuPratiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezionePratiche)); }
-void mdiFrmPrincipale::ClickSuMenuNotifiche() { ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche)); }
+void mdiFrmPrincipale::ClickSuMenuProtocollo() {
+    ClickSuMenu(PosizioneDaNomeSezione(kSezioneProtocollo));
+}
+void mdiFrmPrincipale::ClickSuMenuAnagrafica() {
+    ClickSuMenu(PosizioneDaNomeSezione(kSezioneAnagrafica));
+}
+void mdiFrmPrincipale::ClickSuMenuPratiche() {
+    ClickSuMenu(PosizioneDaNomeSezione(kSezionePratiche));
+}
+void mdiFrmPrincipale::ClickSuMenuNotifiche() {
+    ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
+}
 
 FinestraSezione *mdiFrmPrincipale::VaiASezione(const QString &chiave) {
     ClickSuMenu(PosizioneDaNomeSezione(chiave));
@@ -299,7 +311,9 @@ void mdiFrmPrincipale::FineSessione(QSessionManager &manager) {
 
 // --- Unread-notification check -----------------------------------------------
 
-void mdiFrmPrincipale::tmrNotificheNonLette_Timer() { m_controllo->Tick(); }
+void mdiFrmPrincipale::tmrNotificheNonLette_Timer() {
+    m_controllo->Tick();
+}
 
 bool mdiFrmPrincipale::SezioneAttiva() const {
     if (SezioneAttivaFn)
@@ -308,7 +322,9 @@ bool mdiFrmPrincipale::SezioneAttiva() const {
            !QApplication::activePopupWidget() && !SezioneCorrente().isEmpty();
 }
 
-bool mdiFrmPrincipale::NotificheAttive() const { return SezioneCorrente() == kSezioneNotifiche; }
+bool mdiFrmPrincipale::NotificheAttive() const {
+    return SezioneCorrente() == kSezioneNotifiche;
+}
 
 int mdiFrmPrincipale::ContaNotificheDovute() {
     const int utente = Stato().IDUtenteCorrente;
@@ -384,8 +400,8 @@ void mdiFrmPrincipale::CreaMenuFile() {
         incollaVoce->setEnabled(false);
         return menu;
     };
-    m_mnuFile = menuFile({"mnuFile", "mnuNuovo", "mnuDoc", "mnuXls", "mnuTxt", "mnuCartellaProtocollo", "mnuSep",
-                          "mnuCopiaProtocollo", "mnuIncollaProtocollo"},
+    m_mnuFile = menuFile({"mnuFile", "mnuNuovo", "mnuDoc", "mnuXls", "mnuTxt", "mnuCartellaProtocollo",
+                          "mnuSep", "mnuCopiaProtocollo", "mnuIncollaProtocollo"},
                          true);
     m_mnuFilePratica = menuFile({"mnuFilePratica", "mnuNuovoPratica", "mnuDocPratica", "mnuXlsPratica",
                                  "mnuTxtPratica", "mnuCartella", "mnuSepPratica", "mnuCopia", "mnuIncolla"},
@@ -430,11 +446,14 @@ QMenu *mdiFrmPrincipale::PreparaMenuFile(DocumentiRecord &documenti, bool pratic
     return m_mnuFile;
 }
 
-void mdiFrmPrincipale::MostraMenuFile(DocumentiRecord &documenti, bool pratica, const QPoint &posizioneGlobale) {
+void mdiFrmPrincipale::MostraMenuFile(DocumentiRecord &documenti, bool pratica,
+                                      const QPoint &posizioneGlobale) {
     QMenu *menu = PreparaMenuFile(documenti, pratica);
     menu->exec(posizioneGlobale);
     // The panel may go away once its menu closed.
     m_documenti = nullptr;
 }
 
-void mdiFrmPrincipale::mnuModello_Click(DocumentiRecord &documenti) { NuovoDocumentoDaModello(documenti); }
+void mdiFrmPrincipale::mnuModello_Click(DocumentiRecord &documenti) {
+    NuovoDocumentoDaModello(documenti);
+}

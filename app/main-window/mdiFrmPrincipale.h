@@ -131,5 +131,4 @@ private:
     std::unique_ptr<ControlloNotifiche> m_controllo;
     bool m_uscitaInCorso = false;
     bool m_terminata = false;
-
 };

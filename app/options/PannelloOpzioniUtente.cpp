@@ -40,7 +40,8 @@ QToolButton *IconaInformazioni(QWidget *parent, const std::function<QString()> &
     return b;
 }
 
-PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &opzioni, QWidget *parent)
+PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &opzioni,
+                                             QWidget *parent)
     : QWidget(parent), m_conn(conn), m_opzioni(opzioni) {
     chkOrdinamentoProtocolliCrescente = new QCheckBox(this);
     chkOrdinamentoPraticheCrescente = new QCheckBox(this);
@@ -136,7 +137,8 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
         const QString c = QLatin1String(colonna);
         connect(box, &QCheckBox::toggled, this, [this, box = box, c] { chkFlag_Click(box, c); });
     }
-    connect(chkMostraNoteProtocollo, &QCheckBox::toggled, this, &PannelloOpzioniUtente::chkMostraNoteProtocollo_Click);
+    connect(chkMostraNoteProtocollo, &QCheckBox::toggled, this,
+            &PannelloOpzioniUtente::chkMostraNoteProtocollo_Click);
     connect(chkCodBarre, &QCheckBox::toggled, this, &PannelloOpzioniUtente::chkCodBarre_Click);
     connect(gruppoE, &QButtonGroup::idClicked, this, &PannelloOpzioniUtente::optInvioEmail_Click);
     connect(gruppoA, &QButtonGroup::idClicked, this, &PannelloOpzioniUtente::optAssociazioneFile_Click);
@@ -196,7 +198,8 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     txtMargineEtichettaSuperiore->setText(v->MargineSuperioreEtichetta);
     chkEstraiAllegatiDaEmail->setChecked(v->EstraiAllegatiDaEmail);
     m_stampanteMemorizzata = v->StampanteEtichette;
-    cmbStampanti->setCurrentIndex(cmbStampanti->findText(v->StampanteEtichette, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    cmbStampanti->setCurrentIndex(
+        cmbStampanti->findText(v->StampanteEtichette, Qt::MatchExactly | Qt::MatchCaseSensitive));
     optAssociazioneFile[qBound(0, v->DopoAssociazioneFile, 2)]->setChecked(true);
     chkMostraNoteProtocollo->setChecked(v->NoteInListaProtocolli);
     chkOrdinamentoProtocolliCrescente->setChecked(v->OrdinamentoProtocolliCrescente);
@@ -260,7 +263,9 @@ void PannelloOpzioniUtente::optInvioEmail_Click(int indice) {
     ScriviModoInvioEmail(m_conn, m_idUtente, indice);
 }
 
-void PannelloOpzioniUtente::optAssociazioneFile_Click(int indice) { Scrivi(QStringLiteral("DopoAssociazioneFile"), indice); }
+void PannelloOpzioniUtente::optAssociazioneFile_Click(int indice) {
+    Scrivi(QStringLiteral("DopoAssociazioneFile"), indice);
+}
 
 bool PannelloOpzioniUtente::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::FocusOut) {

@@ -25,7 +25,8 @@ QToolButton *IconaInformazioni(QWidget *parent, const std::function<QString()> &
 class PannelloOpzioniUtente : public QWidget {
     Q_OBJECT
 public:
-    PannelloOpzioniUtente(vlt::db::Connection &conn, OpzioniUtenteCorrente &opzioni, QWidget *parent = nullptr);
+    PannelloOpzioniUtente(vlt::db::Connection &conn, OpzioniUtenteCorrente &opzioni,
+                          QWidget *parent = nullptr);
 
     // Whether the barcode font is installed; tests replace it.
     static std::function<bool()> FontCodiceABarrePresente;

@@ -89,7 +89,8 @@ void frmNumerazioneProtocollo::keyPressEvent(QKeyEvent *e) {
     QDialog::keyPressEvent(e);
 }
 
-bool ChiediSceltaNumerazione(db::Connection &conn, const std::function<int(QDialog &)> &show, QWidget *parent) {
+bool ChiediSceltaNumerazione(db::Connection &conn, const std::function<int(QDialog &)> &show,
+                             QWidget *parent) {
     if (!SceltaNumerazioneDovuta(conn))
         return true;
     frmNumerazioneProtocollo f(conn, parent);

@@ -24,11 +24,11 @@ namespace {
 
 // Caption key of each installation-wide flag, in the general column's order.
 const std::pair<const char *, const char *> kFlag[] = {
-    {"CreaCollegamentoVisibile", "FO14"},      {"DataProtocolloNonSequenziale", "FO15"},
-    {"AbilitaPresenteCopiaCartacea", "FO10"},  {"AttivaNumProtocolloSecondario", "FO32"},
-    {"AttivaNumPraticaSecondario", "FO12"},    {"VisualizzaUltimoMese", "FO13"},
-    {"AttivaCostoProtocollo", "FO11"},         {"SettoreSuTimbro", "1912"},
-    {"RegistrazioneImpronta", "1920"},         {"SSL", "FO19"}};
+    {"CreaCollegamentoVisibile", "FO14"},     {"DataProtocolloNonSequenziale", "FO15"},
+    {"AbilitaPresenteCopiaCartacea", "FO10"}, {"AttivaNumProtocolloSecondario", "FO32"},
+    {"AttivaNumPraticaSecondario", "FO12"},   {"VisualizzaUltimoMese", "FO13"},
+    {"AttivaCostoProtocollo", "FO11"},        {"SettoreSuTimbro", "1912"},
+    {"RegistrazioneImpronta", "1920"},        {"SSL", "FO19"}};
 
 void coloraSfondo(QWidget *w) {
     w->setAutoFillBackground(true);
@@ -39,14 +39,16 @@ void coloraSfondo(QWidget *w) {
 
 void tintaCampo(QLineEdit *t, bool modificabile) {
     QPalette p = t->palette();
-    p.setColor(QPalette::Base, modificabile ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
+    p.setColor(QPalette::Base,
+               modificabile ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
     t->setPalette(p);
 }
 
 // The missing barcode font: the dialog closes, then the notice is shown.
 void chiudiPerFontMancante(QDialog *d) {
     d->close();
-    QTimer::singleShot(0, [] { dialogs::MsgBox(LeggiStringaLingua("OU01"), dialogs::Exclamation, kTitoloProgramma); });
+    QTimer::singleShot(
+        0, [] { dialogs::MsgBox(LeggiStringaLingua("OU01"), dialogs::Exclamation, kTitoloProgramma); });
 }
 
 } // namespace
@@ -73,8 +75,9 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
         if (c == QLatin1String("CreaCollegamentoVisibile"))
             lg->addWidget(IconaInformazioni(this,
                                             [] {
-                                                return LeggiStringaLingua("0938") + LeggiStringaLingua("0939") +
-                                                       QStringLiteral("\r\n") + LeggiStringaLingua("0940");
+                                                return LeggiStringaLingua("0938") +
+                                                       LeggiStringaLingua("0939") + QStringLiteral("\r\n") +
+                                                       LeggiStringaLingua("0940");
                                             }),
                           riga, 1);
         if (c == QLatin1String("DataProtocolloNonSequenziale"))
@@ -147,7 +150,8 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
 
 void frmOpzioni::CambiaLingua() {
     setWindowTitle(LeggiStringaLingua("FU02"));
-    findChild<QGroupBox *>(QStringLiteral("fraImpostazioniCont"))->setTitle(LeggiStringaLingua("FU01") + QStringLiteral(": "));
+    findChild<QGroupBox *>(QStringLiteral("fraImpostazioniCont"))
+        ->setTitle(LeggiStringaLingua("FU01") + QStringLiteral(": "));
     fraImpronta->setTitle(LeggiStringaLingua("1919"));
     cmdEsci->setText(LeggiStringaLingua("1833"));
 }
@@ -227,7 +231,8 @@ frmOpzioniUtente::frmOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &
     fondo->addWidget(cmdEsci);
     l->addLayout(fondo);
     coloraSfondo(this);
-    txtSMTP->setText(Nz(DLookup(conn, QStringLiteral("SMTP"), QStringLiteral("Opzioni"))).toString().trimmed());
+    txtSMTP->setText(
+        Nz(DLookup(conn, QStringLiteral("SMTP"), QStringLiteral("Opzioni"))).toString().trimmed());
     tintaCampo(txtSMTP, false);
     pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
     connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });

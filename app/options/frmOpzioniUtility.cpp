@@ -5,8 +5,8 @@
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
-#include "core/shell/SezioniMenu.h"
 #include "core/database/DataAccess.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
@@ -32,13 +32,18 @@ using namespace vlt;
 
 namespace {
 const QString kSezione = QStringLiteral("Settings");
-QString leggi(const QString &n) { return GetSettingReg(kTitoloProgramma, kSezione, n); }
-void scrivi(const QString &n, const QString &v) { SaveSettingReg(kTitoloProgramma, kSezione, n, v); }
+QString leggi(const QString &n) {
+    return GetSettingReg(kTitoloProgramma, kSezione, n);
+}
+void scrivi(const QString &n, const QString &v) {
+    SaveSettingReg(kTitoloProgramma, kSezione, n, v);
+}
 const QColor kBlu(0, 78, 152);
 } // namespace
 
 frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
-    : FinestraSezione(kSezioneOpzioniEUtility, parent), m_principale(principale), m_conn(principale.connessione()) {
+    : FinestraSezione(kSezioneOpzioniEUtility, parent), m_principale(principale),
+      m_conn(principale.connessione()) {
     setObjectName(QStringLiteral("frmOpzioniUtility"));
     MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
     pctUtility = new QWidget(this);
@@ -109,7 +114,8 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     Form_Load();
     // A change of tick, by the user or by the page, runs its handler.
     connect(chkBackupAutomatico, &QCheckBox::toggled, this, &frmOpzioniUtility::chkBackupAutomatico_Click);
-    connect(chkEsecuzioneAutomatica, &QCheckBox::toggled, this, &frmOpzioniUtility::chkEsecuzioneAutomatica_Click);
+    connect(chkEsecuzioneAutomatica, &QCheckBox::toggled, this,
+            &frmOpzioniUtility::chkEsecuzioneAutomatica_Click);
     connect(chkLogOperazioni, &QCheckBox::toggled, this, &frmOpzioniUtility::chkLogOperazioni_Click);
 }
 
@@ -146,8 +152,9 @@ void frmOpzioniUtility::Form_Load() {
     } else {
         chkBackupAutomatico->setChecked(automatico);
     }
-    chkLogOperazioni->setChecked(Nz(DLookup(m_conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")),
-                                    0).toInt() != 0);
+    chkLogOperazioni->setChecked(
+        Nz(DLookup(m_conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), 0).toInt() !=
+        0);
     for (QLabel *l : findChildren<QLabel *>()) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, kBlu);
@@ -171,7 +178,8 @@ void frmOpzioniUtility::frmActivate() {
     fraLogOperazioni->setVisible(gestione);
     pctUtility->setVisible(true);
     chkEsecuzioneAutomatica->setChecked(
-        !LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma).isEmpty());
+        !LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma)
+             .isEmpty());
 }
 
 void frmOpzioniUtility::showEvent(QShowEvent *e) {
@@ -193,7 +201,8 @@ bool frmOpzioniUtility::eventFilter(QObject *o, QEvent *e) {
     return FinestraSezione::eventFilter(o, e);
 }
 
-void frmOpzioniUtility::BackupAMano(QPushButton *pulsante, const QString &chiaveDomanda, const QString &tipo) {
+void frmOpzioniUtility::BackupAMano(QPushButton *pulsante, const QString &chiaveDomanda,
+                                    const QString &tipo) {
     dialogs::ParentWindowScope finestra(this);
     const QString cartella = txtPercorsoBackup->text();
     if (cartella.trimmed().isEmpty()) {
@@ -207,8 +216,8 @@ void frmOpzioniUtility::BackupAMano(QPushButton *pulsante, const QString &chiave
                         kTitoloProgramma);
         return;
     }
-    if (dialogs::MsgBox(LeggiStringaLingua(chiaveDomanda), dialogs::YesNo | dialogs::Question, kTitoloProgramma) !=
-        dialogs::Yes)
+    if (dialogs::MsgBox(LeggiStringaLingua(chiaveDomanda), dialogs::YesNo | dialogs::Question,
+                        kTitoloProgramma) != dialogs::Yes)
         return;
     pulsante->setEnabled(false);
     frmBackUpInCorso runner(m_conn, this);
@@ -235,7 +244,9 @@ void frmOpzioniUtility::DopoBackup(const QString &tipo, const EsitoBackup &esito
                                      leggi(QStringLiteral("DataUltimoBackupFile")));
 }
 
-void frmOpzioniUtility::cmdBackup_Click() { BackupAMano(cmdBackup, QStringLiteral("0801"), QStringLiteral("DataBase")); }
+void frmOpzioniUtility::cmdBackup_Click() {
+    BackupAMano(cmdBackup, QStringLiteral("0801"), QStringLiteral("DataBase"));
+}
 
 void frmOpzioniUtility::cmdBackupFile_Click() {
     BackupAMano(cmdBackupFile, QStringLiteral("0809"), QStringLiteral("FileAssociati"));
@@ -293,9 +304,12 @@ void frmOpzioniUtility::chkLogOperazioni_Click() {
 }
 
 void frmOpzioniUtility::cmdOpzioni_Click() {
-    const ApplicaOpzione applica = [this](const QString &c, bool v) { m_principale.ApplicaOpzioneAlleSezioni(c, v); };
+    const ApplicaOpzione applica = [this](const QString &c, bool v) {
+        m_principale.ApplicaOpzioneAlleSezioni(c, v);
+    };
     if (Stato().PermessiUtente.GestioneOpzioniUtility) {
-        frmOpzioni f(m_conn, m_principale.OpzioniInstallazione(), m_principale.OpzioniUtente(), this, applica);
+        frmOpzioni f(m_conn, m_principale.OpzioniInstallazione(), m_principale.OpzioniUtente(), this,
+                     applica);
         MostraModale(f);
     } else {
         frmOpzioniUtente f(m_conn, m_principale.OpzioniUtente(), this, applica);

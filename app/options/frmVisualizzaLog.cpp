@@ -1,12 +1,12 @@
 #include "app/options/frmVisualizzaLog.h"
 
+#include "app/common/ControlRoutines.h"
 #include "app/print/SequenzaReport.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
-#include "app/common/ControlRoutines.h"
 #include "controls/html-report/Quorvel_ML.h"
-#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -33,7 +33,9 @@ using namespace vlt;
 
 namespace {
 
-QString html(const QString &t) { return t.toHtmlEscaped(); }
+QString html(const QString &t) {
+    return t.toHtmlEscaped();
+}
 
 print::StampantePredefinita &stampanti() {
     static print::StampantePredefinita s;
@@ -131,14 +133,14 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     connect(cmdDataLogA, &QToolButton::clicked, this, [this] { ScegliData(txtDataLogA, cmdDataLogA); });
     connect(cmbUtentiFiltro, &QComboBox::activated, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
     connect(txtTestoFiltro, &QLineEdit::returnPressed, this, &frmVisualizzaLog::cmdVisualizzaLog_Click);
-    connect(sorvaneLogOperazioni, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
-        VisualizzaDettaglioLog(i.data(sorvane::TagRole).toLongLong());
-    });
+    connect(sorvaneLogOperazioni, &sorvane::Sorvane8_ML::ClickListItem, this,
+            [this](const QModelIndex &i) { VisualizzaDettaglioLog(i.data(sorvane::TagRole).toLongLong()); });
     EseguiStampa = [this](const print::RichiestaReport &r) {
         print::EseguiReport(print::frmStampaReport::Istanza(stampanti()), r);
     };
 
-    db::Recordset utenti = m_conn.query(QStringLiteral("SELECT IDUtente, UserID FROM Utenti ORDER BY UserID"));
+    db::Recordset utenti =
+        m_conn.query(QStringLiteral("SELECT IDUtente, UserID FROM Utenti ORDER BY UserID"));
     FillComboWhitRecordset(cmbUtentiFiltro, utenti, QString(), 0);
     cmbUtentiFiltro->setCurrentIndex(-1);
     cmbUtentiFiltro->setEditText(QString());
@@ -187,8 +189,8 @@ void frmVisualizzaLog::VisualizzaLogOperazioni() {
     s->CambiaLingua(CartellaProgramma());
     if (!s->setRst(m_conn, q.select, q.valori)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(QStringLiteral("VisualizzaLogOperazioni \rErr = 0  ") + m_conn.lastError(), dialogs::Critical,
-                        LeggiStringaLingua("0024"));
+        dialogs::MsgBox(QStringLiteral("VisualizzaLogOperazioni \rErr = 0  ") + m_conn.lastError(),
+                        dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
     s->rst()->setSort(1, Qt::DescendingOrder);
@@ -219,7 +221,8 @@ void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {
         return;
     }
     // As the list shows it.
-    txtData->setText(LeggiDataOraTesto(r.value(QStringLiteral("DataOra")).toString()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    txtData->setText(LeggiDataOraTesto(r.value(QStringLiteral("DataOra")).toString())
+                         .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     txtOperazione->setPlainText(Nz(r.value(QStringLiteral("Operazione"))).toString());
     txtUtente->setText(Nz(r.value(QStringLiteral("UserID"))).toString());
     txtIDProtocollo->setText(Nz(r.value(QStringLiteral("IDProtocollo"))).toString());
@@ -262,9 +265,10 @@ void frmVisualizzaLog::cmdStampa_Click() {
     r.impostaPagina = [](quorvel::Quorvel_ML &q) {
         q.setIntestazione(QStringLiteral("<html><body><h3>") + html(LeggiStringaLingua("FU14")) +
                           QStringLiteral("</h3>"));
-        q.setIntestazionePagina(QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><th>") +
-                                html(LeggiStringaLingua("0833")) +
-                                QStringLiteral("</th><th>UserID</th><th>Operazione</th></tr>"));
+        q.setIntestazionePagina(
+            QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><th>") +
+            html(LeggiStringaLingua("0833")) +
+            QStringLiteral("</th><th>UserID</th><th>Operazione</th></tr>"));
         q.setIntestazionePaginaInf(QStringLiteral("</table>"));
         q.setIntestazioneInf(QStringLiteral("</body></html>"));
     };
@@ -275,8 +279,8 @@ void frmVisualizzaLog::cmdStampa_Click() {
         const int i = (*riga)++;
         *unita = QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
                      .arg(html(LeggiDataOraTesto(m->data(m->index(i, 1)).toString())
-                                   .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))), html(m->data(m->index(i, 2)).toString()),
-                          html(m->data(m->index(i, 3)).toString()));
+                                   .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
+                          html(m->data(m->index(i, 2)).toString()), html(m->data(m->index(i, 3)).toString()));
         return true;
     };
     EseguiStampa(r);

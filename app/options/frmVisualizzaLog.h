@@ -48,7 +48,7 @@ public:
     QLineEdit *txtProtocollo = nullptr;
     QPlainTextEdit *txtOperazione = nullptr;
     QLineEdit *txtIDProtocollo = nullptr; // hidden
-    QPushButton *cmdProtocollo = nullptr;  // ">": the row's entry in the register
+    QPushButton *cmdProtocollo = nullptr; // ">": the row's entry in the register
     QPushButton *cmdStampa = nullptr;
     QPushButton *cmdEsci = nullptr;
 

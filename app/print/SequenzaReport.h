@@ -27,11 +27,11 @@ struct RichiestaReport {
     QString chiaveTitolo;   // language key of the window caption
     QString cartellaLingue; // folder of the language files; empty: the program's
     Uscita uscita = Uscita::Anteprima;
-    bool nascondiSubito = false;  // a label or receipt printed at once: never shown
-    QString stampanteEtichette;   // made the program's printer first (labels)
-    int orientamento = 0;         // 1 portrait, 2 landscape, 0 as it is
+    bool nascondiSubito = false;          // a label or receipt printed at once: never shown
+    QString stampanteEtichette;           // made the program's printer first (labels)
+    int orientamento = 0;                 // 1 portrait, 2 landscape, 0 as it is
     QWidget *finestraChiamante = nullptr; // disabled while the report is made
-    int totaleUnita = 0;          // for the progress dialog; 0 unknown
+    int totaleUnita = 0;                  // for the progress dialog; 0 unknown
     std::function<void(quorvel::Quorvel_ML &)> impostaPagina; // parts, margins, page height
     // The next unit of the report, in report order; false when there is none.
     std::function<bool(QString *unita)> prossimaUnita;

@@ -7,7 +7,8 @@
 namespace vlt::print {
 
 StampantePredefinita::StampantePredefinita()
-    : StampantePredefinita([] { return QPrinterInfo::availablePrinterNames(); }, QPrinterInfo::defaultPrinterName()) {}
+    : StampantePredefinita([] { return QPrinterInfo::availablePrinterNames(); },
+                           QPrinterInfo::defaultPrinterName()) {}
 
 StampantePredefinita::StampantePredefinita(PrinterList installed, const QString &systemDefault)
     : m_installed(std::move(installed)), m_current(systemDefault) {}
@@ -37,9 +38,14 @@ void StampantePredefinita::PreparaStampante(QPrinter &printer) const {
     if (printer.outputFormat() == QPrinter::NativeFormat && !m_current.isEmpty())
         printer.setPrinterName(m_current);
     switch (OrientamentoStampante(m_current)) {
-    case 1: printer.setPageOrientation(QPageLayout::Portrait); break;
-    case 2: printer.setPageOrientation(QPageLayout::Landscape); break;
-    default: break;
+    case 1:
+        printer.setPageOrientation(QPageLayout::Portrait);
+        break;
+    case 2:
+        printer.setPageOrientation(QPageLayout::Landscape);
+        break;
+    default:
+        break;
     }
 }
 

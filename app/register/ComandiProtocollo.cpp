@@ -95,7 +95,8 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     fondo->addWidget(pctSegnalaAdUtente);
     fondo->addWidget(pctVisualizzaNotifiche);
 
-    cmdCercaPraticaPerFiltro = pulsante(m_pannello, "cmdCercaPraticaPerFiltro", QStyle::SP_FileDialogContentsView);
+    cmdCercaPraticaPerFiltro =
+        pulsante(m_pannello, "cmdCercaPraticaPerFiltro", QStyle::SP_FileDialogContentsView);
     cmdCreaNuovaPratica = pulsante(m_pannello, "cmdCreaNuovaPratica", QStyle::SP_FileDialogNewFolder);
     cmdVaiAllaPratica = pulsante(m_pannello, "cmdVaiAllaPratica", QStyle::SP_ArrowForward);
     affiancaAllaPratica(*m_pannello, {cmdCercaPraticaPerFiltro, cmdCreaNuovaPratica, cmdVaiAllaPratica});
@@ -110,19 +111,22 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     tmrRipristinaStampantePredefinita->setSingleShot(true);
 
     connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmProtocollo::cmdVisualizzaLog_Click);
-    connect(cmdPubblicaSuAlboPretorio, &QPushButton::clicked, this, &frmProtocollo::cmdPubblicaSuAlboPretorio_Click);
+    connect(cmdPubblicaSuAlboPretorio, &QPushButton::clicked, this,
+            &frmProtocollo::cmdPubblicaSuAlboPretorio_Click);
     // Both notification panels open the same dialog.
     connect(pctSegnalaAdUtente, &QToolButton::clicked, this, &frmProtocollo::pctSegnalaAdUtente_Click);
     connect(pctVisualizzaNotifiche, &QToolButton::clicked, this, &frmProtocollo::pctSegnalaAdUtente_Click);
-    connect(cmdCercaPraticaPerFiltro, &QToolButton::clicked, this, &frmProtocollo::cmdCercaPraticaPerFiltro_Click);
+    connect(cmdCercaPraticaPerFiltro, &QToolButton::clicked, this,
+            &frmProtocollo::cmdCercaPraticaPerFiltro_Click);
     connect(cmdCreaNuovaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdCreaNuovaPratica_Click);
     connect(cmdVaiAllaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdVaiAllaPratica_Click);
     connect(tmrAggiornaBNR, &QTimer::timeout, this, &frmProtocollo::tmrAggiornaBNR_Timer);
     connect(tmrRipristinaStampantePredefinita, &QTimer::timeout, this,
             &frmProtocollo::tmrRipristinaStampantePredefinita_Timer);
-    connect(m_barra, &vlt::rekalon::Rekalon8_ML::ClickPrint, this, &frmProtocollo::BarraNavigazioneRecord_ClickPrint,
-            Qt::DirectConnection);
-    connect(m_barra, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this, &frmProtocollo::AggiornaComandiProtocollo);
+    connect(m_barra, &vlt::rekalon::Rekalon8_ML::ClickPrint, this,
+            &frmProtocollo::BarraNavigazioneRecord_ClickPrint, Qt::DirectConnection);
+    connect(m_barra, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this,
+            &frmProtocollo::AggiornaComandiProtocollo);
     // Told before the bar's state changes: the mode comes with the signal.
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, &frmProtocollo::aggiornaComandi);
     connect(this, &frmProtocollo::RegistroVuoto, this, &frmProtocollo::AggiornaComandiProtocollo);
@@ -135,7 +139,8 @@ void frmProtocollo::cambiaLinguaComandi() {
     cmdCercaPraticaPerFiltro->setToolTip(LeggiStringaLingua("RK04"));
     cmdCreaNuovaPratica->setToolTip(LeggiStringaLingua("RK05"));
     cmdVaiAllaPratica->setToolTip(LeggiStringaLingua("RK06"));
-    cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? LeggiStringaLingua("1340") : LeggiStringaLingua("1341"));
+    cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? LeggiStringaLingua("1340")
+                                                                      : LeggiStringaLingua("1341"));
 }
 
 void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
@@ -143,7 +148,9 @@ void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
     AggiornaComandiProtocollo();
 }
 
-void frmProtocollo::AggiornaComandiProtocollo() { aggiornaComandi(m_pannello->InModifica()); }
+void frmProtocollo::AggiornaComandiProtocollo() {
+    aggiornaComandi(m_pannello->InModifica());
+}
 
 void frmProtocollo::aggiornaComandi(bool modifica) {
     const QString id = m_pannello->testoCasella(20).trimmed();
@@ -225,9 +232,10 @@ void frmProtocollo::pctStampaEtichetta_Click() {
             m_sceltaStampa = nullptr;
         });
     }
-    for (auto s : {frmOpzioniStampaProtocollo::Stampa::Protocolli, frmOpzioniStampaProtocollo::Stampa::Distinta,
-                   frmOpzioniStampaProtocollo::Stampa::Notifiche, frmOpzioniStampaProtocollo::Stampa::Ricevuta,
-                   frmOpzioniStampaProtocollo::Stampa::Etichetta})
+    for (auto s :
+         {frmOpzioniStampaProtocollo::Stampa::Protocolli, frmOpzioniStampaProtocollo::Stampa::Distinta,
+          frmOpzioniStampaProtocollo::Stampa::Notifiche, frmOpzioniStampaProtocollo::Stampa::Ricevuta,
+          frmOpzioniStampaProtocollo::Stampa::Etichetta})
         m_sceltaStampa->AbilitaStampa(s, m_routineStampa.contains(int(s)));
     m_sceltaStampa->setNumeroProtocollo(m_pannello->NumProtocolloCorrente());
     MostraModale(*m_sceltaStampa);
@@ -246,17 +254,19 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
     if (id.isEmpty())
         return;
     const QString numero = m_pannello->NumeroMostrato();
-    MostraLogProtocollo(m_conn, this, id, TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, m_pannello->testoCasella(3)),
+    MostraLogProtocollo(m_conn, this, id,
+                        TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, m_pannello->testoCasella(3)),
                         m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
     if (m_pannello->testoCasella(20).trimmed().isEmpty() || m_pannello->InModifica()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua("1416"), vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1416"), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0014"));
         return;
     }
     const auto &apri = m_pannello->PubblicatoSuAlbo() ? m_finestre.GestisciPubblicazioneAlboPretorio
-                                                              : m_finestre.PubblicaSuAlboPretorio;
+                                                      : m_finestre.PubblicaSuAlboPretorio;
     if (apri)
         apri(*this);
 }

@@ -13,19 +13,17 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
-#include <QIcon>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGroupBox(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fraFiltro"));
@@ -83,8 +81,8 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
     miravexContattiFiltro = new vlt::miravex::Miravex8_ML(this);
     miravexContattiFiltro->setObjectName(QStringLiteral("miravexContattiFiltro"));
     miravexContattiFiltro->setConnection(m_conn);
-    miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"), QStringLiteral("NomeCognomeContatti"),
-                                      QStringLiteral("Contatto"));
+    miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
+                                      QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
 
     cmdCercaClienteFiltro = new QToolButton(this);
     cmdCercaClienteFiltro->setObjectName(QStringLiteral("cmdCercaClienteFiltro"));
@@ -96,7 +94,8 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
 
     // Runs at once: the combo boxes, the direction, the contact; the text
     // and three date boxes on leaving them; the number box on Enter.
-    for (QComboBox *c : {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroSettore, cmbFiltroPratica}) {
+    for (QComboBox *c :
+         {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroSettore, cmbFiltroPratica}) {
         connect(c, &QComboBox::currentTextChanged, this, &PannelloFiltro::esegui);
         c->lineEdit()->installEventFilter(this);
     }
@@ -144,7 +143,8 @@ bool PannelloFiltro::eventFilter(QObject *o, QEvent *e) {
             return true;
         }
         // Type-ahead restricted to the list, as the combo boxes complete.
-        for (QComboBox *c : {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroSettore, cmbFiltroPratica}) {
+        for (QComboBox *c :
+             {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroSettore, cmbFiltroPratica}) {
             if (o != c->lineEdit())
                 continue;
             const QString t = k->text();
@@ -191,13 +191,17 @@ void PannelloFiltro::CaricaComboFiltro(int idUtente) {
         c->setEditText(QString());
     };
     riempi(cmbFiltroTipoCorrispondenza,
-           QStringLiteral("SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza ORDER BY Descrizione"), {});
-    riempi(cmbFiltroTipoDocumento, QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento ORDER BY Descrizione"),
+           QStringLiteral(
+               "SELECT IDTipoCorrispondenza, Descrizione FROM TipiCorrispondenza ORDER BY Descrizione"),
            {});
+    riempi(cmbFiltroTipoDocumento,
+           QStringLiteral("SELECT IDTipoDocumento, Descrizione FROM TipiDocumento ORDER BY Descrizione"), {});
     riempi(cmbFiltroSettore,
-           QStringLiteral("SELECT Settori.IDSettore, Settori.Settore FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
-                          "OR Settori.IDSettore IN (SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?) "
-                          "ORDER BY Settori.IDSettore"),
+           QStringLiteral(
+               "SELECT Settori.IDSettore, Settori.Settore FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti "
+               "<> 0 "
+               "OR Settori.IDSettore IN (SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?) "
+               "ORDER BY Settori.IDSettore"),
            {idUtente});
     PreparaComboPratiche();
     RidimensionaFiltro();
@@ -220,8 +224,8 @@ void PannelloFiltro::CaricaComboPratiche() {
     const bool sospeso = m_sospeso;
     m_sospeso = true;
     const QString scritto = cmbFiltroPratica->currentText();
-    vlt::db::Recordset rs =
-        m_conn.query(QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"));
+    vlt::db::Recordset rs = m_conn.query(
+        QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"));
     if (rs.isOpen())
         FillComboWhitRecordset(cmbFiltroPratica, rs, QString(), 0);
     cmbFiltroPratica->setCurrentIndex(cmbFiltroPratica->findText(scritto));
@@ -233,9 +237,11 @@ void PannelloFiltro::PulisciFiltro() {
     const bool sospeso = m_sospeso;
     m_sospeso = true;
     miravexContattiFiltro->InsertInTextbox(QString());
-    for (QLineEdit *t : {txtIDContatto, txtIDProtocollo, txtDataDocA, txtDataDocDa, txtDataProtA, txtDataProtDa, txtTesto})
+    for (QLineEdit *t :
+         {txtIDContatto, txtIDProtocollo, txtDataDocA, txtDataDocDa, txtDataProtA, txtDataProtDa, txtTesto})
         t->clear();
-    for (QComboBox *c : {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroPratica, cmbFiltroSettore}) {
+    for (QComboBox *c :
+         {cmbFiltroTipoCorrispondenza, cmbFiltroTipoDocumento, cmbFiltroPratica, cmbFiltroSettore}) {
         c->setCurrentIndex(-1);
         c->setEditText(QString());
     }
@@ -257,12 +263,13 @@ void PannelloFiltro::ImpostaDatePredefinite(bool ultimoMese) {
 
 bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
     FiltroProtocolli n;
-    const EsitoVerificaFiltro e = VerificaFiltro(
-        {txtIDProtocollo->text(), txtDataProtDa->text(), txtDataProtA->text(), txtDataDocDa->text(), txtDataDocA->text(),
-         txtTesto->text()},
-        &n);
+    const EsitoVerificaFiltro e =
+        VerificaFiltro({txtIDProtocollo->text(), txtDataProtDa->text(), txtDataProtA->text(),
+                        txtDataDocDa->text(), txtDataDocA->text(), txtTesto->text()},
+                       &n);
     if (!e.chiaveMessaggio.isEmpty()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveMessaggio), vlt::dialogs::Exclamation | vlt::dialogs::OKOnly,
+        vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveMessaggio),
+                             vlt::dialogs::Exclamation | vlt::dialogs::OKOnly,
                              LeggiStringaLingua(QStringLiteral("0014")));
         if (auto *w = findChild<QLineEdit *>(e.casella))
             w->setFocus();
@@ -273,7 +280,9 @@ bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
     n.TipoDocumento = cmbFiltroTipoDocumento->currentText();
     n.Settore = cmbFiltroSettore->currentText();
     n.Pratica = cmbFiltroPratica->currentText();
-    n.EntrataUscita = optEntrataUscitaFiltro[1]->isChecked() ? 1 : optEntrataUscitaFiltro[2]->isChecked() ? 2 : 0;
+    n.EntrataUscita = optEntrataUscitaFiltro[1]->isChecked()   ? 1
+                      : optEntrataUscitaFiltro[2]->isChecked() ? 2
+                                                               : 0;
     n.IDContatto = txtIDContatto->text().trimmed();
     n.IDTitolo = m_titolo;
     n.IDClasse = m_classe;
@@ -327,8 +336,9 @@ void PannelloFiltro::disponi() {
     auto *g = new QGridLayout(this);
     g->setVerticalSpacing(2);
     g->addLayout(m_riga0, 0, 0, 1, 6);
-    QLabel *etichette[2][4] = {{lblNumProtocollo, lblDataProtocolloDa, lblDataProtocolloA, lblTipoCorrispondenza},
-                               {lblTesto, lblDataDocDa, lblDataDocA, lblTipoDoc}};
+    QLabel *etichette[2][4] = {
+        {lblNumProtocollo, lblDataProtocolloDa, lblDataProtocolloA, lblTipoCorrispondenza},
+        {lblTesto, lblDataDocDa, lblDataDocA, lblTipoDoc}};
     QWidget *campi[2][4] = {{txtIDProtocollo, txtDataProtDa, txtDataProtA, cmbFiltroTipoCorrispondenza},
                             {txtTesto, txtDataDocDa, txtDataDocA, cmbFiltroTipoDocumento}};
     QToolButton *bottoni[2][2] = {{cmdDataProtDa, cmdDataProtA}, {cmdDataDocDa, cmdDataDocA}};

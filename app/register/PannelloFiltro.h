@@ -52,7 +52,8 @@ public:
 
     // Filters other windows set.
     void ImpostaContatto(const QString &idContatto, const QString &nome);
-    void ImpostaClassificazione(std::optional<int> titolo, std::optional<int> classe, std::optional<int> sottoClasse);
+    void ImpostaClassificazione(std::optional<int> titolo, std::optional<int> classe,
+                                std::optional<int> sottoClasse);
 
     // The contact dialogs hand their contact back here ("FiltroProtocollo").
     QString Chiamante() const override { return QStringLiteral("FiltroProtocollo"); }
@@ -68,7 +69,8 @@ public:
     // A date picked in a calendar: into its box, run, focus to the box.
     void dtpData_Change(int indice, const QDate &data);
 
-    QLineEdit *txtIDProtocollo, *txtTesto, *txtDataProtDa, *txtDataProtA, *txtDataDocDa, *txtDataDocA, *txtIDContatto;
+    QLineEdit *txtIDProtocollo, *txtTesto, *txtDataProtDa, *txtDataProtA, *txtDataDocDa, *txtDataDocA,
+        *txtIDContatto;
     QComboBox *cmbFiltroTipoCorrispondenza, *cmbFiltroTipoDocumento, *cmbFiltroSettore, *cmbFiltroPratica;
     QRadioButton *optEntrataUscitaFiltro[3];
     QPushButton *cmdFiltraProtocollo, *cmdResettaFiltro;
@@ -96,8 +98,9 @@ private:
     DatePopup *selettoreData(int indice) const;
 
     vlt::db::Connection &m_conn;
-    QLabel *lblNumProtocollo, *lblDataProtocolloDa, *lblDataProtocolloA, *lblTesto, *lblDataDocDa, *lblDataDocA,
-        *lblTipoCorrispondenza, *lblTipoDoc, *lblAziendaSettore, *lblFiltroPratica, *lblContattoFiltro;
+    QLabel *lblNumProtocollo, *lblDataProtocolloDa, *lblDataProtocolloA, *lblTesto, *lblDataDocDa,
+        *lblDataDocA, *lblTipoCorrispondenza, *lblTipoDoc, *lblAziendaSettore, *lblFiltroPratica,
+        *lblContattoFiltro;
     QWidget *m_colContatto = nullptr, *m_colPratica = nullptr, *m_colSettore = nullptr;
     QHBoxLayout *m_riga0 = nullptr;
     std::optional<int> m_titolo, m_classe, m_sottoClasse;

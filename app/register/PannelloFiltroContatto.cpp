@@ -15,10 +15,10 @@
 void PannelloFiltro::miravexContattiFiltro_SelectedElement(const QString &chiave) {
     // The nation joins by LEFT JOIN: a contact stored without one is still
     // the contact the user chose.
-    vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT Contatti.IDContatto FROM Contatti LEFT JOIN Country ON Contatti.IDCountry = Country.IDCountry "
-                       "WHERE Contatti.IDContatto = ?"),
-        {chiave});
+    vlt::db::Recordset rs = m_conn.query(QStringLiteral("SELECT Contatti.IDContatto FROM Contatti LEFT JOIN "
+                                                        "Country ON Contatti.IDCountry = Country.IDCountry "
+                                                        "WHERE Contatti.IDContatto = ?"),
+                                         {chiave});
     if (!rs.isOpen()) {
         vlt::dialogs::MsgBox(QStringLiteral("miravexContattiFiltro_SelectedElement \rErr = %1  %2")
                                  .arg(m_conn.lastNativeError())
@@ -27,7 +27,8 @@ void PannelloFiltro::miravexContattiFiltro_SelectedElement(const QString &chiave
         return;
     }
     if (!rs.hasCurrent()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1423")), vlt::dialogs::Critical | vlt::dialogs::OKOnly,
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1423")),
+                             vlt::dialogs::Critical | vlt::dialogs::OKOnly,
                              LeggiStringaLingua(QStringLiteral("0014")));
         return;
     }

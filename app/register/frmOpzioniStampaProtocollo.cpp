@@ -8,11 +8,10 @@
 #include <QStyle>
 #include <QToolButton>
 
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePredefinita *printer, QWidget *parent)
+frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePredefinita *printer,
+                                                       QWidget *parent)
     : QDialog(parent), m_printer(printer) {
     setObjectName(QStringLiteral("frmOpzioniStampaProtocollo"));
     setModal(true);
@@ -23,14 +22,22 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         int colonna, riga;
     };
     const Riga righe[] = {
-        {"lblAnteprimaEtichetta", "SP19", "pctAnteprimaEtichetta", "SP13", "pctStampaEtichetta", "SP12", Stampa::Etichetta, false, 0, 0},
-        {"lblAnteprimaRicevuta", "SP18", "pctAnteprimaRicevuta", "SP11", "pctStampaRicevuta", "SP10", Stampa::Ricevuta, false, 0, 1},
-        {"lblAnteprimaProtocolliNoNote", "SP16", "pctAnteprimaProtocolliNoNote", "SP09", "pctStampaProtocolliNoNote", "SP06", Stampa::Protocolli, false, 0, 2},
-        {"lblAnteprimaProtocolliNote", "SP17", "pctAnteprimaProtocolliNote", "SP08", "pctStampaProtocolliNote", "SP07", Stampa::Protocolli, true, 0, 3},
-        {"lblAnteprimaNotifiche", "SP20", "pctAnteprimaNotifiche", "SR01", "pctStampaNotifiche", "SA01", Stampa::Notifiche, false, 1, 0},
-        {"lblAnteprimaNotificheNote", "SP21", "pctAnteprimaNotificheConNote", "SR01", "pctStampaNotificheConNote", "SA01", Stampa::Notifiche, true, 1, 1},
-        {"lblAnteprimaDistintaNoNote", "SP15", "pctAnteprimaDistintaNoNote", "SP02", "pctStampaDistintaNoNote", "SP05", Stampa::Distinta, false, 1, 2},
-        {"lblAnteprimaDistintaNote", "SP14", "pctAnteprimaDistintaNote", "SP03", "pctStampaDistintaNote", "SP04", Stampa::Distinta, true, 1, 3},
+        {"lblAnteprimaEtichetta", "SP19", "pctAnteprimaEtichetta", "SP13", "pctStampaEtichetta", "SP12",
+         Stampa::Etichetta, false, 0, 0},
+        {"lblAnteprimaRicevuta", "SP18", "pctAnteprimaRicevuta", "SP11", "pctStampaRicevuta", "SP10",
+         Stampa::Ricevuta, false, 0, 1},
+        {"lblAnteprimaProtocolliNoNote", "SP16", "pctAnteprimaProtocolliNoNote", "SP09",
+         "pctStampaProtocolliNoNote", "SP06", Stampa::Protocolli, false, 0, 2},
+        {"lblAnteprimaProtocolliNote", "SP17", "pctAnteprimaProtocolliNote", "SP08",
+         "pctStampaProtocolliNote", "SP07", Stampa::Protocolli, true, 0, 3},
+        {"lblAnteprimaNotifiche", "SP20", "pctAnteprimaNotifiche", "SR01", "pctStampaNotifiche", "SA01",
+         Stampa::Notifiche, false, 1, 0},
+        {"lblAnteprimaNotificheNote", "SP21", "pctAnteprimaNotificheConNote", "SR01",
+         "pctStampaNotificheConNote", "SA01", Stampa::Notifiche, true, 1, 1},
+        {"lblAnteprimaDistintaNoNote", "SP15", "pctAnteprimaDistintaNoNote", "SP02",
+         "pctStampaDistintaNoNote", "SP05", Stampa::Distinta, false, 1, 2},
+        {"lblAnteprimaDistintaNote", "SP14", "pctAnteprimaDistintaNote", "SP03", "pctStampaDistintaNote",
+         "SP04", Stampa::Distinta, true, 1, 3},
     };
     auto *g = new QGridLayout(this);
     g->setHorizontalSpacing(12);
@@ -47,7 +54,8 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
         a->setToolTip(LeggiStringaLingua(r.chiaveAnteprima));
         auto *s = new QToolButton(this);
         s->setObjectName(QString::fromLatin1(r.stampa));
-        s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+        s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
+                                    style()->standardIcon(QStyle::SP_DialogSaveButton)));
         s->setIconSize(QSize(32, 32));
         s->setToolTip(LeggiStringaLingua(r.chiaveStampa));
         for (QWidget *w : {static_cast<QWidget *>(l), static_cast<QWidget *>(a), static_cast<QWidget *>(s)})
@@ -64,7 +72,8 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
             // Only the receipt's caption answers a click, as its preview.
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             l->setProperty("testo", LeggiStringaLingua(r.chiaveEtichetta));
-            l->setProperty("link", QStringLiteral("<a href=\"#\">%1</a>").arg(LeggiStringaLingua(r.chiaveEtichetta).toHtmlEscaped()));
+            l->setProperty("link", QStringLiteral("<a href=\"#\">%1</a>")
+                                       .arg(LeggiStringaLingua(r.chiaveEtichetta).toHtmlEscaped()));
             l->setText(l->property("link").toString());
             connect(l, &QLabel::linkActivated, this, [this] { scegli(Stampa::Ricevuta, false, true); });
         }
@@ -89,7 +98,9 @@ void frmOpzioniStampaProtocollo::AbilitaStampa(Stampa stampa, bool abilitata) {
         }
 }
 
-QToolButton *frmOpzioniStampaProtocollo::pulsante(const QString &nome) const { return findChild<QToolButton *>(nome); }
+QToolButton *frmOpzioniStampaProtocollo::pulsante(const QString &nome) const {
+    return findChild<QToolButton *>(nome);
+}
 
 void frmOpzioniStampaProtocollo::scegli(Stampa s, bool note, bool anteprima) {
     hide();

@@ -19,7 +19,8 @@ public:
 
     // printer: the program's printer choice, restored and saved at load
     // (none: left alone).
-    explicit frmOpzioniStampaProtocollo(vlt::print::StampantePredefinita *printer = nullptr, QWidget *parent = nullptr);
+    explicit frmOpzioniStampaProtocollo(vlt::print::StampantePredefinita *printer = nullptr,
+                                        QWidget *parent = nullptr);
 
     // The protocol number of the entry shown: the receipt and the label need one.
     void setNumeroProtocollo(const QString &numero) { m_numero = numero; }

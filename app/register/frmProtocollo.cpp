@@ -2,10 +2,10 @@
 
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
-#include "app/register/recipients/CollegamentoDestinatari.h"
-#include "controls/record-bar/Rekalon8_ML.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
+#include "app/register/recipients/CollegamentoDestinatari.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
@@ -17,6 +17,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QComboBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -191,7 +191,8 @@ void frmProtocollo::Form_Load() {
     m_pannello->CollegaBarra();
     m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
     fraFiltro->CaricaComboFiltro(m_idUtente);
-    fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
+    fraFiltro->ImpostaDatePredefinite(
+        opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
     caricaTitolario();
     // No entry yet: the filter has nothing to narrow (one row tells, a count
     // would read them all).
@@ -252,18 +253,20 @@ void frmProtocollo::caricaTitolario() {
     tvTitolarioFiltro->clear();
     QHash<int, QTreeWidgetItem *> titoli, classi;
     auto nodo = [](const QString &chiaveNodo, const QVariant &numero, const QVariant &descrizione) {
-        auto *i = new QTreeWidgetItem({QStringLiteral("%1 %2").arg(numero.toString(), descrizione.toString()).trimmed()});
+        auto *i = new QTreeWidgetItem(
+            {QStringLiteral("%1 %2").arg(numero.toString(), descrizione.toString()).trimmed()});
         i->setData(0, kChiaveNodo, chiaveNodo);
         return i;
     };
-    vlt::db::Recordset t = m_conn.query(QStringLiteral("SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo"));
+    vlt::db::Recordset t = m_conn.query(
+        QStringLiteral("SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo"));
     for (t.MoveFirst(); t.isOpen() && t.hasCurrent(); t.MoveNext()) {
         auto *i = nodo(QStringLiteral("_") + t.value(0).toString(), t.value(1), t.value(2));
         tvTitolarioFiltro->addTopLevelItem(i);
         titoli.insert(t.value(0).toInt(), i);
     }
-    vlt::db::Recordset c =
-        m_conn.query(QStringLiteral("SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse"));
+    vlt::db::Recordset c = m_conn.query(QStringLiteral(
+        "SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse"));
     for (c.MoveFirst(); c.isOpen() && c.hasCurrent(); c.MoveNext()) {
         if (QTreeWidgetItem *p = titoli.value(c.value(1).toInt())) {
             auto *i = nodo(QStringLiteral("c") + c.value(0).toString(), c.value(2), c.value(3));
@@ -271,8 +274,9 @@ void frmProtocollo::caricaTitolario() {
             classi.insert(c.value(0).toInt(), i);
         }
     }
-    vlt::db::Recordset s = m_conn.query(
-        QStringLiteral("SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM SottoClassi ORDER BY SottoClasse, IDSottoClasse"));
+    vlt::db::Recordset s =
+        m_conn.query(QStringLiteral("SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM "
+                                    "SottoClassi ORDER BY SottoClasse, IDSottoClasse"));
     for (s.MoveFirst(); s.isOpen() && s.hasCurrent(); s.MoveNext())
         if (QTreeWidgetItem *p = classi.value(s.value(1).toInt()))
             p->addChild(nodo(QStringLiteral("s") + s.value(0).toString(), s.value(2), s.value(3)));
@@ -306,10 +310,11 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     // Boxes that do not pass the checks add nothing (the filter button
     // checks them first and says why).
     FiltroProtocolli letto;
-    const EsitoVerificaFiltro e = VerificaFiltro({fraFiltro->txtIDProtocollo->text(), fraFiltro->txtDataProtDa->text(),
-                                                  fraFiltro->txtDataProtA->text(), fraFiltro->txtDataDocDa->text(),
-                                                  fraFiltro->txtDataDocA->text(), fraFiltro->txtTesto->text()},
-                                                 &letto);
+    const EsitoVerificaFiltro e =
+        VerificaFiltro({fraFiltro->txtIDProtocollo->text(), fraFiltro->txtDataProtDa->text(),
+                        fraFiltro->txtDataProtA->text(), fraFiltro->txtDataDocDa->text(),
+                        fraFiltro->txtDataDocA->text(), fraFiltro->txtTesto->text()},
+                       &letto);
     if (e.chiaveMessaggio.isEmpty())
         fraFiltro->LeggiFiltro(&f);
     if (!r.IDContatto.trimmed().isEmpty() && fraFiltro->txtIDContatto->text().trimmed().isEmpty())
@@ -320,8 +325,8 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     vlt::db::SqlCondition q;
     QString errore;
     if (!QueryRegistro(m_conn.dialect(), f, u, &q, &errore)) {
-        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore, vlt::dialogs::Critical,
-                             LeggiStringaLingua("0024"));
+        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore,
+                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
     seguiContattoConBarra(f.IDContatto.trimmed());
@@ -352,7 +357,8 @@ void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
     FiltroProtocolli f;
     f.IDProtocollo = idProtocollo;
     vlt::db::SqlCondition q;
-    if (QueryRegistro(m_conn.dialect(), f, {m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri}, &q))
+    if (QueryRegistro(m_conn.dialect(), f,
+                      {m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri}, &q))
         riempiLista(q);
 }
 
@@ -366,8 +372,9 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
         // A page's keys first, then only its rows: a year of entries is
         // ordered by key alone.
         sorvaneProtocolli->rst()->setRowSelect(RigheRegistro());
-        const bool crescente = opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
-                                       QStringLiteral("IDUtente = ?"), {m_idUtente});
+        const bool crescente =
+            opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
+                    QStringLiteral("IDUtente = ?"), {m_idUtente});
         sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
     sorvaneProtocolli->Init_class(kTitoloProgramma);
@@ -375,10 +382,11 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
     sorvaneProtocolli->PopulateList();
     QGuiApplication::restoreOverrideCursor();
     if (!ok) {
-        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = %1  %2")
-                                 .arg(m_conn.lastNativeError())
-                                 .arg(sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString()),
-                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+        vlt::dialogs::MsgBox(
+            QStringLiteral("VisualizzaProtocolli \r\nErr = %1  %2")
+                .arg(m_conn.lastNativeError())
+                .arg(sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString()),
+            vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
     const int primo = PrimoProtocollo();
@@ -398,17 +406,28 @@ void frmProtocollo::impostaColonne(int righe) {
         int larghezza;
         int tipo;
     };
-    const bool secondario = opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaNumProtocolloSecondario"));
+    const bool secondario =
+        opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaNumProtocolloSecondario"));
     const bool note = opzione(QStringLiteral("Utenti"), QStringLiteral("NoteInListaProtocolli"),
                               QStringLiteral("IDUtente = ?"), {m_idUtente});
     const bool costo = opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaCostoProtocollo"));
     const bool copia = opzione(QStringLiteral("Opzioni"), QStringLiteral("AbilitaPresenteCopiaCartacea"));
     const Col colonne[] = {
-        {1, "0635", 1450, 1}, {2, "1533", 1100, 2}, {3, "0327", 2000, 0}, {4, "0637", 1000, 0},
-        {5, "0326", 1000, 0}, {6, "0188", 1100, 2}, {7, "0640", 2000, 0}, {8, "1538", 1300, 0},
-        {9, "0633", 1300, 0}, {10, "1201", 1, 0},   {11, "1540", secondario ? 1000 : 1, 0},
-        {12, "0283", note ? 2000 : 1, 0},           {13, "FP25", righe > 0 ? 1 : 0, 0},
-        {14, "FP54", costo ? 1450 : 1, 1},          {15, nullptr, 1200, 0},
+        {1, "0635", 1450, 1},
+        {2, "1533", 1100, 2},
+        {3, "0327", 2000, 0},
+        {4, "0637", 1000, 0},
+        {5, "0326", 1000, 0},
+        {6, "0188", 1100, 2},
+        {7, "0640", 2000, 0},
+        {8, "1538", 1300, 0},
+        {9, "0633", 1300, 0},
+        {10, "1201", 1, 0},
+        {11, "1540", secondario ? 1000 : 1, 0},
+        {12, "0283", note ? 2000 : 1, 0},
+        {13, "FP25", righe > 0 ? 1 : 0, 0},
+        {14, "FP54", costo ? 1450 : 1, 1},
+        {15, nullptr, 1200, 0},
         {16, "1542", copia ? 600 : 1, 0},
     };
     for (const Col &c : colonne) {
@@ -444,12 +463,13 @@ void frmProtocollo::PulisciFiltro() {
 }
 
 void frmProtocollo::cmdResettaFiltro_Click() {
-    if (vlt::dialogs::MsgBox(LeggiStringaLingua("0611"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, kTitoloProgramma) !=
-        vlt::dialogs::Yes)
+    if (vlt::dialogs::MsgBox(LeggiStringaLingua("0611"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation,
+                             kTitoloProgramma) != vlt::dialogs::Yes)
         return;
     fraFiltro->setSospeso(true);
     fraFiltro->PulisciFiltro();
-    fraFiltro->ImpostaDatePredefinite(opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
+    fraFiltro->ImpostaDatePredefinite(
+        opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
     tvTitolarioFiltro->setCurrentItem(nullptr);
     fraFiltro->setSospeso(false);
     cmdFiltraProtocollo_Click();
@@ -480,14 +500,16 @@ void frmProtocollo::VaiAProtocollo(int id) {
             criterio = QStringLiteral("(IDProtocollo = ?) AND (") + m_visibili.sql + QLatin1Char(')');
             valori << m_visibili.values;
         }
-        trovato = DLookup(m_conn, QStringLiteral("IDProtocollo"), QStringLiteral("Protocolli"), criterio, valori);
+        trovato =
+            DLookup(m_conn, QStringLiteral("IDProtocollo"), QStringLiteral("Protocolli"), criterio, valori);
     }
     if (Nz(trovato, 0).toInt() == 0) {
         vlt::dialogs::MsgBox(LeggiStringaLingua("1630"), vlt::dialogs::Exclamation, kTitoloProgramma);
         return;
     }
     vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT Protocolli.NumProtocollo, Protocolli.DataProtocollo, Protocolli.EntrataUscita, Settori.Settore "
+        QStringLiteral("SELECT Protocolli.NumProtocollo, Protocolli.DataProtocollo, "
+                       "Protocolli.EntrataUscita, Settori.Settore "
                        "FROM Protocolli LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
                        "WHERE Protocolli.IDProtocollo = ?"),
         {id});
@@ -558,10 +580,9 @@ void frmProtocollo::AggiornaAlberiTitolario() {
 void frmProtocollo::ApplicaOpzione(const QString &colonna, bool valore) {
     // The list's optional columns take their widths from the options on
     // every run; the paper-copy box is the one field shown by an option.
-    static const QStringList colonneLista{QStringLiteral("AttivaNumProtocolloSecondario"),
-                                          QStringLiteral("AttivaCostoProtocollo"),
-                                          QStringLiteral("NoteInListaProtocolli"),
-                                          QStringLiteral("AbilitaPresenteCopiaCartacea")};
+    static const QStringList colonneLista{
+        QStringLiteral("AttivaNumProtocolloSecondario"), QStringLiteral("AttivaCostoProtocollo"),
+        QStringLiteral("NoteInListaProtocolli"), QStringLiteral("AbilitaPresenteCopiaCartacea")};
     if (colonna == QLatin1String("AbilitaPresenteCopiaCartacea"))
         m_pannello->chkPresenteCopiaCartacea->setVisible(valore);
     if (colonneLista.contains(colonna))

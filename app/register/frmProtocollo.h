@@ -191,5 +191,5 @@ private:
     QHash<int, RoutineStampa> m_routineStampa;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     bool m_bnrArmato = false; // armed once per spell without an entry
-    QString m_contattoBarra; // the contact the bar is narrowed to, "" none
+    QString m_contattoBarra;  // the contact the bar is narrowed to, "" none
 };

@@ -7,9 +7,9 @@
 #include "core/text/Language.h"
 
 #include <QColor>
-#include <QVBoxLayout>
 #include <QSplitter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using vlt::sorvane::Sorvane8_ML;
 
@@ -24,20 +24,23 @@ const QColor kGrigioAnnullato(192, 192, 192);
 
 void frmProtocollo::impostaListaEManiglie() {
     sorvaneProtocolli_PopulatedList();
-    connect(sorvaneProtocolli, &Sorvane8_ML::PopulatedList, this, &frmProtocollo::sorvaneProtocolli_PopulatedList);
-    sorvaneProtocolli->righe()->setCellHook([this](const QModelIndex &i, int role, const QVariant &mostrato) -> QVariant {
-        const bool annullato =
-            i.siblingAtColumn(kColonnaAnnullato).data(vlt::sorvane::ValueRole).toString() == QLatin1String("Si");
-        if (role == Qt::ForegroundRole)
-            return annullato && i.column() < kColonnaAnnullato ? QVariant(kGrigioAnnullato) : QVariant();
-        if (i.column() == kColonnaAnnullato)
-            return annullato ? m_parolaSi : m_parolaNo;
-        // Numbers come padded for the text sort; here they would push the
-        // digits out of the column.
-        if (i.column() == kColonnaNumero || i.column() == kColonnaCosto)
-            return mostrato.toString().trimmed();
-        return mostrato;
-    });
+    connect(sorvaneProtocolli, &Sorvane8_ML::PopulatedList, this,
+            &frmProtocollo::sorvaneProtocolli_PopulatedList);
+    sorvaneProtocolli->righe()->setCellHook(
+        [this](const QModelIndex &i, int role, const QVariant &mostrato) -> QVariant {
+            const bool annullato =
+                i.siblingAtColumn(kColonnaAnnullato).data(vlt::sorvane::ValueRole).toString() ==
+                QLatin1String("Si");
+            if (role == Qt::ForegroundRole)
+                return annullato && i.column() < kColonnaAnnullato ? QVariant(kGrigioAnnullato) : QVariant();
+            if (i.column() == kColonnaAnnullato)
+                return annullato ? m_parolaSi : m_parolaNo;
+            // Numbers come padded for the text sort; here they would push the
+            // digits out of the column.
+            if (i.column() == kColonnaNumero || i.column() == kColonnaCosto)
+                return mostrato.toString().trimmed();
+            return mostrato;
+        });
 
     // The handles on the splitter: 0 hides the tree, 1 brings it back.
     m_separatore->setCollapsible(0, true);

@@ -1,7 +1,7 @@
 #include "app/settings/ControlliCartelle.h"
 
-#include "core/text/Language.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "app/common/AspettoFinestre.h"
 #include "app/settings/ControlliCartelle.h"
-#include "core/text/Language.h"
 #include "core/files/RecordFolders.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QFrame>

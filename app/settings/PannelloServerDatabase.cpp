@@ -86,10 +86,13 @@ PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *pr
 
     connect(optServer, &QRadioButton::toggled, this, &PannelloServerDatabase::aggiornaAbilitazione);
     connect(cmdProva, &QPushButton::clicked, this, &PannelloServerDatabase::cmdProva_Click);
-    connect(cmdSfogliaPassword, &QToolButton::clicked, this, &PannelloServerDatabase::cmdSfogliaPassword_Click);
+    connect(cmdSfogliaPassword, &QToolButton::clicked, this,
+            &PannelloServerDatabase::cmdSfogliaPassword_Click);
 }
 
-bool PannelloServerDatabase::server() const { return optServer->isChecked(); }
+bool PannelloServerDatabase::server() const {
+    return optServer->isChecked();
+}
 
 ImpostazioniDataBase PannelloServerDatabase::impostazioni() const {
     ImpostazioniDataBase i;

@@ -23,7 +23,8 @@ public:
     // Builds the two parts into the window's column: the choice above the
     // folder prompt, the server fields below the folder box. cartella: the
     // folder's widgets, enabled only for "this computer only".
-    PannelloServerDatabase(QVBoxLayout *colonna, QWidget *primaDellaCartella, const QList<QWidget *> &cartella);
+    PannelloServerDatabase(QVBoxLayout *colonna, QWidget *primaDellaCartella,
+                           const QList<QWidget *> &cartella);
 
     QGroupBox *fraPosizione = nullptr;
     QRadioButton *optLocale = nullptr;

@@ -1,9 +1,9 @@
 #include "app/settings/frmImpostazioni.h"
 
 #include "app/settings/ControlliCartelle.h"
-#include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLineEdit>
@@ -34,7 +34,8 @@ void frmImpostazioni::cmdOK_Click() {
     case EsitoCartella::Valida:
         break;
     }
-    SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("Documenti"), txtDocumenti->text());
+    SaveSettingReg(kTitoloProgramma, QStringLiteral("Opzioni"), QStringLiteral("Documenti"),
+                   txtDocumenti->text());
     Stato().CartellaDocumenti = txtDocumenti->text();
     accept();
 }

@@ -2,10 +2,10 @@
 
 #include "app/settings/ControlliCartelle.h"
 #include "app/settings/PannelloServerDatabase.h"
-#include "core/text/Language.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
@@ -46,9 +46,10 @@ void frmImpostazioniDataBase::cmdOK_Click() {
         return;
     case EsitoCartella::SenzaDatabase:
         // A new office has no database yet: one can be made here, once asked.
-        if (dialogs::MsgBox(LeggiStringaLingua("CF02").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
-                            dialogs::YesNo | dialogs::Question | dialogs::DefaultButton2,
-                            kTitoloProgramma) != dialogs::Yes ||
+        if (dialogs::MsgBox(
+                LeggiStringaLingua("CF02").replace(QLatin1String("[F]"), QDir::toNativeSeparators(text)),
+                dialogs::YesNo | dialogs::Question | dialogs::DefaultButton2,
+                kTitoloProgramma) != dialogs::Yes ||
             !CreaDatabaseIniziale(text))
             return;
         break;

@@ -24,7 +24,8 @@
 
 namespace vlt::quorvel {
 
-AutoFindEsito AutoFind(const QStringList &items, const QString &text, int selStart, int selLength, int keyCode) {
+AutoFindEsito AutoFind(const QStringList &items, const QString &text, int selStart, int selLength,
+                       int keyCode) {
     AutoFindEsito r;
     QString search;
     if (keyCode == 8) {
@@ -51,8 +52,7 @@ AutoFindEsito AutoFind(const QStringList &items, const QString &text, int selSta
 namespace {
 // Runs a step of the control and turns anything thrown into the control's
 // error box.
-template <typename F>
-void guarded(F &&f, const std::function<void(const QString &)> &onError) {
+template <typename F> void guarded(F &&f, const std::function<void(const QString &)> &onError) {
     try {
         f();
     } catch (const std::exception &e) {
@@ -83,8 +83,9 @@ void Quorvel_ML::buildUi() {
         b->setCursor(Qt::PointingHandCursor);
         return b;
     };
-    lblStampa = command("lblStampa", QStringLiteral("Stampa"),
-                        QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    lblStampa = command(
+        "lblStampa", QStringLiteral("Stampa"),
+        QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
     lblAnteprima = command("lblAnteprima", QStringLiteral("Anteprima"),
                            QIcon::fromTheme(QStringLiteral("document-print-preview"),
                                             style()->standardIcon(QStyle::SP_FileDialogContentsView)));
@@ -145,33 +146,86 @@ QString Quorvel_ML::CartellaTemporanea() const {
 }
 
 // Parts
-QString Quorvel_ML::Intestazione() const { return m_composer->intestazione; }
-void Quorvel_ML::setIntestazione(const QString &v) { m_composer->intestazione = v; }
-QString Quorvel_ML::IntestazioneInf() const { return m_composer->intestazioneInf; }
-void Quorvel_ML::setIntestazioneInf(const QString &v) { m_composer->intestazioneInf = v; }
-QString Quorvel_ML::IntestazionePagina() const { return m_composer->intestazionePagina; }
-void Quorvel_ML::setIntestazionePagina(const QString &v) { m_composer->intestazionePagina = v; }
-QString Quorvel_ML::IntestazionePaginaInf() const { return m_composer->intestazionePaginaInf; }
-void Quorvel_ML::setIntestazionePaginaInf(const QString &v) { m_composer->intestazionePaginaInf = v; }
-QString Quorvel_ML::Corpo() const { return m_composer->corpo(); }
-void Quorvel_ML::setCorpo(const QString &v) { m_composer->setCorpo(v); }
-QString Quorvel_ML::SeparatorePagina() const { return m_composer->separatorePagina; }
-void Quorvel_ML::setSeparatorePagina(const QString &v) { m_composer->separatorePagina = v; }
-int Quorvel_ML::AltezzaMaxPagina() const { return m_composer->altezzaMaxPagina; }
-void Quorvel_ML::setAltezzaMaxPagina(int v) { m_composer->altezzaMaxPagina = v; }
-int Quorvel_ML::NumRecordAggiunti() const { return m_composer->units(); }
-int Quorvel_ML::NumPagineGenerate() const { return m_composer->pages(); }
+QString Quorvel_ML::Intestazione() const {
+    return m_composer->intestazione;
+}
+void Quorvel_ML::setIntestazione(const QString &v) {
+    m_composer->intestazione = v;
+}
+QString Quorvel_ML::IntestazioneInf() const {
+    return m_composer->intestazioneInf;
+}
+void Quorvel_ML::setIntestazioneInf(const QString &v) {
+    m_composer->intestazioneInf = v;
+}
+QString Quorvel_ML::IntestazionePagina() const {
+    return m_composer->intestazionePagina;
+}
+void Quorvel_ML::setIntestazionePagina(const QString &v) {
+    m_composer->intestazionePagina = v;
+}
+QString Quorvel_ML::IntestazionePaginaInf() const {
+    return m_composer->intestazionePaginaInf;
+}
+void Quorvel_ML::setIntestazionePaginaInf(const QString &v) {
+    m_composer->intestazionePaginaInf = v;
+}
+QString Quorvel_ML::Corpo() const {
+    return m_composer->corpo();
+}
+void Quorvel_ML::setCorpo(const QString &v) {
+    m_composer->setCorpo(v);
+}
+QString Quorvel_ML::SeparatorePagina() const {
+    return m_composer->separatorePagina;
+}
+void Quorvel_ML::setSeparatorePagina(const QString &v) {
+    m_composer->separatorePagina = v;
+}
+int Quorvel_ML::AltezzaMaxPagina() const {
+    return m_composer->altezzaMaxPagina;
+}
+void Quorvel_ML::setAltezzaMaxPagina(int v) {
+    m_composer->altezzaMaxPagina = v;
+}
+int Quorvel_ML::NumRecordAggiunti() const {
+    return m_composer->units();
+}
+int Quorvel_ML::NumPagineGenerate() const {
+    return m_composer->pages();
+}
 
-void Quorvel_ML::markPageSetupChanged() { m_impostazioniPaginaModificate = true; }
-void Quorvel_ML::setMargineSinistroIE(int mm) { m_margineSinistro = mm; markPageSetupChanged(); }
-void Quorvel_ML::setMargineDestroIE(int mm) { m_margineDestro = mm; markPageSetupChanged(); }
-void Quorvel_ML::setMargineSuperioreIE(int mm) { m_margineSuperiore = mm; markPageSetupChanged(); }
-void Quorvel_ML::setMargineInferioreIE(int mm) { m_margineInferiore = mm; markPageSetupChanged(); }
-void Quorvel_ML::setPiePaginaIE(const QString &v) { m_piePagina = v; markPageSetupChanged(); }
-void Quorvel_ML::setIntestazioneIE(const QString &v) { m_intestazioneIE = v; markPageSetupChanged(); }
+void Quorvel_ML::markPageSetupChanged() {
+    m_impostazioniPaginaModificate = true;
+}
+void Quorvel_ML::setMargineSinistroIE(int mm) {
+    m_margineSinistro = mm;
+    markPageSetupChanged();
+}
+void Quorvel_ML::setMargineDestroIE(int mm) {
+    m_margineDestro = mm;
+    markPageSetupChanged();
+}
+void Quorvel_ML::setMargineSuperioreIE(int mm) {
+    m_margineSuperiore = mm;
+    markPageSetupChanged();
+}
+void Quorvel_ML::setMargineInferioreIE(int mm) {
+    m_margineInferiore = mm;
+    markPageSetupChanged();
+}
+void Quorvel_ML::setPiePaginaIE(const QString &v) {
+    m_piePagina = v;
+    markPageSetupChanged();
+}
+void Quorvel_ML::setIntestazioneIE(const QString &v) {
+    m_intestazioneIE = v;
+    markPageSetupChanged();
+}
 
 void Quorvel_ML::showCounts() {
-    lblNumPagineGenerate->setText(LeggiStringaLingua(QStringLiteral("H02")) + QString::number(NumPagineGenerate()));
+    lblNumPagineGenerate->setText(LeggiStringaLingua(QStringLiteral("H02")) +
+                                  QString::number(NumPagineGenerate()));
     lblRecord->setText(QStringLiteral("Record: ") + QString::number(NumRecordAggiunti()));
 }
 
@@ -191,16 +245,18 @@ void Quorvel_ML::ResettaValori() {
 bool Quorvel_ML::AggiungiUnita(const QString &unitaDaAggiungere) {
     if (m_cancelled)
         return false;
-    guarded([&] {
-        if (m_composer->add(unitaDaAggiungere))
-            cmbPagine->addItem(QString::number(NumPagineGenerate()));
-        m_documento = Documento::Misura;
-        if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 100) {
-            m_sinceProgress.start();
-            showCounts();
-            emit Avanzamento(NumRecordAggiunti());
-        }
-    }, [this](const QString &e) { reportError(QStringLiteral("AggiungiUnita"), e); });
+    guarded(
+        [&] {
+            if (m_composer->add(unitaDaAggiungere))
+                cmbPagine->addItem(QString::number(NumPagineGenerate()));
+            m_documento = Documento::Misura;
+            if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 100) {
+                m_sinceProgress.start();
+                showCounts();
+                emit Avanzamento(NumRecordAggiunti());
+            }
+        },
+        [this](const QString &e) { reportError(QStringLiteral("AggiungiUnita"), e); });
     return true;
 }
 
@@ -214,20 +270,22 @@ void Quorvel_ML::CalcolaAltezzaSenzaCorpo() {
 }
 
 void Quorvel_ML::VisualizzaContenuto() {
-    guarded([&] {
-        if (m_impostazioniPaginaModificate) {
-            m_applicate.header = m_intestazioneIE;
-            m_applicate.footer = m_piePagina;
-            m_applicate.marginBottom = PollicieDaMillimetri(m_margineInferiore);
-            m_applicate.marginTop = PollicieDaMillimetri(m_margineSuperiore);
-            m_applicate.marginLeft = PollicieDaMillimetri(m_margineSinistro);
-            m_applicate.marginRight = PollicieDaMillimetri(m_margineDestro);
-        }
-        m_composer->assemble();
-        m_documento = Documento::Report;
-        showCounts();
-        VaiAPagina(1);
-    }, [this](const QString &e) { reportError(QStringLiteral("VisualizzaContenuto"), e); });
+    guarded(
+        [&] {
+            if (m_impostazioniPaginaModificate) {
+                m_applicate.header = m_intestazioneIE;
+                m_applicate.footer = m_piePagina;
+                m_applicate.marginBottom = PollicieDaMillimetri(m_margineInferiore);
+                m_applicate.marginTop = PollicieDaMillimetri(m_margineSuperiore);
+                m_applicate.marginLeft = PollicieDaMillimetri(m_margineSinistro);
+                m_applicate.marginRight = PollicieDaMillimetri(m_margineDestro);
+            }
+            m_composer->assemble();
+            m_documento = Documento::Report;
+            showCounts();
+            VaiAPagina(1);
+        },
+        [this](const QString &e) { reportError(QStringLiteral("VisualizzaContenuto"), e); });
 }
 
 void Quorvel_ML::VaiAPagina(int page) {
@@ -259,7 +317,8 @@ bool Quorvel_ML::eventFilter(QObject *watched, QEvent *event) {
         for (int i = 0; i < cmbPagine->count(); ++i)
             items << cmbPagine->itemText(i);
         const int selStart = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-        const AutoFindEsito r = AutoFind(items, edit->text(), selStart, int(edit->selectedText().size()), code);
+        const AutoFindEsito r =
+            AutoFind(items, edit->text(), selStart, int(edit->selectedText().size()), code);
         if (r.clear) {
             edit->clear();
         } else if (r.index >= 0) {
@@ -282,12 +341,15 @@ void Quorvel_ML::print(QPrinter &printer) {
     if (m_documento == Documento::Nessuno)
         return;
     QString error;
-    guarded([&] {
-        if (!StampaReport(printer, *m_composer,
-                          m_documento == Documento::Report ? Contenuto::Report : Contenuto::PaginaCorrente,
-                          m_applicate, &error))
-            reportError(QStringLiteral("Stampa"), error);
-    }, [this](const QString &e) { reportError(QStringLiteral("Stampa"), e); });
+    guarded(
+        [&] {
+            if (!StampaReport(printer, *m_composer,
+                              m_documento == Documento::Report ? Contenuto::Report
+                                                               : Contenuto::PaginaCorrente,
+                              m_applicate, &error))
+                reportError(QStringLiteral("Stampa"), error);
+        },
+        [this](const QString &e) { reportError(QStringLiteral("Stampa"), e); });
 }
 
 void Quorvel_ML::Stampa() {
@@ -336,9 +398,9 @@ void Quorvel_ML::SalvaPaginaConNome() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".htm");
-    const QString text = m_documento == Documento::Report ? m_composer->reportText()
-                                                          : m_composer->measuringDocument(m_composer->corpo()) +
-                                                                QStringLiteral("\r\n");
+    const QString text = m_documento == Documento::Report
+                             ? m_composer->reportText()
+                             : m_composer->measuringDocument(m_composer->corpo()) + QStringLiteral("\r\n");
     QFile::remove(path);
     QFile out(path);
     // The host's pages declare the Windows code page; what it lacks is kept

@@ -31,7 +31,8 @@ struct AutoFindEsito {
     int selStart = 0;
     bool clear = false;
 };
-AutoFindEsito AutoFind(const QStringList &items, const QString &text, int selStart, int selLength, int keyCode);
+AutoFindEsito AutoFind(const QStringList &items, const QString &text, int selStart, int selLength,
+                       int keyCode);
 
 class Quorvel_ML : public QWidget {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "controls/html-report/ReportComposer.h"
 
 #include <QHash>
-#include <functional>
 #include <QStringView>
+#include <functional>
 
 namespace vlt::quorvel {
 

@@ -30,17 +30,40 @@ TestoMargine EspandiCodici(const QString &code, const ContestoPagina &ctx) {
         }
         const QChar k = code.at(++i);
         switch (k.unicode()) {
-        case 'b': part = qMin(part + 1, 2); break;
-        case 'w': parts[part] += ctx.title; break;
-        case 'u': parts[part] += ctx.address; break;
-        case 'd': parts[part] += locale.toString(ctx.when.date(), QLocale::ShortFormat); break;
-        case 'D': parts[part] += locale.toString(ctx.when.date(), QLocale::LongFormat); break;
-        case 't': parts[part] += locale.toString(ctx.when.time(), QLocale::ShortFormat); break;
-        case 'T': parts[part] += ctx.when.time().toString(QStringLiteral("HH:mm:ss")); break;
-        case 'p': parts[part] += QString::number(ctx.page); break;
-        case 'P': parts[part] += QString::number(ctx.pages); break;
-        case '&': parts[part] += QLatin1Char('&'); break;
-        default: parts[part] += c; parts[part] += k; break;
+        case 'b':
+            part = qMin(part + 1, 2);
+            break;
+        case 'w':
+            parts[part] += ctx.title;
+            break;
+        case 'u':
+            parts[part] += ctx.address;
+            break;
+        case 'd':
+            parts[part] += locale.toString(ctx.when.date(), QLocale::ShortFormat);
+            break;
+        case 'D':
+            parts[part] += locale.toString(ctx.when.date(), QLocale::LongFormat);
+            break;
+        case 't':
+            parts[part] += locale.toString(ctx.when.time(), QLocale::ShortFormat);
+            break;
+        case 'T':
+            parts[part] += ctx.when.time().toString(QStringLiteral("HH:mm:ss"));
+            break;
+        case 'p':
+            parts[part] += QString::number(ctx.page);
+            break;
+        case 'P':
+            parts[part] += QString::number(ctx.pages);
+            break;
+        case '&':
+            parts[part] += QLatin1Char('&');
+            break;
+        default:
+            parts[part] += c;
+            parts[part] += k;
+            break;
         }
     }
     return {parts[0], parts[1], parts[2]};
@@ -55,7 +78,7 @@ double inches(const QString &text) {
 }
 
 struct Sheet {
-    QRectF content; // printable area inside the margins, device pixels
+    QRectF content;     // printable area inside the margins, device pixels
     QRectF top, bottom; // the margin bands
     qreal scale = 1;
     qreal pageHeight = 0; // of one sheet, in view pixels
@@ -109,7 +132,8 @@ bool StampaReport(QPrinter &printer, const ReportComposer &composer, Contenuto w
 
     // The page count is laid out first only when a margin shows it.
     int total = 0;
-    const bool needsTotal = setup.header.contains(QLatin1String("&P")) || setup.footer.contains(QLatin1String("&P"));
+    const bool needsTotal =
+        setup.header.contains(QLatin1String("&P")) || setup.footer.contains(QLatin1String("&P"));
     QString title;
     for (int page = first; page <= last && (needsTotal || page == first); ++page) {
         auto doc = layoutPage(document(page), sheet);

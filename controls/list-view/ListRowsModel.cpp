@@ -195,7 +195,9 @@ QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::DisplayRole:
         return h.text;
     case Qt::TextAlignmentRole:
-        return int((h.alignment == 1 ? Qt::AlignRight : h.alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
+        return int((h.alignment == 1   ? Qt::AlignRight
+                    : h.alignment == 2 ? Qt::AlignHCenter
+                                       : Qt::AlignLeft) |
                    Qt::AlignVCenter);
     case TagRole:
         return QString::number(h.tipoCampo);

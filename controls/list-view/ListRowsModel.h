@@ -16,14 +16,14 @@ namespace vlt::sorvane {
 
 // Roles beside the shown text.
 enum ListRole {
-    TagRole = Qt::UserRole,  // column 0: the row key (field 0)
-    ValueRole,               // the stored value of the cell's field
+    TagRole = Qt::UserRole, // column 0: the row key (field 0)
+    ValueRole,              // the stored value of the cell's field
 };
 
 struct ListHeader {
     QString text;
-    int alignment = 0;  // 0 left, 1 right, 2 centre
-    int tipoCampo = 0;  // 1 number, 2 date, else text
+    int alignment = 0; // 0 left, 1 right, 2 centre
+    int tipoCampo = 0; // 1 number, 2 date, else text
     QString format;
 };
 

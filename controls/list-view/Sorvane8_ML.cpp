@@ -136,8 +136,12 @@ Sorvane8_ML::~Sorvane8_ML() {
     MemorizzaImpostazioni();
 }
 
-int Sorvane8_ML::tw(int twips) const { return int(std::lround(twips * logicalDpiX() / 1440.0)); }
-int Sorvane8_ML::twOf(int px) const { return int(std::lround(px * 1440.0 / logicalDpiX())); }
+int Sorvane8_ML::tw(int twips) const {
+    return int(std::lround(twips * logicalDpiX() / 1440.0));
+}
+int Sorvane8_ML::twOf(int px) const {
+    return int(std::lround(px * 1440.0 / logicalDpiX()));
+}
 
 void Sorvane8_ML::place(QWidget *w, int left, int top, int width, int height) {
     w->setGeometry(tw(left), tw(top), std::max(0, tw(width)), std::max(0, tw(height)));
@@ -175,7 +179,8 @@ void Sorvane8_ML::buildChildren() {
     place(lstv, 0, kListTop, 9015, 2160);
     lstv->installEventFilter(this);
     lstv->viewport()->installEventFilter(this);
-    connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { lstv_ColumnClick(c); });
+    connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { lstv_ColumnClick(c); });
     connect(lstv, &QTableView::clicked, this, [this](const QModelIndex &i) {
         if (m_rows->rowCount() > 0 && i.isValid())
             emit ClickListItem(m_rows->index(i.row(), 0));
@@ -265,7 +270,8 @@ void Sorvane8_ML::buildChildren() {
 
     QFont barFont = font();
     barFont.setPointSizeF(8.25);
-    auto label = [&](const char *name, const QString &text, Qt::Alignment a, int left, int top, int w, int h) {
+    auto label = [&](const char *name, const QString &text, Qt::Alignment a, int left, int top, int w,
+                     int h) {
         QLabel *l = new QLabel(text, fraPaginazione);
         l->setObjectName(QLatin1String(name));
         l->setAlignment(a | Qt::AlignTop);
@@ -277,7 +283,8 @@ void Sorvane8_ML::buildChildren() {
     lblPagine = label("lblPagine", QStringLiteral("Pag. "), Qt::AlignRight, 0, 15, 1140, 300);
     lblPagine->hide();
     for (int i = 0; i < 8; ++i) {
-        lblPag[i] = label(qPrintable(QStringLiteral("lblPag_%1").arg(i)), QString(), Qt::AlignHCenter, 0, 15, 300, 300);
+        lblPag[i] = label(qPrintable(QStringLiteral("lblPag_%1").arg(i)), QString(), Qt::AlignHCenter, 0, 15,
+                          300, 300);
         lblPag[i]->setCursor(Qt::PointingHandCursor);
         lblPag[i]->installEventFilter(this);
         lblPag[i]->hide();
@@ -305,12 +312,13 @@ void Sorvane8_ML::buildChildren() {
                           QStringLiteral("Pagine successive"));
     imgUltimaPagina = image("imgUltimaPagina", arrowPicture(tw(240), tw(150), false, 2, true), 240,
                             QStringLiteral("Vai all'ultima pagina"));
-    lblCaricatutti = label("lblCaricatutti", QStringLiteral("Carica tutti \u00bb   "), Qt::AlignRight, 0, 15, 1140, 300);
+    lblCaricatutti =
+        label("lblCaricatutti", QStringLiteral("Carica tutti \u00bb   "), Qt::AlignRight, 0, 15, 1140, 300);
     lblCaricatutti->setToolTip(QStringLiteral("Carica tutti i record"));
     lblCaricatutti->setCursor(Qt::PointingHandCursor);
     lblCaricatutti->installEventFilter(this);
-    lblPaginaRisultati =
-        label("lblPaginaRisultati", QStringLiteral("Dividi in pagine \u00bb   "), Qt::AlignRight, 0, 15, 1500, 300);
+    lblPaginaRisultati = label("lblPaginaRisultati", QStringLiteral("Dividi in pagine \u00bb   "),
+                               Qt::AlignRight, 0, 15, 1500, 300);
     lblPaginaRisultati->setToolTip(QStringLiteral("Pagina i record"));
     lblPaginaRisultati->setCursor(Qt::PointingHandCursor);
     lblPaginaRisultati->installEventFilter(this);
@@ -330,7 +338,9 @@ void Sorvane8_ML::buildChildren() {
 
 // ---- properties
 
-bool Sorvane8_ML::IntestazioneVisibile() const { return !pctIntestazione->isHidden(); }
+bool Sorvane8_ML::IntestazioneVisibile() const {
+    return !pctIntestazione->isHidden();
+}
 
 void Sorvane8_ML::setIntestazioneVisibile(bool visible) {
     if (visible)
@@ -406,22 +416,29 @@ void Sorvane8_ML::countNow() {
         m_rst->ensureCount();
 }
 
-bool Sorvane8_ML::rstOpen() const { return m_rst && m_rst->isValid(); }
+bool Sorvane8_ML::rstOpen() const {
+    return m_rst && m_rst->isValid();
+}
 
-int Sorvane8_ML::RecordCount() const { return rstOpen() ? m_rst->rowCount() : 0; }
+int Sorvane8_ML::RecordCount() const {
+    return rstOpen() ? m_rst->rowCount() : 0;
+}
 
 int Sorvane8_ML::PageCount() const {
     const int n = RecordCount();
     return m_rstPageSize > 0 ? (n + m_rstPageSize - 1) / m_rstPageSize : 0;
 }
 
-QString Sorvane8_ML::settingsApp() const { return m_appTitle.isEmpty() ? kLibraryTitle : m_appTitle; }
+QString Sorvane8_ML::settingsApp() const {
+    return m_appTitle.isEmpty() ? kLibraryTitle : m_appTitle;
+}
 
 // ---- error reports
 
 void Sorvane8_ML::errore(const QString &location, int number, const QString &description, bool newline) {
-    const QString text = newline ? QStringLiteral("Sorvane6 %1 Err=%2\r\n%3").arg(location).arg(number).arg(description)
-                                 : QStringLiteral("Sorvane6 %1 \rErr = %2  %3").arg(location).arg(number).arg(description);
+    const QString text =
+        newline ? QStringLiteral("Sorvane6 %1 Err=%2\r\n%3").arg(location).arg(number).arg(description)
+                : QStringLiteral("Sorvane6 %1 \rErr = %2  %3").arg(location).arg(number).arg(description);
     dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
 }
 
@@ -442,7 +459,8 @@ void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &
 void Sorvane8_ML::Init_class(const QString &AppTitle, bool NonMemorizzareDimensioni) {
     try {
         // The placeholder a new control once carried is no query.
-        if (!m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query") && m_dbConnection) {
+        if (!m_query.trimmed().isEmpty() && m_query != QStringLiteral("Inserire la query") &&
+            m_dbConnection) {
             newRst(*m_dbConnection);
             m_rst->setQuery(m_query);
         }
@@ -546,7 +564,8 @@ void Sorvane8_ML::RiempiComboConIntestazioniListView() {
             cmbCercaIn->addItem(m_rows->headerData(i, Qt::Horizontal).toString());
         cmbCercaIn->setCurrentIndex(-1);
     } catch (...) {
-        errore(QStringLiteral("RiempiComboConIntestazioniListView"), 51, QStringLiteral("Errore interno"), false);
+        errore(QStringLiteral("RiempiComboConIntestazioniListView"), 51, QStringLiteral("Errore interno"),
+               false);
     }
 }
 
@@ -575,9 +594,10 @@ void Sorvane8_ML::PopulateList() {
         const bool fresh = m_rstFresh;
         m_rstFresh = false;
         if (!m_rst || !(fresh ? m_rst->isValid() : m_rst->refresh()))
-            throw Failure{kErrClosed, m_rst && !m_rst->lastError().isEmpty()
-                                          ? m_rst->lastError()
-                                          : QStringLiteral("Operazione non consentita se l'oggetto è chiuso.")};
+            throw Failure{kErrClosed,
+                          m_rst && !m_rst->lastError().isEmpty()
+                              ? m_rst->lastError()
+                              : QStringLiteral("Operazione non consentita se l'oggetto è chiuso.")};
         fraPaginazione->hide();
         UserControl_Resize();
         if (m_paged) {
@@ -637,14 +657,16 @@ void Sorvane8_ML::MoveToLastPage() {
 void Sorvane8_ML::MoveToNextPage() {
     guarded(QStringLiteral("MoveToNextPage"), [this] {
         countNow();
-        int page = lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() + 6 : m_absolutePage + 6;
+        int page =
+            lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() + 6 : m_absolutePage + 6;
         refill(std::min(page, PageCount()), false);
     });
 }
 
 void Sorvane8_ML::MoveToPreviousPage() {
     guarded(QStringLiteral("MoveToPreviousPage"), [this] {
-        int page = lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() - 1 : m_absolutePage - 6;
+        int page =
+            lblPag[1]->isVisibleTo(fraPaginazione) ? lblPag[1]->text().toInt() - 1 : m_absolutePage - 6;
         refill(page, true);
     });
 }
@@ -737,7 +759,8 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
         if (offerPaged && P == 1 && !m_paged && RigheVisibili() < N)
             lblPaginaRisultati->show();
     } else {
-        count += u' ' + LeggiStringaLingua("LE08") + u' ' + QString::number(P) + u' ' + LeggiStringaLingua("LE09");
+        count +=
+            u' ' + LeggiStringaLingua("LE08") + u' ' + QString::number(P) + u' ' + LeggiStringaLingua("LE09");
         lblCaricatutti->show();
         lblPaginaRisultati->hide();
     }
@@ -823,8 +846,12 @@ void Sorvane8_ML::lblPag_Click(int Index) {
     });
 }
 
-void Sorvane8_ML::imgPrimaPagina_Click() { MoveToFirstPage(); }
-void Sorvane8_ML::imgUltimaPagina_Click() { MoveToLastPage(); }
+void Sorvane8_ML::imgPrimaPagina_Click() {
+    MoveToFirstPage();
+}
+void Sorvane8_ML::imgUltimaPagina_Click() {
+    MoveToLastPage();
+}
 
 void Sorvane8_ML::lblCaricatutti_Click() {
     QCoreApplication::processEvents();
@@ -878,7 +905,8 @@ void Sorvane8_ML::UserControl_Resize() {
                       (pctIntestazione->isHidden() ? 0 : twOf(pctIntestazione->height()));
         if (h >= 0)
             lstv->resize(lstv->width(), tw(h));
-        fraPaginazione->setGeometry(lstv->x(), lstv->y() + lstv->height(), lstv->width(), fraPaginazione->height());
+        fraPaginazione->setGeometry(lstv->x(), lstv->y() + lstv->height(), lstv->width(),
+                                    fraPaginazione->height());
         if (m_paged) {
             const int rows = RigheVisibili();
             if (rows != m_pageSize) {
@@ -897,7 +925,8 @@ void Sorvane8_ML::UserControl_Resize() {
 
 void Sorvane8_ML::pctEstendi_Click() {
     const int h = twOf(pctIntestazione->height());
-    place(lstv, twOf(lstv->x()), twOf(lstv->y()) + h - kListTop, twOf(lstv->width()), twOf(lstv->height()) - h + kListTop);
+    place(lstv, twOf(lstv->x()), twOf(lstv->y()) + h - kListTop, twOf(lstv->width()),
+          twOf(lstv->height()) - h + kListTop);
     pctIntestazione->show();
     pctNascondi->show();
     pctNascondi->raise();
@@ -907,7 +936,8 @@ void Sorvane8_ML::pctEstendi_Click() {
 
 void Sorvane8_ML::pctNascondi_Click() {
     const int h = twOf(pctIntestazione->height());
-    place(lstv, twOf(lstv->x()), twOf(lstv->y()) - h + kListTop, twOf(lstv->width()), twOf(lstv->height()) + h - kListTop);
+    place(lstv, twOf(lstv->x()), twOf(lstv->y()) - h + kListTop, twOf(lstv->width()),
+          twOf(lstv->height()) + h - kListTop);
     pctIntestazione->hide();
     pctNascondi->hide();
     pctEstendi->show();
@@ -944,7 +974,8 @@ bool Sorvane8_ML::ConnessioneAttiva() {
     }
     if (c.isOpen())
         return true;
-    dialogs::MsgBox(LeggiStringaLingua("LE03"), dialogs::OKOnly | dialogs::Exclamation, LeggiStringaLingua("LE02"));
+    dialogs::MsgBox(LeggiStringaLingua("LE03"), dialogs::OKOnly | dialogs::Exclamation,
+                    LeggiStringaLingua("LE02"));
     return false;
 }
 
@@ -959,7 +990,8 @@ void Sorvane8_ML::CambiaLingua(const QString &PercorsoFileLingua) {
     Label2->setText(LeggiStringaLingua("LE19"));
     // The desktop's font may be wider than the one the sizes were made for.
     const int widths[] = {1500, 1140, 1140, 975, 1155, 270, 525};
-    QWidget *const sized[] = {lblPaginaRisultati, lblPagine, lblCaricatutti, optTutti, optSelezionati, Label1, Label2};
+    QWidget *const sized[] = {lblPaginaRisultati, lblPagine, lblCaricatutti, optTutti,
+                              optSelezionati,     Label1,    Label2};
     for (int i = 0; i < 7; ++i)
         sized[i]->resize(std::max(tw(widths[i]), sized[i]->sizeHint().width()), sized[i]->height());
     if (rstOpen())
@@ -1082,8 +1114,9 @@ void Sorvane8_ML::cmdSomma_Click() {
         }
         const QString f = c->Formattazione;
         QStringList lines;
-        lines << LeggiStringaLingua("LE20") + u' ' + m_rows->headerData(col, Qt::Horizontal).toString() + u' ' +
-                     (all ? LeggiStringaLingua("LE21") : LeggiStringaLingua("LE27")) + u' ' + FormattaValore(sum, f);
+        lines << LeggiStringaLingua("LE20") + u' ' + m_rows->headerData(col, Qt::Horizontal).toString() +
+                     u' ' + (all ? LeggiStringaLingua("LE21") : LeggiStringaLingua("LE27")) + u' ' +
+                     FormattaValore(sum, f);
         if (empty)
             lines << LeggiStringaLingua("LE22");
         lines << LeggiStringaLingua("LE23") + u' ' + QString::number(count);
@@ -1170,7 +1203,8 @@ bool Sorvane8_ML::eventFilter(QObject *watched, QEvent *e) {
         if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
             QMetaObject::invokeMethod(cmbCercaIn, &QComboBox::showPopup, Qt::QueuedConnection);
         if (e->type() == QEvent::FocusOut) {
-            const int i = cmbCercaIn->findText(cmbCercaIn->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int i =
+                cmbCercaIn->findText(cmbCercaIn->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (i >= 0)
                 cmbCercaIn->setCurrentIndex(i);
         }
@@ -1184,7 +1218,8 @@ bool Sorvane8_ML::eventFilter(QObject *watched, QEvent *e) {
             const QString typed = ke->text();
             if (!typed.isEmpty() && typed.at(0).isPrint() && cmbCercaIn->lineEdit()) {
                 QLineEdit *le = cmbCercaIn->lineEdit();
-                const QString search = (le->hasSelectedText() ? le->text().left(le->selectionStart()) : le->text()) + typed;
+                const QString search =
+                    (le->hasSelectedText() ? le->text().left(le->selectionStart()) : le->text()) + typed;
                 const int i = cmbCercaIn->findText(search, Qt::MatchStartsWith);
                 if (i >= 0) {
                     cmbCercaIn->setCurrentIndex(i);

@@ -167,8 +167,8 @@ private:
     void guarded(const QString &location, const std::function<void()> &step);
     void errore(const QString &location, int number, const QString &description, bool newline = true);
 
-    int tw(int twips) const;   // twips to pixels
-    int twOf(int px) const;    // pixels to twips
+    int tw(int twips) const; // twips to pixels
+    int twOf(int px) const;  // pixels to twips
     void place(QWidget *w, int left, int top, int width, int height);
 
     std::unique_ptr<db::PagedQueryModel> m_rst;
@@ -190,8 +190,8 @@ private:
     bool m_sortAscending = true; // the list's one sort direction, flipped by every header click
     bool m_inLayout = false;
     QHash<QObject *, std::function<void()>> m_clicks; // the clickable labels and pictures
-    bool m_rstFresh = false; // rows handed over and not yet shown
-    bool m_widthsApplied = false; // the descriptors' widths were set since Init_class
+    bool m_rstFresh = false;                          // rows handed over and not yet shown
+    bool m_widthsApplied = false;                     // the descriptors' widths were set since Init_class
     int m_widthsCount = 0;
     int m_countLaterFrom = 0;
 };

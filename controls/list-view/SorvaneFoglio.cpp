@@ -34,15 +34,18 @@ lxw_format *fmt(lxw_workbook *wb, const char *numFormat, bool right, bool bold =
 }
 
 lxw_datetime toLxw(const QDateTime &dt) {
-    return lxw_datetime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
-                        double(dt.time().second())};
+    return lxw_datetime{dt.date().year(), dt.date().month(),  dt.date().day(),
+                        dt.time().hour(), dt.time().minute(), double(dt.time().second())};
 }
 
 // A number cell's value: the stored number, else the shown text read as one.
 bool numberOf(const QVariant &stored, const QString &text, double *out) {
     bool ok = false;
     switch (stored.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
         *out = stored.toDouble();
         return true;
@@ -93,7 +96,8 @@ bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<in
         for (int c = 0; c < cols; ++c) {
             const ListHeader &h = headers.at(c);
             const QByteArray t = h.text.toUtf8();
-            worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), h.alignment == 1 ? f.headRight : f.head);
+            worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(),
+                                   h.alignment == 1 ? f.headRight : f.head);
             widen(c, int(h.text.size()));
         }
         return ws;

@@ -15,7 +15,8 @@ QDateTime DataMemorizzata(const QVariant &v) {
     case QMetaType::QDate:
         return QDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::QString: {
-        static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}( \d{2}:\d{2}(:\d{2})?)?$)"));
+        static const QRegularExpression form(
+            QStringLiteral(R"(^\d{4}-\d{2}-\d{2}( \d{2}:\d{2}(:\d{2})?)?$)"));
         const QString s = v.toString();
         if (!form.match(s).hasMatch())
             return {};
@@ -33,15 +34,23 @@ namespace {
 
 bool isNumber(const QVariant &v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
     }
 }
 
-bool isInteger(const QVariant &v) { return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float; }
+bool isInteger(const QVariant &v) {
+    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
 
 QString plainNumber(const QVariant &v) {
     QLocale l;
@@ -86,7 +95,8 @@ bool isNumberPattern(const QString &section) {
         if (t.second)
             continue;
         const QChar c = t.first.toLower();
-        if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' || c == u'q')
+        if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' ||
+            c == u'q')
             return false;
         if (c == u'0' || c == u'#')
             digits = true;
@@ -183,7 +193,7 @@ QString formatDate(const QDateTime &dt, const QString &section) {
         const int next = i + n;
         switch (lc.unicode()) {
         case 'd':
-            out += n == 1 ? QString::number(dt.date().day())
+            out += n == 1   ? QString::number(dt.date().day())
                    : n == 2 ? QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'))
                    : n == 3 ? l.dayName(dt.date().dayOfWeek(), QLocale::ShortFormat)
                             : l.dayName(dt.date().dayOfWeek(), QLocale::LongFormat);
@@ -214,7 +224,7 @@ QString formatDate(const QDateTime &dt, const QString &section) {
                 out += n == 1 ? QString::number(dt.time().minute())
                               : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
             } else {
-                out += n == 1 ? QString::number(dt.date().month())
+                out += n == 1   ? QString::number(dt.date().month())
                        : n == 2 ? QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'))
                        : n == 3 ? l.monthName(dt.date().month(), QLocale::ShortFormat)
                                 : l.monthName(dt.date().month(), QLocale::LongFormat);
@@ -337,6 +347,8 @@ bool matchFrom(const QString &t, int ti, const QString &p, int pi) {
 }
 } // namespace
 
-bool CorrispondeAlModello(const QString &text, const QString &pattern) { return matchFrom(text, 0, pattern, 0); }
+bool CorrispondeAlModello(const QString &text, const QString &pattern) {
+    return matchFrom(text, 0, pattern, 0);
+}
 
 } // namespace vlt::sorvane

@@ -10,11 +10,11 @@ namespace vlt::sorvane {
 
 class clsColonna {
 public:
-    QString Intestazione;   // header text; empty: the field's name
-    int Larghezza = 0;      // width in twips; 0: a share of the list's width
-    QString Formattazione;  // format pattern; empty: the plain text
-    int Allineamento = 0;   // 0 left, 1 right, 2 centre
-    int TipoCampo = 0;      // 1 number, 2 date, else text
+    QString Intestazione;  // header text; empty: the field's name
+    int Larghezza = 0;     // width in twips; 0: a share of the list's width
+    QString Formattazione; // format pattern; empty: the plain text
+    int Allineamento = 0;  // 0 left, 1 right, 2 centre
+    int TipoCampo = 0;     // 1 number, 2 date, else text
 };
 
 // An ordered set of descriptors reached by 1-based position or by key (keys

@@ -3,9 +3,9 @@
 namespace vlt::rekalon {
 
 QString chiavePulsante(Pulsante p) {
-    static const char *const keys[NumeroPulsanti] = {"Primo",    "Precedente", "Successivo", "Ultimo",
-                                                     "Nuovo",    "Modifica",   "Salva",      "Elimina",
-                                                     "Annulla",  "Duplica",    "Stampa"};
+    static const char *const keys[NumeroPulsanti] = {"Primo",   "Precedente", "Successivo", "Ultimo",
+                                                     "Nuovo",   "Modifica",   "Salva",      "Elimina",
+                                                     "Annulla", "Duplica",    "Stampa"};
     const int i = int(p);
     return i >= 0 && i < NumeroPulsanti ? QString::fromLatin1(keys[i]) : QString();
 }

@@ -9,8 +9,19 @@
 
 namespace vlt::rekalon {
 
-enum class Pulsante : int { Primo, Precedente, Successivo, Ultimo, Nuovo, Modifica, Salva, Elimina, Annulla, Duplica,
-                            Stampa };
+enum class Pulsante : int {
+    Primo,
+    Precedente,
+    Successivo,
+    Ultimo,
+    Nuovo,
+    Modifica,
+    Salva,
+    Elimina,
+    Annulla,
+    Duplica,
+    Stampa
+};
 inline constexpr int NumeroPulsanti = 11;
 
 // The toolbar key of a button ("Primo" ... "Stampa").

@@ -9,10 +9,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
-#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -28,7 +28,9 @@ constexpr int kWidthTwips = 7095;
 constexpr int kHeightTwips = 410;
 constexpr int kBoxWidthTwips = 2640;
 
-int twipsToPixels(int twips, int dpi) { return int(std::lround(twips * dpi / 1440.0)); }
+int twipsToPixels(int twips, int dpi) {
+    return int(std::lround(twips * dpi / 1440.0));
+}
 
 QIcon iconFor(QStyle *style, Pulsante p) {
     struct Entry {
@@ -36,19 +38,28 @@ QIcon iconFor(QStyle *style, Pulsante p) {
         QStyle::StandardPixmap fallback;
     };
     static const Entry entries[NumeroPulsanti] = {
-        {"go-first", QStyle::SP_MediaSkipBackward},   {"go-previous", QStyle::SP_MediaSeekBackward},
-        {"go-next", QStyle::SP_MediaSeekForward},     {"go-last", QStyle::SP_MediaSkipForward},
-        {"document-new", QStyle::SP_FileIcon},        {"document-edit", QStyle::SP_FileDialogDetailedView},
+        {"go-first", QStyle::SP_MediaSkipBackward},     {"go-previous", QStyle::SP_MediaSeekBackward},
+        {"go-next", QStyle::SP_MediaSeekForward},       {"go-last", QStyle::SP_MediaSkipForward},
+        {"document-new", QStyle::SP_FileIcon},          {"document-edit", QStyle::SP_FileDialogDetailedView},
         {"document-save", QStyle::SP_DialogSaveButton}, {"edit-delete", QStyle::SP_TrashIcon},
-        {"edit-undo", QStyle::SP_DialogCancelButton}, {"edit-copy", QStyle::SP_FileDialogNewFolder},
+        {"edit-undo", QStyle::SP_DialogCancelButton},   {"edit-copy", QStyle::SP_FileDialogNewFolder},
         {"document-print", QStyle::SP_ComputerIcon},
     };
-    return QIcon::fromTheme(QString::fromLatin1(entries[int(p)].theme), style->standardIcon(entries[int(p)].fallback));
+    return QIcon::fromTheme(QString::fromLatin1(entries[int(p)].theme),
+                            style->standardIcon(entries[int(p)].fallback));
 }
 
-const char *const kDesignTips[NumeroPulsanti] = {
-    "Primo Record", "Record Precedente", "Record Successivo", "Ultimo Record", "Nuovo Record", "Modifica Record",
-    "Salva",        "Elimina Record",    "Annulla",           "Clona il record corrente", "Stampa la schermata corrente"};
+const char *const kDesignTips[NumeroPulsanti] = {"Primo Record",
+                                                 "Record Precedente",
+                                                 "Record Successivo",
+                                                 "Ultimo Record",
+                                                 "Nuovo Record",
+                                                 "Modifica Record",
+                                                 "Salva",
+                                                 "Elimina Record",
+                                                 "Annulla",
+                                                 "Clona il record corrente",
+                                                 "Stampa la schermata corrente"};
 
 } // namespace
 
@@ -217,9 +228,13 @@ void Rekalon8_ML::setTipoDatabase(int v) {
         m_attiva->TipoDatabase = v;
 }
 
-int Rekalon8_ML::State() const { return m_attiva ? m_attiva->State() : 0; }
+int Rekalon8_ML::State() const {
+    return m_attiva ? m_attiva->State() : 0;
+}
 
-QString Rekalon8_ML::Condizione() const { return m_attiva ? m_attiva->mCondizione.sql : QString(); }
+QString Rekalon8_ML::Condizione() const {
+    return m_attiva ? m_attiva->mCondizione.sql : QString();
+}
 
 void Rekalon8_ML::setBarEnabled(bool abilitata) {
     for (QAction *a : m_toolbar->actions())
@@ -301,8 +316,8 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
             [this, w = std::weak_ptr<clsADONavigator>(engine)] { mostraPosizione(w.lock()); });
     // Active before it opens, so the events of its opening reach the host.
     activate(engine);
-    const bool ok = engine->Init_Class(theConnection, tableName, container, orderField, arrayOfLink, initCharOfTag,
-                                       condizione);
+    const bool ok = engine->Init_Class(theConnection, tableName, container, orderField, arrayOfLink,
+                                       initCharOfTag, condizione);
     const QString key = (container ? container->objectName() : QString()) + secondaParteDelNomeControllo;
     if (m_fonti.contains(key.toLower())) {
         errorReport(QStringLiteral("Rekalon_AddFonteDati "),
@@ -461,8 +476,8 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
 QString Rekalon8_ML::testoPosizione() const {
     if (!m_attiva)
         return {};
-    return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
-           QLatin1Char(' ') + m_attiva->RecordCount().toString();
+    return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') +
+           LeggiStringaLingua(QStringLiteral("AG30")) + QLatin1Char(' ') + m_attiva->RecordCount().toString();
 }
 
 void Rekalon8_ML::AggiornaStatoPulsanti() {
@@ -478,8 +493,12 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
     for (QAction *sep : std::as_const(m_separators))
         sep->setEnabled(s.separatoriEnabled);
     switch (s.box) {
-    case TestoRecordBox::Zero: m_txtNumRec->setText(QStringLiteral("0")); break;
-    case TestoRecordBox::Vuoto: m_txtNumRec->clear(); break;
+    case TestoRecordBox::Zero:
+        m_txtNumRec->setText(QStringLiteral("0"));
+        break;
+    case TestoRecordBox::Vuoto:
+        m_txtNumRec->clear();
+        break;
     case TestoRecordBox::Posizione:
         if (e->positionKnown()) {
             m_txtNumRec->setText(testoPosizione());
@@ -488,10 +507,12 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
             // window has been drawn.
             m_txtNumRec->clear();
             if (!e->readPositionLater())
-                QTimer::singleShot(0, this, [this, w = std::weak_ptr<clsADONavigator>(e)] { mostraPosizione(w.lock()); });
+                QTimer::singleShot(
+                    0, this, [this, w = std::weak_ptr<clsADONavigator>(e)] { mostraPosizione(w.lock()); });
         }
         break;
-    case TestoRecordBox::Invariato: break;
+    case TestoRecordBox::Invariato:
+        break;
     }
     m_txtNumRec->setReadOnly(s.boxLocked);
 }
@@ -542,7 +563,9 @@ void Rekalon8_ML::CambiaLingua(const QString &percorsoFileLingua) {
 
 // ---- lookup combos across windows ----
 
-void Rekalon8_ML::ClearLoadedFormsSet() { m_loadedForms.clear(); }
+void Rekalon8_ML::ClearLoadedFormsSet() {
+    m_loadedForms.clear();
+}
 
 void Rekalon8_ML::AddInLoadedFormsSet(QWidget *frm) {
     if (!frm)
@@ -602,8 +625,8 @@ void Rekalon8_ML::UpdateCombo() {
         if (!w)
             continue;
         const bool frame = qobject_cast<QGroupBox *>(w) || w->property("Frame").toBool();
-        const auto combos =
-            w->findChildren<QComboBox *>(QString(), frame ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively);
+        const auto combos = w->findChildren<QComboBox *>(QString(), frame ? Qt::FindDirectChildrenOnly
+                                                                          : Qt::FindChildrenRecursively);
         for (QComboBox *c : combos) {
             const QString tag = c->property("Tag").toString();
             if (tag.isEmpty())

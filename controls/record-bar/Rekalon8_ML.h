@@ -55,7 +55,7 @@ public:
     int TipoDatabase() const { return m_tipoDatabase; }
 
     QString ContenitoreName() const { return m_contenitoreName; }
-    int State() const;         // of the active source; 0 when there is none
+    int State() const;          // of the active source; 0 when there is none
     QString Condizione() const; // the active source's filter text
     // The bar's own "Enabled" (QWidget's setEnabled stays Qt's).
     void setBarEnabled(bool abilitata);

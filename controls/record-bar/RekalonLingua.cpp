@@ -13,8 +13,12 @@ controls::ControlTexts &texts() {
 }
 } // namespace
 
-void CambiaLingua(const QString &folder) { texts().CambiaLingua(folder); }
+void CambiaLingua(const QString &folder) {
+    texts().CambiaLingua(folder);
+}
 
-QString LeggiStringaLingua(const QString &key) { return texts().LeggiStringaLingua(key); }
+QString LeggiStringaLingua(const QString &key) {
+    return texts().LeggiStringaLingua(key);
+}
 
 } // namespace vlt::rekalon

@@ -20,7 +20,8 @@ QVariant SqliteChangeProbe::stamp(db::Connection &c, const QString &) {
     // Database-wide rather than per table: a change anywhere costs one read.
     bool ok = false;
     const QVariant v = c.scalar(
-        QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version) || ':' || total_changes()"), {}, &ok);
+        QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version) || ':' || total_changes()"), {},
+        &ok);
     if (!ok || v.isNull())
         return {};
     return v.toString();

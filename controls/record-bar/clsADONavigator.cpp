@@ -50,14 +50,20 @@ QString q(const QString &name) {
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-QString tagOf(const QWidget *w) { return w->property("Tag").toString(); }
+QString tagOf(const QWidget *w) {
+    return w->property("Tag").toString();
+}
 
 bool isIntegerType(int t) {
     return t == db::ado::Integer || t == db::ado::SmallInt || t == db::ado::UnsignedTinyInt ||
            t == db::ado::BigInt || t == 16 /*TinyInt*/ || t == 18 || t == 19 || t == 21;
 }
-bool isTextType(int t) { return t == 129 || t == 130 || (t >= 200 && t <= 203); }
-bool isDateType(int t) { return t == db::ado::Date || t == 133 || t == 135; }
+bool isTextType(int t) {
+    return t == 129 || t == 130 || (t >= 200 && t <= 203);
+}
+bool isDateType(int t) {
+    return t == db::ado::Date || t == 133 || t == 135;
+}
 
 // The desktop's number format without group separators, as values are shown.
 QLocale shownLocale() {
@@ -67,7 +73,8 @@ QLocale shownLocale() {
 }
 
 QDateTime storedDateTime(const QString &s) {
-    for (const char *fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
+    for (const char *fmt :
+         {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
         QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
         if (dt.isValid())
             return dt;
@@ -215,7 +222,9 @@ clsADONavigator::clsADONavigator(QObject *parent) : QObject(parent), m_comboLock
 
 clsADONavigator::~clsADONavigator() = default;
 
-void clsADONavigator::setPrintHandler(PrintHandler handler) { printHandler() = std::move(handler); }
+void clsADONavigator::setPrintHandler(PrintHandler handler) {
+    printHandler() = std::move(handler);
+}
 
 void clsADONavigator::setChangeProbe(std::unique_ptr<TableChangeProbe> probe) {
     m_probe = std::move(probe);
@@ -224,11 +233,14 @@ void clsADONavigator::setChangeProbe(std::unique_ptr<TableChangeProbe> probe) {
 
 // The user reads the program's own words; where it failed and the driver's
 // text go to the box's details.
-void clsADONavigator::reportError(const QString &location, const QString &description, const QString &title) const {
-    const QString key = db::failureTextKey(m_conn && description == m_conn->lastError() ? db::classifyFailure(*m_conn)
-                                                                                        : db::classifyFailure(description));
+void clsADONavigator::reportError(const QString &location, const QString &description,
+                                  const QString &title) const {
+    const QString key =
+        db::failureTextKey(m_conn && description == m_conn->lastError() ? db::classifyFailure(*m_conn)
+                                                                        : db::classifyFailure(description));
     dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key), dialogs::Critical,
-                    title.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title, location + description);
+                    title.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title,
+                    location + description);
 }
 
 QString clsADONavigator::bindingText(const QString &tag, const QString &marker) {
@@ -240,7 +252,9 @@ QString clsADONavigator::bindingText(const QString &tag, const QString &marker) 
     return tag.mid(p + 1);
 }
 
-QString clsADONavigator::bindingText(const QString &tag) const { return bindingText(tag, m_initCharTag); }
+QString clsADONavigator::bindingText(const QString &tag) const {
+    return bindingText(tag, m_initCharTag);
+}
 
 clsADONavigator::Kind clsADONavigator::kindOf(const QWidget *w) {
     if (qobject_cast<const QComboBox *>(w))
@@ -260,7 +274,8 @@ bool clsADONavigator::isFrame(const QWidget *contenitore) const {
 QList<QWidget *> clsADONavigator::candidates(QWidget *contenitore) const {
     if (!contenitore)
         return {};
-    const Qt::FindChildOptions opt = isFrame(contenitore) ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively;
+    const Qt::FindChildOptions opt =
+        isFrame(contenitore) ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively;
     QList<QWidget *> out;
     for (QWidget *w : contenitore->findChildren<QWidget *>(QString(), opt))
         if (kindOf(w) != Kind::None && !tagOf(w).isEmpty())
@@ -357,7 +372,8 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
         Link l;
         l.CampoEsterno = realColumn(m_nomeTabella, arrayOfLink.at(i));
         l.TabellaCollegata = sr.tableName(arrayOfLink.at(i + 1));
-        l.CampoCollegato = l.TabellaCollegata.isEmpty() ? QString() : realColumn(l.TabellaCollegata, arrayOfLink.at(i + 2));
+        l.CampoCollegato =
+            l.TabellaCollegata.isEmpty() ? QString() : realColumn(l.TabellaCollegata, arrayOfLink.at(i + 2));
         if (l.CampoEsterno.isEmpty() || l.CampoCollegato.isEmpty())
             return fail(QStringLiteral("link %1 %2 %3")
                             .arg(arrayOfLink.at(i), arrayOfLink.at(i + 1), arrayOfLink.at(i + 2)));
@@ -407,7 +423,8 @@ bool clsADONavigator::prepareDisplay(QString *error) {
             const QString alias = QStringLiteral("j%1").arg(aliasOfTable.size());
             aliasOfTable.insert(k, alias);
             joins += QStringLiteral(" LEFT JOIN %1 AS %2 ON %2.%3 = %4.%5")
-                         .arg(q(l.TabellaCollegata), alias, q(l.CampoCollegato), q(m_nomeTabella), q(l.CampoEsterno));
+                         .arg(q(l.TabellaCollegata), alias, q(l.CampoCollegato), q(m_nomeTabella),
+                              q(l.CampoEsterno));
         }
         return aliasOfTable.value(k);
     };
@@ -462,13 +479,15 @@ bool clsADONavigator::prepareDisplay(QString *error) {
         selects << QStringLiteral("%1.%2 AS %3").arg(joinOf(*link), q(column), field);
         m_fieldOf.insert(b, field);
     }
-    m_detailSql = QStringLiteral("SELECT %1 FROM %2%3 WHERE %2.%4 = ?")
-                      .arg(selects.join(QStringLiteral(", ")), q(m_nomeTabella), joins, q(m_nomeChiavePrimaria));
+    m_detailSql =
+        QStringLiteral("SELECT %1 FROM %2%3 WHERE %2.%4 = ?")
+            .arg(selects.join(QStringLiteral(", ")), q(m_nomeTabella), joins, q(m_nomeChiavePrimaria));
     return true;
 }
 
 QString clsADONavigator::keySql() const {
-    QString sql = QStringLiteral("SELECT %1.%2 FROM %1").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)) + m_orderJoin;
+    QString sql =
+        QStringLiteral("SELECT %1.%2 FROM %1").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)) + m_orderJoin;
     if (!mCondizione.sql.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + mCondizione.sql + QLatin1Char(')');
     return sql + QStringLiteral(" ORDER BY ") + m_orderBy;
@@ -532,16 +551,23 @@ qint64 &keysetThreshold() {
 }
 } // namespace
 
-void clsADONavigator::setKeysetFrom(qint64 rows) { keysetThreshold() = std::max<qint64>(0, rows); }
-qint64 clsADONavigator::keysetFrom() { return keysetThreshold(); }
+void clsADONavigator::setKeysetFrom(qint64 rows) {
+    keysetThreshold() = std::max<qint64>(0, rows);
+}
+qint64 clsADONavigator::keysetFrom() {
+    return keysetThreshold();
+}
 
-QString clsADONavigator::ksKeyCol() const { return q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria); }
+QString clsADONavigator::ksKeyCol() const {
+    return q(m_nomeTabella) + QLatin1Char('.') + q(m_nomeChiavePrimaria);
+}
 
 // Walked in SQL when ordered by its integer key alone and large enough: the
 // key span bounds the row count, read from both ends of the key's index.
 bool clsADONavigator::keysetWanted() {
     const QString k = ksKeyCol();
-    if (!isIntegerType(m_tipoChiavePrimaria) || !m_orderJoin.isEmpty() || m_orderBy != k + QStringLiteral(", ") + k)
+    if (!isIntegerType(m_tipoChiavePrimaria) || !m_orderJoin.isEmpty() ||
+        m_orderBy != k + QStringLiteral(", ") + k)
         return false;
     if (keysetFrom() <= 0)
         return true;
@@ -553,8 +579,9 @@ bool clsADONavigator::keysetWanted() {
 }
 
 QVariant clsADONavigator::ksEnd(bool max) {
-    return m_conn->scalar(QStringLiteral("SELECT %1(%2) FROM %3")
-                              .arg(max ? QStringLiteral("MAX") : QStringLiteral("MIN"), ksKeyCol(), q(m_nomeTabella)));
+    return m_conn->scalar(
+        QStringLiteral("SELECT %1(%2) FROM %3")
+            .arg(max ? QStringLiteral("MAX") : QStringLiteral("MIN"), ksKeyCol(), q(m_nomeTabella)));
 }
 
 // SQLite answers an OR of indexed conditions by collecting every match
@@ -577,8 +604,9 @@ QVariant clsADONavigator::ksStep(const QVariant &from, bool desc) {
             a = desc ? start.toLongLong() - kWindow + 1 : start.toLongLong();
             b = desc ? start.toLongLong() : start.toLongLong() + kWindow - 1;
         }
-        const QVariant r = ksKey(ksKeyCol() + QStringLiteral(" >= ? AND ") + ksKeyCol() + QStringLiteral(" <= ?"),
-                                 {a, b}, desc, 0, true);
+        const QVariant r =
+            ksKey(ksKeyCol() + QStringLiteral(" >= ? AND ") + ksKeyCol() + QStringLiteral(" <= ?"), {a, b},
+                  desc, 0, true);
         if (r.isValid())
             return r;
         // The window reached the end of the table: there is none.
@@ -598,7 +626,8 @@ QVariant clsADONavigator::ksKey(const QString &cond, const QVariantList &values,
     if (keyOrderScan)
         sql += QStringLiteral(" NOT INDEXED");
     sql += ksWhere(cond, values, &params);
-    sql += QStringLiteral(" ORDER BY ") + k + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1");
+    sql += QStringLiteral(" ORDER BY ") + k + (desc ? QStringLiteral(" DESC") : QString()) +
+           QStringLiteral(" LIMIT 1");
     if (offset > 0)
         sql += QStringLiteral(" OFFSET ") + QString::number(offset);
     bool ok = false;
@@ -611,7 +640,8 @@ QVariant clsADONavigator::ksKey(const QString &cond, const QVariantList &values,
 }
 
 // " WHERE filter AND cond" (or nothing), its values appended to params.
-QString clsADONavigator::ksWhere(const QString &cond, const QVariantList &values, QVariantList *params) const {
+QString clsADONavigator::ksWhere(const QString &cond, const QVariantList &values,
+                                 QVariantList *params) const {
     QStringList where;
     if (!mCondizione.sql.trimmed().isEmpty()) {
         where << QLatin1Char('(') + mCondizione.sql + QLatin1Char(')');
@@ -627,7 +657,8 @@ QString clsADONavigator::ksWhere(const QString &cond, const QVariantList &values
 
 qint64 clsADONavigator::ksCount(const QString &cond, const QVariantList &values) {
     QVariantList params;
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + q(m_nomeTabella) + ksWhere(cond, values, &params);
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM ") + q(m_nomeTabella) + ksWhere(cond, values, &params);
     bool ok = false;
     const QVariant n = m_conn->scalar(sql, params, &ok);
     if (!ok) {
@@ -675,28 +706,31 @@ bool clsADONavigator::readPositionLater() {
         return true;
     const QString t = q(m_nomeTabella);
     QVariantList params;
-    QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + t + ksWhere({}, {}, &params) + QLatin1Char(')');
+    QString sql =
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + t + ksWhere({}, {}, &params) + QLatin1Char(')');
     // The position from the nearer end of the key range.
     int side = 0; // 1: rows before, -1: rows after
     if (m_ksPos < 0 && m_ksBack < 0) {
         side = ksNearerLast() ? -1 : 1;
         sql += QStringLiteral(", (SELECT COUNT(*) FROM ") + t +
-               ksWhere(ksKeyCol() + (side < 0 ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {m_cur}, &params) +
+               ksWhere(ksKeyCol() + (side < 0 ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {m_cur},
+                       &params) +
                QLatin1Char(')');
     }
     const QVariant key = m_cur;
     const int epoch = m_ksEpoch;
-    m_ksJob = db::BackgroundCount::start(*m_conn, sql, params, this,
-                                         [this, key, epoch, side](bool ok, const QVariantList &row, const QString &) {
-                                             m_ksJob.reset();
-                                             if (!ok || epoch != m_ksEpoch || !m_keyset)
-                                                 return;
-                                             m_ksCount = row.value(0).toLongLong();
-                                             if (side != 0 && key == m_cur && m_ksPos < 0 && m_ksBack < 0)
-                                                 (side < 0 ? m_ksBack : m_ksPos) = row.value(1).toLongLong();
-                                             emit PositionRead();
-                                         },
-                                         kPositionDelayMs);
+    m_ksJob = db::BackgroundCount::start(
+        *m_conn, sql, params, this,
+        [this, key, epoch, side](bool ok, const QVariantList &row, const QString &) {
+            m_ksJob.reset();
+            if (!ok || epoch != m_ksEpoch || !m_keyset)
+                return;
+            m_ksCount = row.value(0).toLongLong();
+            if (side != 0 && key == m_cur && m_ksPos < 0 && m_ksBack < 0)
+                (side < 0 ? m_ksBack : m_ksPos) = row.value(1).toLongLong();
+            emit PositionRead();
+        },
+        kPositionDelayMs);
     return m_ksJob != nullptr;
 }
 
@@ -759,7 +793,9 @@ QVariant clsADONavigator::keyFromText(const QString &text) const {
 
 // ---- properties ----
 
-int clsADONavigator::ConnState() const { return m_conn && m_conn->isOpen() ? 1 : 0; }
+int clsADONavigator::ConnState() const {
+    return m_conn && m_conn->isOpen() ? 1 : 0;
+}
 
 namespace {
 bool warnNotReady(bool ready) {
@@ -790,7 +826,9 @@ QVariant clsADONavigator::AbsolutePosition() const {
     return m_pos + 1;
 }
 
-db::Connection *clsADONavigator::Connection() const { return warnNotReady(m_inizializzato) ? m_conn : nullptr; }
+db::Connection *clsADONavigator::Connection() const {
+    return warnNotReady(m_inizializzato) ? m_conn : nullptr;
+}
 
 QVariant clsADONavigator::Bof() const {
     if (!warnNotReady(m_inizializzato) || !m_keysOpen)
@@ -858,7 +896,8 @@ bool clsADONavigator::AggiornaArrayID() {
         }
         if (m_keyset) {
             // A current row removed elsewhere leaves its place to the next one.
-            const bool found = current.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {current}, false).isValid();
+            const bool found =
+                current.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {current}, false).isValid();
             m_currentGone = !found && current.isValid();
             m_cur = found ? current : QVariant();
             if (m_currentGone)
@@ -967,8 +1006,9 @@ void clsADONavigator::MoveLast() {
 bool clsADONavigator::moveToKey(const QVariant &key, bool report) {
     if (!frameReady())
         return false;
-    const bool there = m_keyset ? key.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {key}, false).isValid()
-                                : m_keys.indexOf(key) >= 0;
+    const bool there =
+        m_keyset ? key.isValid() && ksKey(ksKeyCol() + QStringLiteral(" = ?"), {key}, false).isValid()
+                 : m_keys.indexOf(key) >= 0;
     if (!there) {
         if (report)
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG42")) + QLatin1Char(' ') + key.toString(),
@@ -1054,7 +1094,7 @@ void clsADONavigator::ShowCurrentRecord() {
                     continue;
                 const QVariant v = m_detail.value(f);
                 static_cast<QCheckBox *>(w)->setCheckState(!v.isNull() && v.toDouble() != 0 ? Qt::Checked
-                                                                                             : Qt::Unchecked);
+                                                                                            : Qt::Unchecked);
             }
         for (QWidget *w : list)
             if (kindOf(w) == Kind::Combo) {
@@ -1087,15 +1127,24 @@ void clsADONavigator::ShowCurrentRecord() {
 void clsADONavigator::PulisciControlli(QWidget *contenitore) {
     for (QWidget *w : candidates(contenitore)) {
         switch (kindOf(w)) {
-        case Kind::Text: setTextOf(w, QString()); break;
-        case Kind::Check: static_cast<QCheckBox *>(w)->setCheckState(Qt::Unchecked); break;
-        case Kind::Combo: clearCombo(static_cast<QComboBox *>(w)); break;
-        case Kind::None: break;
+        case Kind::Text:
+            setTextOf(w, QString());
+            break;
+        case Kind::Check:
+            static_cast<QCheckBox *>(w)->setCheckState(Qt::Unchecked);
+            break;
+        case Kind::Combo:
+            clearCombo(static_cast<QComboBox *>(w));
+            break;
+        case Kind::None:
+            break;
         }
     }
 }
 
-void clsADONavigator::SvuotaControlli() { PulisciControlli(m_container); }
+void clsADONavigator::SvuotaControlli() {
+    PulisciControlli(m_container);
+}
 
 bool clsADONavigator::isKeyControl(QWidget *w) const {
     QString first = bindingText(tagOf(w)).section(kTagSeparator, 0, 0).trimmed();
@@ -1162,8 +1211,11 @@ void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
             if (single && !tagOf(w).trimmed().isEmpty())
                 w->setEnabled(!keyLocked);
             break;
-        case Kind::Combo: setLocked(w, keyLocked); break;
-        case Kind::None: break;
+        case Kind::Combo:
+            setLocked(w, keyLocked);
+            break;
+        case Kind::None:
+            break;
         }
     }
 }
@@ -1183,8 +1235,11 @@ void clsADONavigator::DisabilitaInserimento(QWidget *contenitore) {
             if (single)
                 w->setEnabled(false);
             break;
-        case Kind::Combo: setLocked(w, true); break;
-        case Kind::None: break;
+        case Kind::Combo:
+            setLocked(w, true);
+            break;
+        case Kind::None:
+            break;
         }
     }
 }
@@ -1203,8 +1258,8 @@ bool clsADONavigator::ConnessioneAttiva() {
         reconnect();
     if (m_conn->isOpen() && m_conn->probe())
         return true;
-    dialogs::MsgBox(QStringLiteral("Si è verificato un errore di rete nell'accesso al database"), dialogs::Exclamation,
-                    QStringLiteral("Attenzione!"));
+    dialogs::MsgBox(QStringLiteral("Si è verificato un errore di rete nell'accesso al database"),
+                    dialogs::Exclamation, QStringLiteral("Attenzione!"));
     return false;
 }
 
@@ -1279,10 +1334,12 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
     QStringList quoted;
     for (const QString &c : shown)
         quoted << q(c);
-    const QString order = parts.size() <= 2 ? q(l->CampoCollegato)
-                                            : quoted.join(QStringLiteral(", ")) + QStringLiteral(", ") + q(l->CampoCollegato);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
-                            .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata), order);
+    const QString order =
+        parts.size() <= 2 ? q(l->CampoCollegato)
+                          : quoted.join(QStringLiteral(", ")) + QStringLiteral(", ") + q(l->CampoCollegato);
+    const QString sql =
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+            .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata), order);
     db::Recordset rs = m_conn->query(sql);
     if (!rs.isOpen()) {
         reportError(loc, m_conn->lastError());
@@ -1313,8 +1370,9 @@ void clsADONavigator::SincronizzaTabelleComboItem(QComboBox *combo) {
                     QStringLiteral("%1 is no foreign key").arg(parts.at(0)));
         return;
     }
-    db::Recordset rs = m_conn->query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q(l->TabellaCollegata), q(l->CampoCollegato)),
-                                     {combo->currentData()});
+    db::Recordset rs = m_conn->query(
+        QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q(l->TabellaCollegata), q(l->CampoCollegato)),
+        {combo->currentData()});
     rs.MoveFirst();
     if (!rs.hasCurrent())
         return;
@@ -1343,7 +1401,8 @@ bool confirmed(const QString &question, const QString &title) {
 void clsADONavigator::Addnew() {
     if (!AddnewEnabled)
         return;
-    if (!MessaggioConfermaNuovoDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG08")), LeggiStringaLingua(QStringLiteral("AG09"))))
+    if (!MessaggioConfermaNuovoDisabilitato &&
+        !confirmed(LeggiStringaLingua(QStringLiteral("AG08")), LeggiStringaLingua(QStringLiteral("AG09"))))
         return;
     if (!ConnessioneAttiva())
         return;
@@ -1387,7 +1446,8 @@ void clsADONavigator::Annulla() {
 void clsADONavigator::Clone() {
     if (!CloneEnabled)
         return;
-    if (!MessaggioConfermaClonaDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG10")), LeggiStringaLingua(QStringLiteral("AG11"))))
+    if (!MessaggioConfermaClonaDisabilitato &&
+        !confirmed(LeggiStringaLingua(QStringLiteral("AG10")), LeggiStringaLingua(QStringLiteral("AG11"))))
         return;
     if (!ConnessioneAttiva())
         return;
@@ -1408,7 +1468,8 @@ void clsADONavigator::Delete() {
     // Nothing shown, nothing to delete (a table emptied and then cancelled).
     if (m_keysOpen && !hasRows())
         return;
-    if (!MessaggioConfermaEliminaDisabilitato && !confirmed(LeggiStringaLingua(QStringLiteral("AG12")), LeggiStringaLingua(QStringLiteral("AG13"))))
+    if (!MessaggioConfermaEliminaDisabilitato &&
+        !confirmed(LeggiStringaLingua(QStringLiteral("AG12")), LeggiStringaLingua(QStringLiteral("AG13"))))
         return;
     if (!ConnessioneAttiva())
         return;
@@ -1427,7 +1488,8 @@ void clsADONavigator::Delete() {
     {
         const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
         deleted = m_conn->exec(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)), {key});
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
+            {key});
     }
     if (!deleted) {
         reportError(loc, m_conn->lastError());
@@ -1525,7 +1587,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             if (idx < 0 || combo->itemText(idx) != text)
                 idx = combo->findText(text, Qt::MatchExactly);
             if (idx < 0) {
-                reportError(loc, QStringLiteral("%1: \"%2\" is not in the list").arg(combo->objectName(), text));
+                reportError(loc,
+                            QStringLiteral("%1: \"%2\" is not in the list").arg(combo->objectName(), text));
                 return false;
             }
             v = combo->itemData(idx);
@@ -1541,16 +1604,17 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             const int t = d->TipoDati;
             if (isTextType(t)) {
                 if (db::holdsControlCharacters(s)) {
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                                        QLatin1Char('\r') +
                                         LeggiStringaLingua(QLatin1String(db::kControlCharactersTextKey)),
                                     dialogs::Exclamation, ag02);
                     return false;
                 }
                 if (d->LunghezzaMassima != 0 && db::storedLength(s) > d->LunghezzaMassima) {
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
-                                        LeggiStringaLingua(QStringLiteral("AG17")) + QLatin1Char(' ') +
-                                        QString::number(d->LunghezzaMassima) + QLatin1Char(' ') +
-                                        LeggiStringaLingua(QStringLiteral("AG18")),
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                                        QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG17")) +
+                                        QLatin1Char(' ') + QString::number(d->LunghezzaMassima) +
+                                        QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG18")),
                                     dialogs::Exclamation, ag02);
                     return false;
                 }
@@ -1569,8 +1633,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
                 const bool whole = isIntegerType(t) || t == db::ado::Boolean;
                 const bool ok = whole ? typedInteger(s, &n) : typedNumber(s, &x);
                 if (!ok) {
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag + QLatin1Char('\r') +
-                                        LeggiStringaLingua(QStringLiteral("AG19")),
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                                        QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG19")),
                                     dialogs::Exclamation, ag02);
                     return false;
                 }
@@ -1578,7 +1642,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             }
             break;
         }
-        case Kind::None: break;
+        case Kind::None:
+            break;
         }
         values->insert(d->NomeCampo, v);
         columns->append(d->NomeCampo);
@@ -1643,10 +1708,11 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
             names << q(c);
             params << values.value(c);
         }
-        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_nomeTabella))
-                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(q(m_nomeTabella), names.join(QLatin1Char(',')),
-                                         QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        sql = names.isEmpty()
+                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_nomeTabella))
+                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(q(m_nomeTabella), names.join(QLatin1Char(',')),
+                             QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     } else {
         // Only the carried columns, by the navigator's key; the key itself stays.
         for (const QString &c : columns)
@@ -1737,8 +1803,8 @@ bool clsADONavigator::Update() {
                 const QString kind = db::failureTextKey(db::classifyFailure(*m_conn));
                 why = LeggiStringaLingua(kind.isEmpty() ? QStringLiteral("AG44") : kind);
             }
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + why, dialogs::Critical,
-                            LeggiStringaLingua(QStringLiteral("AG03")), err);
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + why,
+                            dialogs::Critical, LeggiStringaLingua(QStringLiteral("AG03")), err);
         }
         return false;
     }
@@ -1861,7 +1927,8 @@ void clsADONavigator::PrintForm() {
         return;
     const QRect page = painter.viewport();
     const QSize size = window->size();
-    const double scale = std::min({1.0 * page.width() / size.width(), 1.0 * page.height() / size.height(), 4.0});
+    const double scale =
+        std::min({1.0 * page.width() / size.width(), 1.0 * page.height() / size.height(), 4.0});
     painter.scale(scale, scale);
     window->render(&painter);
     painter.end();

@@ -34,7 +34,7 @@ class QWidget;
 namespace vlt::db {
 class BackgroundCount;
 class Connection;
-}
+} // namespace vlt::db
 
 namespace vlt::rekalon {
 
@@ -60,7 +60,7 @@ struct Filter {
 
 // What the save hook gets: the row written inside the save's transaction.
 struct SaveContext {
-    QString table;      // the bound table as the schema names it
+    QString table; // the bound table as the schema names it
     bool inserting = false;
     QVariant key;       // the row's key (a new key as the database gave it)
     QVariantMap values; // the columns the controls carry, as written
@@ -267,8 +267,8 @@ private:
     bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
                   QString *error, bool *busy, QString *userText);
     // The row's statement and the save hook, inside writeRow's transaction.
-    bool writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
-                         QString *error, QString *userText);
+    bool writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
+                         QVariant *savedKey, QString *error, QString *userText);
 
     db::Connection *m_conn = nullptr;
     QPointer<QWidget> m_container;
@@ -285,25 +285,25 @@ private:
     KeyList m_keys;
     bool m_keyset = false;
     bool m_chooseWalk = true; // the next key read picks list or keyset (a read while moving keeps it)
-    QVariant m_cur;       // keyset: the current key
-    qint64 m_ksCount = -1; // keyset: rows passing the filter, -1 unknown
-    qint64 m_ksPos = -1;   // keyset: rows before the current one, -1 unknown
-    qint64 m_ksBack = -1;  // keyset: rows after the current one, -1 unknown
-    int m_ksEpoch = 0;     // keyset: bumped whenever the rows may have changed
+    QVariant m_cur;           // keyset: the current key
+    qint64 m_ksCount = -1;    // keyset: rows passing the filter, -1 unknown
+    qint64 m_ksPos = -1;      // keyset: rows before the current one, -1 unknown
+    qint64 m_ksBack = -1;     // keyset: rows after the current one, -1 unknown
+    int m_ksEpoch = 0;        // keyset: bumped whenever the rows may have changed
     std::shared_ptr<db::BackgroundCount> m_ksJob;
     QString ksWhere(const QString &cond, const QVariantList &values, QVariantList *params) const;
     bool m_keysOpen = false;
     int m_pos = -1;
     QVariant m_keyStamp;
     bool m_keysDirty = true;
-    QString m_orderBy; // ORDER BY of the key list (Order changes it)
+    QString m_orderBy;   // ORDER BY of the key list (Order changes it)
     QString m_orderJoin; // join the order needs, if any
 
-    db::Recordset m_detail;   // the current row with the columns of linked tables
-    QString m_detailSql;      // ... WHERE key = ?
-    QHash<QString, QString> m_fieldOf; // binding text -> field name in m_detail
+    db::Recordset m_detail;                  // the current row with the columns of linked tables
+    QString m_detailSql;                     // ... WHERE key = ?
+    QHash<QString, QString> m_fieldOf;       // binding text -> field name in m_detail
     QHash<QString, QStringList> m_columnsOf; // table (lower case) -> its columns
-    bool m_bloccaChiave = false; // editing: the key's controls stay read-only
+    bool m_bloccaChiave = false;             // editing: the key's controls stay read-only
     QObject *m_comboLock = nullptr;
 
     std::unique_ptr<TableChangeProbe> m_probe;

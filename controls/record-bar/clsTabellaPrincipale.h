@@ -13,10 +13,10 @@ namespace vlt::rekalon {
 class clsTabellaPrincipale {
 public:
     QString NomeCampo;
-    int TipoDati = 0;          // ADO type code
+    int TipoDati = 0; // ADO type code
     bool ChiavePrimaria = false;
     bool IsNullable = false;
-    int LunghezzaMassima = 0;  // 0: no limit
+    int LunghezzaMassima = 0; // 0: no limit
 };
 
 class collTabellaPrincipale {

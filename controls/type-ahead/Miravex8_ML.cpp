@@ -67,7 +67,8 @@ Miravex8_ML::~Miravex8_ML() {
         delete lstvElenco;
 }
 
-void Miravex8_ML::Init_class(const QString &fields, const QString &table, const QString &searchField, int height) {
+void Miravex8_ML::Init_class(const QString &fields, const QString &table, const QString &searchField,
+                             int height) {
     m_fields = fields;
     m_table = table;
     m_searchField = searchField;
@@ -117,8 +118,10 @@ bool Miravex8_ML::ours(QWidget *w) const {
                  lstvElenco->isAncestorOf(w));
 }
 
-void Miravex8_ML::errorBox(const QString &where, int number, const QString &description, const QString &title) {
-    dialogs::MsgBox(where + QStringLiteral("\nErr = ") + QString::number(number) + QStringLiteral("  ") + description,
+void Miravex8_ML::errorBox(const QString &where, int number, const QString &description,
+                           const QString &title) {
+    dialogs::MsgBox(where + QStringLiteral("\nErr = ") + QString::number(number) + QStringLiteral("  ") +
+                        description,
                     dialogs::OKOnly | dialogs::Critical,
                     title.isEmpty() ? LeggiStringaLingua(QStringLiteral("FS01")) : title);
 }
@@ -169,7 +172,8 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
 
     if (search.size() >= m_minLetters && !search.isEmpty()) {
         if (!m_connection) {
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")), dialogs::OKOnly | dialogs::Exclamation,
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")),
+                            dialogs::OKOnly | dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("FS05")));
             return;
         }
@@ -180,7 +184,8 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
             *m_connection, BuildPrefixStatement(m_fields, m_table, m_searchField, search, m_maxRows), &error,
             &number, &lost);
         if (lost) {
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")), dialogs::OKOnly | dialogs::Exclamation,
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")),
+                            dialogs::OKOnly | dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("FS05")));
             return;
         }
@@ -195,11 +200,11 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
             txtTestoDigitato->raise();
             txtTestoDigitato->show();
             txtTestoDigitato->setText(search);
-            const int answer = dialogs::MsgBox(
-                LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') +
-                    LeggiStringaLingua(QStringLiteral("FS03")),
-                dialogs::OKCancel | dialogs::Question | dialogs::DefaultButton2,
-                LeggiStringaLingua(QStringLiteral("FS02")));
+            const int answer =
+                dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') +
+                                    LeggiStringaLingua(QStringLiteral("FS03")),
+                                dialogs::OKCancel | dialogs::Question | dialogs::DefaultButton2,
+                                LeggiStringaLingua(QStringLiteral("FS02")));
             txtTestoDigitato->hide();
             if (answer == dialogs::OK) {
                 txtCasellaIns->setText(txtTestoDigitato->text());
@@ -218,8 +223,10 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
     typed->setCursorPosition(int(search.size()));
     if (search.isEmpty()) {
         lstvElenco->clear();
-    } else if (lstvElenco->topLevelItemCount() > 0 &&
-               lstvElenco->topLevelItem(0)->text(0).left(search.size()).compare(search, Qt::CaseInsensitive) != 0) {
+    } else if (lstvElenco->topLevelItemCount() > 0 && lstvElenco->topLevelItem(0)
+                                                              ->text(0)
+                                                              .left(search.size())
+                                                              .compare(search, Qt::CaseInsensitive) != 0) {
         lstvElenco->clear();
     }
     if (lstvElenco->topLevelItemCount() == 0)
@@ -232,7 +239,8 @@ bool Miravex8_ML::RiempiListView(db::Recordset &rs) {
         return false;
     const int n = rs.fieldCount() - 1;
     if (n < 1) {
-        errorBox(QStringLiteral("RiempiListView "), 0, QStringLiteral("the field list needs a key and a text"));
+        errorBox(QStringLiteral("RiempiListView "), 0,
+                 QStringLiteral("the field list needs a key and a text"));
         return true;
     }
     lstvElenco->clear();
@@ -352,9 +360,10 @@ bool Miravex8_ML::txtCasellaIns_Validate() {
     }
     if (text.isEmpty())
         return true;
-    const int answer = dialogs::MsgBox(
-        LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') + LeggiStringaLingua(QStringLiteral("FS03")),
-        dialogs::OKCancel | dialogs::Question | dialogs::DefaultButton2, LeggiStringaLingua(QStringLiteral("FS02")));
+    const int answer = dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') +
+                                           LeggiStringaLingua(QStringLiteral("FS03")),
+                                       dialogs::OKCancel | dialogs::Question | dialogs::DefaultButton2,
+                                       LeggiStringaLingua(QStringLiteral("FS02")));
     if (answer == dialogs::OK) {
         Timer1->stop();
         m_chiave.clear();

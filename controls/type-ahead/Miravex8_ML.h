@@ -20,7 +20,7 @@ class QTreeWidgetItem;
 namespace vlt::db {
 class Connection;
 class Recordset;
-}
+} // namespace vlt::db
 
 namespace vlt::miravex {
 

@@ -19,8 +19,9 @@ QString PrefixPattern(const QString &typed) {
 PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table, const QString &searchField,
                                      const QString &typed, int maxRows) {
     PrefixStatement st;
-    st.sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE lower(") +
-             searchField + QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") + searchField +
+    st.sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table +
+             QStringLiteral(" WHERE lower(") + searchField +
+             QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") + searchField +
              QStringLiteral(" LIMIT ?");
     st.params = {PrefixPattern(typed), maxRows};
     return st;
@@ -34,8 +35,8 @@ bool ConnessioneAttiva(db::Connection &conn) {
     return conn.isOpen() && conn.probe();
 }
 
-db::Recordset RunPrefixQuery(db::Connection &conn, const PrefixStatement &st, QString *error, int *errorNumber,
-                             bool *connectionLost) {
+db::Recordset RunPrefixQuery(db::Connection &conn, const PrefixStatement &st, QString *error,
+                             int *errorNumber, bool *connectionLost) {
     *connectionLost = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         db::Recordset rs = conn.query(st.sql, st.params);

@@ -33,8 +33,8 @@ PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table
 // Runs the statement; when it fails, probes the connection (reopening it when
 // it was closed) and tries again once. On failure *error tells why and
 // *connectionLost whether the connection could not be made to work.
-db::Recordset RunPrefixQuery(db::Connection &conn, const PrefixStatement &st, QString *error, int *errorNumber,
-                             bool *connectionLost);
+db::Recordset RunPrefixQuery(db::Connection &conn, const PrefixStatement &st, QString *error,
+                             int *errorNumber, bool *connectionLost);
 
 // The probe: "SELECT 1;", reopening the connection when it fails.
 bool ConnessioneAttiva(db::Connection &conn);

@@ -19,8 +19,8 @@ qint64 Conta(vlt::db::Connection &conn, const QString &tabella, const QString &c
     if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonna))
         return -1;
     bool ok = false;
-    const QVariant n = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabella, colonna),
-                                   {id}, &ok);
+    const QVariant n =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabella, colonna), {id}, &ok);
     return ok ? n.toLongLong() : -1;
 }
 
@@ -52,7 +52,8 @@ const QString kFont = QStringLiteral("<font size='2' face='Verdana, Arial, Helve
 
 QString Cella(const QString &testo, bool grassetto) {
     const QString t = testo.toHtmlEscaped();
-    return QStringLiteral("<td>") + kFont + (grassetto ? QStringLiteral("<b>") + t + QStringLiteral("</b>") : t) +
+    return QStringLiteral("<td>") + kFont +
+           (grassetto ? QStringLiteral("<b>") + t + QStringLiteral("</b>") : t) +
            QStringLiteral("</font></td>");
 }
 
@@ -66,7 +67,8 @@ bool NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QStri
                   const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa) {
     if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonnaChiave) || !NomeSQLSemplice(colonnaNome))
         return false;
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonnaNome);
+    QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonnaNome);
     QVariantList valori{nome};
     if (chiaveEsclusa.isValid() && !chiaveEsclusa.isNull() && !chiaveEsclusa.toString().trimmed().isEmpty()) {
         sql += QStringLiteral(" AND %1 <> ?").arg(colonnaChiave);
@@ -94,12 +96,15 @@ QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int 
     const QString seguito = QStringLiteral("\n") + LeggiStringaLingua(QStringLiteral("0727"));
     qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDUtente"), idUtente);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0726")) + seguito;
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
+                     : LeggiStringaLingua(QStringLiteral("0726")) + seguito;
     n = Conta(conn, QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("IDUtente"), idUtente);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
-    return PrimoUso(conn, idUtente,
-                    {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
+                     : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
+    return PrimoUso(
+        conn, idUtente,
+        {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
 }
 
 QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori) {
@@ -107,7 +112,8 @@ QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, in
         return LeggiStringaLingua(QStringLiteral("0693"));
     const qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDSettore"), idSettore);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09")) : LeggiStringaLingua(QStringLiteral("0695"));
+        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
+                     : LeggiStringaLingua(QStringLiteral("0695"));
     return PrimoUso(conn, idSettore, {{"Pratiche", "IDSettore", "RA05"}});
 }
 
@@ -132,9 +138,10 @@ Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idU
         return {LeggiStringaLingua(QStringLiteral("0738")), Campo::Password};
     if (!u.password.isEmpty() && !nuovo && !PuoCambiarePassword(u.chiave.toInt(), idUtenteCorrente))
         return {LeggiStringaLingua(QStringLiteral("RA10")), Campo::Password};
-    if (NomeGiaUsato(conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"), QStringLiteral("UserID"), u.userID,
-                     u.chiave)) {
-        QString t = LeggiStringaLingua(QStringLiteral("0740")) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0741"));
+    if (NomeGiaUsato(conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"), QStringLiteral("UserID"),
+                     u.userID, u.chiave)) {
+        QString t = LeggiStringaLingua(QStringLiteral("0740")) + QLatin1Char(' ') +
+                    LeggiStringaLingua(QStringLiteral("0741"));
         return {t.replace(QStringLiteral("[U]"), u.userID), Campo::UserID};
     }
     if (!nuovo && u.chiave.toInt() == idUtenteCorrente && !u.gestioneUtenti)
@@ -150,16 +157,17 @@ bool ImpostaOpzioniNuovoUtente(vlt::db::Connection &conn, int idUtente) {
 
 bool LeggiPermessi(vlt::db::Connection &conn, int idUtente, PermessiUtenteT &p, bool *gestioneTitolario) {
     vlt::db::Recordset rs = conn.query(
-        QStringLiteral("SELECT NuovoDisabilitato, ModificaDisabilitato, EliminaDisabilitato, VisualizzaSoloPropri, "
-                       "GestioneUtenti, GestioneTipiDocumenti, GestioneTipiCorrispondenza, GestioneSettori, "
-                       "GestionePratiche, GestioneOpzioniUtility, GestioneTitolario FROM Utenti WHERE IDUtente = ?"),
+        QStringLiteral(
+            "SELECT NuovoDisabilitato, ModificaDisabilitato, EliminaDisabilitato, VisualizzaSoloPropri, "
+            "GestioneUtenti, GestioneTipiDocumenti, GestioneTipiCorrispondenza, GestioneSettori, "
+            "GestionePratiche, GestioneOpzioniUtility, GestioneTitolario FROM Utenti WHERE IDUtente = ?"),
         {idUtente});
     if (rs.RecordCount() != 1)
         return false;
     const QVariantList &r = rs.row(0);
-    bool *flag[] = {&p.NuovoDisabilitato,     &p.ModificaDisabilitato,       &p.EliminaDisabilitato,
-                    &p.VisualizzaSoloPropri,  &p.GestioneUtenti,             &p.GestioneTipiDocumenti,
-                    &p.GestioneTipiCorrispondenza, &p.GestioneSettori,       &p.GestionePratiche,
+    bool *flag[] = {&p.NuovoDisabilitato,          &p.ModificaDisabilitato, &p.EliminaDisabilitato,
+                    &p.VisualizzaSoloPropri,       &p.GestioneUtenti,       &p.GestioneTipiDocumenti,
+                    &p.GestioneTipiCorrispondenza, &p.GestioneSettori,      &p.GestionePratiche,
                     &p.GestioneOpzioniUtility};
     for (int i = 0; i < 10; ++i)
         *flag[i] = r.value(i).toBool();
@@ -226,7 +234,9 @@ QString UnitaTitoloElenco(const QString &titolo) {
     return QStringLiteral("<b>") + titolo.toHtmlEscaped() + QStringLiteral("</b>");
 }
 
-QString UnitaRigaElenco(const QString &testo) { return QStringLiteral("<br>") + testo.toHtmlEscaped(); }
+QString UnitaRigaElenco(const QString &testo) {
+    return QStringLiteral("<br>") + testo.toHtmlEscaped();
+}
 
 QString UnitaTitoloUtenti(const QString &titolo) {
     return QStringLiteral("<tr><td colspan='3'>") + kFont + QStringLiteral("<b>") + titolo.toHtmlEscaped() +
@@ -243,6 +253,8 @@ QString UnitaRigaUtenti(const QString &nome, const QString &cognome, const QStri
            QStringLiteral("</tr>");
 }
 
-int AltezzaPaginaElenco(int righe) { return righe >= 51 ? righe * 24 : 0; }
+int AltezzaPaginaElenco(int righe) {
+    return righe >= 51 ? righe * 24 : 0;
+}
 
 } // namespace archivi

@@ -38,7 +38,7 @@ QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, in
 struct SchedaUtente {
     QVariant chiave; // invalid for a new user
     QString nome, cognome, userID;
-    QString password;           // the new password; empty keeps the stored one
+    QString password;            // the new password; empty keeps the stored one
     bool gestioneUtenti = false; // the administration right as ticked
 };
 // Which box a refusal concerns.
@@ -63,7 +63,8 @@ bool ImpostaOpzioniNuovoUtente(vlt::db::Connection &conn, int idUtente);
 
 // The right flags stored for a user, read now; false when the row cannot be
 // read (the flags are then left as they were).
-bool LeggiPermessi(vlt::db::Connection &conn, int idUtente, PermessiUtenteT &permessi, bool *gestioneTitolario);
+bool LeggiPermessi(vlt::db::Connection &conn, int idUtente, PermessiUtenteT &permessi,
+                   bool *gestioneTitolario);
 
 // The own-password change: the current password is checked first.
 enum class EsitoPassword { Salvata, AttualeErrata, Vuota, Diverse, NonSalvata };
@@ -80,7 +81,7 @@ bool DentroCartella(const QString &percorso, const QString &radice);
 struct EsitoModello {
     QString percorso; // the path to store
     bool copiato = false;
-    QString errore;   // not empty: nothing was copied, keep the old value
+    QString errore; // not empty: nothing was copied, keep the old value
 };
 EsitoModello CopiaModelloInDocumenti(const QString &modello, const QString &cartellaDocumenti);
 

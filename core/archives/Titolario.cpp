@@ -160,7 +160,8 @@ QList<NodoTitolario> NodiTitolario(vlt::db::Connection &conn, bool *ok) {
     const QString luogo = QStringLiteral("CaricaTitolario ");
     StiliTitolario stili;
     if (!LeggiStiliTitolario(conn, &stili)) {
-        MostraErrore(luogo, kErrNessunRecord, conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
+        MostraErrore(luogo, kErrNessunRecord,
+                     conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
         return nodi;
     }
     // The tree writes a level with an unknown code in the level's own style.
@@ -179,8 +180,9 @@ QList<NodoTitolario> NodiTitolario(vlt::db::Connection &conn, bool *ok) {
         const char *numero;
     };
     static const Livello livelli[] = {
-        {LivelloTitolario::Titolo, "SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo",
-         "IDTitolo", nullptr, "Titolo"},
+        {LivelloTitolario::Titolo,
+         "SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo", "IDTitolo", nullptr,
+         "Titolo"},
         {LivelloTitolario::Classe,
          "SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse", "IDClasse",
          "IDTitolo", "Classe"},
@@ -248,8 +250,8 @@ QString SegnapostoLivello(LivelloTitolario livello) {
 }
 
 namespace {
-bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString &id, LivelloTitolario livello,
-                  QVariantList *numeri, QStringList *descrizioni) {
+bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString &id,
+                  LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni) {
     if (livello == LivelloTitolario::Titolo && id.trimmed().isEmpty()) {
         *numeri << 0;
         *descrizioni << QString();
@@ -297,7 +299,8 @@ bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo
     if (!leggiLivelli(conn, luogo, id, livello, numeri, descrizioni))
         return false;
     if (stili && !LeggiStiliTitolario(conn, stili)) {
-        MostraErrore(luogo, kErrNessunRecord, conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
+        MostraErrore(luogo, kErrNessunRecord,
+                     conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
         return false;
     }
     return true;
@@ -307,16 +310,17 @@ namespace {
 
 // The template routines: the level numbers of one row, the styles, the
 // template; "" after the error box.
-QString componiModello(vlt::db::Connection &conn, const QString &routine, const QString &id, LivelloTitolario livello) {
+QString componiModello(vlt::db::Connection &conn, const QString &routine, const QString &id,
+                       LivelloTitolario livello) {
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
     StiliTitolario stili;
     if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili))
         return {};
-    QString modello =
-        Nz(DLookup(conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")), ModelloTitolarioPredefinito())
-            .toString();
+    QString modello = Nz(DLookup(conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")),
+                         ModelloTitolarioPredefinito())
+                          .toString();
     for (int i = 0; i < numeri.size(); ++i) {
         const LivelloTitolario l = LivelloTitolario(i);
         const NumeroTitolario n = ScriviNumeroTitolario(stili.codice(l), numeri.at(i));
@@ -351,5 +355,6 @@ QString TitolarioDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse) 
 }
 
 QString TitolarioDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse) {
-    return componiModello(conn, QStringLiteral("TitolarioDaIDSottoClasse"), IDSottoClasse, LivelloTitolario::SottoClasse);
+    return componiModello(conn, QStringLiteral("TitolarioDaIDSottoClasse"), IDSottoClasse,
+                          LivelloTitolario::SottoClasse);
 }

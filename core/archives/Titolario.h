@@ -26,7 +26,7 @@ inline constexpr int kStileLettera = 2;
 // What writing one number gave.
 struct NumeroTitolario {
     enum Esito {
-        Scritto,          // testo holds the number (possibly empty: Roman 0 or less)
+        Scritto,            // testo holds the number (possibly empty: Roman 0 or less)
         RomanoTroppoGrande, // Roman and 4000 or more: empty text, the user is told
         LetteraImpossibile, // letter style with 96 + n outside 0..255: an error
         StileSconosciuto,   // a code other than 0, 1, 2

@@ -45,8 +45,9 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
         return fallito(conn, errore);
     bool ok = false;
     if (t.padre) {
-        const QVariant c = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(t.tabellaPadre), S(t.chiavePadre)),
-                                       {idPadre}, &ok);
+        const QVariant c = conn.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(t.tabellaPadre), S(t.chiavePadre)),
+            {idPadre}, &ok);
         if (!ok)
             return fallito(conn, errore);
         if (c.toLongLong() == 0) {
@@ -55,25 +56,30 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
             return false;
         }
     }
-    const QVariant maxId = conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.chiave), S(t.tabella)), {}, &ok);
+    const QVariant maxId =
+        conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.chiave), S(t.tabella)), {}, &ok);
     if (!ok)
         return fallito(conn, errore);
     const QVariant maxNum =
-        t.padre ? conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(S(t.numero), S(t.tabella), S(t.padre)),
-                              {idPadre}, &ok)
-                : conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.numero), S(t.tabella)), {}, &ok);
+        t.padre
+            ? conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?")
+                              .arg(S(t.numero), S(t.tabella), S(t.padre)),
+                          {idPadre}, &ok)
+            : conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.numero), S(t.tabella)), {}, &ok);
     if (!ok)
         return fallito(conn, errore);
     LivelloAggiunto nuovo;
     nuovo.id = maxId.toLongLong() + 1;
     nuovo.numero = maxNum.toLongLong() + 1;
     const bool inserito =
-        t.padre ? conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, Descrizione, Oggetto) VALUES (?, ?, ?, ?, ?)")
-                                .arg(S(t.tabella), S(t.padre), S(t.chiave), S(t.numero)),
-                            {idPadre, nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()})
-                : conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3, Descrizione, Oggetto) VALUES (?, ?, ?, ?)")
-                                .arg(S(t.tabella), S(t.chiave), S(t.numero)),
-                            {nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()});
+        t.padre
+            ? conn.exec(
+                  QStringLiteral("INSERT INTO %1 (%2, %3, %4, Descrizione, Oggetto) VALUES (?, ?, ?, ?, ?)")
+                      .arg(S(t.tabella), S(t.padre), S(t.chiave), S(t.numero)),
+                  {idPadre, nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()})
+            : conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3, Descrizione, Oggetto) VALUES (?, ?, ?, ?)")
+                            .arg(S(t.tabella), S(t.chiave), S(t.numero)),
+                        {nuovo.id, nuovo.numero, descrizione.trimmed(), oggetto.trimmed()});
     if (!inserito || !tr.commit())
         return fallito(conn, errore);
     if (out)
@@ -84,7 +90,8 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
 bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
                               const QString &descrizione, const QString &oggetto, QString *errore) {
     const Tabella &t = tabella(livello);
-    if (!conn.exec(QStringLiteral("UPDATE %1 SET Descrizione = ?, Oggetto = ? WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)),
+    if (!conn.exec(QStringLiteral("UPDATE %1 SET Descrizione = ?, Oggetto = ? WHERE %2 = ?")
+                       .arg(S(t.tabella), S(t.chiave)),
                    {descrizione.trimmed(), oggetto.trimmed(), id}))
         return fallito(conn, errore);
     if (conn.rowsAffected() == 0) {
@@ -101,14 +108,18 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
     if (ok)
         *ok = false;
     const qint64 protocolli =
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE %1 = ?").arg(S(t.chiave)), {id}, &letto).toLongLong();
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE %1 = ?").arg(S(t.chiave)), {id},
+                    &letto)
+            .toLongLong();
     if (!letto)
         return {};
     qint64 figli = 0;
     if (livello != LivelloTitolario::SottoClasse) {
         const Tabella &f = tabella(LivelloTitolario(int(livello) + 1));
-        figli = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(f.tabella), S(f.padre)), {id}, &letto)
-                    .toLongLong();
+        figli =
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(S(f.tabella), S(f.padre)),
+                        {id}, &letto)
+                .toLongLong();
         if (!letto)
             return {};
     }
@@ -118,11 +129,14 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
     if (protocolli > 0)
         usi << LeggiStringaLingua("TS01").replace(QStringLiteral("[N]"), QString::number(protocolli));
     if (figli > 0)
-        usi << LeggiStringaLingua(livello == LivelloTitolario::Titolo ? "TS05" : "TS06").replace(QStringLiteral("[N]"), QString::number(figli));
-    return usi.isEmpty() ? QString() : LeggiStringaLingua("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
+        usi << LeggiStringaLingua(livello == LivelloTitolario::Titolo ? "TS05" : "TS06")
+                   .replace(QStringLiteral("[N]"), QString::number(figli));
+    return usi.isEmpty() ? QString()
+                         : LeggiStringaLingua("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
 }
 
-bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, QString *motivo) {
+bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+                             QString *motivo) {
     const Tabella &t = tabella(livello);
     vlt::db::WriteTransaction tr(conn);
     if (!tr.active())
@@ -136,7 +150,8 @@ bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello
             *motivo = usi;
         return false;
     }
-    if (!conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id}) || !tr.commit())
+    if (!conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id}) ||
+        !tr.commit())
         return fallito(conn, motivo);
     return true;
 }
@@ -144,8 +159,9 @@ bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello
 bool LeggiTestiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
                                 QString *descrizione, QString *oggetto) {
     const Tabella &t = tabella(livello);
-    vlt::db::Recordset rs =
-        conn.query(QStringLiteral("SELECT Descrizione, Oggetto FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id});
+    vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT Descrizione, Oggetto FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)),
+        {id});
     if (!rs.hasCurrent())
         return false;
     if (descrizione)

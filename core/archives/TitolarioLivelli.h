@@ -33,7 +33,8 @@ bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
 // What keeps a level from being deleted, as a message for the user ("" when
 // nothing does): register entries classified under it, or its classes or
 // sub-classes. *ok false when it could not be read.
-QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, bool *ok = nullptr);
+QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+                            bool *ok = nullptr);
 
 // Deletes a level when nothing uses it (checked in the same transaction).
 // False with *motivo set (the uses, or the database's reason) otherwise.

@@ -30,8 +30,12 @@ constexpr int kPaginePerPasso = 1024;
 constexpr int kRipartenzeMassime = 3;
 constexpr int kAttesaOccupatoMs = 30000;
 
-QString leggi(const QString &name) { return GetSettingReg(kTitoloProgramma, kSezione, name); }
-void scrivi(const QString &name, const QString &value) { SaveSettingReg(kTitoloProgramma, kSezione, name, value); }
+QString leggi(const QString &name) {
+    return GetSettingReg(kTitoloProgramma, kSezione, name);
+}
+void scrivi(const QString &name, const QString &value) {
+    SaveSettingReg(kTitoloProgramma, kSezione, name, value);
+}
 
 bool fsyncPercorso(const QString &path, bool folder) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
@@ -42,7 +46,9 @@ bool fsyncPercorso(const QString &path, bool folder) {
     return ok;
 }
 
-bool annullato(const OpzioniBackup &o) { return o.cancel && o.cancel->load(); }
+bool annullato(const OpzioniBackup &o) {
+    return o.cancel && o.cancel->load();
+}
 
 sqlite3 *handleSqlite(vlt::db::Connection &conn) {
     if (conn.dialect() != vlt::db::Dialect::SQLite || !conn.isOpen())
@@ -56,7 +62,8 @@ sqlite3 *handleSqlite(vlt::db::Connection &conn) {
 // Online backup from src into the empty file at path.
 EsitoCopia copiaOnline(sqlite3 *src, const QString &path, const OpzioniBackup &o, QString *error) {
     sqlite3 *dst = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         *error = QString::fromUtf8(sqlite3_errmsg(dst));
         sqlite3_close(dst);
         return EsitoCopia::Fallita;
@@ -90,7 +97,8 @@ EsitoCopia copiaOnline(sqlite3 *src, const QString &path, const OpzioniBackup &o
         const int restanti = sqlite3_backup_remaining(b), totale = sqlite3_backup_pagecount(b);
         // A write by another connection starts the copy again; under steady
         // writes, copy the rest in one step (writers wait for it).
-        if (rc == SQLITE_OK && precedenti >= 0 && restanti >= precedenti && ++ripartenze >= kRipartenzeMassime)
+        if (rc == SQLITE_OK && precedenti >= 0 && restanti >= precedenti &&
+            ++ripartenze >= kRipartenzeMassime)
             passo = -1;
         precedenti = restanti;
         if (annullato(o) || (o.progress && !o.progress(totale - restanti, totale))) {
@@ -224,15 +232,17 @@ EsitoBackup copiaDatabaseNonRiuscita(EsitoCopia e, const QString &motivo, const 
     return esito(e, {}, QStringLiteral("0963"));
 }
 
-QDateTime momento(const OpzioniBackup &o) { return o.adesso.isValid() ? o.adesso : QDateTime::currentDateTime(); }
+QDateTime momento(const OpzioniBackup &o) {
+    return o.adesso.isValid() ? o.adesso : QDateTime::currentDateTime();
+}
 
 // The documents copy shared by the documents and the combined job.
 EsitoCopia copiaDocumenti(const QString &cartellaBackup, const OpzioniBackup &o, QString *error) {
     std::function<bool(qint64, qint64)> avanzamento = [&o](qint64 done, qint64 total) {
         return !annullato(o) && (!o.progress || o.progress(done, total));
     };
-    const EsitoCopia e =
-        CopiaAlberoCartella(Stato().CartellaDocumenti, NomeCartellaBackupDocumenti(cartellaBackup), avanzamento, error);
+    const EsitoCopia e = CopiaAlberoCartella(Stato().CartellaDocumenti,
+                                             NomeCartellaBackupDocumenti(cartellaBackup), avanzamento, error);
     if (e == EsitoCopia::Riuscita)
         scrivi(QStringLiteral("DataUltimoBackupFile"), TestoDataBackup(momento(o)));
     return e;
@@ -241,7 +251,8 @@ EsitoCopia copiaDocumenti(const QString &cartellaBackup, const OpzioniBackup &o,
 } // namespace
 
 QString TestoDataBackup(const QDateTime &when) {
-    return when.toString(when.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return when.toString(when.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy")
+                                                    : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 namespace {
@@ -254,7 +265,9 @@ QString nomeCopia(vlt::db::Dialect dialect) {
 
 QString NomeFileBackupDatabase(const QString &folder, const QString &stamp, vlt::db::Dialect dialect) {
     QString s = stamp;
-    s.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
+    s.replace(QLatin1Char('/'), QLatin1Char('-'))
+        .replace(QLatin1Char(' '), QLatin1Char('-'))
+        .replace(QLatin1Char(':'), QLatin1Char('-'));
     return folder + QStringLiteral("/BAK-") + s + QLatin1Char('_') + nomeCopia(dialect);
 }
 
@@ -262,12 +275,15 @@ QString NomeFileBackupCompleto(const QString &folder, vlt::db::Dialect dialect) 
     return folder + QStringLiteral("/BAK_") + nomeCopia(dialect);
 }
 
-QString NomeCartellaBackupDocumenti(const QString &folder) { return folder + QStringLiteral("/BAK_VLTDocuments"); }
+QString NomeCartellaBackupDocumenti(const QString &folder) {
+    return folder + QStringLiteral("/BAK_VLTDocuments");
+}
 
 bool VerificaIntegritaDatabase(const QString &file, QString *error) {
     sqlite3 *db = nullptr;
     QString esito;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
@@ -400,8 +416,8 @@ EsitoBackup EseguiBackUpDatabaseEFileAssociati(vlt::db::Connection &conn, const 
     return esito(e, S, QStringLiteral("0974"), file);
 }
 
-EsitoBackup EseguiBackupTipo(const QString &tipoBackup, vlt::db::Connection &conn, const QString &cartellaBackup,
-                             const OpzioniBackup &opzioni) {
+EsitoBackup EseguiBackupTipo(const QString &tipoBackup, vlt::db::Connection &conn,
+                             const QString &cartellaBackup, const OpzioniBackup &opzioni) {
     if (tipoBackup == QLatin1String("FileAssociati"))
         return EseguiBackUpFileAssociati(cartellaBackup, opzioni);
     if (tipoBackup == QLatin1String("Tutto"))

@@ -67,5 +67,5 @@ EsitoBackup EseguiBackUpFileAssociati(const QString &cartellaBackup, const Opzio
 EsitoBackup EseguiBackUpDatabaseEFileAssociati(vlt::db::Connection &conn, const QString &cartellaBackup,
                                                const OpzioniBackup &opzioni = {});
 // The job chosen by TipoBackup: "FileAssociati", "Tutto", else the database.
-EsitoBackup EseguiBackupTipo(const QString &tipoBackup, vlt::db::Connection &conn, const QString &cartellaBackup,
-                             const OpzioniBackup &opzioni = {});
+EsitoBackup EseguiBackupTipo(const QString &tipoBackup, vlt::db::Connection &conn,
+                             const QString &cartellaBackup, const OpzioniBackup &opzioni = {});

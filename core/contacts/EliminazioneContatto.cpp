@@ -9,8 +9,9 @@ namespace {
 
 bool conta(vlt::db::Connection &conn, const char *tabella, const QString &id, int *n, GuastoDB *g) {
     QVariant v;
-    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
-                     {id}, &v, g))
+    if (!LeggiValore(
+            conn, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
+            {id}, &v, g))
         return false;
     *n = v.toInt();
     return true;
@@ -34,8 +35,9 @@ QString MessaggioContattoInUso(const UsiContatto &usi) {
     QString testo = LeggiStringaLingua(QStringLiteral("CC01"));
     auto riga = [&](int n, const char *chiave) {
         if (n > 0)
-            testo += QStringLiteral("\n- ") +
-                     LeggiStringaLingua(QLatin1String(chiave)).replace(QLatin1String("[N]"), QString::number(n));
+            testo +=
+                QStringLiteral("\n- ") +
+                LeggiStringaLingua(QLatin1String(chiave)).replace(QLatin1String("[N]"), QString::number(n));
     };
     riga(usi.protocolli, "CC02");
     riga(usi.destinatari, "CC03");
@@ -69,7 +71,8 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
         return EsitoEliminazione::InUso;
     }
     for (const char *tabella : {"DettaglioGruppiContatti", "Referenti", "Contatti"}) {
-        if (!EseguiComando(conn, QStringLiteral("DELETE FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
+        if (!EseguiComando(conn,
+                           QStringLiteral("DELETE FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
                            {IDContatto}, &g)) {
             MostraErrore(luogo, g.numero, g.descrizione);
             return EsitoEliminazione::Fallito;

@@ -22,7 +22,8 @@ bool nomeUsato(vlt::db::Connection &conn, const QString &nome, const QVariant &e
 
 QString messaggioNomeUsato(const QString &nome) {
     // The language files' values come trimmed: a blank joins the two texts.
-    QString testo = LeggiStringaLingua(QStringLiteral("0494")) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0495"));
+    QString testo = LeggiStringaLingua(QStringLiteral("0494")) + QLatin1Char(' ') +
+                    LeggiStringaLingua(QStringLiteral("0495"));
     return testo.replace(QLatin1String("[V]"), nome);
 }
 
@@ -39,7 +40,8 @@ QString ErroreNomeGruppo(vlt::db::Connection &conn, const QString &nome, bool nu
 }
 
 qint64 NuovoIDGruppo(vlt::db::Connection &conn) {
-    return GeneraIDNumerico(conn, QStringLiteral("GruppiContatti"), QStringLiteral("IDGruppo"), QString(), 1, 7);
+    return GeneraIDNumerico(conn, QStringLiteral("GruppiContatti"), QStringLiteral("IDGruppo"), QString(), 1,
+                            7);
 }
 
 bool ControllaGruppoInSalvataggio(vlt::db::Connection &conn, bool nuovo, const QVariant &IDGruppo,
@@ -64,7 +66,8 @@ bool ControllaGruppoInSalvataggio(vlt::db::Connection &conn, bool nuovo, const Q
         return false;
     }
     GuastoDB g;
-    if (!EseguiComando(conn, QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ?"), {IDGruppo}, &g)) {
+    if (!EseguiComando(conn, QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ?"),
+                       {IDGruppo}, &g)) {
         *error = g.descrizione;
         return false;
     }

@@ -13,7 +13,9 @@ namespace {
 
 const QString kItaly = QStringLiteral("ITALY");
 
-bool vuoto(const QString &s) { return s.trimmed().isEmpty(); }
+bool vuoto(const QString &s) {
+    return s.trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -23,7 +25,8 @@ FormaGiuridica FormaDaTipoStatoGiuridico(int IDTipoStatoGiuridico) {
 
 int TipoStatoGiuridico(vlt::db::Connection &conn, const QString &descrizione) {
     return Nz(DLookup(conn, QStringLiteral("IDTipoStatoGiuridico"), QStringLiteral("StatiGiuridici"),
-                      QStringLiteral("vlt_fold(Descrizione) = vlt_fold(?) ORDER BY IDStatoGiuridico"), {descrizione}),
+                      QStringLiteral("vlt_fold(Descrizione) = vlt_fold(?) ORDER BY IDStatoGiuridico"),
+                      {descrizione}),
               0)
         .toInt();
 }
@@ -60,7 +63,8 @@ Formattazione FormattazioneCampo(PannelloContatto pannello, CampoContatto campo,
         return Formattazione::InizialiMaiuscole;
     case CampoContatto::Comune:
     case CampoContatto::Frazione:
-        return pannello == PannelloContatto::NuovoContatto ? Formattazione::InizialiMaiuscole : Formattazione::Nessuna;
+        return pannello == PannelloContatto::NuovoContatto ? Formattazione::InizialiMaiuscole
+                                                           : Formattazione::Nessuna;
     case CampoContatto::Provincia:
         return pannello == PannelloContatto::NuovoContatto && nazione.trimmed() != kItaly
                    ? Formattazione::InizialiMaiuscole
@@ -76,7 +80,8 @@ Formattazione FormattazioneCampo(PannelloContatto pannello, CampoContatto campo,
     case CampoContatto::NomeReferente:
     case CampoContatto::TelefonoReferente:
     case CampoContatto::CellulareReferente:
-        return pannello == PannelloContatto::Scheda ? Formattazione::InizialiMaiuscole : Formattazione::Nessuna;
+        return pannello == PannelloContatto::Scheda ? Formattazione::InizialiMaiuscole
+                                                    : Formattazione::Nessuna;
     case CampoContatto::EmailReferente:
         return pannello == PannelloContatto::Scheda ? Formattazione::Minuscole : Formattazione::Nessuna;
     case CampoContatto::CAP:
@@ -129,7 +134,8 @@ bool MostraAvvisoCodiceFiscale(CampoContatto campo, const QString &testo, const 
     const QString chiave = AvvisoCodiceFiscale(campo, testo, nazione);
     if (chiave.isEmpty())
         return false;
-    vlt::dialogs::MsgBox(LeggiStringaLingua(chiave), vlt::dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    vlt::dialogs::MsgBox(LeggiStringaLingua(chiave), vlt::dialogs::Exclamation,
+                         LeggiStringaLingua(QStringLiteral("0014")));
     return true;
 }
 
@@ -146,8 +152,9 @@ QString ErroreDatiNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContat
     if (d.StatoGiuridico.isEmpty())
         return QStringLiteral("1056");
     if (vuoto(d.RagioneSociale))
-        return FormaStatoGiuridico(conn, d.StatoGiuridico) == FormaGiuridica::Persona ? QStringLiteral("1058")
-                                                                                      : QStringLiteral("1060");
+        return FormaStatoGiuridico(conn, d.StatoGiuridico) == FormaGiuridica::Persona
+                   ? QStringLiteral("1058")
+                   : QStringLiteral("1060");
     if (!vuoto(d.Email) && !VerificaEmail(d.Email.trimmed()))
         return QStringLiteral("1062");
     if (!vuoto(d.PEC) && !VerificaEmail(d.PEC.trimmed()))
@@ -159,17 +166,19 @@ bool ControllaDatiNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContat
     const QString chiave = ErroreDatiNuovoContatto(conn, d);
     if (chiave.isEmpty())
         return true;
-    vlt::dialogs::MsgBox(LeggiStringaLingua(chiave), vlt::dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    vlt::dialogs::MsgBox(LeggiStringaLingua(chiave), vlt::dialogs::Exclamation,
+                         LeggiStringaLingua(QStringLiteral("0014")));
     return false;
 }
 
-QString ContattoSimileDaAvvisare(vlt::db::Connection &conn, const DatiNuovoContatto &d, bool &avvisoMostrato) {
+QString ContattoSimileDaAvvisare(vlt::db::Connection &conn, const DatiNuovoContatto &d,
+                                 bool &avvisoMostrato) {
     if (avvisoMostrato)
         return {};
     if (d.StatoGiuridico.isEmpty() || d.RagioneSociale.isEmpty() || d.Comune.isEmpty())
         return {};
-    const QString trovato = ContattoEsistente(conn, d.StatoGiuridico, d.RagioneSociale, d.Nome, d.Comune, d.Telefono,
-                                              d.Fax, d.Email, d.PEC, d.CodFiscale, d.PartitaIVA);
+    const QString trovato = ContattoEsistente(conn, d.StatoGiuridico, d.RagioneSociale, d.Nome, d.Comune,
+                                              d.Telefono, d.Fax, d.Email, d.PEC, d.CodFiscale, d.PartitaIVA);
     if (!trovato.isEmpty())
         avvisoMostrato = true;
     return trovato;
@@ -184,17 +193,24 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
     }
     // SQLite would store what the server refuses, and every entry using the
     // contact would fail later: the text goes in only when it fits.
-    const QString nonAdatto = TestoNonAdattoAllaColonna(
-        conn, QStringLiteral("Contatti"),
-        {{QStringLiteral("RagioneSociale"), d.RagioneSociale}, {QStringLiteral("Nome"), d.Nome},
-         {QStringLiteral("Indirizzo"), d.Indirizzo}, {QStringLiteral("Comune"), d.Comune},
-         {QStringLiteral("CAP"), d.CAP}, {QStringLiteral("Provincia"), d.Provincia},
-         {QStringLiteral("Frazione"), d.Frazione}, {QStringLiteral("Telefono"), d.Telefono},
-         {QStringLiteral("NumeroFax"), d.Fax}, {QStringLiteral("Email"), d.Email}, {QStringLiteral("PEC"), d.PEC},
-         {QStringLiteral("CodFiscale"), d.CodFiscale}, {QStringLiteral("PartIVA"), d.PartitaIVA},
-         {QStringLiteral("Note"), d.Note}});
+    const QString nonAdatto = TestoNonAdattoAllaColonna(conn, QStringLiteral("Contatti"),
+                                                        {{QStringLiteral("RagioneSociale"), d.RagioneSociale},
+                                                         {QStringLiteral("Nome"), d.Nome},
+                                                         {QStringLiteral("Indirizzo"), d.Indirizzo},
+                                                         {QStringLiteral("Comune"), d.Comune},
+                                                         {QStringLiteral("CAP"), d.CAP},
+                                                         {QStringLiteral("Provincia"), d.Provincia},
+                                                         {QStringLiteral("Frazione"), d.Frazione},
+                                                         {QStringLiteral("Telefono"), d.Telefono},
+                                                         {QStringLiteral("NumeroFax"), d.Fax},
+                                                         {QStringLiteral("Email"), d.Email},
+                                                         {QStringLiteral("PEC"), d.PEC},
+                                                         {QStringLiteral("CodFiscale"), d.CodFiscale},
+                                                         {QStringLiteral("PartIVA"), d.PartitaIVA},
+                                                         {QStringLiteral("Note"), d.Note}});
     if (!nonAdatto.isEmpty()) {
-        vlt::dialogs::MsgBox(nonAdatto, vlt::dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        vlt::dialogs::MsgBox(nonAdatto, vlt::dialogs::Exclamation,
+                             LeggiStringaLingua(QStringLiteral("0014")));
         return {};
     }
     // The key is taken and used under one writer, so two computers never
@@ -204,7 +220,8 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
         MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
         return {};
     }
-    const QString id = GeneraID(conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8);
+    const QString id =
+        GeneraID(conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8);
     if (id.isEmpty())
         return {}; // reported by GeneraID
     auto chiave = [](const QVariant &v) { return v.isNull() || !v.isValid() ? QVariant() : v; };
@@ -226,12 +243,14 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
                               VuotoANull(d.PartitaIVA),
                               VuotoANull(d.Note),
                               1};
-    if (!EseguiComando(conn,
-                       QStringLiteral("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, "
-                                      "Provincia, Frazione, Telefono, NumeroFax, Email, IDStatoGiuridico, IDCountry, PEC, "
-                                      "CodFiscale, PartIVA, Note, IDUtente) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       valori, &g) ||
+    if (!EseguiComando(
+            conn,
+            QStringLiteral(
+                "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, "
+                "Provincia, Frazione, Telefono, NumeroFax, Email, IDStatoGiuridico, IDCountry, PEC, "
+                "CodFiscale, PartIVA, Note, IDUtente) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            valori, &g) ||
         !t.commit()) {
         if (g.descrizione.isEmpty())
             g = {conn.lastNativeError(), conn.lastError()};

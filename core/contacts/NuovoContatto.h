@@ -47,7 +47,8 @@ struct CampiIndirizzoVisibili {
     bool selettoreComune = false; // the town picker in place of the town box
 };
 // bloccato: the card's boxes are locked (a contact only shown): no picker.
-CampiIndirizzoVisibili CampiVisibili(PannelloContatto pannello, DisposizioneIndirizzo d, bool bloccato = false);
+CampiIndirizzoVisibili CampiVisibili(PannelloContatto pannello, DisposizioneIndirizzo d,
+                                     bool bloccato = false);
 
 // ---- Capitals while typing --------------------------------------------------
 
@@ -111,8 +112,8 @@ struct DatiNuovoContatto {
     QVariant IDStatoGiuridico; // its key; Null when none is chosen
     QString RagioneSociale;    // surname or organisation name
     QString Nome;
-    QString Nazione;           // the nation as shown
-    QVariant IDCountry;        // its key; Null when none is chosen
+    QString Nazione;    // the nation as shown
+    QVariant IDCountry; // its key; Null when none is chosen
     QString Indirizzo, Comune, CAP, Provincia, Frazione;
     QString Telefono, Fax, Email, PEC, CodFiscale, PartitaIVA, Note;
 };

@@ -1,7 +1,7 @@
 #include "core/database/DataAccess.h"
 
-#include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -131,8 +131,8 @@ QVariant DLookup(vlt::db::Connection &conn, const QString &column, const QString
     return ok ? v : QVariant();
 }
 
-bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column, const QVariant &value, const QString &where,
-                 const QVariantList &params) {
+bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column,
+                 const QVariant &value, const QString &where, const QVariantList &params) {
     static const QString luogo = QStringLiteral("UpdateField ");
     vlt::db::Connection *c = nullptr;
     Errore e = connessionePer(conn, table, column, &c);
@@ -170,8 +170,8 @@ QString Apice() {
     return QStringLiteral("'");
 }
 
-qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start,
-                        int width) {
+qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
+                        const QString &prefix, int start, int width) {
     qint64 n = 0;
     vlt::db::Connection *c = nullptr;
     Errore e = connessionePer(conn, table, keyColumn, &c);
@@ -198,8 +198,8 @@ qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const Q
     return n;
 }
 
-QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start,
-                 int width) {
+QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
+                 const QString &prefix, int start, int width) {
     if (prefix.isEmpty()) {
         const qint64 n = GeneraIDNumerico(conn, table, keyColumn, prefix, start, width);
         QString key;
@@ -260,10 +260,6 @@ bool VerificaEmail(const QString &text) {
     return text.indexOf(QLatin1Char('@'), 1) >= 1 && text.indexOf(QLatin1Char('.'), 1) >= 1;
 }
 
-
 void CreaCartella(const QString &path) {
     QDir().mkdir(path);
 }
-
-
-

@@ -23,14 +23,14 @@ bool NomeSQLSemplice(const QString &name);
 // The value of column in the first row of table matching where (which may end
 // in an ORDER BY), or Null when no row matches or the statement fails.
 // Never reports.
-QVariant DLookup(vlt::db::Connection &conn, const QString &column, const QString &table, const QString &where = {},
-                 const QVariantList &params = {});
+QVariant DLookup(vlt::db::Connection &conn, const QString &column, const QString &table,
+                 const QString &where = {}, const QVariantList &params = {});
 
 // Sets column to value on the first row of table matching where, and only on
 // that one. True when a row was changed; false when none matched or on failure
 // (reported).
-bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column, const QVariant &value, const QString &where,
-                 const QVariantList &params);
+bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column,
+                 const QVariant &value, const QString &where, const QVariantList &params);
 
 // def when v is Null, else v (an empty text is not Null).
 QVariant Nz(const QVariant &v, const QVariant &def = QString());
@@ -48,14 +48,14 @@ QString TestoDiValore(const QVariant &v);
 // row holds: the first free number counting up from the row count + start.
 // With an empty prefix: the highest stored number + start, zero-padded.
 // Empty on failure (reported). The key is only computed, never reserved.
-QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start = 1,
-                 int width = 12);
+QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
+                 const QString &prefix, int start = 1, int width = 12);
 
 // The highest number stored in keyColumn (0 for an empty table) + start.
 // -1 on failure (reported), including a number too long for width less the
 // prefix.
-qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn, const QString &prefix, int start = 1,
-                        int width = 12);
+qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
+                        const QString &prefix, int start = 1, int width = 12);
 
 // "MM/dd/yyyy", or "MM/dd/yyyy HH.mm.ss" when the time is not midnight.
 QString FormattaDataSQL(const QDateTime &dt);
@@ -65,4 +65,3 @@ bool VerificaEmail(const QString &text);
 
 // Creates one folder; failures are ignored.
 void CreaCartella(const QString &path);
-

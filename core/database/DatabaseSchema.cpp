@@ -1,7 +1,7 @@
 #include "core/database/DatabaseSchema.h"
 
-#include "core/text/Language.h"
 #include "core/signin/PasswordHash.h"
+#include "core/text/Language.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>

@@ -146,7 +146,8 @@ OpenError apri(Connection &c, const ImpostazioniDataBase &i, QString *messaggio,
 
 } // namespace
 
-OpenError ApriDatabaseServer(Connection &c, const ImpostazioniDataBase &i, QString *messaggio, bool creaSeVuoto) {
+OpenError ApriDatabaseServer(Connection &c, const ImpostazioniDataBase &i, QString *messaggio,
+                             bool creaSeVuoto) {
     bool vuoto = false;
     OpenError e = apri(c, i, messaggio, &vuoto);
     if (e == OpenError::None && vuoto && creaSeVuoto) {

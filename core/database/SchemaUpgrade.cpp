@@ -5,8 +5,8 @@
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
 #include "core/startup/ErrorReport.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -465,10 +465,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiceTestoRegistro:
     case Azione::IndiciContatti:
     case Azione::IndiceDataRegistro: {
-        const QStringList istruzioni = a == Azione::IndiciRegistro        ? IstruzioniIndiciRegistro(c.dialect())
+        const QStringList istruzioni = a == Azione::IndiciRegistro ? IstruzioniIndiciRegistro(c.dialect())
                                        : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
-                                       : a == Azione::IndiceDataRegistro  ? IstruzioniIndiceDataRegistro(c.dialect())
-                                                                          : IstruzioniIndiciContatti(c.dialect());
+                                       : a == Azione::IndiceDataRegistro
+                                           ? IstruzioniIndiceDataRegistro(c.dialect())
+                                           : IstruzioniIndiciContatti(c.dialect());
         for (const QString &sql : istruzioni)
             if (!c.exec(sql))
                 return false;

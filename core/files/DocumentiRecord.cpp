@@ -23,7 +23,9 @@ QString inCartella(const QString &cartella, const QString &nome) {
     return c + QLatin1Char('/') + nome;
 }
 
-bool occupato(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+bool occupato(const QString &path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
 
 // Makes a new file under a free name of the folder with the given maker,
 // which must refuse an existing file; tries the next name when another
@@ -77,7 +79,9 @@ QString nuovoFile(DocumentiRecord &r, const QString &base, const QString &estens
 
 } // namespace
 
-bool CopiaFileSelezionati(DocumentiRecord &r) { return clipboard::ClipboardCopyFiles(r.FileSelezionati()); }
+bool CopiaFileSelezionati(DocumentiRecord &r) {
+    return clipboard::ClipboardCopyFiles(r.FileSelezionati());
+}
 
 void IncollaFile(DocumentiRecord &r) {
     QStringList files;
@@ -130,15 +134,16 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     // The last suffix is the extension: Lettera.bozza.docx is a .docx.
     const QString base = fm.completeBaseName();
     const QString estensione = fm.suffix();
-    static const QStringList videoscrittura = {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("dot"),
-                                               QStringLiteral("odt")};
+    static const QStringList videoscrittura = {QStringLiteral("doc"), QStringLiteral("docx"),
+                                               QStringLiteral("dot"), QStringLiteral("odt")};
     const bool perVideoscrittura = videoscrittura.contains(estensione); // exact case, as always
     QString cartella = r.CartellaNuoviFile();
     bool conSegnalibri = false;
     if (perVideoscrittura) {
         conSegnalibri = VerificaSegnalibriModelloWord(modello);
         if (r.NumeroProtocollo().isEmpty()) {
-            if (dialogs::MsgBox(LeggiStringaLingua("1802") + QStringLiteral("\r\n") + LeggiStringaLingua("1803"),
+            if (dialogs::MsgBox(LeggiStringaLingua("1802") + QStringLiteral("\r\n") +
+                                    LeggiStringaLingua("1803"),
                                 dialogs::YesNo | dialogs::Exclamation) != dialogs::Yes)
                 return {};
             // A stand-in file lets a save that wants a document go through.

@@ -91,11 +91,12 @@ bool creaOpenDocument(const QString &path, const char *mime, const std::string &
         Zip z = apriZip(temp, ZIP_CREATE | ZIP_EXCL, nullptr);
         const std::string mimetype = mime;
         const std::string manifest =
-            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-                        "manifest:version=\"1.2\">\n"
-                        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
-                        "manifest:media-type=\"") +
+            std::string(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+                "manifest:version=\"1.2\">\n"
+                " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+                "manifest:media-type=\"") +
             mime +
             "\"/>\n"
             " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
@@ -108,8 +109,8 @@ bool creaOpenDocument(const QString &path, const char *mime, const std::string &
             "<office:body>" +
             corpo + "</office:body></office:document-content>\n";
         ok = z && scriviVoce(z.get(), "mimetype", mimetype, true) &&
-             scriviVoce(z.get(), "META-INF/manifest.xml", manifest) && scriviVoce(z.get(), "content.xml", contenuto) &&
-             chiudiZip(z, nullptr);
+             scriviVoce(z.get(), "META-INF/manifest.xml", manifest) &&
+             scriviVoce(z.get(), "content.xml", contenuto) && chiudiZip(z, nullptr);
     }
     if (ok && QFile::remove(path) && QFile::rename(temp, path))
         return true;
@@ -161,9 +162,12 @@ struct Nomi {
     const char *inizio, *fine, *attrNome, *attrId, *punto, *paragrafo;
 };
 const Nomi kDocx{"w:bookmarkStart", "w:bookmarkEnd", "w:name", "w:id", nullptr, "w:p"};
-const Nomi kOdt{"text:bookmark-start", "text:bookmark-end", "text:name", "text:name", "text:bookmark", "text:p"};
+const Nomi kOdt{"text:bookmark-start", "text:bookmark-end", "text:name",
+                "text:name",           "text:bookmark",     "text:p"};
 
-const Nomi &nomi(Formato f) { return f == Formato::Docx ? kDocx : kOdt; }
+const Nomi &nomi(Formato f) {
+    return f == Formato::Docx ? kDocx : kOdt;
+}
 
 // The text a node contributes (docx: w:t, w:tab, w:br; odt: text, spaces, tabs, breaks).
 QString testoNodo(pugi::xml_node n, Formato f) {
@@ -219,8 +223,8 @@ pugi::xml_node svuotaIntervallo(pugi::xml_node inizio, pugi::xml_node fine, Form
             else if (f == Formato::Docx && !std::strcmp(nome, "w:r"))
                 elimina = true;
             else if (f == Formato::Odt && (n.type() == pugi::node_pcdata || !std::strcmp(nome, "text:span") ||
-                                            !std::strcmp(nome, "text:s") || !std::strcmp(nome, "text:tab") ||
-                                            !std::strcmp(nome, "text:line-break")))
+                                           !std::strcmp(nome, "text:s") || !std::strcmp(nome, "text:tab") ||
+                                           !std::strcmp(nome, "text:line-break")))
                 elimina = true;
         }
         if (!elimina) {
@@ -346,9 +350,10 @@ QList<QPair<QString, QString>> LeggiSegnalibri(const QString &path, bool *ok) {
     pugi::xml_document doc;
     if (d.formato == Formato::Nessuno || !doc.load_buffer(d.xml.data(), d.xml.size(), pugi::parse_full))
         return out;
-    perOgniSegnalibro(doc, d.formato, [&](const QString &nome, pugi::xml_node s, pugi::xml_node e, bool punto) {
-        out.append({nome, punto || !e ? QString() : testoTra(s, e, d.formato)});
-    });
+    perOgniSegnalibro(doc, d.formato,
+                      [&](const QString &nome, pugi::xml_node s, pugi::xml_node e, bool punto) {
+                          out.append({nome, punto || !e ? QString() : testoTra(s, e, d.formato)});
+                      });
     if (ok)
         *ok = true;
     return out;

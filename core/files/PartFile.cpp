@@ -16,7 +16,9 @@ namespace {
 const char *const kJournals[] = {"-journal", "-wal", "-shm"};
 const QString kSuffix = QStringLiteral(".part");
 
-QByteArray nativePath(const QString &p) { return QFile::encodeName(p); }
+QByteArray nativePath(const QString &p) {
+    return QFile::encodeName(p);
+}
 
 void removeWithJournals(const QString &path) {
     ::unlink(nativePath(path).constData());
@@ -27,7 +29,8 @@ void removeWithJournals(const QString &path) {
 // True when fd still is the file that path names (nobody removed or
 // replaced it between the open and the lock).
 bool sameFile(int fd, const QString &path) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::stat(nativePath(path).constData(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -43,15 +46,19 @@ QString randomTag() {
 
 PartFile::PartFile(const QString &folder, const QString &stem) : m_folder(folder), m_stem(stem) {}
 
-PartFile::~PartFile() { discard(); }
+PartFile::~PartFile() {
+    discard();
+}
 
 bool PartFile::create() {
     discard();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = m_folder + QStringLiteral("/.") + m_stem + QLatin1Char('-') + randomTag() + kSuffix;
+        const QString path =
+            m_folder + QStringLiteral("/.") + m_stem + QLatin1Char('-') + randomTag() + kSuffix;
         // 0666: the umask, default ACLs and the folder's group decide, as for
         // any file the user makes there.
-        int fd = ::open(nativePath(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd =
+            ::open(nativePath(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -124,8 +131,8 @@ void PartFile::discard() {
 int RemoveStalePartFiles(const QString &folder, const QString &stem) {
     const QString prefix = QLatin1Char('.') + stem + QLatin1Char('-');
     QDir dir(folder);
-    const QStringList names =
-        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names = dir.entryList({prefix + QLatin1Char('*')},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     int removed = 0;
     for (const QString &name : names) {
         if (!name.endsWith(kSuffix))

@@ -1,8 +1,8 @@
 #include "core/files/RecordFolders.h"
 
 #include "core/startup/ErrorReport.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCryptographicHash>

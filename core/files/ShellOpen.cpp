@@ -1,7 +1,7 @@
 #include "core/files/ShellOpen.h"
 
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 

@@ -21,7 +21,8 @@ bool CaricaImpostazioniUtente(db::Connection &conn, int IDUtente, OpzioniUtenteC
     }
     auto flag = [&](const char *c) { return r.value(QLatin1String(c)).toInt() != 0; };
     OpzioniUtenteCorrente o;
-    o.MinutiControlloNotifiche = flag("AttivaNotifica") ? r.value(QStringLiteral("MinutiNotifica")).toInt() : 0;
+    o.MinutiControlloNotifiche =
+        flag("AttivaNotifica") ? r.value(QStringLiteral("MinutiNotifica")).toInt() : 0;
     o.StampaCodBarre = flag("StampaCodBarre");
     o.EstraiAllegatiDaEmail = flag("EstraiAllegatiDaEmail");
     o.FileAssociatoProtocolloObbligatorio = flag("FileAssociatoProtocolloObbligatorio");

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 
-QDate LeggiDataLog(const QString &testo) { return LeggiDataTesto(testo.trimmed()); }
+QDate LeggiDataLog(const QString &testo) {
+    return LeggiDataTesto(testo.trimmed());
+}
 
 QString ControllaDateLog(const FiltroLog &f, int *campo) {
     auto esito = [campo](const char *chiave, int c) {
@@ -39,7 +41,8 @@ QueryLog ComponiQueryLog(const FiltroLog &f) {
     }
     if (!f.testo.trimmed().isEmpty()) {
         QString t = f.testo.trimmed();
-        t.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
             .replace(QLatin1Char('_'), QStringLiteral("\\_"));
         condizioni << QStringLiteral("vlt_fold(LogOperazioni.Operazione) LIKE vlt_fold(?) ESCAPE '\\'");
         valori << QLatin1Char('%') + t + QLatin1Char('%');
@@ -49,11 +52,13 @@ QueryLog ComponiQueryLog(const FiltroLog &f) {
         valori << f.idProtocollo.toLongLong();
     }
     QueryLog q;
-    q.select = QStringLiteral("SELECT LogOperazioni.IDOperazione, LogOperazioni.DataOra, Utenti.UserID AS \"UserID\", "
-                              "LogOperazioni.Operazione AS \"Operazione\" "
-                              "FROM LogOperazioni LEFT JOIN Utenti ON LogOperazioni.IDUtente = Utenti.IDUtente");
+    q.select = QStringLiteral(
+        "SELECT LogOperazioni.IDOperazione, LogOperazioni.DataOra, Utenti.UserID AS \"UserID\", "
+        "LogOperazioni.Operazione AS \"Operazione\" "
+        "FROM LogOperazioni LEFT JOIN Utenti ON LogOperazioni.IDUtente = Utenti.IDUtente");
     if (!condizioni.isEmpty())
-        q.select += QStringLiteral(" WHERE (") + condizioni.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+        q.select +=
+            QStringLiteral(" WHERE (") + condizioni.join(QStringLiteral(") AND (")) + QLatin1Char(')');
     q.valori = valori;
     return q;
 }

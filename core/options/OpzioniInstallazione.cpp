@@ -79,13 +79,17 @@ bool ScriviPasswordSMTP(vlt::db::Connection &conn, const QString &password) {
 
 LarghezzaColonnaOpzione LayoutDiOpzione(const QString &colonna) {
     if (colonna == QLatin1String("AttivaNumProtocolloSecondario"))
-        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("11"), QStringLiteral("1000"), QStringLiteral("0")};
+        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("11"), QStringLiteral("1000"),
+                QStringLiteral("0")};
     if (colonna == QLatin1String("AttivaCostoProtocollo"))
-        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("14"), QStringLiteral("1450"), QStringLiteral("0")};
+        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("14"), QStringLiteral("1450"),
+                QStringLiteral("0")};
     if (colonna == QLatin1String("AttivaNumPraticaSecondario"))
-        return {QStringLiteral("sorvanePratiche"), QStringLiteral("9"), QStringLiteral("1000"), QStringLiteral("0")};
+        return {QStringLiteral("sorvanePratiche"), QStringLiteral("9"), QStringLiteral("1000"),
+                QStringLiteral("0")};
     if (colonna == QLatin1String("NoteInListaProtocolli"))
-        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("12"), QStringLiteral("2000"), QStringLiteral("0")};
+        return {QStringLiteral("sorvaneProtocolli"), QStringLiteral("12"), QStringLiteral("2000"),
+                QStringLiteral("0")};
     return {};
 }
 

@@ -37,15 +37,18 @@ std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn,
     return v;
 }
 
-bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna, const QVariant &valore) {
+bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna,
+                         const QVariant &valore) {
     const QVariant v = valore.typeId() == QMetaType::Bool ? QVariant(valore.toBool() ? 1 : 0) : valore;
-    return UpdateField(conn, QStringLiteral("Utenti"), colonna, v, QStringLiteral("IDUtente = ?"), {IDUtente});
+    return UpdateField(conn, QStringLiteral("Utenti"), colonna, v, QStringLiteral("IDUtente = ?"),
+                       {IDUtente});
 }
 
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo) {
-    return conn.exec(QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ? "
-                                    "WHERE IDUtente = ?"),
-                     {modo == InvioSMTP ? 1 : 0, modo == InvioOutlook ? 1 : 0, IDUtente});
+    return conn.exec(
+        QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ? "
+                       "WHERE IDUtente = ?"),
+        {modo == InvioSMTP ? 1 : 0, modo == InvioOutlook ? 1 : 0, IDUtente});
 }
 
 void AggiornaOpzioneUtenteInMemoria(OpzioniUtenteCorrente &o, const QString &c, bool v) {

@@ -36,7 +36,8 @@ struct ValoriOpzioniUtente {
 std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn, int IDUtente);
 
 // One column of the user's row (a flag as 0/1, a text as given).
-bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna, const QVariant &valore);
+bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna,
+                         const QVariant &valore);
 // Both route flags in one update.
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo);
 // The in-memory copy of a flag column, when it has one.

@@ -27,7 +27,8 @@ bool MemorizzaSceltaNumerazione(vlt::db::Connection &conn, bool separata) {
     {
         vlt::db::WriteTransaction t(conn);
         if (!t.active() ||
-            !conn.exec(QStringLiteral("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?"), {separata ? 1 : 0}) ||
+            !conn.exec(QStringLiteral("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?"),
+                       {separata ? 1 : 0}) ||
             !conn.exec(QStringLiteral("DELETE FROM SceltaNumerazione")) ||
             !conn.exec(QStringLiteral("INSERT INTO SceltaNumerazione (IDScelta, DataScelta) VALUES (1, ?)"),
                        {QDateTime::currentDateTime()}) ||

@@ -1,7 +1,7 @@
 #include "core/register/AppartenenzeSettoriGruppi.h"
 
-#include "core/startup/ErrorReport.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/ErrorReport.h"
 
 namespace {
 void esegui(vlt::db::Connection &conn, const QString &luogo, const QString &sql, const QVariantList &params) {

@@ -28,7 +28,8 @@ bool leggiTitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, QSt
 QString TestoPratica(vlt::db::Connection &conn, const QString &IDPratica) {
     QString titolo;
     int id = 0;
-    return leggiTitoloPratica(conn, IDPratica, &titolo, &id) ? TestoPratica(titolo, QString::number(id)) : QString();
+    return leggiTitoloPratica(conn, IDPratica, &titolo, &id) ? TestoPratica(titolo, QString::number(id))
+                                                             : QString();
 }
 
 QString TitoloPratica(vlt::db::Connection &conn, const QString &IDPratica) {
@@ -47,15 +48,15 @@ QString ModelloTipoDocumento(vlt::db::Connection &conn, const QVariant &IDTipoDo
 }
 
 bool DatiDuplicato::completi() const {
-    return !IDContatto.isEmpty() && !TipoDocumento.isEmpty() && !Oggetto.isEmpty() && !EntrataUscita.isEmpty();
+    return !IDContatto.isEmpty() && !TipoDocumento.isEmpty() && !Oggetto.isEmpty() &&
+           !EntrataUscita.isEmpty();
 }
 
 bool MemorizzaLogNuovoProtocollo(vlt::db::Connection &conn, int IDProtocollo, const QString &entrataUscita,
                                  const QString &dataProtocollo, int numero, const QStringList &documenti,
                                  QString *errore) {
-    const QString riga =
-        RigaLogNuovoProtocollo(entrataUscita, dataProtocollo, numero > 0 ? QString::number(numero) : QString(),
-                               documenti);
+    const QString riga = RigaLogNuovoProtocollo(entrataUscita, dataProtocollo,
+                                                numero > 0 ? QString::number(numero) : QString(), documenti);
     if (MemorizzaOperazione(conn, riga, IDProtocollo, 0))
         return true;
     if (errore)

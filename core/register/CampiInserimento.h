@@ -12,7 +12,9 @@
 // Above this many case files the case field is a type-ahead box instead of a
 // combo holding every case file.
 constexpr int kMassimoPraticheInCombo = 100;
-inline bool PraticaConRicerca(int numeroPratiche) { return numeroPratiche > kMassimoPraticheInCombo; }
+inline bool PraticaConRicerca(int numeroPratiche) {
+    return numeroPratiche > kMassimoPraticheInCombo;
+}
 
 // A case file as the case field shows it: "Titolo - IDPratica".
 QString TestoPratica(const QString &titolo, const QString &IDPratica);

@@ -2,11 +2,11 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
-#include "core/text/DateText.h"
-#include "core/startup/ErrorReport.h"
-#include "core/text/Language.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 
 void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const QString &titoloPratica) {
@@ -20,8 +20,8 @@ void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const 
     };
     vlt::db::Recordset rs =
         c.query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
-                                  "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
-                   {IDPratica});
+                               "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
+                {IDPratica});
     if (!rs.isOpen()) {
         errore();
         return;

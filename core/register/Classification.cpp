@@ -7,7 +7,8 @@ namespace {
 
 // Reads one row and writes its levels down to livello; "" after the message
 // on failure.
-QString componi(vlt::db::Connection &conn, const QString &routine, const QString &id, LivelloTitolario livello) {
+QString componi(vlt::db::Connection &conn, const QString &routine, const QString &id,
+                LivelloTitolario livello) {
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
@@ -31,7 +32,8 @@ QString componi(vlt::db::Connection &conn, const QString &routine, const QString
 } // namespace
 
 QString ClassificazioneDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse) {
-    return componi(conn, QStringLiteral("ClassificazioneDaIDSottoClasse"), IDSottoClasse, LivelloTitolario::SottoClasse);
+    return componi(conn, QStringLiteral("ClassificazioneDaIDSottoClasse"), IDSottoClasse,
+                   LivelloTitolario::SottoClasse);
 }
 
 QString ClassificazioneDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse) {

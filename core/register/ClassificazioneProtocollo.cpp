@@ -7,7 +7,9 @@
 
 namespace {
 
-QString senzaPrefisso(QString chiave, QChar prefisso) { return chiave.remove(prefisso); }
+QString senzaPrefisso(QString chiave, QChar prefisso) {
+    return chiave.remove(prefisso);
+}
 
 bool numerico(const QString &t) {
     bool ok = false;
@@ -75,17 +77,19 @@ AzioneOggettoTitolario OggettoDaTitolario(const QString &oggettoProtocollo, cons
         return AzioneOggettoTitolario::Lascia;
     if (oggettoProtocollo.trimmed().isEmpty())
         return AzioneOggettoTitolario::Copia;
-    return oggettoProtocollo == oggettoLivello ? AzioneOggettoTitolario::Lascia : AzioneOggettoTitolario::Chiedi;
+    return oggettoProtocollo == oggettoLivello ? AzioneOggettoTitolario::Lascia
+                                               : AzioneOggettoTitolario::Chiedi;
 }
 
 QString DomandaOggettoTitolario(const QString &oggettoProtocollo, const QString &oggettoLivello) {
     const QString crlf = QStringLiteral("\r\n");
-    return LeggiStringaLingua(QStringLiteral("1454")) + crlf + crlf + LeggiStringaLingua(QStringLiteral("1455")) +
-           crlf + oggettoProtocollo + crlf + crlf + LeggiStringaLingua(QStringLiteral("1456")) + crlf +
-           oggettoLivello;
+    return LeggiStringaLingua(QStringLiteral("1454")) + crlf + crlf +
+           LeggiStringaLingua(QStringLiteral("1455")) + crlf + oggettoProtocollo + crlf + crlf +
+           LeggiStringaLingua(QStringLiteral("1456")) + crlf + oggettoLivello;
 }
 
-QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello, const QString &IDProtocollo) {
+QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello,
+                                 const QString &IDProtocollo) {
     QString r = modello;
     if (!numerico(IDProtocollo) || !r.contains(QStringLiteral("[[")))
         return r;

@@ -35,7 +35,8 @@ QString DomandaOggettoTitolario(const QString &oggettoProtocollo, const QString 
 
 // The template with the placeholders of the stored entry filled in (the
 // entry read by its key; an unknown key leaves them as they are).
-QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello, const QString &IDProtocollo);
+QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello,
+                                 const QString &IDProtocollo);
 
 // What ComponiNumeroTitolario shows. numero is set (and mostraNumero true)
 // only when the entry has its yearly number; classificazione only when the

@@ -1,7 +1,7 @@
 #include "core/register/CollezioneChiavi.h"
 
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace {

@@ -20,6 +20,7 @@ bool VerificaNotificheProtocollo(vlt::db::Connection &conn, const QString &IDPro
     if (!ok || id == 0)
         return false;
     const QVariant v = conn.scalar(
-        QStringLiteral("SELECT IDProtocollo FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ? LIMIT 1"), {id});
+        QStringLiteral("SELECT IDProtocollo FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ? LIMIT 1"),
+        {id});
     return v.isValid() && !v.isNull() && v.toLongLong() != 0;
 }

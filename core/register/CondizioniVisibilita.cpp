@@ -1,8 +1,8 @@
 #include "core/register/CondizioniVisibilita.h"
 
 #include "core/database/DataAccess.h"
-#include "core/startup/ErrorReport.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 
 namespace {
@@ -18,7 +18,8 @@ bool contaSettori(vlt::db::Connection &conn, int idUtente, qint64 *visibili, qin
     QVariant totale, vis;
     if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori"), {}, &totale, g))
         return false;
-    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
+    if (!LeggiValore(conn,
+                     QStringLiteral("SELECT COUNT(*) FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 "
                                     "OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
                                     "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
                                     "AND DettaglioSettoriUtenti.IDUtente = ?)"),
@@ -49,8 +50,8 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
     };
 
     QVariant soloPropri;
-    if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente},
-                     &soloPropri, &g))
+    if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"),
+                     {idUtente}, &soloPropri, &g))
         return fallita();
     const bool propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
 
@@ -71,7 +72,8 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
     // Notifications always name the signed-in user.
     const int corrente = Stato().IDUtenteCorrente;
     QVariant notificati;
-    if (!LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
+    if (!LeggiValore(conn,
+                     QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
                      {corrente}, &notificati, &g))
         return fallita();
 
@@ -119,12 +121,12 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
         return {};
     CondizioneSQL r;
     r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
-              QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
+            QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
     r.values = {idUtente};
     if (notificati.toLongLong() > 0) {
         r.sql = QStringLiteral("(") + r.sql +
-                  QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
-                                 "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
+                QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
+                               "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
         r.values << corrente;
     }
     return r;

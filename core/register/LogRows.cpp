@@ -1,8 +1,8 @@
 #include "core/register/LogRows.h"
 
 #include "core/database/LetturaValore.h"
-#include "core/startup/ErrorReport.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/startup/ErrorReport.h"
 
 void RigheLogInSospeso::Memorizza(vlt::db::Connection &c) const {
     if (isEmpty())

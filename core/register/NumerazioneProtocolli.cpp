@@ -100,9 +100,9 @@ constexpr FormaIndice kForme[] = {
     {"IX_Protocolli_DataNumeroVersoSettore", true, true},
 };
 // The unique number indexes over Protocolli that the ledger replaced.
-constexpr const char *kIndiciUniciVecchi[] = {
-    "UX_Protocolli_NumeroAnno", "UX_Protocolli_NumeroAnnoVerso", "UX_Protocolli_NumeroAnnoSettore",
-    "UX_Protocolli_NumeroAnnoVersoSettore"};
+constexpr const char *kIndiciUniciVecchi[] = {"UX_Protocolli_NumeroAnno", "UX_Protocolli_NumeroAnnoVerso",
+                                              "UX_Protocolli_NumeroAnnoSettore",
+                                              "UX_Protocolli_NumeroAnnoVersoSettore"};
 
 // Plain columns only, so the dates are read from the index alone.
 QString colonneIndiceData(const FormaIndice &f) {
@@ -220,9 +220,10 @@ bool registraNumeriEsistenti(Connection &c, bool perVerso, bool perSettore, int 
             .arg(espressioneAnno(c.dialect(), QStringLiteral("Protocolli.DataProtocollo")),
                  espressioneSerie(perVerso, perSettore));
     const QString tabella = QLatin1String(kTabellaNumeriEmessi);
-    const QString presente = QStringLiteral("SELECT 1 FROM %1 l WHERE l.IssueYear = d.Anno AND l.Series = d.Serie "
-                                            "AND l.Number = d.Numero")
-                                 .arg(tabella);
+    const QString presente =
+        QStringLiteral("SELECT 1 FROM %1 l WHERE l.IssueYear = d.Anno AND l.Series = d.Serie "
+                       "AND l.Number = d.Numero")
+            .arg(tabella);
     if (!c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) "
                                "SELECT d.Anno, d.Serie, d.Numero, MIN(d.ID) FROM (%2) d "
                                "GROUP BY d.Anno, d.Serie, d.Numero HAVING NOT EXISTS (%3)")
@@ -231,10 +232,11 @@ bool registraNumeriEsistenti(Connection &c, bool perVerso, bool perSettore, int 
         return false;
     }
     QVariant n;
-    if (!LeggiValore(c,
-                     QStringLiteral("SELECT COUNT(*) FROM (%1) d WHERE NOT EXISTS (%2 AND l.IDProtocollo = d.ID)")
-                         .arg(voci, presente),
-                     {}, &n, g))
+    if (!LeggiValore(
+            c,
+            QStringLiteral("SELECT COUNT(*) FROM (%1) d WHERE NOT EXISTS (%2 AND l.IDProtocollo = d.ID)")
+                .arg(voci, presente),
+            {}, &n, g))
         return false;
     *condivisi = n.toInt();
     return true;
@@ -328,8 +330,9 @@ QDateTime DataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, con
         return nessuna;
     QVariantList p;
     QVariant v;
-    if (!LeggiValore(c, QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
-                            filtro(anno, s, &p),
+    if (!LeggiValore(c,
+                     QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
+                         filtro(anno, s, &p),
                      p, &v, &g)) {
         MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
         return {};
@@ -387,10 +390,11 @@ void DataProtocolliPrecedenteESuccessivo(Connection &c, int numero, const QStrin
                              {"MIN", ">=", numero + 1, &DataProtocolloSuccessivo}};
     for (const Vicino &vc : vicini) {
         QVariantList p;
-        const QString sql = QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
-                                .arg(QLatin1String(vc.aggregato)) +
-                            filtro(anno, s, &p) +
-                            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
+        const QString sql =
+            QStringLiteral("SELECT %1(Protocolli.DataProtocollo) FROM Protocolli WHERE ")
+                .arg(QLatin1String(vc.aggregato)) +
+            filtro(anno, s, &p) +
+            QStringLiteral(" AND Protocolli.NumProtocollo %1 ?").arg(QLatin1String(vc.confronto));
         p << vc.limite;
         QVariant v;
         if (!LeggiValore(c, sql, p, &v, &g))
@@ -475,7 +479,8 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
         !c.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(QLatin1String(kTabellaNumeriEmessi))))
         return fallito();
     const vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT DataProtocollo, EntrataUscita, IDSettore FROM Protocolli WHERE IDProtocollo = ?"),
+        c.query(QStringLiteral(
+                    "SELECT DataProtocollo, EntrataUscita, IDSettore FROM Protocolli WHERE IDProtocollo = ?"),
                 {IDProtocollo});
     if (!rs.isOpen() || rs.RecordCount() < 1) {
         g = {kNessunRecordCorrente, rs.isOpen() ? QStringLiteral("the entry is not stored") : c.lastError()};
@@ -490,12 +495,14 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
         !controllaVerso(s, &g))
         return fallito();
     // A number shown while typing is a preview: the row must not count itself.
-    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = NULL WHERE IDProtocollo = ?"), {IDProtocollo}))
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = NULL WHERE IDProtocollo = ?"),
+                {IDProtocollo}))
         return fallito();
     int n = 0;
     if (!prossimoNumero(c, data.date().year(), s, &n, &g))
         return fallito();
-    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = ? WHERE IDProtocollo = ?"), {n, IDProtocollo}) ||
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = ? WHERE IDProtocollo = ?"),
+                {n, IDProtocollo}) ||
         !c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
                     .arg(QLatin1String(kTabellaNumeriEmessi)),
                 {data.date().year(), codiceSerie(s), n, IDProtocollo}))
@@ -607,8 +614,9 @@ bool allinea(Connection &c, bool perVerso, bool perSettore, QString *nota, Guast
 bool PreparaNumeriEmessi(Connection &c, QString *nota, QString *errore) {
     GuastoDB g;
     const QString tabella = QLatin1String(kTabellaNumeriEmessi);
-    bool ok = c.exec(QStringLiteral("CREATE UNIQUE INDEX UX_%1 ON %1 (IssueYear, Series, Number)").arg(tabella)) &&
-              c.exec(QStringLiteral("CREATE INDEX IX_%1_Protocollo ON %1 (IDProtocollo)").arg(tabella));
+    bool ok =
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX UX_%1 ON %1 (IssueYear, Series, Number)").arg(tabella)) &&
+        c.exec(QStringLiteral("CREATE INDEX IX_%1_Protocollo ON %1 (IDProtocollo)").arg(tabella));
     for (const char *nome : kIndiciUniciVecchi)
         ok = ok && c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(nome)));
     if (!ok)

@@ -2,10 +2,10 @@
 
 #include "core/database/LetturaValore.h"
 #include "core/register/Classification.h"
-#include "core/text/DateText.h"
 #include "core/startup/ErrorReport.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 
 #include <optional>
@@ -83,7 +83,8 @@ void confrontaRecapito(TestoModifiche &m, const QVariant &memorizzato, const QSt
         m.standard(etichetta, etPrecedente, oppure(vecchio, *seVuoto), etNuovo, oppure(nuovo, *seVuoto));
 }
 
-void confrontaClassificazione(vlt::db::Connection &conn, TestoModifiche &m, const vlt::db::Recordset &rs, const ValoriProtocollo &v) {
+void confrontaClassificazione(vlt::db::Connection &conn, TestoModifiche &m, const vlt::db::Recordset &rs,
+                              const ValoriProtocollo &v) {
     const QVariant titolo = rs.value(QStringLiteral("IDTitolo"));
     const QVariant classe = rs.value(QStringLiteral("IDClasse"));
     const QVariant sottoClasse = rs.value(QStringLiteral("IDSottoClasse"));
@@ -111,8 +112,8 @@ void confrontaClassificazione(vlt::db::Connection &conn, TestoModifiche &m, cons
             nuova);
 }
 
-QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Recordset &rs, const ValoriProtocollo &v,
-                               const QString &pratica) {
+QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Recordset &rs,
+                               const ValoriProtocollo &v, const QString &pratica) {
     TestoModifiche m;
     const bool entrata = v.entrata();
     auto campo = [&rs](const char *nome) { return rs.value(QLatin1String(nome)); };

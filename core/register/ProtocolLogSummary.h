@@ -4,8 +4,8 @@
 // entry's values that the register window fills, and hand back rows to write
 // once the save or the deletion has succeeded.
 
-#include "platform/db/Connection.h"
 #include "core/register/LogRows.h"
+#include "platform/db/Connection.h"
 
 #include <QList>
 #include <QString>

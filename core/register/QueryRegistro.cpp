@@ -11,17 +11,24 @@ using vlt::db::SqlCondition;
 
 namespace {
 
-const char *const kColonneTesto[] = {"MittenteDestinatario", "Oggetto", "Indirizzo", "Comune", "Provincia",
-                                     "Frazione", "Nazione", "Email", "Note"};
-const char *const kColonneTestoDestinatari[] = {"MittenteDestinatario", "Indirizzo", "Comune", "Provincia",
-                                                "Frazione", "Nazione"};
+const char *const kColonneTesto[] = {"MittenteDestinatario",
+                                     "Oggetto",
+                                     "Indirizzo",
+                                     "Comune",
+                                     "Provincia",
+                                     "Frazione",
+                                     "Nazione",
+                                     "Email",
+                                     "Note"};
+const char *const kColonneTestoDestinatari[] = {
+    "MittenteDestinatario", "Indirizzo", "Comune", "Provincia", "Frazione", "Nazione"};
 
 // The columns as one folded text, a separator no search text holds between
 // them, so a match never spans two fields. The PostgreSQL index is made on
 // this very expression.
-template <size_t N>
-QString testoUnito(Dialect d, const char *const (&colonne)[N], const QString &tabella) {
-    const QString sep = d == Dialect::SQLite ? QStringLiteral(" || char(1) || ") : QStringLiteral(" || chr(1) || ");
+template <size_t N> QString testoUnito(Dialect d, const char *const (&colonne)[N], const QString &tabella) {
+    const QString sep =
+        d == Dialect::SQLite ? QStringLiteral(" || char(1) || ") : QStringLiteral(" || chr(1) || ");
     QStringList parti;
     for (const char *c : colonne)
         parti << QStringLiteral("COALESCE(%1%2, '')").arg(tabella, QLatin1String(c));
@@ -44,7 +51,8 @@ QString colonneConPrefisso(const char *const *first, const char *const *last, co
 
 const QString kSelect = QStringLiteral(
     "SELECT Protocolli.IDProtocollo, "
-    "COALESCE(Protocolli.NumProtocolloTitolario, CAST(Protocolli.NumProtocollo AS VARCHAR(20))) AS NumeroProtocollo, "
+    "COALESCE(Protocolli.NumProtocolloTitolario, CAST(Protocolli.NumProtocollo AS VARCHAR(20))) AS "
+    "NumeroProtocollo, "
     "Protocolli.DataProtocollo, Protocolli.Oggetto, TipiCorrispondenza.Descrizione AS TipoCorrispondenza, "
     "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, "
     "COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || COALESCE(Protocolli.Comune, '') AS Contatto, "
@@ -55,7 +63,8 @@ const QString kSelect = QStringLiteral(
     "CASE WHEN Protocolli.PresenteCopiaCartacea <> 0 THEN 'Si' ELSE 'No' END AS CopiaCartacea "
     "FROM Protocolli "
     "INNER JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
-    "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = Protocolli.IDTipoCorrispondenza "
+    "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
+    "Protocolli.IDTipoCorrispondenza "
     "INNER JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
     "INNER JOIN Utenti ON Utenti.IDUtente = Protocolli.IDUtente "
     "LEFT JOIN Pratiche ON Pratiche.IDPratica = Protocolli.IDPratica");
@@ -96,19 +105,23 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
         proprio = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM ProtocolliTesto "
                                  "WHERE ProtocolliTesto MATCH ?%1)")
                       .arg(limite);
-        destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM DettaglioProtocolliClientiTesto "
-                                     "WHERE DettaglioProtocolliClientiTesto MATCH ?%1)")
-                          .arg(limite);
+        destinatari =
+            QStringLiteral("Protocolli.IDProtocollo IN (SELECT rowid FROM DettaglioProtocolliClientiTesto "
+                           "WHERE DettaglioProtocolliClientiTesto MATCH ?%1)")
+                .arg(limite);
         const QVariant frase = FraseTrigrammi(testo);
-        r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
+        r.sql =
+            QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
         r.values = QVariantList{frase} + entro.values + QVariantList{testo, frase} + entro.values;
         return r;
     } else {
-        proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        destinatari = QStringLiteral("Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliClienti.IDProtocollo "
-                                     "FROM DettaglioProtocolliClienti WHERE ") +
-                      testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
-                      QStringLiteral(" LIKE ? ESCAPE '\\')");
+        proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) +
+                  QStringLiteral(" LIKE ? ESCAPE '\\'");
+        destinatari =
+            QStringLiteral("Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliClienti.IDProtocollo "
+                           "FROM DettaglioProtocolliClienti WHERE ") +
+            testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
+            QStringLiteral(" LIKE ? ESCAPE '\\')");
         valore = ModelloLikeContiene(testo);
     }
     r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
@@ -116,20 +129,35 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
     return r;
 }
 
-QDateTime inizio(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+QDateTime inizio(const QDate &d) {
+    return QDateTime(d, QTime(0, 0));
+}
 
 } // namespace
 
 QStringList CampiRegistro() {
-    return {QStringLiteral("IDProtocollo"),   QStringLiteral("NumeroProtocollo"), QStringLiteral("DataProtocollo"),
-            QStringLiteral("Oggetto"),        QStringLiteral("TipoCorrispondenza"), QStringLiteral("TipoDocumento"),
-            QStringLiteral("DataDocumento"),  QStringLiteral("Contatto"),         QStringLiteral("UserID"),
-            QStringLiteral("Settore"),        QStringLiteral("EntrataUscita"),    QStringLiteral("NumProtocolloSecondario"),
-            QStringLiteral("Note"),           QStringLiteral("Annullato"),        QStringLiteral("Costo"),
-            QStringLiteral("Email"),          QStringLiteral("CopiaCartacea")};
+    return {QStringLiteral("IDProtocollo"),
+            QStringLiteral("NumeroProtocollo"),
+            QStringLiteral("DataProtocollo"),
+            QStringLiteral("Oggetto"),
+            QStringLiteral("TipoCorrispondenza"),
+            QStringLiteral("TipoDocumento"),
+            QStringLiteral("DataDocumento"),
+            QStringLiteral("Contatto"),
+            QStringLiteral("UserID"),
+            QStringLiteral("Settore"),
+            QStringLiteral("EntrataUscita"),
+            QStringLiteral("NumProtocolloSecondario"),
+            QStringLiteral("Note"),
+            QStringLiteral("Annullato"),
+            QStringLiteral("Costo"),
+            QStringLiteral("Email"),
+            QStringLiteral("CopiaCartacea")};
 }
 
-QString RigheRegistro() { return kSelect; }
+QString RigheRegistro() {
+    return kSelect;
+}
 
 QString ModelloLikeContiene(const QString &testo) {
     QString e = testo.toLower();
@@ -145,7 +173,8 @@ QString FraseTrigrammi(const QString &testo) {
     return QLatin1Char('"') + e + QLatin1Char('"');
 }
 
-bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out, QString *errore) {
+bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
+                   QString *errore) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -176,7 +205,8 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     };
     // The protocol dates also bound the keys, so that the date range drives
     // the plan whatever the other terms and the planner's statistics.
-    const QVariantList date = intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
+    const QVariantList date =
+        intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
     const LimitiChiavi chiavi = date.isEmpty() ? LimitiChiavi() : limitiChiaviDate(date.at(0), date.at(1));
     if (!chiavi.isEmpty()) {
         const SqlCondition k = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), chiavi);
@@ -228,9 +258,10 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 
 CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {
     CondizioneSQL c;
-    c.sql = QStringLiteral("Protocolli.IDProtocollo IN (SELECT p.IDProtocollo FROM Protocolli AS p "
-                           "WHERE p.IDContatto = ? UNION SELECT DettaglioProtocolliClienti.IDProtocollo "
-                           "FROM DettaglioProtocolliClienti WHERE DettaglioProtocolliClienti.IDContatto = ?)");
+    c.sql =
+        QStringLiteral("Protocolli.IDProtocollo IN (SELECT p.IDProtocollo FROM Protocolli AS p "
+                       "WHERE p.IDContatto = ? UNION SELECT DettaglioProtocolliClienti.IDProtocollo "
+                       "FROM DettaglioProtocolliClienti WHERE DettaglioProtocolliClienti.IDContatto = ?)");
     c.values = {idContatto, idContatto};
     return c;
 }
@@ -253,11 +284,11 @@ QStringList IstruzioniIndiceTesto(Dialect d) {
     QStringList gruppi;
     for (auto *p = c2; p != e2; ++p)
         gruppi << QStringLiteral("group_concat(COALESCE(%1, ''), char(1))").arg(QLatin1String(*p));
-    const QString rifai = QStringLiteral(
-                              "DELETE FROM DettaglioProtocolliClientiTesto WHERE rowid = %1; "
-                              "INSERT INTO DettaglioProtocolliClientiTesto (rowid, %2) SELECT IDProtocollo, %3 "
-                              "FROM DettaglioProtocolliClienti WHERE IDProtocollo = %1 GROUP BY IDProtocollo;")
-                              .arg(QStringLiteral("%1"), colonne(c2, e2), gruppi.join(QStringLiteral(", ")));
+    const QString rifai =
+        QStringLiteral("DELETE FROM DettaglioProtocolliClientiTesto WHERE rowid = %1; "
+                       "INSERT INTO DettaglioProtocolliClientiTesto (rowid, %2) SELECT IDProtocollo, %3 "
+                       "FROM DettaglioProtocolliClienti WHERE IDProtocollo = %1 GROUP BY IDProtocollo;")
+            .arg(QStringLiteral("%1"), colonne(c2, e2), gruppi.join(QStringLiteral(", ")));
     return {
         QStringLiteral("CREATE VIRTUAL TABLE ProtocolliTesto USING fts5(%1, content='Protocolli', "
                        "content_rowid='IDProtocollo', tokenize='trigram')")
@@ -267,27 +298,35 @@ QStringList IstruzioniIndiceTesto(Dialect d) {
                        "INSERT INTO ProtocolliTesto (rowid, %1) VALUES (new.IDProtocollo, %2); END")
             .arg(cols, nuovi),
         QStringLiteral("CREATE TRIGGER ProtocolliTesto_ad AFTER DELETE ON Protocolli BEGIN "
-                       "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', old.IDProtocollo, %2); "
+                       "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', "
+                       "old.IDProtocollo, %2); "
                        "END")
             .arg(cols, vecchi),
-        QStringLiteral("CREATE TRIGGER ProtocolliTesto_au AFTER UPDATE OF IDProtocollo, %1 ON Protocolli BEGIN "
-                       "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', old.IDProtocollo, %2); "
-                       "INSERT INTO ProtocolliTesto (rowid, %1) VALUES (new.IDProtocollo, %3); END")
+        QStringLiteral(
+            "CREATE TRIGGER ProtocolliTesto_au AFTER UPDATE OF IDProtocollo, %1 ON Protocolli BEGIN "
+            "INSERT INTO ProtocolliTesto (ProtocolliTesto, rowid, %1) VALUES ('delete', old.IDProtocollo, "
+            "%2); "
+            "INSERT INTO ProtocolliTesto (rowid, %1) VALUES (new.IDProtocollo, %3); END")
             .arg(cols, vecchi, nuovi),
-        QStringLiteral("CREATE VIRTUAL TABLE DettaglioProtocolliClientiTesto USING fts5(%1, tokenize='trigram')")
+        QStringLiteral(
+            "CREATE VIRTUAL TABLE DettaglioProtocolliClientiTesto USING fts5(%1, tokenize='trigram')")
             .arg(colonne(c2, e2)),
         QStringLiteral("INSERT INTO DettaglioProtocolliClientiTesto (rowid, %1) SELECT IDProtocollo, %2 "
                        "FROM DettaglioProtocolliClienti WHERE IDProtocollo IS NOT NULL GROUP BY IDProtocollo")
             .arg(colonne(c2, e2), gruppi.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_ai AFTER INSERT ON DettaglioProtocolliClienti "
-                       "BEGIN %1 END")
+        QStringLiteral(
+            "CREATE TRIGGER DettaglioProtocolliClientiTesto_ai AFTER INSERT ON DettaglioProtocolliClienti "
+            "BEGIN %1 END")
             .arg(rifai.arg(QStringLiteral("new.IDProtocollo"))),
-        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_ad AFTER DELETE ON DettaglioProtocolliClienti "
-                       "BEGIN %1 END")
+        QStringLiteral(
+            "CREATE TRIGGER DettaglioProtocolliClientiTesto_ad AFTER DELETE ON DettaglioProtocolliClienti "
+            "BEGIN %1 END")
             .arg(rifai.arg(QStringLiteral("old.IDProtocollo"))),
-        QStringLiteral("CREATE TRIGGER DettaglioProtocolliClientiTesto_au AFTER UPDATE ON DettaglioProtocolliClienti "
-                       "BEGIN %1 %2 END")
-            .arg(rifai.arg(QStringLiteral("old.IDProtocollo")), rifai.arg(QStringLiteral("new.IDProtocollo"))),
+        QStringLiteral(
+            "CREATE TRIGGER DettaglioProtocolliClientiTesto_au AFTER UPDATE ON DettaglioProtocolliClienti "
+            "BEGIN %1 %2 END")
+            .arg(rifai.arg(QStringLiteral("old.IDProtocollo")),
+                 rifai.arg(QStringLiteral("new.IDProtocollo"))),
     };
 }
 
@@ -297,9 +336,12 @@ QStringList IstruzioniIndiceDataRegistro(Dialect) {
 
 QStringList IstruzioniIndiciRegistro(Dialect) {
     return {
-        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliUtenti_Utente ON DettaglioProtocolliUtenti (IDUtente, IDProtocollo)"),
-        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Contatto ON DettaglioProtocolliClienti (IDContatto, IDProtocollo)"),
-        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Protocollo ON DettaglioProtocolliClienti (IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliUtenti_Utente ON DettaglioProtocolliUtenti "
+                       "(IDUtente, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Contatto ON DettaglioProtocolliClienti "
+                       "(IDContatto, IDProtocollo)"),
+        QStringLiteral("CREATE INDEX IX_DettaglioProtocolliClienti_Protocollo ON DettaglioProtocolliClienti "
+                       "(IDProtocollo)"),
         QStringLiteral("CREATE INDEX IX_Protocolli_Contatto ON Protocolli (IDContatto)"),
         QStringLiteral("CREATE INDEX IX_Protocolli_Settore ON Protocolli (IDSettore, IDProtocollo)"),
         QStringLiteral("CREATE INDEX IX_Protocolli_Utente ON Protocolli (IDUtente, IDProtocollo)"),

@@ -17,17 +17,17 @@
 // What the filter panel and the callers ask for. Empty texts and invalid
 // dates add no condition.
 struct FiltroProtocolli {
-    QString NumProtocollo;      // a whole number, compared with every year's numbers
+    QString NumProtocollo;       // a whole number, compared with every year's numbers
     QDate DataProtDa, DataProtA; // both ends included
     QDate DataDocDa, DataDocA;
     QString TipoCorrispondenza; // descriptions, as the combo boxes hold them
     QString TipoDocumento;
-    QString Testo;              // free text over the entry's and its recipients' fields
-    int EntrataUscita = 0;      // 0 every direction, 1 incoming, 2 outgoing
-    QString Settore;            // Settori.Settore
-    QString Pratica;            // Pratiche.Titolo
+    QString Testo;         // free text over the entry's and its recipients' fields
+    int EntrataUscita = 0; // 0 every direction, 1 incoming, 2 outgoing
+    QString Settore;       // Settori.Settore
+    QString Pratica;       // Pratiche.Titolo
     std::optional<int> IDTitolo, IDClasse, IDSottoClasse;
-    QString IDContatto;         // main contact or a further sender or recipient
+    QString IDContatto;              // main contact or a further sender or recipient
     std::optional<int> IDProtocollo; // one entry (callers that show a single entry)
     std::optional<int> IDUtente;     // entries registered by one user
 };
@@ -45,8 +45,8 @@ QStringList CampiRegistro();
 
 // The SELECT of the register; false (and *errore) when the number is not a
 // whole number.
-bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, vlt::db::SqlCondition *out,
-                   QString *errore = nullptr);
+bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                   vlt::db::SqlCondition *out, QString *errore = nullptr);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.

@@ -8,10 +8,13 @@
 
 namespace {
 
-bool vuoto(const QString &s) { return s.trimmed().isEmpty(); }
+bool vuoto(const QString &s) {
+    return s.trimmed().isEmpty();
+}
 
-bool eData(const QString &s) { return LeggiDataOraTesto(s.trimmed()).isValid(); }
-
+bool eData(const QString &s) {
+    return LeggiDataOraTesto(s.trimmed()).isValid();
+}
 
 } // namespace
 
@@ -30,14 +33,15 @@ RifiutoProtocollo ControllaCampiObbligatori(const BozzaProtocollo &b, const Rego
     if (vuoto(b.Oggetto))
         return {QStringLiteral("1375"), C::Oggetto};
     if (vuoto(b.MittenteDestinatario))
-        return {b.EntrataUscita.trimmed() == QLatin1String("1") ? QStringLiteral("1377") : QStringLiteral("1379"),
+        return {b.EntrataUscita.trimmed() == QLatin1String("1") ? QStringLiteral("1377")
+                                                                : QStringLiteral("1379"),
                 C::MittenteDestinatario};
     if (!b.Email.isEmpty() && !VerificaEmail(b.Email))
         return {QStringLiteral("1381"), C::Email};
     if (b.NumeroDocumenti == 0 && r.FileAssociatoObbligatorio)
         return {QStringLiteral("1383"), C::FileAssociati};
-    if (b.IDSottoClasse.isEmpty() && b.IDClasse.isEmpty() && b.IDTitolo.isEmpty() && r.TitolarioObbligatorio &&
-        r.TitolarioVisibile)
+    if (b.IDSottoClasse.isEmpty() && b.IDClasse.isEmpty() && b.IDTitolo.isEmpty() &&
+        r.TitolarioObbligatorio && r.TitolarioVisibile)
         return {QStringLiteral("1385"), C::Titolario};
     return {};
 }
@@ -100,14 +104,17 @@ bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVari
 bool ProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo) {
     QVariant v;
     GuastoDB g;
-    return LeggiValore(c, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"),
-                       {IDProtocollo}, &v, &g) &&
+    return LeggiValore(
+               c, QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"),
+               {IDProtocollo}, &v, &g) &&
            v.toInt() > 0;
 }
 
 bool EliminaCollegamentiProtocollo(vlt::db::Connection &c, int IDProtocollo, QString *errore) {
-    if (!c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"), {IDProtocollo}) ||
-        !c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"), {IDProtocollo})) {
+    if (!c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"),
+                {IDProtocollo}) ||
+        !c.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
+                {IDProtocollo})) {
         *errore = c.lastError();
         return false;
     }
@@ -133,7 +140,8 @@ QString RigaLogNuovoProtocollo(const QString &entrataUscita, const QString &data
         nomi << *it;
     if (nomi.isEmpty())
         return t;
-    return t + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("0369")) + nomi.join(QStringLiteral(", "));
+    return t + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("0369")) +
+           nomi.join(QStringLiteral(", "));
 }
 
 bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const ScrittureNuovoProtocollo &s,
@@ -146,8 +154,8 @@ bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const Scr
         return true;
     QVariant massimo;
     GuastoDB g;
-    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDDettaglio), 0) FROM DettaglioProtocolliUtenti"), {},
-                     &massimo, &g)) {
+    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDDettaglio), 0) FROM DettaglioProtocolliUtenti"),
+                     {}, &massimo, &g)) {
         *errore = g.descrizione;
         return false;
     }
@@ -155,11 +163,12 @@ bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const Scr
     const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QString adesso = QDateTime::currentDateTime().toString(formato);
     for (const auto &[utente, avviso] : s.utentiDaSegnalare) {
-        if (!c.exec(QStringLiteral("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
-                                   "Letto, IDUtenteSegnalante, DataOraSegnalazione, DataAvviso) "
-                                   "VALUES (?, ?, ?, 0, ?, ?, ?)"),
-                    {++id, IDProtocollo, utente, s.IDUtenteSegnalante, adesso,
-                     avviso.isValid() ? QVariant(avviso.toString(formato)) : QVariant()})) {
+        if (!c.exec(
+                QStringLiteral("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                               "Letto, IDUtenteSegnalante, DataOraSegnalazione, DataAvviso) "
+                               "VALUES (?, ?, ?, 0, ?, ?, ?)"),
+                {++id, IDProtocollo, utente, s.IDUtenteSegnalante, adesso,
+                 avviso.isValid() ? QVariant(avviso.toString(formato)) : QVariant()})) {
             *errore = c.lastError();
             return false;
         }

@@ -8,10 +8,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QVariant>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 // The field a refused save sends the user back to.

@@ -2,9 +2,9 @@
 
 #include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
-#include "core/text/DateText.h"
-#include "core/startup/ErrorReport.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/ErrorReport.h"
+#include "core/text/DateText.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -12,8 +12,8 @@
 // Texts compare as the user reads them: letter case, accented letters
 // included, plays no part on either database engine.
 
-int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
-                        const QString &entrataUscita, const QString &dataDocumento) {
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
+                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
     QString sql = QStringLiteral(
         "SELECT Protocolli.IDProtocollo FROM TipiDocumento INNER JOIN Protocolli "
@@ -42,10 +42,10 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
     return v.isNull() ? 0 : v.toInt();
 }
 
-QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
-                          const QString &comune, const QString &telefono, const QString &fax,
-                          const QString &email, const QString &pec, const QString &codFiscale,
-                          const QString &partIVA) {
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico,
+                          const QString &ragioneSociale, const QString &nome, const QString &comune,
+                          const QString &telefono, const QString &fax, const QString &email,
+                          const QString &pec, const QString &codFiscale, const QString &partIVA) {
     GuastoDB g;
     auto fallita = [&]() {
         MostraErrore(QStringLiteral("ContattoEsistente "), g.numero, g.descrizione);
@@ -87,7 +87,8 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
     }
     if (alternative.isEmpty())
         return {};
-    if (!LeggiValore(conn, QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
+    if (!LeggiValore(conn,
+                     QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
                          alternative.join(QStringLiteral(" OR ")) +
                          QStringLiteral(" ORDER BY Contatti.IDContatto"),
                      params, &trovato, &g))

@@ -8,13 +8,13 @@
 // A register entry with the same contact, document type (by description),
 // subject and document date (both empty match too). The direction takes no
 // part. The IDProtocollo found, 0 when none (or after a reported failure).
-int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento, const QString &oggetto,
-                        const QString &entrataUscita, const QString &dataDocumento);
+int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
+                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento);
 
 // A contact with the same legal status, name and town (and first name, for a
 // person), or else with any one equal non-empty contact detail. Its
 // IDContatto, or the empty text.
-QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico, const QString &ragioneSociale, const QString &nome,
-                          const QString &comune, const QString &telefono, const QString &fax,
-                          const QString &email, const QString &pec, const QString &codFiscale,
-                          const QString &partIVA);
+QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico,
+                          const QString &ragioneSociale, const QString &nome, const QString &comune,
+                          const QString &telefono, const QString &fax, const QString &email,
+                          const QString &pec, const QString &codFiscale, const QString &partIVA);

@@ -41,14 +41,16 @@ clsDestinatari rigaDa(const vlt::db::Recordset &rs) {
 
 // The columns every contact read gives, in the order rigaDa() takes them.
 QString colonneContatto(const QString &nome) {
-    return QStringLiteral("SELECT Contatti.IDContatto, %1, Contatti.Indirizzo, Contatti.Comune, Contatti.CAP, "
-                          "Contatti.Provincia, Contatti.Frazione, Country.Name, Contatti.Email, Contatti.PEC, "
-                          "Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON Country.IDCountry = "
-                          "Contatti.IDCountry ")
+    return QStringLiteral(
+               "SELECT Contatti.IDContatto, %1, Contatti.Indirizzo, Contatti.Comune, Contatti.CAP, "
+               "Contatti.Provincia, Contatti.Frazione, Country.Name, Contatti.Email, Contatti.PEC, "
+               "Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON Country.IDCountry = "
+               "Contatti.IDCountry ")
         .arg(nome);
 }
 
-const QString kNomeContatto = QStringLiteral("COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '')");
+const QString kNomeContatto =
+    QStringLiteral("COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '')");
 
 struct CampoLog {
     QString clsDestinatari::*campo;
@@ -63,7 +65,7 @@ struct CampoLog {
 QString IntestazioneLogDestinatari(const ProtocolloDestinatari &p) {
     QString h = LeggiStringaLingua(QStringLiteral("0112")) + QLatin1Char(' ') +
                 LeggiStringaLingua(p.EntrataUscita == QLatin1String("1") ? QStringLiteral("0103")
-                                                                          : QStringLiteral("0104")) +
+                                                                         : QStringLiteral("0104")) +
                 QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0108")) + QLatin1Char('.');
     h.replace(QLatin1String("[D]"), p.DataProtocollo);
     h.replace(QLatin1String("[P]"), p.NumProtocollo);
@@ -105,8 +107,8 @@ QString TestoModificaDestinatario(const clsDestinatari &vecchio, const clsDestin
 }
 
 QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
-                                              const clsDestinatari &principale, const collDestinatari *inSospeso,
-                                              bool *ok) {
+                                                   const clsDestinatari &principale,
+                                                   const collDestinatari *inSospeso, bool *ok) {
     QList<RigaElencoDestinatari> righe;
     if (ok)
         *ok = true;
@@ -117,8 +119,9 @@ QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, in
     }
     if (IDProtocollo != 0) {
         vlt::db::Recordset rs = conn.query(
-            QStringLiteral("SELECT IDContatto, MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
-                           "Nazione, Email, PEC, Fax FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
+            QStringLiteral(
+                "SELECT IDContatto, MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
+                "Nazione, Email, PEC, Fax FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
             {IDProtocollo});
         if (!rs.isOpen()) {
             MostraErrore(QStringLiteral("VisualizzaDestinatari "), conn.lastNativeError(), conn.lastError());
@@ -138,11 +141,12 @@ bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestin
                                const collDestinatari &inSospeso, bool aggiornamento, QString *errore) {
     QString elenco;
     for (const auto &d : inSospeso.NewEnum()) {
-        if (!conn.exec(QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, "
-                                      "MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
-                                      "Nazione, Email, PEC, Fax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {p.IDProtocollo, chiave(d->IDContatto), d->MittenteDestinatario, d->Indirizzo, d->Comune,
-                        d->Cap, d->Provincia, d->Frazione, d->Nazione, d->Email, d->PEC, d->Fax})) {
+        if (!conn.exec(
+                QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, "
+                               "MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
+                               "Nazione, Email, PEC, Fax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {p.IDProtocollo, chiave(d->IDContatto), d->MittenteDestinatario, d->Indirizzo, d->Comune,
+                 d->Cap, d->Provincia, d->Frazione, d->Nazione, d->Email, d->PEC, d->Fax})) {
             if (errore)
                 *errore = conn.lastError();
             return false;
@@ -162,7 +166,8 @@ bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestin
 }
 
 namespace {
-const QString kRigaSparita = QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
+const QString kRigaSparita =
+    QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
 
 // Where a stored row of the entry is: by its contact, or, for a row typed
 // without one, by all it holds (of identical rows the first, as they are one
@@ -175,10 +180,18 @@ vlt::db::SqlCondition rigaMemorizzata(vlt::db::Connection &conn, int IDProtocoll
         return c;
     }
     const std::pair<const char *, const QString *> campi[] = {
-        {"MittenteDestinatario", &r.MittenteDestinatario}, {"Indirizzo", &r.Indirizzo}, {"Comune", &r.Comune},
-        {"CAP", &r.Cap}, {"Provincia", &r.Provincia}, {"Frazione", &r.Frazione}, {"Nazione", &r.Nazione},
-        {"Email", &r.Email}, {"PEC", &r.PEC}, {"Fax", &r.Fax}};
-    QStringList uguali{QStringLiteral("IDProtocollo = ?"), QStringLiteral("(IDContatto IS NULL OR IDContatto = '')")};
+        {"MittenteDestinatario", &r.MittenteDestinatario},
+        {"Indirizzo", &r.Indirizzo},
+        {"Comune", &r.Comune},
+        {"CAP", &r.Cap},
+        {"Provincia", &r.Provincia},
+        {"Frazione", &r.Frazione},
+        {"Nazione", &r.Nazione},
+        {"Email", &r.Email},
+        {"PEC", &r.PEC},
+        {"Fax", &r.Fax}};
+    QStringList uguali{QStringLiteral("IDProtocollo = ?"),
+                       QStringLiteral("(IDContatto IS NULL OR IDContatto = '')")};
     c.values << IDProtocollo;
     for (const auto &[colonna, valore] : campi) {
         uguali << QStringLiteral("COALESCE(%1, '') = COALESCE(?, '')").arg(QLatin1String(colonna));
@@ -201,9 +214,9 @@ bool scriviConLog(vlt::db::Connection &conn, const QString &routine, const Proto
         motivo = conn.lastError();
     else if (modifica(&motivo)) {
         // MemorizzaOperazione reports its own failure.
-        if (log.isEmpty() || MemorizzaOperazione(conn, IntestazioneLogDestinatari(p) + kCrLf +
-                                                            QStringLiteral(" - ") + log,
-                                                 p.IDProtocollo, 0)) {
+        if (log.isEmpty() ||
+            MemorizzaOperazione(conn, IntestazioneLogDestinatari(p) + kCrLf + QStringLiteral(" - ") + log,
+                                p.IDProtocollo, 0)) {
             if (tx.commit())
                 return true;
             motivo = conn.lastError();
@@ -222,7 +235,8 @@ bool EliminaDestinatarioMemorizzato(vlt::db::Connection &conn, const ProtocolloD
         conn, QStringLiteral("EliminaDestinatario "), p,
         [&](QString *motivo) {
             const vlt::db::SqlCondition dove = rigaMemorizzata(conn, p.IDProtocollo, riga);
-            if (!conn.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE ") + dove.sql, dove.values)) {
+            if (!conn.exec(QStringLiteral("DELETE FROM DettaglioProtocolliClienti WHERE ") + dove.sql,
+                           dove.values)) {
                 *motivo = conn.lastError();
                 return false;
             }
@@ -241,15 +255,16 @@ bool ModificaDestinatarioMemorizzato(vlt::db::Connection &conn, const Protocollo
         conn, QStringLiteral("ModificaDestinatario "), p,
         [&](QString *motivo) {
             const vlt::db::SqlCondition dove = rigaMemorizzata(conn, p.IDProtocollo, vecchio);
-            if (!conn.exec(QStringLiteral("UPDATE DettaglioProtocolliClienti SET IDContatto = ?, "
-                                          "MittenteDestinatario = ?, Indirizzo = ?, Comune = ?, CAP = ?, "
-                                          "Provincia = ?, Frazione = ?, Nazione = ?, Email = ?, PEC = ?, Fax = ? "
-                                          "WHERE ") +
-                               dove.sql,
-                           QVariantList{chiave(nuovo.IDContatto), nuovo.MittenteDestinatario, nuovo.Indirizzo,
-                                        nuovo.Comune, nuovo.Cap, nuovo.Provincia, nuovo.Frazione, nuovo.Nazione,
-                                        nuovo.Email, nuovo.PEC, nuovo.Fax} +
-                               dove.values)) {
+            if (!conn.exec(
+                    QStringLiteral("UPDATE DettaglioProtocolliClienti SET IDContatto = ?, "
+                                   "MittenteDestinatario = ?, Indirizzo = ?, Comune = ?, CAP = ?, "
+                                   "Provincia = ?, Frazione = ?, Nazione = ?, Email = ?, PEC = ?, Fax = ? "
+                                   "WHERE ") +
+                        dove.sql,
+                    QVariantList{chiave(nuovo.IDContatto), nuovo.MittenteDestinatario, nuovo.Indirizzo,
+                                 nuovo.Comune, nuovo.Cap, nuovo.Provincia, nuovo.Frazione, nuovo.Nazione,
+                                 nuovo.Email, nuovo.PEC, nuovo.Fax} +
+                        dove.values)) {
                 *motivo = conn.lastError();
                 return false;
             }
@@ -262,10 +277,9 @@ bool ModificaDestinatarioMemorizzato(vlt::db::Connection &conn, const Protocollo
 }
 
 bool LeggiContattoDestinatario(vlt::db::Connection &conn, const QString &IDContatto, clsDestinatari *out) {
-    vlt::db::Recordset rs =
-        conn.query(colonneContatto(QStringLiteral("TRIM(%1)").arg(kNomeContatto)) +
-                       QStringLiteral("WHERE Contatti.IDContatto = ?"),
-                   {IDContatto});
+    vlt::db::Recordset rs = conn.query(colonneContatto(QStringLiteral("TRIM(%1)").arg(kNomeContatto)) +
+                                           QStringLiteral("WHERE Contatti.IDContatto = ?"),
+                                       {IDContatto});
     rs.MoveFirst();
     if (!rs.hasCurrent())
         return false;
@@ -276,8 +290,9 @@ bool LeggiContattoDestinatario(vlt::db::Connection &conn, const QString &IDConta
 QList<clsDestinatari> ContattiDelGruppo(vlt::db::Connection &conn, int IDGruppo, bool *ok) {
     vlt::db::Recordset rs = conn.query(
         colonneContatto(kNomeContatto) +
-            QStringLiteral("WHERE Contatti.IDContatto IN (SELECT IDContatto FROM DettaglioGruppiContatti WHERE "
-                           "IDGruppo = ?)"),
+            QStringLiteral(
+                "WHERE Contatti.IDContatto IN (SELECT IDContatto FROM DettaglioGruppiContatti WHERE "
+                "IDGruppo = ?)"),
         {IDGruppo});
     if (ok)
         *ok = rs.isOpen();
@@ -294,23 +309,24 @@ vlt::db::SqlCondition SelectCercaContatti(const QString &t) {
     QStringList dove;
     const QString modello = QLatin1Char('%') + t + QLatin1Char('%');
     for (const char *col : colonne) {
-        dove << QStringLiteral("%1(Contatti.%2) LIKE %1(?)").arg(QLatin1String(vlt::db::kFoldFunction),
-                                                               QLatin1String(col));
+        dove << QStringLiteral("%1(Contatti.%2) LIKE %1(?)")
+                    .arg(QLatin1String(vlt::db::kFoldFunction), QLatin1String(col));
         c.values << modello;
     }
-    c.sql = QStringLiteral("SELECT Contatti.IDContatto, %1 AS \"Cliente\", Contatti.Indirizzo, Contatti.Comune, "
-                           "Contatti.Frazione, Contatti.CAP, Contatti.Provincia, Country.Name AS \"Nazione\", "
-                           "Contatti.Email, Contatti.PEC, Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON "
-                           "Country.IDCountry = Contatti.IDCountry WHERE ")
-                .arg(kNomeContatto) +
-            dove.join(QStringLiteral(" OR "));
+    c.sql =
+        QStringLiteral("SELECT Contatti.IDContatto, %1 AS \"Cliente\", Contatti.Indirizzo, Contatti.Comune, "
+                       "Contatti.Frazione, Contatti.CAP, Contatti.Provincia, Country.Name AS \"Nazione\", "
+                       "Contatti.Email, Contatti.PEC, Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON "
+                       "Country.IDCountry = Contatti.IDCountry WHERE ")
+            .arg(kNomeContatto) +
+        dove.join(QStringLiteral(" OR "));
     return c;
 }
 
 namespace {
 void aggiungiInSospeso(collDestinatari &c, const clsDestinatari &d) {
-    c.Add(d.IDContatto, d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap, d.Provincia, d.Frazione, d.Nazione,
-          d.Email, d.PEC, d.Fax);
+    c.Add(d.IDContatto, d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap, d.Provincia, d.Frazione,
+          d.Nazione, d.Email, d.PEC, d.Fax);
 }
 } // namespace
 
@@ -333,7 +349,8 @@ bool ElencoDestinatari::giaElencato(const QString &IDContatto, int tranne) const
     if (chiaveRiga(IDContatto, tranne))
         return true;
     // The main contact counts even when it is not listed (no name).
-    const bool principaleElencato = !m_righe.isEmpty() && m_righe.first().tipo == TipoRigaDestinatario::ContattoPrincipale;
+    const bool principaleElencato =
+        !m_righe.isEmpty() && m_righe.first().tipo == TipoRigaDestinatario::ContattoPrincipale;
     return !principaleElencato && !m_principale.IDContatto.isEmpty() && m_principale.IDContatto == IDContatto;
 }
 

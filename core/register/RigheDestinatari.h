@@ -41,8 +41,8 @@ QString TestoModificaDestinatario(const clsDestinatari &vecchio, const clsDestin
 // then the pending ones. ok false when the stored rows could not be read
 // (reported).
 QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, int IDProtocollo,
-                                              const clsDestinatari &principale, const collDestinatari *inSospeso,
-                                              bool *ok = nullptr);
+                                                   const clsDestinatari &principale,
+                                                   const collDestinatari *inSospeso, bool *ok = nullptr);
 
 // Stores the pending rows of a saved entry, in the collection's order, in the
 // caller's write transaction (the entry's save), and after the change of an
@@ -50,7 +50,8 @@ QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, in
 // first failure, with its reason in *errore: the caller rolls the whole save
 // back and keeps the collection. Nothing is shown.
 bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
-                               const collDestinatari &inSospeso, bool aggiornamento, QString *errore = nullptr);
+                               const collDestinatari &inSospeso, bool aggiornamento,
+                               QString *errore = nullptr);
 
 // A stored row removed, with its log row, in one write transaction. False
 // (reported) leaves both as they were, also when the row is gone. A row
@@ -85,8 +86,8 @@ class ElencoDestinatari {
 public:
     enum class Esito { Fatto, Ignorato, Duplicato, Fallito };
 
-    ElencoDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p, const clsDestinatari &principale,
-                      collDestinatari &inSospeso);
+    ElencoDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
+                      const clsDestinatari &principale, collDestinatari &inSospeso);
 
     // Reads the rows again.
     void Carica();

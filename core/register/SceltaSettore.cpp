@@ -8,7 +8,9 @@ int PosizioneUltimoSettore(const QString &salvato, int conteggio) {
     return ok && p >= 0 && p < conteggio ? p : -1;
 }
 
-int PosizioneSettore(const QStringList &settori, const QString &testo) { return settori.indexOf(testo); }
+int PosizioneSettore(const QStringList &settori, const QString &testo) {
+    return settori.indexOf(testo);
+}
 
 RegolaSettore RegolaSettoreNuovoProtocollo(const QStringList &settori, const QString &ultimoSettore,
                                            const QStringList &settoriUtente) {
@@ -30,17 +32,20 @@ RegolaSettore RegolaSettoreNuovoProtocollo(const QStringList &settori, const QSt
 }
 
 QString SelectSettoriUtente() {
-    return QStringLiteral("SELECT Settori.IDSettore, Settori.Settore, SUBSTR(Settori.Note, 1, 100) AS Descrizione "
-                          "FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR Settori.IDSettore IN "
-                          "(SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?)");
+    return QStringLiteral(
+        "SELECT Settori.IDSettore, Settori.Settore, SUBSTR(Settori.Note, 1, 100) AS Descrizione "
+        "FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR Settori.IDSettore IN "
+        "(SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?)");
 }
 
-QVariantList ValoriSettoriUtente(int IDUtente) { return {IDUtente}; }
+QVariantList ValoriSettoriUtente(int IDUtente) {
+    return {IDUtente};
+}
 
 QStringList SettoriUtente(vlt::db::Connection &conn, int IDUtente) {
     QStringList r;
-    const vlt::db::Recordset rs =
-        conn.query(SelectSettoriUtente() + QStringLiteral(" ORDER BY Settori.IDSettore"), ValoriSettoriUtente(IDUtente));
+    const vlt::db::Recordset rs = conn.query(
+        SelectSettoriUtente() + QStringLiteral(" ORDER BY Settori.IDSettore"), ValoriSettoriUtente(IDUtente));
     for (int i = 0; rs.isOpen() && i < rs.RecordCount(); ++i)
         r << rs.row(i).value(1).toString();
     return r;

@@ -26,8 +26,8 @@ ControlloNotifiche::ControlloNotifiche(OspiteControlloNotifiche &ospite, Orologi
 QString TestoNotificheDovute(int n) {
     if (n == 1)
         return LeggiStringaLingua("1791") + QStringLiteral("\r\n") + LeggiStringaLingua("1792");
-    QString t = LeggiStringaLingua("1794") + QLatin1Char(' ') + LeggiStringaLingua("1795") + QStringLiteral("\r\n") +
-                LeggiStringaLingua("1796");
+    QString t = LeggiStringaLingua("1794") + QLatin1Char(' ') + LeggiStringaLingua("1795") +
+                QStringLiteral("\r\n") + LeggiStringaLingua("1796");
     return t.replace(QStringLiteral("[X]"), QString::number(n));
 }
 

@@ -43,7 +43,7 @@ public:
 private:
     OspiteControlloNotifiche &m_ospite;
     Orologio m_orologio;
-    int m_secondi = 0;       // 0: the next active tick counts
+    int m_secondi = 0; // 0: the next active tick counts
     qint64 m_ultimoControllo = 0;
 };
 

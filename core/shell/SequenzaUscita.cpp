@@ -56,7 +56,8 @@ QString TestoCartellaBackupMancante(const QString &cartella) {
 
 bool SequenzaUscita::BackupAllUscita() {
     const QString settings = QStringLiteral("Settings");
-    if (GetSettingReg(kTitoloProgramma, settings, QStringLiteral("BackupAutomatico")) != QLatin1String("True"))
+    if (GetSettingReg(kTitoloProgramma, settings, QStringLiteral("BackupAutomatico")) !=
+        QLatin1String("True"))
         return true;
     const QString cartella = GetSettingReg(kTitoloProgramma, settings, QStringLiteral("PercorsoBackup"));
     if (EsisteFile(cartella)) {

@@ -33,8 +33,8 @@ public:
 class SequenzaUscita {
 public:
     enum class Esito {
-        Prosegui,              // end the program
-        Fermati,               // stay open
+        Prosegui,                  // end the program
+        Fermati,                   // stay open
         FermatiSullaCartellaBackup // stay open on the options section, backup folder box
     };
 

@@ -4,9 +4,9 @@
 #include "core/text/Language.h"
 
 namespace {
-const QString kOrdineMenu[kNumeroSezioni] = {kSezioneProtocollo,    kSezioneAnagrafica,     kSezionePratiche,
-                                             kSezioneNotifiche,     kSezioneArchiviDiBase,  kSezioneAziendeSettori,
-                                             kSezioneOpzioniEUtility, kSezioneInfo};
+const QString kOrdineMenu[kNumeroSezioni] = {
+    kSezioneProtocollo,    kSezioneAnagrafica,     kSezionePratiche,        kSezioneNotifiche,
+    kSezioneArchiviDiBase, kSezioneAziendeSettori, kSezioneOpzioniEUtility, kSezioneInfo};
 } // namespace
 
 QString NomeSezioneDaPosizione(int posizione) {

@@ -30,10 +30,9 @@ bool SezioneConAttivazione(const QString &chiave);
 
 // Orders in which the main window calls into its loaded section windows.
 // Layout after a resize:
-inline const QString kOrdineRidimensionamento[] = {kSezioneProtocollo,    kSezioneAnagrafica,
-                                                   kSezionePratiche,      kSezioneAziendeSettori,
-                                                   kSezioneArchiviDiBase, kSezioneOpzioniEUtility,
-                                                   kSezioneNotifiche};
+inline const QString kOrdineRidimensionamento[] = {
+    kSezioneProtocollo,    kSezioneAnagrafica,      kSezionePratiche, kSezioneAziendeSettori,
+    kSezioneArchiviDiBase, kSezioneOpzioniEUtility, kSezioneNotifiche};
 // Rights applied again (sectors and notifications are not asked):
 inline const QString kOrdinePermessi[] = {kSezioneProtocollo, kSezioneAnagrafica, kSezioneArchiviDiBase,
                                           kSezioneOpzioniEUtility, kSezionePratiche};

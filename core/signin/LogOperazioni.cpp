@@ -92,12 +92,12 @@ bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int ID
         return false;
     }
     const QVariant none = QVariant(QMetaType::fromType<int>());
-    bool ok = c->exec(
-        QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
-                       "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
-        {st.IDUtenteCorrente, QDateTime::currentDateTime(),
-         mac, IDProtocollo == 0 ? none : QVariant(IDProtocollo), IDPratica == 0 ? none : QVariant(IDPratica),
-         operazione});
+    bool ok =
+        c->exec(QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
+                               "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
+                {st.IDUtenteCorrente, QDateTime::currentDateTime(), mac,
+                 IDProtocollo == 0 ? none : QVariant(IDProtocollo),
+                 IDPratica == 0 ? none : QVariant(IDPratica), operazione});
     if (!ok)
         MostraErrore(QStringLiteral("MemorizzaOperazione "), c->lastNativeError(), c->lastError());
     return ok;

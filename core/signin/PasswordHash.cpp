@@ -48,14 +48,17 @@ QString HashPassword(const QString &password) {
     return QString::fromLatin1(out);
 }
 
-bool IsPasswordHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2id$")); }
+bool IsPasswordHash(const QString &stored) {
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
 
 bool VerificaHashPassword(const QString &password, const QString &storedHash) {
     if (!sodiumReady() || !IsPasswordHash(storedHash))
         return false;
     QByteArray pw = password.toUtf8();
     QByteArray h = storedHash.toLatin1();
-    bool ok = crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    bool ok = crypto_pwhash_str_verify(h.constData(), pw.constData(),
+                                       static_cast<unsigned long long>(pw.size())) == 0;
     sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
     return ok;
 }
@@ -88,9 +91,10 @@ QString HashPasswordConsegna(const QString &password) {
     const PasswordHashCost cost = passwordHashCost();
     const unsigned long long ops = cost.opslimit;
     const size_t mem = cost.memlimit;
-    const bool ok = crypto_pwhash(hash, sizeof hash, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                                  reinterpret_cast<const unsigned char *>(kSaleConsegna), ops, mem,
-                                  crypto_pwhash_ALG_ARGON2ID13) == 0;
+    const bool ok =
+        crypto_pwhash(hash, sizeof hash, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                      reinterpret_cast<const unsigned char *>(kSaleConsegna), ops, mem,
+                      crypto_pwhash_ALG_ARGON2ID13) == 0;
     sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
     if (!ok)
         return {};
@@ -107,8 +111,8 @@ bool IsHashPasswordConsegna(const QString &stored) {
 
 QString PasswordConsegnaAmministratore() {
     static const QString kPredefinita = QStringLiteral("admin");
-    const QString v = vlt::settings::machineValue(QStringLiteral("Settings"), QStringLiteral("PasswordConsegna"),
-                                                  kPredefinita);
+    const QString v = vlt::settings::machineValue(QStringLiteral("Settings"),
+                                                  QStringLiteral("PasswordConsegna"), kPredefinita);
     // A password of blanks could never be typed at sign-in.
     if (v.trimmed().isEmpty()) {
         qWarning("Settings/PasswordConsegna is empty in %s: the default delivery password is used",

@@ -11,12 +11,14 @@ void MostraErrore(const QString &location, int number, const QString &descriptio
     // report in the details.
     const QString key = vlt::db::failureTextKey(vlt::db::classifyFailure(description));
     if (!key.isEmpty()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua(key), vlt::dialogs::Critical, LeggiStringaLingua("0024"), report);
+        vlt::dialogs::MsgBox(LeggiStringaLingua(key), vlt::dialogs::Critical, LeggiStringaLingua("0024"),
+                             report);
         return;
     }
     vlt::dialogs::MsgBox(report, vlt::dialogs::Critical, LeggiStringaLingua("0024"));
 }
 
 void MostraErroreBreve(const QString &location, int number, const QString &description) {
-    vlt::dialogs::MsgBox(location + QString::number(number) + QLatin1Char(' ') + description, vlt::dialogs::OKOnly);
+    vlt::dialogs::MsgBox(location + QString::number(number) + QLatin1Char(' ') + description,
+                         vlt::dialogs::OKOnly);
 }

@@ -20,7 +20,9 @@ bool g_scritturaSegnalata = false;
 constexpr int kErroreLettura = 1;
 
 QString sezioneDaChiave(const QString &keyPath) {
-    QStringList parts = QString(keyPath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts = QString(keyPath)
+                            .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                            .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!parts.isEmpty() && parts.first().compare(QLatin1String("SOFTWARE"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
     if (parts.size() != 2 || parts.first().compare(kTitoloProgramma, Qt::CaseInsensitive) != 0)
@@ -70,7 +72,8 @@ void SaveSettingReg(const QString &app, const QString &section, const QString &n
     if (vlt::settings::setMachineValue(section, name, text))
         return;
     const QString file = QDir::toNativeSeparators(vlt::settings::machineFile());
-    qWarning("SaveSettingReg: %s/%s not written to %s", qPrintable(section), qPrintable(name), qPrintable(file));
+    qWarning("SaveSettingReg: %s/%s not written to %s", qPrintable(section), qPrintable(name),
+             qPrintable(file));
     // One message a run: the next writes fail for the same reason.
     if (g_scritturaSegnalata)
         return;
@@ -79,21 +82,25 @@ void SaveSettingReg(const QString &app, const QString &section, const QString &n
                          vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
 
-void AzzeraAvvisoImpostazioni() { g_scritturaSegnalata = false; }
+void AzzeraAvvisoImpostazioni() {
+    g_scritturaSegnalata = false;
+}
 
 QString GetSettingReg(const QString &app, const QString &section, const QString &name) {
     Q_UNUSED(app);
     bool ok = true;
     QString v = vlt::settings::machineValue(section, name, {}, &ok);
     if (!ok) {
-        MostraErrore(QStringLiteral("GetSettingReg "), kErroreLettura,
-                     QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(vlt::settings::machineFile())));
+        MostraErrore(
+            QStringLiteral("GetSettingReg "), kErroreLettura,
+            QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(vlt::settings::machineFile())));
         return {};
     }
     return v;
 }
 
-bool LeggiValoreRegistroConEsito(RadiceRegistro root, const QString &keyPath, const QString &name, QString &text) {
+bool LeggiValoreRegistroConEsito(RadiceRegistro root, const QString &keyPath, const QString &name,
+                                 QString &text) {
     text.clear();
     if (root == RadiceRegistro::CurrentUser) {
         if (keyPath.compare(kChiaveEsecuzioneAutomatica, Qt::CaseInsensitive) != 0 ||
@@ -146,11 +153,20 @@ QString ComandoExecDesktop(const QString &program) {
     QString out;
     for (QChar c : arg) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -164,12 +180,24 @@ QString ProgrammaDaComandoExec(const QString &exec) {
         if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
             QChar n = exec.at(++i);
             switch (n.unicode()) {
-            case 's': s += QLatin1Char(' '); break;
-            case 'n': s += QLatin1Char('\n'); break;
-            case 't': s += QLatin1Char('\t'); break;
-            case 'r': s += QLatin1Char('\r'); break;
-            case '\\': s += QLatin1Char('\\'); break;
-            default: s += c; s += n;
+            case 's':
+                s += QLatin1Char(' ');
+                break;
+            case 'n':
+                s += QLatin1Char('\n');
+                break;
+            case 't':
+                s += QLatin1Char('\t');
+                break;
+            case 'r':
+                s += QLatin1Char('\r');
+                break;
+            case '\\':
+                s += QLatin1Char('\\');
+                break;
+            default:
+                s += c;
+                s += n;
             }
         } else {
             s += c;

@@ -24,7 +24,8 @@ QString GetSettingReg(const QString &app, const QString &section, const QString 
 // "SOFTWARE\<app>\<section>" (or "<app>/<section>"); under CurrentUser the key
 // kChiaveEsecuzioneAutomatica with the program title as value name answers the
 // program path of the autostart entry. False (and "") when there is no value.
-bool LeggiValoreRegistroConEsito(RadiceRegistro root, const QString &keyPath, const QString &name, QString &text);
+bool LeggiValoreRegistroConEsito(RadiceRegistro root, const QString &keyPath, const QString &name,
+                                 QString &text);
 QString LeggiValoreRegistro(RadiceRegistro root, const QString &keyPath, const QString &name);
 
 // Removes a whole section of the per-user store; a missing one is no failure.

@@ -27,8 +27,8 @@ struct PermessiUtenteT {
 };
 
 struct StatoProgramma {
-    QString CartellaDocumenti;                    // documents root, no trailing separator
-    QString CartellaDatabase;                     // database folder, no trailing separator
+    QString CartellaDocumenti; // documents root, no trailing separator
+    QString CartellaDatabase;  // database folder, no trailing separator
     QString CartellaTemp;
     QString CartellaLavoroProtocollo; // folder whose files the register window shows
     QString CartellaLavoroPratica;    // folder whose files the case-file window shows

@@ -1,18 +1,18 @@
 #include "core/startup/Startup.h"
 
 #include "core/database/DatabaseServer.h"
-#include "core/text/Language.h"
+#include "core/database/SchemaUpgrade.h"
 #include "core/files/PartFile.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
-#include "core/database/SchemaUpgrade.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QThread>
 
@@ -28,9 +28,13 @@ int g_codiceUscita = 0;
 
 const QString kCrLf = QStringLiteral("\n");
 
-QString unisci(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+QString unisci(const QString &folder, const QString &name) {
+    return folder + QLatin1Char('/') + name;
+}
 
-QString radiceUtente() { return unisci(QDir::homePath(), kCartellaProgrammaUtente); }
+QString radiceUtente() {
+    return unisci(QDir::homePath(), kCartellaProgrammaUtente);
+}
 
 // The nearest folder that exists on the way to path refuses this user new
 // entries: the failure is one of rights.
@@ -54,31 +58,42 @@ QString TogliSeparatoreFinale(const QString &folder) {
     return folder;
 }
 
-QString NormalizzaCartellaDocumenti(const QString &stored) { return TogliSeparatoreFinale(stored.trimmed()); }
+QString NormalizzaCartellaDocumenti(const QString &stored) {
+    return TogliSeparatoreFinale(stored.trimmed());
+}
 
-QString NormalizzaCartellaDatabase(const QString &stored) { return TogliSeparatoreFinale(stored); }
+QString NormalizzaCartellaDatabase(const QString &stored) {
+    return TogliSeparatoreFinale(stored);
+}
 
-QString CartellaDocumentiPredefinita() { return unisci(radiceUtente(), kNomeCartellaDocumenti); }
+QString CartellaDocumentiPredefinita() {
+    return unisci(radiceUtente(), kNomeCartellaDocumenti);
+}
 
-QString CartellaDatabasePredefinita() { return unisci(radiceUtente(), kNomeCartellaDatabase); }
+QString CartellaDatabasePredefinita() {
+    return unisci(radiceUtente(), kNomeCartellaDatabase);
+}
 
 bool PreparaCartella(const QString &folder) {
     if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir())
         return true;
-    dialogs::MsgBox((permessoNegatoPerCreare(folder) ? LeggiStringaLingua("AD04") : LeggiStringaLingua("AV01")) + kCrLf +
-                        QDir::toNativeSeparators(folder),
-                    dialogs::Exclamation, LeggiStringaLingua("0014"));
+    dialogs::MsgBox(
+        (permessoNegatoPerCreare(folder) ? LeggiStringaLingua("AD04") : LeggiStringaLingua("AV01")) + kCrLf +
+            QDir::toNativeSeparators(folder),
+        dialogs::Exclamation, LeggiStringaLingua("0014"));
     return false;
 }
 
 QString TestoInfoDocumenti() {
-    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0002"), LeggiStringaLingua("0003"), QString(),
+    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0002"),
+                       LeggiStringaLingua("0003"), QString(),
                        LeggiStringaLingua("0004"), LeggiStringaLingua("0005")}
         .join(kCrLf);
 }
 
 QString TestoInfoDatabase() {
-    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0007"), LeggiStringaLingua("0003"), QString(),
+    return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0007"),
+                       LeggiStringaLingua("0003"), QString(),
                        LeggiStringaLingua("0004"), LeggiStringaLingua("0005")}
         .join(kCrLf);
 }
@@ -90,7 +105,8 @@ QString TestoInfoDatabaseMancante() {
 }
 
 int RimuoviResiduiCreazione(const QString &folder) {
-    return folder.isEmpty() ? 0 : RemoveStalePartFiles(folder, QFileInfo(kNomeFileDatabase).completeBaseName());
+    return folder.isEmpty() ? 0
+                            : RemoveStalePartFiles(folder, QFileInfo(kNomeFileDatabase).completeBaseName());
 }
 
 bool CreaDatabaseIniziale(const QString &folder) {
@@ -108,8 +124,9 @@ bool CreaDatabaseIniziale(const QString &folder) {
     PartFile part(folder, QFileInfo(kNomeFileDatabase).completeBaseName());
     if (!part.create()) {
         if (part.errorNumber() == EACCES || part.errorNumber() == EPERM || part.errorNumber() == EROFS) {
-            dialogs::MsgBox(LeggiStringaLingua("AD03").replace(QLatin1String("[F]"), QDir::toNativeSeparators(folder)),
-                            dialogs::Exclamation, LeggiStringaLingua("0014"));
+            dialogs::MsgBox(
+                LeggiStringaLingua("AD03").replace(QLatin1String("[F]"), QDir::toNativeSeparators(folder)),
+                dialogs::Exclamation, LeggiStringaLingua("0014"));
             return false;
         }
         error = QString::fromLocal8Bit(std::strerror(part.errorNumber()));
@@ -127,7 +144,8 @@ bool CreaDatabaseIniziale(const QString &folder) {
         c.close();
         if (ok && !part.moveTo(target)) {
             ok = false;
-            error = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(part.errorNumber())));
+            error = QStringLiteral("%1: %2").arg(target,
+                                                 QString::fromLocal8Bit(std::strerror(part.errorNumber())));
         }
     }
     if (!ok)
@@ -153,17 +171,18 @@ bool CreaConnessione(QString &cartella, const QString &nomeFile, db::Connection 
         }
         int answer;
         if (erroreNonDelFile(e)) {
-            answer = dialogs::MsgBox(motivo + QStringLiteral("\r\r") + LeggiStringaLingua("0022") + QLatin1Char('\r') +
-                                         LeggiStringaLingua("0023"),
-                                     dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"),
-                                     QStringLiteral("CreaConnessione Err = ") +
-                                         QString::number(conn.lastNativeError()) + QLatin1Char(' ') +
-                                         conn.lastError());
+            answer = dialogs::MsgBox(
+                motivo + QStringLiteral("\r\r") + LeggiStringaLingua("0022") + QLatin1Char('\r') +
+                    LeggiStringaLingua("0023"),
+                dialogs::AbortRetryIgnore | dialogs::Critical, LeggiStringaLingua("0024"),
+                QStringLiteral("CreaConnessione Err = ") + QString::number(conn.lastNativeError()) +
+                    QLatin1Char(' ') + conn.lastError());
             if (answer == dialogs::Retry)
                 continue;
         } else {
-            answer = dialogs::MsgBox(LeggiStringaLingua("0016") + kCrLf + motivo,
-                                     dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"));
+            answer =
+                dialogs::MsgBox(LeggiStringaLingua("0016") + kCrLf + motivo,
+                                dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"));
             if (answer == dialogs::Retry) {
                 cartella = SfogliaCartella(owner, LeggiStringaLingua("0015"));
                 continue;
@@ -185,7 +204,9 @@ QString SfogliaCartella(QObject *owner, const QString &prompt) {
     return folder;
 }
 
-bool EsisteFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool EsisteFile(const QString &path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 namespace {
 // COUNT(*) counts from the smallest index; naming the key column reads every row.
@@ -243,7 +264,9 @@ namespace {
 bool g_chiusuraInCorso = false;
 } // namespace
 
-bool ChiusuraProgrammaInCorso() { return g_chiusuraInCorso; }
+bool ChiusuraProgrammaInCorso() {
+    return g_chiusuraInCorso;
+}
 
 void ChiudiProgramma() {
     bool &inCorso = g_chiusuraInCorso;
@@ -269,9 +292,13 @@ void TerminaProgramma(int code) {
         QCoreApplication::exit(code);
 }
 
-bool ProgrammaTerminato() { return g_terminato; }
+bool ProgrammaTerminato() {
+    return g_terminato;
+}
 
-int CodiceUscita() { return g_codiceUscita; }
+int CodiceUscita() {
+    return g_codiceUscita;
+}
 
 void AzzeraTerminazione() {
     AzzeraAvvisoImpostazioni();
@@ -285,7 +312,8 @@ EsitoConnessioneServer CreaConnessioneServer(db::Connection &conn) {
         if (ApriDatabaseServer(conn, LeggiImpostazioniDataBase(), &motivo) == db::OpenError::None)
             return EsitoConnessioneServer::Aperta;
         switch (dialogs::MsgBox(motivo + QStringLiteral("\n\n") + LeggiStringaLingua("PG21"),
-                                dialogs::AbortRetryIgnore | dialogs::Exclamation, LeggiStringaLingua("0014"))) {
+                                dialogs::AbortRetryIgnore | dialogs::Exclamation,
+                                LeggiStringaLingua("0014"))) {
         case dialogs::Retry:
             continue;
         case dialogs::Ignore:

@@ -51,8 +51,8 @@ int RimuoviResiduiCreazione(const QString &folder);
 // file is missing or cannot be opened. True with the connection open and the
 // folder stored as the given setting; false when the user gave up and the
 // program was ended (ChiudiProgramma).
-bool CreaConnessione(QString &cartella, const QString &nomeFile, vlt::db::Connection &conn, const QString &sezione,
-                     const QString &valore, QObject *owner = nullptr);
+bool CreaConnessione(QString &cartella, const QString &nomeFile, vlt::db::Connection &conn,
+                     const QString &sezione, const QString &valore, QObject *owner = nullptr);
 
 // Folder-browse dialog; "" when cancelled.
 QString SfogliaCartella(QObject *owner, const QString &prompt);

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QLocale>
 
-QString FormatoDataBreve() { return vlt::dates::shortDateFormat(); }
+QString FormatoDataBreve() {
+    return vlt::dates::shortDateFormat();
+}
 
 QDate DataDaValore(const QVariant &v) {
     if (v.isNull())
@@ -33,9 +35,13 @@ QString TestoDataBreve(const QVariant &v) {
     return v.isNull() ? QString() : v.toString();
 }
 
-QDate LeggiDataTesto(const QString &text) { return vlt::dates::readDate(text); }
+QDate LeggiDataTesto(const QString &text) {
+    return vlt::dates::readDate(text);
+}
 
-QDateTime LeggiDataOraTesto(const QString &text) { return vlt::dates::readDateTime(text); }
+QDateTime LeggiDataOraTesto(const QString &text) {
+    return vlt::dates::readDateTime(text);
+}
 
 QString TestoDataFissa(const QVariant &v) {
     const QDate d = DataDaValore(v);

@@ -1,7 +1,7 @@
 #include "core/text/Language.h"
 
-#include "core/text/CryptoX.h"
 #include "core/startup/RunState.h"
+#include "core/text/CryptoX.h"
 #include "platform/lang/AnsiText.h"
 #include "platform/lang/LanguageReader.h"
 #include "platform/settings/Settings.h"
@@ -57,15 +57,17 @@ QString LinguaCorrente() {
     const QString dir = CartellaProgramma();
     if (dir.isEmpty())
         return {};
-    return vlt::lang::LeggiValoreFileLingua(dir + QStringLiteral("/LangSetting.ini"), QStringLiteral("Language"),
-                                            QStringLiteral("CurrentLanguage"), vlt::lang::ReaderRules())
+    return vlt::lang::LeggiValoreFileLingua(dir + QStringLiteral("/LangSetting.ini"),
+                                            QStringLiteral("Language"), QStringLiteral("CurrentLanguage"),
+                                            vlt::lang::ReaderRules())
         .trimmed()
         .toLower();
 }
 
 QString NomeTraduzioneQt(const QString &lingua) {
-    static const QHash<QString, QString> kTraduzioni{{QStringLiteral("italian"), QStringLiteral("qtbase_it")},
-                                                     {QStringLiteral("english"), QStringLiteral("qtbase_en")}};
+    static const QHash<QString, QString> kTraduzioni{
+        {QStringLiteral("italian"), QStringLiteral("qtbase_it")},
+        {QStringLiteral("english"), QStringLiteral("qtbase_en")}};
     return kTraduzioni.value(lingua.trimmed().toLower());
 }
 

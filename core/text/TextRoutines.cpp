@@ -47,7 +47,6 @@ int decimaliValuta(const QLocale &loc) {
     return n;
 }
 
-
 } // namespace
 
 QString InizialiMaiuscole(const QString &text) {
@@ -59,7 +58,6 @@ QString InizialiMaiuscole(const QString &text) {
     }
     return r;
 }
-
 
 int ControllaCodiceFiscale(const QString &code) {
     if (code.size() == 11 && std::all_of(code.begin(), code.end(), cifra))
@@ -105,7 +103,6 @@ int Digit(const QString &first15, QString &check) {
     return 0;
 }
 
-
 QString VBGetLocaleInfo(int item) {
     const QLocale loc;
     switch (item) {
@@ -143,4 +140,3 @@ QString FormattazioneValuta() {
         format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
     return format;
 }
-

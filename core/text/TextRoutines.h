@@ -27,4 +27,3 @@ QString FormattaValuta(double amount);
 // The display format of money amounts: "<symbol>" 0.00 (as many zeros after
 // the point as the locale's money decimals; none when it has none).
 QString FormattazioneValuta();
-

@@ -17,8 +17,8 @@ struct BackgroundCount::Shared {
 };
 
 namespace {
-std::atomic<int> g_writes{0};      // write turns alive
-std::atomic<quint64> g_turns{0};   // write turns ever begun
+std::atomic<int> g_writes{0};    // write turns alive
+std::atomic<quint64> g_turns{0}; // write turns ever begun
 
 int stopWhenAsked(void *shared) {
     return static_cast<BackgroundCount::Shared *>(shared)->stopped.load() || g_writes.load() > 0 ? 1 : 0;
@@ -29,7 +29,9 @@ BackgroundCount::WriteTurn::WriteTurn() {
     ++g_turns;
     ++g_writes;
 }
-BackgroundCount::WriteTurn::~WriteTurn() { --g_writes; }
+BackgroundCount::WriteTurn::~WriteTurn() {
+    --g_writes;
+}
 
 bool BackgroundCount::possible(Connection &c) {
     return c.isOpen() && c.dialect() == Dialect::SQLite && !c.fileName().isEmpty() &&
@@ -37,8 +39,8 @@ bool BackgroundCount::possible(Connection &c) {
 }
 
 std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QString &sql,
-                                                        const QVariantList &values, QObject *receiver, Done done,
-                                                        int delayMs) {
+                                                        const QVariantList &values, QObject *receiver,
+                                                        Done done, int delayMs) {
     if (!possible(c) || !receiver)
         return {};
     auto job = std::shared_ptr<BackgroundCount>(new BackgroundCount);
@@ -97,7 +99,9 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
     return job;
 }
 
-BackgroundCount::~BackgroundCount() { stop(); }
+BackgroundCount::~BackgroundCount() {
+    stop();
+}
 
 void BackgroundCount::stop() {
     if (m_shared)

@@ -27,8 +27,9 @@ public:
     static bool possible(Connection &c);
     // Starts the statement (one row of values) after delayMs, unless stopped
     // by then; empty when not possible.
-    static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql, const QVariantList &values,
-                                                  QObject *receiver, Done done, int delayMs = 0);
+    static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql,
+                                                  const QVariantList &values, QObject *receiver, Done done,
+                                                  int delayMs = 0);
     ~BackgroundCount();
     void stop();
 

@@ -90,11 +90,17 @@ bool bindAll(QSqlQuery &q, const QVariantList &params) {
 
 Connection::Connection() : m_name(QStringLiteral("vlt-db-%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
-bool Connection::isOpen() const { return QSqlDatabase::contains(m_name) && database().isOpen(); }
+bool Connection::isOpen() const {
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
 
 void Connection::setError(const QString &text, int native, const QString &sqlState) {
     m_lastError = text;
@@ -219,7 +225,8 @@ bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
         db.setUserName(a.user);
         if (!a.password.isEmpty())
             db.setPassword(a.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Veltrona").arg(a.connectTimeoutS));
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=%1;application_name=Veltrona").arg(a.connectTimeoutS));
         if (!db.open()) {
             const QString driverText = db.lastError().text();
             db = QSqlDatabase();
@@ -487,9 +494,13 @@ QVariant storedValue(const QVariant &v) {
     }
 }
 
-WriteTransaction::WriteTransaction(Connection &c) : m_conn(c) { m_active = m_conn.beginImmediate(); }
+WriteTransaction::WriteTransaction(Connection &c) : m_conn(c) {
+    m_active = m_conn.beginImmediate();
+}
 
-WriteTransaction::~WriteTransaction() { rollback(); }
+WriteTransaction::~WriteTransaction() {
+    rollback();
+}
 
 bool WriteTransaction::commit() {
     if (!m_active)

@@ -22,7 +22,8 @@ QString stripped(QString sql) {
 }
 } // namespace
 
-PagedQueryModel::PagedQueryModel(Connection &conn, QObject *parent) : QAbstractTableModel(parent), m_conn(conn) {}
+PagedQueryModel::PagedQueryModel(Connection &conn, QObject *parent)
+    : QAbstractTableModel(parent), m_conn(conn) {}
 
 PagedQueryModel::~PagedQueryModel() = default;
 
@@ -74,7 +75,8 @@ QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) con
                 bounds << c + QStringLiteral(" < ?");
                 *params << r.to;
             }
-            any << (bounds.isEmpty() ? c + QStringLiteral(" IS NOT NULL") : bounds.join(QStringLiteral(" AND ")));
+            any << (bounds.isEmpty() ? c + QStringLiteral(" IS NOT NULL")
+                                     : bounds.join(QStringLiteral(" AND ")));
         }
         parts << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
@@ -101,7 +103,8 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_hadError = false;
     m_lastError.clear();
     forgetRows();
-    Recordset head = m_conn.query(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values);
+    Recordset head =
+        m_conn.query(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values);
     ++m_queries;
     if (!head.isOpen()) {
         fail(m_conn.lastError());
@@ -123,7 +126,8 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
 bool PagedQueryModel::setRowSelect(const QString &select) {
     m_rowSelect.clear();
     const QString rows = stripped(select);
-    Recordset head = m_conn.query(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"));
+    Recordset head =
+        m_conn.query(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"));
     ++m_queries;
     QStringList names;
     for (int i = 0; head.isOpen() && i < head.fieldCount(); ++i)
@@ -182,8 +186,8 @@ bool PagedQueryModel::readHead() {
     if (m_countKnown)
         return m_valid;
     QVariantList params;
-    m_job = BackgroundCount::start(m_conn, countSql(&params),
-                                   params, this, [this](bool done, const QVariantList &row, const QString &error) {
+    m_job = BackgroundCount::start(m_conn, countSql(&params), params, this,
+                                   [this](bool done, const QVariantList &row, const QString &error) {
                                        counted(row.value(0).toLongLong(), done, error);
                                    });
     return true;
@@ -273,7 +277,9 @@ bool PagedQueryModel::setFilter(const SqlCondition &condition) {
     return refresh();
 }
 
-void PagedQueryModel::sort(int column, Qt::SortOrder order) { setSort(column, order); }
+void PagedQueryModel::sort(int column, Qt::SortOrder order) {
+    setSort(column, order);
+}
 
 bool PagedQueryModel::setSort(int column, Qt::SortOrder order) {
     m_sortColumn = (column >= 0 && column < m_fields.size()) ? column : -1;
@@ -375,8 +381,8 @@ QList<PagedQueryModel::Segment> PagedQueryModel::rangeSegments(const Cursor *aft
         const bool fromAnchor = after && i == first;
         if (fromAnchor) {
             where << c + (asc ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
-            where << QLatin1Char('(') + c + (asc ? QStringLiteral(" > ? OR ") : QStringLiteral(" < ? OR ")) + k +
-                         (asc ? QStringLiteral(" >= ?)") : QStringLiteral(" <= ?)"));
+            where << QLatin1Char('(') + c + (asc ? QStringLiteral(" > ? OR ") : QStringLiteral(" < ? OR ")) +
+                         k + (asc ? QStringLiteral(" >= ?)") : QStringLiteral(" <= ?)"));
             s.values << after->sort << after->sort << after->key;
         }
         if (!r.from.isNull() && !(fromAnchor && asc)) {
@@ -403,10 +409,9 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         if (limit <= 0)
             break;
         QVariantList params = m_values;
-        const QString what = m_rowSelect.isEmpty()
-                                 ? QStringLiteral("SELECT *")
-                                 : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
-                                       quoteIdentifier(m_fields.at(m_keyColumn));
+        const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
+                                                   : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
+                                                         quoteIdentifier(m_fields.at(m_keyColumn));
         QString sql = what + baseFrom() + whereClause(s, &params) + QStringLiteral(" ORDER BY ") + s.orderBy +
                       QStringLiteral(" LIMIT ? OFFSET ?");
         params << limit << offset;
@@ -457,9 +462,10 @@ bool PagedQueryModel::rowsOfKeys(const QVariantList &keys, QList<QVariantList> *
     marks.reserve(keys.size());
     for (int i = 0; i < keys.size(); ++i)
         marks << QStringLiteral("?");
-    Recordset rs = m_conn.query(QStringLiteral("SELECT * FROM (") + m_rowSelect + QStringLiteral(") AS vlt_r WHERE ") +
-                                    k + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                keys);
+    Recordset rs =
+        m_conn.query(QStringLiteral("SELECT * FROM (") + m_rowSelect + QStringLiteral(") AS vlt_r WHERE ") +
+                         k + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                     keys);
     ++m_queries;
     if (!rs.isOpen()) {
         fail(m_conn.lastError());
@@ -606,4 +612,3 @@ QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 } // namespace vlt::db
-

@@ -19,8 +19,8 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QPointer>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -198,8 +198,8 @@ private:
     int m_blockSize = 100;
     int m_maxBlocks = 8;
 
-    mutable QList<Block> m_blocks;           // most recently used first
-    mutable QMap<int, Cursor> m_anchors;     // row -> its sort value and key
+    mutable QList<Block> m_blocks;       // most recently used first
+    mutable QMap<int, Cursor> m_anchors; // row -> its sort value and key
     mutable QString m_lastError;
     mutable bool m_hadError = false;
     mutable qint64 m_queries = 0;

@@ -83,7 +83,8 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
             m_waited = clock.elapsed();
             return;
         }
-        if (!lockTable.isEmpty() && !m_conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(lockTable))) {
+        if (!lockTable.isEmpty() &&
+            !m_conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(lockTable))) {
             m_state = clock.elapsed() >= maxWaitMs ? State::Busy : State::Failed;
             m_conn.rollback();
             m_waited = clock.elapsed();

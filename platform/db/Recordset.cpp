@@ -59,11 +59,17 @@ QVariant Recordset::value(int field) const {
     return m_rows.at(m_pos).at(field);
 }
 
-QVariant Recordset::value(const QString &field) const { return value(fieldIndex(field)); }
+QVariant Recordset::value(const QString &field) const {
+    return value(fieldIndex(field));
+}
 
-void Recordset::MoveFirst() { m_pos = m_rows.isEmpty() ? -1 : 0; }
+void Recordset::MoveFirst() {
+    m_pos = m_rows.isEmpty() ? -1 : 0;
+}
 
-void Recordset::MoveLast() { m_pos = m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1; }
+void Recordset::MoveLast() {
+    m_pos = m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1;
+}
 
 void Recordset::MoveNext() {
     if (m_rows.isEmpty())
@@ -123,9 +129,15 @@ int Recordset::compare(const QVariant &a, const QVariant &b) {
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     auto isNumber = [](const QVariant &v) {
         switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-        case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UShort:
             return true;
         default:
             return false;
@@ -158,8 +170,10 @@ bool Recordset::Find(const QString &field, FindOp op, const QVariant &value, int
     QRegularExpression like;
     if (op == FindOp::Like) {
         QString pattern = QRegularExpression::escape(value.toString());
-        pattern.replace(QLatin1String("\\*"), QLatin1String(".*")).replace(QLatin1String("%"), QLatin1String(".*"));
-        pattern.replace(QLatin1String("\\?"), QLatin1String(".")).replace(QLatin1String("_"), QLatin1String("."));
+        pattern.replace(QLatin1String("\\*"), QLatin1String(".*"))
+            .replace(QLatin1String("%"), QLatin1String(".*"));
+        pattern.replace(QLatin1String("\\?"), QLatin1String("."))
+            .replace(QLatin1String("_"), QLatin1String("."));
         like = QRegularExpression(QRegularExpression::anchoredPattern(pattern),
                                   QRegularExpression::CaseInsensitiveOption |
                                       QRegularExpression::DotMatchesEverythingOption);
@@ -172,13 +186,26 @@ bool Recordset::Find(const QString &field, FindOp op, const QVariant &value, int
         } else if (!v.isNull() && !value.isNull()) {
             int c = compare(v, value);
             switch (op) {
-            case FindOp::Equal: hit = c == 0; break;
-            case FindOp::NotEqual: hit = c != 0; break;
-            case FindOp::Less: hit = c < 0; break;
-            case FindOp::LessEqual: hit = c <= 0; break;
-            case FindOp::Greater: hit = c > 0; break;
-            case FindOp::GreaterEqual: hit = c >= 0; break;
-            case FindOp::Like: break;
+            case FindOp::Equal:
+                hit = c == 0;
+                break;
+            case FindOp::NotEqual:
+                hit = c != 0;
+                break;
+            case FindOp::Less:
+                hit = c < 0;
+                break;
+            case FindOp::LessEqual:
+                hit = c <= 0;
+                break;
+            case FindOp::Greater:
+                hit = c > 0;
+                break;
+            case FindOp::GreaterEqual:
+                hit = c >= 0;
+                break;
+            case FindOp::Like:
+                break;
             }
         }
         if (hit) {

@@ -8,7 +8,9 @@ namespace vlt::db {
 
 namespace {
 
-bool onServer(Connection &c) { return c.dialect() == Dialect::PostgreSQL; }
+bool onServer(Connection &c) {
+    return c.dialect() == Dialect::PostgreSQL;
+}
 
 // Relations of the connection's schema on PostgreSQL, by kind ('r' table,
 // 'v' view), in creation order.
@@ -31,35 +33,43 @@ QStringList SchemaReader::tables() {
     // Virtual tables (text indexes) and their shadow tables are no data tables.
     return names(m_conn.query(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-        "AND name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table') ORDER BY rowid")));
+        "AND name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table') ORDER BY "
+        "rowid")));
 }
 
 QStringList SchemaReader::views() {
     if (onServer(m_conn))
         return names(m_conn.query(QString::fromLatin1(kPgRelations), {QStringLiteral("v")}));
-    return names(m_conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY rowid")));
+    return names(
+        m_conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY rowid")));
 }
 
 QString SchemaReader::tableName(const QString &name) {
     if (onServer(m_conn))
         return m_conn
-            .scalar(QStringLiteral("SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = "
-                                   "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v') "
-                                   "AND lower(c.relname) = lower(?)"),
+            .scalar(QStringLiteral(
+                        "SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = "
+                        "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v') "
+                        "AND lower(c.relname) = lower(?)"),
                     {name})
             .toString();
     return m_conn
-        .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
-                {name})
+        .scalar(
+            QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
+            {name})
         .toString();
 }
 
-bool SchemaReader::hasTable(const QString &name) { return !tableName(name).isEmpty(); }
+bool SchemaReader::hasTable(const QString &name) {
+    return !tableName(name).isEmpty();
+}
 
 void adoTypeOf(const QString &declaredType, int *adoType, int *maxLength) {
     static const QRegularExpression sized(QStringLiteral("^\\s*(\\w+)\\s*\\(\\s*(\\d+)"));
     // PostgreSQL's own words for VARCHAR(n).
-    QString t = declaredType.trimmed().toUpper().replace(QLatin1String("CHARACTER VARYING"), QLatin1String("VARCHAR"));
+    QString t = declaredType.trimmed().toUpper().replace(QLatin1String("CHARACTER VARYING"),
+                                                         QLatin1String("VARCHAR"));
     int len = 0;
     auto m = sized.match(t);
     QString word = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
@@ -77,11 +87,14 @@ void adoTypeOf(const QString &declaredType, int *adoType, int *maxLength) {
         type = ado::BigInt;
     else if (word == QLatin1String("BOOLEAN") || word == QLatin1String("BIT"))
         type = ado::Boolean;
-    else if (word == QLatin1String("DATETIME") || word == QLatin1String("TIMESTAMP") || word == QLatin1String("DATE"))
+    else if (word == QLatin1String("DATETIME") || word == QLatin1String("TIMESTAMP") ||
+             word == QLatin1String("DATE"))
         type = ado::Date;
-    else if (word == QLatin1String("DOUBLE") || word == QLatin1String("FLOAT") || word == QLatin1String("REAL"))
+    else if (word == QLatin1String("DOUBLE") || word == QLatin1String("FLOAT") ||
+             word == QLatin1String("REAL"))
         type = t.startsWith(QLatin1String("REAL")) ? ado::Single : ado::Double;
-    else if (word == QLatin1String("CURRENCY") || word == QLatin1String("NUMERIC") || word == QLatin1String("DECIMAL"))
+    else if (word == QLatin1String("CURRENCY") || word == QLatin1String("NUMERIC") ||
+             word == QLatin1String("DECIMAL"))
         type = ado::Currency;
     else if (word == QLatin1String("BLOB") || word == QLatin1String("BYTEA"))
         type = ado::LongVarBinary;
@@ -111,7 +124,8 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
                 "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
                 "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
                 "LEFT JOIN pg_attrdef AS d ON d.adrelid = c.oid AND d.adnum = a.attnum "
-                "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+                "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT "
+                "a.attisdropped "
                 "ORDER BY a.attnum"),
             {QString::fromLatin1(kFlagDomain), real});
         for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
@@ -128,11 +142,13 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
         }
         return out;
     }
-    QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString();
+    QString sql =
+        m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString();
     bool autoinc = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     // pragma_table_info as a table-valued function takes the table as a bound value.
     Recordset rs = m_conn.query(
-        QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"), {real});
+        QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"),
+        {real});
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
         ColumnInfo c;
         c.table = real;
@@ -142,7 +158,8 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
         adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
         c.primaryKey = rs.value(4).toInt() > 0;
         c.nullable = rs.value(3).toInt() == 0 && !c.primaryKey;
-        c.autoIncrement = c.primaryKey && autoinc && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        c.autoIncrement = c.primaryKey && autoinc &&
+                          c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         out << c;
     }
     return out;
@@ -159,9 +176,10 @@ bool SchemaReader::hasColumn(const QString &table, const QString &column) {
         return false;
     }
     return m_conn
-        .scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
-                {real, column})
-        .toInt() > 0;
+               .scalar(
+                   QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                   {real, column})
+               .toInt() > 0;
 }
 
 QStringList SchemaReader::primaryKey(const QString &table) {
@@ -178,7 +196,8 @@ QStringList SchemaReader::primaryKey(const QString &table) {
                                "WHERE i.indisprimary AND n.nspname = current_schema() AND c.relname = ? "
                                "ORDER BY array_position(i.indkey::int2[], a.attnum)"),
                            {real})
-            : m_conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {real});
+            : m_conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"),
+                           {real});
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
         out << rs.value(0).toString();
     return out;
@@ -193,33 +212,35 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
             if (t.isEmpty())
                 continue;
             Recordset rs = m_conn.query(
-                QStringLiteral("SELECT k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
-                               "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
-                               "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
-                               "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
-                               "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
-                               "WHERE k.contype = 'f' AND n.nspname = current_schema() AND f.relname = ? "
-                               "ORDER BY k.oid"),
+                QStringLiteral(
+                    "SELECT k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
+                    "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
+                    "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
+                    "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
+                    "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
+                    "WHERE k.contype = 'f' AND n.nspname = current_schema() AND f.relname = ? "
+                    "ORDER BY k.oid"),
                 {t});
             for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
-                out << ForeignKeyInfo{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(), t,
-                                      rs.value(3).toString()};
+                out << ForeignKeyInfo{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(),
+                                      t, rs.value(3).toString()};
         }
         return out;
     }
     // Constraint names are not kept by SQLite's pragma: read them back from the
     // table's CREATE statement ("col ... CONSTRAINT name REFERENCES t(c)" or
     // "CONSTRAINT name FOREIGN KEY (col) REFERENCES t(c)").
-    static const QRegularExpression colLevel(QStringLiteral(
-        "[\"(,\\s](\\w+)\\s+[^,]*?CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+\"?(\\w+)"),
+    static const QRegularExpression colLevel(
+        QStringLiteral("[\"(,\\s](\\w+)\\s+[^,]*?CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+\"?(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tableLevel(QStringLiteral(
-        "CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(\\s*\"?(\\w+)\"?\\s*\\)"),
+    static const QRegularExpression tableLevel(
+        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(\\s*\"?(\\w+)\"?\\s*\\)"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QString &t : names) {
         if (t.isEmpty())
             continue;
-        QString sql = m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString();
+        QString sql =
+            m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString();
         // Only the column list: "CREATE TABLE x(" must not pass for a column.
         sql = sql.mid(sql.indexOf(QLatin1Char('(')));
         QHash<QString, QString> constraintOf; // column (lower case) -> name
@@ -232,7 +253,9 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
             constraintOf.insert(m.captured(1).toLower(), m.captured(2));
         }
         Recordset rs = m_conn.query(
-            QStringLiteral("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"), {t});
+            QStringLiteral(
+                "SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"),
+            {t});
         for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
             ForeignKeyInfo fk;
             fk.fkTable = t;
@@ -243,7 +266,8 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
                 QStringList pk = primaryKey(fk.pkTable);
                 fk.pkColumn = pk.value(0);
             }
-            fk.name = constraintOf.value(fk.fkColumn.toLower(), QStringLiteral("%1%2").arg(fk.pkTable, fk.fkTable));
+            fk.name =
+                constraintOf.value(fk.fkColumn.toLower(), QStringLiteral("%1%2").arg(fk.pkTable, fk.fkTable));
             out << fk;
         }
     }
@@ -251,8 +275,9 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
 }
 
 QString columnTypeSql(const QString &typeWord, Dialect d) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\w+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*(NULL)?\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\w+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*(NULL)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     auto m = re.match(typeWord);
     if (!m.hasMatch())
         return {};
@@ -298,23 +323,27 @@ bool createServerSupport(Connection &c) {
         return true;
     bool ok = false;
     const int domains =
-        c.scalar(QStringLiteral("SELECT count(*) FROM pg_type AS t JOIN pg_namespace AS n ON n.oid = t.typnamespace "
-                                "WHERE t.typname = ? AND n.nspname = current_schema()"),
+        c.scalar(QStringLiteral(
+                     "SELECT count(*) FROM pg_type AS t JOIN pg_namespace AS n ON n.oid = t.typnamespace "
+                     "WHERE t.typname = ? AND n.nspname = current_schema()"),
                  {QString::fromLatin1(kFlagDomain)}, &ok)
             .toInt();
-    if (!ok || (domains == 0 && !c.exec(QStringLiteral("CREATE DOMAIN %1 AS SMALLINT").arg(QLatin1String(kFlagDomain)))))
+    if (!ok || (domains == 0 &&
+                !c.exec(QStringLiteral("CREATE DOMAIN %1 AS SMALLINT").arg(QLatin1String(kFlagDomain)))))
         return false;
     // ICU's lower case does not depend on the database's character type
     // (a database made with the C locale folds ASCII only).
-    const int icu =
-        c.scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = ?"), {QStringLiteral("und-x-icu")}, &ok)
-            .toInt();
+    const int icu = c.scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = ?"),
+                             {QStringLiteral("und-x-icu")}, &ok)
+                        .toInt();
     if (!ok)
         return false;
-    const QString body = icu > 0 ? QStringLiteral("SELECT lower($1 COLLATE \"und-x-icu\")") : QStringLiteral("SELECT lower($1)");
-    return c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
-                                 "PARALLEL SAFE AS $fold$%2$fold$")
-                      .arg(QLatin1String(kFoldFunction), body));
+    const QString body = icu > 0 ? QStringLiteral("SELECT lower($1 COLLATE \"und-x-icu\")")
+                                 : QStringLiteral("SELECT lower($1)");
+    return c.exec(
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
+                       "PARALLEL SAFE AS $fold$%2$fold$")
+            .arg(QLatin1String(kFoldFunction), body));
 }
 
 } // namespace vlt::db

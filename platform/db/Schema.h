@@ -39,10 +39,10 @@ struct ColumnInfo {
 };
 
 struct ForeignKeyInfo {
-    QString name;     // constraint name when declared, else a made-up one
-    QString pkTable;  // referenced table
+    QString name;    // constraint name when declared, else a made-up one
+    QString pkTable; // referenced table
     QString pkColumn;
-    QString fkTable;  // referencing table
+    QString fkTable; // referencing table
     QString fkColumn;
 };
 
@@ -50,9 +50,9 @@ class SchemaReader {
 public:
     explicit SchemaReader(Connection &c) : m_conn(c) {}
 
-    QStringList tables();            // base tables, in creation order
+    QStringList tables(); // base tables, in creation order
     QStringList views();
-    bool hasTable(const QString &name);   // tables and views, ignoring case
+    bool hasTable(const QString &name); // tables and views, ignoring case
     bool hasColumn(const QString &table, const QString &column);
     QList<ColumnInfo> columns(const QString &table);
     QStringList primaryKey(const QString &table);

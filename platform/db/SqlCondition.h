@@ -5,4 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
-namespace vlt::db { struct SqlCondition { QString sql; QVariantList values; bool isEmpty() const { return sql.trimmed().isEmpty(); } }; }
+namespace vlt::db {
+struct SqlCondition {
+    QString sql;
+    QVariantList values;
+    bool isEmpty() const { return sql.trimmed().isEmpty(); }
+};
+} // namespace vlt::db

@@ -18,11 +18,16 @@ Script *g_script = nullptr;
 
 QMessageBox::Icon qtIcon(int icon) {
     switch (icon) {
-    case Critical: return QMessageBox::Critical;
-    case Question: return QMessageBox::Question;
-    case Exclamation: return QMessageBox::Warning;
-    case Information: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case Critical:
+        return QMessageBox::Critical;
+    case Question:
+        return QMessageBox::Question;
+    case Exclamation:
+        return QMessageBox::Warning;
+    case Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -32,12 +37,18 @@ struct ButtonSet {
 
 ButtonSet buttonsFor(int buttons) {
     switch (buttons) {
-    case OKCancel: return {{{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}}};
-    case AbortRetryIgnore: return {{{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}}};
-    case YesNoCancel: return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}}};
-    case YesNo: return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}};
-    case RetryCancel: return {{{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}};
-    default: return {{{QMessageBox::Ok, OK}}};
+    case OKCancel:
+        return {{{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}}};
+    case AbortRetryIgnore:
+        return {{{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}}};
+    case YesNoCancel:
+        return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}}};
+    case YesNo:
+        return {{{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}};
+    case RetryCancel:
+        return {{{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}};
+    default:
+        return {{{QMessageBox::Ok, OK}}};
     }
 }
 
@@ -45,14 +56,22 @@ ButtonSet buttonsFor(int buttons) {
 // else the last button.
 int escapeAnswer(int buttons) {
     switch (buttons) {
-    case OKCancel: case YesNoCancel: case RetryCancel: return Cancel;
-    case AbortRetryIgnore: return Abort;
-    case YesNo: return No;
-    default: return OK;
+    case OKCancel:
+    case YesNoCancel:
+    case RetryCancel:
+        return Cancel;
+    case AbortRetryIgnore:
+        return Abort;
+    case YesNo:
+        return No;
+    default:
+        return OK;
     }
 }
 
-QString titleOr(const QString &t) { return t.isEmpty() ? g_title : t; }
+QString titleOr(const QString &t) {
+    return t.isEmpty() ? g_title : t;
+}
 
 // The window a box is shown over: the one set, else the modal window that is
 // running, else the active one; its own window when a child widget was set.
@@ -67,15 +86,29 @@ QWidget *owner() {
 }
 } // namespace
 
-void setDefaultTitle(const QString &title) { g_title = title; }
-QString defaultTitle() { return g_title; }
-void setParentWindow(QObject *w) { g_parent = w; }
-QObject *parentWindow() { return g_parent; }
+void setDefaultTitle(const QString &title) {
+    g_title = title;
+}
+QString defaultTitle() {
+    return g_title;
+}
+void setParentWindow(QObject *w) {
+    g_parent = w;
+}
+QObject *parentWindow() {
+    return g_parent;
+}
 
-ParentWindowScope::ParentWindowScope(QObject *w) : m_previous(g_parent) { g_parent = w; }
-ParentWindowScope::~ParentWindowScope() { g_parent = m_previous; }
+ParentWindowScope::ParentWindowScope(QObject *w) : m_previous(g_parent) {
+    g_parent = w;
+}
+ParentWindowScope::~ParentWindowScope() {
+    g_parent = m_previous;
+}
 
-int MsgBox(const QString &text, int style, const QString &title) { return MsgBox(text, style, title, QString()); }
+int MsgBox(const QString &text, int style, const QString &title) {
+    return MsgBox(text, style, title, QString());
+}
 
 int MsgBox(const QString &text, int style, const QString &title, const QString &detail) {
     ShownBox b{Kind::Message, text, titleOr(title), style & 0x70, style & 0x7, owner(), detail};
@@ -166,7 +199,9 @@ QString saveFile(const QString &title, const QString &start, const QString &filt
 
 // Scripts nest: an inner one (a helper answering its own boxes) hands the
 // outer one back when it ends.
-Script::Script() : m_previous(g_script) { g_script = this; }
+Script::Script() : m_previous(g_script) {
+    g_script = this;
+}
 
 Script::~Script() {
     if (g_script == this)

@@ -14,9 +14,19 @@ namespace vlt::dialogs {
 
 // Style bits of a message box: buttons | icon | default button.
 enum Style : int {
-    OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
-    Critical = 16, Question = 32, Exclamation = 48, Information = 64,
-    DefaultButton1 = 0, DefaultButton2 = 256, DefaultButton3 = 512,
+    OKOnly = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton1 = 0,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512,
 };
 // Answers.
 enum Answer : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
@@ -27,8 +37,8 @@ struct ShownBox {
     Kind kind = Kind::Message;
     QString text;
     QString title;
-    int icon = 0;    // Critical, Question, Exclamation, Information or 0
-    int buttons = 0; // OKOnly ... RetryCancel
+    int icon = 0;              // Critical, Question, Exclamation, Information or 0
+    int buttons = 0;           // OKOnly ... RetryCancel
     QObject *parent = nullptr; // the window the box was shown over (none: the screen)
     QString detail;            // the box's details section (the driver's own words)
 };
@@ -60,7 +70,8 @@ int MsgBox(const QString &text, int style = OKOnly, const QString &title = {});
 // A box with a details section, shown folded (for what a user need not read).
 int MsgBox(const QString &text, int style, const QString &title, const QString &detail);
 // Text typed, or empty with *cancelled set when the box was cancelled.
-QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {}, bool *cancelled = nullptr);
+QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {},
+                 bool *cancelled = nullptr);
 // An input box whose text is masked (passwords); scripted like InputBox.
 QString PasswordBox(const QString &prompt, const QString &title = {}, bool *cancelled = nullptr);
 QString browseFolder(const QString &prompt, const QString &start = {});
@@ -77,9 +88,9 @@ public:
     Script(const Script &) = delete;
     Script &operator=(const Script &) = delete;
 
-    Script &answer(int a);            // for the next message box
-    Script &text(const QString &t);   // for the next input, folder or file box
-    Script &cancelText();             // the next input/folder/file box is cancelled
+    Script &answer(int a);          // for the next message box
+    Script &text(const QString &t); // for the next input, folder or file box
+    Script &cancelText();           // the next input/folder/file box is cancelled
     // Called for each box before the queue is read; returning true uses *answer/*text.
     std::function<bool(const ShownBox &, int *answer, QString *text)> handler;
 
@@ -87,7 +98,10 @@ public:
     QStringList texts() const;
     bool anyTextContains(const QString &part) const;
     int unexpected() const { return m_unexpected; }
-    void clear() { m_shown.clear(); m_unexpected = 0; }
+    void clear() {
+        m_shown.clear();
+        m_unexpected = 0;
+    }
 
     // Internal: used by the dialog functions.
     int takeAnswer(const ShownBox &b);

@@ -7,7 +7,9 @@
 namespace vlt::settings {
 
 namespace {
-QString sectionKey(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
+QString sectionKey(const QString &section, const QString &key) {
+    return section + QLatin1Char('/') + key;
+}
 
 bool syncOk(QSettings &s) {
     s.sync();
@@ -18,13 +20,18 @@ bool syncOk(QSettings &s) {
 QString configDir() {
     QString dir = qEnvironmentVariable("VELTRONA_CONFIG_DIR");
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Veltrona");
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+              QStringLiteral("/Veltrona");
     QDir().mkpath(dir);
     return dir;
 }
 
-QString machineFile() { return configDir() + QStringLiteral("/machine.ini"); }
-QString userFile() { return configDir() + QStringLiteral("/user.ini"); }
+QString machineFile() {
+    return configDir() + QStringLiteral("/machine.ini");
+}
+QString userFile() {
+    return configDir() + QStringLiteral("/user.ini");
+}
 
 QString machineValue(const QString &section, const QString &key, const QString &def, bool *ok) {
     QSettings s(machineFile(), QSettings::IniFormat);

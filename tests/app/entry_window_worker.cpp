@@ -66,8 +66,8 @@ int main(int argc, char **argv) {
         int salvati = 0, ripetuti = 0;
         for (int i = 0; i < quanti && ripetuti < 20 * quanti; ++i) {
             // The office's first entry asks: separate numbering, as chosen.
-            CompilaProtocollo(*pannello, *bar, QStringLiteral("%1 entry %2").arg(chi).arg(i), ContattoDiProva({}, chi),
-                              i % 2 + 1, 1);
+            CompilaProtocollo(*pannello, *bar, QStringLiteral("%1 entry %2").arg(chi).arg(i),
+                              ContattoDiProva({}, chi), i % 2 + 1, 1);
             bar->Update();
             while (pannello->InModifica() && ripetuti < 20 * quanti) {
                 ++ripetuti;

@@ -25,11 +25,13 @@ int main(int argc, char **argv) {
         if (!CreaDatabaseDiProva(conn, world.file("VeltronaDB.sqlite")))
             return 1;
     }
-    conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, Provincia, IDCountry, "
-              "Email) VALUES ('C0000001', 'Comune di Forlì', NULL, 'Piazza Saffi 8', 'Forlì', '47121', 'FC', 1, "
-              "'protocollo@comune.it'), ('C0000002', 'Bianchi', 'Anna', 'Via Roma 3', 'Cesena', '47521', 'FC', 1, "
-              "NULL), ('C0000003', 'O''Brien', 'Sean', '5 Main St', 'Dublin', NULL, NULL, 8, NULL), "
-              "('C0000004', 'Verdi', 'Luca', 'Via Po 1', 'Rimini', '47921', 'RN', 1, NULL)");
+    conn.exec(
+        "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, Provincia, "
+        "IDCountry, "
+        "Email) VALUES ('C0000001', 'Comune di Forlì', NULL, 'Piazza Saffi 8', 'Forlì', '47121', 'FC', 1, "
+        "'protocollo@comune.it'), ('C0000002', 'Bianchi', 'Anna', 'Via Roma 3', 'Cesena', '47521', 'FC', 1, "
+        "NULL), ('C0000003', 'O''Brien', 'Sean', '5 Main St', 'Dublin', NULL, NULL, 8, NULL), "
+        "('C0000004', 'Verdi', 'Luca', 'Via Po 1', 'Rimini', '47921', 'RN', 1, NULL)");
     conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Uffici d''ambito')");
     conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002')");
     Stato().LogOperazioniAttivo = true;
@@ -44,8 +46,9 @@ int main(int argc, char **argv) {
     auto *salva = new QPushButton("Registra", &w);
     auto *riapri = new QPushButton("Riapri", &w);
     auto *l = new QVBoxLayout(&w);
-    for (QWidget *x : {static_cast<QWidget *>(stato), static_cast<QWidget *>(lista), static_cast<QWidget *>(dest),
-                       static_cast<QWidget *>(salva), static_cast<QWidget *>(riapri)})
+    for (QWidget *x :
+         {static_cast<QWidget *>(stato), static_cast<QWidget *>(lista), static_cast<QWidget *>(dest),
+          static_cast<QWidget *>(salva), static_cast<QWidget *>(riapri)})
         l->addWidget(x);
 
     ProtocolloDestinatari entry{0, "14/12/2026", "", "2"};
@@ -54,10 +57,11 @@ int main(int argc, char **argv) {
         lista->clear();
         for (const RigaElencoDestinatari &r :
              VisualizzaDestinatari(conn, entry.IDProtocollo, principale, Stato().DestinatariProtocollo.get()))
-            lista->addTopLevelItem(new QTreeWidgetItem(
-                {r.dati.MittenteDestinatario, r.tipo == TipoRigaDestinatario::ContattoPrincipale ? "principale"
-                                              : r.tipo == TipoRigaDestinatario::Memorizzata     ? "memorizzato"
-                                                                                                 : "in sospeso"}));
+            lista->addTopLevelItem(
+                new QTreeWidgetItem({r.dati.MittenteDestinatario,
+                                     r.tipo == TipoRigaDestinatario::ContattoPrincipale ? "principale"
+                                     : r.tipo == TipoRigaDestinatario::Memorizzata      ? "memorizzato"
+                                                                                        : "in sospeso"}));
         stato->setText(entry.IDProtocollo ? QString("Protocollo n. %1").arg(entry.NumProtocollo)
                                           : QString("Nuovo protocollo in uscita"));
     };
@@ -76,13 +80,15 @@ int main(int argc, char **argv) {
             p.NumProtocollo = QString::number(p.IDProtocollo);
         }
         vlt::db::WriteTransaction tx(conn);
-        bool ok = nuovo ? conn.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, EntrataUscita, IDContatto, "
-                                    "MittenteDestinatario) VALUES (?, ?, 2, ?, ?)",
-                                    {p.IDProtocollo, p.IDProtocollo, principale.IDContatto,
-                                     principale.MittenteDestinatario})
-                        : conn.exec("UPDATE Protocolli SET IDContatto = ?, MittenteDestinatario = ? WHERE "
-                                    "IDProtocollo = ?",
-                                    {principale.IDContatto, principale.MittenteDestinatario, p.IDProtocollo});
+        bool ok =
+            nuovo
+                ? conn.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, EntrataUscita, IDContatto, "
+                            "MittenteDestinatario) VALUES (?, ?, 2, ?, ?)",
+                            {p.IDProtocollo, p.IDProtocollo, principale.IDContatto,
+                             principale.MittenteDestinatario})
+                : conn.exec("UPDATE Protocolli SET IDContatto = ?, MittenteDestinatario = ? WHERE "
+                            "IDProtocollo = ?",
+                            {principale.IDContatto, principale.MittenteDestinatario, p.IDProtocollo});
         QString motivo;
         ok = ok && MemorizzaAltriDestinatari(conn, p, *Stato().DestinatariProtocollo, !nuovo, &motivo) &&
              tx.commit();

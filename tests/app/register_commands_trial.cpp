@@ -26,10 +26,12 @@ int main(int argc, char **argv) {
     const int anno = QDate::currentDate().year();
     conn.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori - fase 2')");
     for (int i = 1; i <= 3; ++i)
-        conn.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                  "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, MittenteDestinatario, IDPratica) "
-                  "VALUES (?, ?, ?, 1, 1, 1, 1, 1, ?, 'Comune di Forlì', 12)",
-                  {i, i, QStringLiteral("%1-03-0%2 00:00:00").arg(anno).arg(i), QStringLiteral("Richiesta n. %1").arg(i)});
+        conn.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, MittenteDestinatario, IDPratica) "
+            "VALUES (?, ?, ?, 1, 1, 1, 1, 1, ?, 'Comune di Forlì', 12)",
+            {i, i, QStringLiteral("%1-03-0%2 00:00:00").arg(anno).arg(i),
+             QStringLiteral("Richiesta n. %1").arg(i)});
     conn.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (3, 1)");
     Stato().IDUtenteCorrente = 1;
     const QString comando = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

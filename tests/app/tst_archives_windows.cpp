@@ -17,16 +17,16 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QToolButton>
-#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -40,11 +40,14 @@ class TstArchivesWindows : public QObject {
     QTemporaryDir lingua;
     CostoHashMinimo costo;
 
-    void exec(const QString &sql, const QVariantList &v = {}) { QVERIFY2(db->exec(sql, v), qPrintable(db->lastError())); }
+    void exec(const QString &sql, const QVariantList &v = {}) {
+        QVERIFY2(db->exec(sql, v), qPrintable(db->lastError()));
+    }
     QVariant val(const QString &sql, const QVariantList &v = {}) { return db->scalar(sql, v); }
     // Signs user id in with these rights (all others off).
     void accedi(int id, const QStringList &diritti) {
-        exec("UPDATE Utenti SET GestioneUtenti = 0, GestioneTipiDocumenti = 0, GestioneTipiCorrispondenza = 0, "
+        exec("UPDATE Utenti SET GestioneUtenti = 0, GestioneTipiDocumenti = 0, GestioneTipiCorrispondenza = "
+             "0, "
              "GestioneSettori = 0, NuovoDisabilitato = 0, GestioneTitolario = 0 WHERE IDUtente = ?",
              {id});
         for (const QString &d : diritti)
@@ -71,7 +74,8 @@ private slots:
         QDir().mkpath(world->file("docs"));
         db = new Connection;
         QVERIFY(CreaDatabaseDiProva(*db, world->file("VeltronaDB.sqlite")));
-        exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome, Password) VALUES (2, 'anna', 'Anna', 'Bianchi', ?)",
+        exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome, Password) VALUES (2, 'anna', 'Anna', "
+             "'Bianchi', ?)",
              {HashPassword("segreta")});
     }
     void cleanup() {
@@ -88,8 +92,8 @@ private slots:
         QTest::newRow("none") << QStringList{} << false << false << false << true;
         QTest::newRow("users only") << QStringList{"GestioneUtenti"} << true << false << false << true;
         QTest::newRow("types, new disabled")
-            << QStringList{"GestioneTipiDocumenti", "GestioneTipiCorrispondenza", "NuovoDisabilitato"} << false << true
-            << true << false;
+            << QStringList{"GestioneTipiDocumenti", "GestioneTipiCorrispondenza", "NuovoDisabilitato"}
+            << false << true << true << false;
     }
     void dirittiMostranoLeSezioni() {
         QFETCH(QStringList, diritti);
@@ -156,7 +160,9 @@ private slots:
         QVERIFY(IsPasswordHash(hash));
         QVERIFY(VerificaHashPassword("Nuova.1", hash));
         QCOMPARE(val("SELECT Cognome FROM Utenti WHERE IDUtente = 3").toString(), QString("D'Angelo"));
-        QCOMPARE(val("SELECT FormattazioneAutomatica + InvioEmailTramiteCDO FROM Utenti WHERE IDUtente = 3").toInt(), 2);
+        QCOMPARE(val("SELECT FormattazioneAutomatica + InvioEmailTramiteCDO FROM Utenti WHERE IDUtente = 3")
+                     .toInt(),
+                 2);
         QVERIFY(w.txtPassword->text().isEmpty());
 
         // Editing without typing a password keeps it; the box never shows it.
@@ -334,7 +340,8 @@ private slots:
         QVERIFY2(s.unexpected() == 0, qPrintable(s.texts().join(" | ")));
         const int id = val("SELECT IDSettore FROM Settori WHERE Settore = 'Ragioneria'").toInt();
         QVERIFY(id > 0);
-        QCOMPARE(val("SELECT COUNT(*) FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente IN (1, 2)", {id})
+        QCOMPARE(val("SELECT COUNT(*) FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente IN (1, 2)",
+                     {id})
                      .toInt(),
                  2);
 
@@ -371,7 +378,8 @@ private slots:
         f.txtPassAttuale->setText("segreta");
         f.cmdSalva_Click();
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QVERIFY(VerificaHashPassword("Nuova.2", val("SELECT Password FROM Utenti WHERE IDUtente = 2").toString()));
+        QVERIFY(VerificaHashPassword("Nuova.2",
+                                     val("SELECT Password FROM Utenti WHERE IDUtente = 2").toString()));
     }
 
     void comuniChiaveENomeRichiesto() {
@@ -388,7 +396,8 @@ private slots:
         QVERIFY(s.texts().contains("0532"));
         f.txtCasellaInserimento[1]->setText("Vallecupa");
         f.BarraNavigazioneComuni->Update();
-        QCOMPARE(val("SELECT Paese FROM Paesi WHERE IDPaese = ?", {massimo + 1}).toString(), QString("Vallecupa"));
+        QCOMPARE(val("SELECT Paese FROM Paesi WHERE IDPaese = ?", {massimo + 1}).toString(),
+                 QString("Vallecupa"));
     }
 
     void comuniSeguonoIDiritti() {

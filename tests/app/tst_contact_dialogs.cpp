@@ -24,11 +24,13 @@ namespace {
 struct Registro : DatabaseDelProgramma {
     Registro() {
         ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, Provincia, "
-                    "Frazione, IDStatoGiuridico, IDCountry, Email, NumeroFax) VALUES "
-                    "('C0000001', 'D''Angelo', 'Maria', 'Via Po 1', 'Roma', '00100', 'RM', 'Ostia', 1, 1, "
-                    "'m@posta.it', '06 9'), "
-                    "('C0000002', 'Acme Ltd', NULL, '1 High St', 'London', NULL, NULL, NULL, 3, 8, NULL, NULL)") &&
+             c.exec(
+                 "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, CAP, Provincia, "
+                 "Frazione, IDStatoGiuridico, IDCountry, Email, NumeroFax) VALUES "
+                 "('C0000001', 'D''Angelo', 'Maria', 'Via Po 1', 'Roma', '00100', 'RM', 'Ostia', 1, 1, "
+                 "'m@posta.it', '06 9'), "
+                 "('C0000002', 'Acme Ltd', NULL, '1 High St', 'London', NULL, NULL, NULL, 3, 8, NULL, "
+                 "NULL)") &&
              c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')") &&
              c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002')");
         Stato().IDUtenteCorrente = 1;
@@ -64,7 +66,9 @@ private:
     std::function<int(QDialog &)> m_prima;
 };
 
-void scegli(QComboBox *cbo, const QString &testo) { cbo->setCurrentIndex(cbo->findText(testo)); }
+void scegli(QComboBox *cbo, const QString &testo) {
+    cbo->setCurrentIndex(cbo->findText(testo));
+}
 
 // One contact handed over when expected; an entry gets the address too.
 void verificaConsegna(const RiceventeContatto &dest, bool consegnato, bool indirizzo, const QString &id,
@@ -86,11 +90,16 @@ void tipiChiamante() {
     QTest::addColumn<QString>("nuovo");
     QTest::addColumn<bool>("consegnato");
     QTest::addColumn<bool>("indirizzo");
-    QTest::newRow("entry") << "GestioneProtocollo" << "Protocollo" << true << true;
-    QTest::newRow("register filter") << "FiltroProtocollo" << "FiltroProtocollo" << true << false;
-    QTest::newRow("case file") << "GestionePratiche" << "Pratiche" << true << false;
-    QTest::newRow("case filter") << "FiltroPratiche" << "FiltroPratica" << true << false;
-    QTest::newRow("no caller text") << "" << "" << false << false;
+    QTest::newRow("entry") << "GestioneProtocollo"
+                           << "Protocollo" << true << true;
+    QTest::newRow("register filter") << "FiltroProtocollo"
+                                     << "FiltroProtocollo" << true << false;
+    QTest::newRow("case file") << "GestionePratiche"
+                               << "Pratiche" << true << false;
+    QTest::newRow("case filter") << "FiltroPratiche"
+                                 << "FiltroPratica" << true << false;
+    QTest::newRow("no caller text") << ""
+                                    << "" << false << false;
 }
 
 } // namespace
@@ -113,7 +122,9 @@ private slots:
     void gruppi();
 };
 
-void TstContactDialogs::ricercaConsegna_data() { tipiChiamante(); }
+void TstContactDialogs::ricercaConsegna_data() {
+    tipiChiamante();
+}
 
 void TstContactDialogs::ricercaConsegna() {
     QFETCH(QString, ricerca);
@@ -165,7 +176,9 @@ void TstContactDialogs::ricercaSenzaRisultati() {
     QVERIFY(f.result() != QDialog::Accepted);
 }
 
-void TstContactDialogs::nuovoConsegna_data() { tipiChiamante(); }
+void TstContactDialogs::nuovoConsegna_data() {
+    tipiChiamante();
+}
 
 void TstContactDialogs::nuovoConsegna() {
     QFETCH(QString, nuovo);
@@ -189,7 +202,8 @@ void TstContactDialogs::nuovoConsegna() {
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QCOMPARE(f.IDContattoSalvato(), QString("C0000003"));
     QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000003' AND IDCountry = 1"), 1);
-    QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"), QString("1")); // ITALY's key
+    QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"),
+             QString("1")); // ITALY's key
     verificaConsegna(dest, consegnato, indirizzo, "C0000003", "Verdi Luca", "Via Roma 2");
     if (consegnato && !dest.ricevuti.isEmpty())
         QCOMPARE(dest.ricevuti.at(0).Fax, QString()); // never handed over by this dialog
@@ -241,7 +255,8 @@ void TstContactDialogs::nuovoControlliENazione() {
     f.cmdSalva_Click();
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QVERIFY(r.c.scalar("SELECT IDCountry FROM Contatti WHERE IDContatto = 'C0000003'").isNull());
-    QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000003' AND IDStatoGiuridico = 3"), 1);
+    QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000003' AND IDStatoGiuridico = 3"),
+             1);
     QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Settings", "LastCountry"), QString());
 
     // A remembered nation (its key) opens in its layout.

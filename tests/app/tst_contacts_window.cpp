@@ -122,40 +122,93 @@ void TstContactsWindow::init() {
     m_conn.close();
     QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_caso))));
     for (const Contatto &c : kContatti)
-        QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
-                            "IDCountry, Email, CodFiscale) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                            {c.id, c.stato, c.cognome, c.nome, c.comune, c.nazione, c.email, c.codFiscale}));
-    QVERIFY(m_conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES ('C0000004', 'Smith', "
-                        "'John', 'Sales_Manager'), ('C0000004', 'Brown', 'Jane', 'CEO')"));
-    QVERIFY(m_conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
-                        "(3, 'L''Aquila')"));
+        QVERIFY(
+            m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
+                        "IDCountry, Email, CodFiscale) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                        {c.id, c.stato, c.cognome, c.nome, c.comune, c.nazione, c.email, c.codFiscale}));
+    QVERIFY(m_conn.exec(
+        "INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES ('C0000004', 'Smith', "
+        "'John', 'Sales_Manager'), ('C0000004', 'Brown', 'Jane', 'CEO')"));
+    QVERIFY(
+        m_conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
+                    "(3, 'L''Aquila')"));
     QVERIFY(m_conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000003'), "
                         "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002'), (2, 'C0000005')"));
 }
 
-void TstContactsWindow::cleanup() { m_conn.close(); }
+void TstContactsWindow::cleanup() {
+    m_conn.close();
+}
 
 void TstContactsWindow::listFilters_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QString>("gruppo");
     QTest::addColumn<QString>("lettera");
     QTest::addColumn<QString>("attesi");
-    QTest::newRow("no filter: every contact, with a nation or not") << "" << "" << "" << "1 2 3 4 5 6";
-    QTest::newRow("text: a contact without a nation") << "senza" << "" << "" << "5";
-    QTest::newRow("name, any case") << "rossi mario" << "" << "" << "1";
-    QTest::newRow("apostrophe") << "d'angelo" << "" << "" << "2";
-    QTest::newRow("percent is literal") << "100%" << "" << "" << "3";
-    QTest::newRow("underscore is literal") << "Sales_" << "" << "" << "4";
-    QTest::newRow("blanks around the text") << "  Bologna  " << "" << "" << "1";
-    QTest::newRow("tax code") << "RSSMRA" << "" << "" << "1";
-    QTest::newRow("referent's name, listed once") << "smith john" << "" << "" << "4";
-    QTest::newRow("group") << "" << "Fornitori" << "" << "3 4";
-    QTest::newRow("group with a quote") << "" << "L'Aquila" << "" << "2";
-    QTest::newRow("group with a contact without a nation") << "" << "Clienti" << "" << "3 5";
-    QTest::newRow("text and group") << "acme" << "Fornitori" << "" << "3";
-    QTest::newRow("letter: surname only") << "" << "" << "A" << "3 6";
-    QTest::newRow("letter and group") << "" << "Clienti" << "A" << "3";
-    QTest::newRow("letter: a contact without a nation") << "" << "" << "S" << "5";
+    QTest::newRow("no filter: every contact, with a nation or not") << ""
+                                                                    << ""
+                                                                    << ""
+                                                                    << "1 2 3 4 5 6";
+    QTest::newRow("text: a contact without a nation") << "senza"
+                                                      << ""
+                                                      << ""
+                                                      << "5";
+    QTest::newRow("name, any case") << "rossi mario"
+                                    << ""
+                                    << ""
+                                    << "1";
+    QTest::newRow("apostrophe") << "d'angelo"
+                                << ""
+                                << ""
+                                << "2";
+    QTest::newRow("percent is literal") << "100%"
+                                        << ""
+                                        << ""
+                                        << "3";
+    QTest::newRow("underscore is literal") << "Sales_"
+                                           << ""
+                                           << ""
+                                           << "4";
+    QTest::newRow("blanks around the text") << "  Bologna  "
+                                            << ""
+                                            << ""
+                                            << "1";
+    QTest::newRow("tax code") << "RSSMRA"
+                              << ""
+                              << ""
+                              << "1";
+    QTest::newRow("referent's name, listed once") << "smith john"
+                                                  << ""
+                                                  << ""
+                                                  << "4";
+    QTest::newRow("group") << ""
+                           << "Fornitori"
+                           << ""
+                           << "3 4";
+    QTest::newRow("group with a quote") << ""
+                                        << "L'Aquila"
+                                        << ""
+                                        << "2";
+    QTest::newRow("group with a contact without a nation") << ""
+                                                           << "Clienti"
+                                                           << ""
+                                                           << "3 5";
+    QTest::newRow("text and group") << "acme"
+                                    << "Fornitori"
+                                    << ""
+                                    << "3";
+    QTest::newRow("letter: surname only") << ""
+                                          << ""
+                                          << "A"
+                                          << "3 6";
+    QTest::newRow("letter and group") << ""
+                                      << "Clienti"
+                                      << "A"
+                                      << "3";
+    QTest::newRow("letter: a contact without a nation") << ""
+                                                        << ""
+                                                        << "S"
+                                                        << "5";
 }
 
 void TstContactsWindow::listFilters() {
@@ -163,17 +216,23 @@ void TstContactsWindow::listFilters() {
     QFETCH(QString, gruppo);
     QFETCH(QString, lettera);
     QFETCH(QString, attesi);
-    QCOMPARE(chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, gruppo, lettera})), insieme(attesi));
+    QCOMPARE(chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, gruppo, lettera})),
+             insieme(attesi));
 }
 
 void TstContactsWindow::reportRows_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QString>("attesi");
-    QTest::newRow("name") << "rossi" << "1";
-    QTest::newRow("tax code is not searched") << "RSSMRA" << "";
-    QTest::newRow("referents are not searched") << "smith" << "";
-    QTest::newRow("percent is literal") << "100%" << "3";
-    QTest::newRow("a contact without a nation") << "senza" << "5";
+    QTest::newRow("name") << "rossi"
+                          << "1";
+    QTest::newRow("tax code is not searched") << "RSSMRA"
+                                              << "";
+    QTest::newRow("referents are not searched") << "smith"
+                                                << "";
+    QTest::newRow("percent is literal") << "100%"
+                                        << "3";
+    QTest::newRow("a contact without a nation") << "senza"
+                                                << "5";
 }
 
 void TstContactsWindow::reportRows() {
@@ -192,7 +251,8 @@ std::unique_ptr<frmAnagrafica> TstContactsWindow::finestra() {
     return f;
 }
 
-void TstContactsWindow::riempi(frmAnagrafica &f, const QString &stato, const QString &cognome, const QString &nazione) {
+void TstContactsWindow::riempi(frmAnagrafica &f, const QString &stato, const QString &cognome,
+                               const QString &nazione) {
     f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText(stato));
     f.ImpostaTesto(1, cognome);
     f.cmbNazione->setCurrentIndex(f.cmbNazione->findText(nazione));
@@ -244,9 +304,10 @@ void TstContactsWindow::letterInNameOrder_data() {
 void TstContactsWindow::letterInNameOrder() {
     QFETCH(char, lettera);
     QFETCH(QStringList, attesi);
-    QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome) VALUES "
-                        "('C0000007', 1, 'acme basso', ''), ('C0000008', 1, ?, 'Agata'), ('C0000009', 1, ?, '')",
-                        {QStringLiteral("Àrea"), QStringLiteral("İnci")}));
+    QVERIFY(
+        m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome) VALUES "
+                    "('C0000007', 1, 'acme basso', ''), ('C0000008', 1, ?, 'Agata'), ('C0000009', 1, ?, '')",
+                    {QStringLiteral("Àrea"), QStringLiteral("İnci")}));
     dialogs::Script script;
     auto f = finestra();
     f->cmdLettera_Click(lettera);
@@ -263,10 +324,22 @@ void TstContactsWindow::requiredFields_data() {
     QTest::addColumn<QString>("cognome");
     QTest::addColumn<QString>("nazione");
     QTest::addColumn<QString>("messaggio");
-    QTest::newRow("no legal status") << "" << "Verdi" << "ITALY" << "0454";
-    QTest::newRow("person without surname") << "Persona fisica" << "" << "ITALY" << "0456";
-    QTest::newRow("organisation without name, abroad") << "Società" << "" << "FRANCE" << "0458";
-    QTest::newRow("no nation") << "Persona fisica" << "Verdi" << "" << "0460";
+    QTest::newRow("no legal status") << ""
+                                     << "Verdi"
+                                     << "ITALY"
+                                     << "0454";
+    QTest::newRow("person without surname") << "Persona fisica"
+                                            << ""
+                                            << "ITALY"
+                                            << "0456";
+    QTest::newRow("organisation without name, abroad") << "Società"
+                                                       << ""
+                                                       << "FRANCE"
+                                                       << "0458";
+    QTest::newRow("no nation") << "Persona fisica"
+                               << "Verdi"
+                               << ""
+                               << "0460";
 }
 
 void TstContactsWindow::requiredFields() {
@@ -295,7 +368,8 @@ void TstContactsWindow::newContactStoredAndListed() {
     riempi(*f, QStringLiteral("Società"), QStringLiteral("Globex"), QStringLiteral("GERMANY"));
     QVERIFY(!f->txtCasellaInserimento(2)->isVisible()); // an organisation has one name
     f->BarraNavigazioneAnagrafica->Update();
-    QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento, qPrintable(script.texts().join('|')));
+    QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento,
+             qPrintable(script.texts().join('|')));
     QCOMPARE(m_conn.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = 'C0000007'").toString(),
              QStringLiteral("Globex"));
     QVERIFY(f->SorvaneClienti->isVisible());
@@ -327,12 +401,14 @@ void TstContactsWindow::rememberedNationShared() {
         f->BarraNavigazioneAnagrafica->Addnew();
         riempi(*f, QStringLiteral("Società"), QStringLiteral("Globex"), nazione);
         f->BarraNavigazioneAnagrafica->Update();
-        QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento, qPrintable(script.texts().join('|')));
+        QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento,
+                 qPrintable(script.texts().join('|')));
         frmNuovoContatto nuovo(m_conn, &dest);
         QCOMPARE(nuovo.cmbNazione->currentText(), nazione);
     } else {
         frmNuovoContatto nuovo(m_conn, &dest);
-        nuovo.cmbStatoGiuridico->setCurrentIndex(nuovo.cmbStatoGiuridico->findText(QStringLiteral("Società")));
+        nuovo.cmbStatoGiuridico->setCurrentIndex(
+            nuovo.cmbStatoGiuridico->findText(QStringLiteral("Società")));
         nuovo.cmbNazione->setCurrentIndex(nuovo.cmbNazione->findText(nazione));
         nuovo.txtCognome->setText(QStringLiteral("Globex"));
         nuovo.cmdSalva_Click();
@@ -372,7 +448,8 @@ void TstContactsWindow::groupTicksFollowTheEdit() {
         f->BarraNavigazioneAnagrafica->Update();
     else
         f->BarraNavigazioneAnagrafica->Annulla();
-    const QString membri = "SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000003' AND IDGruppo = ?";
+    const QString membri =
+        "SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000003' AND IDGruppo = ?";
     QCOMPARE(m_conn.scalar(membri, {3}).toInt(), salva ? 1 : 0);
     QCOMPARE(m_conn.scalar(membri, {1}).toInt(), salva ? 0 : 1);
     QCOMPARE(riga("L'Aquila")->checkState(0), salva ? Qt::Checked : Qt::Unchecked);
@@ -399,8 +476,9 @@ void TstContactsWindow::referentsTab() {
     QCOMPARE(f->lstvReferenti->topLevelItemCount(), 3);
     const QString nuovo = f->Testo(100);
     QVERIFY(!nuovo.isEmpty());
-    QVERIFY(m_conn.scalar("SELECT Cognome IS NULL AND Email IS NULL FROM Referenti WHERE IDReferente = ?",
-                          {nuovo.toInt()})
+    QVERIFY(m_conn
+                .scalar("SELECT Cognome IS NULL AND Email IS NULL FROM Referenti WHERE IDReferente = ?",
+                        {nuovo.toInt()})
                 .toBool());
 
     f->cmd_Click(1); // modify the one just stored
@@ -419,7 +497,9 @@ void TstContactsWindow::referentsTab() {
     f->BarraNavigazioneAnagrafica->Delete();
     QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000004'").toInt(), 0);
     QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Referenti WHERE IDContatto = 'C0000004'").toInt(), 0);
-    QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000004'").toInt(), 0);
+    QCOMPARE(
+        m_conn.scalar("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000004'").toInt(),
+        0);
 }
 
 void TstContactsWindow::contactListReport() {
@@ -479,15 +559,21 @@ void TstContactsWindow::reportUnit_data() {
     QTest::addColumn<QString>("luogo");
     QTest::addColumn<QString>("telefoni");
     QTest::addColumn<QString>("posta");
-    QTest::newRow("town and province") << QStringList{"", "BO", "051", "", "a@b.it", ""}
-                                       << "40100 Bologna (BO) ITALY" << "> 1276 051<" << ">a@b.it<";
-    QTest::newRow("hamlet, no province") << QStringList{"Borgo", "", "", "052", "", "p@pec.it"}
-                                         << "40100 Borgo  ITALY" << "> 1277 052<" << ">FA34: p@pec.it<";
+    QTest::newRow("town and province")
+        << QStringList{"", "BO", "051", "", "a@b.it", ""} << "40100 Bologna (BO) ITALY"
+        << "> 1276 051<"
+        << ">a@b.it<";
+    QTest::newRow("hamlet, no province")
+        << QStringList{"Borgo", "", "", "052", "", "p@pec.it"} << "40100 Borgo  ITALY"
+        << "> 1277 052<"
+        << ">FA34: p@pec.it<";
     QTest::newRow("nothing to reach") << QStringList{"", "", "", "", "", ""} << "40100 Bologna  ITALY"
-                                      << "> &nbsp;<" << ">&nbsp;<";
-    QTest::newRow("both phones, markup kept out") << QStringList{"", "", "<1>", "2", "x&y", ""}
-                                                  << "40100 Bologna  ITALY" << "> 1276 &lt;1&gt;<br>1277 2<"
-                                                  << ">x&amp;y<";
+                                      << "> &nbsp;<"
+                                      << ">&nbsp;<";
+    QTest::newRow("both phones, markup kept out")
+        << QStringList{"", "", "<1>", "2", "x&y", ""} << "40100 Bologna  ITALY"
+        << "> 1276 &lt;1&gt;<br>1277 2<"
+        << ">x&amp;y<";
 }
 
 void TstContactsWindow::reportUnit() {

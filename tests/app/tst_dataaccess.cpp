@@ -2,8 +2,8 @@
 #include "TestWorld.h"
 #include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
@@ -182,7 +182,8 @@ void TstDataAccess::generaIDFailures() {
     QVERIFY(m.ok());
     QVERIFY(m.conn.exec("CREATE TABLE T (k VARCHAR(12))"));
     // Pieno: eight keys up to 9, as C1..C9 or as numbers; the next one needs two digits.
-    QVERIFY(m.conn.exec(prefix.isEmpty() ? "CREATE TABLE Pieno (k INTEGER)" : "CREATE TABLE Pieno (k VARCHAR(12))"));
+    QVERIFY(m.conn.exec(prefix.isEmpty() ? "CREATE TABLE Pieno (k INTEGER)"
+                                         : "CREATE TABLE Pieno (k VARCHAR(12))"));
     for (int i : {1, 2, 3, 4, 5, 6, 7, 9})
         QVERIFY(m.conn.exec("INSERT INTO Pieno (k) VALUES (?)",
                             {prefix.isEmpty() ? QVariant(i) : QVariant("C" + QString::number(i))}));
@@ -244,7 +245,8 @@ void TstDataAccess::dlookup() {
 
     QCOMPARE(DLookup(m.c(), "nome", "Persone").toString(), QString("Anna"));
     QCOMPARE(DLookup(m.c(), "nome", "Persone", "citta = ?", {"Roma"}).toString(), QString("Anna"));
-    QCOMPARE(DLookup(m.c(), "nome", "Persone", "citta = ? ORDER BY id DESC", {"Roma"}).toString(), QString("Carla"));
+    QCOMPARE(DLookup(m.c(), "nome", "Persone", "citta = ? ORDER BY id DESC", {"Roma"}).toString(),
+             QString("Carla"));
     QCOMPARE(DLookup(m.c(), "id", "Persone", "nome = ? AND citta = ?", {"Bruno", "Roma"}).toInt(), 2);
 
     QVERIFY(DLookup(m.c(), "nome", "Persone", "citta = ?", {"Torino"}).isNull()); // no match
@@ -374,8 +376,9 @@ void TstDataAccess::usualFailureInTheProgramsWords() {
     Mondo m;
     QVERIFY(m.ok());
     creaPersone(m);
-    QVERIFY(m.conn.exec(m.conn.dialect() == vlt::db::Dialect::SQLite ? "PRAGMA query_only = 1"
-                                                                      : "SET default_transaction_read_only = on"));
+    QVERIFY(m.conn.exec(m.conn.dialect() == vlt::db::Dialect::SQLite
+                            ? "PRAGMA query_only = 1"
+                            : "SET default_transaction_read_only = on"));
     QVERIFY(!UpdateField(m.c(), "Persone", "nome", "x", "id = ?", {1}));
     QCOMPARE(m.script.shown().size(), 1);
     const ShownBox &b = m.script.shown().first();

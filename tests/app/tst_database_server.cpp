@@ -32,7 +32,9 @@ using namespace vlt;
 
 namespace {
 
-bool conServer() { return !ServerDiProva().database.isEmpty(); }
+bool conServer() {
+    return !ServerDiProva().database.isEmpty();
+}
 
 // Fills the server part as the user would.
 void compila(PannelloServerDatabase &p, const db::ServerAddress &a) {
@@ -134,7 +136,8 @@ void TstDatabaseServer::windowOffersBothPlaces() {
     QVERIFY(f.txtDatabase->isEnabled() && f.cmdSfogliaDocumenti->isEnabled());
     QVERIFY(!p.fraServer->isEnabled());
     p.optServer->setChecked(true);
-    QVERIFY(!f.txtDatabase->isEnabled() && !f.cmdSfogliaDocumenti->isEnabled() && !f.lblSelezionaUtente->isEnabled());
+    QVERIFY(!f.txtDatabase->isEnabled() && !f.cmdSfogliaDocumenti->isEnabled() &&
+            !f.lblSelezionaUtente->isEnabled());
     QVERIFY(p.fraServer->isEnabled());
     // Every server box is named by its label.
     for (QLineEdit *e : {p.txtHost, p.txtNomeDataBase, p.txtUtente, p.txtFilePassword}) {

@@ -1,7 +1,7 @@
 #include "PannelloDiProva.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
-#include "app/common/TitolarioAlbero.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/collDestinatari.h"
@@ -13,8 +13,8 @@
 #include "platform/settings/Settings.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -27,7 +27,9 @@ using vlt::rekalon::Rekalon8_ML;
 
 namespace {
 
-QString L(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
+QString L(const char *k) {
+    return LeggiStringaLingua(QString::fromLatin1(k));
+}
 
 // The entry panel on a bar of its own, user 1, with title 2 "Affari", its
 // class 3 "Personale" and sub-class 2 "Assunzioni" (subject "Assunzione"),
@@ -38,16 +40,19 @@ struct Finestra : PannelloDiProva {
 
     explicit Finestra(const QStringList &altriSettori = {}) {
         const QString P = "[[" + L("T003") + "]]";
-        ok = ok &&
-             c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 2, 'Affari')") &&
-             c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, 'Personale')") &&
-             c.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) VALUES "
-                    "(9, 7, 2, 'Assunzioni', 'Assunzione')") &&
-             c.exec("UPDATE Opzioni SET VisualizzazioneTitolario = ?",
-                    {"[[" + L("T043") + "]].[[" + L("T044") + "]].[[" + L("T045") + "]]/" + P});
+        ok =
+            ok && c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 2, 'Affari')") &&
+            c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, "
+                   "'Personale')") &&
+            c.exec(
+                "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) VALUES "
+                "(9, 7, 2, 'Assunzioni', 'Assunzione')") &&
+            c.exec("UPDATE Opzioni SET VisualizzazioneTitolario = ?",
+                   {"[[" + L("T043") + "]].[[" + L("T044") + "]].[[" + L("T045") + "]]/" + P});
         for (int i = 0; i < altriSettori.size(); ++i)
-            ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (?, ?, 1)",
-                              {i + 2, altriSettori[i]});
+            ok = ok &&
+                 c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (?, ?, 1)",
+                        {i + 2, altriSettori[i]});
         monta();
         pannello->ImpostaSelettoreSettore([this](QComboBox *cmb) {
             ++selettoreAperto;
@@ -56,7 +61,9 @@ struct Finestra : PannelloDiProva {
         });
         collega();
     }
-    void clic(const QString &chiave) { pannello->tvTitolario_NodeClick(NodoDaChiave(pannello->tvTitolario, chiave)); }
+    void clic(const QString &chiave) {
+        pannello->tvTitolario_NodeClick(NodoDaChiave(pannello->tvTitolario, chiave));
+    }
     void nuovo(const QString &oggetto) {
         PannelloDiProva::nuovo(oggetto, ContattoDiProva("C00000000001", "Rossi Mario"));
     }
@@ -75,16 +82,21 @@ private slots:
     void nodeAndSubject_data() {
         QTest::addColumn<QString>("nodo");
         QTest::addColumn<QString>("oggetto");
-        QTest::addColumn<int>("risposta"); // 0: no question expected
+        QTest::addColumn<int>("risposta");        // 0: no question expected
         QTest::addColumn<QStringList>("livelli"); // title, class, sub-class
         QTest::addColumn<QString>("oggettoDopo");
-        QTest::newRow("empty subject copied") << "s9" << "" << 0 << QStringList{"1", "7", "9"} << "Assunzione";
-        QTest::newRow("typed subject, Yes") << "s9" << "Nomina" << int(vlt::dialogs::Yes) << QStringList{"1", "7", "9"}
-                                            << "Assunzione";
+        QTest::newRow("empty subject copied") << "s9"
+                                              << "" << 0 << QStringList{"1", "7", "9"} << "Assunzione";
+        QTest::newRow("typed subject, Yes")
+            << "s9"
+            << "Nomina" << int(vlt::dialogs::Yes) << QStringList{"1", "7", "9"} << "Assunzione";
         QTest::newRow("typed subject, No keeps it")
-            << "s9" << "Nomina" << int(vlt::dialogs::No) << QStringList{"1", "7", "9"} << "Nomina";
-        QTest::newRow("class: no subject") << "c7" << "Nomina" << 0 << QStringList{"1", "7", ""} << "Nomina";
-        QTest::newRow("title") << "_1" << "" << 0 << QStringList{"1", "", ""} << "";
+            << "s9"
+            << "Nomina" << int(vlt::dialogs::No) << QStringList{"1", "7", "9"} << "Nomina";
+        QTest::newRow("class: no subject") << "c7"
+                                           << "Nomina" << 0 << QStringList{"1", "7", ""} << "Nomina";
+        QTest::newRow("title") << "_1"
+                               << "" << 0 << QStringList{"1", "", ""} << "";
     }
     // A click while adding fills the levels and offers the level's subject;
     // a new entry shows the text but no classified number until it is saved.
@@ -121,8 +133,8 @@ private slots:
         f.bar->Update();
         QCOMPARE(script.shown().size(), 0);
         QVERIFY(!f.pannello->InModifica());
-        const QVariantList r = f.c.query("SELECT IDSottoClasse, Collocazione, NumProtocolloTitolario FROM Protocolli")
-                                   .row(0);
+        const QVariantList r =
+            f.c.query("SELECT IDSottoClasse, Collocazione, NumProtocolloTitolario FROM Protocolli").row(0);
         QCOMPARE(r, (QVariantList{9, "II Affari; 3 Personale; b Assunzioni", "II.3.b/1"}));
         QVERIFY(!f.pannello->fraTitolario->isVisibleTo(f.pannello));
         f.clic("_1");
@@ -148,9 +160,10 @@ private slots:
         QTest::addColumn<int>("posizione");
         QTest::addColumn<bool>("etichetta");
         QTest::newRow("one sector: no question") << QStringList{} << "3" << -1 << 0 << 0 << false;
-        QTest::newRow("several: picker, choice stored") << QStringList{"Ragioneria"} << "" << 1 << 1 << 1 << true;
-        QTest::newRow("several: stored preselected") << QStringList{"Ragioneria", "Tributi"} << "2" << -1 << 1 << 2
-                                                     << true;
+        QTest::newRow("several: picker, choice stored")
+            << QStringList{"Ragioneria"} << "" << 1 << 1 << 1 << true;
+        QTest::newRow("several: stored preselected")
+            << QStringList{"Ragioneria", "Tributi"} << "2" << -1 << 1 << 2 << true;
         QTest::newRow("stored past the list") << QStringList{"Ragioneria"} << "9" << -1 << 1 << -1 << false;
     }
     void sectorOfANewEntry() {
@@ -168,7 +181,8 @@ private slots:
         f.bar->Addnew();
         QCOMPARE(f.selettoreAperto, aperture);
         QCOMPARE(f.pannello->cmbSettori->currentIndex(), posizione);
-        QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Opzioni", "UltimoSettore"), QString::number(posizione));
+        QCOMPARE(vlt::settings::GetSetting(kTitoloProgramma, "Opzioni", "UltimoSettore"),
+                 QString::number(posizione));
         QCOMPARE(!f.pannello->lblSettore->text().isEmpty(), etichetta);
         if (etichetta)
             QCOMPARE(f.pannello->lblSettore->text(), f.pannello->cmbSettori->currentText());

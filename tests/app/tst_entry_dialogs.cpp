@@ -34,16 +34,21 @@ struct Registro {
     bool ok = false;
     Registro() {
         ok = CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")) &&
-             exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (101, 'Raccomandata')") &&
+             exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (101, "
+                  "'Raccomandata')") &&
              exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (201, 'Lettera')") &&
              exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori')") &&
-             exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, "
-                  "Oggetto, MittenteDestinatario, Indirizzo, CAP, Comune, Provincia, Nazione, IDTipoCorrispondenza, "
+             exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                  "DataDocumento, "
+                  "Oggetto, MittenteDestinatario, Indirizzo, CAP, Comune, Provincia, Nazione, "
+                  "IDTipoCorrispondenza, "
                   "IDTipoDocumento, IDUtente, FileAssociato, IDSettore, IDPratica, Note) VALUES (41, 7, "
-                  "'2024-03-05 00:00:00', 1, '2024-03-01 00:00:00', 'Richiesta', 'Comune di Forlì', 'Piazza Saffi 8', "
+                  "'2024-03-05 00:00:00', 1, '2024-03-01 00:00:00', 'Richiesta', 'Comune di Forlì', 'Piazza "
+                  "Saffi 8', "
                   "'47121', 'Forlì', 'FC', 'Italia', 101, 201, 1, '41', 2, 12, 'Nota')") &&
-             exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, EntrataUscita, MittenteDestinatario, Oggetto) "
+             exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, EntrataUscita, MittenteDestinatario, "
+                  "Oggetto) "
                   "VALUES (42, 8, 2, 'Rossi', 'Altro')") &&
              exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune, CAP) "
                   "VALUES (41, 'Bianchi', 'Cesena', '47521')");
@@ -100,10 +105,18 @@ void TstEntryDialogs::fileNames_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("chiave");
     QTest::addColumn<QString>("mostrato");
-    QTest::newRow("two dots") << "report.final.pdf" << "pdf" << "report.final";
-    QTest::newRow("no dot") << "LEGGIMI" << "" << "LEGGIMI";
-    QTest::newRow("shortcut") << "Lettera.doc.lnk" << "lnk.doc" << "Lettera";
-    QTest::newRow("case kept") << "Foto.JPG" << "JPG" << "Foto";
+    QTest::newRow("two dots") << "report.final.pdf"
+                              << "pdf"
+                              << "report.final";
+    QTest::newRow("no dot") << "LEGGIMI"
+                            << ""
+                            << "LEGGIMI";
+    QTest::newRow("shortcut") << "Lettera.doc.lnk"
+                              << "lnk.doc"
+                              << "Lettera";
+    QTest::newRow("case kept") << "Foto.JPG"
+                               << "JPG"
+                               << "Foto";
 }
 
 void TstEntryDialogs::fileNames() {
@@ -252,11 +265,16 @@ void TstEntryDialogs::duplicateDialogCommands() {
 void TstEntryDialogs::cancellationReasons_data() {
     QTest::addColumn<QString>("scritto");
     QTest::addColumn<QString>("motivi");
-    QTest::newRow("blanks only") << "    " << "";
-    QTest::newRow("blanks at the ends") << "  Errore di  registrazione \n ok  " << "Errore di  registrazione \n ok";
-    QTest::newRow("line breaks count") << "\n\n" << "\n\n";
-    QTest::newRow("tab counts") << " \t " << "\t";
-    QTest::newRow("quotes kept") << "l'oggetto \"errato\"" << "l'oggetto \"errato\"";
+    QTest::newRow("blanks only") << "    "
+                                 << "";
+    QTest::newRow("blanks at the ends") << "  Errore di  registrazione \n ok  "
+                                        << "Errore di  registrazione \n ok";
+    QTest::newRow("line breaks count") << "\n\n"
+                                       << "\n\n";
+    QTest::newRow("tab counts") << " \t "
+                                << "\t";
+    QTest::newRow("quotes kept") << "l'oggetto \"errato\""
+                                 << "l'oggetto \"errato\"";
 }
 
 void TstEntryDialogs::cancellationReasons() {

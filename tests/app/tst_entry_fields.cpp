@@ -33,8 +33,10 @@ struct Finestra : PannelloDiProva {
         Stato().LogOperazioniAttivo = false;
         Stato().NumeroPratiche = numeroPratiche;
         ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, Email, NumeroFax, "
-                    "IDCountry) VALUES ('C1', 'Rossi', 'Mario', 'Via Roma 1', 'Pisa', 'rossi@esempio.it', '050 1', 1)") &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, Comune, Email, "
+                    "NumeroFax, "
+                    "IDCountry) VALUES ('C1', 'Rossi', 'Mario', 'Via Roma 1', 'Pisa', 'rossi@esempio.it', "
+                    "'050 1', 1)") &&
              c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (12, 'Lavori')") &&
              c.exec("UPDATE TipiDocumento SET Modello = '/modelli/lettera.odt' WHERE IDTipoDocumento = 1");
         monta();
@@ -66,7 +68,9 @@ struct Finestra : PannelloDiProva {
     int conta(const char *tabella) { return c.scalar(QString("SELECT COUNT(*) FROM ") + tabella).toInt(); }
 };
 
-QString L(const char *k) { return LeggiStringaLingua(QString::fromLatin1(k)); }
+QString L(const char *k) {
+    return LeggiStringaLingua(QString::fromLatin1(k));
+}
 
 } // namespace
 
@@ -105,7 +109,8 @@ private slots:
         QCOMPARE(f.sfondo(oggetto), attivo ? Stato().ColoreCampoAttivo : prima);
         QCOMPARE(oggetto->selectedText(), attivo ? QString("Richiesta") : QString());
         QVERIFY(f.entra(f.box(14)));
-        QCOMPARE(f.sfondo(oggetto), attivo ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
+        QCOMPARE(f.sfondo(oggetto),
+                 attivo ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
         // The case combo turns grey on leaving, the type combos white.
         QVERIFY(f.entra(f.pannello->cmbTipiDocumento));
         QVERIFY(f.entra(f.pannello->cmbPratica));
@@ -143,13 +148,27 @@ private slots:
         QTest::addColumn<QString>("dataSalvata");
         QTest::addColumn<QString>("dataNuova");
         QTest::addColumn<int>("avvisi");
-        QTest::newRow("same, other direction") << "note" << "Lavori" << 2 << "" << "" << 1;
-        QTest::newRow("same document date") << "note" << "Lavori" << 1 << "03/02/2026" << "03/02/2026" << 1;
-        QTest::newRow("other document date") << "note" << "Lavori" << 1 << "03/02/2026" << "" << 0;
-        QTest::newRow("other subject") << "note" << "Altro" << 1 << "" << "" << 0;
-        QTest::newRow("empty subject") << "note" << "" << 1 << "" << "" << 0;
-        QTest::newRow("empty direction") << "note" << "Lavori" << 0 << "" << "" << 0;
-        QTest::newRow("case combo") << "pratica" << "Lavori" << 1 << "" << "" << 1;
+        QTest::newRow("same, other direction") << "note"
+                                               << "Lavori" << 2 << ""
+                                               << "" << 1;
+        QTest::newRow("same document date") << "note"
+                                            << "Lavori" << 1 << "03/02/2026"
+                                            << "03/02/2026" << 1;
+        QTest::newRow("other document date") << "note"
+                                             << "Lavori" << 1 << "03/02/2026"
+                                             << "" << 0;
+        QTest::newRow("other subject") << "note"
+                                       << "Altro" << 1 << ""
+                                       << "" << 0;
+        QTest::newRow("empty subject") << "note"
+                                       << "" << 1 << ""
+                                       << "" << 0;
+        QTest::newRow("empty direction") << "note"
+                                         << "Lavori" << 0 << ""
+                                         << "" << 0;
+        QTest::newRow("case combo") << "pratica"
+                                    << "Lavori" << 1 << ""
+                                    << "" << 1;
     }
     // Entering the notes box or the case combo of a new entry warns once of
     // a stored entry that looks the same; the save does not search again.
@@ -205,9 +224,15 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("descrizione"); // the type renamed first ("" keeps it)
         QTest::addColumn<QString>("modello");
-        QTest::newRow("with template") << "Lettera" << "" << "/modelli/lettera.odt";
-        QTest::newRow("without template") << "Fattura" << "" << "";
-        QTest::newRow("quote in the name") << "l'atto" << "l'atto" << "/modelli/lettera.odt";
+        QTest::newRow("with template") << "Lettera"
+                                       << ""
+                                       << "/modelli/lettera.odt";
+        QTest::newRow("without template") << "Fattura"
+                                          << ""
+                                          << "";
+        QTest::newRow("quote in the name") << "l'atto"
+                                           << "l'atto"
+                                           << "/modelli/lettera.odt";
     }
     // Leaving the document type while typing an entry fills the template and
     // shows its command; entering the combo empties it again.
@@ -219,7 +244,8 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         if (!descrizione.isEmpty()) {
-            QVERIFY(f.c.exec("UPDATE TipiDocumento SET Descrizione = ? WHERE IDTipoDocumento = 1", {descrizione}));
+            QVERIFY(f.c.exec("UPDATE TipiDocumento SET Descrizione = ? WHERE IDTipoDocumento = 1",
+                             {descrizione}));
             f.bar->RefreshCombo("fraProtocolloCont", f.pannello->cmbTipiDocumento);
         }
         f.nuovo("Richiesta");
@@ -317,14 +343,18 @@ private slots:
         QTest::addColumn<bool>("emailDaMessaggio");
         QTest::addColumn<QStringList>("attese"); // boxes 15, 13, 59, 0
         QTest::addColumn<int>("focus");
-        QTest::newRow("e-mail type") << "C1" << "Posta ordinaria" << false
+        QTest::newRow("e-mail type") << "C1"
+                                     << "Posta ordinaria" << false
                                      << QStringList{"C1", "Rossi Mario", "rossi@esempio.it", ""} << 59;
-        QTest::newRow("address from a message kept") << "C1" << "Posta ordinaria" << true
-                                                     << QStringList{"C1", "Rossi Mario", "da@messaggio.it", ""} << 59;
-        QTest::newRow("fax type") << "C1" << "Fax" << false
+        QTest::newRow("address from a message kept")
+            << "C1"
+            << "Posta ordinaria" << true << QStringList{"C1", "Rossi Mario", "da@messaggio.it", ""} << 59;
+        QTest::newRow("fax type") << "C1"
+                                  << "Fax" << false
                                   << QStringList{"C1", "Rossi Mario", "rossi@esempio.it", "050 1"} << 0;
-        QTest::newRow("unknown contact") << "C9" << "Posta ordinaria" << false
-                                         << QStringList{"", "", "da@messaggio.it", ""} << -1;
+        QTest::newRow("unknown contact")
+            << "C9"
+            << "Posta ordinaria" << false << QStringList{"", "", "da@messaggio.it", ""} << -1;
     }
     void contactChosen() {
         QFETCH(QString, chiave);
@@ -360,7 +390,8 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         QStringList aperti;
-        f.pannello->ImpostaSchedaContatto([&](const QString &id, const QString &nome) { aperti << id + "|" + nome; });
+        f.pannello->ImpostaSchedaContatto(
+            [&](const QString &id, const QString &nome) { aperti << id + "|" + nome; });
         f.pannello->cmdAnagraficaCliente_Click();
         QVERIFY(aperti.isEmpty());
         f.nuovo("Richiesta");

@@ -12,10 +12,10 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -44,8 +44,8 @@ struct Finestra : PannelloDiProva {
     }
     // A new entry typed in full; an empty contact leaves the entry without one.
     void nuovo(const QString &oggetto, const QString &contatto, int verso = 1) {
-        PannelloDiProva::nuovo(oggetto, ContattoDiProva(contatto.isEmpty() ? QString() : "C00000000001", contatto),
-                               verso);
+        PannelloDiProva::nuovo(
+            oggetto, ContattoDiProva(contatto.isEmpty() ? QString() : "C00000000001", contatto), verso);
     }
     // Entries 1 and 2, both incoming and dated today.
     void dueProtocolli() {
@@ -73,10 +73,14 @@ private slots:
     void nuovoProtocollo_data() {
         QTest::addColumn<QString>("oggetto");
         QTest::addColumn<QString>("contatto");
-        QTest::newRow("plain") << "Richiesta di accesso agli atti" << "Rossi Mario";
-        QTest::newRow("quotes") << "l'atto \"n. 5\"; DELETE FROM Protocolli; --" << "D'Amico & Figli";
-        QTest::newRow("wildcards and backslash") << "100% _x_ \\ \\\\ %%" << "a_b%c\\d";
-        QTest::newRow("non-Latin") << "Ελληνικά русский 中文" << "Müller Šťastný";
+        QTest::newRow("plain") << "Richiesta di accesso agli atti"
+                               << "Rossi Mario";
+        QTest::newRow("quotes") << "l'atto \"n. 5\"; DELETE FROM Protocolli; --"
+                                << "D'Amico & Figli";
+        QTest::newRow("wildcards and backslash") << "100% _x_ \\ \\\\ %%"
+                                                 << "a_b%c\\d";
+        QTest::newRow("non-Latin") << "Ελληνικά русский 中文"
+                                   << "Müller Šťastný";
         QTest::newRow("long") << QString(2000, QChar(0x00F2)) << QString(200, 'x');
     }
     // Saved as typed, numbered under the lock, shown in browse mode.
@@ -137,9 +141,12 @@ private slots:
         QTest::addColumn<QString>("contatto");
         QTest::addColumn<int>("verso");
         QTest::addColumn<QString>("chiave");
-        QTest::newRow("subject") << "  " << "Rossi" << 1 << "1375";
-        QTest::newRow("sender") << "Oggetto" << "" << 1 << "1377";
-        QTest::newRow("recipient") << "Oggetto" << "" << 2 << "1379";
+        QTest::newRow("subject") << "  "
+                                 << "Rossi" << 1 << "1375";
+        QTest::newRow("sender") << "Oggetto"
+                                << "" << 1 << "1377";
+        QTest::newRow("recipient") << "Oggetto"
+                                   << "" << 2 << "1379";
     }
     // A refused save says why and keeps every typed value.
     void salvataggioRifiutato() {
@@ -258,8 +265,8 @@ private slots:
         script.clear();
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
-        const QString atteso =
-            QString(LeggiStringaLingua("1400") + LeggiStringaLingua("1401")).replace("[A]", QString::number(oggi.year()));
+        const QString atteso = QString(LeggiStringaLingua("1400") + LeggiStringaLingua("1401"))
+                                   .replace("[A]", QString::number(oggi.year()));
         QCOMPARE(script.shown().at(0).text, atteso);
         QCOMPARE(script.shown().at(0).title, LeggiStringaLingua("0014"));
         QCOMPARE(f.bar->State(), int(vlt::rekalon::Modifica));
@@ -305,19 +312,30 @@ private slots:
         QTest::addColumn<QString>("controllo");
         QTest::addColumn<QString>("nome");
         const QList<std::pair<const char *, const char *>> righe = {
-            {"txtCasellaInserimento_35", "Num. Prot."},   {"txtCasellaInserimento_3", "Data prot."},
-            {"cmbTipoCorrispondenza", "Tipo di corrispondenza"}, {"cmbTipiDocumento", "Tipo di documento"},
-            {"txtCasellaInserimento_12", "Data del documento"}, {"txtCasellaInserimento_13", "Mittente / Destinatario"},
-            {"miravexContatti", "Mittente / Destinatario"}, {"txtCasellaInserimento_14", "Indirizzo"},
-            {"txtCasellaInserimento_4", "CAP"},           {"txtCasellaInserimento_7", "Frazione"},
-            {"txtCasellaInserimento_9", "Provincia"},     {"txtCasellaInserimento_5", "Comune"},
-            {"txtCasellaInserimento_6", "Nazione"},       {"txtCasellaInserimento_59", "E-mail"},
-            {"txtCasellaInserimento_0", "Fax"},           {"txtCasellaInserimento_10", "Note"},
-            {"txtCasellaInserimento_11", "Oggetto"},      {"cmbSettori", "Azienda/Settore"},
-            {"cmbPratica", "Pratica (facoltativo)"},      {"txtCasellaInserimento_51",
-                                                           "ANNULLATO - Motivi dell'annullamento"},
-            {"dtpDataProtocollo", "Data prot."},          {"dtpDataDocumento", "Data del documento"},
-            {"optEntrataUscita_0", "Entrata"},            {"optEntrataUscita_1", "Uscita"},
+            {"txtCasellaInserimento_35", "Num. Prot."},
+            {"txtCasellaInserimento_3", "Data prot."},
+            {"cmbTipoCorrispondenza", "Tipo di corrispondenza"},
+            {"cmbTipiDocumento", "Tipo di documento"},
+            {"txtCasellaInserimento_12", "Data del documento"},
+            {"txtCasellaInserimento_13", "Mittente / Destinatario"},
+            {"miravexContatti", "Mittente / Destinatario"},
+            {"txtCasellaInserimento_14", "Indirizzo"},
+            {"txtCasellaInserimento_4", "CAP"},
+            {"txtCasellaInserimento_7", "Frazione"},
+            {"txtCasellaInserimento_9", "Provincia"},
+            {"txtCasellaInserimento_5", "Comune"},
+            {"txtCasellaInserimento_6", "Nazione"},
+            {"txtCasellaInserimento_59", "E-mail"},
+            {"txtCasellaInserimento_0", "Fax"},
+            {"txtCasellaInserimento_10", "Note"},
+            {"txtCasellaInserimento_11", "Oggetto"},
+            {"cmbSettori", "Azienda/Settore"},
+            {"cmbPratica", "Pratica (facoltativo)"},
+            {"txtCasellaInserimento_51", "ANNULLATO - Motivi dell'annullamento"},
+            {"dtpDataProtocollo", "Data prot."},
+            {"dtpDataDocumento", "Data del documento"},
+            {"optEntrataUscita_0", "Entrata"},
+            {"optEntrataUscita_1", "Uscita"},
         };
         for (const auto &[controllo, nome] : righe)
             QTest::newRow(controllo) << controllo << nome;
@@ -368,7 +386,8 @@ private slots:
             QAccessibleInterface *scelta = trova(pannello, nome);
             QVERIFY2(scelta, nome);
             QVERIFY(scelta->actionInterface());
-            QVERIFY(scelta->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            QVERIFY(scelta->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::toggleAction()));
             scelta->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
             QVERIFY(scelta->state().checked);
             QCOMPARE(f.casella(17), QString(verso));
@@ -423,7 +442,8 @@ private slots:
         QFile allegato(Stato().CartellaDocumenti + "/2/allegati/foto.jpg");
         QVERIFY(allegato.open(QIODevice::WriteOnly));
         allegato.close();
-        f.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (2, 'x')");
+        f.c.exec(
+            "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (2, 'x')");
         f.bar->MoveTo("1");
         QVERIFY(!f.bar->EliminaEnabled());
         f.bar->MoveTo("2");

@@ -17,10 +17,13 @@ namespace {
 const int kKills = 30;
 const int kLanes = 3; // independent worlds side by side, to keep the test short
 
-QString worker() { return QStringLiteral(VELTRONA_BIN_DIR) + "/first_start_worker"; }
+QString worker() {
+    return QStringLiteral(VELTRONA_BIN_DIR) + "/first_start_worker";
+}
 
 QStringList contenuto(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 // One world of its own: home, settings, nothing else.

@@ -3,9 +3,9 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -74,13 +74,27 @@ void TstFolderDialogs::documentsOk_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("title");
-    QTest::newRow("empty") << "" << "0989" << "0014";
-    QTest::newRow("blanks only") << "   " << "0989" << "0014";
-    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
-    QTest::newRow("relative, a name") << "docs" << "CF01" << "0014";
-    QTest::newRow("a file") << "@/file.txt" << "0991" << "Veltrona";
-    QTest::newRow("missing") << "@/missing" << "0991" << "Veltrona";
-    QTest::newRow("valid, separator kept") << "@/docs/" << "" << "";
+    QTest::newRow("empty") << ""
+                           << "0989"
+                           << "0014";
+    QTest::newRow("blanks only") << "   "
+                                 << "0989"
+                                 << "0014";
+    QTest::newRow("relative, a dot") << "."
+                                     << "CF01"
+                                     << "0014";
+    QTest::newRow("relative, a name") << "docs"
+                                      << "CF01"
+                                      << "0014";
+    QTest::newRow("a file") << "@/file.txt"
+                            << "0991"
+                            << "Veltrona";
+    QTest::newRow("missing") << "@/missing"
+                             << "0991"
+                             << "Veltrona";
+    QTest::newRow("valid, separator kept") << "@/docs/"
+                                           << ""
+                                           << "";
 }
 
 void TstFolderDialogs::documentsOk() {
@@ -116,13 +130,27 @@ void TstFolderDialogs::databaseOk_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("title");
-    QTest::newRow("blanks only") << "  " << "1005" << "0014";
-    QTest::newRow("a file") << "@/file.txt" << "1007" << "Veltrona";
-    QTest::newRow("missing") << "@/missing" << "1007" << "Veltrona";
-    QTest::newRow("relative, a dot") << "." << "CF01" << "0014";
-    QTest::newRow("relative, with a separator") << "./db" << "CF01" << "0014";
-    QTest::newRow("folder without database, none made") << "@/empty" << "CF02" << "Veltrona";
-    QTest::newRow("folder with the database") << "@/db" << "" << "";
+    QTest::newRow("blanks only") << "  "
+                                 << "1005"
+                                 << "0014";
+    QTest::newRow("a file") << "@/file.txt"
+                            << "1007"
+                            << "Veltrona";
+    QTest::newRow("missing") << "@/missing"
+                             << "1007"
+                             << "Veltrona";
+    QTest::newRow("relative, a dot") << "."
+                                     << "CF01"
+                                     << "0014";
+    QTest::newRow("relative, with a separator") << "./db"
+                                                << "CF01"
+                                                << "0014";
+    QTest::newRow("folder without database, none made") << "@/empty"
+                                                        << "CF02"
+                                                        << "Veltrona";
+    QTest::newRow("folder with the database") << "@/db"
+                                              << ""
+                                              << "";
 }
 
 void TstFolderDialogs::databaseOk() {
@@ -152,7 +180,8 @@ void TstFolderDialogs::databaseOk() {
         QVERIFY(Stato().CartellaDatabase.isEmpty());
     }
     // The window never makes a database.
-    QVERIFY(QDir(w.file("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(
+        QDir(w.file("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TstFolderDialogs::sameDatabaseFolderIsNotWritten() {
@@ -326,4 +355,3 @@ void TstFolderDialogs::unusedTwinBehavesAlike() {
 
 QTEST_MAIN(TstFolderDialogs)
 #include "tst_folder_dialogs.moc"
-

@@ -1,10 +1,10 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
-#include "core/text/Language.h"
+#include "app/login/frmLogin.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/signin/PasswordHash.h"
 #include "core/startup/RunState.h"
-#include "app/login/frmLogin.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -274,7 +274,8 @@ private slots:
 
     void deliveryPasswordMustBeChanged() {
         vlt::settings::setMachineValue("Settings", "PasswordConsegna", "prima");
-        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {HashPasswordConsegna("prima")}));
+        QVERIFY(
+            db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 1", {HashPasswordConsegna("prima")}));
         setLog(true);
         dlg::Script script;
         frmLogin f(*db);

@@ -19,7 +19,9 @@
 using namespace vlt;
 
 namespace {
-QString giorno(int d) { return QLocale().toString(QDate(2024, 3, d), FormatoDataBreve()); }
+QString giorno(int d) {
+    return QLocale().toString(QDate(2024, 3, d), FormatoDataBreve());
+}
 } // namespace
 
 class TstLogViewer : public QObject {
@@ -42,18 +44,20 @@ private slots:
         m_nomeAdmin = m_conn.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {m_admin}).toString();
         QVERIFY(!m_nomeAdmin.isEmpty());
         m_altro = m_admin + 100;
-        QVERIFY(m_conn.exec("INSERT INTO Utenti (IDUtente, UserID, IDGruppo) VALUES (?, ?, 2)", {m_altro, "d'angelo"}));
+        QVERIFY(m_conn.exec("INSERT INTO Utenti (IDUtente, UserID, IDGruppo) VALUES (?, ?, 2)",
+                            {m_altro, "d'angelo"}));
         // Ten rows a day from the 1st to the 6th of March: the admin's in the
         // morning, d'angelo's in the afternoon, one of a deleted user.
         for (int d = 1; d <= 6; ++d)
             for (int h = 0; h < 10; ++h) {
                 const bool admin = h < 5;
-                QVERIFY(m_conn.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, MACaddress) "
-                                    "VALUES (?, ?, ?, '')",
-                                    {admin ? m_admin : m_altro, QDateTime(QDate(2024, 3, d), QTime(8 + h, 0)),
-                                     QString("%1:%2 voce %3").arg(admin ? "admin" : "d'angelo",
-                                                                   h % 2 ? "Modifica" : "Inserimento")
-                                         .arg(d * 10 + h)}));
+                QVERIFY(
+                    m_conn.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, MACaddress) "
+                                "VALUES (?, ?, ?, '')",
+                                {admin ? m_admin : m_altro, QDateTime(QDate(2024, 3, d), QTime(8 + h, 0)),
+                                 QString("%1:%2 voce %3")
+                                     .arg(admin ? "admin" : "d'angelo", h % 2 ? "Modifica" : "Inserimento")
+                                     .arg(d * 10 + h)}));
             }
         QVERIFY(m_conn.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, MACaddress) "
                             "VALUES (999, ?, 'ex:Eliminazione', '')",
@@ -79,15 +83,33 @@ private slots:
         QTest::addColumn<QString>("testo");
         QTest::addColumn<int>("attese");
         QTest::addColumn<QString>("prima");
-        QTest::newRow("one day") << giorno(2) << giorno(2) << "" << "" << 10 << "d'angelo:Modifica voce 29";
-        QTest::newRow("from only") << giorno(6) << "" << "" << "" << 11 << "ex:Eliminazione";
-        QTest::newRow("to only") << "" << giorno(1) << "" << "" << 10 << "d'angelo:Modifica voce 19";
-        QTest::newRow("blanks exclude nothing") << " " << " " << "" << "" << 61 << "ex:Eliminazione";
-        QTest::newRow("user with an apostrophe") << "" << "" << "d'angelo" << "" << 30 << "d'angelo:Modifica voce 69";
-        QTest::newRow("user and days") << giorno(3) << giorno(4) << "admin" << "" << 10 << "admin:Inserimento voce 44";
-        QTest::newRow("text, any case") << "" << "" << "" << "MODIFICA" << 30 << "d'angelo:Modifica voce 69";
-        QTest::newRow("text with a wildcard") << "" << "" << "" << "%" << 0 << "";
-        QTest::newRow("all four") << giorno(5) << giorno(5) << "admin" << "voce 53" << 1 << "admin:Modifica voce 53";
+        QTest::newRow("one day") << giorno(2) << giorno(2) << ""
+                                 << "" << 10 << "d'angelo:Modifica voce 29";
+        QTest::newRow("from only") << giorno(6) << ""
+                                   << ""
+                                   << "" << 11 << "ex:Eliminazione";
+        QTest::newRow("to only") << "" << giorno(1) << ""
+                                 << "" << 10 << "d'angelo:Modifica voce 19";
+        QTest::newRow("blanks exclude nothing") << " "
+                                                << " "
+                                                << ""
+                                                << "" << 61 << "ex:Eliminazione";
+        QTest::newRow("user with an apostrophe") << ""
+                                                 << ""
+                                                 << "d'angelo"
+                                                 << "" << 30 << "d'angelo:Modifica voce 69";
+        QTest::newRow("user and days") << giorno(3) << giorno(4) << "admin"
+                                       << "" << 10 << "admin:Inserimento voce 44";
+        QTest::newRow("text, any case") << ""
+                                        << ""
+                                        << ""
+                                        << "MODIFICA" << 30 << "d'angelo:Modifica voce 69";
+        QTest::newRow("text with a wildcard") << ""
+                                              << ""
+                                              << ""
+                                              << "%" << 0 << "";
+        QTest::newRow("all four") << giorno(5) << giorno(5) << "admin"
+                                  << "voce 53" << 1 << "admin:Modifica voce 53";
     }
     void filters() {
         QFETCH(QString, da);

@@ -4,24 +4,24 @@
 
 #include "TestDatabase.h"
 #include "TestWorld.h"
-#include "app/main-window/frmCopiaSposta.h"
 #include "app/common/frmDettagliTrattativa.h"
+#include "app/main-window/frmCopiaSposta.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "core/files/DocumentiRecord.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
-#include <QGuiApplication>
-#include <QScreen>
 #include "core/text/Language.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -143,7 +143,9 @@ void TstMainWindow::init() {
     AzzeraTerminazione();
 }
 
-void TstMainWindow::cleanup() { AzzeraTerminazione(); }
+void TstMainWindow::cleanup() {
+    AzzeraTerminazione();
+}
 
 // Position, the section key it opens, and the menu caption in the title.
 void TstMainWindow::sectionMenus_data() {
@@ -151,13 +153,20 @@ void TstMainWindow::sectionMenus_data() {
     QTest::addColumn<QString>("chiave");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("attivazione");
-    QTest::newRow("1 register") << 1 << "Protocollo" << "FP01" << true;
-    QTest::newRow("2 contacts") << 2 << "Anagrafica" << "FA01" << true;
-    QTest::newRow("3 case files") << 3 << "Pratiche" << "FR01" << true;
-    QTest::newRow("4 notifications") << 4 << "Notifiche" << "FN01" << true;
-    QTest::newRow("5 archives") << 5 << "ArchiviDiBase" << "FB01" << false;
-    QTest::newRow("6 sectors") << 6 << "AziendeSettori" << "ST01" << false;
-    QTest::newRow("7 options") << 7 << "OpzioniEUtility" << "MD03" << false;
+    QTest::newRow("1 register") << 1 << "Protocollo"
+                                << "FP01" << true;
+    QTest::newRow("2 contacts") << 2 << "Anagrafica"
+                                << "FA01" << true;
+    QTest::newRow("3 case files") << 3 << "Pratiche"
+                                  << "FR01" << true;
+    QTest::newRow("4 notifications") << 4 << "Notifiche"
+                                     << "FN01" << true;
+    QTest::newRow("5 archives") << 5 << "ArchiviDiBase"
+                                << "FB01" << false;
+    QTest::newRow("6 sectors") << 6 << "AziendeSettori"
+                               << "ST01" << false;
+    QTest::newRow("7 options") << 7 << "OpzioniEUtility"
+                               << "MD03" << false;
 }
 
 void TstMainWindow::sectionMenus() {
@@ -258,8 +267,8 @@ void TstMainWindow::rightsAppliedAgainToLoadedSections() {
     g_chiamate.clear();
     m.MDIForm_Resize();
     QCOMPARE(g_chiamate, (QStringList{"resize Protocollo", "resize Anagrafica", "resize Pratiche",
-                                      "resize AziendeSettori", "resize ArchiviDiBase", "resize OpzioniEUtility",
-                                      "resize Notifiche"}));
+                                      "resize AziendeSettori", "resize ArchiviDiBase",
+                                      "resize OpzioniEUtility", "resize Notifiche"}));
 }
 
 // Register inserting, contacts editing; answers after the confirmation.
@@ -270,8 +279,8 @@ void TstMainWindow::exitWithPendingEdits_data() {
     QTest::addColumn<bool>("chiusa");
     QTest::newRow("save both") << QList<int>{dialogs::Yes, dialogs::Yes} << false
                                << QStringList{"save 1771", "save 1773"} << true;
-    QTest::newRow("drop one, save one") << QList<int>{dialogs::No, dialogs::Yes} << false
-                                        << QStringList{"drop 1771", "save 1773"} << true;
+    QTest::newRow("drop one, save one")
+        << QList<int>{dialogs::No, dialogs::Yes} << false << QStringList{"drop 1771", "save 1773"} << true;
     QTest::newRow("refused save keeps the program open")
         << QList<int>{dialogs::Yes} << true << QStringList{"save 1771"} << false;
 }
@@ -362,7 +371,8 @@ void TstMainWindow::geometryStoredAndRestored() {
         // First start: 1200 x 900 as far as the screen allows, never below
         // the smallest size (10140 x 9045 twips).
         const QSize schermo = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QCOMPARE(m.size(), QSize(qMax(676, qMin(1200, schermo.width())), qMax(603, qMin(900, schermo.height()))));
+        QCOMPARE(m.size(),
+                 QSize(qMax(676, qMin(1200, schermo.width())), qMax(603, qMin(900, schermo.height()))));
         m.show();
         m.setGeometry(40, 50, 800, 640);
         dialogs::Script s;
@@ -455,8 +465,9 @@ void TstMainWindow::recordDetails() {
         f.cmdPiu_Click();
         f.cmdPiu_Click();
     }
-    frmDettagliTrattativa scheda("frmPraticheSchedaCliente",
-                                 {{}, "Rossi Mario", {"Via Roma 1", "m@x.it", "055 1", "www.x.it", "", "", ""}});
+    frmDettagliTrattativa scheda(
+        "frmPraticheSchedaCliente",
+        {{}, "Rossi Mario", {"Via Roma 1", "m@x.it", "055 1", "www.x.it", "", "", ""}});
     QCOMPARE(scheda.txtDettagliTrattativa->font().pointSizeF(), 13.25);
     QCOMPARE(scheda.windowTitle(), QString("Veltrona - Rossi Mario"));
     QCOMPARE(scheda.txtDettagliTrattativa->toPlainText(),

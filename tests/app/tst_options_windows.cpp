@@ -29,8 +29,12 @@
 using namespace vlt;
 
 namespace {
-QString reg(const char *n) { return GetSettingReg(kTitoloProgramma, "Settings", QLatin1String(n)); }
-void setReg(const char *n, const QString &v) { SaveSettingReg(kTitoloProgramma, "Settings", QLatin1String(n), v); }
+QString reg(const char *n) {
+    return GetSettingReg(kTitoloProgramma, "Settings", QLatin1String(n));
+}
+void setReg(const char *n, const QString &v) {
+    SaveSettingReg(kTitoloProgramma, "Settings", QLatin1String(n), v);
+}
 } // namespace
 
 class TstOptionsWindows : public QObject {
@@ -77,7 +81,8 @@ private slots:
         Stato().CartellaDocumenti = m_mondo->file("docs");
         QDir().mkpath(Stato().CartellaDocumenti);
         settings::DeleteSetting(kTitoloProgramma, "Settings");
-        for (const char *n : {"PercorsoBackup", "BackupAutomatico", "DataUltimoBackup", "DataPenultimoUltimoBackup"})
+        for (const char *n :
+             {"PercorsoBackup", "BackupAutomatico", "DataUltimoBackup", "DataPenultimoUltimoBackup"})
             settings::removeMachineValue("Settings", n);
         QDir(m_mondo->file("bak")).removeRecursively();
         QDir().mkpath(m_mondo->file("bak"));
@@ -123,7 +128,8 @@ private slots:
         p->cmdBackup->click();
         QCOMPARE(mostrati, 2);
         QCOMPARE(reg("DataUltimoBackup"), stamp);
-        QCOMPARE(QDir(m_mondo->file("bak")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(QDir(m_mondo->file("bak")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(file).fileName()});
         QCOMPARE(script.shown().size(), 2); // the two questions only
     }
 
@@ -131,8 +137,10 @@ private slots:
     void backupRefused_data() {
         QTest::addColumn<QString>("cartella");
         QTest::addColumn<QString>("testo");
-        QTest::newRow("blank") << "   " << "0806";
-        QTest::newRow("missing folder") << "/nowhere/bak" << "0802 0803";
+        QTest::newRow("blank") << "   "
+                               << "0806";
+        QTest::newRow("missing folder") << "/nowhere/bak"
+                                        << "0802 0803";
     }
     void backupRefused() {
         QFETCH(QString, cartella);
@@ -221,7 +229,9 @@ private slots:
         }
         QCOMPARE(m_conn.scalar("SELECT PasswordSMTP FROM Opzioni").toString(), QString("segreta"));
         QCOMPARE(m_conn.scalar("SELECT SMTP FROM Opzioni").toString(), QString("smtp.example.org"));
-        QCOMPARE(m_conn.scalar("SELECT InvioEmailTramiteCDO FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(), 1);
+        QCOMPARE(
+            m_conn.scalar("SELECT InvioEmailTramiteCDO FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(),
+            1);
         {
             frmOpzioni f(m_conn, programma, utente);
             f.show();
@@ -259,7 +269,9 @@ private slots:
             QVERIFY(f.pannello->optInvioEmail[2]->isChecked());
             f.pannello->chkMostraNoteProtocollo->setChecked(true);
             QVERIFY(utente.NoteInListaProtocolli);
-            QCOMPARE(m_conn.scalar("SELECT NoteInListaProtocolli FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(), 1);
+            QCOMPARE(m_conn.scalar("SELECT NoteInListaProtocolli FROM Utenti WHERE IDUtente = ?", {m_admin})
+                         .toInt(),
+                     1);
             QCOMPARE(settings::GetSetting(kTitoloProgramma, "sorvaneProtocolli", "12"), QString("2000"));
             f.pannello->chkCodBarre->setChecked(true);
             QVERIFY(!f.pannello->chkCodBarre->isChecked());

@@ -21,7 +21,8 @@ namespace {
 struct Archivio : DatabaseDelProgramma {
     Archivio() {
         ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry, Email, PEC) VALUES "
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry, Email, PEC) "
+                    "VALUES "
                     "('C0000001', 'Rossi', 'Mario', 'Forlì', 1, NULL, NULL), "
                     "('C0000002', 'Bianchi', 'Anna', 'Cesena', 1, NULL, NULL), "
                     "('C0000003', 'Verdi', 'Luca', 'Rimini', 1, NULL, NULL), "
@@ -113,8 +114,9 @@ void TstRecipientsEditor::storedEntry() {
     f.pctModifica_Click();
     f.casella(5)->setText("Riccione");
     f.pctSalvaModifica_Click();
-    QCOMPARE(a.c.scalar("SELECT Comune FROM DettaglioProtocolliClienti WHERE IDContatto = 'C0000003'").toString(),
-             QString("Riccione"));
+    QCOMPARE(
+        a.c.scalar("SELECT Comune FROM DettaglioProtocolliClienti WHERE IDContatto = 'C0000003'").toString(),
+        QString("Riccione"));
     QCOMPARE(a.conta("SELECT COUNT(*) FROM LogOperazioni"), logPrima + 1);
 
     // Changing it to a contact already listed is refused; the row stays.
@@ -224,26 +226,36 @@ void TstRecipientsEditor::detail_data() {
     QTest::addColumn<bool>("italia");
     QTest::addColumn<QString>("emailMostrata");
     QTest::addColumn<bool>("apre");
-    QTest::newRow("italy, e-mail") << "ITALY" << "a@b.it" << "p@pec.it" << false << "C1" << true << "a@b.it" << true;
-    QTest::newRow("certified only") << "ITALY" << "" << "p@pec.it" << false << "C1" << true << "p@pec.it" << true;
-    QTest::newRow("italy in lower case") << "italy" << "" << "" << false << "C1" << false << "" << true;
-    QTest::newRow("while editing") << "FRANCE" << "" << "" << true << "C1" << false << "" << false;
-    QTest::newRow("no contact key") << "" << "" << "" << false << "" << false << "" << false;
+    QTest::newRow("italy, e-mail") << "ITALY"
+                                   << "a@b.it"
+                                   << "p@pec.it" << false << "C1" << true << "a@b.it" << true;
+    QTest::newRow("certified only") << "ITALY"
+                                    << ""
+                                    << "p@pec.it" << false << "C1" << true << "p@pec.it" << true;
+    QTest::newRow("italy in lower case") << "italy"
+                                         << ""
+                                         << "" << false << "C1" << false << "" << true;
+    QTest::newRow("while editing") << "FRANCE"
+                                   << ""
+                                   << "" << true << "C1" << false << "" << false;
+    QTest::newRow("no contact key") << ""
+                                    << ""
+                                    << "" << false << "" << false << "" << false;
 }
 
 void TstRecipientsEditor::detail() {
     QFETCH(QString, nazione);
     QFETCH(bool, inModifica);
     QFETCH(QString, chiave);
-    clsDestinatari r{chiave, "  Rossi Mario ", "Via Roma 1", "Forlì", "47121", "FC", "Ronco", nazione, "", "", "0543"};
+    clsDestinatari r{chiave,  "  Rossi Mario ", "Via Roma 1", "Forlì", "47121", "FC",
+                     "Ronco", nazione,          "",           "",      "0543"};
     QFETCH(QString, email);
     QFETCH(QString, pec);
     r.Email = email;
     r.PEC = pec;
     QString aperto;
-    frmDettaglioDestinatario f(r, false, inModifica, [&](const QString &id, const QString &nome) {
-        aperto = id + "|" + nome;
-    });
+    frmDettaglioDestinatario f(r, false, inModifica,
+                               [&](const QString &id, const QString &nome) { aperto = id + "|" + nome; });
     QTEST(f.layoutItaliano(), "italia");
     QTEST(f.casella("txtEmail")->text(), "emailMostrata");
     QCOMPARE(f.comandoScheda()->isVisibleTo(&f), !inModifica);

@@ -1,8 +1,8 @@
 #include "PannelloDiProva.h"
+#include "app/contacts/frmAnagrafica.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
-#include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/collUtenti.h"
@@ -27,9 +27,10 @@ struct Finestra : PannelloDiProva {
     Finestra() {
         Stato().LogOperazioniAttivo = true;
         ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
-                    "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
-                    "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
+             c.exec(
+                 "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry) VALUES "
+                 "('C0000001', 'Rossi', 'Mario', 'Forlì', 1), ('C0000002', 'Bianchi', 'Anna', 'Cesena', 1), "
+                 "('C0000003', 'Neri', 'Ugo', 'Lugo', NULL), ('C0000004', 'Gialli', 'Eva', 'Faenza', 1)");
         monta();
         collega();
         CollegaDestinatari(c, *pannello, bar);
@@ -116,8 +117,8 @@ void TstRecipientsEntry::elencoNelPannello_data() {
     QTest::addColumn<QStringList>("altri");
     QTest::addColumn<QString>("righe"); // the list's names after the save
     QTest::newRow("main contact only") << QStringList{} << "Rossi Mario";
-    QTest::newRow("two further recipients") << QStringList{"C0000002", "C0000004"}
-                                            << "Rossi Mario|Bianchi Anna|Gialli Eva";
+    QTest::newRow("two further recipients")
+        << QStringList{"C0000002", "C0000004"} << "Rossi Mario|Bianchi Anna|Gialli Eva";
 }
 
 // The panel's list follows the entry: pending rows while typing, stored rows

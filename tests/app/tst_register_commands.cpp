@@ -33,9 +33,12 @@ struct Registro : DatabaseDelProgramma {
     Registro() {
         ok = ok && c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')");
         for (int i = 1; ok && i <= 2; ++i)
-            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'x')",
-                        {i, 40 + i, QStringLiteral("%1-03-0%2 00:00:00").arg(QDate::currentDate().year()).arg(i)});
+            ok = c.exec(
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, "
+                "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (?, ?, ?, 1, 1, 1, 1, 1, "
+                "'x')",
+                {i, 40 + i, QStringLiteral("%1-03-0%2 00:00:00").arg(QDate::currentDate().year()).arg(i)});
         ok = ok && c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (1, 2)");
         Stato().IDUtenteCorrente = 1;
         Stato().PermessiUtente = PermessiUtenteT();
@@ -48,7 +51,9 @@ struct Finestre {
     QStringList chiamate;
     FinestreProtocollo f() {
         FinestreProtocollo r;
-        r.CercaPratica = [this](frmProtocollo &, const QString &chiamante) { chiamate << "cerca " + chiamante; };
+        r.CercaPratica = [this](frmProtocollo &, const QString &chiamante) {
+            chiamate << "cerca " + chiamante;
+        };
         r.NuovaPratica = [this](frmProtocollo &) { chiamate << "nuova"; };
         r.VaiAllaPratica = [this](const QString &n) { chiamate << "vai " + n; };
         r.SegnalaAdUtente = [this](frmProtocollo &w) {
@@ -94,11 +99,16 @@ private slots:
 void TstRegisterCommands::numeroPratica_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QString>("numero");
-    QTest::newRow("title and number") << "Lavori - 12" << "12";
-    QTest::newRow("title holding the separator") << "Lavori - fase 2 - 12" << "12";
-    QTest::newRow("number alone") << "12" << "12";
-    QTest::newRow("dash without blanks") << "Lavori-12" << "Lavori-12";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("title and number") << "Lavori - 12"
+                                      << "12";
+    QTest::newRow("title holding the separator") << "Lavori - fase 2 - 12"
+                                                 << "12";
+    QTest::newRow("number alone") << "12"
+                                  << "12";
+    QTest::newRow("dash without blanks") << "Lavori-12"
+                                         << "Lavori-12";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstRegisterCommands::numeroPratica() {
@@ -131,9 +141,12 @@ void TstRegisterCommands::log_data() {
     QTest::addColumn<int>("entry"); // 0: none shown
     QTest::addColumn<QString>("classificato");
     QTest::addColumn<QString>("numero"); // what [P] becomes; empty: the viewer is not opened
-    QTest::newRow("plain number") << 2 << "" << "42";
-    QTest::newRow("classified number shown") << 2 << "VI.3/42" << "VI.3/42";
-    QTest::newRow("no entry") << 0 << "" << "";
+    QTest::newRow("plain number") << 2 << ""
+                                  << "42";
+    QTest::newRow("classified number shown") << 2 << "VI.3/42"
+                                             << "VI.3/42";
+    QTest::newRow("no entry") << 0 << ""
+                              << "";
 }
 
 void TstRegisterCommands::log() {
@@ -301,8 +314,9 @@ void TstRegisterCommands::stampa() {
         auto *c = qobject_cast<frmOpzioniStampaProtocollo *>(&d);
         if (!c)
             return 0;
-        for (const char *n : {"pctAnteprimaProtocolliNoNote", "pctStampaProtocolliNote", "pctStampaDistintaNote",
-                              "pctAnteprimaRicevuta", "pctStampaEtichetta", "pctStampaNotifiche"})
+        for (const char *n :
+             {"pctAnteprimaProtocolliNoNote", "pctStampaProtocolliNote", "pctStampaDistintaNote",
+              "pctAnteprimaRicevuta", "pctStampaEtichetta", "pctStampaNotifiche"})
             if (c->pulsante(n)->isEnabled())
                 abilitati << n;
         c->pulsante("pctStampaProtocolliNote")->click();
@@ -383,7 +397,8 @@ struct RegistroDaCompilare : DatabaseDelProgramma {
 } // namespace
 
 void TstRegisterCommands::annullaNuovo_data() {
-    QTest::addColumn<bool>("duplicato"); // dropped in the possible-duplicate dialog, else with the bar's cancel
+    QTest::addColumn<bool>(
+        "duplicato"); // dropped in the possible-duplicate dialog, else with the bar's cancel
     QTest::newRow("bar's cancel") << false;
     QTest::newRow("cancel the insertion of a duplicate") << true;
 }

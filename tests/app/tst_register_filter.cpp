@@ -29,16 +29,22 @@ namespace {
 struct Mondo : DatabaseDelProgramma {
     explicit Mondo(bool titolario = false, const QStringList &altro = {}) {
         const int anno = QDate::currentDate().year();
-        auto data = [anno](int mese) { return QStringLiteral("%1-%2-01 00:00:00").arg(anno).arg(mese, 2, 10, QLatin1Char('0')); };
+        auto data = [anno](int mese) {
+            return QStringLiteral("%1-%2-01 00:00:00").arg(anno).arg(mese, 2, 10, QLatin1Char('0'));
+        };
         ok = ok &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry) "
                     "VALUES ('C0000001', 'Rossi', 'Anna', (SELECT MIN(IDCountry) FROM Country))") &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000002', 'Bianchi')");
         for (int i = 1; ok && i <= 3; ++i)
-            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                        "IDSettore, "
                         "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, Annullato, IDContatto) "
                         "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'Oggetto', ?, ?)",
-                        {i, 10 + i, data(i), i == 2 ? 1 : 0, i == 1 ? "C0000001" : i == 3 ? "C0000002" : QVariant()});
+                        {i, 10 + i, data(i), i == 2 ? 1 : 0,
+                         i == 1   ? "C0000001"
+                         : i == 3 ? "C0000002"
+                                  : QVariant()});
         if (titolario)
             ok = ok && c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Affari')");
         for (const QString &sql : altro)
@@ -49,7 +55,9 @@ struct Mondo : DatabaseDelProgramma {
     ~Mondo() { Stato().IDUtenteCorrente = 0; }
 };
 
-int righe(frmProtocollo &w) { return w.lista()->RecordCount(); }
+int righe(frmProtocollo &w) {
+    return w.lista()->RecordCount();
+}
 
 // The register window over its own world, shown, its boxes scripted.
 struct Registro {
@@ -123,7 +131,7 @@ void TstRegisterFilter::annullati() {
 // valid one) and runs; a date picked goes into the box, runs and gives it
 // the focus.
 void TstRegisterFilter::selettoriData_data() {
-    QTest::addColumn<int>("indice"); // prot. from, prot. to, doc. from, doc. to
+    QTest::addColumn<int>("indice");      // prot. from, prot. to, doc. from, doc. to
     QTest::addColumn<QString>("scritto"); // typed into the box first ("-": as loaded)
     QTest::addColumn<QDate>("atteso");    // the box's date after the button
     const int anno = QDate::currentDate().year();
@@ -171,10 +179,14 @@ void TstRegisterFilter::contattoScelto_data() {
     QTest::addColumn<QString>("filtro"); // the key box afterwards
     QTest::addColumn<int>("primo");      // the entry listed
     QTest::addColumn<QString>("messaggio");
-    QTest::newRow("contact with a nation") << "C0000001" << "C0000001" << 1 << "";
-    QTest::newRow("contact stored without a nation") << "C0000002" << "C0000002" << 3 << "";
-    QTest::newRow("no such contact") << "C0000099" << "C0000001" << 1 << "1423";
-    QTest::newRow("quote in the key") << "C' OR '1'='1" << "C0000001" << 1 << "1423";
+    QTest::newRow("contact with a nation") << "C0000001"
+                                           << "C0000001" << 1 << "";
+    QTest::newRow("contact stored without a nation") << "C0000002"
+                                                     << "C0000002" << 3 << "";
+    QTest::newRow("no such contact") << "C0000099"
+                                     << "C0000001" << 1 << "1423";
+    QTest::newRow("quote in the key") << "C' OR '1'='1"
+                                      << "C0000001" << 1 << "1423";
 }
 
 void TstRegisterFilter::contattoScelto() {
@@ -208,7 +220,7 @@ void TstRegisterFilter::contattoScelto() {
 void TstRegisterFilter::dialoghiContatto_data() {
     QTest::addColumn<bool>("nuovo");
     QTest::addColumn<bool>("conferma"); // the dialog hands a contact back
-    QTest::addColumn<int>("attese"); // rows listed afterwards
+    QTest::addColumn<int>("attese");    // rows listed afterwards
     QTest::newRow("search, chosen") << false << true << 1;
     QTest::newRow("search, cancelled") << false << false << 3;
     QTest::newRow("new contact, saved") << true << true << 0;
@@ -283,7 +295,8 @@ void TstRegisterFilter::filtriVisibili() {
     QFETCH(bool, settoreVisibile);
     QStringList altro;
     if (dueSettori)
-        altro << "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Ragioneria', 1)";
+        altro << "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Ragioneria', "
+                 "1)";
     if (pratiche)
         altro << "INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori')";
     Registro r(false, altro);
@@ -317,8 +330,10 @@ void TstRegisterFilter::pratichePrimoUso_data() {
 
 void TstRegisterFilter::pratichePrimoUso() {
     QFETCH(QString, uso);
-    Registro r(false, {"INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori'), (2, 'Bilancio'), (3, 'Lavori')",
-                       "UPDATE Protocolli SET IDPratica = 1 WHERE IDProtocollo = 3"});
+    Registro r(
+        false,
+        {"INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori'), (2, 'Bilancio'), (3, 'Lavori')",
+         "UPDATE Protocolli SET IDPratica = 1 WHERE IDProtocollo = 3"});
     QVERIFY(r.m.ok);
     QComboBox *c = r.p->cmbFiltroPratica;
     QCOMPARE(c->count(), 0);
@@ -398,7 +413,8 @@ void TstRegisterFilter::provaSulDesktop() {
         QSKIP("a trial on a desktop: VELTRONA_TRIAL_SECONDS sets how long the window stays");
     Mondo m(true);
     QVERIFY(m.ok);
-    QVERIFY(m.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Ragioneria', 1)"));
+    QVERIFY(m.c.exec(
+        "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Ragioneria', 1)"));
     QVERIFY(m.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori pubblici')"));
     QVERIFY(m.c.exec("UPDATE Protocolli SET NumProtocollo = NumProtocollo + 123450"));
     frmProtocollo w(m.c, 1);

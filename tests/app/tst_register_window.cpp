@@ -2,16 +2,16 @@
 #include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
-#include "platform/db/PagedQueryModel.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,16 +22,21 @@ namespace {
 struct Finestra : DatabaseDelProgramma {
     Finestra() {
         const int anno = QDate::currentDate().year();
-        auto data = [anno](int mese) { return QStringLiteral("%1-%2-01 00:00:00").arg(anno).arg(mese, 2, 10, QLatin1Char('0')); };
+        auto data = [anno](int mese) {
+            return QStringLiteral("%1-%2-01 00:00:00").arg(anno).arg(mese, 2, 10, QLatin1Char('0'));
+        };
         ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')") &&
              c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)");
         for (int i = 1; ok && i <= 4; ++i)
-            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (?, ?, ?, ?, ?, 1, ?, 1, ?)",
-                        {i, 10 + i, data(i), i % 2 ? 1 : 2, i == 4 ? 2 : 1, i <= 2 ? 1 : 2,
-                         QStringList{"", "Domanda d'accesso", "Sconto 50%", "snake_case \\ path", "Ελληνικό"}.at(i)});
+            ok = c.exec(
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, "
+                "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (?, ?, ?, ?, ?, 1, ?, 1, "
+                "?)",
+                {i, 10 + i, data(i), i % 2 ? 1 : 2, i == 4 ? 2 : 1, i <= 2 ? 1 : 2,
+                 QStringList{"", "Domanda d'accesso", "Sconto 50%", "snake_case \\ path", "Ελληνικό"}.at(i)});
         Stato().IDUtenteCorrente = 1;
         Stato().PermessiUtente = PermessiUtenteT();
     }
@@ -70,7 +75,7 @@ void TstRegisterWindow::apertura() {
     vlt::dialogs::Script s;
     frmProtocollo w(f.c, 1);
     QCOMPARE(f.righe(w), 4);
-    QCOMPARE(w.PrimoProtocollo(), 4); // newest first
+    QCOMPARE(w.PrimoProtocollo(), 4);           // newest first
     QCOMPARE(w.lista()->rst()->countsRun(), 0); // a small register: its first read tells the count
     QCOMPARE(w.filtro()->txtDataProtDa->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 1, 1)));
     QCOMPARE(w.filtro()->txtDataProtA->text(), TestoDataBreve(QDate(QDate::currentDate().year(), 12, 31)));
@@ -86,17 +91,27 @@ void TstRegisterWindow::verifiche_data() {
     QTest::addColumn<QStringList>("caselle"); // number, prot. from, prot. to, doc. from, doc. to
     QTest::addColumn<QString>("chiave");
     QTest::addColumn<QString>("fuoco");
-    QTest::newRow("number not whole") << QStringList{"12a", "", "", "", ""} << "1458" << "txtIDProtocollo";
-    QTest::newRow("number with exponent") << QStringList{"1e3", "", "", "", ""} << "1458" << "txtIDProtocollo";
-    QTest::newRow("first protocol date") << QStringList{"", "31/02/2024", "", "", ""} << "1460" << "txtDataProtDa";
-    QTest::newRow("last protocol date") << QStringList{"", "", "domani", "", ""} << "1462" << "txtDataProtA";
-    QTest::newRow("protocol dates reversed") << QStringList{"", "02/01/2024", "01/01/2024", "", ""} << "1464" << "txtDataProtA";
-    QTest::newRow("first document date") << QStringList{"", "", "", "x", ""} << "1466" << "txtDataDocDa";
-    QTest::newRow("last document date") << QStringList{"", "", "", "", "32/01/2024"} << "1468" << "txtDataDocA";
-    QTest::newRow("document dates reversed") << QStringList{"", "", "", "05/05/2024", "04/05/2024"} << "1470" << "txtDataDocA";
-    QTest::newRow("first failure wins") << QStringList{"x", "x", "x", "x", "x"} << "1458" << "txtIDProtocollo";
-    QTest::newRow("equal dates pass") << QStringList{"", "01/01/2024", "01/01/2024", "05/05/2024", "05/05/2024"} << ""
-                                      << "";
+    QTest::newRow("number not whole") << QStringList{"12a", "", "", "", ""} << "1458"
+                                      << "txtIDProtocollo";
+    QTest::newRow("number with exponent") << QStringList{"1e3", "", "", "", ""} << "1458"
+                                          << "txtIDProtocollo";
+    QTest::newRow("first protocol date") << QStringList{"", "31/02/2024", "", "", ""} << "1460"
+                                         << "txtDataProtDa";
+    QTest::newRow("last protocol date") << QStringList{"", "", "domani", "", ""} << "1462"
+                                        << "txtDataProtA";
+    QTest::newRow("protocol dates reversed") << QStringList{"", "02/01/2024", "01/01/2024", "", ""} << "1464"
+                                             << "txtDataProtA";
+    QTest::newRow("first document date") << QStringList{"", "", "", "x", ""} << "1466"
+                                         << "txtDataDocDa";
+    QTest::newRow("last document date") << QStringList{"", "", "", "", "32/01/2024"} << "1468"
+                                        << "txtDataDocA";
+    QTest::newRow("document dates reversed") << QStringList{"", "", "", "05/05/2024", "04/05/2024"} << "1470"
+                                             << "txtDataDocA";
+    QTest::newRow("first failure wins") << QStringList{"x", "x", "x", "x", "x"} << "1458"
+                                        << "txtIDProtocollo";
+    QTest::newRow("equal dates pass")
+        << QStringList{"", "01/01/2024", "01/01/2024", "05/05/2024", "05/05/2024"} << ""
+        << "";
 }
 
 void TstRegisterWindow::verifiche() {
@@ -110,7 +125,8 @@ void TstRegisterWindow::verifiche() {
     w.show();
     PannelloFiltro *p = w.filtro();
     p->setSospeso(true);
-    QLineEdit *box[] = {p->txtIDProtocollo, p->txtDataProtDa, p->txtDataProtA, p->txtDataDocDa, p->txtDataDocA};
+    QLineEdit *box[] = {p->txtIDProtocollo, p->txtDataProtDa, p->txtDataProtA, p->txtDataDocDa,
+                        p->txtDataDocA};
     for (int i = 0; i < 5; ++i)
         box[i]->setText(caselle.at(i));
     p->setSospeso(false);
@@ -136,15 +152,42 @@ void TstRegisterWindow::filtri_data() {
     QTest::addColumn<QString>("settore");
     QTest::addColumn<int>("verso");
     QTest::addColumn<int>("righe");
-    QTest::newRow("none") << "" << "" << "" << "" << 0 << 4;
-    QTest::newRow("number") << "12" << "" << "" << "" << 0 << 1;
-    QTest::newRow("text") << "" << "accesso" << "" << "" << 0 << 1;
-    QTest::newRow("document type") << "" << "" << "Lettera" << "" << 0 << 2;
-    QTest::newRow("sector") << "" << "" << "" << "Ragioneria" << 0 << 1;
-    QTest::newRow("outgoing") << "" << "" << "" << "" << 2 << 2;
-    QTest::newRow("incoming and type") << "" << "" << "Lettera" << "" << 1 << 1;
-    QTest::newRow("type and sector") << "" << "" << "Comunicazione" << "Ragioneria" << 0 << 1;
-    QTest::newRow("text and number, no match") << "11" << "sconto" << "" << "" << 0 << 0;
+    QTest::newRow("none") << ""
+                          << ""
+                          << ""
+                          << "" << 0 << 4;
+    QTest::newRow("number") << "12"
+                            << ""
+                            << ""
+                            << "" << 0 << 1;
+    QTest::newRow("text") << ""
+                          << "accesso"
+                          << ""
+                          << "" << 0 << 1;
+    QTest::newRow("document type") << ""
+                                   << ""
+                                   << "Lettera"
+                                   << "" << 0 << 2;
+    QTest::newRow("sector") << ""
+                            << ""
+                            << ""
+                            << "Ragioneria" << 0 << 1;
+    QTest::newRow("outgoing") << ""
+                              << ""
+                              << ""
+                              << "" << 2 << 2;
+    QTest::newRow("incoming and type") << ""
+                                       << ""
+                                       << "Lettera"
+                                       << "" << 1 << 1;
+    QTest::newRow("type and sector") << ""
+                                     << ""
+                                     << "Comunicazione"
+                                     << "Ragioneria" << 0 << 1;
+    QTest::newRow("text and number, no match") << "11"
+                                               << "sconto"
+                                               << ""
+                                               << "" << 0 << 0;
 }
 
 void TstRegisterWindow::filtri() {
@@ -177,8 +220,8 @@ void TstRegisterWindow::testoOstile_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<int>("righe");
     const QString lungo = QString(4000, QChar(0x4E2D));
-    for (const char *c : {"txtTesto", "cmbFiltroTipoCorrispondenza", "cmbFiltroTipoDocumento", "cmbFiltroSettore",
-                          "cmbFiltroPratica", "txtIDContatto"}) {
+    for (const char *c : {"txtTesto", "cmbFiltroTipoCorrispondenza", "cmbFiltroTipoDocumento",
+                          "cmbFiltroSettore", "cmbFiltroPratica", "txtIDContatto"}) {
         const bool testo = QByteArray(c) == "txtTesto";
         QTest::newRow(QByteArray(c) + " quote") << c << "d'accesso" << (testo ? 1 : 0);
         QTest::newRow(QByteArray(c) + " injection") << c << "' OR '1'='1" << 0;

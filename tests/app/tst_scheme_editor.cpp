@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
-#include "app/common/TitolarioAlbero.h"
 #include "app/archives/frmTitolario.h"
+#include "app/common/TitolarioAlbero.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -36,10 +36,12 @@ struct Mondo {
     // Title 1 "Affari" with classes 1..3 (keys 11..13); class 1 has
     // sub-class 1 (key 21); class 3 is used by entry 5.
     bool schema() {
-        return exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Affari', 'Ogg T')") &&
+        return exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Affari', "
+                    "'Ogg T')") &&
                exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (11, 1, 1, 'Uno'), "
                     "(12, 1, 2, 'Due'), (13, 1, 3, 'Tre')") &&
-               exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (21, 11, 1, 'Sub')") &&
+               exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (21, "
+                    "11, 1, 'Sub')") &&
                exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo, IDClasse) VALUES (5, 1, 13)");
     }
 };
@@ -101,7 +103,8 @@ void TstSchemeEditor::emptySchemeOpensWithDefaults() {
     frmTitolario f(m.c);
     QVERIFY(s.shown().isEmpty());
     // Loading stores each level's code; one no option stands for opens as the default.
-    vlt::db::Recordset rs = m.c.query("SELECT VisualizzazioneTitoli, VisualizzazioneClassi, VisualizzazioneSottoClassi FROM Opzioni");
+    vlt::db::Recordset rs = m.c.query(
+        "SELECT VisualizzazioneTitoli, VisualizzazioneClassi, VisualizzazioneSottoClassi FROM Opzioni");
     QCOMPARE(rs.value(0).toInt(), 0);
     QCOMPARE(rs.value(1).toInt(), 1);
     QCOMPARE(rs.value(2).toInt(), 2);
@@ -115,7 +118,8 @@ void TstSchemeEditor::emptySchemeOpensWithDefaults() {
 void TstSchemeEditor::addTitleClassSubClass() {
     Mondo m;
     QVERIFY(m.ok);
-    QVERIFY(m.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 2, VisualizzazioneSottoClassi = 1"));
+    QVERIFY(m.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 2, "
+                   "VisualizzazioneSottoClassi = 1"));
     vlt::dialogs::Script s;
     frmTitolario f(m.c);
     f.ToolbarTitolo_ButtonClick("Nuovo");
@@ -134,8 +138,10 @@ void TstSchemeEditor::addTitleClassSubClass() {
     QCOMPARE(testo(f, "lblTitolo"), QString("I"));
     QCOMPARE(testo(f, "txtTitolo"), QString("Amministrazione"));
     QCOMPARE(pulsanti(f), QString("T:NM C:N S:"));
-    QCOMPARE(m.c.scalar("SELECT Descrizione FROM Titoli WHERE IDTitolo = 1").toString(), QString("Amministrazione"));
-    QCOMPARE(m.c.scalar("SELECT Oggetto FROM Titoli WHERE IDTitolo = 1").toString(), QString("Oggetto 'con' apici"));
+    QCOMPARE(m.c.scalar("SELECT Descrizione FROM Titoli WHERE IDTitolo = 1").toString(),
+             QString("Amministrazione"));
+    QCOMPARE(m.c.scalar("SELECT Oggetto FROM Titoli WHERE IDTitolo = 1").toString(),
+             QString("Oggetto 'con' apici"));
     for (const char *d : {"Protocollo", "Personale", "Contratti"}) {
         f.ToolbarClasse_ButtonClick("Nuovo");
         scrivi(f, "txtClasse", d);
@@ -164,11 +170,16 @@ void TstSchemeEditor::addTitleClassSubClass() {
 void TstSchemeEditor::nodeClickButtons_data() {
     QTest::addColumn<QString>("chiave");
     QTest::addColumn<QString>("attesi");
-    QTest::newRow("title with classes") << "_1" << "T:NM C:N S:";
-    QTest::newRow("class 1 of 3") << "c11" << "T:NM C:NM S:N";
-    QTest::newRow("class 2 of 3") << "c12" << "T:NM C:NM S:N";
-    QTest::newRow("last class, used by an entry") << "c13" << "T:NM C:NM S:N";
-    QTest::newRow("last sub-class") << "s21" << "T:NM C:NM S:NME";
+    QTest::newRow("title with classes") << "_1"
+                                        << "T:NM C:N S:";
+    QTest::newRow("class 1 of 3") << "c11"
+                                  << "T:NM C:NM S:N";
+    QTest::newRow("class 2 of 3") << "c12"
+                                  << "T:NM C:NM S:N";
+    QTest::newRow("last class, used by an entry") << "c13"
+                                                  << "T:NM C:NM S:N";
+    QTest::newRow("last sub-class") << "s21"
+                                    << "T:NM C:NM S:NME";
 }
 
 void TstSchemeEditor::nodeClickButtons() {
@@ -232,7 +243,8 @@ void TstSchemeEditor::styleChangeDuringEditEndsItCleanly() {
 void TstSchemeEditor::deleteUsedLevelIsRefused() {
     Mondo m;
     QVERIFY(m.ok);
-    QVERIFY(m.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Primo'), (2, 2, 'Secondo')"));
+    QVERIFY(m.exec(
+        "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Primo'), (2, 2, 'Secondo')"));
     QVERIFY(m.exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo) VALUES (5, 2), (6, 2)"));
     vlt::dialogs::Script s;
     frmTitolario f(m.c);

@@ -49,7 +49,8 @@ struct Mondo : DatabaseDelProgramma {
         ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')");
         for (int i = 1; ok && i <= 4; ++i)
-            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                        "IDSettore, "
                         "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, Oggetto) "
                         "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 'voce')",
                         {i, i, QStringLiteral("%1-0%2-01 00:00:00").arg(i == 1 ? anno - 1 : anno).arg(i + 1),
@@ -64,7 +65,10 @@ struct Mondo : DatabaseDelProgramma {
         principale = std::make_unique<mdiFrmPrincipale>(c, r);
         principale->EseguiBackup = [](const QString &) {};
     }
-    ~Mondo() { principale.reset(); Stato() = StatoProgramma(); }
+    ~Mondo() {
+        principale.reset();
+        Stato() = StatoProgramma();
+    }
 
     frmProtocollo *registro() {
         if (!principale->SezioneCaricata(kSezioneProtocollo))
@@ -162,7 +166,8 @@ private slots:
         auto *albero = w->findChild<QTreeWidget *>("tvTitolarioFiltro");
         QCOMPARE(albero->topLevelItemCount(), 0);
         QVERIFY(!albero->parentWidget()->isVisibleTo(w));
-        QVERIFY(m.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 'I', 'Amministrazione')"));
+        QVERIFY(m.c.exec(
+            "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 'I', 'Amministrazione')"));
         frmArchiviDiBase a(*m.principale);
         a.MostraModale = [](QDialog &) { return 0; };
         a.pctGestisciTitolario_Click();
@@ -175,10 +180,14 @@ private slots:
         QTest::addColumn<QString>("colonna");
         QTest::addColumn<int>("k"); // the list column it widens
         QTest::addColumn<int>("larghezza");
-        QTest::newRow("secondary number") << "Opzioni" << "AttivaNumProtocolloSecondario" << 11 << 1000;
-        QTest::newRow("cost") << "Opzioni" << "AttivaCostoProtocollo" << 14 << 1450;
-        QTest::newRow("paper copy") << "Opzioni" << "AbilitaPresenteCopiaCartacea" << 16 << 600;
-        QTest::newRow("notes") << "Utenti" << "NoteInListaProtocolli" << 12 << 2000;
+        QTest::newRow("secondary number") << "Opzioni"
+                                          << "AttivaNumProtocolloSecondario" << 11 << 1000;
+        QTest::newRow("cost") << "Opzioni"
+                              << "AttivaCostoProtocollo" << 14 << 1450;
+        QTest::newRow("paper copy") << "Opzioni"
+                                    << "AbilitaPresenteCopiaCartacea" << 16 << 600;
+        QTest::newRow("notes") << "Utenti"
+                               << "NoteInListaProtocolli" << 12 << 2000;
     }
     // An option turned on and off shows and hides its column at once.
     void opzioni() {
@@ -208,7 +217,9 @@ private slots:
         OpzioniUtenteCorrente opz;
         PannelloOpzioniUtente p(m.c, opz);
         QVERIFY(p.CaricaImpostazioniUtente(1));
-        p.ApplicaAlleSezioni = [&](const QString &c, bool v) { m.principale->ApplicaOpzioneAlleSezioni(c, v); };
+        p.ApplicaAlleSezioni = [&](const QString &c, bool v) {
+            m.principale->ApplicaOpzioneAlleSezioni(c, v);
+        };
         for (bool v : {true, false}) {
             p.chkMostraNoteProtocollo->setChecked(v);
             QCOMPARE(w->lista()->Columns(12)->Larghezza, v ? 2000 : 1);

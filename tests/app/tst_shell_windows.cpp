@@ -5,8 +5,8 @@
 #include "app/main-window/frmSplash.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RegistrySettings.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
@@ -56,12 +56,18 @@ void TstShellWindows::startQuestionAnswers_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("autostart");
     QTest::addColumn<bool>("wasOn");
-    QTest::newRow("tick only") << "t" << "False" << false << false;
-    QTest::newRow("tick, untick, No") << "ttN" << "True" << false << false;
-    QTest::newRow("tick, Yes") << "tY" << "False" << true << false;
-    QTest::newRow("Yes") << "Y" << "False" << true << false;
-    QTest::newRow("tick, No") << "tN" << "False" << false << false;
-    QTest::newRow("No switches an earlier Yes off") << "N" << "True" << false << true;
+    QTest::newRow("tick only") << "t"
+                               << "False" << false << false;
+    QTest::newRow("tick, untick, No") << "ttN"
+                                      << "True" << false << false;
+    QTest::newRow("tick, Yes") << "tY"
+                               << "False" << true << false;
+    QTest::newRow("Yes") << "Y"
+                         << "False" << true << false;
+    QTest::newRow("tick, No") << "tN"
+                              << "False" << false << false;
+    QTest::newRow("No switches an earlier Yes off") << "N"
+                                                    << "True" << false << true;
 }
 
 void TstShellWindows::startQuestionAnswers() {

@@ -2,9 +2,9 @@
 #include "TestDatabase.h"
 #include "TestHome.h"
 #include "TestWorld.h"
-#include "core/startup/RunState.h"
-#include "core/database/SchemaUpgrade.h"
 #include "app/main-window/Main.h"
+#include "core/database/SchemaUpgrade.h"
+#include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -16,7 +16,9 @@
 using namespace vlt;
 
 namespace {
-QString fileDb(const QString &folder) { return folder + "/" + kNomeFileDatabase; }
+QString fileDb(const QString &folder) {
+    return folder + "/" + kNomeFileDatabase;
+}
 } // namespace
 
 class TstStartup : public QObject {
@@ -54,7 +56,9 @@ void TstStartup::initTestCase() {
     ImpostaChiusuraFinestre(ChiudiFinestreDelProgramma);
 }
 
-void TstStartup::init() { AzzeraTerminazione(); }
+void TstStartup::init() {
+    AzzeraTerminazione();
+}
 
 void TstStartup::cleanup() {
     ChiudiConnessione();
@@ -66,11 +70,21 @@ void TstStartup::storedFolders_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("documenti");
     QTest::addColumn<QString>("database");
-    QTest::newRow("blanks and separator") << "  /srv/Docs/  " << "/srv/Docs" << "  /srv/Docs/  ";
-    QTest::newRow("one separator only") << "/srv/Docs//" << "/srv/Docs/" << "/srv/Docs/";
-    QTest::newRow("trailing blanks") << "/srv/db  " << "/srv/db" << "/srv/db  ";
-    QTest::newRow("root stays") << "/" << "/" << "/";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("blanks and separator") << "  /srv/Docs/  "
+                                          << "/srv/Docs"
+                                          << "  /srv/Docs/  ";
+    QTest::newRow("one separator only") << "/srv/Docs//"
+                                        << "/srv/Docs/"
+                                        << "/srv/Docs/";
+    QTest::newRow("trailing blanks") << "/srv/db  "
+                                     << "/srv/db"
+                                     << "/srv/db  ";
+    QTest::newRow("root stays") << "/"
+                                << "/"
+                                << "/";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TstStartup::storedFolders() {
@@ -248,7 +262,8 @@ void TstStartup::lockedFileInTheProgramsWords() {
     QVERIFY(other.exec("ROLLBACK"));
     QCOMPARE(s.shown().size(), 1);
     const dialogs::ShownBox &b = s.shown().first();
-    QCOMPARE(b.text, MessaggioAperturaDatabase(db::OpenError::Locked, fileDb(w.file("db"))) + "\r\r0022\r0023");
+    QCOMPARE(b.text,
+             MessaggioAperturaDatabase(db::OpenError::Locked, fileDb(w.file("db"))) + "\r\r0022\r0023");
     QVERIFY2(b.detail.startsWith("CreaConnessione Err = 5 "), qPrintable(b.detail));
 }
 
@@ -295,4 +310,3 @@ void TstStartup::shutdownClosesAndEnds() {
 
 QTEST_MAIN(TstStartup)
 #include "tst_startup.moc"
-

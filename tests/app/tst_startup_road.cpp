@@ -2,18 +2,18 @@
 #include "TestDatabase.h"
 #include "TestHome.h"
 #include "TestWorld.h"
+#include "app/login/frmLogin.h"
 #include "app/main-window/Main.h"
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
-#include "core/shell/SezioniMenu.h"
-#include "core/startup/RunState.h"
-#include "core/text/Language.h"
 #include "core/database/SchemaUpgrade.h"
-#include "core/startup/Startup.h"
-#include "app/login/frmLogin.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/signin/PasswordHash.h"
+#include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -163,7 +163,8 @@ void TstStartupRoad::firstRunThenSecondRun() {
     run(p);
 
     const QString root = h.path() + "/Veltrona";
-    QCOMPARE(p.windows, QStringList({"frmImpostazioni", "frmImpostazioniDataBase", "frmEsecuzioneAutomatica"}));
+    QCOMPARE(p.windows,
+             QStringList({"frmImpostazioni", "frmImpostazioniDataBase", "frmEsecuzioneAutomatica"}));
     QCOMPARE(p.infos[0], QString("0001\n0002\n0003\n\n0004\n0005"));
     QCOMPARE(p.infos[1], QString("0001\n0007\n0003\n\n0004\n0005"));
     QVERIFY(QFileInfo(root + "/VLTDocuments/Dossiers").isDir());
@@ -178,13 +179,17 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QCOMPARE(Stato().NumeroProtocolli, 0);
     // Two computers can never store the same yearly number: the ledger of
     // issued numbers holds each once.
-    QCOMPARE(DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'UX_IssuedNumbers'").toInt(), 1);
+    QCOMPARE(
+        DB().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'UX_IssuedNumbers'")
+            .toInt(),
+        1);
     QVERIFY(DB().exec("UPDATE Opzioni SET LogOperazioniAbilitato = 1"));
     QVERIFY(DB().exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1), (2)"));
     QCOMPARE(m_logins, 1);
     QVERIFY(!ProgrammaTerminato());
     QVERIFY(finestraPrincipale());
-    QCOMPARE(finestraPrincipale()->windowTitle(), ComponiTitolo(CaptionSezione(kSezioneProtocollo), {}, "admin"));
+    QCOMPARE(finestraPrincipale()->windowTitle(),
+             ComponiTitolo(CaptionSezione(kSezioneProtocollo), {}, "admin"));
     QVERIFY(Stato().DestinatariProtocollo && Stato().UtentiDaSegnalare && Stato().UtentiDaSegnalarePratica);
     QVERIFY(s.shown().isEmpty());
 
@@ -194,7 +199,8 @@ void TstStartupRoad::firstRunThenSecondRun() {
     s.clear();
     QVERIFY(ProgrammaTerminato());
     QVERIFY(!DB().isOpen());
-    QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare && !Stato().UtentiDaSegnalarePratica);
+    QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare &&
+            !Stato().UtentiDaSegnalarePratica);
 
     // The second start goes straight to the login.
     AzzeraTerminazione();

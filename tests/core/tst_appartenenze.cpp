@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtTest>

@@ -24,7 +24,9 @@ class TstArchivesRules : public QObject {
     QTemporaryDir lingua;
     CostoHashMinimo costo;
 
-    void exec(const QString &sql, const QVariantList &v = {}) { QVERIFY2(db->exec(sql, v), qPrintable(db->lastError())); }
+    void exec(const QString &sql, const QVariantList &v = {}) {
+        QVERIFY2(db->exec(sql, v), qPrintable(db->lastError()));
+    }
     void utente(int id, const QString &userID) {
         exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome, Password) VALUES (?, ?, 'N', 'C', ?)",
              {id, userID, HashPassword("segreta")});
@@ -70,21 +72,31 @@ private slots:
         QFETCH(QString, nome);
         QFETCH(QVariant, escludi);
         QFETCH(bool, usato);
-        QCOMPARE(NomeGiaUsato(*db, "TipiCorrispondenza", "IDTipoCorrispondenza", "Descrizione", nome, escludi), usato);
+        QCOMPARE(
+            NomeGiaUsato(*db, "TipiCorrispondenza", "IDTipoCorrispondenza", "Descrizione", nome, escludi),
+            usato);
     }
 
     void eliminazioneUtente_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("uso");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("administrator") << 1 << "" << "0722";
-        QTest::newRow("oneself") << 2 << "" << "0724";
-        QTest::newRow("registered an entry") << 3 << "entry" << "0726\n0727";
-        QTest::newRow("was notified of an entry") << 3 << "notified" << "0729\n0727";
-        QTest::newRow("member of a sector") << 3 << "sector" << "RA03";
-        QTest::newRow("notified of a case file") << 3 << "case" << "RA04";
-        QTest::newRow("only sent notifications") << 3 << "sent" << "";
-        QTest::newRow("unused") << 3 << "" << "";
+        QTest::newRow("administrator") << 1 << ""
+                                       << "0722";
+        QTest::newRow("oneself") << 2 << ""
+                                 << "0724";
+        QTest::newRow("registered an entry") << 3 << "entry"
+                                             << "0726\n0727";
+        QTest::newRow("was notified of an entry") << 3 << "notified"
+                                                  << "0729\n0727";
+        QTest::newRow("member of a sector") << 3 << "sector"
+                                            << "RA03";
+        QTest::newRow("notified of a case file") << 3 << "case"
+                                                 << "RA04";
+        QTest::newRow("only sent notifications") << 3 << "sent"
+                                                 << "";
+        QTest::newRow("unused") << 3 << ""
+                                << "";
     }
     void eliminazioneUtente() {
         QFETCH(int, id);
@@ -97,19 +109,22 @@ private slots:
         if (uso == "case")
             exec("INSERT INTO Pratiche (IDPratica) VALUES (1)");
         if (uso == "notified")
-            exec("INSERT INTO DettaglioProtocolliUtenti (IDUtente, IDProtocollo, IDDettaglio) VALUES (3, 1, 1)");
+            exec("INSERT INTO DettaglioProtocolliUtenti (IDUtente, IDProtocollo, IDDettaglio) VALUES (3, 1, "
+                 "1)");
         if (uso == "sector")
             exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 3)");
         if (uso == "case")
             exec("INSERT INTO DettaglioPraticheUtenti (IDUtente, IDPratica, IDDettaglio) VALUES (3, 1, 1)");
         if (uso == "sent")
-            exec("INSERT INTO DettaglioProtocolliUtenti (IDUtente, IDProtocollo, IDDettaglio, IDUtenteSegnalante) "
+            exec("INSERT INTO DettaglioProtocolliUtenti (IDUtente, IDProtocollo, IDDettaglio, "
+                 "IDUtenteSegnalante) "
                  "VALUES (2, 1, 1, 3)");
         QCOMPARE(MotivoUtenteNonEliminabile(*db, id, 2), motivo);
     }
 
     void eliminazioneTipiESettori() {
-        exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Tecnico'), (3, 'Ragioneria'), (4, 'Libero')");
+        exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Tecnico'), (3, 'Ragioneria'), (4, "
+             "'Libero')");
         exec("INSERT INTO Protocolli (IDProtocollo, IDTipoCorrispondenza, IDSettore) VALUES (1, 2, 2)");
         exec("INSERT INTO Pratiche (IDPratica, IDSettore) VALUES (1, 3)");
         QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Corrispondenza, 2), QString("RA01"));
@@ -131,24 +146,30 @@ private slots:
         const QVariant nuovo;
         QTest::newRow("everything missing: first name first")
             << nuovo << QStringList{" ", "", "", ""} << false << 1 << "0732" << int(Campo::Nome);
-        QTest::newRow("surname") << nuovo << QStringList{"A", " ", "x", "p"} << false << 1 << "0734" << int(Campo::Cognome);
-        QTest::newRow("user name") << nuovo << QStringList{"A", "B", "", "p"} << false << 1 << "0736" << int(Campo::UserID);
+        QTest::newRow("surname") << nuovo << QStringList{"A", " ", "x", "p"} << false << 1 << "0734"
+                                 << int(Campo::Cognome);
+        QTest::newRow("user name") << nuovo << QStringList{"A", "B", "", "p"} << false << 1 << "0736"
+                                   << int(Campo::UserID);
         QTest::newRow("new user needs a password")
             << nuovo << QStringList{"A", "B", "carlo", "  "} << false << 1 << "0738" << int(Campo::Password);
         QTest::newRow("edit keeps the stored password")
             << QVariant(3) << QStringList{"A", "B", "luca", ""} << false << 1 << "" << int(Campo::Nessuno);
         QTest::newRow("user name taken, other case")
             << nuovo << QStringList{"A", "B", "ANNA", "p"} << false << 1 << "0740 0741" << int(Campo::UserID);
-        QTest::newRow("renamed to a taken user name")
-            << QVariant(3) << QStringList{"A", "B", "anna", ""} << false << 1 << "0740 0741" << int(Campo::UserID);
+        QTest::newRow("renamed to a taken user name") << QVariant(3) << QStringList{"A", "B", "anna", ""}
+                                                      << false << 1 << "0740 0741" << int(Campo::UserID);
         QTest::newRow("administrator's password by another user")
-            << QVariant(1) << QStringList{"A", "B", "admin", "nuova"} << true << 2 << "RA10" << int(Campo::Password);
+            << QVariant(1) << QStringList{"A", "B", "admin", "nuova"} << true << 2 << "RA10"
+            << int(Campo::Password);
         QTest::newRow("administrator's password by the administrator")
-            << QVariant(1) << QStringList{"A", "B", "admin", "nuova"} << true << 1 << "" << int(Campo::Nessuno);
+            << QVariant(1) << QStringList{"A", "B", "admin", "nuova"} << true << 1 << ""
+            << int(Campo::Nessuno);
         QTest::newRow("administrator's row without a surname")
-            << QVariant(1) << QStringList{"A", "", "admin", "nuova"} << true << 1 << "" << int(Campo::Nessuno);
+            << QVariant(1) << QStringList{"A", "", "admin", "nuova"} << true << 1 << ""
+            << int(Campo::Nessuno);
         QTest::newRow("own administration right taken away")
-            << QVariant(2) << QStringList{"A", "B", "anna", ""} << false << 2 << "RA11" << int(Campo::Diritti);
+            << QVariant(2) << QStringList{"A", "B", "anna", ""} << false << 2 << "RA11"
+            << int(Campo::Diritti);
         QTest::newRow("another user's right taken away")
             << QVariant(3) << QStringList{"A", "B", "luca", ""} << false << 2 << "" << int(Campo::Nessuno);
     }
@@ -171,10 +192,18 @@ private slots:
         QTest::addColumn<QString>("nuova");
         QTest::addColumn<QString>("conferma");
         QTest::addColumn<int>("esito");
-        QTest::newRow("wrong current") << "Segreta" << "nuova" << "nuova" << int(EsitoPassword::AttualeErrata);
-        QTest::newRow("blanks only") << "segreta" << "   " << "   " << int(EsitoPassword::Vuota);
-        QTest::newRow("confirmation differs in case") << "segreta" << "Nuova" << "nuova" << int(EsitoPassword::Diverse);
-        QTest::newRow("leading blank kept") << "segreta" << " nuova" << " nuova" << int(EsitoPassword::Salvata);
+        QTest::newRow("wrong current") << "Segreta"
+                                       << "nuova"
+                                       << "nuova" << int(EsitoPassword::AttualeErrata);
+        QTest::newRow("blanks only") << "segreta"
+                                     << "   "
+                                     << "   " << int(EsitoPassword::Vuota);
+        QTest::newRow("confirmation differs in case") << "segreta"
+                                                      << "Nuova"
+                                                      << "nuova" << int(EsitoPassword::Diverse);
+        QTest::newRow("leading blank kept") << "segreta"
+                                            << " nuova"
+                                            << " nuova" << int(EsitoPassword::Salvata);
         QTest::newRow("longer than thirty characters")
             << "segreta" << QString(40, 'x') << QString(40, 'x') << int(EsitoPassword::Salvata);
     }
@@ -189,11 +218,13 @@ private slots:
         QCOMPARE(VerificaHashPassword(nuova, memorizzata), esito == int(EsitoPassword::Salvata));
         UtenteLogin u;
         QVERIFY(CercaUtenteLogin(*db, "anna", &u));
-        QCOMPARE(VerificaPassword(*db, u, esito == int(EsitoPassword::Salvata) ? nuova : QString("segreta")), true);
+        QCOMPARE(VerificaPassword(*db, u, esito == int(EsitoPassword::Salvata) ? nuova : QString("segreta")),
+                 true);
     }
 
     void permessiRilettiDallaRiga() {
-        exec("UPDATE Utenti SET GestioneUtenti = 1, NuovoDisabilitato = 1, GestioneTitolario = 1 WHERE IDUtente = 2");
+        exec("UPDATE Utenti SET GestioneUtenti = 1, NuovoDisabilitato = 1, GestioneTitolario = 1 WHERE "
+             "IDUtente = 2");
         PermessiUtenteT p;
         p.GestioneSettori = true; // read again, so cleared
         bool titolario = false;
@@ -204,7 +235,10 @@ private slots:
 
     void opzioniNuovoUtente() {
         QVERIFY(ImpostaOpzioniNuovoUtente(*db, 3));
-        QCOMPARE(db->scalar("SELECT InvioEmailTramiteCDO + FormattazioneAutomatica FROM Utenti WHERE IDUtente = 3").toInt(), 2);
+        QCOMPARE(
+            db->scalar("SELECT InvioEmailTramiteCDO + FormattazioneAutomatica FROM Utenti WHERE IDUtente = 3")
+                .toInt(),
+            2);
     }
 
     void dentroCartella_data() {

@@ -21,7 +21,9 @@ namespace {
 const QString kApp = QStringLiteral("Veltrona");
 const QString kSez = QStringLiteral("Settings");
 
-QString reg(const QString &n) { return GetSettingReg(kApp, kSez, n); }
+QString reg(const QString &n) {
+    return GetSettingReg(kApp, kSez, n);
+}
 
 QByteArray leggi(const QString &path) {
     QFile f(path);
@@ -45,7 +47,9 @@ bool riempi(vlt::db::Connection &c, const QString &path, int n) {
                   {n});
 }
 
-QDateTime ora(int minute) { return QDateTime(QDate(2012, 12, 31), QTime(10, minute, 20)); }
+QDateTime ora(int minute) {
+    return QDateTime(QDate(2012, 12, 31), QTime(10, minute, 20));
+}
 
 QStringList contenuto(const QString &dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -88,8 +92,9 @@ private slots:
     }
 
     void names() {
-        QCOMPARE(NomeFileBackupDatabase("/b", TestoDataBackup(QDateTime(QDate(2012, 12, 31), QTime(10, 15, 20)))),
-                 QString("/b/BAK-31-12-2012-10-15-20_VeltronaDB.sqlite"));
+        QCOMPARE(
+            NomeFileBackupDatabase("/b", TestoDataBackup(QDateTime(QDate(2012, 12, 31), QTime(10, 15, 20)))),
+            QString("/b/BAK-31-12-2012-10-15-20_VeltronaDB.sqlite"));
         QCOMPARE(NomeFileBackupDatabase("/b", "31/12/2012 10:15:20", vlt::db::Dialect::PostgreSQL),
                  QString("/b/BAK-31-12-2012-10-15-20_VeltronaDB.dump"));
         QCOMPARE(TestoDataBackup(QDateTime(QDate(2012, 12, 31), QTime(0, 0))), QString("31/12/2012"));
@@ -220,7 +225,8 @@ private slots:
         attesi.sort();
         QCOMPARE(contenuto(m_dest), attesi);
         QCOMPARE(reg("DataUltimoBackup"), last < 0 ? QString() : TestoDataBackup(ora(last)));
-        QCOMPARE(reg("DataPenultimoUltimoBackup"), penultimate < 0 ? QString() : TestoDataBackup(ora(penultimate)));
+        QCOMPARE(reg("DataPenultimoUltimoBackup"),
+                 penultimate < 0 ? QString() : TestoDataBackup(ora(penultimate)));
         QCOMPARE(reg("PercorsoUltimoBackup"), last < 0 ? QString() : m_dest);
     }
 
@@ -252,8 +258,10 @@ private slots:
         m_db.exec("INSERT INTO Voci (Testo) VALUES ('after')");
         QMap<QString, QByteArray> prima;
         for (const QString &f : contenuto(m_dest))
-            prima[f] = f.startsWith("BAK_VLT") ? leggi(m_dest + "/BAK_VLTDocuments/0/f.bin") : leggi(m_dest + "/" + f);
-        const QString datePrima = reg("DataUltimoBackup") + reg("DataPenultimoUltimoBackup") + reg("DataUltimoBackupFile");
+            prima[f] = f.startsWith("BAK_VLT") ? leggi(m_dest + "/BAK_VLTDocuments/0/f.bin")
+                                               : leggi(m_dest + "/" + f);
+        const QString datePrima =
+            reg("DataUltimoBackup") + reg("DataPenultimoUltimoBackup") + reg("DataUltimoBackupFile");
 
         o.adesso = ora(3);
         int passi = 0;
@@ -286,10 +294,12 @@ private slots:
         for (const QString &f : contenuto(m_dest)) {
             if (f.startsWith(".BAK-") && f.endsWith(".part") && how == "kill")
                 continue; // the killed process's temporary file, under no backup's name
-            dopo[f] = f.startsWith("BAK_VLT") ? leggi(m_dest + "/BAK_VLTDocuments/0/f.bin") : leggi(m_dest + "/" + f);
+            dopo[f] = f.startsWith("BAK_VLT") ? leggi(m_dest + "/BAK_VLTDocuments/0/f.bin")
+                                              : leggi(m_dest + "/" + f);
         }
         QCOMPARE(dopo, prima);
-        QCOMPARE(reg("DataUltimoBackup") + reg("DataPenultimoUltimoBackup") + reg("DataUltimoBackupFile"), datePrima);
+        QCOMPARE(reg("DataUltimoBackup") + reg("DataPenultimoUltimoBackup") + reg("DataUltimoBackupFile"),
+                 datePrima);
         QDir copiaDocs(m_dest + "/BAK_VLTDocuments");
         for (const QString &d : copiaDocs.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             QCOMPARE(QDir(copiaDocs.filePath(d)).entryList(QDir::Files | QDir::Hidden), QStringList{"f.bin"});

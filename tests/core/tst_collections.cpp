@@ -1,8 +1,8 @@
 #include "TestWorld.h"
-#include "core/text/Language.h"
-#include "core/startup/RunState.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtTest>

@@ -23,19 +23,21 @@ namespace {
 // case file using the first two.
 struct Registro : DatabaseDelProgramma {
     Registro() {
-        ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Provincia, IDStatoGiuridico, "
-                    "IDCountry, Telefono, Email, CodFiscale, Note) VALUES "
-                    "('C0000001', 'D''Angelo', 'Maria', 'Roma', 'RM', 1, 1, '06 123', 'maria@posta.it', "
-                    "'DNGMRA80A41H501X', 'sconto 50%'), "
-                    "('C0000002', 'Acme Ltd', NULL, 'London', NULL, 3, 8, NULL, 'info@acme.uk', NULL, NULL), "
-                    "('C0000003', 'Senza Nazione', 'Ugo', 'Bari', NULL, 1, NULL, NULL, NULL, NULL, NULL)") &&
-             c.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) VALUES "
-                    "('C0000002', 'Smith', 'John', 'Buyer', 'john@acme.uk'), "
-                    "('C0000002', 'Smithers', 'Jane', 'Buyer', 'jane@acme.uk')") &&
-             c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti')") &&
-             c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), "
-                    "(2, 'C0000002'), (1, 'C0000003')");
+        ok =
+            ok &&
+            c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Provincia, "
+                   "IDStatoGiuridico, "
+                   "IDCountry, Telefono, Email, CodFiscale, Note) VALUES "
+                   "('C0000001', 'D''Angelo', 'Maria', 'Roma', 'RM', 1, 1, '06 123', 'maria@posta.it', "
+                   "'DNGMRA80A41H501X', 'sconto 50%'), "
+                   "('C0000002', 'Acme Ltd', NULL, 'London', NULL, 3, 8, NULL, 'info@acme.uk', NULL, NULL), "
+                   "('C0000003', 'Senza Nazione', 'Ugo', 'Bari', NULL, 1, NULL, NULL, NULL, NULL, NULL)") &&
+            c.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione, Email) VALUES "
+                   "('C0000002', 'Smith', 'John', 'Buyer', 'john@acme.uk'), "
+                   "('C0000002', 'Smithers', 'Jane', 'Buyer', 'jane@acme.uk')") &&
+            c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti')") &&
+            c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), "
+                   "(2, 'C0000002'), (1, 'C0000003')");
     }
     int conta(const QString &sql, const QVariantList &p = {}) { return c.scalar(sql, p).toInt(); }
 };
@@ -105,19 +107,84 @@ void TstContactsCore::controlli_data() {
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("pec");
     QTest::addColumn<QString>("atteso");
-    QTest::newRow("no legal status") << "" << "Rossi" << "ITALY" << "" << "" << "1056";
-    QTest::newRow("person without surname") << "Persona fisica" << "" << "ITALY" << "" << "" << "1058";
-    QTest::newRow("person, surname of blanks, abroad") << "Persona fisica" << "   " << "FRANCE" << "" << "" << "1058";
-    QTest::newRow("organisation without name") << "Società" << "" << "ITALY" << "" << "" << "1060";
-    QTest::newRow("type 2 is an organisation") << "Ditta individuale" << " " << "SPAIN" << "" << "" << "1060";
-    QTest::newRow("unknown status is an organisation") << "Altro" << "" << "" << "" << "" << "1060";
-    QTest::newRow("e-mail without @") << "Persona fisica" << "Rossi" << "ITALY" << "rossi.it" << "" << "1062";
-    QTest::newRow("e-mail without dot") << "Società" << "Acme" << "FRANCE" << "info@acme" << "" << "1062";
-    QTest::newRow("e-mail first, then pec") << "Società" << "Acme" << "FRANCE" << "x" << "y" << "1062";
-    QTest::newRow("pec wrong") << "Persona fisica" << "Rossi" << "ITALY" << "r@r.it" << "pec" << "1064";
-    QTest::newRow("blank e-mail passes") << "Persona fisica" << "Rossi" << "" << "   " << "" << "";
-    QTest::newRow("person complete") << "Persona fisica" << "Rossi" << "ITALY" << "r@r.it" << "r@pec.it" << "";
-    QTest::newRow("organisation abroad complete") << "Società" << "Acme" << "GERMANY" << "" << "" << "";
+    QTest::newRow("no legal status") << ""
+                                     << "Rossi"
+                                     << "ITALY"
+                                     << ""
+                                     << ""
+                                     << "1056";
+    QTest::newRow("person without surname") << "Persona fisica"
+                                            << ""
+                                            << "ITALY"
+                                            << ""
+                                            << ""
+                                            << "1058";
+    QTest::newRow("person, surname of blanks, abroad") << "Persona fisica"
+                                                       << "   "
+                                                       << "FRANCE"
+                                                       << ""
+                                                       << ""
+                                                       << "1058";
+    QTest::newRow("organisation without name") << "Società"
+                                               << ""
+                                               << "ITALY"
+                                               << ""
+                                               << ""
+                                               << "1060";
+    QTest::newRow("type 2 is an organisation") << "Ditta individuale"
+                                               << " "
+                                               << "SPAIN"
+                                               << ""
+                                               << ""
+                                               << "1060";
+    QTest::newRow("unknown status is an organisation") << "Altro"
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << "1060";
+    QTest::newRow("e-mail without @") << "Persona fisica"
+                                      << "Rossi"
+                                      << "ITALY"
+                                      << "rossi.it"
+                                      << ""
+                                      << "1062";
+    QTest::newRow("e-mail without dot") << "Società"
+                                        << "Acme"
+                                        << "FRANCE"
+                                        << "info@acme"
+                                        << ""
+                                        << "1062";
+    QTest::newRow("e-mail first, then pec") << "Società"
+                                            << "Acme"
+                                            << "FRANCE"
+                                            << "x"
+                                            << "y"
+                                            << "1062";
+    QTest::newRow("pec wrong") << "Persona fisica"
+                               << "Rossi"
+                               << "ITALY"
+                               << "r@r.it"
+                               << "pec"
+                               << "1064";
+    QTest::newRow("blank e-mail passes") << "Persona fisica"
+                                         << "Rossi"
+                                         << ""
+                                         << "   "
+                                         << ""
+                                         << "";
+    QTest::newRow("person complete") << "Persona fisica"
+                                     << "Rossi"
+                                     << "ITALY"
+                                     << "r@r.it"
+                                     << "r@pec.it"
+                                     << "";
+    QTest::newRow("organisation abroad complete") << "Società"
+                                                  << "Acme"
+                                                  << "GERMANY"
+                                                  << ""
+                                                  << ""
+                                                  << "";
 }
 
 void TstContactsCore::controlli() {
@@ -153,19 +220,45 @@ void TstContactsCore::codiceFiscale_data() {
     QTest::addColumn<QString>("atteso");
     const auto cf = CampoContatto::CodFiscale;
     const auto iva = CampoContatto::PartitaIVA;
-    QTest::newRow("valid code") << cf << "RSSMRA85T10A562S" << "ITALY" << "";
-    QTest::newRow("lower case, blanks inside") << cf << "rssmra 85t10 a562s" << "ITALY" << "";
-    QTest::newRow("omocodic code") << cf << "RSSMRA85T1LA562V" << "ITALY" << "";
-    QTest::newRow("wrong check letter") << cf << "RSSMRA85T10A562T" << "ITALY" << "0481";
-    QTest::newRow("punctuation") << cf << "RSSMRA85T10A5-2S" << "ITALY" << "0481";
-    QTest::newRow("nation in other case still checks") << cf << "XYZ" << "Italy" << "0481";
-    QTest::newRow("other nation never checks") << cf << "XYZ" << "FRANCE" << "";
-    QTest::newRow("empty box") << cf << "" << "ITALY" << "";
-    QTest::newRow("eleven digits VAT") << iva << "01234567890" << "ITALY" << "";
-    QTest::newRow("VAT with letters") << iva << "0123456789A" << "ITALY" << "0483";
-    QTest::newRow("VAT abroad") << iva << "abc" << "GERMANY" << "";
-    QTest::newRow("personal code in VAT box") << iva << "RSSMRA85T10A562S" << "ITALY" << "";
-    QTest::newRow("ten digits") << iva << "0123456789" << "ITALY" << "0483";
+    QTest::newRow("valid code") << cf << "RSSMRA85T10A562S"
+                                << "ITALY"
+                                << "";
+    QTest::newRow("lower case, blanks inside") << cf << "rssmra 85t10 a562s"
+                                               << "ITALY"
+                                               << "";
+    QTest::newRow("omocodic code") << cf << "RSSMRA85T1LA562V"
+                                   << "ITALY"
+                                   << "";
+    QTest::newRow("wrong check letter") << cf << "RSSMRA85T10A562T"
+                                        << "ITALY"
+                                        << "0481";
+    QTest::newRow("punctuation") << cf << "RSSMRA85T10A5-2S"
+                                 << "ITALY"
+                                 << "0481";
+    QTest::newRow("nation in other case still checks") << cf << "XYZ"
+                                                       << "Italy"
+                                                       << "0481";
+    QTest::newRow("other nation never checks") << cf << "XYZ"
+                                               << "FRANCE"
+                                               << "";
+    QTest::newRow("empty box") << cf << ""
+                               << "ITALY"
+                               << "";
+    QTest::newRow("eleven digits VAT") << iva << "01234567890"
+                                       << "ITALY"
+                                       << "";
+    QTest::newRow("VAT with letters") << iva << "0123456789A"
+                                      << "ITALY"
+                                      << "0483";
+    QTest::newRow("VAT abroad") << iva << "abc"
+                                << "GERMANY"
+                                << "";
+    QTest::newRow("personal code in VAT box") << iva << "RSSMRA85T10A562S"
+                                              << "ITALY"
+                                              << "";
+    QTest::newRow("ten digits") << iva << "0123456789"
+                                << "ITALY"
+                                << "0483";
 }
 
 void TstContactsCore::codiceFiscale() {
@@ -184,20 +277,48 @@ void TstContactsCore::formattazione_data() {
     QTest::addColumn<QString>("atteso");
     const auto nuovo = PannelloContatto::NuovoContatto;
     const auto scheda = PannelloContatto::Scheda;
-    QTest::newRow("surname") << nuovo << CampoContatto::Cognome << "ITALY" << "studio tecnico" << "Studio Tecnico";
-    QTest::newRow("capitals") << nuovo << CampoContatto::Cognome << "ITALY" << "SRL" << "Srl";
-    QTest::newRow("apostrophe") << nuovo << CampoContatto::Comune << "ITALY" << "l'aquila" << "L'Aquila";
-    QTest::newRow("province in Italy") << nuovo << CampoContatto::Provincia << "ITALY" << "mi" << "mi";
-    QTest::newRow("province abroad") << nuovo << CampoContatto::Provincia << "FRANCE" << "mi" << "Mi";
-    QTest::newRow("e-mail") << nuovo << CampoContatto::Email << "" << "Mario@Posta.IT" << "mario@posta.it";
-    QTest::newRow("tax code") << nuovo << CampoContatto::CodFiscale << "" << "rssmra" << "RSSMRA";
-    QTest::newRow("VAT") << nuovo << CampoContatto::PartitaIVA << "" << "abc" << "ABC";
-    QTest::newRow("phone unchanged") << nuovo << CampoContatto::Telefono << "" << "abc def" << "abc def";
-    QTest::newRow("notes unchanged") << nuovo << CampoContatto::Note << "" << "abc def" << "abc def";
-    QTest::newRow("card: town unchanged") << scheda << CampoContatto::Comune << "ITALY" << "roma" << "roma";
-    QTest::newRow("card: province unchanged") << scheda << CampoContatto::Provincia << "FRANCE" << "mi" << "mi";
-    QTest::newRow("card: referent") << scheda << CampoContatto::CognomeReferente << "" << "DE ROSSI" << "De Rossi";
-    QTest::newRow("card: referent e-mail") << scheda << CampoContatto::EmailReferente << "" << "A@B.IT" << "a@b.it";
+    QTest::newRow("surname") << nuovo << CampoContatto::Cognome << "ITALY"
+                             << "studio tecnico"
+                             << "Studio Tecnico";
+    QTest::newRow("capitals") << nuovo << CampoContatto::Cognome << "ITALY"
+                              << "SRL"
+                              << "Srl";
+    QTest::newRow("apostrophe") << nuovo << CampoContatto::Comune << "ITALY"
+                                << "l'aquila"
+                                << "L'Aquila";
+    QTest::newRow("province in Italy") << nuovo << CampoContatto::Provincia << "ITALY"
+                                       << "mi"
+                                       << "mi";
+    QTest::newRow("province abroad") << nuovo << CampoContatto::Provincia << "FRANCE"
+                                     << "mi"
+                                     << "Mi";
+    QTest::newRow("e-mail") << nuovo << CampoContatto::Email << ""
+                            << "Mario@Posta.IT"
+                            << "mario@posta.it";
+    QTest::newRow("tax code") << nuovo << CampoContatto::CodFiscale << ""
+                              << "rssmra"
+                              << "RSSMRA";
+    QTest::newRow("VAT") << nuovo << CampoContatto::PartitaIVA << ""
+                         << "abc"
+                         << "ABC";
+    QTest::newRow("phone unchanged") << nuovo << CampoContatto::Telefono << ""
+                                     << "abc def"
+                                     << "abc def";
+    QTest::newRow("notes unchanged") << nuovo << CampoContatto::Note << ""
+                                     << "abc def"
+                                     << "abc def";
+    QTest::newRow("card: town unchanged") << scheda << CampoContatto::Comune << "ITALY"
+                                          << "roma"
+                                          << "roma";
+    QTest::newRow("card: province unchanged") << scheda << CampoContatto::Provincia << "FRANCE"
+                                              << "mi"
+                                              << "mi";
+    QTest::newRow("card: referent") << scheda << CampoContatto::CognomeReferente << ""
+                                    << "DE ROSSI"
+                                    << "De Rossi";
+    QTest::newRow("card: referent e-mail") << scheda << CampoContatto::EmailReferente << ""
+                                           << "A@B.IT"
+                                           << "a@b.it";
 }
 
 void TstContactsCore::formattazione() {
@@ -234,13 +355,42 @@ void TstContactsCore::contattoSimile_data() {
     QTest::addColumn<QString>("comune");
     QTest::addColumn<QString>("telefono");
     QTest::addColumn<QString>("atteso");
-    QTest::newRow("same person") << "Persona fisica" << "d'angelo" << "MARIA" << "roma" << "" << "C0000001";
-    QTest::newRow("other first name") << "Persona fisica" << "D'Angelo" << "Anna" << "Roma" << "" << "";
-    QTest::newRow("same phone") << "Persona fisica" << "Bianchi" << "Anna" << "Roma" << "06 123" << "C0000001";
-    QTest::newRow("organisation ignores first name") << "Società" << "Acme Ltd" << "Qualsiasi" << "London" << ""
+    QTest::newRow("same person") << "Persona fisica"
+                                 << "d'angelo"
+                                 << "MARIA"
+                                 << "roma"
+                                 << ""
+                                 << "C0000001";
+    QTest::newRow("other first name") << "Persona fisica"
+                                      << "D'Angelo"
+                                      << "Anna"
+                                      << "Roma"
+                                      << ""
+                                      << "";
+    QTest::newRow("same phone") << "Persona fisica"
+                                << "Bianchi"
+                                << "Anna"
+                                << "Roma"
+                                << "06 123"
+                                << "C0000001";
+    QTest::newRow("organisation ignores first name") << "Società"
+                                                     << "Acme Ltd"
+                                                     << "Qualsiasi"
+                                                     << "London"
+                                                     << ""
                                                      << "C0000002";
-    QTest::newRow("town missing: no search") << "Persona fisica" << "D'Angelo" << "Maria" << "" << "06 123" << "";
-    QTest::newRow("blanks count as filled") << "Persona fisica" << "X" << "" << " " << "06 123" << "C0000001";
+    QTest::newRow("town missing: no search") << "Persona fisica"
+                                             << "D'Angelo"
+                                             << "Maria"
+                                             << ""
+                                             << "06 123"
+                                             << "";
+    QTest::newRow("blanks count as filled") << "Persona fisica"
+                                            << "X"
+                                            << ""
+                                            << " "
+                                            << "06 123"
+                                            << "C0000001";
 }
 
 void TstContactsCore::contattoSimile() {
@@ -274,9 +424,10 @@ void TstContactsCore::salvataggio() {
     // Three rows: the first key tried is number 4.
     const QString id = SalvaNuovoContatto(r.c, d);
     QCOMPARE(id, QString("C0000004"));
-    vlt::db::Recordset rs = r.c.query("SELECT RagioneSociale, Email, IDCountry, IDUtente, CodFiscale FROM Contatti "
-                                      "WHERE IDContatto = ?",
-                                      {id});
+    vlt::db::Recordset rs =
+        r.c.query("SELECT RagioneSociale, Email, IDCountry, IDUtente, CodFiscale FROM Contatti "
+                  "WHERE IDContatto = ?",
+                  {id});
     rs.MoveFirst();
     QCOMPARE(rs.value(0).toString(), QString(" Verdi ")); // stored as typed
     QVERIFY(rs.value(1).isNull());                        // blanks only
@@ -321,15 +472,15 @@ void TstContactsCore::testoNonAdatto_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("messaggio"); // empty: stored
     const QString campo = LeggiStringaLingua("AG16") + " ";
-    QTest::newRow("335 characters") << QString(335, 'a') << "" << campo + "RagioneSociale\r" +
-                                                                        LeggiStringaLingua("AG17") + " 255 " +
-                                                                        LeggiStringaLingua("AG18");
+    QTest::newRow("335 characters") << QString(335, 'a') << ""
+                                    << campo + "RagioneSociale\r" + LeggiStringaLingua("AG17") + " 255 " +
+                                           LeggiStringaLingua("AG18");
     QTest::newRow("as long as the column") << QString(255, 'a') << QString(100, 'b') << "";
-    QTest::newRow("name one too long") << "Verdi" << QString(101, 'b')
-                                       << campo + "Nome\r" + LeggiStringaLingua("AG17") + " 100 " +
-                                              LeggiStringaLingua("AG18");
-    QTest::newRow("pasted NUL") << QString("Ver") + QChar(0) + "di" << ""
-                                << campo + "RagioneSociale\r" + LeggiStringaLingua("DE06");
+    QTest::newRow("name one too long")
+        << "Verdi" << QString(101, 'b')
+        << campo + "Nome\r" + LeggiStringaLingua("AG17") + " 100 " + LeggiStringaLingua("AG18");
+    QTest::newRow("pasted NUL") << QString("Ver") + QChar(0) + "di"
+                                << "" << campo + "RagioneSociale\r" + LeggiStringaLingua("DE06");
 }
 
 void TstContactsCore::testoNonAdatto() {
@@ -345,7 +496,8 @@ void TstContactsCore::testoNonAdatto() {
     const QString id = SalvaNuovoContatto(r.c, d);
     if (messaggio.isEmpty()) {
         QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join('\n')));
-        QCOMPARE(r.c.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = ?", {id}).toString(), ragione);
+        QCOMPARE(r.c.scalar("SELECT RagioneSociale FROM Contatti WHERE IDContatto = ?", {id}).toString(),
+                 ragione);
         return;
     }
     QCOMPARE(id, QString());
@@ -386,13 +538,14 @@ void TstContactsCore::ricerca() {
 // misses a capital that folds to an ASCII letter.
 struct NomiPerIniziale : DatabaseDelProgramma {
     NomiPerIniziale() {
-        ok = ok && c.exec(QStringLiteral("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry) VALUES "
-                                         "('C1', 'Alfa', NULL, 1), ('C2', 'ALBERTO', NULL, 1), ('C3', 'àlfa', NULL, 1), "
-                                         "('C4', 'ÀLBA', NULL, 1), ('C5', 'Al%fa', NULL, 1), ('C6', 'Al_fa', NULL, 1), "
-                                         "('C7', 'Al\\fa', NULL, 1), ('C8', 'Bianchi', 'Alfa', 1), "
-                                         "('C9', NULL, 'Alfa', 1), ('CB', 'Alb', NULL, 1), ('CC', 'İnci', NULL, 1), "
-                                         "('CA', 'Al") +
-                                          QString::fromUcs4(U"\U0001F600") + QStringLiteral("', NULL, 1)"));
+        ok = ok && c.exec(QStringLiteral(
+                              "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry) VALUES "
+                              "('C1', 'Alfa', NULL, 1), ('C2', 'ALBERTO', NULL, 1), ('C3', 'àlfa', NULL, 1), "
+                              "('C4', 'ÀLBA', NULL, 1), ('C5', 'Al%fa', NULL, 1), ('C6', 'Al_fa', NULL, 1), "
+                              "('C7', 'Al\\fa', NULL, 1), ('C8', 'Bianchi', 'Alfa', 1), "
+                              "('C9', NULL, 'Alfa', 1), ('CB', 'Alb', NULL, 1), ('CC', 'İnci', NULL, 1), "
+                              "('CA', 'Al") +
+                          QString::fromUcs4(U"\U0001F600") + QStringLiteral("', NULL, 1)"));
     }
 };
 
@@ -409,7 +562,8 @@ void TstContactsCore::inizioNome_data() {
     QTest::newRow("more letters") << "alb" << QStringList{"C2", "CB"};
     QTest::newRow("dotted capital I") << "I" << QStringList{"CC"};
     QTest::newRow("first name is not searched") << "bianchi a" << QStringList{};
-    QTest::newRow("no letter, no condition") << "" << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "CA", "CB", "CC"};
+    QTest::newRow("no letter, no condition")
+        << "" << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "CA", "CB", "CC"};
 }
 
 void TstContactsCore::inizioNome() {
@@ -420,8 +574,9 @@ void TstContactsCore::inizioNome() {
     const vlt::db::SqlCondition cond = CondizioneInizioNome(r.c.dialect(), inizio);
     QCOMPARE(cond.isEmpty(), inizio.isEmpty());
     const QString where = cond.isEmpty() ? QStringLiteral("Contatti.IDContatto LIKE 'C_'") : cond.sql;
-    vlt::db::Recordset rs = r.c.query(
-        QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 ORDER BY IDContatto").arg(where), cond.values);
+    vlt::db::Recordset rs =
+        r.c.query(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 ORDER BY IDContatto").arg(where),
+                  cond.values);
     QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(rs), attesi);
 
@@ -433,14 +588,16 @@ void TstContactsCore::inizioNome() {
     QVariantList valori = cond.values;
     for (const auto &i : ranges) {
         alcuno << QStringLiteral("(%1) >= ?").arg(EspressioneNomeContatto()) +
-                      (i.to.isNull() ? QString() : QStringLiteral(" AND (%1) < ?").arg(EspressioneNomeContatto()));
+                      (i.to.isNull() ? QString()
+                                     : QStringLiteral(" AND (%1) < ?").arg(EspressioneNomeContatto()));
         valori << i.from;
         if (!i.to.isNull())
             valori << i.to;
     }
-    vlt::db::Recordset ristretto = r.c.query(
-        QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) ORDER BY IDContatto").arg(where, alcuno.join(" OR ")),
-        valori);
+    vlt::db::Recordset ristretto =
+        r.c.query(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) ORDER BY IDContatto")
+                      .arg(where, alcuno.join(" OR ")),
+                  valori);
     QVERIFY2(ristretto.isOpen(), qPrintable(r.c.lastError()));
     QCOMPARE(chiavi(ristretto), attesi);
 }
@@ -454,7 +611,8 @@ void TstContactsCore::inizioNomeDaIndice() {
     if (pg)
         QVERIFY(r.c.exec(QStringLiteral("SET enable_seqscan = off")));
     auto piano = [&](const QString &sql) {
-        vlt::db::Recordset rs = r.c.query((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+        vlt::db::Recordset rs =
+            r.c.query((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
         QStringList righe;
         for (int i = 0; i < rs.RecordCount(); ++i)
             righe << rs.row(i).last().toString();
@@ -462,7 +620,8 @@ void TstContactsCore::inizioNomeDaIndice() {
     };
     vlt::db::SqlCondition cond = CondizioneInizioNome(r.c.dialect(), QStringLiteral("b"));
     for (const QVariant &v : std::as_const(cond.values))
-        cond.sql.replace(cond.sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+        cond.sql.replace(cond.sql.indexOf(QLatin1Char('?')), 1,
+                         QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
     QString p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE ") + cond.sql);
     QVERIFY2(p.contains(QStringLiteral("ix_contatti_iniziale")), qPrintable(p));
     p = piano(QStringLiteral("SELECT IDContatto FROM Contatti ORDER BY %1, IDContatto LIMIT 50")
@@ -471,22 +630,29 @@ void TstContactsCore::inizioNomeDaIndice() {
     if (pg)
         return;
     // A range of the list's names is sought in the name order.
-    const QList<vlt::db::PagedQueryModel::Range> ranges = IntervalliNomeElenco(r.c.dialect(), QStringLiteral("b"));
+    const QList<vlt::db::PagedQueryModel::Range> ranges =
+        IntervalliNomeElenco(r.c.dialect(), QStringLiteral("b"));
     QCOMPARE(ranges.size(), 3);
-    p = piano(QStringLiteral("SELECT IDContatto FROM Contatti WHERE %1 AND (%2) >= '%3' AND (%2) < '%4' ORDER BY %2, "
-                             "IDContatto LIMIT 50")
-                  .arg(cond.sql, EspressioneNomeContatto(), ranges.at(0).from.toString(), ranges.at(0).to.toString()));
+    p = piano(QStringLiteral(
+                  "SELECT IDContatto FROM Contatti WHERE %1 AND (%2) >= '%3' AND (%2) < '%4' ORDER BY %2, "
+                  "IDContatto LIMIT 50")
+                  .arg(cond.sql, EspressioneNomeContatto(), ranges.at(0).from.toString(),
+                       ranges.at(0).to.toString()));
     QVERIFY2(p.contains(QStringLiteral("ix_contatti_nomeelenco (<expr>>? and <expr><?)")), qPrintable(p));
 }
 
 void TstContactsCore::eliminazione_data() {
     QTest::addColumn<QString>("uso");
     QTest::addColumn<QString>("chiave");
-    QTest::newRow("an entry") << "INSERT INTO Protocolli (IDProtocollo, IDContatto) VALUES (1, 'C0000002')" << "CC02";
-    QTest::newRow("a recipient") << "INSERT INTO DettaglioProtocolliClienti (IDContatto) VALUES ('C0000002')" << "CC03";
-    QTest::newRow("a case file") << "INSERT INTO Pratiche (IDPratica, Titolo, IDContatto) VALUES (1, 'P', 'C0000002')"
-                                 << "CC04";
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("an entry") << "INSERT INTO Protocolli (IDProtocollo, IDContatto) VALUES (1, 'C0000002')"
+                              << "CC02";
+    QTest::newRow("a recipient") << "INSERT INTO DettaglioProtocolliClienti (IDContatto) VALUES ('C0000002')"
+                                 << "CC03";
+    QTest::newRow("a case file")
+        << "INSERT INTO Pratiche (IDPratica, Titolo, IDContatto) VALUES (1, 'P', 'C0000002')"
+        << "CC04";
+    QTest::newRow("nothing") << ""
+                             << "";
 }
 
 void TstContactsCore::eliminazione() {
@@ -539,8 +705,8 @@ void TstContactsCore::consegna() {
     QFETCH(QString, chiamante);
     QFETCH(ModoConsegna, modo);
     QCOMPARE(ricerca ? ModoCercaContatto(chiamante) : ModoNuovoContatto(chiamante), modo);
-    ContattoConsegnato tutto{"C0000001", "D'Angelo Maria", "Via Roma 1", "ITALY", "Roma", "00100", "RM", "Ostia",
-                             "m@p.it", "06 9"};
+    ContattoConsegnato tutto{"C0000001", "D'Angelo Maria", "Via Roma 1", "ITALY", "Roma", "00100",
+                             "RM",       "Ostia",          "m@p.it",     "06 9"};
     RiceventeContatto dest(chiamante);
     QCOMPARE(ConsegnaContatto(&dest, modo, tutto), modo != ModoConsegna::Nessuno);
     if (modo == ModoConsegna::Nessuno) {

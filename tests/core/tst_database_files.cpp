@@ -56,7 +56,9 @@ bool damagePage(const QString &path, const QString &name) {
 }
 
 // A world whose folders another user may enter.
-void letOthersIn(const TestWorld &w) { QFile::setPermissions(w.path(), QFileDevice::Permissions(0x7755)); }
+void letOthersIn(const TestWorld &w) {
+    QFile::setPermissions(w.path(), QFileDevice::Permissions(0x7755));
+}
 
 class Umask {
 public:
@@ -103,14 +105,13 @@ void TstDatabaseFiles::leftoversRemovedUnlessHeld_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("kept");
     const QString part = ".VeltronaDB-Ab12Cd.part";
-    QTest::newRow("leftover with its journal")
-        << QStringList{part, part + "-journal"} << QStringList{};
+    QTest::newRow("leftover with its journal") << QStringList{part, part + "-journal"} << QStringList{};
     QTest::newRow("leftover of a WAL database")
         << QStringList{part, part + "-wal", part + "-shm"} << QStringList{};
     QTest::newRow("journal without its file") << QStringList{part + "-journal"} << QStringList{};
     QTest::newRow("other files stay")
-        << QStringList{"VeltronaDB.sqlite", "VeltronaDB.sqlite-journal", ".VeltronaDB-x.partial", "notes.part",
-                       ".Altro-Ab12Cd.part"}
+        << QStringList{"VeltronaDB.sqlite", "VeltronaDB.sqlite-journal", ".VeltronaDB-x.partial",
+                       "notes.part", ".Altro-Ab12Cd.part"}
         << QStringList{".VeltronaDB-x.partial", ".Altro-Ab12Cd.part", "VeltronaDB.sqlite",
                        "VeltronaDB.sqlite-journal", "notes.part"};
 }
@@ -190,9 +191,12 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
 void TstDatabaseFiles::rightsNamedAsSuch_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("key");
-    QTest::newRow("database file of another user") << "open" << "AD02";
-    QTest::newRow("database in a folder not ours") << "create" << "AD03";
-    QTest::newRow("folder inside a folder not ours") << "folder" << "AD04";
+    QTest::newRow("database file of another user") << "open"
+                                                   << "AD02";
+    QTest::newRow("database in a folder not ours") << "create"
+                                                   << "AD03";
+    QTest::newRow("folder inside a folder not ours") << "folder"
+                                                     << "AD04";
 }
 
 void TstDatabaseFiles::rightsNamedAsSuch() {
@@ -279,7 +283,8 @@ void TstDatabaseFiles::failedReadAtStartIsReported() {
         QVERIFY(look.openSqlite(path));
         const QStringList roots = [&] {
             QStringList out;
-            const auto rs = look.query("SELECT name FROM sqlite_master WHERE tbl_name = 'Protocolli' AND rootpage > 0");
+            const auto rs =
+                look.query("SELECT name FROM sqlite_master WHERE tbl_name = 'Protocolli' AND rootpage > 0");
             for (int i = 0; i < rs.RecordCount(); ++i)
                 out << rs.row(i).value(0).toString();
             return out;

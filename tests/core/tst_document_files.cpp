@@ -80,26 +80,34 @@ QString primaVoce(const QString &path) {
 // paragraphs, and one the filling leaves alone.
 bool creaDocx(const QString &path) {
     const QByteArray tipi =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
         "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
-        "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
-    const QByteArray rels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
-        "2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
-    const QByteArray doc =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
-        "<w:p><w:r><w:t xml:space=\"preserve\">Protocollo n. </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"T003\"/>"
-        "<w:r><w:rPr><w:b/></w:rPr><w:t>NUMERO</w:t></w:r><w:r><w:t>X</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"
-        "<w:p><w:r><w:t xml:space=\"preserve\">Oggetto: </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"T005\"/>"
-        "<w:r><w:t>OGGETTO</w:t></w:r></w:p><w:p><w:r><w:t>seconda riga</w:t></w:r><w:bookmarkEnd w:id=\"1\"/>"
-        "<w:r><w:t xml:space=\"preserve\"> fine</w:t></w:r></w:p>"
-        "<w:p><w:bookmarkStart w:id=\"2\" w:name=\"Altro\"/><w:r><w:t>resta</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>"
-        "<w:sectPr/></w:body></w:document>";
-    return scriviZip(path, {{"[Content_Types].xml", tipi}, {"_rels/.rels", rels}, {"word/document.xml", doc}});
+    const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                            "xmlns=\"http://schemas.openxmlformats.org/package/"
+                            "2006/relationships\"><Relationship Id=\"rId1\" "
+                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                            "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    const QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                           "<w:p><w:r><w:t xml:space=\"preserve\">Protocollo n. </w:t></w:r><w:bookmarkStart "
+                           "w:id=\"0\" w:name=\"T003\"/>"
+                           "<w:r><w:rPr><w:b/></w:rPr><w:t>NUMERO</w:t></w:r><w:r><w:t>X</w:t></"
+                           "w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"
+                           "<w:p><w:r><w:t xml:space=\"preserve\">Oggetto: </w:t></w:r><w:bookmarkStart "
+                           "w:id=\"1\" w:name=\"T005\"/>"
+                           "<w:r><w:t>OGGETTO</w:t></w:r></w:p><w:p><w:r><w:t>seconda "
+                           "riga</w:t></w:r><w:bookmarkEnd w:id=\"1\"/>"
+                           "<w:r><w:t xml:space=\"preserve\"> fine</w:t></w:r></w:p>"
+                           "<w:p><w:bookmarkStart w:id=\"2\" "
+                           "w:name=\"Altro\"/><w:r><w:t>resta</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>"
+                           "<w:sectPr/></w:body></w:document>";
+    return scriviZip(path,
+                     {{"[Content_Types].xml", tipi}, {"_rels/.rels", rels}, {"word/document.xml", doc}});
 }
 
 bool creaOdt(const QString &path) {
@@ -115,12 +123,15 @@ bool creaOdt(const QString &path) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body>"
-        "<office:text><text:p>Protocollo n. <text:bookmark-start text:name=\"T003\"/><text:span>NUMERO</text:span>"
+        "<office:text><text:p>Protocollo n. <text:bookmark-start "
+        "text:name=\"T003\"/><text:span>NUMERO</text:span>"
         "<text:bookmark-end text:name=\"T003\"/></text:p>"
         "<text:p>Oggetto: <text:bookmark-start text:name=\"T005\"/>OGGETTO</text:p>"
         "<text:p>seconda<text:bookmark-end text:name=\"T005\"/> fine</text:p>"
-        "<text:p><text:bookmark text:name=\"T015\"/></text:p></office:text></office:body></office:document-content>";
-    return scriviZip(path, {{"mimetype", mime}, {"META-INF/manifest.xml", manifest}, {"content.xml", content}});
+        "<text:p><text:bookmark "
+        "text:name=\"T015\"/></text:p></office:text></office:body></office:document-content>";
+    return scriviZip(path,
+                     {{"mimetype", mime}, {"META-INF/manifest.xml", manifest}, {"content.xml", content}});
 }
 
 // Converts documents with LibreOffice in one run; false when it is not installed.
@@ -129,8 +140,8 @@ bool convertiConLibreOffice(const QString &formato, const QStringList &files, co
     if (soffice.isEmpty())
         return false;
     QProcess p;
-    p.start(soffice, QStringList{"-env:UserInstallation=file://" + work + "/lo-profile", "--headless", "--norestore",
-                                 "--convert-to", formato, "--outdir", work + "/lo-out"} +
+    p.start(soffice, QStringList{"-env:UserInstallation=file://" + work + "/lo-profile", "--headless",
+                                 "--norestore", "--convert-to", formato, "--outdir", work + "/lo-out"} +
                          files);
     return p.waitForFinished(120000);
 }
@@ -143,15 +154,17 @@ struct Pannello : DocumentiRecord {
     QStringList selezioni; // name, "+" when being renamed
     QString modello;
     QString numero;
-    QString lavoro;  // staged folder while inserting
-    QString record;  // the stored entry's folder
+    QString lavoro; // staged folder while inserting
+    QString record; // the stored entry's folder
     QStringList vistoDuranteSalvataggio;
     QStringList aperti;
     QMap<QString, QString> valori;
     QString CartellaCorrente() const override { return cartella; }
     QStringList FileSelezionati() const override { return selezionati; }
     void AggiornaElenco() override { ++aggiornamenti; }
-    void SelezionaVoce(const QString &nome, bool rinomina) override { selezioni << nome + (rinomina ? "+" : ""); }
+    void SelezionaVoce(const QString &nome, bool rinomina) override {
+        selezioni << nome + (rinomina ? "+" : "");
+    }
     void CreaSottoCartella() override {}
     QString PercorsoModello() const override { return modello; }
     QString NumeroProtocollo() const override { return numero; }
@@ -245,7 +258,8 @@ void TstDocumentFiles::pasteAfterCutMoves() {
     scrivi(w.file("doc/keep.txt"), "theirs");
     Pannello p;
     p.cartella = w.file("doc");
-    QVERIFY(clipboard::ClipboardCopyFiles({w.file("src/a.txt"), w.file("src/sub"), w.file("src/keep.txt")}, true));
+    QVERIFY(clipboard::ClipboardCopyFiles({w.file("src/a.txt"), w.file("src/sub"), w.file("src/keep.txt")},
+                                          true));
     dialogs::Script s;
     s.answer(dialogs::No); // keep.txt stays where it is, on both sides
     IncollaFile(p);
@@ -265,7 +279,8 @@ void TstDocumentFiles::pasteNeverGoesIntoItself() {
     QVERIFY(clipboard::ClipboardCopyFiles({w.file("doc")}));
     dialogs::Script s;
     IncollaFile(p);
-    QCOMPARE(QDir(w.file("doc/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"b.txt"});
+    QCOMPARE(QDir(w.file("doc/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"b.txt"});
     QCOMPARE(p.aggiornamenti, 1);
 }
 
@@ -377,10 +392,10 @@ void TstDocumentFiles::documentFromTemplate_data() {
     QTest::addColumn<bool>("docx");
     QTest::addColumn<QStringList>("nomi"); // three runs in a row
     QTest::addColumn<bool>("riempito");
-    QTest::newRow("docx with bookmarks") << "Modulo.docx" << true
-                                         << QStringList{"Modulo.docx", "Modulo(1).docx", "Modulo(2).docx"} << true;
-    QTest::newRow("spreadsheet") << "Elenco.xls" << false << QStringList{"Elenco.xls", "Elenco(1).xls", "Elenco(2).xls"}
-                                 << false;
+    QTest::newRow("docx with bookmarks")
+        << "Modulo.docx" << true << QStringList{"Modulo.docx", "Modulo(1).docx", "Modulo(2).docx"} << true;
+    QTest::newRow("spreadsheet") << "Elenco.xls" << false
+                                 << QStringList{"Elenco.xls", "Elenco(1).xls", "Elenco(2).xls"} << false;
     QTest::newRow("upper-case extension is no word processor")
         << "Modulo.DOCX" << true << QStringList{"Modulo.DOCX", "Modulo(1).DOCX", "Modulo(2).DOCX"} << false;
     QTest::newRow("two dots: the last is the extension")
@@ -421,7 +436,8 @@ void TstDocumentFiles::documentFromTemplate() {
         bool ok = false;
         QCOMPARE(LeggiSegnalibri(p.aperti.first(), &ok).value(0).second, QString("000123"));
         QVERIFY(creaDocx(w.file("fresh.docx")));
-        QCOMPARE(LeggiSegnalibri(m, &ok), LeggiSegnalibri(w.file("fresh.docx"), &ok)); // the template is untouched
+        QCOMPARE(LeggiSegnalibri(m, &ok),
+                 LeggiSegnalibri(w.file("fresh.docx"), &ok)); // the template is untouched
     } else {
         QCOMPARE(leggi(w.file("doc/123/" + nomi.last())), leggi(m));
     }
@@ -469,12 +485,13 @@ void TstDocumentFiles::libreOfficeReadsTheFiles() {
     TestWorld w;
     QVERIFY(creaDocx(w.file("d.docx")));
     QVERIFY(creaOdt(w.file("o.odt")));
-    QVERIFY(RiempiSegnalibri(w.file("d.docx"), {{"T003", "000123"}, {"T005", "Città <di> \"Forlì\" & co.\nsecondo  rigo"}}));
+    QVERIFY(RiempiSegnalibri(w.file("d.docx"),
+                             {{"T003", "000123"}, {"T005", "Città <di> \"Forlì\" & co.\nsecondo  rigo"}}));
     QVERIFY(RiempiSegnalibri(w.file("o.odt"), {{"T003", "000124"}, {"T005", "a  b & <c>\nd"}}));
     QVERIFY(CreaDocumentoVuoto(w.file("vuoto.odt")));
     QVERIFY(CreaFoglioDiCalcoloVuoto(w.file("foglio.ods")));
-    QVERIFY(convertiConLibreOffice("pdf", {w.file("d.docx"), w.file("o.odt"), w.file("vuoto.odt"), w.file("foglio.ods")},
-                                   w.path()));
+    QVERIFY(convertiConLibreOffice(
+        "pdf", {w.file("d.docx"), w.file("o.odt"), w.file("vuoto.odt"), w.file("foglio.ods")}, w.path()));
     for (const char *pdf : {"d.pdf", "o.pdf", "vuoto.pdf", "foglio.pdf"})
         QVERIFY2(QFileInfo(w.file(QStringLiteral("lo-out/") + pdf)).size() > 0, pdf);
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");

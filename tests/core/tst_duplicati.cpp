@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
-#include "core/text/Language.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QtTest>
@@ -166,8 +166,8 @@ void TstDuplicati::contatto() {
     Archivio a;
     QVERIFY(a.ok);
     vlt::dialogs::Script script;
-    QCOMPARE(ContattoEsistente(a.c, valori[0], valori[1], valori[2], valori[3], valori[4], valori[5], valori[6],
-                               valori[7], valori[8], valori[9]),
+    QCOMPARE(ContattoEsistente(a.c, valori[0], valori[1], valori[2], valori[3], valori[4], valori[5],
+                               valori[6], valori[7], valori[8], valori[9]),
              atteso);
     QCOMPARE(script.shown().size(), 0);
 }
@@ -177,8 +177,9 @@ void TstDuplicati::guasti() {
     QVERIFY(a.ok);
     vlt::dialogs::Script script;
     // A date that is no date: reported, and no duplicate.
-    QCOMPARE(ProtocolloEsistente(a.c, "C0000901", "Lettera di prova", "Richiesta d'accesso", "1", "31/02/2024"),
-             0);
+    QCOMPARE(
+        ProtocolloEsistente(a.c, "C0000901", "Lettera di prova", "Richiesta d'accesso", "1", "31/02/2024"),
+        0);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown()[0].text.startsWith("ProtocolloEsistente \rErr = 13"));
     QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString L(const char *key) { return LeggiStringaLingua(QString::fromLatin1(key)); }
+QString L(const char *key) {
+    return LeggiStringaLingua(QString::fromLatin1(key));
+}
 
 // Title 2 "Affari" (subject "Affari generali"), its class 3 "Personale" (no
 // subject) and the class's sub-class 2 "Assunzioni" (subject "Assunzione");
@@ -20,13 +22,16 @@ struct Mondo {
     vlt::db::Connection c;
     bool ok = false;
     Mondo() {
-        ok = CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")) &&
-             c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 2, 'Affari', "
-                    "'Affari generali')") &&
-             c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, 'Personale')") &&
-             c.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) VALUES "
-                    "(9, 7, 2, 'Assunzioni', 'Assunzione')") &&
-             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo) VALUES (5, 42)");
+        ok =
+            CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")) &&
+            c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 2, 'Affari', "
+                   "'Affari generali')") &&
+            c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, "
+                   "'Personale')") &&
+            c.exec(
+                "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) VALUES "
+                "(9, 7, 2, 'Assunzioni', 'Assunzione')") &&
+            c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo) VALUES (5, 42)");
         if (!ok)
             qWarning("%s", qPrintable(c.lastError()));
     }
@@ -55,12 +60,24 @@ void TstEntryClass::nodeFillsTheLevels_data() {
     QTest::addColumn<QString>("nonno");
     QTest::addColumn<QStringList>("livelli"); // title, class, sub-class
     QTest::addColumn<QString>("oggetto");
-    QTest::newRow("sub-class") << "s9" << "c7" << "_1" << QStringList{"1", "7", "9"} << "Assunzione";
-    QTest::newRow("class after a sub-class") << "c7" << "_1" << "" << QStringList{"1", "7", ""} << "";
-    QTest::newRow("title") << "_1" << "" << "" << QStringList{"1", "", ""} << "Affari generali";
-    QTest::newRow("unknown key") << "x3" << "_1" << "" << QStringList{"", "", ""} << "";
-    QTest::newRow("key of no row") << "_99" << "" << "" << QStringList{"99", "", ""} << "";
-    QTest::newRow("key that is no number") << "_1 OR 1=1" << "" << "" << QStringList{"1 OR 1=1", "", ""} << "";
+    QTest::newRow("sub-class") << "s9"
+                               << "c7"
+                               << "_1" << QStringList{"1", "7", "9"} << "Assunzione";
+    QTest::newRow("class after a sub-class") << "c7"
+                                             << "_1"
+                                             << "" << QStringList{"1", "7", ""} << "";
+    QTest::newRow("title") << "_1"
+                           << ""
+                           << "" << QStringList{"1", "", ""} << "Affari generali";
+    QTest::newRow("unknown key") << "x3"
+                                 << "_1"
+                                 << "" << QStringList{"", "", ""} << "";
+    QTest::newRow("key of no row") << "_99"
+                                   << ""
+                                   << "" << QStringList{"99", "", ""} << "";
+    QTest::newRow("key that is no number") << "_1 OR 1=1"
+                                           << ""
+                                           << "" << QStringList{"1 OR 1=1", "", ""} << "";
 }
 
 void TstEntryClass::nodeFillsTheLevels() {
@@ -80,12 +97,18 @@ void TstEntryClass::levelSubject_data() {
     QTest::addColumn<QString>("protocollo");
     QTest::addColumn<QString>("livello");
     QTest::addColumn<int>("azione");
-    QTest::newRow("empty subject takes it") << "" << "Assunzione" << int(AzioneOggettoTitolario::Copia);
-    QTest::newRow("blank subject takes it") << "   " << "Assunzione" << int(AzioneOggettoTitolario::Copia);
-    QTest::newRow("same subject, no question") << "Assunzione" << "Assunzione" << int(AzioneOggettoTitolario::Lascia);
-    QTest::newRow("typed subject asks") << "Nomina" << "Assunzione" << int(AzioneOggettoTitolario::Chiedi);
-    QTest::newRow("level without subject") << "Nomina" << "" << int(AzioneOggettoTitolario::Lascia);
-    QTest::newRow("both empty") << "" << "" << int(AzioneOggettoTitolario::Lascia);
+    QTest::newRow("empty subject takes it") << ""
+                                            << "Assunzione" << int(AzioneOggettoTitolario::Copia);
+    QTest::newRow("blank subject takes it") << "   "
+                                            << "Assunzione" << int(AzioneOggettoTitolario::Copia);
+    QTest::newRow("same subject, no question") << "Assunzione"
+                                               << "Assunzione" << int(AzioneOggettoTitolario::Lascia);
+    QTest::newRow("typed subject asks") << "Nomina"
+                                        << "Assunzione" << int(AzioneOggettoTitolario::Chiedi);
+    QTest::newRow("level without subject") << "Nomina"
+                                           << "" << int(AzioneOggettoTitolario::Lascia);
+    QTest::newRow("both empty") << ""
+                                << "" << int(AzioneOggettoTitolario::Lascia);
 }
 
 void TstEntryClass::levelSubject() {
@@ -104,10 +127,13 @@ void TstEntryClass::classifiedNumber_data() {
     const QStringList sub{"1", "7", "9"};
     const QString tutta = "II Affari; 3 Personale; b Assunzioni";
     QTest::newRow("stored entry, sub-class") << sub << "42" << true << "II.3.b/42" << tutta;
-    QTest::newRow("class") << QStringList{"1", "7", ""} << "42" << true << "II.3./42" << "II Affari; 3 Personale";
+    QTest::newRow("class") << QStringList{"1", "7", ""} << "42" << true << "II.3./42"
+                           << "II Affari; 3 Personale";
     QTest::newRow("new entry: text, no number") << sub << "" << true << "" << tutta;
-    QTest::newRow("browsing: number, no text") << sub << "42" << false << "II.3.b/42" << "";
-    QTest::newRow("no level: title 0") << QStringList{"", "", ""} << "42" << true << "../42" << " ";
+    QTest::newRow("browsing: number, no text") << sub << "42" << false << "II.3.b/42"
+                                               << "";
+    QTest::newRow("no level: title 0") << QStringList{"", "", ""} << "42" << true << "../42"
+                                       << " ";
 }
 
 void TstEntryClass::classifiedNumber() {
@@ -145,13 +171,27 @@ void TstEntryClass::followingFields_data() {
     QTest::addColumn<QString>("verso");
     QTest::addColumn<QString>("stato");
     QTest::addColumn<QString>("nuovoStato");
-    QTest::newRow("fax, outgoing received") << "Fax" << true << "2" << "Ricevuto" << "Inviato";
-    QTest::newRow("FAX, incoming sent") << "FAX" << true << "1" << "Inviato" << "Ricevuto";
-    QTest::newRow("telefax, outgoing sent") << "Telefax" << false << "2" << "Inviato" << "";
-    QTest::newRow("e-mail, incoming received") << "E-mail" << false << "1" << "Ricevuto" << "";
-    QTest::newRow("fax with blank, other state") << "fax " << false << "2" << "Consegnato" << "";
-    QTest::newRow("no direction") << "" << false << "" << "Ricevuto" << "";
-    QTest::newRow("state in other case") << "fax" << true << "2" << "ricevuto" << "";
+    QTest::newRow("fax, outgoing received") << "Fax" << true << "2"
+                                            << "Ricevuto"
+                                            << "Inviato";
+    QTest::newRow("FAX, incoming sent") << "FAX" << true << "1"
+                                        << "Inviato"
+                                        << "Ricevuto";
+    QTest::newRow("telefax, outgoing sent") << "Telefax" << false << "2"
+                                            << "Inviato"
+                                            << "";
+    QTest::newRow("e-mail, incoming received") << "E-mail" << false << "1"
+                                               << "Ricevuto"
+                                               << "";
+    QTest::newRow("fax with blank, other state") << "fax " << false << "2"
+                                                 << "Consegnato"
+                                                 << "";
+    QTest::newRow("no direction") << "" << false << ""
+                                  << "Ricevuto"
+                                  << "";
+    QTest::newRow("state in other case") << "fax" << true << "2"
+                                         << "ricevuto"
+                                         << "";
 }
 
 void TstEntryClass::followingFields() {

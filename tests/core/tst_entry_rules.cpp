@@ -14,9 +14,10 @@ namespace {
 // Sectors 1 (seeded) and 2; the options as each case sets them.
 struct Registro : DatabaseDelProgramma {
     Registro(bool perVerso = false, bool perSettore = false) {
-        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
-             c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
-                    {perVerso ? 1 : 0, perSettore ? 1 : 0});
+        ok =
+            ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+            c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
+                   {perVerso ? 1 : 0, perSettore ? 1 : 0});
         ok = ok && AllineaNumerazione(c);
     }
     // Saves a new entry as the record bar does: the row, then its number, in
@@ -24,7 +25,8 @@ struct Registro : DatabaseDelProgramma {
     int salva(const QString &data, int verso, int settore, const QString &oggetto = QStringLiteral("x"),
               const ScrittureNuovoProtocollo &s = {}) {
         vlt::db::WriteTransaction tx(c);
-        QVariant chiave = c.query("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").row(0).value(0);
+        QVariant chiave =
+            c.query("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").row(0).value(0);
         int numero = 0;
         QString errore;
         // A preview number in the row must not count.
@@ -68,30 +70,41 @@ private slots:
         QTest::addColumn<QString>("chiave");
         QTest::addColumn<int>("focus");
         using C = CampoProtocollo;
-        QTest::newRow("complete") << "" << "" << false << false << "" << int(C::Nessuno);
-        QTest::newRow("no protocol date") << "DataProtocollo" << "" << false << false << "1365"
-                                          << int(C::DataProtocollo);
-        QTest::newRow("protocol date not a date") << "DataProtocollo" << "31/02/2024" << false << false << "1365"
-                                                  << int(C::DataProtocollo);
-        QTest::newRow("blank correspondence type") << "TipoCorrispondenza" << "   " << false << false << "1367"
-                                                   << int(C::TipoCorrispondenza);
-        QTest::newRow("no document type") << "TipoDocumento" << "" << false << false << "1369"
-                                          << int(C::TipiDocumento);
-        QTest::newRow("empty document date passes") << "DataDocumento" << "" << false << false << ""
-                                                    << int(C::Nessuno);
-        QTest::newRow("document date not a date") << "DataDocumento" << "ieri" << false << false << "1371"
-                                                  << int(C::DataDocumento);
-        QTest::newRow("no direction") << "EntrataUscita" << " " << false << false << "1373"
-                                      << int(C::EntrataUscita);
-        QTest::newRow("blank subject") << "Oggetto" << "  " << false << false << "1375" << int(C::Oggetto);
-        QTest::newRow("incoming without sender") << "MittenteDestinatario" << "" << false << false << "1377"
-                                                 << int(C::MittenteDestinatario);
-        QTest::newRow("outgoing without recipient") << "uscita" << "" << false << false << "1379"
-                                                    << int(C::MittenteDestinatario);
-        QTest::newRow("e-mail without dot") << "Email" << "a@b" << false << false << "1381" << int(C::Email);
-        QTest::newRow("e-mail passes") << "Email" << "a@b.it" << false << false << "" << int(C::Nessuno);
-        QTest::newRow("document required") << "" << "" << true << false << "1383" << int(C::FileAssociati);
-        QTest::newRow("classification required") << "" << "" << false << true << "1385" << int(C::Titolario);
+        QTest::newRow("complete") << ""
+                                  << "" << false << false << "" << int(C::Nessuno);
+        QTest::newRow("no protocol date") << "DataProtocollo"
+                                          << "" << false << false << "1365" << int(C::DataProtocollo);
+        QTest::newRow("protocol date not a date")
+            << "DataProtocollo"
+            << "31/02/2024" << false << false << "1365" << int(C::DataProtocollo);
+        QTest::newRow("blank correspondence type")
+            << "TipoCorrispondenza"
+            << "   " << false << false << "1367" << int(C::TipoCorrispondenza);
+        QTest::newRow("no document type") << "TipoDocumento"
+                                          << "" << false << false << "1369" << int(C::TipiDocumento);
+        QTest::newRow("empty document date passes") << "DataDocumento"
+                                                    << "" << false << false << "" << int(C::Nessuno);
+        QTest::newRow("document date not a date")
+            << "DataDocumento"
+            << "ieri" << false << false << "1371" << int(C::DataDocumento);
+        QTest::newRow("no direction") << "EntrataUscita"
+                                      << " " << false << false << "1373" << int(C::EntrataUscita);
+        QTest::newRow("blank subject") << "Oggetto"
+                                       << "  " << false << false << "1375" << int(C::Oggetto);
+        QTest::newRow("incoming without sender")
+            << "MittenteDestinatario"
+            << "" << false << false << "1377" << int(C::MittenteDestinatario);
+        QTest::newRow("outgoing without recipient")
+            << "uscita"
+            << "" << false << false << "1379" << int(C::MittenteDestinatario);
+        QTest::newRow("e-mail without dot") << "Email"
+                                            << "a@b" << false << false << "1381" << int(C::Email);
+        QTest::newRow("e-mail passes") << "Email"
+                                       << "a@b.it" << false << false << "" << int(C::Nessuno);
+        QTest::newRow("document required") << ""
+                                           << "" << true << false << "1383" << int(C::FileAssociati);
+        QTest::newRow("classification required") << ""
+                                                 << "" << false << true << "1385" << int(C::Titolario);
     }
     void campiObbligatori() {
         QFETCH(QString, campo);
@@ -149,8 +162,9 @@ private slots:
         // Each entry: date, direction, sector; and the numbers expected.
         QTest::addColumn<QStringList>("voci");
         QTest::addColumn<QList<int>>("attesi");
-        const QStringList anni = {"2024-12-31 10:00:00|1|1", "2024-12-31 23:59:59|2|1", "2025-01-01 00:00:00|1|1",
-                                  "2025-01-02 09:00:00|2|2", "2025-01-03 09:00:00|1|2"};
+        const QStringList anni = {"2024-12-31 10:00:00|1|1", "2024-12-31 23:59:59|2|1",
+                                  "2025-01-01 00:00:00|1|1", "2025-01-02 09:00:00|2|2",
+                                  "2025-01-03 09:00:00|1|2"};
         QTest::newRow("one sequence across a year") << false << false << anni << QList<int>{1, 2, 1, 2, 3};
         QTest::newRow("by direction") << true << false << anni << QList<int>{1, 1, 1, 1, 2};
         QTest::newRow("by sector") << false << true << anni << QList<int>{1, 2, 1, 1, 2};
@@ -193,17 +207,21 @@ private slots:
         QCOMPARE(r.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 0);
         // Recipients and users to notify land with the row.
         s.destinatari = [](vlt::db::Connection &c, int id, QString *) {
-            return c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (?, ?)",
-                          {id, "Bianchi"});
+            return c.exec(
+                "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (?, ?)",
+                {id, "Bianchi"});
         };
         s.utentiDaSegnalare = {{1, QDateTime()}};
         s.IDUtenteSegnalante = 1;
         QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 1);
-        QCOMPARE(r.c.query("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = 1").row(0).value(0)
+        QCOMPARE(r.c.query("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = 1")
+                     .row(0)
+                     .value(0)
                      .toInt(),
                  1);
-        QCOMPARE(r.c.query("SELECT IDUtente, Letto FROM DettaglioProtocolliUtenti WHERE IDProtocollo = 1").row(0),
-                 (QVariantList{1, 0}));
+        QCOMPARE(
+            r.c.query("SELECT IDUtente, Letto FROM DettaglioProtocolliUtenti WHERE IDProtocollo = 1").row(0),
+            (QVariantList{1, 0}));
     }
 
     void testoOstileComeScritto_data() {
@@ -219,7 +237,9 @@ private slots:
         Registro r;
         QVERIFY(r.ok);
         QCOMPARE(r.salva("2024-05-05", 1, 1, testo), 1);
-        QCOMPARE(r.c.query("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").row(0).value(0).toString(), testo);
+        QCOMPARE(
+            r.c.query("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").row(0).value(0).toString(),
+            testo);
     }
 
     void ordineDelleDate() {
@@ -243,16 +263,26 @@ private slots:
         QTest::addColumn<QString>("contiene"); // empty: passes
         QTest::addColumn<QString>("titolo");
         const QString programma = "Veltrona", attenzione = LeggiStringaLingua("0014");
-        QTest::newRow("between") << "10/05/2024" << "20/05/2024" << false << "" << "";
-        QTest::newRow("equal to previous") << "01/05/2024" << "20/05/2024" << false << "" << "";
-        QTest::newRow("before previous") << "30/04/2024" << "20/05/2024" << false << "01/05/2024" << programma;
-        QTest::newRow("after next") << "21/05/2024" << "20/05/2024" << false << "20/05/2024" << programma;
-        QTest::newRow("non-sequential passes") << "30/04/2024" << "20/05/2024" << true << "" << "";
-        QTest::newRow("other year refused always") << "02/01/2025" << "" << true << "2024" << attenzione;
+        QTest::newRow("between") << "10/05/2024"
+                                 << "20/05/2024" << false << ""
+                                 << "";
+        QTest::newRow("equal to previous") << "01/05/2024"
+                                           << "20/05/2024" << false << ""
+                                           << "";
+        QTest::newRow("before previous") << "30/04/2024"
+                                         << "20/05/2024" << false << "01/05/2024" << programma;
+        QTest::newRow("after next") << "21/05/2024"
+                                    << "20/05/2024" << false << "20/05/2024" << programma;
+        QTest::newRow("non-sequential passes") << "30/04/2024"
+                                               << "20/05/2024" << true << ""
+                                               << "";
+        QTest::newRow("other year refused always") << "02/01/2025"
+                                                   << "" << true << "2024" << attenzione;
         // The year's last entry has the year's last day as its upper bound.
-        QTest::newRow("last of the year into the next") << "02/01/2025" << "31/12/2024" << false << "2024"
-                                                         << attenzione;
-        QTest::newRow("into the previous year") << "30/12/2023" << "20/05/2024" << false << "2024" << attenzione;
+        QTest::newRow("last of the year into the next") << "02/01/2025"
+                                                        << "31/12/2024" << false << "2024" << attenzione;
+        QTest::newRow("into the previous year") << "30/12/2023"
+                                                << "20/05/2024" << false << "2024" << attenzione;
     }
     void dateDiUnProtocolloModificato() {
         QFETCH(QString, data);
@@ -336,9 +366,10 @@ private slots:
             QVERIFY2(p->exitCode() == 0, out.constData());
             qInfo() << "worker:" << out.trimmed();
         }
-        const QVariantList righe = r.c.query("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
-                                             "MAX(NumProtocollo) FROM Protocolli")
-                                       .row(0);
+        const QVariantList righe =
+            r.c.query("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
+                      "MAX(NumProtocollo) FROM Protocolli")
+                .row(0);
         QCOMPARE(righe, (QVariantList{2 * perProcesso, 2 * perProcesso, 1, 2 * perProcesso}));
     }
 };

@@ -41,15 +41,18 @@ void TstEntrySector::rule_data() {
     QTest::addColumn<bool>("selettore");
     QTest::addColumn<bool>("etichetta");
     const QStringList tre{"Anagrafe", "Ragioneria", "Tributi"};
-    QTest::newRow("one sector, no question") << QStringList{"Anagrafe"} << "2" << QStringList{} << 0 << false << false;
+    QTest::newRow("one sector, no question")
+        << QStringList{"Anagrafe"} << "2" << QStringList{} << 0 << false << false;
     QTest::newRow("user sees two: picker, stored preselected")
         << tre << "1" << QStringList{"Anagrafe", "Tributi"} << 1 << true << true;
-    QTest::newRow("user sees one: taken by name") << tre << "0" << QStringList{"Tributi"} << 2 << false << true;
+    QTest::newRow("user sees one: taken by name")
+        << tre << "0" << QStringList{"Tributi"} << 2 << false << true;
     QTest::newRow("user's one sector not listed: stored stays")
         << tre << "1" << QStringList{"Altro"} << 1 << false << true;
     QTest::newRow("user sees none: stored decides") << tre << "2" << QStringList{} << 2 << false << true;
     QTest::newRow("stored past the list: nothing") << tre << "7" << QStringList{} << -1 << false << true;
-    QTest::newRow("stored -1: nothing") << tre << "-1" << QStringList{"Anagrafe", "Tributi"} << -1 << true << true;
+    QTest::newRow("stored -1: nothing")
+        << tre << "-1" << QStringList{"Anagrafe", "Tributi"} << -1 << true << true;
     QTest::newRow("no sectors at all") << QStringList{} << "0" << QStringList{} << -1 << false << true;
 }
 
@@ -72,15 +75,19 @@ void TstEntrySector::sectorsOfTheUser() {
     TestWorld w;
     vlt::db::Connection c;
     QVERIFY(CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")));
-    QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (10, 'mario'), (11, 'luisa'), (12, 'gino')"));
+    QVERIFY(
+        c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (10, 'mario'), (11, 'luisa'), (12, 'gino')"));
     QVERIFY(c.exec("DELETE FROM DettaglioSettoriUtenti"));
     QVERIFY(c.exec("DELETE FROM Settori"));
     for (const auto &[id, nome, tutti] : {std::tuple{1, "Anagrafe", 0}, std::tuple{2, "Ragioneria", 0},
                                           std::tuple{3, "Tributi", 1}, std::tuple{4, "Urbanistica", 0}})
-        QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti, Note) VALUES (?, ?, ?, ?)",
-                       {id, QString::fromLatin1(nome), tutti, QString(120, QLatin1Char('n'))}));
-    for (const auto &[utente, settore] : {std::pair{10, 2}, std::pair{11, 2}, std::pair{10, 3}, std::pair{11, 4}})
-        QVERIFY(c.exec("INSERT INTO DettaglioSettoriUtenti (IDUtente, IDSettore) VALUES (?, ?)", {utente, settore}));
+        QVERIFY(c.exec(
+            "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti, Note) VALUES (?, ?, ?, ?)",
+            {id, QString::fromLatin1(nome), tutti, QString(120, QLatin1Char('n'))}));
+    for (const auto &[utente, settore] :
+         {std::pair{10, 2}, std::pair{11, 2}, std::pair{10, 3}, std::pair{11, 4}})
+        QVERIFY(c.exec("INSERT INTO DettaglioSettoriUtenti (IDUtente, IDSettore) VALUES (?, ?)",
+                       {utente, settore}));
     QCOMPARE(SettoriUtente(c, 10), (QStringList{"Ragioneria", "Tributi"}));
     QCOMPARE(SettoriUtente(c, 11), (QStringList{"Ragioneria", "Tributi", "Urbanistica"}));
     QCOMPARE(SettoriUtente(c, 12), (QStringList{"Tributi"}));

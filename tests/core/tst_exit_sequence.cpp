@@ -14,7 +14,8 @@ using namespace vlt;
 namespace {
 // A bar with an edit in progress; its save is refused when told.
 struct Barra : BarraInSospeso {
-    Barra(QString k, bool inModifica, bool rifiuta = false) : chiave(k), modifica(inModifica), rifiuta(rifiuta) {}
+    Barra(QString k, bool inModifica, bool rifiuta = false)
+        : chiave(k), modifica(inModifica), rifiuta(rifiuta) {}
     QString chiave;
     bool modifica;
     bool rifiuta;
@@ -139,13 +140,19 @@ void TstExitSequence::backupOnExit_data() {
     QTest::addColumn<bool>("backup");
     const int prosegui = int(SequenzaUscita::Esito::Prosegui);
     const int cartella = int(SequenzaUscita::Esito::FermatiSullaCartellaBackup);
-    QTest::newRow("off") << "" << "@" << 0 << prosegui << false;
-    QTest::newRow("lower-case true is off") << "true" << "@" << 0 << prosegui << false;
-    QTest::newRow("on, folder there") << "True" << "@" << 0 << prosegui << true;
-    QTest::newRow("on, folder missing, OK") << "True" << "/nowhere/bak" << int(dialogs::OK) << prosegui << false;
+    QTest::newRow("off") << ""
+                         << "@" << 0 << prosegui << false;
+    QTest::newRow("lower-case true is off") << "true"
+                                            << "@" << 0 << prosegui << false;
+    QTest::newRow("on, folder there") << "True"
+                                      << "@" << 0 << prosegui << true;
+    QTest::newRow("on, folder missing, OK") << "True"
+                                            << "/nowhere/bak" << int(dialogs::OK) << prosegui << false;
     QTest::newRow("on, folder missing, Cancel")
-        << "True" << "/nowhere/bak" << int(dialogs::Cancel) << cartella << false;
-    QTest::newRow("on, no folder set, Cancel") << "True" << "" << int(dialogs::Cancel) << cartella << false;
+        << "True"
+        << "/nowhere/bak" << int(dialogs::Cancel) << cartella << false;
+    QTest::newRow("on, no folder set, Cancel") << "True"
+                                               << "" << int(dialogs::Cancel) << cartella << false;
 }
 
 void TstExitSequence::backupOnExit() {

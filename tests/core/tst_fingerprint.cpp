@@ -1,8 +1,8 @@
 #include "TestWorld.h"
 #include "core/files/FileFingerprint.h"
-#include "core/text/Language.h"
-#include "core/startup/RunState.h"
 #include "core/files/ShellOpen.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 

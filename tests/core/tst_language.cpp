@@ -50,9 +50,15 @@ private slots:
         QTest::addColumn<QString>("qm");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QString>("retry");
-        QTest::newRow("italian") << QByteArray("italian") << "qtbase_it" << "Annulla" << "Riprova";
-        QTest::newRow("english, upper case") << QByteArray(" English ") << "qtbase_en" << "Cancel" << "Retry";
-        QTest::newRow("a language Qt is not matched to") << QByteArray("klingon") << "" << "Cancel" << "Retry";
+        QTest::newRow("italian") << QByteArray("italian") << "qtbase_it"
+                                 << "Annulla"
+                                 << "Riprova";
+        QTest::newRow("english, upper case") << QByteArray(" English ") << "qtbase_en"
+                                             << "Cancel"
+                                             << "Retry";
+        QTest::newRow("a language Qt is not matched to") << QByteArray("klingon") << ""
+                                                         << "Cancel"
+                                                         << "Retry";
     }
     void qtTextsInTheProgramsLanguage() {
         QFETCH(QByteArray, language);
@@ -75,11 +81,16 @@ private slots:
         QTest::addColumn<QByteArray>("language");
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("italian on C") << QByteArray("italian") << "C" << "14/12/2026";
-        QTest::newRow("english on C") << QByteArray("english") << "C" << "14/12/2026";
-        QTest::newRow("no language on C") << QByteArray("") << "C" << "14/12/2026";
-        QTest::newRow("italian on German") << QByteArray("italian") << "de_DE" << "14.12.2026";
-        QTest::newRow("italian on American") << QByteArray("italian") << "en_US" << "12/14/2026";
+        QTest::newRow("italian on C") << QByteArray("italian") << "C"
+                                      << "14/12/2026";
+        QTest::newRow("english on C") << QByteArray("english") << "C"
+                                      << "14/12/2026";
+        QTest::newRow("no language on C") << QByteArray("") << "C"
+                                          << "14/12/2026";
+        QTest::newRow("italian on German") << QByteArray("italian") << "de_DE"
+                                           << "14.12.2026";
+        QTest::newRow("italian on American") << QByteArray("italian") << "en_US"
+                                             << "12/14/2026";
     }
     void shownDatesWithoutADesktopLocale() {
         QFETCH(QByteArray, language);
@@ -231,8 +242,8 @@ private slots:
                                  "0002 = spazi \n0002=secondo\n0003\n[Altro]\n0004=fuori\n";
         QTest::newRow("profile") << lines;
         QTest::newRow("scanned") << large(lines);
-        QTest::newRow("enciphered")
-            << large("00x2\n[Strings]\n0001=" + CifraValoreLingua("Uno", kKeyword).toLatin1() + "\n0002=ZZ\n");
+        QTest::newRow("enciphered") << large(
+            "00x2\n[Strings]\n0001=" + CifraValoreLingua("Uno", kKeyword).toLatin1() + "\n0002=ZZ\n");
     }
     void keptFileAnswersAsTheOneOffRead() {
         QFETCH(QByteArray, file);

@@ -93,7 +93,8 @@ const QList<std::pair<QString, QString>> kNotKeys = {
 QList<Use> usedKeys() {
     static const QRegularExpression call(
         QStringLiteral(R"(\bLeggiStringaLingua\s*\(\s*(?:QStringLiteral\s*\(\s*|u)?"([^"\\]*)\")"));
-    static const QRegularExpression keyShaped(QStringLiteral(R"re("([0-9]{4}|[A-Z]{2}[0-9]{2}|[A-Z][0-9]{2,3})")re"));
+    static const QRegularExpression keyShaped(
+        QStringLiteral(R"re("([0-9]{4}|[A-Z]{2}[0-9]{2}|[A-Z][0-9]{2,3})")re"));
     QList<Use> uses;
     for (const char *folder : {"core", "app", "controls", "platform"}) {
         QDirIterator it(kSource + u'/' + QLatin1String(folder),
@@ -189,7 +190,8 @@ private slots:
     // the first-start windows names the database window's choice for it.
     void sharingAdviceNamesTheServerChoice() {
         for (const QString &file : kShipped) {
-            const QString choice = shippedText(file, QStringLiteral("PG13")).section(QStringLiteral(" ("), 0, 0);
+            const QString choice =
+                shippedText(file, QStringLiteral("PG13")).section(QStringLiteral(" ("), 0, 0);
             QVERIFY2(!choice.isEmpty(), qPrintable(file));
             QVERIFY2(shippedText(file, QStringLiteral("0004")).contains(choice), qPrintable(file));
         }

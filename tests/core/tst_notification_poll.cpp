@@ -183,16 +183,18 @@ void TstNotificationPoll::dueCounts() {
     const QDateTime adesso(QDate(2024, 5, 10), QTime(12, 0));
     // Entry rows of user 7: due (no reminder), due (reminder past), not yet
     // (reminder ahead), read, and one of another user.
-    const QString ins = "INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, Letto, DataAvviso) "
-                        "VALUES (?, ?, ?, ?, ?)";
+    const QString ins =
+        "INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, Letto, DataAvviso) "
+        "VALUES (?, ?, ?, ?, ?)";
     QVERIFY(c.exec(ins, {1, 1, 7, 0, QVariant()}));
     QVERIFY(c.exec(ins, {2, 1, 7, 0, adesso.addSecs(-3600)}));
     QVERIFY(c.exec(ins, {3, 2, 7, 0, adesso.addSecs(3600)}));
     QVERIFY(c.exec(ins, {4, 2, 7, 1, QVariant()}));
     QVERIFY(c.exec(ins, {5, 2, 8, 0, QVariant()}));
-    QVERIFY(c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, Letto, DataAvviso) "
-                   "VALUES (1, 1, 7, 0, ?)",
-                   {adesso}));
+    QVERIFY(
+        c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, Letto, DataAvviso) "
+               "VALUES (1, 1, 7, 0, ?)",
+               {adesso}));
     bool ok = false;
     QCOMPARE(NumeroProtocolliNonLetti(c, 7, &ok, adesso), 2);
     QVERIFY(ok);

@@ -1,9 +1,9 @@
 #include "DatabaseDelProgramma.h"
 #include "TestDatabase.h"
-#include "core/register/NumerazioneProtocolli.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -291,8 +291,8 @@ void TstNumerazione::registraInOgniSerie() {
     QVERIFY(r.opzioni(false, false));
     EsitoRegistrazione e =
         RegistraProtocollo(r.c, {{"DataProtocollo", QDateTime(QDate(2024, 12, 31), QTime(23, 0))},
-                            {"EntrataUscita", 2},
-                            {"IDProtocollo", 1}}); // a given key is replaced
+                                 {"EntrataUscita", 2},
+                                 {"IDProtocollo", 1}}); // a given key is replaced
     QVERIFY(e.ok);
     QCOMPARE(e.IDProtocollo, 8);
     QCOMPARE(e.NumProtocollo, 4);
@@ -304,8 +304,8 @@ void TstNumerazione::registraControlloEFallimenti() {
     vlt::dialogs::Script script;
     // The check sees the key and the number and may set further columns.
     int visto = 0;
-    EsitoRegistrazione e = RegistraProtocollo(r.c, 
-        {{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}}, [&](QVariantMap &v) {
+    EsitoRegistrazione e = RegistraProtocollo(
+        r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}, {"EntrataUscita", 1}}, [&](QVariantMap &v) {
             visto = v.value("NumProtocollo").toInt();
             v["FileAssociato"] = v.value("IDProtocollo").toString();
             v["NumProtocollo"] = 99;
@@ -317,7 +317,8 @@ void TstNumerazione::registraControlloEFallimenti() {
              QString("1"));
 
     // Refused by the check: nothing written, nothing shown.
-    e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}}, [](QVariantMap &) { return false; });
+    e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}},
+                           [](QVariantMap &) { return false; });
     QVERIFY(!e.ok);
     QVERIFY(e.errore.isEmpty());
     QCOMPARE(script.shown().size(), 0);
@@ -345,10 +346,10 @@ void TstNumerazione::registraControlloEFallimenti() {
 QList<int> registra(Registro &r, const QList<QPair<int, int>> &casi) {
     QList<int> numeri;
     for (const auto &k : casi) {
-        EsitoRegistrazione e = RegistraProtocollo(
-            r.c, {{"DataProtocollo", QDate(2024, 3, 4)},
-                  {"EntrataUscita", k.first},
-                  {"IDSettore", k.second ? QVariant(k.second) : QVariant()}});
+        EsitoRegistrazione e =
+            RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 3, 4)},
+                                     {"EntrataUscita", k.first},
+                                     {"IDSettore", k.second ? QVariant(k.second) : QVariant()}});
         numeri << (e.ok ? e.NumProtocollo : -1);
     }
     return numeri;
@@ -362,7 +363,8 @@ void TstNumerazione::opzioniDiUnAltroComputer() {
     QCOMPARE(registra(r, {{1, 1}, {1, 1}}), QList<int>({1, 2}));
     vlt::db::Connection altro;
     QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
-    QVERIFY(altro.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1") && AllineaNumerazione(altro));
+    QVERIFY(altro.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1") &&
+            AllineaNumerazione(altro));
     altro.close();
     QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {2, 1}), 1);
     QCOMPARE(registra(r, {{2, 1}, {1, 1}}), QList<int>({1, 3}));
@@ -423,10 +425,11 @@ void TstNumerazione::cambioDelleOpzioniConDati() {
     QVERIFY(AllineaNumerazione(r.c, &nota));
     QVERIFY(nota.isEmpty());
     QCOMPARE(r.c.statementsRun() - prima, qint64(2));
-    const QString indici = r.c.dialect() == vlt::db::Dialect::PostgreSQL
-                               ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'ix_protocolli_datanumero%'"
-                               : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                                 "'IX_Protocolli_DataNumero%'";
+    const QString indici =
+        r.c.dialect() == vlt::db::Dialect::PostgreSQL
+            ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'ix_protocolli_datanumero%'"
+            : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+              "'IX_Protocolli_DataNumero%'";
     QCOMPARE(r.c.scalar(indici).toInt(), 1);
 }
 
@@ -438,21 +441,24 @@ void TstNumerazione::aggiornamentoRiempieIlRegistro() {
     QVERIFY(EseguiPassiAggiornamento(c, kPassoNumeriEmessi - 1).completato);
     // An old file per direction whose entries 2 and 3 share incoming number 2.
     QVERIFY(c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = 1"));
-    QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita) VALUES "
-                   "(1, 1, '2024-01-02 00:00:00', 1), (2, 2, '2024-01-03 00:00:00', 1), "
-                   "(3, 2, '2024-01-04 00:00:00', 1), (4, 1, '2024-01-05 00:00:00', 2), "
-                   "(5, 1, '2023-01-05 00:00:00', 1), (6, NULL, '2024-01-05 00:00:00', 1)"));
+    QVERIFY(
+        c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita) VALUES "
+               "(1, 1, '2024-01-02 00:00:00', 1), (2, 2, '2024-01-03 00:00:00', 1), "
+               "(3, 2, '2024-01-04 00:00:00', 1), (4, 1, '2024-01-05 00:00:00', 2), "
+               "(5, 1, '2023-01-05 00:00:00', 1), (6, NULL, '2024-01-05 00:00:00', 1)"));
     const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
     QVERIFY(e.completato && e.modificato);
     QCOMPARE(e.avvisi.size(), 1);
     QVERIFY2(e.avvisi[0].startsWith("1 "), qPrintable(e.avvisi[0]));
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 4);
-    QCOMPARE(c.scalar("SELECT IDProtocollo FROM IssuedNumbers WHERE Series = 'E1' AND Number = 2").toInt(), 2);
+    QCOMPARE(c.scalar("SELECT IDProtocollo FROM IssuedNumbers WHERE Series = 'E1' AND Number = 2").toInt(),
+             2);
     // Known options: start-up has nothing to file.
     const qint64 prima = c.statementsRun();
     QVERIFY(AllineaNumerazione(c));
     QCOMPARE(c.statementsRun() - prima, qint64(2));
-    EsitoRegistrazione r = RegistraProtocollo(c, {{"DataProtocollo", QDate(2024, 2, 1)}, {"EntrataUscita", 1}});
+    EsitoRegistrazione r =
+        RegistraProtocollo(c, {{"DataProtocollo", QDate(2024, 2, 1)}, {"EntrataUscita", 1}});
     QVERIFY(r.ok);
     QCOMPARE(r.NumProtocollo, 3);
     QCOMPARE(script.shown().size(), 0);

@@ -48,8 +48,9 @@ private slots:
                 QVERIFY2(v.flag.value(c) == valore, qPrintable(c));
             OpzioniProgramma m;
             CaricaOpzioniProgramma(*db, m);
-            for (bool b : {m.CreaCollegamentoVisibile, m.DataProtocolloNonSequenziale, m.AttivaNumProtocolloSecondario,
-                           m.AttivaNumPraticaSecondario, m.VisualizzaUltimoMese, m.RegistrazioneImpronta})
+            for (bool b :
+                 {m.CreaCollegamentoVisibile, m.DataProtocolloNonSequenziale, m.AttivaNumProtocolloSecondario,
+                  m.AttivaNumPraticaSecondario, m.VisualizzaUltimoMese, m.RegistrazioneImpronta})
                 QCOMPARE(b, valore);
         }
         QVERIFY(ScriviTestoOpzione(*db, "SMTP", "  smtp.example.org "));
@@ -73,10 +74,22 @@ private slots:
         QTest::addColumn<QString>("sezione");
         QTest::addColumn<QString>("chiave");
         QTest::addColumn<QString>("acceso");
-        QTest::newRow("secondary entry number") << "AttivaNumProtocolloSecondario" << "sorvaneProtocolli" << "11" << "1000";
-        QTest::newRow("cost") << "AttivaCostoProtocollo" << "sorvaneProtocolli" << "14" << "1450";
-        QTest::newRow("secondary case number") << "AttivaNumPraticaSecondario" << "sorvanePratiche" << "9" << "1000";
-        QTest::newRow("notes") << "NoteInListaProtocolli" << "sorvaneProtocolli" << "12" << "2000";
+        QTest::newRow("secondary entry number") << "AttivaNumProtocolloSecondario"
+                                                << "sorvaneProtocolli"
+                                                << "11"
+                                                << "1000";
+        QTest::newRow("cost") << "AttivaCostoProtocollo"
+                              << "sorvaneProtocolli"
+                              << "14"
+                              << "1450";
+        QTest::newRow("secondary case number") << "AttivaNumPraticaSecondario"
+                                               << "sorvanePratiche"
+                                               << "9"
+                                               << "1000";
+        QTest::newRow("notes") << "NoteInListaProtocolli"
+                               << "sorvaneProtocolli"
+                               << "12"
+                               << "2000";
     }
     void layoutValues() {
         QFETCH(QString, colonna);
@@ -145,7 +158,8 @@ private slots:
         QCOMPARE(db->scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
         QVERIFY(!SceltaNumerazioneDovuta(*db));
         Connection altro;
-        QVERIFY(altro.openSqlite(world->file("VeltronaDB.sqlite")) || db->dialect() != vlt::db::Dialect::SQLite);
+        QVERIFY(altro.openSqlite(world->file("VeltronaDB.sqlite")) ||
+                db->dialect() != vlt::db::Dialect::SQLite);
         if (altro.isOpen())
             QVERIFY(!SceltaNumerazioneDovuta(altro));
         QVERIFY(MemorizzaSceltaNumerazione(*db, false));
@@ -159,12 +173,24 @@ private slots:
         QTest::addColumn<QString>("da");
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("chiave");
-        QTest::newRow("none") << "" << "" << "";
-        QTest::newRow("blanks") << "  " << " " << "";
-        QTest::newRow("same day") << "05/03/2024" << "05/03/2024" << "";
-        QTest::newRow("lower not a date") << "32/13/2024" << "" << "0838";
-        QTest::newRow("upper not a date") << "" << "x" << "0840";
-        QTest::newRow("upper before lower") << "06/03/2024" << "05/03/2024" << "0842";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
+        QTest::newRow("blanks") << "  "
+                                << " "
+                                << "";
+        QTest::newRow("same day") << "05/03/2024"
+                                  << "05/03/2024"
+                                  << "";
+        QTest::newRow("lower not a date") << "32/13/2024"
+                                          << ""
+                                          << "0838";
+        QTest::newRow("upper not a date") << ""
+                                          << "x"
+                                          << "0840";
+        QTest::newRow("upper before lower") << "06/03/2024"
+                                            << "05/03/2024"
+                                            << "0842";
     }
     void logDateChecks() {
         QFETCH(QString, da);

@@ -13,7 +13,7 @@ private slots:
         QVERIFY(!h.contains("Segreta1"));
         QVERIFY(h != HashPassword("Segreta1")); // salted
         QVERIFY(VerificaHashPassword("Segreta1", h));
-        QVERIFY(!VerificaHashPassword("segreta1", h)); // case matters
+        QVERIFY(!VerificaHashPassword("segreta1", h));          // case matters
         QVERIFY(!VerificaHashPassword("Segreta1", "Segreta1")); // clear text is no hash
         QVERIFY(!IsPasswordHash("admin"));
     }
@@ -36,10 +36,14 @@ private slots:
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("password");
-        QTest::newRow("missing") << false << "" << "admin";
-        QTest::newRow("empty") << true << "" << "admin";
-        QTest::newRow("blanks") << true << "   " << "admin";
-        QTest::newRow("set") << true << "altra" << "altra";
+        QTest::newRow("missing") << false << ""
+                                 << "admin";
+        QTest::newRow("empty") << true << ""
+                               << "admin";
+        QTest::newRow("blanks") << true << "   "
+                                << "admin";
+        QTest::newRow("set") << true << "altra"
+                             << "altra";
     }
     void deliveryPasswordIsASetting() {
         QFETCH(bool, set);

@@ -41,7 +41,8 @@ ImpostazioniDataBase impostazioniDi(const Connection &c) {
     return i;
 }
 
-QString scriviFile(const TestWorld &w, const QString &nome, const QByteArray &testo, QFileDevice::Permissions p) {
+QString scriviFile(const TestWorld &w, const QString &nome, const QByteArray &testo,
+                   QFileDevice::Permissions p) {
     const QString path = w.write(nome, testo);
     QFile::setPermissions(path, p);
     return path;
@@ -105,9 +106,10 @@ void TstPostgres::initTestCase() {
     // Roles for the password and the refusal; the server's own rules decide
     // whether they are asked for a password or turned away.
     for (const QString &ruolo : {kRuoloConPassword, kRuoloRespinto})
-        QVERIFY(m_gestione.exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object "
-                                               "THEN NULL; END$$")
-                                    .arg(ruolo)));
+        QVERIFY(
+            m_gestione.exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object "
+                                           "THEN NULL; END$$")
+                                .arg(ruolo)));
     QVERIFY(m_gestione.exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(kRuoloConPassword, kPassword)));
     ServerAddress a = ServerDiProva();
     a.user = kRuoloConPassword;
@@ -212,17 +214,19 @@ void TstPostgres::foreignDatabaseIsLeftAlone() {
 }
 
 void TstPostgres::passwordFile_data() {
-    QTest::addColumn<QString>("dove");     // "file": the settings' password file; "pgpass": ~/.pgpass
-    QTest::addColumn<int>("permessi");     // of the file; 0: no file
-    QTest::addColumn<QString>("chiave");   // the message; empty: it connects
+    QTest::addColumn<QString>("dove");   // "file": the settings' password file; "pgpass": ~/.pgpass
+    QTest::addColumn<int>("permessi");   // of the file; 0: no file
+    QTest::addColumn<QString>("chiave"); // the message; empty: it connects
     const int privato = int(kSoloProprietario);
     QTest::newRow("own file") << "file" << privato << "";
-    QTest::newRow("file others may read") << "file" << int(kSoloProprietario | QFileDevice::ReadGroup) << "PG06";
-    QTest::newRow("file others may change") << "file" << int(kSoloProprietario | QFileDevice::WriteOther) << "PG06";
+    QTest::newRow("file others may read")
+        << "file" << int(kSoloProprietario | QFileDevice::ReadGroup) << "PG06";
+    QTest::newRow("file others may change")
+        << "file" << int(kSoloProprietario | QFileDevice::WriteOther) << "PG06";
     QTest::newRow("file missing") << "file" << 0 << "PG07";
     QTest::newRow("own .pgpass") << "pgpass" << privato << "";
-    QTest::newRow(".pgpass others may read") << "pgpass" << int(kSoloProprietario | QFileDevice::ReadOther)
-                                             << "PG06";
+    QTest::newRow(".pgpass others may read")
+        << "pgpass" << int(kSoloProprietario | QFileDevice::ReadOther) << "PG06";
 }
 
 void TstPostgres::passwordFile() {
@@ -243,7 +247,8 @@ void TstPostgres::passwordFile() {
         file = w.file("segreti/veltrona.pw");
         i.filePassword = QStringLiteral("~/../segreti/veltrona.pw"); // "~" is the user's home
         if (permessi)
-            scriviFile(w, "segreti/veltrona.pw", kPassword.toUtf8() + "\n", QFileDevice::Permissions(permessi));
+            scriviFile(w, "segreti/veltrona.pw", kPassword.toUtf8() + "\n",
+                       QFileDevice::Permissions(permessi));
     } else {
         file = home.path() + "/.pgpass";
         QFile f(file);
@@ -262,7 +267,8 @@ void TstPostgres::passwordFile() {
     } else {
         QVERIFY(e != OpenError::None);
         QVERIFY(!c.isOpen());
-        QCOMPARE(messaggio, LeggiStringaLingua(chiave.toLatin1()).replace("[F]", QDir::toNativeSeparators(file)));
+        QCOMPARE(messaggio,
+                 LeggiStringaLingua(chiave.toLatin1()).replace("[F]", QDir::toNativeSeparators(file)));
     }
     // The password is shown nowhere and stored in none of the settings.
     QVERIFY(!messaggio.contains(kPassword));
@@ -326,7 +332,8 @@ void TstPostgres::eightComputersRegisterAtOnce() {
     if (interrotti) {
         QElapsedTimer t;
         t.start();
-        while (c.scalar("SELECT COUNT(*) FROM Protocolli").toInt() < processi * perProcesso / 4 && t.elapsed() < 120000)
+        while (c.scalar("SELECT COUNT(*) FROM Protocolli").toInt() < processi * perProcesso / 4 &&
+               t.elapsed() < 120000)
             QTest::qWait(20);
         for (int i = 0; i < interrotti; ++i)
             p[i]->kill();
@@ -345,8 +352,9 @@ void TstPostgres::eightComputersRegisterAtOnce() {
         QVERIFY(righe >= (processi - interrotti) * perProcesso && righe < processi * perProcesso);
     else
         QCOMPARE(righe, processi * perProcesso);
-    Recordset rs = c.query("SELECT COUNT(DISTINCT IDProtocollo), MIN(IDProtocollo), MAX(IDProtocollo), "
-                           "COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), MAX(NumProtocollo) FROM Protocolli");
+    Recordset rs =
+        c.query("SELECT COUNT(DISTINCT IDProtocollo), MIN(IDProtocollo), MAX(IDProtocollo), "
+                "COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), MAX(NumProtocollo) FROM Protocolli");
     QVERIFY(rs.hasCurrent());
     for (int f : {0, 3})
         QCOMPARE(rs.value(f).toInt(), righe);

@@ -2,10 +2,10 @@
 #include "TestWorld.h"
 #include "core/register/CaseDetach.h"
 #include "core/register/Classification.h"
-#include "core/text/DateText.h"
-#include "core/text/Language.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -185,7 +185,8 @@ void TstProtocolLogSummary::classificationTexts() {
     Archivio a;
     QVERIFY(a.ok);
     vlt::dialogs::Script s;
-    QCOMPARE(ClassificazioneDaIDSottoClasse(a.c, "9"), QString("IV Affari generali; 2 Personale; c Assunzioni"));
+    QCOMPARE(ClassificazioneDaIDSottoClasse(a.c, "9"),
+             QString("IV Affari generali; 2 Personale; c Assunzioni"));
     QCOMPARE(ClassificazioneDaIDClasse(a.c, "5"), QString("IV Affari generali; 2 Personale"));
     QCOMPARE(ClassificazioneDaIDTitolo(a.c, "1"), QString("IV Affari generali"));
     QVERIFY(s.shown().isEmpty());

@@ -13,7 +13,8 @@ namespace {
 struct Archivio : DatabaseDelProgramma {
     Archivio() {
         ok = ok &&
-             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Provincia, IDCountry, Email, "
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Provincia, IDCountry, "
+                    "Email, "
                     "PEC) VALUES "
                     "('C0000001', 'Rossi', 'Mario', 'Forlì', 'FC', 1, 'm@r.it', NULL), "
                     "('C0000002', 'Bianchi', 'Anna', 'Cesena', 'FC', 1, NULL, NULL), "
@@ -34,7 +35,8 @@ struct Archivio : DatabaseDelProgramma {
     QStringList memorizzate(int id) {
         QStringList out;
         vlt::db::Recordset rs = c.query(
-            "SELECT IDContatto FROM DettaglioProtocolliClienti WHERE IDProtocollo = ? ORDER BY IDContatto", {id});
+            "SELECT IDContatto FROM DettaglioProtocolliClienti WHERE IDProtocollo = ? ORDER BY IDContatto",
+            {id});
         for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
             out << rs.value(0).toString();
         return out;
@@ -106,39 +108,60 @@ void TstRecipients::tipiRighe_data() {
     QTest::addColumn<bool>("rifiutato");
     QTest::addColumn<QString>("chiavePrincipale");
     // A stored entry starts as M1 S2 S3 P4 (C4 added in this edit); a new one as M1 P4.
-    QTest::newRow("stored: add") << 1 << "add" << -1 << "C0000005" << "MSSPP 1 2 3 4 5"
+    QTest::newRow("stored: add") << 1 << "add" << -1 << "C0000005"
+                                 << "MSSPP 1 2 3 4 5"
                                  << "C0000002 C0000003" << 0 << false << "C0000001";
-    QTest::newRow("stored: add listed") << 1 << "add" << -1 << "C0000003" << "MSSP 1 2 3 4"
+    QTest::newRow("stored: add listed") << 1 << "add" << -1 << "C0000003"
+                                        << "MSSP 1 2 3 4"
                                         << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: add main contact") << 1 << "add" << -1 << "C0000001" << "MSSP 1 2 3 4"
+    QTest::newRow("stored: add main contact") << 1 << "add" << -1 << "C0000001"
+                                              << "MSSP 1 2 3 4"
                                               << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: change main") << 1 << "change" << 0 << "C0000005" << "MSSP 5 2 3 4"
+    QTest::newRow("stored: change main") << 1 << "change" << 0 << "C0000005"
+                                         << "MSSP 5 2 3 4"
                                          << "C0000002 C0000003" << 0 << false << "C0000005";
-    QTest::newRow("stored: change main to listed") << 1 << "change" << 0 << "C0000002" << "MSSP 1 2 3 4"
+    QTest::newRow("stored: change main to listed") << 1 << "change" << 0 << "C0000002"
+                                                   << "MSSP 1 2 3 4"
                                                    << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: change stored") << 1 << "change" << 1 << "C0000005" << "MSSP 1 5 3 4"
+    QTest::newRow("stored: change stored") << 1 << "change" << 1 << "C0000005"
+                                           << "MSSP 1 5 3 4"
                                            << "C0000003 C0000005" << 1 << false << "C0000001";
-    QTest::newRow("stored: change stored to main") << 1 << "change" << 1 << "C0000001" << "MSSP 1 2 3 4"
+    QTest::newRow("stored: change stored to main") << 1 << "change" << 1 << "C0000001"
+                                                   << "MSSP 1 2 3 4"
                                                    << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: change stored to listed") << 1 << "change" << 1 << "C0000004" << "MSSP 1 2 3 4"
+    QTest::newRow("stored: change stored to listed") << 1 << "change" << 1 << "C0000004"
+                                                     << "MSSP 1 2 3 4"
                                                      << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: change pending") << 1 << "change" << 3 << "C0000005" << "MSSP 1 2 3 5"
+    QTest::newRow("stored: change pending") << 1 << "change" << 3 << "C0000005"
+                                            << "MSSP 1 2 3 5"
                                             << "C0000002 C0000003" << 0 << false << "C0000001";
-    QTest::newRow("stored: change pending to listed")
-        << 1 << "change" << 3 << "C0000002" << "MSSP 1 2 3 4" << "C0000002 C0000003" << 0 << true << "C0000001";
-    QTest::newRow("stored: remove main") << 1 << "remove" << 0 << "" << "SSP 2 3 4"
+    QTest::newRow("stored: change pending to listed") << 1 << "change" << 3 << "C0000002"
+                                                      << "MSSP 1 2 3 4"
+                                                      << "C0000002 C0000003" << 0 << true << "C0000001";
+    QTest::newRow("stored: remove main") << 1 << "remove" << 0 << ""
+                                         << "SSP 2 3 4"
                                          << "C0000002 C0000003" << 0 << false << "";
-    QTest::newRow("stored: remove stored") << 1 << "remove" << 2 << "" << "MSP 1 2 4"
+    QTest::newRow("stored: remove stored") << 1 << "remove" << 2 << ""
+                                           << "MSP 1 2 4"
                                            << "C0000002" << 1 << false << "C0000001";
-    QTest::newRow("stored: remove pending") << 1 << "remove" << 3 << "" << "MSS 1 2 3"
+    QTest::newRow("stored: remove pending") << 1 << "remove" << 3 << ""
+                                            << "MSS 1 2 3"
                                             << "C0000002 C0000003" << 0 << false << "C0000001";
-    QTest::newRow("new: add") << 0 << "add" << -1 << "C0000006" << "MPP 1 4 6" << "" << 0 << false << "C0000001";
-    QTest::newRow("new: change main") << 0 << "change" << 0 << "C0000006" << "MP 6 4" << "" << 0 << false
-                                      << "C0000006";
-    QTest::newRow("new: change pending") << 0 << "change" << 1 << "C0000006" << "MP 1 6" << "" << 0 << false
-                                         << "C0000001";
-    QTest::newRow("new: remove main") << 0 << "remove" << 0 << "" << "P 4" << "" << 0 << false << "";
-    QTest::newRow("new: remove pending") << 0 << "remove" << 1 << "" << "M 1" << "" << 0 << false << "C0000001";
+    QTest::newRow("new: add") << 0 << "add" << -1 << "C0000006"
+                              << "MPP 1 4 6"
+                              << "" << 0 << false << "C0000001";
+    QTest::newRow("new: change main") << 0 << "change" << 0 << "C0000006"
+                                      << "MP 6 4"
+                                      << "" << 0 << false << "C0000006";
+    QTest::newRow("new: change pending") << 0 << "change" << 1 << "C0000006"
+                                         << "MP 1 6"
+                                         << "" << 0 << false << "C0000001";
+    QTest::newRow("new: remove main") << 0 << "remove" << 0 << ""
+                                      << "P 4"
+                                      << "" << 0 << false << "";
+    QTest::newRow("new: remove pending") << 0 << "remove" << 1 << ""
+                                         << "M 1"
+                                         << "" << 0 << false << "C0000001";
 }
 
 void TstRecipients::tipiRighe() {
@@ -202,9 +225,9 @@ void TstRecipients::testoModifica_data() {
     QTest::newRow("name and town") << QStringList{"C1", "Rossi", "Forlì", "FC", ""}
                                    << QStringList{"C1", "Rossi M.", "Cesena", "FC", ""}
                                    << QStringList{"1090", "1099"} << "\r\n - ";
-    QTest::newRow("province emptied") << QStringList{"C1", "Rossi", "Forlì", "FC", ""}
-                                      << QStringList{"C1", "Rossi", "Forlì", "", ""} << QStringList{"1109"}
-                                      << "0235";
+    QTest::newRow("province emptied")
+        << QStringList{"C1", "Rossi", "Forlì", "FC", ""} << QStringList{"C1", "Rossi", "Forlì", "", ""}
+        << QStringList{"1109"} << "0235";
     QTest::newRow("other contact") << QStringList{"C1", "Rossi", "Forlì", "FC", ""}
                                    << QStringList{"C2", "Bianchi", "Cesena", "", ""} << QStringList{"1090"}
                                    << "Bianchi";
@@ -235,7 +258,8 @@ void TstRecipients::testoModifica() {
     }
     QCOMPARE(t.isEmpty(), pezzi.isEmpty());
     if (!contiene.isEmpty())
-        QVERIFY2(t.contains(contiene.startsWith("0") ? LeggiStringaLingua(contiene) : contiene), qPrintable(t));
+        QVERIFY2(t.contains(contiene.startsWith("0") ? LeggiStringaLingua(contiene) : contiene),
+                 qPrintable(t));
     QCOMPARE(t.count(" - "), qMax(0, int(pezzi.size()) - 1));
 }
 
@@ -346,8 +370,8 @@ void TstRecipients::righeSenzaContatto_data() {
     QTest::addColumn<bool>("sparita"); // removed by another computer first
     QTest::addColumn<QString>("memorizzate");
     QTest::addColumn<int>("logRows");
-    QTest::newRow("a contact chosen") << "change" << false << "-/Forlì C0000002/Cesena C0000003/Rimini C0000005/Dublino"
-                                      << 1;
+    QTest::newRow("a contact chosen")
+        << "change" << false << "-/Forlì C0000002/Cesena C0000003/Rimini C0000005/Dublino" << 1;
     QTest::newRow("removed") << "remove" << false << "-/Forlì C0000002/Cesena C0000003/Rimini" << 1;
     QTest::newRow("changed when gone") << "change" << true << "-/Forlì C0000002/Cesena C0000003/Rimini" << 0;
     QTest::newRow("removed when gone") << "remove" << true << "-/Forlì C0000002/Cesena C0000003/Rimini" << 0;
@@ -360,20 +384,22 @@ void TstRecipients::righeSenzaContatto() {
     QFETCH(bool, sparita);
     Archivio a;
     QVERIFY(a.ok);
-    QVERIFY(a.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) VALUES "
-                     "(1, 'Ufficio Tributi', 'Forlì'), (1, 'Ufficio Tributi', 'Cesena')"));
+    QVERIFY(
+        a.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) VALUES "
+                 "(1, 'Ufficio Tributi', 'Forlì'), (1, 'Ufficio Tributi', 'Cesena')"));
     vlt::dialogs::Script script;
     collDestinatari inSospeso;
     ElencoDestinatari e(a.c, protocollo(1), principale(), inSospeso);
     e.Carica();
     int riga = -1;
     for (int i = 0; i < e.righe().size(); ++i)
-        if (e.righe().at(i).tipo == TipoRigaDestinatario::Memorizzata && e.righe().at(i).dati.IDContatto.isEmpty() &&
-            e.righe().at(i).dati.Comune == "Cesena")
+        if (e.righe().at(i).tipo == TipoRigaDestinatario::Memorizzata &&
+            e.righe().at(i).dati.IDContatto.isEmpty() && e.righe().at(i).dati.Comune == "Cesena")
             riga = i;
     QVERIFY(riga >= 0);
     if (sparita)
-        QVERIFY(a.c.exec("DELETE FROM DettaglioProtocolliClienti WHERE IDContatto IS NULL AND Comune = 'Cesena'"));
+        QVERIFY(a.c.exec(
+            "DELETE FROM DettaglioProtocolliClienti WHERE IDContatto IS NULL AND Comune = 'Cesena'"));
     const int logPrima = a.log().size();
 
     const ElencoDestinatari::Esito esito =

@@ -20,10 +20,12 @@ using Chiavi = QList<int>;
 // 5 2025-07-01 in,  sector 3, Fax,             Circolare,     luisa, recipient "Verdi Anna" in Ferrara
 struct Registro : DatabaseDelProgramma {
     Registro() {
-        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") &&
+        ok = ok &&
+             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')") &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario'), (3, 'luisa')") &&
-             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2), (2, 3), (3, 3)") &&
+             c.exec(
+                 "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2), (2, 3), (3, 3)") &&
              c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C1', 'Rossi Mario'), "
                     "('C2', 'O''Brien & Figli')") &&
              c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori'), (2, 'Bilancio')") &&
@@ -37,22 +39,25 @@ struct Registro : DatabaseDelProgramma {
                        "Ελληνικό κείμενο", "Annullato per errore") &&
              inserisci(5, "2025-07-01 00:00:00", 1, 3, 3, 4, 3, {}, "Comune", "Parma", "Circolare ab", {}) &&
              c.exec("UPDATE Protocolli SET IDTitolo = 1, IDPratica = 1 WHERE IDProtocollo = 1") &&
-             c.exec("UPDATE Protocolli SET DataDocumento = '2024-03-01 00:00:00', NumProtocolloSecondario = 'AB-7' "
+             c.exec("UPDATE Protocolli SET DataDocumento = '2024-03-01 00:00:00', NumProtocolloSecondario = "
+                    "'AB-7' "
                     "WHERE IDProtocollo = 2") &&
              c.exec("UPDATE Protocolli SET IDClasse = 5 WHERE IDProtocollo = 3") &&
              c.exec("UPDATE Protocolli SET Annullato = 1, IDSottoClasse = 9 WHERE IDProtocollo = 4") &&
-             c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario, Comune) "
+             c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario, "
+                    "Comune) "
                     "VALUES (3, 'C1', 'Rossi Mario', 'Bologna'), (5, NULL, 'Verdi Anna', 'Ferrara')");
     }
     bool inserisci(int id, const char *data, int verso, int settore, int corr, int doc, int utente,
-                   const QVariant &contatto, const QString &nome, const QString &comune, const QString &oggetto,
-                   const QVariant &note) {
-        return c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-                      "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, "
-                      "Oggetto, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {id, id, QString::fromLatin1(data), verso, settore, corr, doc, utente,
-                       contatto.isValid() ? contatto : QVariant(QMetaType::fromType<QString>()), nome, comune,
-                       oggetto, note.isValid() ? note : QVariant(QMetaType::fromType<QString>())});
+                   const QVariant &contatto, const QString &nome, const QString &comune,
+                   const QString &oggetto, const QVariant &note) {
+        return c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, "
+            "Oggetto, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, id, QString::fromLatin1(data), verso, settore, corr, doc, utente,
+             contatto.isValid() ? contatto : QVariant(QMetaType::fromType<QString>()), nome, comune, oggetto,
+             note.isValid() ? note : QVariant(QMetaType::fromType<QString>())});
     }
     Chiavi righe(const FiltroProtocolli &f, const UtenteRegistro &u = {}) {
         vlt::db::SqlCondition q;
@@ -70,7 +75,9 @@ struct Registro : DatabaseDelProgramma {
     }
 };
 
-QDate d(const char *iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDate d(const char *iso) {
+    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 } // namespace
 
@@ -107,11 +114,22 @@ void TstRegisterQuery::filtri_data() {
     };
     riga("nothing", [](auto &) {}, {1, 2, 3, 4, 5});
     riga("number", [](auto &f) { f.NumProtocollo = " 3 "; }, {3});
-    riga("protocol dates", [](auto &f) { f.DataProtDa = d("2024-03-05"); f.DataProtA = d("2025-06-30"); }, {2, 3, 4});
-    riga("protocol date, last day with a time", [](auto &f) { f.DataProtDa = f.DataProtA = d("2025-06-30"); }, {4});
+    riga("protocol dates",
+         [](auto &f) {
+             f.DataProtDa = d("2024-03-05");
+             f.DataProtA = d("2025-06-30");
+         },
+         {2, 3, 4});
+    riga("protocol date, last day with a time", [](auto &f) { f.DataProtDa = f.DataProtA = d("2025-06-30"); },
+         {4});
     riga("protocol date, upper end only", [](auto &f) { f.DataProtA = d("2024-12-31"); }, {1, 2});
     riga("protocol date, lower end only", [](auto &f) { f.DataProtDa = d("2025-06-30"); }, {4, 5});
-    riga("document dates", [](auto &f) { f.DataDocDa = d("2024-01-01"); f.DataDocA = d("2024-12-31"); }, {2});
+    riga("document dates",
+         [](auto &f) {
+             f.DataDocDa = d("2024-01-01");
+             f.DataDocA = d("2024-12-31");
+         },
+         {2});
     riga("correspondence type", [](auto &f) { f.TipoCorrispondenza = "Posta ordinaria"; }, {1, 3});
     riga("document type", [](auto &f) { f.TipoDocumento = "Lettera"; }, {1, 4});
     riga("free text, entry fields", [](auto &f) { f.Testo = "contributo"; }, {1});
@@ -128,14 +146,45 @@ void TstRegisterQuery::filtri_data() {
     riga("contact, main or further", [](auto &f) { f.IDContatto = "C1"; }, {1, 3});
     riga("one entry", [](auto &f) { f.IDProtocollo = 4; }, {4});
     riga("one user's entries", [](auto &f) { f.IDUtente = 2; }, {1, 3});
-    riga("contact and dates: the range holds", [](auto &f) { f.IDContatto = "C1"; f.DataProtDa = d("2025-01-01"); }, {3});
-    riga("contact and text: both hold", [](auto &f) { f.IDContatto = "C1"; f.Testo = "fattura"; }, {3});
-    riga("direction and sector", [](auto &f) { f.EntrataUscita = 1; f.Settore = "Ragioneria"; }, {3});
-    riga("text and type", [](auto &f) { f.Testo = "sconto"; f.TipoCorrispondenza = "Posta ordinaria"; }, Chiavi{});
-    riga("every filter of entry 3", [](auto &f) {
-        f.NumProtocollo = "3"; f.DataProtDa = d("2025-01-01"); f.DataProtA = d("2025-12-31");
-        f.TipoCorrispondenza = "Posta ordinaria"; f.TipoDocumento = "Fattura"; f.Testo = "archivio";
-        f.EntrataUscita = 1; f.Settore = "Ragioneria"; f.IDClasse = 5; f.IDContatto = "C2"; }, {3});
+    riga("contact and dates: the range holds",
+         [](auto &f) {
+             f.IDContatto = "C1";
+             f.DataProtDa = d("2025-01-01");
+         },
+         {3});
+    riga("contact and text: both hold",
+         [](auto &f) {
+             f.IDContatto = "C1";
+             f.Testo = "fattura";
+         },
+         {3});
+    riga("direction and sector",
+         [](auto &f) {
+             f.EntrataUscita = 1;
+             f.Settore = "Ragioneria";
+         },
+         {3});
+    riga(
+        "text and type",
+        [](auto &f) {
+            f.Testo = "sconto";
+            f.TipoCorrispondenza = "Posta ordinaria";
+        },
+        Chiavi{});
+    riga("every filter of entry 3",
+         [](auto &f) {
+             f.NumProtocollo = "3";
+             f.DataProtDa = d("2025-01-01");
+             f.DataProtA = d("2025-12-31");
+             f.TipoCorrispondenza = "Posta ordinaria";
+             f.TipoDocumento = "Fattura";
+             f.Testo = "archivio";
+             f.EntrataUscita = 1;
+             f.Settore = "Ragioneria";
+             f.IDClasse = 5;
+             f.IDContatto = "C2";
+         },
+         {3});
 }
 
 void TstRegisterQuery::filtri() {
@@ -153,7 +202,8 @@ void TstRegisterQuery::testoComeDigitato_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<Chiavi>("attese");
     const QString lungo = QString(5000, QLatin1Char('x')) + "'%_\\";
-    for (const char *campo : {"Testo", "Settore", "Pratica", "TipoCorrispondenza", "TipoDocumento", "IDContatto"}) {
+    for (const char *campo :
+         {"Testo", "Settore", "Pratica", "TipoCorrispondenza", "TipoDocumento", "IDContatto"}) {
         const QByteArray n(campo);
         QTest::newRow(n + ": quote") << campo << "O'Brien' OR '1'='1" << Chiavi{};
         QTest::newRow(n + ": percent") << campo << "%" << (n == "Testo" ? Chiavi{2} : Chiavi{});
@@ -161,19 +211,32 @@ void TstRegisterQuery::testoComeDigitato_data() {
         QTest::newRow(n + ": backslash") << campo << "\\" << (n == "Testo" ? Chiavi{3} : Chiavi{});
         QTest::newRow(n + ": very long") << campo << lungo << Chiavi{};
     }
-    QTest::newRow("Testo: quote found") << "Testo" << "o'brien" << Chiavi{3};
-    QTest::newRow("Testo: percent in a word") << "Testo" << "50%" << Chiavi{2};
-    QTest::newRow("Testo: underscore in a word") << "Testo" << "sconto_s" << Chiavi{2};
-    QTest::newRow("Testo: underscore is no wildcard") << "Testo" << "sconto s" << Chiavi{};
-    QTest::newRow("Testo: backslashes") << "Testo" << "c:\\archivio\\" << Chiavi{3};
-    QTest::newRow("Testo: accented, other case") << "Testo" << "città" << Chiavi{1};
-    QTest::newRow("Testo: Greek, other case") << "Testo" << "ΕΛΛΗΝΙΚΌ" << Chiavi{4};
-    QTest::newRow("Testo: Greek, short") << "Testo" << "αθ" << Chiavi{4};
-    QTest::newRow("Testo: two letters") << "Testo" << "AB" << Chiavi{5};
-    QTest::newRow("Testo: FTS syntax") << "Testo" << "\"fattura\" OR ric*" << Chiavi{};
-    QTest::newRow("Testo: double quote") << "Testo" << "\"" << Chiavi{};
-    QTest::newRow("Settore: quote, whole name") << "Settore" << "Ragioneria'" << Chiavi{};
-    QTest::newRow("IDContatto: C2") << "IDContatto" << "C2" << Chiavi{3};
+    QTest::newRow("Testo: quote found") << "Testo"
+                                        << "o'brien" << Chiavi{3};
+    QTest::newRow("Testo: percent in a word") << "Testo"
+                                              << "50%" << Chiavi{2};
+    QTest::newRow("Testo: underscore in a word") << "Testo"
+                                                 << "sconto_s" << Chiavi{2};
+    QTest::newRow("Testo: underscore is no wildcard") << "Testo"
+                                                      << "sconto s" << Chiavi{};
+    QTest::newRow("Testo: backslashes") << "Testo"
+                                        << "c:\\archivio\\" << Chiavi{3};
+    QTest::newRow("Testo: accented, other case") << "Testo"
+                                                 << "città" << Chiavi{1};
+    QTest::newRow("Testo: Greek, other case") << "Testo"
+                                              << "ΕΛΛΗΝΙΚΌ" << Chiavi{4};
+    QTest::newRow("Testo: Greek, short") << "Testo"
+                                         << "αθ" << Chiavi{4};
+    QTest::newRow("Testo: two letters") << "Testo"
+                                        << "AB" << Chiavi{5};
+    QTest::newRow("Testo: FTS syntax") << "Testo"
+                                       << "\"fattura\" OR ric*" << Chiavi{};
+    QTest::newRow("Testo: double quote") << "Testo"
+                                         << "\"" << Chiavi{};
+    QTest::newRow("Settore: quote, whole name") << "Settore"
+                                                << "Ragioneria'" << Chiavi{};
+    QTest::newRow("IDContatto: C2") << "IDContatto"
+                                    << "C2" << Chiavi{3};
 }
 
 void TstRegisterQuery::testoComeDigitato() {
@@ -183,12 +246,18 @@ void TstRegisterQuery::testoComeDigitato() {
     Registro &r = *m_r;
     QVERIFY(r.ok);
     FiltroProtocolli f;
-    if (campo == "Testo") f.Testo = testo;
-    else if (campo == "Settore") f.Settore = testo;
-    else if (campo == "Pratica") f.Pratica = testo;
-    else if (campo == "TipoCorrispondenza") f.TipoCorrispondenza = testo;
-    else if (campo == "TipoDocumento") f.TipoDocumento = testo;
-    else f.IDContatto = testo;
+    if (campo == "Testo")
+        f.Testo = testo;
+    else if (campo == "Settore")
+        f.Settore = testo;
+    else if (campo == "Pratica")
+        f.Pratica = testo;
+    else if (campo == "TipoCorrispondenza")
+        f.TipoCorrispondenza = testo;
+    else if (campo == "TipoDocumento")
+        f.TipoDocumento = testo;
+    else
+        f.IDContatto = testo;
     QCOMPARE(r.righe(f), attese);
     QCOMPARE(r.c.scalar("SELECT count(*) FROM Protocolli").toInt(), 5);
 }
@@ -214,9 +283,11 @@ void TstRegisterQuery::visibilita() {
     QFETCH(Chiavi, attese);
     Registro r;
     QVERIFY(r.ok);
-    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?", {soloPropri ? 1 : 0, utente}));
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
+                     {soloPropri ? 1 : 0, utente}));
     for (int id : notificati)
-        QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, ?)", {id, utente}));
+        QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, ?)",
+                         {id, utente}));
     Stato().IDUtenteCorrente = utente;
     UtenteRegistro u{CondizioneBarraProtocolli(r.c, utente), utente, soloPropri};
     Stato().IDUtenteCorrente = 0;
@@ -255,9 +326,11 @@ void TstRegisterQuery::indiceTestoAlPasso() {
     QCOMPARE(r.righe(f), Chiavi{});
     QVERIFY(r.c.exec("UPDATE Protocolli SET Oggetto = 'Viaggio a Zanzibar' WHERE IDProtocollo = 2"));
     QCOMPARE(r.righe(f), Chiavi{2});
-    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (4, 'Hotel Zanzibar')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (4, "
+                     "'Hotel Zanzibar')"));
     QCOMPARE(r.righe(f), (Chiavi{2, 4}));
-    QVERIFY(r.c.exec("UPDATE DettaglioProtocolliClienti SET MittenteDestinatario = 'Hotel Roma' WHERE IDProtocollo = 4"));
+    QVERIFY(r.c.exec(
+        "UPDATE DettaglioProtocolliClienti SET MittenteDestinatario = 'Hotel Roma' WHERE IDProtocollo = 4"));
     QCOMPARE(r.righe(f), Chiavi{2});
     QVERIFY(r.c.exec("UPDATE Protocolli SET Oggetto = 'altro' WHERE IDProtocollo = 2"));
     QCOMPARE(r.righe(f), Chiavi{});
@@ -298,9 +371,9 @@ void TstRegisterQuery::intervalloPerPagine() {
         const QDate giorno = QDate(2026, 1, 1).addDays((i * 47) % 365);
         const int settore = 1 + i % 3;
         const bool parola = i % 3 == 0 || i % 5 == 0;
-        QVERIFY(r.inserisci(i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, settore, 1, 1, 2, {}, "Nome",
-                            "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
-                            {}));
+        QVERIFY(r.inserisci(
+            i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, settore, 1, 1, 2, {}, "Nome", "Comune",
+            i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
         if (i % 5 == 0)
             QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
                              "VALUES (?, 'Ufficio sopralluogo tecnico')",

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 #include "TestWorld.h"
 #include "core/startup/RegistrySettings.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -67,17 +67,22 @@ void TstRegistrySettings::readingWithOutcome() {
     SaveSettingReg(kTitoloProgramma, "Settings", "PercorsoBackup", "/srv/backup");
     SaveSettingReg(kTitoloProgramma, "Settings", "Vuoto", "");
     QString t = "old";
-    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "PercorsoBackup", t));
+    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings",
+                                        "PercorsoBackup", t));
     QCOMPARE(t, QString("/srv/backup"));
     QCOMPARE(LeggiValoreRegistro(RadiceRegistro::LocalMachine, "Veltrona/Settings", "PercorsoBackup"),
              QString("/srv/backup"));
-    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "Vuoto", t));
+    QVERIFY(LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "Vuoto",
+                                        t));
     QCOMPARE(t, QString());
     t = "old";
-    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings", "Manca", t));
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Veltrona\\Settings",
+                                         "Manca", t));
     QCOMPARE(t, QString());
-    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Altro\\Settings", "PercorsoBackup", t));
-    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::CurrentUser, "SOFTWARE\\Veltrona\\Settings", "PercorsoBackup", t));
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::LocalMachine, "SOFTWARE\\Altro\\Settings",
+                                         "PercorsoBackup", t));
+    QVERIFY(!LeggiValoreRegistroConEsito(RadiceRegistro::CurrentUser, "SOFTWARE\\Veltrona\\Settings",
+                                         "PercorsoBackup", t));
 }
 
 void TstRegistrySettings::removingAUserSection() {
@@ -93,15 +98,24 @@ void TstRegistrySettings::removingAUserSection() {
 void TstRegistrySettings::execValueQuoting_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/veltrona/bin/veltrona" << R"("/opt/veltrona/bin/veltrona")";
-    QTest::newRow("blank") << "/home/mario rossi/veltrona" << R"("/home/mario rossi/veltrona")";
-    QTest::newRow("quote") << R"(/tmp/a"b/veltrona)" << R"("/tmp/a\\"b/veltrona")";
-    QTest::newRow("dollar") << "/tmp/$HOME/veltrona" << R"("/tmp/\\$HOME/veltrona")";
-    QTest::newRow("backtick") << "/tmp/a`id`/veltrona" << R"("/tmp/a\\`id\\`/veltrona")";
-    QTest::newRow("backslash") << R"(/tmp/a\b/veltrona)" << R"("/tmp/a\\\\b/veltrona")";
-    QTest::newRow("percent") << "/tmp/100%u/veltrona" << R"("/tmp/100%%u/veltrona")";
-    QTest::newRow("newline") << "/tmp/a\nb/veltrona" << R"("/tmp/a\nb/veltrona")";
-    QTest::newRow("accents") << "/srv/città/veltrona" << R"("/srv/città/veltrona")";
+    QTest::newRow("plain") << "/opt/veltrona/bin/veltrona"
+                           << R"("/opt/veltrona/bin/veltrona")";
+    QTest::newRow("blank") << "/home/mario rossi/veltrona"
+                           << R"("/home/mario rossi/veltrona")";
+    QTest::newRow("quote") << R"(/tmp/a"b/veltrona)"
+                           << R"("/tmp/a\\"b/veltrona")";
+    QTest::newRow("dollar") << "/tmp/$HOME/veltrona"
+                            << R"("/tmp/\\$HOME/veltrona")";
+    QTest::newRow("backtick") << "/tmp/a`id`/veltrona"
+                              << R"("/tmp/a\\`id\\`/veltrona")";
+    QTest::newRow("backslash") << R"(/tmp/a\b/veltrona)"
+                               << R"("/tmp/a\\\\b/veltrona")";
+    QTest::newRow("percent") << "/tmp/100%u/veltrona"
+                             << R"("/tmp/100%%u/veltrona")";
+    QTest::newRow("newline") << "/tmp/a\nb/veltrona"
+                             << R"("/tmp/a\nb/veltrona")";
+    QTest::newRow("accents") << "/srv/città/veltrona"
+                             << R"("/srv/città/veltrona")";
 }
 
 void TstRegistrySettings::execValueQuoting() {
@@ -116,7 +130,8 @@ void TstRegistrySettings::startEntryOnAndOff() {
     TestHome h(w.path());
     const QString file = h.path() + "/.config/autostart/Veltrona.desktop";
     QCOMPARE(FileEsecuzioneAutomatica(), file);
-    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QString());
 
     QVERIFY(AttivaEsecuzioneAutomatica());
     QFile f(file);
@@ -131,7 +146,8 @@ void TstRegistrySettings::startEntryOnAndOff() {
 
     QVERIFY(DisattivaEsecuzioneAutomatica());
     QVERIFY(!QFile::exists(file));
-    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QString());
     QVERIFY(DisattivaEsecuzioneAutomatica()); // already off
 }
 
@@ -154,12 +170,14 @@ void TstRegistrySettings::hiddenOrForeignEntryReadsAsOff() {
     TestHome h(w.path());
     const QString rel = "home/.config/autostart/Veltrona.desktop";
     w.write(rel, "[Desktop Entry]\nType=Application\nName=Veltrona\nExec=\"/opt/v/veltrona\"\nHidden=true\n");
-    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QString());
     w.write(rel, "[Desktop Action x]\nExec=/opt/v/other\n[Desktop Entry]\nExec=/opt/v/veltrona --min\n");
     QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
              QString("/opt/v/veltrona"));
     w.write(rel, "[Desktop Entry]\nExec=\"/opt/v/unterminated\n");
-    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma), QString());
+    QCOMPARE(LeggiValoreRegistro(RadiceRegistro::CurrentUser, kChiaveEsecuzioneAutomatica, kTitoloProgramma),
+             QString());
 }
 
 QTEST_GUILESS_MAIN(TstRegistrySettings)

@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
-#include "core/text/Language.h"
-#include "core/signin/PasswordHash.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/signin/PasswordHash.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
@@ -372,7 +372,8 @@ void TstSchema::relationsRefuseDeleteAndCascadeUpdate() {
 void TstSchema::textComparesWithoutCase() {
     auto conta = [this](const char *tabella, const char *colonna, const char *valore) {
         return m_db
-            .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonna),
+            .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)")
+                        .arg(tabella, colonna),
                     {QString::fromUtf8(valore)})
             .toInt();
     };

@@ -25,8 +25,10 @@ struct Schema {
     Schema() {
         ok = CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")) &&
              exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 2, 'Affari')") &&
-             exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, 'Personale')") &&
-             exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (9, 7, 2, "
+             exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (7, 1, 3, "
+                  "'Personale')") &&
+             exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (9, 7, "
+                  "2, "
                   "'Assunzioni')");
     }
     bool exec(const QString &sql, const QVariantList &p = {}) {
@@ -127,11 +129,15 @@ void TstSchemeTexts::classificationPerStyle_data() {
     QTest::addColumn<QVariant>("cl");
     QTest::addColumn<QVariant>("s");
     QTest::addColumn<QString>("testo");
-    QTest::newRow("roman arabic letter") << QVariant(0) << QVariant(1) << QVariant(2) << "II Affari; 3 Personale; b Assunzioni";
+    QTest::newRow("roman arabic letter")
+        << QVariant(0) << QVariant(1) << QVariant(2) << "II Affari; 3 Personale; b Assunzioni";
     QTest::newRow("Null: level defaults") << Null << Null << Null << "II Affari; 3 Personale; b Assunzioni";
-    QTest::newRow("all arabic") << QVariant(1) << QVariant(1) << QVariant(1) << "2 Affari; 3 Personale; 2 Assunzioni";
-    QTest::newRow("all letters") << QVariant(2) << QVariant(2) << QVariant(2) << "b Affari; c Personale; b Assunzioni";
-    QTest::newRow("all roman") << QVariant(0) << QVariant(0) << QVariant(0) << "II Affari; III Personale; II Assunzioni";
+    QTest::newRow("all arabic") << QVariant(1) << QVariant(1) << QVariant(1)
+                                << "2 Affari; 3 Personale; 2 Assunzioni";
+    QTest::newRow("all letters") << QVariant(2) << QVariant(2) << QVariant(2)
+                                 << "b Affari; c Personale; b Assunzioni";
+    QTest::newRow("all roman") << QVariant(0) << QVariant(0) << QVariant(0)
+                               << "II Affari; III Personale; II Assunzioni";
     QTest::newRow("unknown code leaves the number out")
         << QVariant(3) << QVariant(1) << QVariant(2) << " Affari; 3 Personale; b Assunzioni";
 }
@@ -185,7 +191,8 @@ void TstSchemeTexts::templates() {
     QCOMPARE(P, "[[" + L("T003") + "]]");
     // Null template: the protocol number's placeholder alone, untouched.
     QCOMPARE(TitolarioDaIDSottoClasse(a.c, "9"), P);
-    QVERIFY(a.exec("UPDATE Opzioni SET VisualizzazioneTitolario = ?", {T + "." + C + "." + S + "/" + T + "-" + P}));
+    QVERIFY(a.exec("UPDATE Opzioni SET VisualizzazioneTitolario = ?",
+                   {T + "." + C + "." + S + "/" + T + "-" + P}));
     QCOMPARE(TitolarioDaIDSottoClasse(a.c, "9"), "II.3.b/II-" + P);
     QCOMPARE(TitolarioDaIDClasse(a.c, "7"), "II.3./II-" + P);
     QCOMPARE(TitolarioDaIDTitolo(a.c, "1"), "II../II-" + P);
@@ -216,10 +223,13 @@ void TstSchemeTexts::treeShapeAndOrphans() {
     QVERIFY(a.ok);
     QVERIFY(a.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (7, 1, NULL)"));
     // A class without a title and one whose title is gone, with sub-classes.
-    QVERIFY(a.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (8, NULL, 1, 'Orfana')"));
-    QVERIFY(a.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (3, 8, 1, 'x')"));
+    QVERIFY(
+        a.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (8, NULL, 1, 'Orfana')"));
+    QVERIFY(a.exec(
+        "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (3, 8, 1, 'x')"));
     QVERIFY(a.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (1, 7, 1, 'Prima')"));
-    QVERIFY(a.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (7, 1, 27, 'y')"));
+    QVERIFY(a.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (7, "
+                   "1, 27, 'y')"));
     vlt::dialogs::Script s;
     // Titles first in number order, then classes, then sub-classes; title 7
     // and class 7 keep apart by their prefixes; Null styles give the defaults.
@@ -237,7 +247,8 @@ void TstSchemeTexts::treeShapeAndOrphans() {
 void TstSchemeTexts::treeGoesOnPastNumbersAStyleCannotShow() {
     Schema a;
     QVERIFY(a.ok);
-    QVERIFY(a.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (2, 4000, 'Grande'), (3, 4001, 'Enorme')"));
+    QVERIFY(a.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (2, 4000, 'Grande'), (3, 4001, "
+                   "'Enorme')"));
     QVERIFY(a.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES "
                    "(10, 7, 160, 'Oltre'), (11, 7, 161, 'Ancora')"));
     vlt::dialogs::Script s;
@@ -255,9 +266,11 @@ void TstSchemeTexts::treeGoesOnPastNumbersAStyleCannotShow() {
 void TstSchemeTexts::treeReadsOncePerLevel() {
     Schema a;
     QVERIFY(a.ok);
-    QVERIFY(a.exec("DELETE FROM SottoClassi") && a.exec("DELETE FROM Classi") && a.exec("DELETE FROM Titoli"));
+    QVERIFY(a.exec("DELETE FROM SottoClassi") && a.exec("DELETE FROM Classi") &&
+            a.exec("DELETE FROM Titoli"));
     QVERIFY(a.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                   "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) SELECT i, i, 'Titolo ' || i FROM n WHERE i <= 20"));
+                   "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) SELECT i, i, 'Titolo ' || i FROM n "
+                   "WHERE i <= 20"));
     QVERIFY(a.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
                    "INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) "
                    "SELECT i + 1, i / 10 + 1, i % 10 + 1, 'Classe ' || i FROM n"));
@@ -312,8 +325,9 @@ void TstSchemeTexts::levelNumbersAndKeys() {
 void TstSchemeTexts::deleteRefusedWhileUsed() {
     Schema a;
     QVERIFY(a.ok);
-    QVERIFY(a.exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo, IDClasse, IDSottoClasse) VALUES (1, 1, 7, 9), "
-                   "(2, 1, 7, NULL)"));
+    QVERIFY(a.exec(
+        "INSERT INTO Protocolli (IDProtocollo, IDTitolo, IDClasse, IDSottoClasse) VALUES (1, 1, 7, 9), "
+        "(2, 1, 7, NULL)"));
     QString motivo;
     // The sub-class: one entry uses it.
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, &motivo));
@@ -322,7 +336,8 @@ void TstSchemeTexts::deleteRefusedWhileUsed() {
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 7, &motivo));
     QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "2") + "\n" + L("TS06").replace("[N]", "1"));
     // The title, too: its key would go to the next new title.
-    QVERIFY(a.exec("DELETE FROM Protocolli") && a.exec("DELETE FROM SottoClassi") && a.exec("DELETE FROM Classi"));
+    QVERIFY(a.exec("DELETE FROM Protocolli") && a.exec("DELETE FROM SottoClassi") &&
+            a.exec("DELETE FROM Classi"));
     QVERIFY(a.exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo) VALUES (3, 1)"));
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, &motivo));
     QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "1"));

@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
-#include "core/text/Language.h"
-#include "core/startup/RunState.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
@@ -29,7 +29,10 @@ QString dump(Connection &c) {
         out += t + ':';
         QStringList ordine;
         for (const ColumnInfo &col : schema.columns(t)) {
-            out += QStringLiteral(" %1 %2 %3 %4").arg(col.name, col.declaredType).arg(col.nullable).arg(col.primaryKey);
+            out += QStringLiteral(" %1 %2 %3 %4")
+                       .arg(col.name, col.declaredType)
+                       .arg(col.nullable)
+                       .arg(col.primaryKey);
             ordine << QString::number(col.ordinal);
         }
         for (const ForeignKeyInfo &fk : schema.foreignKeys(t))

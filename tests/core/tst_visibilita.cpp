@@ -1,7 +1,7 @@
 #include "DatabaseDelProgramma.h"
 #include "core/register/CondizioniVisibilita.h"
-#include "core/text/Language.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 

@@ -4,4 +4,6 @@
 
 void Main(vlt::db::Connection &conn);
 
-void AvviaDaCore(vlt::db::Connection &c) { Main(c); }
+void AvviaDaCore(vlt::db::Connection &c) {
+    Main(c);
+}

@@ -21,8 +21,10 @@ private slots:
 
 void TstClipboardFiles::writtenAsFileManagersWriteIt() {
     std::unique_ptr<QMimeData> d(DatiFile({"/tmp/a b.txt", "", "/tmp/città/c.odt"}));
-    QCOMPARE(d->urls(), (QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/città/c.odt")}));
-    QCOMPARE(d->data(kMimeGnomeCopiedFiles), QByteArray("copy\nfile:///tmp/a%20b.txt\nfile:///tmp/citt%C3%A0/c.odt"));
+    QCOMPARE(d->urls(),
+             (QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/città/c.odt")}));
+    QCOMPARE(d->data(kMimeGnomeCopiedFiles),
+             QByteArray("copy\nfile:///tmp/a%20b.txt\nfile:///tmp/citt%C3%A0/c.odt"));
     QVERIFY(d->data("text/uri-list").contains("file:///tmp/a%20b.txt"));
     std::unique_ptr<QMimeData> cut(DatiFile({"/tmp/x"}, true));
     QVERIFY(cut->data(kMimeGnomeCopiedFiles).startsWith("cut\n"));
@@ -34,15 +36,17 @@ void TstClipboardFiles::readAsFileManagersWriteIt_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("GNOME copy") << kMimeGnomeCopiedFiles << QByteArray("copy\nfile:///home/u/a.txt\nfile:///home/u/dir")
+    QTest::newRow("GNOME copy") << kMimeGnomeCopiedFiles
+                                << QByteArray("copy\nfile:///home/u/a.txt\nfile:///home/u/dir")
                                 << QStringList{"/home/u/a.txt", "/home/u/dir"} << false;
-    QTest::newRow("GNOME cut, trailing line end") << kMimeGnomeCopiedFiles
-                                                  << QByteArray("cut\nfile:///home/u/a%20b.txt\n")
-                                                  << QStringList{"/home/u/a b.txt"} << true;
+    QTest::newRow("GNOME cut, trailing line end")
+        << kMimeGnomeCopiedFiles << QByteArray("cut\nfile:///home/u/a%20b.txt\n")
+        << QStringList{"/home/u/a b.txt"} << true;
     QTest::newRow("uri list") << "text/uri-list" << QByteArray("file:///srv/x.pdf\r\nfile:///srv/y.pdf\r\n")
                               << QStringList{"/srv/x.pdf", "/srv/y.pdf"} << false;
     QTest::newRow("remote URLs are left out")
-        << "text/uri-list" << QByteArray("https://example.org/x.pdf\r\nsmb://server/share/y.pdf\r\nfile:///srv/z.pdf\r\n")
+        << "text/uri-list"
+        << QByteArray("https://example.org/x.pdf\r\nsmb://server/share/y.pdf\r\nfile:///srv/z.pdf\r\n")
         << QStringList{"/srv/z.pdf"} << false;
     QTest::newRow("text only") << "text/plain" << QByteArray("/etc/passwd") << QStringList{} << false;
 }

@@ -39,7 +39,8 @@ void TstDb::boundValuesStayValues() {
     QCOMPARE(c.scalar("SELECT s FROM t WHERE id = ?", {1}).toString(), hostile);
     QVERIFY(c.scalar("SELECT count(*) FROM t WHERE s = ?", {"nothing"}).isValid());
     // Dates and flags are stored in the one form statements compare against.
-    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {2, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))}));
+    QVERIFY(
+        c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {2, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))}));
     QCOMPARE(c.scalar("SELECT s FROM t WHERE id = 2").toString(), QString("2024-02-29 13:45:07"));
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (?, ?)", {3, QDate(2024, 3, 1)}));
     QCOMPARE(c.scalar("SELECT s FROM t WHERE id = 3").toString(), QString("2024-03-01 00:00:00"));
@@ -64,14 +65,22 @@ void TstDb::textFoldsBeyondAscii_data() {
     QTest::addColumn<QString>("sought");
     QTest::addColumn<bool>("equal");
     QTest::addColumn<bool>("like");
-    QTest::newRow("ascii") << "Rossi Mario" << "ROSSI%" << false << true;
-    QTest::newRow("accented capital") << "CITTÀ DI CASTELLO" << "città%" << false << true;
-    QTest::newRow("whole word") << "Forlì" << "FORLÌ" << true << true;
-    QTest::newRow("accent is no other letter") << "Forli" << "FORLÌ" << false << false;
-    QTest::newRow("escaped wildcard") << "100% sicuro" << "100\\%%" << false << true;
-    QTest::newRow("wildcard kept literal") << "1000 sicuro" << "100\\%%" << false << false;
-    QTest::newRow("underscore escaped") << "a_b" << "a\\_b" << false << true;
-    QTest::newRow("underscore is one letter") << "axb" << "a\\_b" << false << false;
+    QTest::newRow("ascii") << "Rossi Mario"
+                           << "ROSSI%" << false << true;
+    QTest::newRow("accented capital") << "CITTÀ DI CASTELLO"
+                                      << "città%" << false << true;
+    QTest::newRow("whole word") << "Forlì"
+                                << "FORLÌ" << true << true;
+    QTest::newRow("accent is no other letter") << "Forli"
+                                               << "FORLÌ" << false << false;
+    QTest::newRow("escaped wildcard") << "100% sicuro"
+                                      << "100\\%%" << false << true;
+    QTest::newRow("wildcard kept literal") << "1000 sicuro"
+                                           << "100\\%%" << false << false;
+    QTest::newRow("underscore escaped") << "a_b"
+                                        << "a\\_b" << false << true;
+    QTest::newRow("underscore is one letter") << "axb"
+                                              << "a\\_b" << false << false;
 }
 
 // vlt_fold() lower-cases the same way on both engines, so searches that fold
@@ -87,9 +96,11 @@ void TstDb::textFoldsBeyondAscii() {
     QVERIFY(createServerSupport(c));
     QVERIFY(c.exec("CREATE TABLE t (s " + columnTypeSql("Text(50)", c.dialect()) + ")"));
     QVERIFY(c.exec("INSERT INTO t VALUES (?)", {stored}));
-    QCOMPARE(c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) = vlt_fold(?)", {sought}).toInt(), int(equal));
-    QCOMPARE(c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) LIKE vlt_fold(?) ESCAPE '\\'", {sought}).toInt(),
-             int(like));
+    QCOMPARE(c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) = vlt_fold(?)", {sought}).toInt(),
+             int(equal));
+    QCOMPARE(
+        c.scalar("SELECT count(*) FROM t WHERE vlt_fold(s) LIKE vlt_fold(?) ESCAPE '\\'", {sought}).toInt(),
+        int(like));
     QCOMPARE(c.scalar("SELECT vlt_fold(?)", {QVariant(QMetaType::fromType<QString>())}).isNull(), true);
 }
 
@@ -135,7 +146,8 @@ void TstDb::recordsetPaging() {
 }
 
 void TstDb::recordsetFindAndSort() {
-    Recordset rs = Recordset::fromRows({"k", "s"}, {{"C1", "Rossi"}, {"C2", "bianchi"}, {"C3", QVariant()}, {"C4", "Bianco"}});
+    Recordset rs = Recordset::fromRows(
+        {"k", "s"}, {{"C1", "Rossi"}, {"C2", "bianchi"}, {"C3", QVariant()}, {"C4", "Bianco"}});
     QVERIFY(rs.Find("s", FindOp::Equal, "BIANCHI"));
     QCOMPARE(rs.value("k").toString(), QString("C2"));
     QVERIFY(rs.Find("s", FindOp::Like, "bianc*", 1)); // skip the current row
@@ -166,8 +178,8 @@ void TstDb::schemaReader() {
     QVERIFY(createServerSupport(c));
     auto t = [&c](const char *word) { return columnTypeSql(word, c.dialect()); };
     QVERIFY(c.exec("CREATE TABLE Settori (IDSettore INTEGER PRIMARY KEY, Settore " + t("Text(50)") + ")"));
-    QVERIFY(c.exec("CREATE TABLE Prot (IDProt " + t("AutoIncrement") + ", Note " + t("Memo NULL") + ", Fatto " +
-                   t("Bit") + ", Data " + t("DateTime") + ", Costo " + t("Double") +
+    QVERIFY(c.exec("CREATE TABLE Prot (IDProt " + t("AutoIncrement") + ", Note " + t("Memo NULL") +
+                   ", Fatto " + t("Bit") + ", Data " + t("DateTime") + ", Costo " + t("Double") +
                    ", IDSettore INTEGER NULL CONSTRAINT linksto REFERENCES Settori(IDSettore))"));
     SchemaReader s(c);
     // The server keeps names in lower case.

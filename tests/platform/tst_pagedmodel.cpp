@@ -30,17 +30,20 @@ bool fill(Connection &c, int n) {
     const QString giorno = d == Dialect::PostgreSQL
                                ? "TIMESTAMP '2020-01-01 00:00:00' + ((i * 37) % 101) * INTERVAL '1 day'"
                                : "datetime('2020-01-01', '+' || ((i * 37) % 101) || ' days')";
-    return c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
-                  "INSERT INTO t SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE " + giorno + " END, "
-                  "CASE WHEN i % 2 = 0 THEN 'Alfa ' || (i % 5) ELSE 'alfa ' || (i % 5) END, i * 1.5 FROM k",
-                  {n});
+    return c.exec(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+        "INSERT INTO t SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE " +
+            giorno +
+            " END, "
+            "CASE WHEN i % 2 = 0 THEN 'Alfa ' || (i % 5) ELSE 'alfa ' || (i % 5) END, i * 1.5 FROM k",
+        {n});
 }
 
 // The keys in the order a plain ORDER BY over the whole result gives.
 QList<qint64> expectedKeys(Connection &c, const QString &orderBy, const QString &where = {},
                            const QVariantList &values = {}) {
-    Recordset rs = c.query("SELECT id FROM t" + (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY " +
-                               orderBy,
+    Recordset rs = c.query("SELECT id FROM t" + (where.isEmpty() ? QString() : " WHERE " + where) +
+                               " ORDER BY " + orderBy,
                            values);
     QList<qint64> keys;
     for (int i = 0; i < rs.RecordCount(); ++i)
@@ -118,13 +121,14 @@ void TstPagedModel::pagingEdges_data() {
     };
     for (int n : {0, 1, b - 1, b, b + 1, 7 * b + 3}) {
         for (const auto &s : sorts)
-            QTest::addRow("%d rows, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy) << false;
+            QTest::addRow("%d rows, %s", n, s.name)
+                << n << s.column << int(s.order) << QString(s.orderBy) << false;
     }
     // Keys first, then their rows: the same rows in the same order.
     for (int n : {b + 1, 7 * b + 3}) {
         for (const auto &s : sorts)
-            QTest::addRow("%d rows by key, %s", n, s.name) << n << s.column << int(s.order) << QString(s.orderBy)
-                                                          << true;
+            QTest::addRow("%d rows by key, %s", n, s.name)
+                << n << s.column << int(s.order) << QString(s.orderBy) << true;
     }
 }
 
@@ -137,7 +141,8 @@ void TstPagedModel::pagingEdges() {
     QFETCH(QString, orderBy);
     QFETCH(bool, byKey);
     Connection c;
-    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate()))));
+    QVERIFY(ApriDatabaseVuotaDiProva(
+        c, m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate()))));
     QVERIFY(fill(c, rows));
     const QList<qint64> expected = expectedKeys(c, orderBy);
 
@@ -212,14 +217,16 @@ void TstPagedModel::blocksAlongAnIndexedExpression() {
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("e%1.sqlite").arg(order))));
     QVERIFY(fill(c, 257));
     const QString e = "(CASE WHEN t.id % 11 = 0 THEN NULL ELSE t.s END) || '-'";
-    QVERIFY2(c.exec("CREATE INDEX t_e ON t ((" + QString(e).replace("t.", "") + "), id)"), qPrintable(c.lastError()));
+    QVERIFY2(c.exec("CREATE INDEX t_e ON t ((" + QString(e).replace("t.", "") + "), id)"),
+             qPrintable(c.lastError()));
     const QString orderByWhole = QString(orderBy).replace("e", "(" + e + ")");
     const QList<qint64> expected = expectedKeys(c, orderByWhole);
     const bool sqlite = c.dialect() == Dialect::SQLite;
     const QList<qint64> nullsWhereIndexed = [&] {
         // The model puts Null values where the engine's index does.
-        QList<qint64> k = expectedKeys(c, "(" + e + ") IS NULL" + (sqlite == (order == Qt::AscendingOrder) ? " DESC, " : ", ") +
-                                              orderByWhole);
+        QList<qint64> k =
+            expectedKeys(c, "(" + e + ") IS NULL" +
+                                (sqlite == (order == Qt::AscendingOrder) ? " DESC, " : ", ") + orderByWhole);
         return k;
     }();
     for (int block : {7, 10, 33}) {
@@ -256,9 +263,8 @@ void TstPagedModel::rangesOfTheSortColumn() {
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("r%1%2.sqlite").arg(sortColumn).arg(order))));
     QVERIFY(fill(c, 7 * 10 + 3));
     const QList<PagedQueryModel::Range> ranges{{"alfa 1", "alfa 2"}, {"alfa 3", "alfa 4"}, {"alfa 4 ", {}}};
-    const QList<qint64> expected =
-        expectedKeys(c, orderBy, "s >= ? AND s < ? OR s >= ? AND s < ? OR s >= ?",
-                     {"alfa 1", "alfa 2", "alfa 3", "alfa 4", "alfa 4 "});
+    const QList<qint64> expected = expectedKeys(c, orderBy, "s >= ? AND s < ? OR s >= ? AND s < ? OR s >= ?",
+                                                {"alfa 1", "alfa 2", "alfa 3", "alfa 4", "alfa 4 "});
     QVERIFY(expected.size() > 10 && expected.size() < 73);
     const int rows = int(expected.size());
     for (const QList<int> &walk : walks(rows)) {
@@ -450,7 +456,8 @@ void TstPagedModel::countMakesWayForAWrite() {
     PagedQueryModel m(c);
     m.setCountLaterFrom(10);
     QSignalSpy ready(&m, &PagedQueryModel::countReady);
-    QVERIFY(m.setQuery("SELECT a.id * 10000 + b.id AS k FROM t AS a CROSS JOIN t AS b WHERE a.n + b.n > ?", {0}));
+    QVERIFY(
+        m.setQuery("SELECT a.id * 10000 + b.id AS k FROM t AS a CROSS JOIN t AS b WHERE a.n + b.n > ?", {0}));
     QVERIFY(!m.countKnown());
     QTest::qWait(100);
     const bool stillCounting = ready.isEmpty();

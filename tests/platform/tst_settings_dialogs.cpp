@@ -32,7 +32,8 @@ void TstSettingsDialogs::settingsStayInTheWorld() {
 void TstSettingsDialogs::scriptAnswersAndRecords() {
     dialogs::Script s;
     s.answer(dialogs::Retry).text("typed");
-    QCOMPARE(dialogs::MsgBox("Disk?", dialogs::AbortRetryIgnore | dialogs::Critical, "T"), int(dialogs::Retry));
+    QCOMPARE(dialogs::MsgBox("Disk?", dialogs::AbortRetryIgnore | dialogs::Critical, "T"),
+             int(dialogs::Retry));
     QCOMPARE(dialogs::InputBox("Name?"), QString("typed"));
     // Nothing queued: the safe answer, counted as unexpected.
     QCOMPARE(dialogs::MsgBox("Sure?", dialogs::YesNo | dialogs::Question), int(dialogs::No));

@@ -24,7 +24,9 @@ inline std::unique_ptr<vlt::db::Connection> &ConnessioneDiProva() {
     static std::unique_ptr<vlt::db::Connection> c;
     return c;
 }
-inline vlt::db::Connection &DB() { return *ConnessioneDiProva(); }
+inline vlt::db::Connection &DB() {
+    return *ConnessioneDiProva();
+}
 inline void nuovaConnessione() {
     ImpostaConnessioneDaChiudere(nullptr);
     ConnessioneDiProva() = std::make_unique<vlt::db::Connection>();

@@ -9,9 +9,9 @@
 class TestHome {
 public:
     explicit TestHome(const QString &worldPath)
-        : m_home(worldPath + QStringLiteral("/home")), m_oldHome(qgetenv("HOME")), m_oldXdg(qgetenv("XDG_CONFIG_HOME")),
-          m_hadXdg(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
-          m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+        : m_home(worldPath + QStringLiteral("/home")), m_oldHome(qgetenv("HOME")),
+          m_oldXdg(qgetenv("XDG_CONFIG_HOME")), m_hadXdg(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          m_oldData(qgetenv("XDG_DATA_HOME")), m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
         QDir().mkpath(m_home);
         qputenv("HOME", m_home.toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home + QStringLiteral("/.config")).toUtf8());

@@ -35,7 +35,8 @@ struct Server {
         RichiediServerDiProva();
         manutenzione = new Connection;
         if (!manutenzione->openPostgres(ServerDiProva())) {
-            qWarning("test server %s: %s", qPrintable(manutenzione->fileName()), qPrintable(manutenzione->lastError()));
+            qWarning("test server %s: %s", qPrintable(manutenzione->fileName()),
+                     qPrintable(manutenzione->lastError()));
             return false;
         }
         prefisso = QStringLiteral("vlt_t%1_").arg(QCoreApplication::applicationPid());

@@ -1,7 +1,7 @@
 #include "app/contacts/dialogs/frmCercaContatto.h"
 
-#include "app/common/ControlRoutines.h"
 #include "app/common/AspettoFinestre.h"
+#include "app/common/ControlRoutines.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/shell/GeometriaFinestra.h"
 #include "core/startup/ErrorReport.h"
@@ -74,7 +74,8 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     connect(cmdSeleziona, &QPushButton::clicked, this, &frmCercaContatto::cmdSeleziona_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmCercaContatto::cmdAnnulla_Click);
     connect(lstvRisultati, &QTreeWidget::itemDoubleClicked, this, &frmCercaContatto::cmdSeleziona_Click);
-    connect(lstvRisultati->header(), &QHeaderView::sectionClicked, this, &frmCercaContatto::lstvRisultati_ColumnClick);
+    connect(lstvRisultati->header(), &QHeaderView::sectionClicked, this,
+            &frmCercaContatto::lstvRisultati_ColumnClick);
     txtTestoDaCercare->installEventFilter(this);
     lstvRisultati->installEventFilter(this);
     Form_Load();
@@ -92,7 +93,9 @@ void frmCercaContatto::Form_Load() {
     txtTestoDaCercare->setFocus();
 }
 
-QString frmCercaContatto::Chiamante() const { return m_chiamante ? m_chiamante->Chiamante() : QString(); }
+QString frmCercaContatto::Chiamante() const {
+    return m_chiamante ? m_chiamante->Chiamante() : QString();
+}
 
 void frmCercaContatto::txtTestoDaCercare_Change(const QString &testo) {
     if (testo.size() >= 2)
@@ -108,11 +111,13 @@ void frmCercaContatto::CercaCliente(const QString &testo) {
         return;
     }
     if (rs.RecordCount() == 0)
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0497")), vlt::dialogs::Exclamation, kTitoloProgramma);
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("0497")), vlt::dialogs::Exclamation,
+                             kTitoloProgramma);
     RiempiListView(rs, lstvRisultati);
     lstvRisultati->setFrameShape(QFrame::NoFrame);
     if (lstvRisultati->topLevelItemCount() > 0) {
-        lstvRisultati->setColumnWidth(Cliente, qRound(kLarghezzaCliente * lstvRisultati->logicalDpiX() / 1440.0));
+        lstvRisultati->setColumnWidth(Cliente,
+                                      qRound(kLarghezzaCliente * lstvRisultati->logicalDpiX() / 1440.0));
         lstvRisultati->setCurrentItem(lstvRisultati->topLevelItem(0));
     }
 }
@@ -126,7 +131,8 @@ void frmCercaContatto::cmdSeleziona_Click() {
     hide();
     if (lstvRisultati->topLevelItemCount() == 0)
         return;
-    QTreeWidgetItem *riga = lstvRisultati->currentItem() ? lstvRisultati->currentItem() : lstvRisultati->topLevelItem(0);
+    QTreeWidgetItem *riga =
+        lstvRisultati->currentItem() ? lstvRisultati->currentItem() : lstvRisultati->topLevelItem(0);
     ContattoConsegnato c;
     c.IDContatto = riga->data(0, Qt::UserRole).toString();
     c.Nome = riga->text(Cliente).trimmed();
@@ -142,7 +148,9 @@ void frmCercaContatto::cmdSeleziona_Click() {
     accept();
 }
 
-void frmCercaContatto::cmdAnnulla_Click() { reject(); }
+void frmCercaContatto::cmdAnnulla_Click() {
+    reject();
+}
 
 void frmCercaContatto::lstvRisultati_ColumnClick(int colonna) {
     // The direction flips at every click, whichever column.

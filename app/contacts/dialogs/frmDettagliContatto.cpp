@@ -23,7 +23,8 @@ void colonna(QGridLayout *g, QLabel *didascalia, QWidget *casella, int riga, int
 }
 } // namespace
 
-frmDettagliContatto::frmDettagliContatto(vlt::db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
+frmDettagliContatto::frmDettagliContatto(vlt::db::Connection &conn, QWidget *parent)
+    : QDialog(parent), m_conn(conn) {
     auto *attenzione = new QLabel(this);
     attenzione->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
     lblMessaggio = new QLabel(this);
@@ -95,8 +96,10 @@ frmDettagliContatto::frmDettagliContatto(vlt::db::Connection &conn, QWidget *par
     l->addWidget(lblMessaggio2);
     l->addLayout(comandi);
 
-    connect(pctProseguiInserimento, &QPushButton::clicked, this, &frmDettagliContatto::pctProseguiInserimento_Click);
-    connect(pctAnnullaInserimento, &QPushButton::clicked, this, &frmDettagliContatto::pctAnnullaInserimento_Click);
+    connect(pctProseguiInserimento, &QPushButton::clicked, this,
+            &frmDettagliContatto::pctProseguiInserimento_Click);
+    connect(pctAnnullaInserimento, &QPushButton::clicked, this,
+            &frmDettagliContatto::pctAnnullaInserimento_Click);
     Form_Load();
 }
 
@@ -152,7 +155,9 @@ void frmDettagliContatto::VisualizzaDettagliContatto(const QString &IDContatto) 
         w->setVisible(italia);
 }
 
-void frmDettagliContatto::pctProseguiInserimento_Click() { accept(); }
+void frmDettagliContatto::pctProseguiInserimento_Click() {
+    accept();
+}
 
 void frmDettagliContatto::pctAnnullaInserimento_Click() {
     if (FormChiamante)
@@ -160,8 +165,8 @@ void frmDettagliContatto::pctAnnullaInserimento_Click() {
     reject();
 }
 
-void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent, ChiamanteAvvisoContatto *chiamante,
-                                const QString &esistente) {
+void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
+                                ChiamanteAvvisoContatto *chiamante, const QString &esistente) {
     frmDettagliContatto avviso(conn, parent);
     avviso.FormChiamante = chiamante;
     avviso.VisualizzaDettagliContatto(esistente);

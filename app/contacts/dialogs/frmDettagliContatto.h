@@ -38,7 +38,8 @@ public:
     QLabel *lblCognome = nullptr;
     QLabel *lblNome = nullptr;
     QLineEdit *txtIDContatto = nullptr;
-    QLineEdit *txtStatoGiuridico = nullptr, *txtRagioneSociale = nullptr, *txtNome = nullptr, *txtNazione = nullptr;
+    QLineEdit *txtStatoGiuridico = nullptr, *txtRagioneSociale = nullptr, *txtNome = nullptr,
+              *txtNazione = nullptr;
     QLineEdit *txtIndirizzo = nullptr, *txtComune = nullptr, *txtCap = nullptr, *txtProvincia = nullptr;
     QLineEdit *txtFrazione = nullptr, *txtTelefono = nullptr, *txtFax = nullptr, *txtEmail = nullptr;
     QLineEdit *txtPEC = nullptr, *txtCodFiscale = nullptr, *txtPartitaIVA = nullptr;
@@ -56,5 +57,5 @@ private:
 
 // Shows the warning over parent for the stored contact esistente, modally,
 // on behalf of chiamante; returns when it has closed.
-void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent, ChiamanteAvvisoContatto *chiamante,
-                                const QString &esistente);
+void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
+                                ChiamanteAvvisoContatto *chiamante, const QString &esistente);

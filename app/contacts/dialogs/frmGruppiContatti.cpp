@@ -1,7 +1,7 @@
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 
-#include "app/common/ControlRoutines.h"
 #include "app/common/AspettoFinestre.h"
+#include "app/common/ControlRoutines.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/contacts/GruppiContatti.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
@@ -34,7 +34,8 @@ QVariant valore(const QVariantMap &values, const QString &colonna) {
 }
 } // namespace
 
-frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
+frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
+    : QDialog(parent), m_conn(conn) {
     lstvGruppi = new QTreeWidget(this);
     lstvGruppi->setRootIsDecorated(false);
     lstvGruppi->setHeaderLabels({QStringLiteral("Gruppo")}); // kept while there is no group
@@ -77,8 +78,8 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
             colora(w, QColor(192, 255, 255));
         InizioModifica();
     });
-    connect(bnrGruppiContatti, &B::ValidateBeforeSave, this, &frmGruppiContatti::bnrGruppiContatti_ValidateBeforeSave,
-            Qt::DirectConnection);
+    connect(bnrGruppiContatti, &B::ValidateBeforeSave, this,
+            &frmGruppiContatti::bnrGruppiContatti_ValidateBeforeSave, Qt::DirectConnection);
     connect(bnrGruppiContatti, &B::AfterInsert, this, [this] {
         FineModifica();
         VisualizzaGruppi();
@@ -88,13 +89,15 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
         VisualizzaGruppi();
     });
     connect(bnrGruppiContatti, &B::AfterAnnulla, this, &frmGruppiContatti::FineModifica);
-    connect(bnrGruppiContatti, &B::AfterDelConfirm, this, [this] { SvuotaGruppo(m_conn, txtIDGruppo->text().toInt()); });
+    connect(bnrGruppiContatti, &B::AfterDelConfirm, this,
+            [this] { SvuotaGruppo(m_conn, txtIDGruppo->text().toInt()); });
     connect(bnrGruppiContatti, &B::AfterDelete, this, &frmGruppiContatti::VisualizzaGruppi);
     connect(lstvGruppi, &QTreeWidget::itemClicked, this, &frmGruppiContatti::lstvGruppi_ItemClick);
     connect(cmdEsci, &QPushButton::clicked, this, &frmGruppiContatti::cmdEsci_Click);
     // Whatever way a group is stored (the bar's close question included), it
     // has a key and a valid name, and starts with no member rows.
-    bnrGruppiContatti->setSaveHook([](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx, QString *error) {
+    bnrGruppiContatti->setSaveHook([](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx,
+                                      QString *error) {
         return ControllaGruppoInSalvataggio(c, ctx.inserting, valore(ctx.values, QStringLiteral("IDGruppo")),
                                             valore(ctx.values, QStringLiteral("Gruppo")).toString(), error);
     });
@@ -120,8 +123,8 @@ void frmGruppiContatti::Form_Load() {
 }
 
 void frmGruppiContatti::VisualizzaGruppi() {
-    vlt::db::Recordset rs =
-        m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo AS \"Gruppo\" FROM GruppiContatti ORDER BY Gruppo, IDGruppo"));
+    vlt::db::Recordset rs = m_conn.query(QStringLiteral(
+        "SELECT IDGruppo, Gruppo AS \"Gruppo\" FROM GruppiContatti ORDER BY Gruppo, IDGruppo"));
     // A failing list query leaves the list empty.
     if (!rs.isOpen()) {
         lstvGruppi->clear();
@@ -154,7 +157,9 @@ void frmGruppiContatti::lstvGruppi_ItemClick(QTreeWidgetItem *item) {
         bnrGruppiContatti->MoveTo(item->data(0, Qt::UserRole).toString());
 }
 
-void frmGruppiContatti::cmdEsci_Click() { close(); }
+void frmGruppiContatti::cmdEsci_Click() {
+    close();
+}
 
 void frmGruppiContatti::closeEvent(QCloseEvent *event) {
     if (!bnrGruppiContatti->RemoveFonteDati(fraGruppiContatti->objectName())) {

@@ -29,8 +29,8 @@ public:
     QTreeWidget *lstvGruppi = nullptr;
     QGroupBox *fraGruppiContatti = nullptr;
     vlt::rekalon::Rekalon8_ML *bnrGruppiContatti = nullptr;
-    QLineEdit *txtIDGruppo = nullptr;    // box 0, hidden
-    QLineEdit *txtGruppo = nullptr;      // box 1
+    QLineEdit *txtIDGruppo = nullptr;         // box 0, hidden
+    QLineEdit *txtGruppo = nullptr;           // box 1
     QPlainTextEdit *txtDescrizione = nullptr; // box 2
     QLabel *lblDescrizione = nullptr;
     QLabel *lblGruppo = nullptr;

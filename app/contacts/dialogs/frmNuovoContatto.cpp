@@ -1,10 +1,10 @@
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 
+#include "app/common/AspettoFinestre.h"
 #include "app/common/ControlRoutines.h"
 #include "app/common/FinestreCondivise.h"
 #include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
-#include "app/common/AspettoFinestre.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/TestiColonne.h"
 #include "core/startup/RunState.h"
@@ -27,7 +27,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *didascalia(QWidget *parent) { return new QLabel(parent); }
+QLabel *didascalia(QWidget *parent) {
+    return new QLabel(parent);
+}
 } // namespace
 
 frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent)
@@ -123,13 +125,14 @@ frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto 
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmNuovoContatto::cmdAnnulla_Click);
     connect(Timer1, &QTimer::timeout, this, &frmNuovoContatto::Timer1_Timer);
     connect(chkFormattazioneCampi, &QCheckBox::clicked, this, &frmNuovoContatto::chkFormattazioneCampi_Click);
-    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this, &frmNuovoContatto::cmbStatoGiuridico_Click);
+    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this,
+            &frmNuovoContatto::cmbStatoGiuridico_Click);
     connect(cmbNazione, &QComboBox::currentIndexChanged, this, &frmNuovoContatto::AggiornaLayoutPerNazione);
     const std::pair<QLineEdit *, CampoContatto> formattate[] = {
-        {txtCognome, CampoContatto::Cognome},     {txtNome, CampoContatto::Nome},
-        {txtIndirizzo, CampoContatto::Indirizzo}, {txtComune, CampoContatto::Comune},
-        {txtFrazione, CampoContatto::Frazione},   {txtProvincia, CampoContatto::Provincia},
-        {txtEmail, CampoContatto::Email},         {txtPEC, CampoContatto::PEC},
+        {txtCognome, CampoContatto::Cognome},       {txtNome, CampoContatto::Nome},
+        {txtIndirizzo, CampoContatto::Indirizzo},   {txtComune, CampoContatto::Comune},
+        {txtFrazione, CampoContatto::Frazione},     {txtProvincia, CampoContatto::Provincia},
+        {txtEmail, CampoContatto::Email},           {txtPEC, CampoContatto::PEC},
         {txtCodFiscale, CampoContatto::CodFiscale}, {txtPartitaIVA, CampoContatto::PartitaIVA}};
     for (const auto &[box, campo] : formattate) {
         QLineEdit *b = box;
@@ -140,7 +143,8 @@ frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto 
             &frmNuovoContatto::miravexComuni_SelectedElement);
     connect(miravexComuni, &vlt::miravex::Miravex8_ML::DeselectElement, this,
             &frmNuovoContatto::miravexComuni_DeselectElement);
-    connect(miravexComuni, &vlt::miravex::Miravex8_ML::NewElement, this, &frmNuovoContatto::miravexComuni_NewElement);
+    connect(miravexComuni, &vlt::miravex::Miravex8_ML::NewElement, this,
+            &frmNuovoContatto::miravexComuni_NewElement);
     for (QWidget *w : findChildren<QWidget *>())
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
             w->installEventFilter(this);
@@ -169,26 +173,36 @@ void frmNuovoContatto::Form_Load() {
     }
     // The boxes take no more than their columns hold.
     const QHash<QString, int> lunghezze = LunghezzeColonne(m_conn, QStringLiteral("Contatti"));
-    const std::pair<QLineEdit *, const char *> colonne[] = {
-        {txtCognome, "ragionesociale"}, {txtNome, "nome"},       {txtIndirizzo, "indirizzo"}, {txtComune, "comune"},
-        {txtCap, "cap"},                {txtProvincia, "provincia"}, {txtFrazione, "frazione"}, {txtTelefono, "telefono"},
-        {txtFax, "numerofax"},          {txtEmail, "email"},     {txtPEC, "pec"},             {txtCodFiscale, "codfiscale"},
-        {txtPartitaIVA, "partiva"}};
+    const std::pair<QLineEdit *, const char *> colonne[] = {{txtCognome, "ragionesociale"},
+                                                            {txtNome, "nome"},
+                                                            {txtIndirizzo, "indirizzo"},
+                                                            {txtComune, "comune"},
+                                                            {txtCap, "cap"},
+                                                            {txtProvincia, "provincia"},
+                                                            {txtFrazione, "frazione"},
+                                                            {txtTelefono, "telefono"},
+                                                            {txtFax, "numerofax"},
+                                                            {txtEmail, "email"},
+                                                            {txtPEC, "pec"},
+                                                            {txtCodFiscale, "codfiscale"},
+                                                            {txtPartitaIVA, "partiva"}};
     for (const auto &[casella, colonna] : colonne)
         if (casella && lunghezze.value(QLatin1String(colonna)) > 0)
             casella->setMaxLength(lunghezze.value(QLatin1String(colonna)));
     ApplicaColoreSfondo(this);
     for (QWidget *w : Frame1->findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w)) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+            qobject_cast<QComboBox *>(w)) {
             QPalette p = w->palette();
             p.setColor(QPalette::Base, s.ColoreCampoModificabile);
             w->setPalette(p);
         }
     }
     setTabOrder(cmbStatoGiuridico, txtCognome);
-    QWidget *ordine[] = {txtCognome, txtNome,      cmbNazione,    txtIndirizzo,  stkComune, txtCap,
-                         txtProvincia, txtFrazione, txtTelefono,  txtFax,        txtEmail,  txtPEC,
-                         txtCodFiscale, txtPartitaIVA, txtNote,   cmdSalva,      cmdAnnulla, chkFormattazioneCampi};
+    QWidget *ordine[] = {txtCognome, txtNome,      cmbNazione,           txtIndirizzo,  stkComune,
+                         txtCap,     txtProvincia, txtFrazione,          txtTelefono,   txtFax,
+                         txtEmail,   txtPEC,       txtCodFiscale,        txtPartitaIVA, txtNote,
+                         cmdSalva,   cmdAnnulla,   chkFormattazioneCampi};
     for (size_t i = 0; i + 1 < std::size(ordine); ++i)
         setTabOrder(ordine[i], ordine[i + 1]);
     CentraSulloSchermo(this);
@@ -219,12 +233,15 @@ void frmNuovoContatto::CaricaNazioniEStatiGiuridici() {
     cmbNazione->setCurrentIndex(-1);
 }
 
-QString frmNuovoContatto::Chiamante() const { return m_chiamante ? m_chiamante->Chiamante() : QString(); }
+QString frmNuovoContatto::Chiamante() const {
+    return m_chiamante ? m_chiamante->Chiamante() : QString();
+}
 
 DatiNuovoContatto frmNuovoContatto::Dati() const {
     DatiNuovoContatto d;
     d.StatoGiuridico = cmbStatoGiuridico->currentText();
-    d.IDStatoGiuridico = cmbStatoGiuridico->currentIndex() >= 0 ? cmbStatoGiuridico->currentData() : QVariant();
+    d.IDStatoGiuridico =
+        cmbStatoGiuridico->currentIndex() >= 0 ? cmbStatoGiuridico->currentData() : QVariant();
     d.RagioneSociale = txtCognome->text();
     d.Nome = txtNome->text();
     d.Nazione = cmbNazione->currentText();
@@ -300,8 +317,8 @@ void frmNuovoContatto::chkFormattazioneCampi_Click() {
 void frmNuovoContatto::FormattaCasella(QLineEdit *box, CampoContatto campo) {
     if (!chkFormattazioneCampi->isChecked())
         return;
-    const QString testo =
-        Formatta(FormattazioneCampo(PannelloContatto::NuovoContatto, campo, cmbNazione->currentText()), box->text());
+    const QString testo = Formatta(
+        FormattazioneCampo(PannelloContatto::NuovoContatto, campo, cmbNazione->currentText()), box->text());
     if (testo == box->text())
         return;
     const int caret = box->cursorPosition();
@@ -342,7 +359,9 @@ bool frmNuovoContatto::AvvisaContattoSimile() {
     return true;
 }
 
-void frmNuovoContatto::AnnullaInserimentoContatto(const QString &) { Timer1->start(); }
+void frmNuovoContatto::AnnullaInserimentoContatto(const QString &) {
+    Timer1->start();
+}
 
 void frmNuovoContatto::Timer1_Timer() {
     Timer1->stop();
@@ -377,7 +396,9 @@ void frmNuovoContatto::cmdSalva_Click() {
     accept();
 }
 
-void frmNuovoContatto::cmdAnnulla_Click() { reject(); }
+void frmNuovoContatto::cmdAnnulla_Click() {
+    reject();
+}
 
 bool frmNuovoContatto::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
@@ -392,7 +413,8 @@ bool frmNuovoContatto::eventFilter(QObject *watched, QEvent *event) {
         const QString nazione = cmbNazione->currentText();
         if (watched == txtCodFiscale || watched == txtPartitaIVA) {
             auto *box = static_cast<QLineEdit *>(watched);
-            const CampoContatto campo = box == txtCodFiscale ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA;
+            const CampoContatto campo =
+                box == txtCodFiscale ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA;
             const QString testo = box->text();
             // Once the focus has settled, so the box opens over the next field.
             QTimer::singleShot(0, this, [this, campo, testo, nazione] {

@@ -9,15 +9,16 @@
 DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, qint64 IDProtocollo) {
     DatiRiepilogoProtocollo d;
     vlt::db::Recordset rs = conn.query(
-        QStringLiteral("SELECT p.NumProtocollo, p.DataProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
-                       "td.Descrizione AS TipoDocumento, p.DataDocumento, p.MittenteDestinatario, u.UserID, "
-                       "s.Settore, p.EntrataUscita, p.Indirizzo, p.Comune, p.CAP, p.Provincia, p.Frazione, "
-                       "p.Nazione, p.FileAssociato, p.Note, pr.Titolo AS Pratica "
-                       "FROM Protocolli p LEFT JOIN Settori s ON s.IDSettore = p.IDSettore "
-                       "LEFT JOIN TipiCorrispondenza tc ON tc.IDTipoCorrispondenza = p.IDTipoCorrispondenza "
-                       "LEFT JOIN TipiDocumento td ON td.IDTipoDocumento = p.IDTipoDocumento "
-                       "LEFT JOIN Utenti u ON u.IDUtente = p.IDUtente "
-                       "LEFT JOIN Pratiche pr ON pr.IDPratica = p.IDPratica WHERE p.IDProtocollo = ?"),
+        QStringLiteral(
+            "SELECT p.NumProtocollo, p.DataProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
+            "td.Descrizione AS TipoDocumento, p.DataDocumento, p.MittenteDestinatario, u.UserID, "
+            "s.Settore, p.EntrataUscita, p.Indirizzo, p.Comune, p.CAP, p.Provincia, p.Frazione, "
+            "p.Nazione, p.FileAssociato, p.Note, pr.Titolo AS Pratica "
+            "FROM Protocolli p LEFT JOIN Settori s ON s.IDSettore = p.IDSettore "
+            "LEFT JOIN TipiCorrispondenza tc ON tc.IDTipoCorrispondenza = p.IDTipoCorrispondenza "
+            "LEFT JOIN TipiDocumento td ON td.IDTipoDocumento = p.IDTipoDocumento "
+            "LEFT JOIN Utenti u ON u.IDUtente = p.IDUtente "
+            "LEFT JOIN Pratiche pr ON pr.IDPratica = p.IDPratica WHERE p.IDProtocollo = ?"),
         {IDProtocollo});
     if (!rs.hasCurrent())
         return d;
@@ -48,7 +49,7 @@ DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, 
 }
 
 QList<RigaDestinatario> RigheDestinatariMultipli(vlt::db::Connection &conn, qint64 IDProtocollo,
-                                                  const RigaDestinatario &contattoPrincipale, bool *ok) {
+                                                 const RigaDestinatario &contattoPrincipale, bool *ok) {
     QList<RigaDestinatario> righe;
     if (!contattoPrincipale.MittenteDestinatario.isEmpty())
         righe << contattoPrincipale;
@@ -60,8 +61,9 @@ QList<RigaDestinatario> RigheDestinatariMultipli(vlt::db::Connection &conn, qint
         *ok = rs.isOpen();
     for (int i = 0; i < rs.RecordCount(); ++i) {
         const QVariantList &r = rs.row(i);
-        righe << RigaDestinatario{r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
-                                  r.at(4).toString(), r.at(5).toString(), r.at(6).toString()};
+        righe << RigaDestinatario{r.at(0).toString(), r.at(1).toString(), r.at(2).toString(),
+                                  r.at(3).toString(), r.at(4).toString(), r.at(5).toString(),
+                                  r.at(6).toString()};
     }
     return righe;
 }

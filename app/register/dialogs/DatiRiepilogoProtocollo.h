@@ -32,7 +32,8 @@ DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, 
 // The rows of the further-recipients list: the entry's own main contact first
 // (when it has a name), then the stored further senders or recipients.
 QList<RigaDestinatario> RigheDestinatariMultipli(vlt::db::Connection &conn, qint64 IDProtocollo,
-                                                  const RigaDestinatario &contattoPrincipale, bool *ok = nullptr);
+                                                 const RigaDestinatario &contattoPrincipale,
+                                                 bool *ok = nullptr);
 
 // The key of a file's icon: the part after the last "."; for a shortcut
 // "x.doc.lnk" it is "lnk.doc". Empty when the name has no ".".

@@ -117,8 +117,9 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     lstvDestinatari->setRootIsDecorated(false);
     lstvDestinatari->setMinimumHeight(960 / 15);
     lstvDestinatari->setHeaderLabels({QStringLiteral("Destinatario"), QStringLiteral("Indirizzo"),
-                                      QStringLiteral("Comune"), QStringLiteral("Cap"), QStringLiteral("Provincia"),
-                                      QStringLiteral("Frazione"), QStringLiteral("Nazione")});
+                                      QStringLiteral("Comune"), QStringLiteral("Cap"),
+                                      QStringLiteral("Provincia"), QStringLiteral("Frazione"),
+                                      QStringLiteral("Nazione")});
     static const int larghezze[] = {3600, 1, 1600, 1000, 1, 1, 1};
     for (int i = 0; i < 7; ++i) {
         // A width of one twip is a hidden column.
@@ -146,7 +147,8 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     direzione->addStretch(1);
     g->addLayout(direzione, 0, 3);
     g->addWidget(campo(etichetta("0637", "Tipo corrispondenza"), txtTipoCorrispondenza), 1, 0, 1, 2);
-    g->addWidget(campo(etichetta(annullamento ? "FP46" : "0326", "Tipo documento"), txtTipiDocumento), 1, 2, 1, 2);
+    g->addWidget(campo(etichetta(annullamento ? "FP46" : "0326", "Tipo documento"), txtTipiDocumento), 1, 2,
+                 1, 2);
     g->addWidget(campo(etichetta(annullamento ? "FP53" : "0327", "Oggetto"), txtOggetto), 2, 0, 1, 4);
     g->addWidget(m_indirizzoODestinatari, 3, 0, 1, 4);
     g->addWidget(campo(etichetta("0283", "Note"), txtNote), 4, 0, 1, 4);
@@ -245,10 +247,11 @@ void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
     bool ok = false;
     const QList<RigaDestinatario> righe = RigheDestinatariMultipli(m_conn, id, d.contattoPrincipale, &ok);
     if (!ok)
-        MostraErrore(QStringLiteral("VisualizzaDestinatariMultipli "), m_conn.lastNativeError(), m_conn.lastError());
+        MostraErrore(QStringLiteral("VisualizzaDestinatariMultipli "), m_conn.lastNativeError(),
+                     m_conn.lastError());
     for (const RigaDestinatario &r : righe)
-        new QTreeWidgetItem(lstvDestinatari, {r.MittenteDestinatario, r.Indirizzo, r.Comune, r.CAP, r.Provincia,
-                                              r.Frazione, r.Nazione});
+        new QTreeWidgetItem(lstvDestinatari, {r.MittenteDestinatario, r.Indirizzo, r.Comune, r.CAP,
+                                              r.Provincia, r.Frazione, r.Nazione});
     if (lstvDestinatari->topLevelItemCount() > 1)
         m_indirizzoODestinatari->setCurrentIndex(1);
     if (!d.FileAssociato.isEmpty())
@@ -257,9 +260,10 @@ void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
 
 void RiepilogoProtocollo::ShowFile(const QString &cartella) {
     listViewFiles->clear();
-    listViewFiles->setHeaderLabels({LeggiStringaLingua("1729"), QStringLiteral("Dimensione"), LeggiStringaLingua("1567"),
+    listViewFiles->setHeaderLabels({LeggiStringaLingua("1729"), QStringLiteral("Dimensione"),
+                                    LeggiStringaLingua("1567"),
                                     m_ospite == Ospite::Annullamento ? QStringLiteral("Data ultima modifica")
-                                                                      : LeggiStringaLingua("0554")});
+                                                                     : LeggiStringaLingua("0554")});
     listViewFiles->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     static const int larghezze[] = {2300, 1500, 1500, 2000};
     for (int i = 0; i < 4; ++i)
@@ -267,8 +271,8 @@ void RiepilogoProtocollo::ShowFile(const QString &cartella) {
     const QString radice = Stato().CartellaDocumenti;
     if (radice.isEmpty() || cartella.isEmpty())
         return;
-    const QString percorso =
-        radice + (radice.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + cartella + QLatin1Char('/');
+    const QString percorso = radice + (radice.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                             cartella + QLatin1Char('/');
     QStringList nomi;
     if (!ListFiles(percorso, &nomi) || imgListIconSmall.isEmpty())
         return;
@@ -341,5 +345,6 @@ void RiepilogoProtocollo::listViewFiles_DblClick(QTreeWidgetItem *item) {
     const QString percorso = item->data(0, Qt::UserRole).toString();
     const vlt::dialogs::ParentWindowScope finestra(window());
     if (!ApriConShell(this, percorso) && !QFileInfo::exists(percorso))
-        vlt::dialogs::MsgBox(LeggiStringaLingua("0561"), vlt::dialogs::Exclamation, LeggiStringaLingua("0539"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("0561"), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0539"));
 }

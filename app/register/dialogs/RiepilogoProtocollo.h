@@ -51,10 +51,12 @@ public:
     QLineEdit *txtIDProtocollo = nullptr;
     QLineEdit *txtNumProtocollo = nullptr, *txtDataProtocollo = nullptr, *txtTipoCorrispondenza = nullptr,
               *txtTipiDocumento = nullptr, *txtDataDocumento = nullptr, *txtOggetto = nullptr,
-              *txtMittenteDestinatario = nullptr, *txtIndirizzo = nullptr, *txtComune = nullptr, *txtCap = nullptr,
-              *txtProvincia = nullptr, *txtFrazione = nullptr, *txtNazione = nullptr, *txtPratica = nullptr;
+              *txtMittenteDestinatario = nullptr, *txtIndirizzo = nullptr, *txtComune = nullptr,
+              *txtCap = nullptr, *txtProvincia = nullptr, *txtFrazione = nullptr, *txtNazione = nullptr,
+              *txtPratica = nullptr;
     QPlainTextEdit *txtNote = nullptr;
-    QLabel *lblUtente = nullptr, *lblSettore = nullptr, *lblMittenteDestinatario = nullptr, *lblFileAssociati = nullptr;
+    QLabel *lblUtente = nullptr, *lblSettore = nullptr, *lblMittenteDestinatario = nullptr,
+           *lblFileAssociati = nullptr;
     QRadioButton *optEntrata = nullptr, *optUscita = nullptr;
     QTreeWidget *lstvDestinatari = nullptr;
     QTreeWidget *listViewFiles = nullptr;

@@ -12,9 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString TogliSpaziEsterni(const QString &testo) {
     qsizetype inizio = 0, fine = testo.size();
@@ -47,7 +45,8 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     cmdAnnullaProtocollo = new QPushButton(LeggiStringaLingua("AN02"), this);
     cmdAnnullaProtocollo->setObjectName(QStringLiteral("cmdAnnullaProtocollo"));
     cmdAnnullaProtocollo->setAutoDefault(false);
-    connect(cmdAnnullaProtocollo, &QPushButton::clicked, this, &frmAnnullaProtocollo::cmdAnnullaProtocollo_Click);
+    connect(cmdAnnullaProtocollo, &QPushButton::clicked, this,
+            &frmAnnullaProtocollo::cmdAnnullaProtocollo_Click);
     cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
     cmdEsci->setAutoDefault(false);
@@ -87,7 +86,8 @@ void frmAnnullaProtocollo::cmdAnnullaProtocollo_Click() {
     const vlt::dialogs::ParentWindowScope finestra(this);
     const QString motivi = TogliSpaziEsterni(txtMotiviAnnullamento->toPlainText());
     if (motivi.isEmpty()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua("1677"), vlt::dialogs::Exclamation, LeggiStringaLingua("0014"));
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1677"), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0014"));
         return;
     }
     m_motivi = motivi;

@@ -15,11 +15,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra, QWidget *parent)
+frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra,
+                                             QWidget *parent)
     : QDialog(parent), m_barra(barra) {
     setObjectName(QStringLiteral("frmDettagliProtocollo"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -32,14 +31,15 @@ frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rek
     lblMessaggio->setWordWrap(true);
     m_riepilogo = new RiepilogoProtocollo(conn, RiepilogoProtocollo::Ospite::Duplicato, this);
     connect(m_riepilogo, &RiepilogoProtocollo::DirezioneLetta, this, [this](bool entrata) {
-        lblMessaggio->setText(LeggiStringaLingua("1660") + QStringLiteral("\r\n") + LeggiStringaLingua(entrata ? "1661" : "1664"));
+        lblMessaggio->setText(LeggiStringaLingua("1660") + QStringLiteral("\r\n") +
+                              LeggiStringaLingua(entrata ? "1661" : "1664"));
     });
     lblMessaggio2 = new QLabel(LeggiStringaLingua("1658"), this);
     lblMessaggio2->setObjectName(QStringLiteral("lblMessaggio2"));
-    pctProseguiInserimento = comando("pctProseguiInserimento", "pctIconaProseguiInserimento", "lblProseguiInserimento",
-                                     QStringLiteral("Prosegui con l'inserimento"));
-    pctAnnullaInserimento = comando("pctAnnullaInserimento", "pctIconaAnnullaInserimento", "lblAnnullaInserimento",
-                                    QStringLiteral("Annulla l'inserimento"));
+    pctProseguiInserimento = comando("pctProseguiInserimento", "pctIconaProseguiInserimento",
+                                     "lblProseguiInserimento", QStringLiteral("Prosegui con l'inserimento"));
+    pctAnnullaInserimento = comando("pctAnnullaInserimento", "pctIconaAnnullaInserimento",
+                                    "lblAnnullaInserimento", QStringLiteral("Annulla l'inserimento"));
 
     auto *alto = new QHBoxLayout;
     alto->addWidget(icona, 0, Qt::AlignTop);
@@ -60,7 +60,8 @@ frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rek
     setPalette(p);
 }
 
-QFrame *frmDettagliProtocollo::comando(const char *nome, const char *icona, const char *label, const QString &testo) {
+QFrame *frmDettagliProtocollo::comando(const char *nome, const char *icona, const char *label,
+                                       const QString &testo) {
     // A command drawn as a frame with an icon and a caption: a click on any
     // of the three runs it.
     auto *f = new QFrame(this);
@@ -71,7 +72,9 @@ QFrame *frmDettagliProtocollo::comando(const char *nome, const char *icona, cons
     auto *i = new QLabel(f);
     i->setObjectName(QLatin1String(icona));
     const bool prosegui = qstrcmp(nome, "pctProseguiInserimento") == 0;
-    i->setPixmap(style()->standardIcon(prosegui ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton).pixmap(24, 24));
+    i->setPixmap(style()
+                     ->standardIcon(prosegui ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton)
+                     .pixmap(24, 24));
     auto *l = new QLabel(testo, f);
     l->setObjectName(QLatin1String(label));
     auto *h = new QHBoxLayout(f);
@@ -83,7 +86,8 @@ QFrame *frmDettagliProtocollo::comando(const char *nome, const char *icona, cons
 }
 
 bool frmDettagliProtocollo::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+    if (e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         for (QObject *p = o; p; p = p->parent()) {
             if (p == pctProseguiInserimento) {
                 pctProseguiInserimento_Click();

@@ -26,7 +26,8 @@ public:
     // barra: the register window's navigation bar, which the cancel command
     // takes out of its insert and moves to the existing entry (none in tests
     // of the dialog alone).
-    frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra, QWidget *parent = nullptr);
+    frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra,
+                          QWidget *parent = nullptr);
 
     void VisualizzaDettagliProtocollo(qint64 IDProtocollo);
     // Which command closed the dialog.

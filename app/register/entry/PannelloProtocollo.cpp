@@ -8,6 +8,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
@@ -21,7 +22,6 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
-#include "core/contacts/ConsegnaContatto.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>
@@ -53,17 +53,19 @@ using vlt::form::BoxKind;
 using vlt::rekalon::lookupTag;
 
 // Dates go into the boxes in the form the bar reads back on this desktop.
-QString oggiTesto() { return TestoDataBreve(QDate::currentDate()); }
+QString oggiTesto() {
+    return TestoDataBreve(QDate::currentDate());
+}
 
 } // namespace
-
 
 namespace {
 // The entry as the contact dialogs' caller: the contact they hand back
 // becomes the entry's main contact, read again by its key.
 class CorrispondenteDelProtocollo : public ChiamanteContatto {
 public:
-    CorrispondenteDelProtocollo(PannelloProtocollo &p, QString chiamante) : m_p(p), m_chiamante(std::move(chiamante)) {}
+    CorrispondenteDelProtocollo(PannelloProtocollo &p, QString chiamante)
+        : m_p(p), m_chiamante(std::move(chiamante)) {}
     QString Chiamante() const override { return m_chiamante; }
     void RiceviContatto(const ContattoConsegnato &c) override { m_p.ImpostaContattoPrincipale(c.IDContatto); }
 
@@ -95,18 +97,22 @@ PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *b
         return;
     // Direct connections: the bar waits for each handler.
     connect(m_bar, &Rekalon8_ML::OnCurrent, this, &PannelloProtocollo::BarraNavigazioneRecord_OnCurrent);
-    connect(m_bar, &Rekalon8_ML::AfterCurrent, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent);
+    connect(m_bar, &Rekalon8_ML::AfterCurrent, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent);
     connect(m_bar, &Rekalon8_ML::AddnewEvent, this, [this](QWidget *) { BarraNavigazioneRecord_Addnew(); });
     connect(m_bar, &Rekalon8_ML::Clone, this, [this](QWidget *) { BarraNavigazioneRecord_Clone(); });
-    connect(m_bar, &Rekalon8_ML::BeforeUpdate, this, &PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate);
+    connect(m_bar, &Rekalon8_ML::BeforeUpdate, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate);
     connect(m_bar, &Rekalon8_ML::AfterInsert, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterInsert);
     connect(m_bar, &Rekalon8_ML::AfterUpdate, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate);
-    connect(m_bar, &Rekalon8_ML::AfterAnnulla, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla);
+    connect(m_bar, &Rekalon8_ML::AfterAnnulla, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla);
     connect(m_bar, &Rekalon8_ML::ValidateBeforeSave, this,
             &PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave, Qt::DirectConnection);
     connect(m_bar, &Rekalon8_ML::BeforeDelConfirm, this,
             &PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm, Qt::DirectConnection);
-    connect(m_bar, &Rekalon8_ML::AfterDelConfirm, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm);
+    connect(m_bar, &Rekalon8_ML::AfterDelConfirm, this,
+            &PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm);
     connect(m_bar, &Rekalon8_ML::AfterDelete, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterDelete);
     m_bar->setSaveHook([this](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx, QString *errore) {
         return scritturaProtocollo(c, ctx.table, ctx.inserting, ctx.key, errore);
@@ -255,8 +261,8 @@ void PannelloProtocollo::creaControlli() {
     miravexContatti = new vlt::miravex::Miravex8_ML(this);
     miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
     miravexContatti->setConnection(m_conn);
-    miravexContatti->Init_class(QStringLiteral("IDContatto,Contatto,Comune"), QStringLiteral("NomeCognomeContatti"),
-                                QStringLiteral("Contatto"));
+    miravexContatti->Init_class(QStringLiteral("IDContatto,Contatto,Comune"),
+                                QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
     miravexContatti->hide();
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
             &PannelloProtocollo::miravexContatti_SelectedElement);
@@ -273,7 +279,8 @@ void PannelloProtocollo::creaControlli() {
     connect(cmdAggiungiDestinatari, &QPushButton::clicked, this, &PannelloProtocollo::RichiestaDestinatari);
     cmdAnagraficaCliente = new QPushButton(this);
     cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
-    connect(cmdAnagraficaCliente, &QPushButton::clicked, this, &PannelloProtocollo::cmdAnagraficaCliente_Click);
+    connect(cmdAnagraficaCliente, &QPushButton::clicked, this,
+            &PannelloProtocollo::cmdAnagraficaCliente_Click);
     cmdCercaClientePerFiltro = new QPushButton(this);
     cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
     cmdCercaClientePerFiltro->hide();
@@ -475,8 +482,9 @@ QString PannelloProtocollo::testoCasella(int indice) const {
     if (auto *l = qobject_cast<QLineEdit *>(w))
         return l->text();
     if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        return t->property("vltCrLf").toBool() ? t->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
-                                               : t->toPlainText();
+        return t->property("vltCrLf").toBool()
+                   ? t->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
+                   : t->toPlainText();
     return {};
 }
 
@@ -550,17 +558,18 @@ void PannelloProtocollo::ImpostaContattoPrincipale(const ContattoProtocollo &c) 
 
 bool PannelloProtocollo::ImpostaContattoPrincipale(const QString &IDContatto) {
     const vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT Contatti.IDContatto, Contatti.RagioneSociale, Contatti.Nome, Contatti.Indirizzo, "
-                       "Contatti.CAP, Contatti.Comune, Contatti.Frazione, Contatti.Provincia, Country.Name, "
-                       "Contatti.Email, Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON "
-                       "Country.IDCountry = Contatti.IDCountry WHERE Contatti.IDContatto = ?"),
+        QStringLiteral(
+            "SELECT Contatti.IDContatto, Contatti.RagioneSociale, Contatti.Nome, Contatti.Indirizzo, "
+            "Contatti.CAP, Contatti.Comune, Contatti.Frazione, Contatti.Provincia, Country.Name, "
+            "Contatti.Email, Contatti.NumeroFax FROM Contatti LEFT JOIN Country ON "
+            "Country.IDCountry = Contatti.IDCountry WHERE Contatti.IDContatto = ?"),
         {IDContatto});
     if (!rs.isOpen() || rs.RecordCount() < 1)
         return false;
     const QVariantList r = rs.row(0);
     auto t = [&](int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); };
-    ImpostaContattoPrincipale({t(0), (t(1) + QLatin1Char(' ') + t(2)).trimmed(), t(3), t(4), t(5), t(6), t(7), t(8),
-                               t(9), t(10)});
+    ImpostaContattoPrincipale(
+        {t(0), (t(1) + QLatin1Char(' ') + t(2)).trimmed(), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10)});
     return true;
 }
 
@@ -573,7 +582,9 @@ void PannelloProtocollo::ImpostaClassificazione(const QString &IDTitolo, const Q
     lblClassificazione->setText(collocazione);
 }
 
-void PannelloProtocollo::MostraSceltaNumerazione(bool mostra) { fraNumerazioneProtocollo->setVisible(mostra); }
+void PannelloProtocollo::MostraSceltaNumerazione(bool mostra) {
+    fraNumerazioneProtocollo->setVisible(mostra);
+}
 
 // --- rights and showing an entry ---
 
@@ -640,12 +651,14 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
         return;
     Stato().CartellaTemp.clear();
     BarraNavigazioneRecord_OnCurrent();
-    lblSettore->setText(cmbSettori->currentText().isEmpty() ? LeggiStringaLingua(QStringLiteral("PE19")) : cmbSettori->currentText());
+    lblSettore->setText(cmbSettori->currentText().isEmpty() ? LeggiStringaLingua(QStringLiteral("PE19"))
+                                                            : cmbSettori->currentText());
     const QString utente = testoCasella(CasellaIDUtente).trimmed();
-    lblUtente->setText(utente.isEmpty() ? QString()
-                                        : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
-                                                     QStringLiteral("IDUtente = ?"), {utente.toInt()}))
-                                              .toString());
+    lblUtente->setText(utente.isEmpty()
+                           ? QString()
+                           : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
+                                        QStringLiteral("IDUtente = ?"), {utente.toInt()}))
+                                 .toString());
     // Only the year's last entry may be deleted.
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo)))
@@ -700,7 +713,9 @@ void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
         lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
 }
 
-void PannelloProtocollo::MostraDirezioneProtocollo() { mostraDirezione(!InModifica()); }
+void PannelloProtocollo::MostraDirezioneProtocollo() {
+    mostraDirezione(!InModifica());
+}
 
 void PannelloProtocollo::optEntrataUscita_Click(int indice, bool acceso) {
     // The other button going off is part of this one going on.
@@ -751,8 +766,8 @@ void PannelloProtocollo::mostraDirezione(bool browse) {
 void PannelloProtocollo::preparaNuovo(bool copia) {
     coloraCampi(vlt::form::FieldState::Editable);
     m_duplicatoVerificato = false;
-    const QString chiave =
-        QString::number(GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
+    const QString chiave = QString::number(
+        GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
     impostaCasella(CasellaIDProtocollo, chiave);
     impostaCasella(CasellaNumProtocollo, QString());
     for (int i : {CasellaNumProtocollo, CasellaImprontaSHA1})
@@ -797,7 +812,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_Addnew() {
     lblClass->hide();
     lblClassificazione->hide();
     // The very first entry of the office chooses how entries are numbered.
-    fraNumerazioneProtocollo->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
+    fraNumerazioneProtocollo->setVisible(
+        m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isNull());
     posizionaSuggerimenti();
     ScegliSettoreNuovoProtocollo();
     MostraDirezioneProtocollo();
@@ -827,8 +843,9 @@ void PannelloProtocollo::BarraNavigazioneRecord_Clone() {
     if (auto dest = Stato().DestinatariProtocollo) {
         dest->RemoveAll();
         const vlt::db::Recordset rs = m_conn.query(
-            QStringLiteral("SELECT IDContatto, MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
-                           "Nazione, Email, PEC, Fax FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
+            QStringLiteral(
+                "SELECT IDContatto, MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
+                "Nazione, Email, PEC, Fax FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?"),
             {m_fonteClonata});
         for (int i = 0; rs.isOpen() && i < rs.RecordCount(); ++i) {
             const QVariantList r = rs.row(i);
@@ -949,17 +966,22 @@ void PannelloProtocollo::spostaFocus(CampoProtocollo campo) {
     case C::DataDocumento:
         m_caselle.value(CasellaDataDocumento)->setFocus();
         break;
-    case C::EntrataUscita: optEntrataUscita[0]->setFocus(); break;
+    case C::EntrataUscita:
+        optEntrataUscita[0]->setFocus();
+        break;
     case C::Oggetto:
         m_caselle.value(CasellaOggetto)->setFocus();
         break;
-    case C::MittenteDestinatario: miravexContatti->setFocus(); break;
+    case C::MittenteDestinatario:
+        miravexContatti->setFocus();
+        break;
     case C::Email:
         m_caselle.value(CasellaEmail)->setFocus();
         break;
     case C::FileAssociati:
     case C::Nessuno:
-    case C::Titolario: break;
+    case C::Titolario:
+        break;
     }
 }
 
@@ -971,7 +993,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     // The one-time numbering choice, stored at once.
     if (fraNumerazioneProtocollo->isVisibleTo(this)) {
         if (!optNumerazioneProtocollo[0]->isChecked() && !optNumerazioneProtocollo[1]->isChecked()) {
-            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1169")), dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1169")), dlg::OKOnly | dlg::Exclamation,
+                        kTitoloProgramma);
             *cancel = true;
             return;
         }
@@ -984,7 +1007,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     regole.TitolarioVisibile = m_titolarioVisibile;
     const RifiutoProtocollo rifiuto = ControllaCampiObbligatori(bozza(), regole);
     if (rifiuto.rifiutato()) {
-        dlg::MsgBox(LeggiStringaLingua(rifiuto.chiave), dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        dlg::MsgBox(LeggiStringaLingua(rifiuto.chiave), dlg::OKOnly | dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014")));
         spostaFocus(rifiuto.campo);
         *cancel = true;
         return;
@@ -1048,8 +1072,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
         if (!ChiaveCartellaValida(chiave) || CartellaProtocolloOccupata(chiave)) {
-            QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
-                        LeggiStringaLingua(QStringLiteral("1405")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1406"));
+            QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1404")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1405")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1406"));
             t.replace(QStringLiteral("[C]"), destinazione.path());
             ritiraAnteprimaNumero();
             dlg::MsgBox(t, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")));
@@ -1137,8 +1163,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     for (int i = 0; i < listViewFiles->count(); ++i)
         documenti << listViewFiles->item(i)->text();
     if (!documenti.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
-        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave, QStringLiteral("IDProtocollo = ?"),
-                    {chiave.toInt()});
+        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
+                    QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});
     modalitaBrowse();
     Stato().CartellaTemp.clear();
     if (Stato().DestinatariProtocollo)
@@ -1156,8 +1182,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
         !Stato().CartellaTemp.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
-        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave, QStringLiteral("IDProtocollo = ?"),
-                    {chiave.toInt()});
+        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
+                    QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});
     if (m_bar)
         m_bar->UpdateCombo();
     modalitaBrowse();
@@ -1177,13 +1203,15 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     if (!ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo))) {
         *cancel = true;
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1354")), dlg::OKOnly | dlg::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("0014")));
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1354")),
+                    dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         return;
     }
     if (ProtocolloHaNotifiche(m_conn, id) &&
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1356")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1357")), dlg::YesNo | dlg::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1356")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1357")),
+                    dlg::YesNo | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes) {
         *cancel = true;
         return;
     }
@@ -1202,7 +1230,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
     if (!tx.active() || !EliminaCollegamentiProtocollo(m_conn, id, &errore) || !tx.commit()) {
         *cancel = true;
         m_logEliminazione = {};
-        dlg::MsgBox(errore.isEmpty() ? m_conn.lastError() : errore, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")));
+        dlg::MsgBox(errore.isEmpty() ? m_conn.lastError() : errore, dlg::OKOnly | dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0014")));
     }
 }
 
@@ -1234,7 +1263,9 @@ void PannelloProtocollo::chkAnnullato_Click() {
     if (!chkAnnullato->isEnabled() || !InModifica() || !chkAnnullato->isChecked())
         return;
     dlg::ParentWindowScope finestra(window());
-    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1411")) + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("1412")), dlg::YesNo | dlg::Exclamation,
+    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1411")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1412")),
+                    dlg::YesNo | dlg::Exclamation,
                     LeggiStringaLingua(QStringLiteral("0014")).toUpper()) != dlg::Yes) {
         chkAnnullato->setChecked(false);
         return;
@@ -1273,4 +1304,6 @@ QString PannelloProtocollo::NumeroMostrato() const {
     return txtProtTitolario->isHidden() ? testoCasella(35) : txtProtTitolario->text();
 }
 
-bool PannelloProtocollo::PubblicatoSuAlbo() const { return chkPubblicato->isChecked(); }
+bool PannelloProtocollo::PubblicatoSuAlbo() const {
+    return chkPubblicato->isChecked();
+}

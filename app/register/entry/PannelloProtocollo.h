@@ -84,8 +84,8 @@ public:
     // Reads the contact by key and fills it in; false when there is none.
     bool ImpostaContattoPrincipale(const QString &IDContatto);
     // The classification chosen in the filing-scheme tree.
-    void ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse, const QString &IDSottoClasse,
-                                const QString &collocazione);
+    void ImpostaClassificazione(const QString &IDTitolo, const QString &IDClasse,
+                                const QString &IDSottoClasse, const QString &collocazione);
     // The options the save reads.
     void ImpostaRegole(const RegoleSalvataggio &r) { m_regole = r; }
     void ImpostaDataProtocolloNonSequenziale(bool v) { m_nonSequenziale = v; }
@@ -94,7 +94,8 @@ public:
 
     // Writes the pending recipients of an entry inside the save's transaction
     // (the recipients editor); false with a reason rolls the save back.
-    using ScritturaDestinatari = std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
+    using ScritturaDestinatari =
+        std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
     void ImpostaScritturaDestinatari(ScritturaDestinatari f) { m_scritturaDestinatari = std::move(f); }
 
     // The dialogs of the entry (frmDettagliProtocollo, frmAnnullaProtocollo
@@ -186,9 +187,9 @@ public:
     QRadioButton *optNumerazioneProtocollo[2] = {nullptr, nullptr};
 
     // --- hints laid over the register above the panel ---
-    QFrame *pctSuggerimentoPrimoAvvio = nullptr;          // the register holds no entry
-    QFrame *pctSuggerimentoNuovoProtocollo = nullptr;     // a new entry or a copy is typed
-    QFrame *pctSuggerimentoModificaProtocollo = nullptr;  // an entry is changed
+    QFrame *pctSuggerimentoPrimoAvvio = nullptr;         // the register holds no entry
+    QFrame *pctSuggerimentoNuovoProtocollo = nullptr;    // a new entry or a copy is typed
+    QFrame *pctSuggerimentoModificaProtocollo = nullptr; // an entry is changed
     // The widget the hints are centred over (the register side of the window).
     void OspitaSuggerimenti(QWidget *area);
     // The window's load: the first-run hint while the register holds no entry.

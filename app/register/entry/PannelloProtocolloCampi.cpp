@@ -67,8 +67,8 @@ void PannelloProtocollo::collegaCampiInserimento() {
     miravexPratica = new vlt::miravex::Miravex8_ML(this);
     miravexPratica->setObjectName(QStringLiteral("miravexPratica"));
     miravexPratica->setConnection(m_conn);
-    miravexPratica->Init_class(QStringLiteral("IDPratica, Titolo, IDPratica AS Numero"), QStringLiteral("Pratiche"),
-                               QStringLiteral("Titolo"));
+    miravexPratica->Init_class(QStringLiteral("IDPratica, Titolo, IDPratica AS Numero"),
+                               QStringLiteral("Pratiche"), QStringLiteral("Titolo"));
     miravexPratica->hide();
     if (griglia) {
         griglia->getItemPosition(griglia->indexOf(cmbPratica), &riga, &colonna, &righe, &colonne);
@@ -143,10 +143,9 @@ void PannelloProtocollo::collegaCampiInserimento() {
         if (auto *t = qobject_cast<QPlainTextEdit *>(it.value()))
             t->viewport()->installEventFilter(this);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbTipiDocumento, cmbTipoCorrispondenza, cmbPratica,
-                                                       cmbSettori, cmbStatiProtocollo, chkAnnullato,
-                                                       chkPresenteCopiaCartacea, chkPubblicato, dtpDataProtocollo,
-                                                       dtpDataDocumento})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             cmbTipiDocumento, cmbTipoCorrispondenza, cmbPratica, cmbSettori, cmbStatiProtocollo,
+             chkAnnullato, chkPresenteCopiaCartacea, chkPubblicato, dtpDataProtocollo, dtpDataDocumento})
         w->installEventFilter(this);
 
     // Enter and Tab go through the fields as they are laid out.
@@ -286,8 +285,8 @@ void PannelloProtocollo::controllaDuplicatoEntrando() {
                     testoCasella(CasellaDataDocumento)};
     if (!d.completi())
         return;
-    const int esistente = ProtocolloEsistente(m_conn, d.IDContatto, d.TipoDocumento, d.Oggetto, d.EntrataUscita,
-                                              d.DataDocumento);
+    const int esistente = ProtocolloEsistente(m_conn, d.IDContatto, d.TipoDocumento, d.Oggetto,
+                                              d.EntrataUscita, d.DataDocumento);
     if (esistente == 0)
         return;
     m_duplicatoVerificato = true;

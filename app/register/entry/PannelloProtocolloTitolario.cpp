@@ -16,11 +16,11 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QRadioButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -89,8 +89,9 @@ void PannelloProtocollo::mostraTitolario(bool modifica) {
         fraTitolario->hide();
         return;
     }
-    lblAnnullaSelezioneTitolario->setText(QStringLiteral("<a href=\"#\">%1</a>")
-                                              .arg(LeggiStringaLingua(QStringLiteral("PF01")).toHtmlEscaped()));
+    lblAnnullaSelezioneTitolario->setText(
+        QStringLiteral("<a href=\"#\">%1</a>")
+            .arg(LeggiStringaLingua(QStringLiteral("PF01")).toHtmlEscaped()));
     fraTitolario->setVisible(tvTitolario->topLevelItemCount() > 0);
     // An existing classification shows its node.
     const QString chiave =
@@ -182,15 +183,15 @@ void PannelloProtocollo::memorizzaNumeroTitolario() {
 
 void PannelloProtocollo::ScegliSettoreNuovoProtocollo() {
     lblSettore->clear();
-    const RegolaSettore r =
-        RegolaSettoreNuovoProtocollo(testiCombo(cmbSettori),
-                                     vlt::settings::GetSetting(kTitoloProgramma, kOpzioni, kUltimoSettore),
-                                     SettoriUtente(m_conn, Stato().IDUtenteCorrente));
+    const RegolaSettore r = RegolaSettoreNuovoProtocollo(
+        testiCombo(cmbSettori), vlt::settings::GetSetting(kTitoloProgramma, kOpzioni, kUltimoSettore),
+        SettoriUtente(m_conn, Stato().IDUtenteCorrente));
     if (r.posizione >= 0)
         cmbSettori->setCurrentIndex(r.posizione);
     if (r.apriSelettore)
         apriSelettoreSettore();
-    vlt::settings::SaveSetting(kTitoloProgramma, kOpzioni, kUltimoSettore, QString::number(cmbSettori->currentIndex()));
+    vlt::settings::SaveSetting(kTitoloProgramma, kOpzioni, kUltimoSettore,
+                               QString::number(cmbSettori->currentIndex()));
     if (r.mostraSettore)
         lblSettore->setText(cmbSettori->currentText());
 }
@@ -205,7 +206,8 @@ void PannelloProtocollo::apriSelettoreSettore() {
 }
 
 void PannelloProtocollo::collegaGestoriCampi() {
-    connect(cmbTipoCorrispondenza, &QComboBox::currentTextChanged, this, [this] { cmbTipoCorrispondenza_Click(); });
+    connect(cmbTipoCorrispondenza, &QComboBox::currentTextChanged, this,
+            [this] { cmbTipoCorrispondenza_Click(); });
     // After the direction's own handler has written box 17.
     for (QRadioButton *o : optEntrataUscita)
         connect(o, &QRadioButton::clicked, this, [this] {
@@ -245,11 +247,12 @@ void PannelloProtocollo::lblSettore_DblClick() {
         vlt::settings::SaveSetting(kTitoloProgramma, kOpzioni, kUltimoSettore, QStringLiteral("0"));
         return;
     }
-    const int p = PosizioneUltimoSettore(vlt::settings::GetSetting(kTitoloProgramma, kOpzioni, kUltimoSettore),
-                                         cmbSettori->count());
+    const int p = PosizioneUltimoSettore(
+        vlt::settings::GetSetting(kTitoloProgramma, kOpzioni, kUltimoSettore), cmbSettori->count());
     if (p >= 0)
         cmbSettori->setCurrentIndex(p);
     apriSelettoreSettore();
-    vlt::settings::SaveSetting(kTitoloProgramma, kOpzioni, kUltimoSettore, QString::number(cmbSettori->currentIndex()));
+    vlt::settings::SaveSetting(kTitoloProgramma, kOpzioni, kUltimoSettore,
+                               QString::number(cmbSettori->currentIndex()));
     lblSettore->setText(cmbSettori->currentText());
 }

@@ -43,7 +43,8 @@ frmSelezionaSettore::frmSelezionaSettore(vlt::db::Connection &conn, int IDUtente
     l->addWidget(cmdSeleziona, 0, Qt::AlignRight);
     resize(520, 360);
     connect(cmdSeleziona, &QPushButton::clicked, this, &frmSelezionaSettore::cmdSeleziona_Click);
-    connect(sorvaneSettori, &Sorvane8_ML::DoubleClickListItem, this, [this](const QModelIndex &) { cmdSeleziona_Click(); });
+    connect(sorvaneSettori, &Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &) { cmdSeleziona_Click(); });
     Form_Load(conn, IDUtente);
 }
 
@@ -81,7 +82,8 @@ void frmSelezionaSettore::Form_Load(vlt::db::Connection &conn, int IDUtente) {
 
 void frmSelezionaSettore::cmdSeleziona_Click() {
     QTableView *v = sorvaneSettori->lstv;
-    const QModelIndexList righe = v->selectionModel() ? v->selectionModel()->selectedRows(0) : QModelIndexList{};
+    const QModelIndexList righe =
+        v->selectionModel() ? v->selectionModel()->selectedRows(0) : QModelIndexList{};
     if (!righe.isEmpty() && m_cmbSettori) {
         const int p = m_cmbSettori->findText(righe.first().data().toString(), Qt::MatchExactly);
         if (p >= 0)

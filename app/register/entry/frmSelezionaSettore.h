@@ -19,7 +19,8 @@ class Sorvane8_ML;
 class frmSelezionaSettore : public QDialog {
     Q_OBJECT
 public:
-    frmSelezionaSettore(vlt::db::Connection &conn, int IDUtente, QComboBox *cmbSettori, QWidget *parent = nullptr);
+    frmSelezionaSettore(vlt::db::Connection &conn, int IDUtente, QComboBox *cmbSettori,
+                        QWidget *parent = nullptr);
 
     vlt::sorvane::Sorvane8_ML *sorvaneSettori = nullptr;
     QPushButton *cmdSeleziona = nullptr;

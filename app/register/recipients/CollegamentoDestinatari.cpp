@@ -14,9 +14,9 @@ ProtocolloDestinatari ProtocolloDelPannello(const PannelloProtocollo &p) {
 }
 
 clsDestinatari ContattoPrincipaleDelPannello(const PannelloProtocollo &p) {
-    return {p.testoCasella(15), p.testoCasella(13), p.testoCasella(14), p.testoCasella(5), p.testoCasella(4),
-            p.testoCasella(9),  p.testoCasella(7),  p.testoCasella(6),  p.testoCasella(59), QString(),
-            p.testoCasella(0)};
+    return {p.testoCasella(15), p.testoCasella(13), p.testoCasella(14), p.testoCasella(5),
+            p.testoCasella(4),  p.testoCasella(9),  p.testoCasella(7),  p.testoCasella(6),
+            p.testoCasella(59), QString(),          p.testoCasella(0)};
 }
 
 ListaDestinatari *ListaDestinatariDelPannello(const PannelloProtocollo &p) {
@@ -28,8 +28,9 @@ void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) 
     if (!lista)
         return;
     // The key box, set as soon as an insertion starts and kept by its save.
-    const QList<RigaElencoDestinatari> righe = VisualizzaDestinatari(
-        conn, p.testoCasella(20).trimmed().toInt(), ContattoPrincipaleDelPannello(p), Stato().DestinatariProtocollo.get());
+    const QList<RigaElencoDestinatari> righe =
+        VisualizzaDestinatari(conn, p.testoCasella(20).trimmed().toInt(), ContattoPrincipaleDelPannello(p),
+                              Stato().DestinatariProtocollo.get());
     // Name, town and postal code; the other fields show in the detail window.
     lista->Riempi(righe, {240, 0, 110, 70, 0, 0, 0, 0, 0, 0});
     const bool piu = righe.size() >= 2;
@@ -52,9 +53,9 @@ void ApriDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
         f.exec();
         if (f.principaleCambiato()) {
             const clsDestinatari &c = f.principale();
-            p.ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo, c.Cap,
-                                                           c.Comune, c.Frazione, c.Provincia, c.Nazione, c.Email,
-                                                           c.Fax});
+            p.ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo,
+                                                           c.Cap, c.Comune, c.Frazione, c.Provincia,
+                                                           c.Nazione, c.Email, c.Fax});
         }
     }
     AggiornaListaDestinatari(conn, p);
@@ -62,7 +63,8 @@ void ApriDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) {
 
 void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML *bar,
                         frmDettaglioDestinatario::ApriScheda apri) {
-    QObject::connect(&p, &PannelloProtocollo::RichiestaDestinatari, &p, [&conn, &p] { ApriDestinatari(conn, p); });
+    QObject::connect(&p, &PannelloProtocollo::RichiestaDestinatari, &p,
+                     [&conn, &p] { ApriDestinatari(conn, p); });
     p.ImpostaScritturaDestinatari([&p](vlt::db::Connection &c, int IDProtocollo, QString *errore) {
         const auto inSospeso = Stato().DestinatariProtocollo;
         if (!inSospeso || inSospeso->Count() == 0)
@@ -83,8 +85,8 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
         const int r = lista->indexOfTopLevelItem(item);
         if (r < 0 || r >= lista->righe().size())
             return;
-        frmDettaglioDestinatario d(lista->righe().at(r).dati, p.optEntrataUscita[0]->isChecked(), p.InModifica(),
-                                   apri, p.window());
+        frmDettaglioDestinatario d(lista->righe().at(r).dati, p.optEntrataUscita[0]->isChecked(),
+                                   p.InModifica(), apri, p.window());
         d.exec();
     });
     // The panel's own handlers of these events ran first (it connected first).

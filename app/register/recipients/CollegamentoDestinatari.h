@@ -36,5 +36,6 @@ void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p);
 // abandoned. A double click on a row shows it in frmDettaglioDestinatario,
 // whose jump to the contact card is apri (none: no jump offered). The save
 // of an entry already stored writes the log row of the rows added.
-void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML *bar = nullptr,
+void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p,
+                        vlt::rekalon::Rekalon8_ML *bar = nullptr,
                         frmDettaglioDestinatario::ApriScheda apri = {});

@@ -11,8 +11,10 @@ ListaDestinatari::ListaDestinatari(QWidget *parent) : QTreeWidget(parent) {
 }
 
 void ListaDestinatari::CambiaLingua() {
-    setHeaderLabels({LeggiStringaLingua("0640"), LeggiStringaLingua("0333"), LeggiStringaLingua("0335"), LeggiStringaLingua("0337"), LeggiStringaLingua("0339"), LeggiStringaLingua("0341"), LeggiStringaLingua("0343"),
-                     QStringLiteral("Email"), QStringLiteral("PEC"), QStringLiteral("Fax")});
+    setHeaderLabels({LeggiStringaLingua("0640"), LeggiStringaLingua("0333"), LeggiStringaLingua("0335"),
+                     LeggiStringaLingua("0337"), LeggiStringaLingua("0339"), LeggiStringaLingua("0341"),
+                     LeggiStringaLingua("0343"), QStringLiteral("Email"), QStringLiteral("PEC"),
+                     QStringLiteral("Fax")});
 }
 
 void ListaDestinatari::Riempi(const QList<RigaElencoDestinatari> &righe, const QList<int> &larghezze) {
@@ -20,8 +22,9 @@ void ListaDestinatari::Riempi(const QList<RigaElencoDestinatari> &righe, const Q
     m_righe = righe;
     for (const RigaElencoDestinatari &r : righe) {
         const clsDestinatari &d = r.dati;
-        auto *item = new QTreeWidgetItem(QStringList{d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap,
-                                                     d.Provincia, d.Frazione, d.Nazione, d.Email, d.PEC, d.Fax});
+        auto *item =
+            new QTreeWidgetItem(QStringList{d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap, d.Provincia,
+                                            d.Frazione, d.Nazione, d.Email, d.PEC, d.Fax});
         item->setData(0, Qt::UserRole, d.IDContatto);
         item->setData(0, Qt::UserRole + 1, int(r.tipo));
         addTopLevelItem(item);

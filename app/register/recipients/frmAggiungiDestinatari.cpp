@@ -44,7 +44,7 @@ class TitoliRisultati : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        static const char *const titoli[] = {"", "0640", "0333", "0335", "0341", "0337",
+        static const char *const titoli[] = {"",     "0640", "0333", "0335", "0341", "0337",
                                              "0339", "0343", "0345", "FA34", "1277"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section > 0 && section < 11)
             return LeggiStringaLingua(titoli[section]);
@@ -205,7 +205,8 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     connect(pctSalvaModifica, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctSalvaModifica_Click);
     connect(pctEliminaDestinatario, &QToolButton::clicked, this,
             &frmAggiungiDestinatari::pctEliminaDestinatario_Click);
-    connect(pctAggiungiDaGruppo, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctAggiungiDaGruppo_Click);
+    connect(pctAggiungiDaGruppo, &QToolButton::clicked, this,
+            &frmAggiungiDestinatari::pctAggiungiDaGruppo_Click);
     connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
             &frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click);
     connect(cmdCerca, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdCerca_Click);
@@ -230,8 +231,8 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     miravexContatti->setCasellaAttivaBackColor(st.ColoreCampoAttivo);
     miravexContatti->setCasellaInattivaBackColor(st.ColoreCampoModificabile);
     miravexContatti->setConnection(conn);
-    miravexContatti->Init_class(QStringLiteral("IDContatto, Contatto, Comune"), QStringLiteral("NomeCognomeContatti"),
-                                QStringLiteral("Contatto"));
+    miravexContatti->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
+                                QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
     miravexContatti->CambiaLingua(CartellaProgramma());
 
     m_elenco.Carica();
@@ -276,7 +277,8 @@ void frmAggiungiDestinatari::CambiaLingua() {
 
 void frmAggiungiDestinatari::CaricaGruppiContatti() {
     cmbGruppiContatti->clear();
-    vlt::db::Recordset rs = m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
+    vlt::db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT IDGruppo, Gruppo FROM GruppiContatti ORDER BY Gruppo"));
     // The group is later taken by its key, never by its name.
     for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
         cmbGruppiContatti->addItem(rs.value(1).toString(), rs.value(0));
@@ -294,7 +296,9 @@ void frmAggiungiDestinatari::RiempiLista(int selezione) {
         lstvDestinatari->setCurrentItem(lstvDestinatari->topLevelItem(selezione));
 }
 
-int frmAggiungiDestinatari::RigaSelezionata() const { return lstvDestinatari->RigaSelezionata(); }
+int frmAggiungiDestinatari::RigaSelezionata() const {
+    return lstvDestinatari->RigaSelezionata();
+}
 
 void frmAggiungiDestinatari::BloccaCaselleInserimento(bool blocca) {
     for (int i : kOrdine)
@@ -412,7 +416,8 @@ void frmAggiungiDestinatari::pctEliminaDestinatario_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (lstvDestinatari->topLevelItemCount() == 0)
         return;
-    if (MsgBox(LeggiStringaLingua("1042"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation) != vlt::dialogs::Yes)
+    if (MsgBox(LeggiStringaLingua("1042"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation) !=
+        vlt::dialogs::Yes)
         return;
     m_elenco.EliminaDestinatario(RigaSelezionata());
     RiempiLista(0);
@@ -542,7 +547,8 @@ void frmAggiungiDestinatari::ChiudiRicerca() {
 void frmAggiungiDestinatari::cmdOK_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (!m_modalita.isEmpty() &&
-        MsgBox(LeggiStringaLingua("1043"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation, LeggiStringaLingua("0014")) == vlt::dialogs::Yes)
+        MsgBox(LeggiStringaLingua("1043"), vlt::dialogs::YesNo | vlt::dialogs::Exclamation,
+               LeggiStringaLingua("0014")) == vlt::dialogs::Yes)
         pctSalvaModifica_Click();
     accept();
 }

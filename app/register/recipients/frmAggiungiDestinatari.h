@@ -34,7 +34,8 @@ class frmAggiungiDestinatari : public QDialog {
     Q_OBJECT
 public:
     frmAggiungiDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
-                           const clsDestinatari &principale, collDestinatari &inSospeso, QWidget *parent = nullptr);
+                           const clsDestinatari &principale, collDestinatari &inSospeso,
+                           QWidget *parent = nullptr);
     ~frmAggiungiDestinatari() override;
 
     const clsDestinatari &principale() const { return m_elenco.principale(); }

@@ -10,8 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, bool inArrivo, bool inModifica,
                                                    ApriScheda apri, QWidget *parent)
@@ -59,7 +58,8 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
                        static_cast<QWidget *>(lblFrazione), static_cast<QWidget *>(txtFrazione)})
         w->setVisible(m_italia);
 
-    cmdAnagraficaCliente = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
+    cmdAnagraficaCliente =
+        new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
     cmdAnagraficaCliente->setObjectName(QStringLiteral("cmdAnagraficaCliente"));
     cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));
     cmdAnagraficaCliente->setVisible(!inModifica && m_apri);
@@ -72,7 +72,8 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
     comandi->addWidget(cmdEsci);
     g->addLayout(comandi, 10, 0, 1, 4);
     connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdAnagraficaCliente, &QPushButton::clicked, this, &frmDettaglioDestinatario::cmdAnagraficaCliente_Click);
+    connect(cmdAnagraficaCliente, &QPushButton::clicked, this,
+            &frmDettaglioDestinatario::cmdAnagraficaCliente_Click);
 
     setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + txtDestinatario->text());
     QPalette p = palette();

@@ -1,15 +1,15 @@
 // The program's printer choice and the report window with the report call
 // sequence, without any real printer or dialog.
 
-#include "app/print/StampantePredefinita.h"
 #include "app/print/SequenzaReport.h"
+#include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/html-report/ReportComposer.h"
 #include "core/text/Language.h"
 
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
@@ -24,7 +24,11 @@ using namespace vlt::print;
 namespace {
 
 StampantePredefinita officePrinters() {
-    return StampantePredefinita([] { return QStringList{"Ufficio", "Etichette", "etichette"}; }, QStringLiteral("Ufficio"));
+    return StampantePredefinita(
+        [] {
+            return QStringList{"Ufficio", "Etichette", "etichette"};
+        },
+        QStringLiteral("Ufficio"));
 }
 
 // A source of n numbered units.
@@ -63,11 +67,16 @@ private slots:
     void switchPrinter_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("current");
-        QTest::newRow("installed") << "Etichette" << "Etichette";
-        QTest::newRow("names differing in case are told apart") << "etichette" << "etichette";
-        QTest::newRow("not installed") << "Altra" << "Ufficio";
-        QTest::newRow("empty") << "" << "Ufficio";
-        QTest::newRow("blanks") << "   " << "Ufficio";
+        QTest::newRow("installed") << "Etichette"
+                                   << "Etichette";
+        QTest::newRow("names differing in case are told apart") << "etichette"
+                                                                << "etichette";
+        QTest::newRow("not installed") << "Altra"
+                                       << "Ufficio";
+        QTest::newRow("empty") << ""
+                               << "Ufficio";
+        QTest::newRow("blanks") << "   "
+                                << "Ufficio";
     }
     void switchPrinter() {
         QFETCH(QString, name);
@@ -200,8 +209,9 @@ private slots:
         info.start(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY(info.waitForFinished());
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595")).match(text).hasMatch(),
-                 qPrintable(text));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595")).match(text).hasMatch(),
+            qPrintable(text));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
     }
 

@@ -34,8 +34,8 @@ const QString kHead = QStringLiteral(
     "<html><head><title>Elenco di prova</title><style type='text/css'>\r\n"
     ".ParagrafoPagina {page-break-after: always}\r\n.B {border-width:1px; border-style:solid}\r\n"
     "</style></head><body>");
-const QString kPageHeader = QStringLiteral(
-    "<div class='ParagrafoPagina'><table width='630' cellspacing='0' class='B'>\r\n<tr><th>N.</th><th>Oggetto</th></tr>\r\n");
+const QString kPageHeader = QStringLiteral("<div class='ParagrafoPagina'><table width='630' cellspacing='0' "
+                                           "class='B'>\r\n<tr><th>N.</th><th>Oggetto</th></tr>\r\n");
 const QString kPageFooter = QStringLiteral("</table></div>\r\n");
 const QString kTail = QStringLiteral("</body>\r\n</html>\r\n");
 const QString kSeparator = QStringLiteral("class='ParagrafoPagina'");
@@ -92,16 +92,16 @@ private slots:
         QTest::addColumn<int>("limit"); // -1: the default; -2: exactly the first three units
         QTest::addColumn<QList<int>>("pages");
         QTest::newRow("one unit") << QList<int>{100} << -1 << QList<int>{1};
-        QTest::newRow("units fill pages in order") << QList<int>{400, 400, 400, 400, 400, 400, 400}
-                                                   << -1 << QList<int>{1, 1, 2, 2, 3, 3, 4};
-        QTest::newRow("first unit taller than a page stays") << QList<int>{3000, 100, 100} << -1
-                                                              << QList<int>{1, 2, 2};
-        QTest::newRow("later oversized unit stands alone") << QList<int>{100, 3000, 100} << -1
-                                                           << QList<int>{1, 2, 3};
-        QTest::newRow("a page exactly at the limit keeps the unit") << QList<int>{300, 300, 300, 300} << -2
-                                                                    << QList<int>{1, 1, 1, 2};
-        QTest::newRow("limit 0: every later unit opens a page") << QList<int>{10, 10, 10} << 0
-                                                                << QList<int>{1, 2, 3};
+        QTest::newRow("units fill pages in order")
+            << QList<int>{400, 400, 400, 400, 400, 400, 400} << -1 << QList<int>{1, 1, 2, 2, 3, 3, 4};
+        QTest::newRow("first unit taller than a page stays")
+            << QList<int>{3000, 100, 100} << -1 << QList<int>{1, 2, 2};
+        QTest::newRow("later oversized unit stands alone")
+            << QList<int>{100, 3000, 100} << -1 << QList<int>{1, 2, 3};
+        QTest::newRow("a page exactly at the limit keeps the unit")
+            << QList<int>{300, 300, 300, 300} << -2 << QList<int>{1, 1, 1, 2};
+        QTest::newRow("limit 0: every later unit opens a page")
+            << QList<int>{10, 10, 10} << 0 << QList<int>{1, 2, 3};
     }
     void pageBreaks() {
         QFETCH(QList<int>, heights);
@@ -111,8 +111,8 @@ private slots:
         q.ResettaValori();
         if (limit == -2) {
             ReportComposer probe;
-            limit = qRound(probe.layoutHeight(probe.measuringDocument(block(heights[0]) + block(heights[1]) +
-                                                                       block(heights[2]))));
+            limit = qRound(probe.layoutHeight(
+                probe.measuringDocument(block(heights[0]) + block(heights[1]) + block(heights[2]))));
         }
         if (limit >= 0)
             q.setAltezzaMaxPagina(limit);
@@ -151,9 +151,12 @@ private slots:
             if (kind == QLatin1String("rows"))
                 unit = row(i);
             else if (kind == QLatin1String("paras"))
-                unit = QStringLiteral("<p>Paragrafo %1 %2</p>").arg(i).arg(QStringLiteral("testo ").repeated(i * 3));
+                unit = QStringLiteral("<p>Paragrafo %1 %2</p>")
+                           .arg(i)
+                           .arg(QStringLiteral("testo ").repeated(i * 3));
             else
-                unit = QStringLiteral("<table border='1' width='100%'><tr><td>%1</td></tr></table><br>").arg(i);
+                unit =
+                    QStringLiteral("<table border='1' width='100%'><tr><td>%1</td></tr></table><br>").arg(i);
             c.add(unit);
             QVERIFY2(qAbs(c.pageHeight() - c.layoutHeight(c.measuringDocument(c.corpo()))) < 0.5,
                      qPrintable(QStringLiteral("unit %1").arg(i)));
@@ -178,9 +181,9 @@ private slots:
             q.AggiungiUnita(row(1));
             q.VisualizzaContenuto();
             QVERIFY(!QFile::exists(folder + "/Corpo.htm"));
-            QCOMPARE(q.Composizione().reportText(),
-                     kHead + QString(kPageHeader).remove(kSeparator) + "<a name='1'></a>" + row(1) + kPageFooter +
-                         kTail + "\r\n");
+            QCOMPARE(q.Composizione().reportText(), kHead + QString(kPageHeader).remove(kSeparator) +
+                                                        "<a name='1'></a>" + row(1) + kPageFooter + kTail +
+                                                        "\r\n");
 
             q.ResettaValori();
             QVERIFY(!QFile::exists(folder + "/Stampa.htm"));
@@ -378,7 +381,8 @@ private slots:
         q.AbilitaComandi();
         QVERIFY(q.ComboPagine()->isEnabled());
         QCOMPARE(q.findChild<QLabel *>(QStringLiteral("lblRecord"))->text(), QStringLiteral("Record: 2"));
-        QCOMPARE(q.findChild<QLabel *>(QStringLiteral("lblNumPagineGenerate"))->text(), QStringLiteral("Pagine: 1"));
+        QCOMPARE(q.findChild<QLabel *>(QStringLiteral("lblNumPagineGenerate"))->text(),
+                 QStringLiteral("Pagine: 1"));
         QCOMPARE(q.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Vai a pagina:"));
     }
 

@@ -94,9 +94,10 @@ public:
     }
 
     // A list as the host makes it: language, rows, Init_class, columns.
-    std::unique_ptr<Sorvane8_ML> list(const QString &name, int heightPx = 400, bool paged = true,
-                                      const QString &select = "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci",
-                                      int countLaterFrom = 0) {
+    std::unique_ptr<Sorvane8_ML>
+    list(const QString &name, int heightPx = 400, bool paged = true,
+         const QString &select = "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci",
+         int countLaterFrom = 0) {
         auto c = std::make_unique<Sorvane8_ML>();
         c->setObjectName(name);
         c->setCountLaterFrom(countLaterFrom);

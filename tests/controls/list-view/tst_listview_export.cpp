@@ -23,17 +23,17 @@ QByteArray unzipped(const QString &zip, const QString &entry) {
 }
 
 struct Cell {
-    QString type;  // "s" shared string, "" number
+    QString type; // "s" shared string, "" number
     int style = 0;
     QString value;
 };
 
 struct Book {
-    QMap<QString, Cell> cells;         // "A1" ->
-    QStringList strings;               // shared strings
-    QMap<int, double> widths;          // 1-based column -> width
-    QList<QPair<int, int>> xfs;        // style -> (numFmtId, fontId)
-    QMap<int, QString> numFmts;        // custom formats
+    QMap<QString, Cell> cells;  // "A1" ->
+    QStringList strings;        // shared strings
+    QMap<int, double> widths;   // 1-based column -> width
+    QList<QPair<int, int>> xfs; // style -> (numFmtId, fontId)
+    QMap<int, QString> numFmts; // custom formats
     QList<bool> boldFonts;
     QString sheetName;
     QStringList sheetNames;
@@ -45,7 +45,9 @@ struct Book {
     bool bold(const QString &ref) const { return boldFonts.value(xfs.value(cells.value(ref).style).second); }
     QString format(const QString &ref) const {
         const int id = xfs.value(cells.value(ref).style).first;
-        return id == 49 ? QString("@") : id == 0 ? QString("General") : numFmts.value(id, QString::number(id));
+        return id == 49  ? QString("@")
+               : id == 0 ? QString("General")
+                         : numFmts.value(id, QString::number(id));
     }
 };
 
@@ -163,14 +165,14 @@ void TstListViewExport::exportedWorkbookReadBack() {
     QCOMPARE(b.cells["B2"].type, QString());
     QCOMPARE(b.cells["B2"].value.toDouble(), 45353.0); // 2 March 2024
     QCOMPARE(b.format("B2"), QString("dd/mm/yyyy"));
-    QVERIFY(std::abs(b.cells["B4"].value.toDouble() - (45657.0 + (13 * 3600 + 45 * 60 + 7) / 86400.0)) < 1e-6);
+    QVERIFY(std::abs(b.cells["B4"].value.toDouble() - (45657.0 + (13 * 3600 + 45 * 60 + 7) / 86400.0)) <
+            1e-6);
     QCOMPARE(b.format("B4"), QString("dd/mm/yyyy hh:mm:ss"));
     // Widths follow the longest text of each column.
     QVERIFY(b.widths.value(1) >= QString("Una voce con un oggetto lungo").size());
     QVERIFY(b.widths.value(4) < b.widths.value(1));
     QVERIFY(b.widths.value(2) >= 19);
     QVERIFY(!b.cells.contains("A5"));
-
 }
 
 void TstListViewExport::selectedRowsOnly() {
@@ -232,8 +234,9 @@ void TstListViewExport::rowsBeyondASheetGoOnInFurtherSheets() {
     QList<QPair<qint64, qint64>> told;
     QString error;
     const QString file = w.path("tmp/fogli.xlsx");
-    QVERIFY2(vlt::sorvane::ScriviFoglio(file, *c->righe(), rows, &error,
-                                        [&](qint64 done, qint64 total) { told << qMakePair(done, total); }, 1000),
+    QVERIFY2(vlt::sorvane::ScriviFoglio(
+                 file, *c->righe(), rows, &error,
+                 [&](qint64 done, qint64 total) { told << qMakePair(done, total); }, 1000),
              qPrintable(error));
 
     const Book first = readBook(file, 1);
@@ -242,8 +245,9 @@ void TstListViewExport::rowsBeyondASheetGoOnInFurtherSheets() {
         int sheet;
         QString lastRef, lastText, pastEnd;
     };
-    for (const Expected &e : {Expected{1, "A1001", "Voce 1000", "A1002"}, Expected{2, "A1001", "Voce 2000", "A1002"},
-                              Expected{3, "A501", "Voce 2500", "A502"}}) {
+    for (const Expected &e :
+         {Expected{1, "A1001", "Voce 1000", "A1002"}, Expected{2, "A1001", "Voce 2000", "A1002"},
+          Expected{3, "A501", "Voce 2500", "A502"}}) {
         const Book b = readBook(file, e.sheet);
         QCOMPARE(b.text("A1"), QString("Oggetto"));
         QVERIFY(b.bold("A1"));

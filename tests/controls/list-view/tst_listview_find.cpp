@@ -41,26 +41,46 @@ void TstListViewFind::patterns_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("match");
-    QTest::newRow("plain word, whole cell") << "ROSSI" << "ROSSI" << true;
-    QTest::newRow("plain word is not contains") << "MARIO ROSSI" << "ROSSI" << false;
-    QTest::newRow("between stars") << "MARIO ROSSI SRL" << "*ROSSI*" << true;
-    QTest::newRow("star at the end") << "ROSSI" << "RO*" << true;
-    QTest::newRow("question mark one char") << "ROSSI" << "R?SSI" << true;
-    QTest::newRow("question mark not zero chars") << "RSSI" << "R?SSI" << false;
-    QTest::newRow("number sign digit") << "PROT 12" << "PROT ##" << true;
-    QTest::newRow("number sign not a letter") << "PROT 1A" << "PROT ##" << false;
-    QTest::newRow("set") << "CASA" << "[BC]ASA" << true;
-    QTest::newRow("range") << "MASA" << "[A-M]ASA" << true;
-    QTest::newRow("range outside") << "PASA" << "[A-M]ASA" << false;
-    QTest::newRow("negated set") << "PASA" << "[!A-M]ASA" << true;
-    QTest::newRow("negated set inside") << "CASA" << "[!A-M]ASA" << false;
-    QTest::newRow("empty pattern, empty cell") << "" << "" << true;
-    QTest::newRow("empty pattern, filled cell") << "X" << "" << false;
-    QTest::newRow("padded number needs a star") << "            12,50" << "12,50" << false;
-    QTest::newRow("padded number with star") << "            12,50" << "*12,50" << true;
-    QTest::newRow("regex characters are plain") << "A.B(C)" << "A.B(C)" << true;
-    QTest::newRow("dot is not a wildcard") << "AXB" << "A.B" << false;
-    QTest::newRow("many stars") << "AAAAAAAAAAAAAAAAAAAAAAAAAAAAB" << "*A*A*A*A*A*A*C" << false;
+    QTest::newRow("plain word, whole cell") << "ROSSI"
+                                            << "ROSSI" << true;
+    QTest::newRow("plain word is not contains") << "MARIO ROSSI"
+                                                << "ROSSI" << false;
+    QTest::newRow("between stars") << "MARIO ROSSI SRL"
+                                   << "*ROSSI*" << true;
+    QTest::newRow("star at the end") << "ROSSI"
+                                     << "RO*" << true;
+    QTest::newRow("question mark one char") << "ROSSI"
+                                            << "R?SSI" << true;
+    QTest::newRow("question mark not zero chars") << "RSSI"
+                                                  << "R?SSI" << false;
+    QTest::newRow("number sign digit") << "PROT 12"
+                                       << "PROT ##" << true;
+    QTest::newRow("number sign not a letter") << "PROT 1A"
+                                              << "PROT ##" << false;
+    QTest::newRow("set") << "CASA"
+                         << "[BC]ASA" << true;
+    QTest::newRow("range") << "MASA"
+                           << "[A-M]ASA" << true;
+    QTest::newRow("range outside") << "PASA"
+                                   << "[A-M]ASA" << false;
+    QTest::newRow("negated set") << "PASA"
+                                 << "[!A-M]ASA" << true;
+    QTest::newRow("negated set inside") << "CASA"
+                                        << "[!A-M]ASA" << false;
+    QTest::newRow("empty pattern, empty cell") << ""
+                                               << "" << true;
+    QTest::newRow("empty pattern, filled cell") << "X"
+                                                << "" << false;
+    QTest::newRow("padded number needs a star") << "            12,50"
+                                                << "12,50" << false;
+    QTest::newRow("padded number with star") << "            12,50"
+                                             << "*12,50" << true;
+    QTest::newRow("regex characters are plain") << "A.B(C)"
+                                                << "A.B(C)" << true;
+    QTest::newRow("dot is not a wildcard") << "AXB"
+                                           << "A.B" << false;
+    QTest::newRow("many stars") << "AAAAAAAAAAAAAAAAAAAAAAAAAAAAB"
+                                << "*A*A*A*A*A*A*C" << false;
 }
 
 void TstListViewFind::patterns() {
@@ -77,18 +97,19 @@ void TstListViewFind::shownTexts_data() {
     QTest::addColumn<QString>("shown");
     const QString pad19 = QString(19, ' ');
     QTest::newRow("number column pads to 20") << QVariant(5) << "" << 1 << pad19 + "5";
-    QTest::newRow("long text keeps its last 20") << QVariant("abcdefghijklmnopqrstuvwxy") << "" << 1
-                                                 << "fghijklmnopqrstuvwxy";
+    QTest::newRow("long text keeps its last 20")
+        << QVariant("abcdefghijklmnopqrstuvwxy") << "" << 1 << "fghijklmnopqrstuvwxy";
     QTest::newRow("null number shows nothing") << QVariant(QMetaType::fromType<double>()) << "" << 1 << "";
     QTest::newRow("plain double, Italian") << QVariant(1234.5) << "" << 0 << "1234,5";
     QTest::newRow("currency mask") << QVariant(1234.567) << "\"€\" 0.00" << 0 << "€ 1234,57";
     QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << 0 << "1.234.567,89";
     QTest::newRow("negative currency") << QVariant(-3.5) << "\"€\" 0.00" << 0 << "-€ 3,50";
     QTest::newRow("stored date, plain") << QVariant("2024-02-29 00:00:00") << "" << 2 << "29/02/2024";
-    QTest::newRow("stored date with time") << QVariant("2024-02-29 13:45:07") << "" << 2 << "29/02/2024 13:45:07";
+    QTest::newRow("stored date with time")
+        << QVariant("2024-02-29 13:45:07") << "" << 2 << "29/02/2024 13:45:07";
     QTest::newRow("date pattern") << QVariant("2024-02-09 08:05:03") << "dd/mm/yyyy" << 2 << "09/02/2024";
-    QTest::newRow("sort key pattern") << QVariant("2024-02-09 08:05:03") << "yyyymmddHHMMSS" << 2
-                                      << "20240209080503";
+    QTest::newRow("sort key pattern")
+        << QVariant("2024-02-09 08:05:03") << "yyyymmddHHMMSS" << 2 << "20240209080503";
     QTest::newRow("hours and minutes") << QVariant("2024-02-09 08:05:03") << "hh:nn" << 0 << "08:05";
     QTest::newRow("code keeps zeros") << QVariant("00042") << "" << 0 << "00042";
 }
@@ -171,7 +192,8 @@ void TstListViewFind::headerClickSortsInTheDatabase() {
     for (int r = 0; r < c->righe()->rowCount(); ++r)
         keys << c->righe()->data(c->righe()->index(r, 0), sorvane::TagRole).toInt();
     QList<int> expected;
-    const auto rs = w.conn.query("SELECT IDVoce FROM Voci ORDER BY DataVoce, IDVoce LIMIT ? OFFSET ?", {ps, ps});
+    const auto rs =
+        w.conn.query("SELECT IDVoce FROM Voci ORDER BY DataVoce, IDVoce LIMIT ? OFFSET ?", {ps, ps});
     for (int i = 0; i < rs.RecordCount(); ++i)
         expected << rs.row(i).at(0).toInt();
     QCOMPARE(keys, expected);
@@ -182,8 +204,8 @@ void TstListViewFind::headerClickSortsInTheDatabase() {
     c->lstv_ColumnClick(0);
     QCOMPARE(c->AbsolutePage(), 2);
     const QStringList page2 = ListViewWorld::column(*c, 0);
-    const QVariant firstOnPage2 = w.conn.scalar(
-        "SELECT Oggetto FROM Voci ORDER BY Oggetto DESC, IDVoce DESC LIMIT 1 OFFSET ?", {ps});
+    const QVariant firstOnPage2 =
+        w.conn.scalar("SELECT Oggetto FROM Voci ORDER BY Oggetto DESC, IDVoce DESC LIMIT 1 OFFSET ?", {ps});
     QCOMPARE(page2.first(), firstOnPage2.toString());
     QCOMPARE(boxes.shown().size(), 0);
 }
@@ -207,7 +229,8 @@ void TstListViewFind::statistics() {
     dialogs::ShownBox b = stats("Importo");
     QCOMPARE(b.title, QString("T28"));
     QCOMPARE(b.icon, int(dialogs::Information));
-    QCOMPARE(b.text, QString("T20 Importo T21 € 19,75\r\nT22\r\nT23 3\r\nT24 € 6,58\r\nT25 € 2,50\r\nT26 € 10,00"));
+    QCOMPARE(b.text,
+             QString("T20 Importo T21 € 19,75\r\nT22\r\nT23 3\r\nT24 € 6,58\r\nT25 € 2,50\r\nT26 € 10,00"));
     // Only the selected rows.
     c->optSelezionati->setChecked(true);
     c->lstv->selectionModel()->select(c->righe()->index(2, 0),

@@ -33,8 +33,8 @@ void TstListViewOffice::libreOfficeReadsTheExport() {
     QCOMPARE(opener.opened.size(), 1);
     QProcess lo;
     lo.start(soffice, {"--headless", "--norestore", "-env:UserInstallation=file://" + w.path("lo-profile"),
-                       "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", w.path("csv"),
-                       opener.opened.first().toLocalFile()});
+                       "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
+                       w.path("csv"), opener.opened.first().toLocalFile()});
     // A first start with a fresh profile is slow on a busy machine.
     QVERIFY(lo.waitForFinished(110000));
     QFile csv(w.path("csv/Elenco.csv"));

@@ -20,8 +20,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QToolBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -44,10 +44,11 @@ inline void answerYes(vlt::dialogs::Script &script) {
     };
 }
 
-inline QString testo(const char *key) { return LeggiStringaLingua(QString::fromLatin1(key)); }
+inline QString testo(const char *key) {
+    return LeggiStringaLingua(QString::fromLatin1(key));
+}
 
-template <typename T>
-T *bound(QWidget *parent, const QString &name, const QString &tag) {
+template <typename T> T *bound(QWidget *parent, const QString &name, const QString &tag) {
     auto *w = new T(parent);
     w->setObjectName(name);
     w->setProperty("Tag", tag);
@@ -68,11 +69,13 @@ inline const char *const kSchema[] = {
     "CREATE TABLE Registro (ID INTEGER PRIMARY KEY, Tabella TEXT, Chiave TEXT, Nota TEXT)",
     "INSERT INTO Categorie VALUES (1, 'Clienti'), (2, 'Fornitori'), (3, 'Enti')",
     "INSERT INTO Paesi VALUES ('IT', 'Italia'), ('FR', 'Francia')",
-    "INSERT INTO Contatti (IDContatto, Nome, Note, IDCategoria, Sigla, Importo, Attivo, Nascita, Riservato) VALUES"
+    "INSERT INTO Contatti (IDContatto, Nome, Note, IDCategoria, Sigla, Importo, Attivo, Nascita, Riservato) "
+    "VALUES"
     " ('C0000001', 'Rossi', 'primo', 1, 'IT', 10.5, 1, '1980-05-03 00:00:00', 'r1'),"
     " ('C0000002', 'D''Amico', NULL, 2, 'FR', NULL, 0, NULL, 'r2'),"
     " ('C0000003', 'Bianchi', 'terzo', NULL, NULL, 3, 1, '2001-12-31 14:07:09', 'r3')",
-    "INSERT INTO Voci VALUES (1, 'Carta', 10, 1), (2, 'Penne', 5, 2), (3, 'Buste', 7, NULL), (4, 'Toner', 1, 3),"
+    "INSERT INTO Voci VALUES (1, 'Carta', 10, 1), (2, 'Penne', 5, 2), (3, 'Buste', 7, NULL), (4, 'Toner', 1, "
+    "3),"
     " (5, 'Cartelle', 20, 1)",
 };
 
@@ -117,13 +120,15 @@ public:
         txtID = bound<QLineEdit>(&frmContatti, "txtID", "IDContatto");
         txtNome = bound<QLineEdit>(&frmContatti, "txtNome", "Nome");
         txtNote = bound<QPlainTextEdit>(&frmContatti, "txtNote", "Note");
-        cboCategoria = bound<QComboBox>(&frmContatti, "cboCategoria", "IDCategoria" + kSep + "Categorie" + kSep + "Descrizione");
+        cboCategoria = bound<QComboBox>(&frmContatti, "cboCategoria",
+                                        "IDCategoria" + kSep + "Categorie" + kSep + "Descrizione");
         cboPaese = bound<QComboBox>(&frmContatti, "cboPaese",
                                     "Sigla" + kSep + "Paesi" + kSep + "Nome" + kSep + " - " + kSep + "Sigla");
         txtImporto = bound<QLineEdit>(&frmContatti, "txtImporto", "Importo");
         chkAttivo = bound<QCheckBox>(&frmContatti, "chkAttivo", "Attivo");
         txtNascita = bound<QLineEdit>(&frmContatti, "txtNascita", "Nascita");
-        txtCategoriaNome = bound<QLineEdit>(&frmContatti, "txtCategoriaNome", "IDCategoria" + kSep + "Descrizione");
+        txtCategoriaNome =
+            bound<QLineEdit>(&frmContatti, "txtCategoriaNome", "IDCategoria" + kSep + "Descrizione");
         txtCategoriaNome->setReadOnly(true); // shows a column of another table
 
         frmVoci.setObjectName(QStringLiteral("frmVoci"));
@@ -131,7 +136,8 @@ public:
         txtIDVoce = bound<QLineEdit>(&frmVoci, "txtIDVoce", "IDVoce");
         txtTitolo = bound<QLineEdit>(&frmVoci, "txtTitolo", "Titolo");
         txtQuantita = bound<QLineEdit>(&frmVoci, "txtQuantita", "Quantita");
-        cboCategoriaVoce = bound<QComboBox>(&frmVoci, "cboCategoriaVoce", "IDCategoria" + kSep + "Categorie" + kSep + "Descrizione");
+        cboCategoriaVoce = bound<QComboBox>(&frmVoci, "cboCategoriaVoce",
+                                            "IDCategoria" + kSep + "Categorie" + kSep + "Descrizione");
 
         frmCategorie.setObjectName(QStringLiteral("frmCategorie"));
         new QVBoxLayout(&frmCategorie);
@@ -154,13 +160,14 @@ public:
     ~Host() { clsADONavigator::setPrintHandler({}); }
 
     bool openContatti(const Filter &f = {}) {
-        const bool ok = bar.AddFonteDati(conn, QStringLiteral("Contatti"), &frmContatti, QStringLiteral("Nome"), {}, {},
-                                         {}, f);
+        const bool ok = bar.AddFonteDati(conn, QStringLiteral("Contatti"), &frmContatti,
+                                         QStringLiteral("Nome"), {}, {}, {}, f);
         bar.SetFonteDatiAttiva(QStringLiteral("frmContatti"));
         return ok;
     }
     bool openVoci(const Filter &f = {}) {
-        const bool ok = bar.AddFonteDati(conn, QStringLiteral("Voci"), &frmVoci, QStringLiteral("IDVoce"), {}, {}, {}, f);
+        const bool ok =
+            bar.AddFonteDati(conn, QStringLiteral("Voci"), &frmVoci, QStringLiteral("IDVoce"), {}, {}, {}, f);
         bar.SetFonteDatiAttiva(QStringLiteral("frmVoci"));
         return ok;
     }
@@ -210,7 +217,9 @@ public:
 
 private:
     void record() {
-        auto note = [this](const char *name) { return [this, name] { events << QString::fromLatin1(name); }; };
+        auto note = [this](const char *name) {
+            return [this, name] { events << QString::fromLatin1(name); };
+        };
         QObject::connect(&bar, &Rekalon8_ML::OnCurrent, note("OnCurrent"));
         QObject::connect(&bar, &Rekalon8_ML::AfterCurrent, note("AfterCurrent"));
         QObject::connect(&bar, &Rekalon8_ML::AddnewEvent, note("Addnew"));

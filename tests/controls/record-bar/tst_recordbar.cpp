@@ -22,10 +22,10 @@ private slots:
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
             if (mo.method(i).methodType() == QMetaMethod::Signal)
                 names << QString::fromLatin1(mo.method(i).name());
-        QCOMPARE(names, QStringList({"OnCurrent", "AfterCurrent", "AddnewEvent", "BeforeInsert", "AfterInsert",
-                                     "BeforeUpdate", "AfterUpdate", "DeleteEvent", "BeforeDelConfirm",
-                                     "AfterDelConfirm", "AfterDelete", "ValidateBeforeSave", "Clone", "AfterAnnulla",
-                                     "ClickPrint"}));
+        QCOMPARE(names, QStringList({"OnCurrent", "AfterCurrent", "AddnewEvent", "BeforeInsert",
+                                     "AfterInsert", "BeforeUpdate", "AfterUpdate", "DeleteEvent",
+                                     "BeforeDelConfirm", "AfterDelConfirm", "AfterDelete",
+                                     "ValidateBeforeSave", "Clone", "AfterAnnulla", "ClickPrint"}));
     }
 
     // Every state from 1 to 7, on a text key and on a numeric key.
@@ -34,7 +34,8 @@ private slots:
         Host h;
         // One row: 4 while opening, 3 once shown.
         int stateWhileOpening = 0;
-        auto c = connect(&h.bar, &Rekalon8_ML::OnCurrent, [&] { stateWhileOpening = h.bar.FonteDati()->State(); });
+        auto c =
+            connect(&h.bar, &Rekalon8_ML::OnCurrent, [&] { stateWhileOpening = h.bar.FonteDati()->State(); });
         QVERIFY(h.openContatti({QStringLiteral("Nome = ?"), {QStringLiteral("Rossi")}}));
         disconnect(c);
         QCOMPARE(stateWhileOpening, int(UnicoRecord));
@@ -89,21 +90,20 @@ private slots:
     void eventOrder_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("new, then save") << "insert"
-                                        << QStringList{"BeforeInsert", "Addnew", "ValidateBeforeSave", "AfterInsert",
-                                                       "OnCurrent", "AfterCurrent"};
-        QTest::newRow("edit, then save") << "update"
-                                         << QStringList{"OnCurrent", "AfterCurrent", "BeforeUpdate",
-                                                        "ValidateBeforeSave", "AfterUpdate", "OnCurrent",
-                                                        "AfterCurrent"};
-        QTest::newRow("delete") << "delete"
-                                << QStringList{"Delete", "BeforeDelConfirm", "AfterDelConfirm", "OnCurrent",
-                                               "AfterCurrent", "AfterDelete"};
+        QTest::newRow("new, then save")
+            << "insert" << QStringList{"BeforeInsert", "Addnew",    "ValidateBeforeSave",
+                                       "AfterInsert",  "OnCurrent", "AfterCurrent"};
+        QTest::newRow("edit, then save")
+            << "update" << QStringList{"OnCurrent",   "AfterCurrent", "BeforeUpdate", "ValidateBeforeSave",
+                                       "AfterUpdate", "OnCurrent",    "AfterCurrent"};
+        QTest::newRow("delete") << "delete" << QStringList{"Delete",    "BeforeDelConfirm", "AfterDelConfirm",
+                                                           "OnCurrent", "AfterCurrent",     "AfterDelete"};
         QTest::newRow("cancel raises AfterAnnulla once")
-            << "cancel" << QStringList{"OnCurrent", "AfterCurrent", "BeforeUpdate", "AfterAnnulla", "OnCurrent",
-                                       "AfterCurrent"};
+            << "cancel" << QStringList{"OnCurrent",    "AfterCurrent", "BeforeUpdate",
+                                       "AfterAnnulla", "OnCurrent",    "AfterCurrent"};
         QTest::newRow("duplicate") << "clone"
-                                   << QStringList{"BeforeInsert", "Clone", "OnCurrent", "AfterCurrent", "Clone"};
+                                   << QStringList{"BeforeInsert", "Clone", "OnCurrent", "AfterCurrent",
+                                                  "Clone"};
     }
     void eventOrder() {
         QFETCH(QString, action);
@@ -131,7 +131,8 @@ private slots:
             h.click(Pulsante::Modifica);
             h.txtTitolo->setText("Cartelline");
             h.click(Pulsante::Salva);
-            QCOMPARE(h.value("SELECT Titolo FROM Voci WHERE IDVoce = 5").toString(), QStringLiteral("Cartelline"));
+            QCOMPARE(h.value("SELECT Titolo FROM Voci WHERE IDVoce = 5").toString(),
+                     QStringLiteral("Cartelline"));
         } else if (action == "delete") {
             h.click(Pulsante::Elimina);
             QCOMPARE(h.txtIDVoce->text(), QStringLiteral("4")); // the previous row
@@ -170,8 +171,8 @@ private slots:
         QVERIFY(h.openVoci());
         const auto veto = [](bool *cancel) { *cancel = true; };
         const auto bystander = [](bool *) {}; // a second handler never clears the flag
-        for (auto sig : {&Rekalon8_ML::BeforeInsert, &Rekalon8_ML::ValidateBeforeSave, &Rekalon8_ML::BeforeDelConfirm,
-                         &Rekalon8_ML::ClickPrint}) {
+        for (auto sig : {&Rekalon8_ML::BeforeInsert, &Rekalon8_ML::ValidateBeforeSave,
+                         &Rekalon8_ML::BeforeDelConfirm, &Rekalon8_ML::ClickPrint}) {
             const QString name = QString::fromLatin1(QMetaMethod::fromSignal(sig).name());
             if (name == event)
                 connect(&h.bar, sig, veto);
@@ -283,23 +284,62 @@ private slots:
         // Longer than the box now takes: stored so by an older program.
         QTest::newRow("stored text too long") << "txtNome" << QString(21, 'x') << tooLong << "";
         QTest::newRow("text as long as allowed") << "txtNome" << QString(20, 'x') << "" << QString(20, 'x');
-        QTest::newRow("apostrophe kept") << "txtNome" << "D'Annunzio" << "" << "D'Annunzio";
-        QTest::newRow("blanks kept around text") << "txtNome" << " Verdi " << "" << " Verdi ";
-        QTest::newRow("blanks only are NULL") << "txtNote" << "   " << "" << "<null>";
-        QTest::newRow("not a number") << "txtImporto" << "dodici" << notNumber << "";
-        QTest::newRow("decimal comma") << "txtImporto" << "12,5" << "" << "12.5";
-        QTest::newRow("not a date") << "txtNascita" << "31/02/2024" << testo("AG23") + " Nascita" << "";
-        QTest::newRow("date") << "txtNascita" << "31/12/2024" << "" << "2024-12-31 00:00:00";
-        QTest::newRow("date and time") << "txtNascita" << "05/03/2024 14:07:09" << "" << "2024-03-05 14:07:09";
-        QTest::newRow("two-digit year") << "txtNascita" << "01/02/24" << "" << "2024-02-01 00:00:00";
-        QTest::newRow("two-digit year, last century") << "txtNascita" << "3/5/80" << "" << "1980-05-03 00:00:00";
-        QTest::newRow("no leading zeros") << "txtNascita" << "1/2/2024" << "" << "2024-02-01 00:00:00";
-        QTest::newRow("dotted date") << "txtNascita" << "14.12.2026" << "" << "2026-12-14 00:00:00";
-        QTest::newRow("three-digit year") << "txtNascita" << "14/12/026" << testo("AG23") + " Nascita" << "";
+        QTest::newRow("apostrophe kept") << "txtNome"
+                                         << "D'Annunzio"
+                                         << ""
+                                         << "D'Annunzio";
+        QTest::newRow("blanks kept around text") << "txtNome"
+                                                 << " Verdi "
+                                                 << ""
+                                                 << " Verdi ";
+        QTest::newRow("blanks only are NULL") << "txtNote"
+                                              << "   "
+                                              << ""
+                                              << "<null>";
+        QTest::newRow("not a number") << "txtImporto"
+                                      << "dodici" << notNumber << "";
+        QTest::newRow("decimal comma") << "txtImporto"
+                                       << "12,5"
+                                       << ""
+                                       << "12.5";
+        QTest::newRow("not a date") << "txtNascita"
+                                    << "31/02/2024" << testo("AG23") + " Nascita"
+                                    << "";
+        QTest::newRow("date") << "txtNascita"
+                              << "31/12/2024"
+                              << ""
+                              << "2024-12-31 00:00:00";
+        QTest::newRow("date and time") << "txtNascita"
+                                       << "05/03/2024 14:07:09"
+                                       << ""
+                                       << "2024-03-05 14:07:09";
+        QTest::newRow("two-digit year") << "txtNascita"
+                                        << "01/02/24"
+                                        << ""
+                                        << "2024-02-01 00:00:00";
+        QTest::newRow("two-digit year, last century") << "txtNascita"
+                                                      << "3/5/80"
+                                                      << ""
+                                                      << "1980-05-03 00:00:00";
+        QTest::newRow("no leading zeros") << "txtNascita"
+                                          << "1/2/2024"
+                                          << ""
+                                          << "2024-02-01 00:00:00";
+        QTest::newRow("dotted date") << "txtNascita"
+                                     << "14.12.2026"
+                                     << ""
+                                     << "2026-12-14 00:00:00";
+        QTest::newRow("three-digit year") << "txtNascita"
+                                          << "14/12/026" << testo("AG23") + " Nascita"
+                                          << "";
         const QString control = testo("AG16") + " Nome\r" + testo("DE06");
         QTest::newRow("pasted NUL") << "txtNome" << QString("Ro") + QChar(0) + "ssi" << control << "";
-        QTest::newRow("escape character") << "txtNome" << QString("Ro") + QChar(0x1b) + "ssi" << control << "";
-        QTest::newRow("lines of a note") << "txtNote" << "uno\ndue" << "" << "uno\ndue";
+        QTest::newRow("escape character")
+            << "txtNome" << QString("Ro") + QChar(0x1b) + "ssi" << control << "";
+        QTest::newRow("lines of a note") << "txtNote"
+                                         << "uno\ndue"
+                                         << ""
+                                         << "uno\ndue";
     }
     void validation() {
         QFETCH(QString, box);
@@ -327,7 +367,8 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
             QVERIFY(h.bar.State() == int(Intermedio) || h.bar.State() == int(UltimoRecord));
-            const QVariant v = h.value(QStringLiteral("SELECT %1 FROM Contatti WHERE IDContatto = 'C0000002'").arg(column));
+            const QVariant v =
+                h.value(QStringLiteral("SELECT %1 FROM Contatti WHERE IDContatto = 'C0000002'").arg(column));
             QCOMPARE(v.isNull() ? QStringLiteral("<null>") : v.toString(), stored);
         } else {
             QCOMPARE(script.texts(), QStringList{message});
@@ -353,11 +394,13 @@ private slots:
         QTest::keyClicks(h.txtNome, QString(25, 'k'));
         QCOMPARE(h.txtNome->text(), QString(20, 'k'));
         h.bar.Update();
-        QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(), QString(20, 'k'));
+        QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(),
+                 QString(20, 'k'));
         QCOMPARE(h.txtNome->maxLength(), ownLimit);
         // A longer text stored before (only SQLite lets it in) shows whole.
         if (h.conn.dialect() == vlt::db::Dialect::SQLite) {
-            QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'", {QString(30, 'z')}));
+            QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'",
+                                {QString(30, 'z')}));
             h.bar.MoveTo("C0000002");
             QCOMPARE(h.txtNome->text(), QString(30, 'z'));
         }
@@ -402,7 +445,8 @@ private slots:
         QCOMPARE(h.txtCategoriaNome->text(), QStringLiteral("Enti"));
         h.bar.Update();
         QCOMPARE(h.value("SELECT IDCategoria FROM Contatti WHERE IDContatto = 'C0000001'").toInt(), 3);
-        QCOMPARE(h.value("SELECT Sigla FROM Contatti WHERE IDContatto = 'C0000001'").toString(), QStringLiteral("FR"));
+        QCOMPARE(h.value("SELECT Sigla FROM Contatti WHERE IDContatto = 'C0000001'").toString(),
+                 QStringLiteral("FR"));
         // A value the list lacks selects nothing, and the host still hears AfterCurrent.
         const bool sqlite = h.conn.dialect() == vlt::db::Dialect::SQLite;
         QVERIFY(h.conn.exec(sqlite ? "PRAGMA foreign_keys = OFF" : "SET session_replication_role = replica"));
@@ -447,7 +491,7 @@ private slots:
         }
         QCOMPARE(h.cboCategoria->currentText(), contattoShown);
         QCOMPARE(h.cboCategoriaVoce->currentText(), voceShown);
-        QVERIFY(h.cboPaese->count() == 2); // other lookup tables untouched
+        QVERIFY(h.cboPaese->count() == 2);                            // other lookup tables untouched
         QCOMPARE(h.bar.ContenitoreName(), QStringLiteral("frmVoci")); // the last one refilled stays active
     }
 
@@ -506,13 +550,20 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown"); // Titolo afterwards
         QTest::addColumn<bool>("warned");
-        QTest::newRow("2") << "2" << "Penne" << false;
-        QTest::newRow("2,5 goes to 2") << "2,5" << "Penne" << false;
-        QTest::newRow("3,5 goes to 4") << "3,5" << "Toner" << false;
-        QTest::newRow("0 is the first") << "0" << "Carta" << false;
-        QTest::newRow("past the end is the last") << "99" << "Cartelle" << false;
-        QTest::newRow("letters") << "tre" << "Cartelle" << true;
-        QTest::newRow("the position text itself") << "5 di 5" << "Cartelle" << true;
+        QTest::newRow("2") << "2"
+                           << "Penne" << false;
+        QTest::newRow("2,5 goes to 2") << "2,5"
+                                       << "Penne" << false;
+        QTest::newRow("3,5 goes to 4") << "3,5"
+                                       << "Toner" << false;
+        QTest::newRow("0 is the first") << "0"
+                                        << "Carta" << false;
+        QTest::newRow("past the end is the last") << "99"
+                                                  << "Cartelle" << false;
+        QTest::newRow("letters") << "tre"
+                                 << "Cartelle" << true;
+        QTest::newRow("the position text itself") << "5 di 5"
+                                                  << "Cartelle" << true;
     }
     void recordBox() {
         QFETCH(QString, typed);
@@ -571,8 +622,8 @@ private slots:
         auto c = connect(&h.bar, &Rekalon8_ML::AfterCurrent, [&] { nameAtAfterCurrent = h.txtNome->text(); });
         h.bar.Delete();
         disconnect(c);
-        QCOMPARE(h.events, QStringList({"Delete", "BeforeDelConfirm", "AfterDelConfirm", "OnCurrent", "AfterCurrent",
-                                        "AfterDelete"}));
+        QCOMPARE(h.events, QStringList({"Delete", "BeforeDelConfirm", "AfterDelConfirm", "OnCurrent",
+                                        "AfterCurrent", "AfterDelete"}));
         QCOMPARE(nameAtAfterCurrent, QString());
         QCOMPARE(h.bar.State(), int(NessunRecord));
         QCOMPARE(h.txtNome->text(), QString());

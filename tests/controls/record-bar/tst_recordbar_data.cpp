@@ -164,7 +164,8 @@ private slots:
         lock.reset();
         QCOMPARE(h.rows("Contatti"), before);
         QCOMPARE(h.rows("Registro"), QStringList());
-        QCOMPARE(h.txtNome->text(), cause == "notnull" ? QStringLiteral("   ") : QStringLiteral("Nuovo nome"));
+        QCOMPARE(h.txtNome->text(),
+                 cause == "notnull" ? QStringLiteral("   ") : QStringLiteral("Nuovo nome"));
         QCOMPARE(h.txtNote->toPlainText(), QStringLiteral("una nota\nsu due righe"));
         QCOMPARE(h.txtImporto->text(), QStringLiteral("7,25"));
         QVERIFY(h.chkAttivo->isChecked());

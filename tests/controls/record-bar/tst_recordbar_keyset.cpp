@@ -20,7 +20,8 @@ QStringList trace(const QString &filter, const QStringList &steps, bool keyset, 
     h.bar.setMessaggioConfermaNuovoDisabilitato(true);
     h.bar.setMessaggioConfermaEliminaDisabilitato(true);
     // Gaps in the keys, so a position is no key.
-    h.conn.exec("INSERT INTO Voci VALUES (9, 'Colla', 3, 2), (12, 'Timbri', NULL, 1), (40, 'Nastro', 2, NULL)");
+    h.conn.exec(
+        "INSERT INTO Voci VALUES (9, 'Colla', 3, 2), (12, 'Timbri', NULL, 1), (40, 'Nastro', 2, NULL)");
     QStringList out;
     if (!h.openVoci({filter, {}}))
         return {QStringLiteral("not opened")};
@@ -38,7 +39,8 @@ QStringList trace(const QString &filter, const QStringList &steps, bool keyset, 
         out << QStringLiteral("%1: %2 s%3 %4/%5 [%6]")
                    .arg(step, h.txtIDVoce->text())
                    .arg(h.bar.State())
-                   .arg(e->AbsolutePosition().toString(), e->RecordCount().toString(), h.bar.recordBox()->text());
+                   .arg(e->AbsolutePosition().toString(), e->RecordCount().toString(),
+                        h.bar.recordBox()->text());
     };
     line(QStringLiteral("open"));
     for (const QString &s : steps) {
@@ -86,18 +88,24 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("steps");
         QTest::newRow("buttons") << QString() << "first next next prev last prev prev next last next";
-        QTest::newRow("jumps") << QString() << "to:9 next to:1 prev to:40 next to:7 move:3 move:99 move:-2 move:1";
+        QTest::newRow("jumps") << QString()
+                               << "to:9 next to:1 prev to:40 next to:7 move:3 move:99 move:-2 move:1";
         QTest::newRow("filtered") << "Quantita IS NOT NULL"
                                   << "first next to:12 to:9 prev last prev move:2 move:5";
-        QTest::newRow("one row") << "IDVoce = 9" << "first next prev last move:4";
-        QTest::newRow("no row") << "IDVoce = 0" << "first next last";
+        QTest::newRow("one row") << "IDVoce = 9"
+                                 << "first next prev last move:4";
+        QTest::newRow("no row") << "IDVoce = 0"
+                                << "first next last";
         QTest::newRow("delete middle, first, last")
             << QString() << "to:4 delete next first delete last delete prev";
-        QTest::newRow("delete every row") << "IDVoce < 3" << "first delete delete next";
+        QTest::newRow("delete every row") << "IDVoce < 3"
+                                          << "first delete delete next";
         QTest::newRow("own inserts") << QString() << "to:2 add:Spago prev add:Gomma first last";
-        QTest::newRow("insert outside the filter") << "Quantita > 4" << "first add:Spillatrice next last";
+        QTest::newRow("insert outside the filter") << "Quantita > 4"
+                                                   << "first add:Spillatrice next last";
         QTest::newRow("changed elsewhere")
-            << QString() << "to:4 gone:4 next to:9 gone:9 prev came:50 last gone:50 next came:7 first next next";
+            << QString()
+            << "to:4 gone:4 next to:9 gone:9 prev came:50 last gone:50 next came:7 first next next";
         QTest::newRow("last row gone elsewhere") << QString() << "last gone:40 next prev";
     }
     void walksLikeTheKeyList() {

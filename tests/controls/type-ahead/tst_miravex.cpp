@@ -22,8 +22,8 @@ using vlt::miravex::Miravex8_ML;
 namespace {
 
 const QStringList kNames = {
-    "Roma Servizi", "Rovigo Acque", "Milano Carte", "100% Bio",  "1000 Bio",  "Caffè_Nero", "CaffèXNero",
-    "O'Brien",      "OBrien",       "Say \"hi\"",   "C:\\Dati", "C:Dati",    "50%_off",    "Èlite",
+    "Roma Servizi", "Rovigo Acque", "Milano Carte", "100% Bio", "1000 Bio", "Caffè_Nero", "CaffèXNero",
+    "O'Brien",      "OBrien",       "Say \"hi\"",   "C:\\Dati", "C:Dati",   "50%_off",    "Èlite",
 };
 
 // A host window: a label, the box, and a line edit below it that the
@@ -81,11 +81,13 @@ private slots:
 
         m_dbPath = m_dir.filePath("typeahead.sqlite");
         QVERIFY(ApriDatabaseVuotaDiProva(m_conn, m_dbPath));
-        QVERIFY(m_conn.exec("CREATE TABLE Contatti (IDContatto VARCHAR(12) PRIMARY KEY, Contatto VARCHAR(100), "
-                            "Comune VARCHAR(50))"));
+        QVERIFY(
+            m_conn.exec("CREATE TABLE Contatti (IDContatto VARCHAR(12) PRIMARY KEY, Contatto VARCHAR(100), "
+                        "Comune VARCHAR(50))"));
         for (int i = 0; i < kNames.size(); ++i)
-            QVERIFY(m_conn.exec("INSERT INTO Contatti VALUES (?, ?, ?)",
-                                {QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), kNames[i], "Comune"}));
+            QVERIFY(
+                m_conn.exec("INSERT INTO Contatti VALUES (?, ?, ?)",
+                            {QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), kNames[i], "Comune"}));
     }
 
     // Every typed character matches only itself: wildcards, quotes and
@@ -109,7 +111,8 @@ private slots:
         int number = 0;
         bool lost = false;
         auto rs = vlt::miravex::RunPrefixQuery(
-            m_conn, vlt::miravex::BuildPrefixStatement("IDContatto, Contatto", "Contatti", "Contatto", typed, 50),
+            m_conn,
+            vlt::miravex::BuildPrefixStatement("IDContatto, Contatto", "Contatti", "Contatto", typed, 50),
             &error, &number, &lost);
         QVERIFY2(rs.isOpen(), qPrintable(error));
         QStringList got;
