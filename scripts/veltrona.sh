@@ -11,7 +11,7 @@ build="${VELTRONA_BUILD_DIR:-$root/build}"
 
 # Debian packages the build, the program and the tests need.
 packages=(
-  cmake g++ ninja-build pkg-config ccache
+  cmake g++ ninja-build pkg-config ccache clang-format
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libgmime-3.0-dev libxlsxwriter-dev libzip-dev libpugixml-dev
