@@ -56,6 +56,9 @@ install_missing() {
 # and AUTOMOC then sees the new headers.
 do_build() {
   install_missing
+  # The folder comes first: the marker below goes into it whatever the
+  # configure step made.
+  mkdir -p "$build"
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   elif [ ! -f "$build/.moc-follows-sources" ]; then

@@ -31,6 +31,10 @@ echo "apt-get $*" >>"$CALLS"
 [[ "$*" == *install* && -n "${FAIL_INSTALL:-}" ]] && { echo "E: Unable to locate package" >&2; exit 100; }
 exit 0
 STUB
+cat >"$stubs/cmake" <<'STUB'
+#!/usr/bin/env bash
+echo "cmake $*" >>"$CALLS"
+STUB
 cat >"$stubs/id" <<'STUB'
 #!/usr/bin/env bash
 echo "${FAKE_UID:-0}"
@@ -48,7 +52,7 @@ passed=0 failed=0
 run() {
   local name="$1" want="$2"; shift 2
   : >"$work/calls"
-  env "$@" CALLS="$work/calls" PATH="$stubs:$PATH" bash "$script" setup >"$work/out" 2>"$work/err"
+  env "$@" CALLS="$work/calls" PATH="$stubs:$PATH" bash "$script" "${COMMAND:-setup}" >"$work/out" 2>"$work/err"
   local got=$?
   if [ "$got" -ne "$want" ]; then
     echo "FAIL $name: exit $got, expected $want"; cat "$work/out" "$work/err"; failed=$((failed + 1)); return 1
@@ -68,6 +72,14 @@ if run "nothing installed" 0 KNOWN=""; then
   check "nothing installed" "update then one install of every package" \
     diff <(printf 'apt-get update -qq\napt-get install -y -qq --no-install-recommends %s\n' "$all") "$work/calls"
   check "nothing installed" "says what it installs" grep -q "Installing missing packages" "$work/out"
+fi
+
+# The build command on such a machine: installs once, then configures and
+# builds into a folder that did not exist.
+if COMMAND=build run "build after installing" 0 KNOWN="" VELTRONA_BUILD_DIR="$work/new/build"; then
+  check "build after installing" "one install" test "$(grep -c "^apt-get install" "$work/calls")" -eq 1
+  check "build after installing" "configured, then built" \
+    bash -c 'grep -q "^cmake -S .* -B $2 " "$1" && grep -q "^cmake --build $2 " "$1"' _ "$work/calls" "$work/new/build"
 fi
 
 # Everything there: no package tool is called.
