@@ -348,22 +348,33 @@ void frmArchiviDiBase::CollegaBarre() {
         RegistraBarra(s.barra, QString::fromLatin1(s.domandaUscita));
     }
 
-    // Both types: the same key rule, colours and list reloads.
+    CollegaBarreTipi();
+    CollegaBarraUtenti();
+    CollegaListe();
+}
+
+// Both types: the same key rule, colours, list reloads, checks and prints.
+void frmArchiviDiBase::CollegaBarreTipi() {
     struct Sezione {
         rekalon::Rekalon8_ML *barra;
         QLineEdit *chiave;
         QLineEdit *nome;
         const char *tabella;
         const char *colonna;
-        std::function<void()> ricarica;
+        void (frmArchiviDiBase::*ricarica)();
+        void (frmArchiviDiBase::*convalida)(bool *);
+        void (frmArchiviDiBase::*stampa)();
         archivi::Tipo tipo;
     };
-    const QList<Sezione> tipi{{BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza,
-                               txtDescrizioneCorrispondenza, "TipiCorrispondenza", "IDTipoCorrispondenza",
-                               [this] { CaricaListViewTipiCorrispondenza(); }, archivi::Tipo::Corrispondenza},
-                              {BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento,
-                               "TipiDocumento", "IDTipoDocumento", [this] { CaricaListViewTipiDocumento(); },
-                               archivi::Tipo::Documento}};
+    const QList<Sezione> tipi{
+        {BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza, txtDescrizioneCorrispondenza,
+         "TipiCorrispondenza", "IDTipoCorrispondenza", &frmArchiviDiBase::CaricaListViewTipiCorrispondenza,
+         &frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave,
+         &frmArchiviDiBase::pctStampaTipoCorrispondenza_Click, archivi::Tipo::Corrispondenza},
+        {BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento, "TipiDocumento",
+         "IDTipoDocumento", &frmArchiviDiBase::CaricaListViewTipiDocumento,
+         &frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave,
+         &frmArchiviDiBase::pctStampaTipoDocumenti_Click, archivi::Tipo::Documento}};
     for (const Sezione &s : tipi) {
         const bool documenti = s.barra == BarraNavigazioneDocumenti;
         auto nuovaRiga = [this, s, documenti](bool clona) {
@@ -397,12 +408,12 @@ void frmArchiviDiBase::CollegaBarre() {
                 cmdSfogliaModello->setEnabled(false);
             }
             if (ricarica)
-                s.ricarica();
+                (this->*s.ricarica)();
         };
         connect(s.barra, &rekalon::Rekalon8_ML::AfterInsert, this, [fine] { fine(true); });
         connect(s.barra, &rekalon::Rekalon8_ML::AfterUpdate, this, [fine] { fine(true); });
         connect(s.barra, &rekalon::Rekalon8_ML::AfterAnnulla, this, [fine] { fine(false); });
-        connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [s] { s.ricarica(); });
+        connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [this, s] { (this->*s.ricarica)(); });
         connect(s.barra, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this, s](bool *cancel) {
             dialogs::ParentWindowScope scope(this);
             const QString motivo =
@@ -412,22 +423,16 @@ void frmArchiviDiBase::CollegaBarre() {
                 *cancel = true;
             }
         });
+        connect(s.barra, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, s.convalida);
+        connect(s.barra, &rekalon::Rekalon8_ML::ClickPrint, this, [this, s](bool *cancel) {
+            *cancel = true;
+            (this->*s.stampa)();
+        });
     }
-    connect(BarraNavigazioneCorrispondenza, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
-            &frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave);
-    connect(BarraNavigazioneDocumenti, &rekalon::Rekalon8_ML::ValidateBeforeSave, this,
-            &frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave);
-    connect(BarraNavigazioneCorrispondenza, &rekalon::Rekalon8_ML::ClickPrint, this, [this](bool *cancel) {
-        *cancel = true;
-        pctStampaTipoCorrispondenza_Click();
-    });
-    connect(BarraNavigazioneDocumenti, &rekalon::Rekalon8_ML::ClickPrint, this, [this](bool *cancel) {
-        *cancel = true;
-        pctStampaTipoDocumenti_Click();
-    });
     connect(cmdSfogliaModello, &QToolButton::clicked, this, &frmArchiviDiBase::cmdSfogliaModello_Click);
+}
 
-    // Users.
+void frmArchiviDiBase::CollegaBarraUtenti() {
     auto nuovoUtente = [this] {
         if (cmbGruppo->count() > 0)
             cmbGruppo->setCurrentIndex(0);
@@ -525,8 +530,10 @@ void frmArchiviDiBase::CollegaBarre() {
         *cancel = true;
         pctStampaUtenti_Click();
     });
+}
 
-    // Lists: a click shows the row while browsing; a double-click jumps.
+// Lists: a click shows the row while browsing; a double-click jumps.
+void frmArchiviDiBase::CollegaListe() {
     auto click = [this](sorvane::Sorvane8_ML *lista, rekalon::Rekalon8_ML *barra, QLineEdit *nome) {
         connect(lista, &sorvane::Sorvane8_ML::ClickListItem, this, [barra, nome](const QModelIndex &i) {
             if (nome->isReadOnly() && !rekalon::isTyping(barra->State()))
@@ -536,16 +543,13 @@ void frmArchiviDiBase::CollegaBarre() {
     click(lstvTipiCorrispondenza, BarraNavigazioneCorrispondenza, txtDescrizioneCorrispondenza);
     click(lstvTipiDocumento, BarraNavigazioneDocumenti, txtDescrizioneDocumento);
     click(lstvUtenti, BarraNavigazioneUtenti, txtNome);
-    connect(lstvTipiCorrispondenza, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
-            [this](const QModelIndex &i) {
-                ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoCorrispondenza),
-                                     i.siblingAtColumn(0).data().toString());
-            });
-    connect(lstvTipiDocumento, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
-            [this](const QModelIndex &i) {
-                ApriRegistroFiltrato(int(RegistroFiltrabile::Filtro::TipoDocumento),
-                                     i.siblingAtColumn(0).data().toString());
-            });
+    for (const auto &[lista, filtro] :
+         {std::pair{lstvTipiCorrispondenza, RegistroFiltrabile::Filtro::TipoCorrispondenza},
+          std::pair{lstvTipiDocumento, RegistroFiltrabile::Filtro::TipoDocumento}})
+        connect(lista, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+                [this, filtro](const QModelIndex &i) {
+                    ApriRegistroFiltrato(int(filtro), i.siblingAtColumn(0).data().toString());
+                });
     connect(lstvUtenti, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             [this](const QModelIndex &i) { lstvUtenti_DblClick(ChiaveRiga(i)); });
 

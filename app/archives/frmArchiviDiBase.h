@@ -128,6 +128,9 @@ private:
     void Costruisci();
     void Form_Load();
     void CollegaBarre();
+    void CollegaBarreTipi();
+    void CollegaBarraUtenti();
+    void CollegaListe();
     void CaricaElenco(vlt::sorvane::Sorvane8_ML *lista, const QString &select,
                       const QStringList &intestazioni, const QList<int> &larghezze);
     // Rights read again from the signed-in user's row; false when the row

@@ -26,15 +26,19 @@ using namespace vlt;
 
 namespace {
 
-struct CasellaComune {
-    const char *tag;
-    int lunghezza;
-};
 // Boxes 0 to 7 by their column; tab order key, name, province, postal code,
 // region, cadastral code, prefix, ISTAT code.
-const CasellaComune kCaselle[8] = {{"IDPaese", 0},     {"Paese", 35},          {"Provincia", 7},
-                                   {"CAP", 10},        {"CodiceCatastale", 9}, {"Prefisso", 9},
-                                   {"CodiceIstat", 6}, {"Regione", 8}};
+QList<vlt::form::BoundBox> tabellaCaselle() {
+    using vlt::form::BoxKind;
+    return {{0, QStringLiteral("IDPaese"), BoxKind::Line, 0},
+            {1, QStringLiteral("Paese"), BoxKind::Line, 35},
+            {2, QStringLiteral("Provincia"), BoxKind::Line, 7},
+            {3, QStringLiteral("CAP"), BoxKind::Line, 10},
+            {4, QStringLiteral("CodiceCatastale"), BoxKind::Line, 9},
+            {5, QStringLiteral("Prefisso"), BoxKind::Line, 9},
+            {6, QStringLiteral("CodiceIstat"), BoxKind::Line, 6},
+            {7, QStringLiteral("Regione"), BoxKind::Line, 8}};
+}
 
 struct ModoRicerca {
     const char *voce;
@@ -53,15 +57,12 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     auto *scheda = new QGroupBox(this);
     auto *g = new QGridLayout(scheda);
     lblScheda = new QLabel(this);
+    const auto caselle =
+        vlt::form::makeBoxes(this, QStringLiteral("txtCasellaInserimento"), tabellaCaselle());
     for (int i = 0; i < 8; ++i) {
-        auto *b = new QLineEdit(this);
-        b->setObjectName(QStringLiteral("txtCasellaInserimento%1").arg(i));
-        b->setProperty("Tag", QString::fromLatin1(kCaselle[i].tag));
-        if (kCaselle[i].lunghezza > 0)
-            b->setMaxLength(kCaselle[i].lunghezza);
-        txtCasellaInserimento[i] = b;
-        lblCasella[i] = new QLabel(this);
-        lblCasella[i]->setBuddy(b);
+        txtCasellaInserimento[i] = static_cast<QLineEdit *>(caselle.value(i));
+        lblCasella[i] = vlt::form::make<QLabel>(this);
+        lblCasella[i]->setBuddy(txtCasellaInserimento[i]);
     }
     // Key on its own row, then name, province, postal code, region; then
     // cadastral code, prefix and ISTAT code.
@@ -79,19 +80,15 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     }
     g->setColumnStretch(0, 3);
 
-    cmbCercaPer = new QComboBox(this);
-    cmbCercaPer->setObjectName(QStringLiteral("cmbCercaPer"));
-    lblCercaPer = new QLabel(this);
-    lblCerca = new QLabel(this);
-    miravexComuni = new miravex::Miravex8_ML(this);
-    miravexComuni->setObjectName(QStringLiteral("miravexComuni"));
-    lstvComuni = new sorvane::Sorvane8_ML(this);
-    lstvComuni->setObjectName(QStringLiteral("lstvComuni"));
+    using vlt::form::make;
+    cmbCercaPer = make<QComboBox>(this, QStringLiteral("cmbCercaPer"));
+    lblCercaPer = make<QLabel>(this);
+    lblCerca = make<QLabel>(this);
+    miravexComuni = make<miravex::Miravex8_ML>(this, QStringLiteral("miravexComuni"));
+    lstvComuni = make<sorvane::Sorvane8_ML>(this, QStringLiteral("lstvComuni"));
     lstvComuni->setMinimumHeight(220);
-    BarraNavigazioneComuni = new rekalon::Rekalon8_ML(this);
-    BarraNavigazioneComuni->setObjectName(QStringLiteral("BarraNavigazioneComuni"));
-    cmdEsci = new QPushButton(this);
-    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
+    BarraNavigazioneComuni = make<rekalon::Rekalon8_ML>(this, QStringLiteral("BarraNavigazioneComuni"));
+    cmdEsci = make<QPushButton>(this, QStringLiteral("cmdEsci"));
     cmdEsci->setAutoDefault(false);
 
     auto *cerca = new QVBoxLayout;

@@ -61,41 +61,30 @@ frmGestioneSettori::~frmGestioneSettori() = default;
 
 void frmGestioneSettori::Costruisci() {
     setObjectName(QStringLiteral("frmGestioneSettori"));
-    fraGestioneSettori = new QWidget(this);
-    fraGestioneSettori->setObjectName(QStringLiteral("fraGestioneSettori"));
+    using vlt::form::make;
+    using vlt::form::makeBound;
+    fraGestioneSettori = make<QWidget>(this, QStringLiteral("fraGestioneSettori"));
     (new QVBoxLayout(this))->addWidget(fraGestioneSettori);
 
-    fraSettori = new QGroupBox(fraGestioneSettori);
-    fraSettori->setObjectName(QStringLiteral("fraSettori"));
-    lstvSettori = new sorvane::Sorvane8_ML(fraSettori);
-    lstvSettori->setObjectName(QStringLiteral("lstvSettori"));
+    fraSettori = make<QGroupBox>(fraGestioneSettori, QStringLiteral("fraSettori"));
+    lstvSettori = make<sorvane::Sorvane8_ML>(fraSettori, QStringLiteral("lstvSettori"));
     lstvSettori->setMinimumHeight(160);
-    BarraNavigazioneSettori = new rekalon::Rekalon8_ML(fraSettori);
-    BarraNavigazioneSettori->setObjectName(QStringLiteral("BarraNavigazioneSettori"));
-    txtIDSettore = new QLineEdit(fraSettori);
-    txtIDSettore->setObjectName(QStringLiteral("txtIDSettore"));
-    txtIDSettore->setProperty("Tag", QStringLiteral("IDSettore"));
-    txtIDSettore->hide();
-    txtSettore = new QLineEdit(fraSettori);
-    txtSettore->setObjectName(QStringLiteral("txtSettore"));
-    txtSettore->setProperty("Tag", QStringLiteral("Settore"));
+    BarraNavigazioneSettori =
+        make<rekalon::Rekalon8_ML>(fraSettori, QStringLiteral("BarraNavigazioneSettori"));
+    txtIDSettore =
+        makeBound<QLineEdit>(fraSettori, QStringLiteral("txtIDSettore"), QStringLiteral("IDSettore"), true);
+    txtSettore = makeBound<QLineEdit>(fraSettori, QStringLiteral("txtSettore"), QStringLiteral("Settore"));
     txtSettore->setMaxLength(100);
-    txtNote = new QPlainTextEdit(fraSettori);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setProperty("Tag", QStringLiteral("Note"));
-    chkGestitoDaTuttiGliUtenti = new QCheckBox(fraSettori);
-    chkGestitoDaTuttiGliUtenti->setObjectName(QStringLiteral("chkGestitoDaTuttiGliUtenti"));
-    chkGestitoDaTuttiGliUtenti->setProperty("Tag", QStringLiteral("GestitoDaTuttiGliUtenti"));
-    lstvUtentiSettori = new QTreeWidget(fraSettori);
-    lstvUtentiSettori->setObjectName(QStringLiteral("lstvUtentiSettori"));
+    txtNote = makeBound<QPlainTextEdit>(fraSettori, QStringLiteral("txtNote"), QStringLiteral("Note"));
+    chkGestitoDaTuttiGliUtenti = makeBound<QCheckBox>(
+        fraSettori, QStringLiteral("chkGestitoDaTuttiGliUtenti"), QStringLiteral("GestitoDaTuttiGliUtenti"));
+    lstvUtentiSettori = make<QTreeWidget>(fraSettori, QStringLiteral("lstvUtentiSettori"), true);
     lstvUtentiSettori->setRootIsDecorated(false);
-    lstvUtentiSettori->hide();
-    lblUtentiSettori = new QLabel(fraSettori);
-    lblUtentiSettori->hide();
-    chkProtocolloSeparatoSettori = new QCheckBox(fraSettori);
-    chkProtocolloSeparatoSettori->setObjectName(QStringLiteral("chkProtocolloSeparatoSettori"));
-    pctHelpProtocolloSeparatoSettori = new QToolButton(fraSettori);
-    pctHelpProtocolloSeparatoSettori->setObjectName(QStringLiteral("pctHelpProtocolloSeparatoSettori"));
+    lblUtentiSettori = make<QLabel>(fraSettori, {}, true);
+    chkProtocolloSeparatoSettori =
+        make<QCheckBox>(fraSettori, QStringLiteral("chkProtocolloSeparatoSettori"));
+    pctHelpProtocolloSeparatoSettori =
+        make<QToolButton>(fraSettori, QStringLiteral("pctHelpProtocolloSeparatoSettori"));
     pctHelpProtocolloSeparatoSettori->setText(QStringLiteral("?"));
     pctHelpProtocolloSeparatoSettori->setAutoRaise(true);
     lblSettore = new QLabel(fraSettori);
@@ -106,36 +95,23 @@ void frmGestioneSettori::Costruisci() {
         Suggerimento(fraSettori, lblSuggerimentoModifica, QStringLiteral("pctSuggerimentoModificaSettore"));
 
     auto *g = new QGridLayout(fraSettori);
-    g->addWidget(lstvSettori, 0, 0, 1, 2);
-    g->addWidget(pctSuggerimentoNuovoSettore, 1, 0, 1, 2);
-    g->addWidget(pctSuggerimentoModificaSettore, 2, 0, 1, 2);
-    auto *sinistra = new QVBoxLayout;
-    sinistra->addWidget(lblSettore);
-    sinistra->addWidget(txtSettore);
-    sinistra->addWidget(lblDescrizione);
-    sinistra->addWidget(txtNote, 1);
-    auto *destra = new QVBoxLayout;
-    destra->addWidget(chkGestitoDaTuttiGliUtenti);
-    destra->addWidget(lblUtentiSettori);
-    destra->addWidget(lstvUtentiSettori, 1);
-    g->addLayout(sinistra, 3, 0);
-    g->addLayout(destra, 3, 1);
-    auto *basso = new QHBoxLayout;
-    basso->addWidget(BarraNavigazioneSettori);
-    basso->addStretch();
-    g->addLayout(basso, 4, 0, 1, 2);
-    auto *opzione = new QHBoxLayout;
-    opzione->addWidget(chkProtocolloSeparatoSettori);
-    opzione->addWidget(pctHelpProtocolloSeparatoSettori);
-    opzione->addStretch();
-    g->addLayout(opzione, 5, 0, 1, 2);
+    vlt::form::place(
+        g,
+        {{lstvSettori, 0, 0, 1, 2},
+         {pctSuggerimentoNuovoSettore, 1, 0, 1, 2},
+         {pctSuggerimentoModificaSettore, 2, 0, 1, 2},
+         {vlt::form::cell({{lblSettore}, {txtSettore}, {lblDescrizione}, {txtNote, 1}}, true), 3, 0},
+         {vlt::form::cell({{chkGestitoDaTuttiGliUtenti}, {lblUtentiSettori}, {lstvUtentiSettori, 1}}, true),
+          3, 1},
+         {vlt::form::cell({{BarraNavigazioneSettori}, {nullptr, 1}}), 4, 0, 1, 2},
+         {vlt::form::cell({{chkProtocolloSeparatoSettori}, {pctHelpProtocolloSeparatoSettori}, {nullptr, 1}}),
+          5, 0, 1, 2}});
     g->setRowStretch(0, 1);
     g->setRowStretch(3, 1);
 
-    lblObbligatori = new QLabel(fraGestioneSettori);
-    fraNonAbilitato = new QGroupBox(fraGestioneSettori);
-    fraNonAbilitato->setObjectName(QStringLiteral("fraNonAbilitato"));
-    lblNonAbilitato = new QLabel(fraNonAbilitato);
+    lblObbligatori = make<QLabel>(fraGestioneSettori);
+    fraNonAbilitato = make<QGroupBox>(fraGestioneSettori, QStringLiteral("fraNonAbilitato"));
+    lblNonAbilitato = make<QLabel>(fraNonAbilitato);
     (new QVBoxLayout(fraNonAbilitato))->addWidget(lblNonAbilitato);
     auto *pagina = new QVBoxLayout(fraGestioneSettori);
     pagina->addWidget(fraNonAbilitato, 0, Qt::AlignHCenter | Qt::AlignTop);

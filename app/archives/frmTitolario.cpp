@@ -1,4 +1,5 @@
 #include "app/archives/frmTitolario.h"
+#include "app/common/FormLayer.h"
 
 #include "app/common/TitolarioAlbero.h"
 #include "core/archives/TitolarioLivelli.h"
@@ -276,16 +277,10 @@ void frmTitolario::Form_Load() {
     }
     // The boxes open white, though locked, until they first lose the focus.
     for (const Riga &r : m_riga) {
-        ColoreBox(r.descrizione, Stato().ColoreCampoModificabile);
-        ColoreBox(r.oggetto, Stato().ColoreCampoModificabile);
+        vlt::form::paintField(r.descrizione, vlt::form::FieldState::Editable);
+        vlt::form::paintField(r.oggetto, vlt::form::FieldState::Editable);
     }
-    ColoreBox(txtVisualizzazioneTitolario, Stato().ColoreCampoModificabile);
-}
-
-void frmTitolario::ColoreBox(QLineEdit *box, const QColor &c) {
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, c);
-    box->setPalette(p);
+    vlt::form::paintField(txtVisualizzazioneTitolario, vlt::form::FieldState::Editable);
 }
 
 QAction *frmTitolario::Pulsante(LivelloTitolario livello, const QString &key) const {
@@ -307,7 +302,7 @@ void frmTitolario::BloccaCampiEPulsanti() {
     for (const Riga &r : m_riga)
         for (QLineEdit *b : {r.descrizione, r.oggetto}) {
             b->setReadOnly(true);
-            ColoreBox(b, Stato().ColoreCampoConsultazione);
+            vlt::form::paintField(b, vlt::form::FieldState::Browse);
         }
 }
 
@@ -487,7 +482,7 @@ void frmTitolario::Nuovo(LivelloTitolario livello, bool modifica) {
     Riga &r = m_riga[int(livello)];
     for (QLineEdit *b : {r.descrizione, r.oggetto}) {
         b->setReadOnly(false);
-        ColoreBox(b, Stato().ColoreCampoModificabile);
+        vlt::form::paintField(b, vlt::form::FieldState::Editable);
     }
     if (!modifica) {
         // A new title empties every row, a new class the class and
@@ -503,7 +498,7 @@ void frmTitolario::Nuovo(LivelloTitolario livello, bool modifica) {
     if (modifica)
         r.descrizione->setCursorPosition(int(r.descrizione->text().size()));
     fraVisualizzazione->setVisible(false);
-    ColoreBox(r.descrizione, Stato().ColoreCampoAttivo);
+    vlt::form::paintField(r.descrizione, vlt::form::FieldState::Active);
 }
 
 void frmTitolario::Salva(LivelloTitolario livello) {
@@ -680,10 +675,9 @@ bool frmTitolario::eventFilter(QObject *o, QEvent *e) {
     if (box && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
         if (e->type() == QEvent::FocusIn) {
             if (!box->isReadOnly())
-                ColoreBox(box, Stato().ColoreCampoAttivo);
+                vlt::form::paintField(box, vlt::form::FieldState::Active);
         } else {
-            ColoreBox(box,
-                      box->isReadOnly() ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
+            vlt::form::paintField(box, vlt::form::restingState(box));
         }
     }
     return QDialog::eventFilter(o, e);

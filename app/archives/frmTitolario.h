@@ -84,7 +84,6 @@ private:
     void SvuotaRiga(LivelloTitolario livello);
     void RiempiRiga(LivelloTitolario livello, QTreeWidgetItem *node);
     int StileScelto(LivelloTitolario livello) const;
-    void ColoreBox(QLineEdit *box, const QColor &c);
 
     vlt::db::Connection &m_conn;
     QTreeWidget *tvTitolario = nullptr;

@@ -1,7 +1,14 @@
 #include "app/common/FormLayer.h"
 
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -38,6 +45,47 @@ QMap<int, QWidget *> makeBoxes(QWidget *parent, const QString &namePrefix, const
     for (const BoundBox &b : table)
         boxes.insert(b.number, makeBox(parent, namePrefix, b));
     return boxes;
+}
+
+QBoxLayout *cell(std::initializer_list<CellItem> items, bool vertical) {
+    auto *l = new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (const CellItem &i : items) {
+        if (i.widget)
+            l->addWidget(i.widget, i.stretch);
+        else
+            l->addStretch(i.stretch > 0 ? i.stretch : 1);
+    }
+    return l;
+}
+
+void place(QGridLayout *grid, std::initializer_list<Place> places) {
+    for (const Place &p : places) {
+        if (p.layout)
+            grid->addLayout(p.layout, p.row, p.column, p.rowSpan, p.columnSpan);
+        else
+            grid->addWidget(p.widget, p.row, p.column, p.rowSpan, p.columnSpan);
+    }
+}
+
+void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {
+    int c = 0;
+    for (int s : stretches)
+        grid->setColumnStretch(c++, s);
+}
+
+void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
+    for (const Caption &c : captions) {
+        const QString text =
+            LeggiStringaLingua(QLatin1String(c.key)) + (c.required ? QStringLiteral("*") : QString());
+        QWidget *w = window->findChild<QWidget *>(QLatin1String(c.name));
+        if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(text);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(text);
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            g->setTitle(text);
+    }
 }
 
 FieldColours FieldColours::of(const StatoProgramma &state) {

@@ -8,7 +8,11 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <initializer_list>
 
+class QBoxLayout;
+class QGridLayout;
+class QLayout;
 class QWidget;
 struct StatoProgramma;
 
@@ -39,18 +43,64 @@ BoundBox boxOf(const QList<BoundBox> &table, int number);
 // followed by its number, and returns them by number.
 QMap<int, QWidget *> makeBoxes(QWidget *parent, const QString &namePrefix, const QList<BoundBox> &table);
 
-// Makes a bound control (a lookup combo, a check box, a box known by name)
-// with its name and Tag (none for an empty tag).
-template <class Control>
-Control *makeBound(QWidget *parent, const QString &name, const QString &tag, bool hidden = false) {
+// Makes a control of the window with its name (none for an empty name).
+template <class Control> Control *make(QWidget *parent, const QString &name = {}, bool hidden = false) {
     auto *c = new Control(parent);
-    c->setObjectName(name);
-    if (!tag.isEmpty())
-        c->setProperty("Tag", tag);
+    if (!name.isEmpty())
+        c->setObjectName(name);
     if (hidden)
         c->hide();
     return c;
 }
+
+// Makes a bound control (a lookup combo, a check box, a box known by name)
+// with its name and Tag (none for an empty tag).
+template <class Control>
+Control *makeBound(QWidget *parent, const QString &name, const QString &tag, bool hidden = false) {
+    auto *c = make<Control>(parent, name, hidden);
+    if (!tag.isEmpty())
+        c->setProperty("Tag", tag);
+    return c;
+}
+
+// Controls side by side (or one above the other) in one cell of a layout,
+// without margins; a stretch above 0 gives the control the room left, an item
+// without a control is an empty stretch. A layout, not a widget: the controls
+// stay children of their window, as the record bar binds a frame's direct
+// children only.
+struct CellItem {
+    QWidget *widget = nullptr;
+    int stretch = 0;
+};
+QBoxLayout *cell(std::initializer_list<CellItem> items, bool vertical = false);
+
+// Where a control or a cell goes in a grid: row, column and spans.
+struct Place {
+    Place(QWidget *w, int r, int c, int rs = 1, int cs = 1)
+        : widget(w), row(r), column(c), rowSpan(rs), columnSpan(cs) {}
+    Place(QLayout *l, int r, int c, int rs = 1, int cs = 1)
+        : layout(l), row(r), column(c), rowSpan(rs), columnSpan(cs) {}
+    QWidget *widget = nullptr;
+    QLayout *layout = nullptr;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+};
+// Places the controls in the order given (the focus chain follows the order
+// in which they were made, so a table may make them as it goes).
+void place(QGridLayout *grid, std::initializer_list<Place> places);
+// The grid's column stretches, from column 0 on.
+void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches);
+
+// A control's caption from a language key: a label's or button's text, a
+// frame's title; a required field's caption ends in "*".
+struct Caption {
+    const char *name; // the control's object name in the window
+    const char *key;
+    bool required = false;
+};
+void setCaptions(QWidget *window, std::initializer_list<Caption> captions);
 
 // A field's state as its colour shows it.
 enum class FieldState {

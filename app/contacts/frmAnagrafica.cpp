@@ -149,43 +149,39 @@ QList<vlt::form::BoundBox> frmAnagrafica::tabellaCaselle() {
 }
 
 void frmAnagrafica::buildUi() {
+    using vlt::form::make;
+    using vlt::form::place;
     auto *radice = new QVBoxLayout(this);
     radice->setContentsMargins(2, 2, 2, 2);
 
-    fraAnagrafica = new QWidget(this);
-    fraAnagrafica->setObjectName(QStringLiteral("fraAnagrafica"));
+    fraAnagrafica = make<QWidget>(this, QStringLiteral("fraAnagrafica"));
     auto *pannello = new QVBoxLayout(fraAnagrafica);
     pannello->setContentsMargins(0, 0, 0, 0);
     radice->addWidget(fraAnagrafica, 1);
 
     // Filter bar.
-    pctFiltroAnagrafica = new QWidget(fraAnagrafica);
-    pctFiltroAnagrafica->setObjectName(QStringLiteral("pctFiltroAnagrafica"));
-    auto *filtro = new QGridLayout(pctFiltroAnagrafica);
+    pctFiltroAnagrafica = make<QWidget>(fraAnagrafica, QStringLiteral("pctFiltroAnagrafica"));
+    auto *filtro = new QVBoxLayout(pctFiltroAnagrafica);
     filtro->setContentsMargins(4, 4, 4, 4);
-    lbl[15] = new QLabel(pctFiltroAnagrafica);
-    txtAnagraficaTesto = new QLineEdit(pctFiltroAnagrafica);
-    txtAnagraficaTesto->setObjectName(QStringLiteral("txtAnagraficaTesto"));
-    lblGruppoFiltro = new QLabel(pctFiltroAnagrafica);
-    cmbGruppiContatti = new QComboBox(pctFiltroAnagrafica);
-    cmbGruppiContatti->setObjectName(QStringLiteral("cmbGruppiContatti"));
+    lbl[15] = make<QLabel>(pctFiltroAnagrafica);
+    txtAnagraficaTesto = make<QLineEdit>(pctFiltroAnagrafica, QStringLiteral("txtAnagraficaTesto"));
+    lblGruppoFiltro = make<QLabel>(pctFiltroAnagrafica);
+    cmbGruppiContatti = make<QComboBox>(pctFiltroAnagrafica, QStringLiteral("cmbGruppiContatti"));
     cmbGruppiContatti->setMinimumWidth(160);
-    cmdVisualizzaClienti = new QPushButton(pctFiltroAnagrafica);
-    cmdResettaFiltro = new QToolButton(pctFiltroAnagrafica);
+    cmdVisualizzaClienti = make<QPushButton>(pctFiltroAnagrafica);
+    cmdResettaFiltro = make<QToolButton>(pctFiltroAnagrafica);
     cmdResettaFiltro->setText(QStringLiteral("×"));
-    auto *riga1 = new QHBoxLayout;
-    riga1->addWidget(lbl[15]);
-    riga1->addWidget(txtAnagraficaTesto, 1);
-    riga1->addWidget(lblGruppoFiltro);
-    riga1->addWidget(cmbGruppiContatti);
-    riga1->addWidget(cmdVisualizzaClienti);
-    riga1->addWidget(cmdResettaFiltro);
-    filtro->addLayout(riga1, 0, 0);
+    filtro->addLayout(vlt::form::cell({{lbl[15]},
+                                       {txtAnagraficaTesto, 1},
+                                       {lblGruppoFiltro},
+                                       {cmbGruppiContatti},
+                                       {cmdVisualizzaClienti},
+                                       {cmdResettaFiltro}}));
     auto *lettere = new QHBoxLayout;
     lettere->setSpacing(0);
     for (int c = 'A'; c <= 'Z'; ++c) {
-        auto *b = new QPushButton(QString(QChar(c)), pctFiltroAnagrafica);
-        b->setObjectName(QStringLiteral("cmdLettera%1").arg(c));
+        auto *b = make<QPushButton>(pctFiltroAnagrafica, QStringLiteral("cmdLettera%1").arg(c));
+        b->setText(QString(QChar(c)));
         b->setFixedWidth(26);
         b->setFocusPolicy(Qt::TabFocus);
         cmdLettera[c] = b;
@@ -193,30 +189,27 @@ void frmAnagrafica::buildUi() {
         connect(b, &QPushButton::clicked, this, [this, c] { cmdLettera_Click(c); });
     }
     lettere->addStretch(1);
-    filtro->addLayout(lettere, 1, 0);
+    filtro->addLayout(lettere);
     pannello->addWidget(pctFiltroAnagrafica);
 
     // List, or the hint that takes its place while a contact is typed.
-    SorvaneClienti = new sorvane::Sorvane8_ML(fraAnagrafica);
-    SorvaneClienti->setObjectName(QStringLiteral("SorvaneClienti"));
+    SorvaneClienti = make<sorvane::Sorvane8_ML>(fraAnagrafica, QStringLiteral("SorvaneClienti"));
     // The first page shows while a long list is counted; the next keystroke
     // stops a count still running.
     SorvaneClienti->setCountLaterFrom(1000);
     SorvaneClienti->installEventFilter(this);
     pannello->addWidget(SorvaneClienti, 1);
-    pctSuggerimentoNuovoContatto = new QLabel(fraAnagrafica);
-    pctSuggerimentoModificaContatto = new QLabel(fraAnagrafica);
+    pctSuggerimentoNuovoContatto = make<QLabel>(fraAnagrafica, {}, true);
+    pctSuggerimentoModificaContatto = make<QLabel>(fraAnagrafica, {}, true);
     for (QLabel *s : {pctSuggerimentoNuovoContatto, pctSuggerimentoModificaContatto}) {
         s->setWordWrap(true);
         s->setAlignment(Qt::AlignCenter);
         s->setFrameShape(QFrame::StyledPanel);
-        s->hide();
         pannello->addWidget(s, 1);
     }
 
     // The card.
-    fraAnagraficaCont = new QWidget(fraAnagrafica);
-    fraAnagraficaCont->setObjectName(QStringLiteral("fraAnagraficaCont"));
+    fraAnagraficaCont = make<QWidget>(fraAnagrafica, QStringLiteral("fraAnagraficaCont"));
     auto *scheda = new QHBoxLayout(fraAnagraficaCont);
     scheda->setContentsMargins(0, 0, 0, 0);
     auto *sinistra = new QVBoxLayout;
@@ -237,139 +230,115 @@ void frmAnagrafica::buildUi() {
         m_caselle.insert(indice, w);
         return w;
     };
-    auto etichetta = [this](int indice, QWidget *padre) {
-        auto *l = new QLabel(padre);
-        lbl[indice] = l;
-        return l;
-    };
+    auto etichetta = [this](int indice, QWidget *padre) { return lbl[indice] = make<QLabel>(padre); };
 
     auto *testa = new QGridLayout;
-    lbl[16] = new QLabel(fraAnagraficaCont);
-    lblCognome = new QLabel(fraAnagraficaCont);
-    lblNome = new QLabel(fraAnagraficaCont);
-    lbl[6] = new QLabel(fraAnagraficaCont);
-    cmbStatoGiuridico = new QComboBox(fraAnagraficaCont);
-    cmbStatoGiuridico->setObjectName(QStringLiteral("cmbStatoGiuridico"));
-    cmbStatoGiuridico->setProperty("Tag", rekalon::lookupTag(QStringLiteral("IDStatoGiuridico"),
-                                                             QStringLiteral("StatiGiuridici"),
-                                                             QStringLiteral("Descrizione")));
-    cmbNazione = new QComboBox(fraAnagraficaCont);
-    cmbNazione->setObjectName(QStringLiteral("cmbNazione"));
-    cmbNazione->setProperty("Tag", rekalon::lookupTag(QStringLiteral("IDCountry"), QStringLiteral("Country"),
-                                                      QStringLiteral("Name")));
+    place(testa, {{etichetta(16, fraAnagraficaCont), 0, 0},
+                  {lblCognome = make<QLabel>(fraAnagraficaCont), 0, 1},
+                  {lblNome = make<QLabel>(fraAnagraficaCont), 0, 2},
+                  {etichetta(6, fraAnagraficaCont), 0, 3}});
+    cmbStatoGiuridico = vlt::form::makeBound<QComboBox>(
+        fraAnagraficaCont, QStringLiteral("cmbStatoGiuridico"),
+        rekalon::lookupTag(QStringLiteral("IDStatoGiuridico"), QStringLiteral("StatiGiuridici"),
+                           QStringLiteral("Descrizione")));
+    cmbNazione = vlt::form::makeBound<QComboBox>(
+        fraAnagraficaCont, QStringLiteral("cmbNazione"),
+        rekalon::lookupTag(QStringLiteral("IDCountry"), QStringLiteral("Country"), QStringLiteral("Name")));
     for (QComboBox *c : {cmbStatoGiuridico, cmbNazione})
         c->installEventFilter(this);
-    testa->addWidget(lbl[16], 0, 0);
-    testa->addWidget(lblCognome, 0, 1);
-    testa->addWidget(lblNome, 0, 2);
-    testa->addWidget(lbl[6], 0, 3);
-    testa->addWidget(cmbStatoGiuridico, 1, 0);
-    testa->addWidget(nuovaCasella(CasellaRagioneSociale, fraAnagraficaCont), 1, 1);
-    testa->addWidget(nuovaCasella(CasellaNome, fraAnagraficaCont), 1, 2);
-    testa->addWidget(cmbNazione, 1, 3);
-    testa->setColumnStretch(1, 2);
-    testa->setColumnStretch(2, 2);
-    testa->setColumnStretch(3, 1);
+    place(testa, {{cmbStatoGiuridico, 1, 0},
+                  {nuovaCasella(CasellaRagioneSociale, fraAnagraficaCont), 1, 1},
+                  {nuovaCasella(CasellaNome, fraAnagraficaCont), 1, 2},
+                  {cmbNazione, 1, 3}});
+    vlt::form::stretchColumns(testa, {0, 2, 2, 1});
     sinistra->addLayout(testa);
     nuovaCasella(CasellaIDContatto, fraAnagraficaCont);
 
-    auto *rigaTab = new QHBoxLayout;
-    tbsReferenti = new QTabBar(fraAnagraficaCont);
+    tbsReferenti = make<QTabBar>(fraAnagraficaCont);
     tbsReferenti->addTab(QString());
     tbsReferenti->addTab(QString());
-    rigaTab->addWidget(tbsReferenti);
-    rigaTab->addStretch(1);
-    chkFormattazioneCampi = new QCheckBox(fraAnagraficaCont);
-    rigaTab->addWidget(chkFormattazioneCampi);
-    sinistra->addLayout(rigaTab);
+    chkFormattazioneCampi = make<QCheckBox>(fraAnagraficaCont);
+    sinistra->addLayout(vlt::form::cell({{tbsReferenti}, {nullptr, 1}, {chkFormattazioneCampi}}));
 
-    pagineScheda = new QStackedWidget(fraAnagraficaCont);
+    pagineScheda = make<QStackedWidget>(fraAnagraficaCont);
     sinistra->addWidget(pagineScheda);
 
     // Tab 1: address and contact details.
-    auto *dettagli = new QWidget(pagineScheda);
+    auto *dettagli = make<QWidget>(pagineScheda);
     auto *g = new QGridLayout(dettagli);
     g->setContentsMargins(0, 0, 0, 0);
-    g->addWidget(etichetta(10, dettagli), 0, 0);
-    g->addWidget(etichetta(9, dettagli), 0, 1);
-    g->addWidget(etichetta(8, dettagli), 0, 2);
-    g->addWidget(etichetta(7, dettagli), 0, 3);
-    g->addWidget(nuovaCasella(CasellaIndirizzo, dettagli), 1, 0);
-    auto *cellaComune = new QWidget(dettagli);
+    place(g, {{etichetta(10, dettagli), 0, 0},
+              {etichetta(9, dettagli), 0, 1},
+              {etichetta(8, dettagli), 0, 2},
+              {etichetta(7, dettagli), 0, 3},
+              {nuovaCasella(CasellaIndirizzo, dettagli), 1, 0}});
+    auto *cellaComune = make<QWidget>(dettagli);
     auto *sovrapposti = new QStackedLayout(cellaComune);
     sovrapposti->setStackingMode(QStackedLayout::StackAll);
     sovrapposti->addWidget(nuovaCasella(CasellaComune, cellaComune));
-    miravexComuni = new miravex::Miravex8_ML(cellaComune);
-    miravexComuni->setObjectName(QStringLiteral("miravexComuni"));
+    miravexComuni = make<miravex::Miravex8_ML>(cellaComune, QStringLiteral("miravexComuni"));
     sovrapposti->addWidget(miravexComuni);
     cellaComune->setFixedHeight(m_caselle.value(CasellaComune)->sizeHint().height());
-    g->addWidget(cellaComune, 1, 1);
-    g->addWidget(nuovaCasella(CasellaCAP, dettagli), 1, 2);
-    g->addWidget(nuovaCasella(CasellaProvincia, dettagli), 1, 3);
-    g->addWidget(etichetta(13, dettagli), 2, 0);
-    g->addWidget(nuovaCasella(CasellaFrazione, dettagli), 3, 0);
-    g->addWidget(etichetta(14, dettagli), 4, 0);
-    g->addWidget(etichetta(12, dettagli), 4, 1);
-    g->addWidget(etichetta(11, dettagli), 4, 2, 1, 2);
-    g->addWidget(nuovaCasella(CasellaTelefono, dettagli), 5, 0);
-    g->addWidget(nuovaCasella(CasellaNumeroFax, dettagli), 5, 1);
-    g->addWidget(nuovaCasella(CasellaEmail, dettagli), 5, 2, 1, 2);
-    g->addWidget(etichetta(50, dettagli), 6, 0);
-    g->addWidget(etichetta(4, dettagli), 6, 1);
-    g->addWidget(etichetta(2, dettagli), 6, 2, 1, 2);
-    g->addWidget(nuovaCasella(CasellaPEC, dettagli), 7, 0);
-    auto *rigaIva = new QHBoxLayout;
-    rigaIva->addWidget(nuovaCasella(CasellaPartIVA, dettagli), 1);
-    cmdCopiaCodFiscale = new QToolButton(dettagli);
-    cmdCopiaCodFiscale->setText(QStringLiteral(">"));
-    rigaIva->addWidget(cmdCopiaCodFiscale);
-    g->addLayout(rigaIva, 7, 1);
-    g->addWidget(nuovaCasella(CasellaCodFiscale, dettagli), 7, 2, 1, 2);
-    g->addWidget(etichetta(0, dettagli), 8, 0);
-    auto *rigaSito = new QHBoxLayout;
-    rigaSito->addWidget(nuovaCasella(CasellaSitoWeb, dettagli), 1);
-    cmdApriSito = new QToolButton(dettagli);
-    cmdApriSito->setText(QStringLiteral("↗"));
-    rigaSito->addWidget(cmdApriSito);
-    g->addLayout(rigaSito, 9, 0, 1, 4);
-    g->addWidget(etichetta(5, dettagli), 10, 0);
-    g->addWidget(nuovaCasella(CasellaNote, dettagli), 11, 0, 1, 4);
-    g->setColumnStretch(0, 3);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 1);
-    g->setColumnStretch(3, 1);
+    const auto pulsante = [](QWidget *padre, const QString &testo) {
+        auto *b = make<QToolButton>(padre);
+        b->setText(testo);
+        return b;
+    };
+    place(g, {{cellaComune, 1, 1},
+              {nuovaCasella(CasellaCAP, dettagli), 1, 2},
+              {nuovaCasella(CasellaProvincia, dettagli), 1, 3},
+              {etichetta(13, dettagli), 2, 0},
+              {nuovaCasella(CasellaFrazione, dettagli), 3, 0},
+              {etichetta(14, dettagli), 4, 0},
+              {etichetta(12, dettagli), 4, 1},
+              {etichetta(11, dettagli), 4, 2, 1, 2},
+              {nuovaCasella(CasellaTelefono, dettagli), 5, 0},
+              {nuovaCasella(CasellaNumeroFax, dettagli), 5, 1},
+              {nuovaCasella(CasellaEmail, dettagli), 5, 2, 1, 2},
+              {etichetta(50, dettagli), 6, 0},
+              {etichetta(4, dettagli), 6, 1},
+              {etichetta(2, dettagli), 6, 2, 1, 2},
+              {nuovaCasella(CasellaPEC, dettagli), 7, 0},
+              {vlt::form::cell({{nuovaCasella(CasellaPartIVA, dettagli), 1},
+                                {cmdCopiaCodFiscale = pulsante(dettagli, QStringLiteral(">"))}}),
+               7, 1},
+              {nuovaCasella(CasellaCodFiscale, dettagli), 7, 2, 1, 2},
+              {etichetta(0, dettagli), 8, 0},
+              {vlt::form::cell({{nuovaCasella(CasellaSitoWeb, dettagli), 1},
+                                {cmdApriSito = pulsante(dettagli, QStringLiteral("↗"))}}),
+               9, 0, 1, 4},
+              {etichetta(5, dettagli), 10, 0},
+              {nuovaCasella(CasellaNote, dettagli), 11, 0, 1, 4}});
+    vlt::form::stretchColumns(g, {3, 2, 1, 1});
     pagineScheda->addWidget(dettagli);
 
     // Tab 2: referents.
-    pctReferenti = new QWidget(pagineScheda);
-    pctReferenti->setObjectName(QStringLiteral("pctReferenti"));
+    pctReferenti = make<QWidget>(pagineScheda, QStringLiteral("pctReferenti"));
     auto *r = new QGridLayout(pctReferenti);
     r->setContentsMargins(0, 0, 0, 0);
-    r->addWidget(etichetta(64, pctReferenti), 0, 0);
-    r->addWidget(etichetta(63, pctReferenti), 0, 1);
-    r->addWidget(etichetta(60, pctReferenti), 0, 2);
-    r->addWidget(nuovaCasella(CasellaCognomeReferente, pctReferenti), 1, 0);
-    r->addWidget(nuovaCasella(CasellaNomeReferente, pctReferenti), 1, 1);
-    r->addWidget(nuovaCasella(CasellaEmailReferente, pctReferenti), 1, 2);
-    r->addWidget(etichetta(62, pctReferenti), 2, 0);
-    r->addWidget(etichetta(61, pctReferenti), 2, 1);
-    r->addWidget(etichetta(65, pctReferenti), 2, 2);
-    r->addWidget(nuovaCasella(CasellaTelefonoReferente, pctReferenti), 3, 0);
-    r->addWidget(nuovaCasella(CasellaCellulareReferente, pctReferenti), 3, 1);
-    r->addWidget(nuovaCasella(CasellaPosizioneReferente, pctReferenti), 3, 2);
+    place(r, {{etichetta(64, pctReferenti), 0, 0},
+              {etichetta(63, pctReferenti), 0, 1},
+              {etichetta(60, pctReferenti), 0, 2},
+              {nuovaCasella(CasellaCognomeReferente, pctReferenti), 1, 0},
+              {nuovaCasella(CasellaNomeReferente, pctReferenti), 1, 1},
+              {nuovaCasella(CasellaEmailReferente, pctReferenti), 1, 2},
+              {etichetta(62, pctReferenti), 2, 0},
+              {etichetta(61, pctReferenti), 2, 1},
+              {etichetta(65, pctReferenti), 2, 2},
+              {nuovaCasella(CasellaTelefonoReferente, pctReferenti), 3, 0},
+              {nuovaCasella(CasellaCellulareReferente, pctReferenti), 3, 1},
+              {nuovaCasella(CasellaPosizioneReferente, pctReferenti), 3, 2}});
     for (int i : {CasellaIDReferente, CasellaIDContattoReferente, CasellaStatoReferente})
         nuovaCasella(i, pctReferenti); // hidden: they carry the referent's keys and state
     auto *pulsanti = new QHBoxLayout;
     for (int i = 0; i <= 4; ++i) {
-        cmd[i] = new QPushButton(pctReferenti);
-        cmd[i]->setObjectName(QStringLiteral("cmd%1").arg(i));
+        cmd[i] = make<QPushButton>(pctReferenti, QStringLiteral("cmd%1").arg(i));
         pulsanti->addWidget(cmd[i]);
         connect(cmd[i], &QPushButton::clicked, this, [this, i] { cmd_Click(i); });
     }
     pulsanti->addStretch(1);
     r->addLayout(pulsanti, 4, 0, 1, 3);
-    lstvReferenti = new QTreeWidget(pctReferenti);
-    lstvReferenti->setObjectName(QStringLiteral("lstvReferenti"));
+    lstvReferenti = make<QTreeWidget>(pctReferenti, QStringLiteral("lstvReferenti"));
     lstvReferenti->setRootIsDecorated(false);
     lstvReferenti->setColumnCount(5);
     r->addWidget(lstvReferenti, 5, 0, 1, 3);
@@ -378,51 +347,39 @@ void frmAnagrafica::buildUi() {
 
     // Groups column.
     auto *destra = new QVBoxLayout;
-    pctGestisciGruppi = new QToolButton(fraAnagraficaCont);
+    pctGestisciGruppi = make<QToolButton>(fraAnagraficaCont);
     pctGestisciGruppi->setToolButtonStyle(Qt::ToolButtonTextOnly);
     destra->addWidget(pctGestisciGruppi, 0, Qt::AlignRight);
-    lblGruppi = new QLabel(fraAnagraficaCont);
-    destra->addWidget(lblGruppi);
-    lstvGruppiUtenti = new QTreeWidget(fraAnagraficaCont);
-    lstvGruppiUtenti->setObjectName(QStringLiteral("lstvGruppiUtenti"));
+    destra->addWidget(lblGruppi = make<QLabel>(fraAnagraficaCont));
+    lstvGruppiUtenti = make<QTreeWidget>(fraAnagraficaCont, QStringLiteral("lstvGruppiUtenti"));
     lstvGruppiUtenti->setRootIsDecorated(false);
     lstvGruppiUtenti->setColumnCount(1);
     destra->addWidget(lstvGruppiUtenti, 1);
-    pctListeContatti = new QWidget(fraAnagraficaCont);
-    auto *vuoto = new QVBoxLayout(pctListeContatti);
-    lbl[1] = new QLabel(pctListeContatti);
-    lbl[1]->setWordWrap(true);
+    pctListeContatti = make<QWidget>(fraAnagraficaCont, {}, true);
+    lbl[1] = make<QLabel>(pctListeContatti);
     QFont titolo = lbl[1]->font();
     titolo.setBold(true);
     lbl[1]->setFont(titolo);
-    auto *label1 = new QLabel(pctListeContatti);
-    label1->setObjectName(QStringLiteral("Label1"));
-    auto *label4 = new QLabel(pctListeContatti);
-    label4->setObjectName(QStringLiteral("Label4"));
-    for (QLabel *l : {label1, label4})
+    auto *label1 = make<QLabel>(pctListeContatti, QStringLiteral("Label1"));
+    auto *label4 = make<QLabel>(pctListeContatti, QStringLiteral("Label4"));
+    for (QLabel *l : {lbl[1], label1, label4})
         l->setWordWrap(true);
-    cmdGestisciGruppi2 = new QPushButton(pctListeContatti);
-    vuoto->addWidget(lbl[1]);
-    vuoto->addWidget(label1);
-    vuoto->addWidget(label4);
-    vuoto->addWidget(cmdGestisciGruppi2);
+    cmdGestisciGruppi2 = make<QPushButton>(pctListeContatti);
+    auto *vuoto = new QVBoxLayout(pctListeContatti);
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl[1], label1, label4, cmdGestisciGruppi2})
+        vuoto->addWidget(w);
     vuoto->addStretch(1);
-    pctListeContatti->hide();
     destra->addWidget(pctListeContatti, 1);
-    auto *colonnaGruppi = new QWidget(fraAnagraficaCont);
+    auto *colonnaGruppi = make<QWidget>(fraAnagraficaCont);
     colonnaGruppi->setLayout(destra);
     colonnaGruppi->setFixedWidth(200);
     scheda->addWidget(colonnaGruppi);
 
     // Bar and required-fields note.
-    auto *fondo = new QHBoxLayout;
-    BarraNavigazioneAnagrafica = new rekalon::Rekalon8_ML(this);
-    BarraNavigazioneAnagrafica->setObjectName(QStringLiteral("BarraNavigazioneAnagrafica"));
-    fondo->addWidget(BarraNavigazioneAnagrafica);
-    fondo->addStretch(1);
-    lbl[18] = new QLabel(this);
-    fondo->addWidget(lbl[18]);
-    radice->addLayout(fondo);
+    BarraNavigazioneAnagrafica =
+        make<rekalon::Rekalon8_ML>(this, QStringLiteral("BarraNavigazioneAnagrafica"));
+    lbl[18] = make<QLabel>(this);
+    radice->addLayout(vlt::form::cell({{BarraNavigazioneAnagrafica}, {nullptr, 1}, {lbl[18]}}));
 
     tmrResize = new QTimer(this);
     tmrResize->setSingleShot(true);

@@ -1,4 +1,5 @@
 #include "app/options/frmOpzioni.h"
+#include "app/common/FormLayer.h"
 
 #include "app/options/PannelloOpzioniUtente.h"
 #include "core/database/DataAccess.h"
@@ -38,10 +39,7 @@ void coloraSfondo(QWidget *w) {
 }
 
 void tintaCampo(QLineEdit *t, bool modificabile) {
-    QPalette p = t->palette();
-    p.setColor(QPalette::Base,
-               modificabile ? Stato().ColoreCampoModificabile : Stato().ColoreCampoConsultazione);
-    t->setPalette(p);
+    vlt::form::paintField(t, modificabile ? vlt::form::FieldState::Editable : vlt::form::FieldState::Browse);
 }
 
 // The missing barcode font: the dialog closes, then the notice is shown.

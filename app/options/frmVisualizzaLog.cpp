@@ -1,4 +1,5 @@
 #include "app/options/frmVisualizzaLog.h"
+#include "app/common/FormLayer.h"
 
 #include "app/common/ControlRoutines.h"
 #include "app/print/SequenzaReport.h"
@@ -94,9 +95,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     cmdProtocollo->setVisible(false);
     for (QLineEdit *t : {txtData, txtUtente, txtProtocollo}) {
         t->setReadOnly(true);
-        QPalette p = t->palette();
-        p.setColor(QPalette::Base, Stato().ColoreCampoConsultazione);
-        t->setPalette(p);
+        vlt::form::paintField(t, vlt::form::FieldState::Browse);
     }
     txtOperazione->setReadOnly(true);
     txtOperazione->setMaximumHeight(90);

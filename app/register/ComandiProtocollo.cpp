@@ -153,7 +153,7 @@ void frmProtocollo::AggiornaComandiProtocollo() {
 }
 
 void frmProtocollo::aggiornaComandi(bool modifica) {
-    const QString id = m_pannello->testoCasella(20).trimmed();
+    const QString id = m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     const QString pratica = m_pannello->PraticaMostrata();
     cambiaLinguaComandi();
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
@@ -250,17 +250,20 @@ void frmProtocollo::tmrRipristinaStampantePredefinita_Timer() {
 // --- log, notice board, notifications ---
 
 void frmProtocollo::cmdVisualizzaLog_Click() {
-    const QString id = m_pannello->testoCasella(20).trimmed();
+    const QString id = m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     if (id.isEmpty())
         return;
     const QString numero = m_pannello->NumeroMostrato();
-    MostraLogProtocollo(m_conn, this, id,
-                        TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, m_pannello->testoCasella(3)),
-                        m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
+    MostraLogProtocollo(
+        m_conn, this, id,
+        TitoloLogProtocollo(LeggiStringaLingua("1911"), numero,
+                            m_pannello->testoCasella(PannelloProtocollo::CasellaDataProtocollo)),
+        m_main ? ProtocolloNelRegistroDa(*m_main) : nullptr, MostraModale);
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
-    if (m_pannello->testoCasella(20).trimmed().isEmpty() || m_pannello->InModifica()) {
+    if (m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().isEmpty() ||
+        m_pannello->InModifica()) {
         vlt::dialogs::MsgBox(LeggiStringaLingua("1416"), vlt::dialogs::Exclamation,
                              LeggiStringaLingua("0014"));
         return;

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -27,6 +28,7 @@ private slots:
     void enterMovesOn_data();
     void enterMovesOn();
     void focusColours();
+    void placedCellsKeepTheFocusChain();
 };
 
 void TstFormLayer::boxesFromTable() {
@@ -177,4 +179,24 @@ void TstFormLayer::focusColours() {
 }
 
 QTEST_MAIN(TstFormLayer)
+// Windows make their controls in focus order and place them afterwards, some
+// inside cells: placing must not reorder the chain that Tab and Enter follow.
+void TstFormLayer::placedCellsKeepTheFocusChain() {
+    QWidget w;
+    auto *grid = new QGridLayout(&w);
+    QList<QLineEdit *> made;
+    for (int i = 0; i < 4; ++i)
+        made << vlt::form::make<QLineEdit>(&w, QStringLiteral("box%1").arg(i));
+    vlt::form::place(
+        grid,
+        {{made[3], 0, 0}, {vlt::form::cell({{made[1]}, {nullptr}, {made[2], 1}}), 1, 0}, {made[0], 2, 0}});
+    QCOMPARE(made[1]->parentWidget(), &w); // a frame binds its direct children only
+    for (int i = 0; i < 3; ++i) {
+        QWidget *next = made[i]->nextInFocusChain();
+        while (next && !qobject_cast<QLineEdit *>(next))
+            next = next->nextInFocusChain();
+        QCOMPARE(next, made[i + 1]);
+    }
+}
+
 #include "tst_form_layer.moc"

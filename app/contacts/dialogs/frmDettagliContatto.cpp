@@ -1,4 +1,5 @@
 #include "app/contacts/dialogs/frmDettagliContatto.h"
+#include "app/common/FormLayer.h"
 
 #include "app/common/AspettoFinestre.h"
 #include "app/common/FinestraModale.h"
@@ -106,9 +107,7 @@ frmDettagliContatto::frmDettagliContatto(vlt::db::Connection &conn, QWidget *par
 QLineEdit *frmDettagliContatto::casella(const char *chiaveDidascalia, QLabel **didascalia) {
     auto *t = new QLineEdit(fraAnagraficaCont);
     t->setReadOnly(true);
-    QPalette p = t->palette();
-    p.setColor(QPalette::Base, Stato().ColoreCampoConsultazione);
-    t->setPalette(p);
+    vlt::form::paintField(t, vlt::form::FieldState::Browse);
     auto *d = new QLabel(LeggiStringaLingua(QLatin1String(chiaveDidascalia)), fraAnagraficaCont);
     d->setBuddy(t);
     if (didascalia)

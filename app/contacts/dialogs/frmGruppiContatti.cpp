@@ -1,5 +1,8 @@
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 
+#include "app/common/FormLayer.h"
+#include "app/common/InvioComeTab.h"
+
 #include "app/common/AspettoFinestre.h"
 #include "app/common/ControlRoutines.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -39,16 +42,17 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
     lstvGruppi = new QTreeWidget(this);
     lstvGruppi->setRootIsDecorated(false);
     lstvGruppi->setHeaderLabels({QStringLiteral("Gruppo")}); // kept while there is no group
-    fraGruppiContatti = new QGroupBox(this);
-    fraGruppiContatti->setObjectName(QStringLiteral("fraGruppiContatti"));
-    txtIDGruppo = new QLineEdit(fraGruppiContatti);
-    txtIDGruppo->setProperty("Tag", QStringLiteral("IDGruppo"));
-    txtIDGruppo->hide();
-    txtGruppo = new QLineEdit(fraGruppiContatti);
-    txtGruppo->setProperty("Tag", QStringLiteral("Gruppo"));
-    txtGruppo->setMaxLength(50);
-    txtDescrizione = new QPlainTextEdit(fraGruppiContatti);
-    txtDescrizione->setProperty("Tag", QStringLiteral("Descrizione"));
+    fraGruppiContatti = vlt::form::make<QGroupBox>(this, QStringLiteral("fraGruppiContatti"));
+    // clang-format off
+    const QList<vlt::form::BoundBox> caselle = {
+        {0, QStringLiteral("IDGruppo"), vlt::form::BoxKind::Line, 0, true},
+        {1, QStringLiteral("Gruppo"), vlt::form::BoxKind::Line, 50},
+        {2, QStringLiteral("Descrizione"), vlt::form::BoxKind::Lines}};
+    // clang-format on
+    const auto box = vlt::form::makeBoxes(fraGruppiContatti, QStringLiteral("txtCasellaGruppo"), caselle);
+    txtIDGruppo = static_cast<QLineEdit *>(box.value(0));
+    txtGruppo = static_cast<QLineEdit *>(box.value(1));
+    txtDescrizione = static_cast<QPlainTextEdit *>(box.value(2));
     txtDescrizione->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtDescrizione->setTabChangesFocus(true);
     lblGruppo = new QLabel(fraGruppiContatti);
@@ -75,7 +79,7 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
     connect(bnrGruppiContatti, &B::BeforeUpdate, this, &frmGruppiContatti::InizioModifica);
     connect(bnrGruppiContatti, &B::Clone, this, [this] {
         if (QWidget *w = focusWidget(); qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-            colora(w, QColor(192, 255, 255));
+            vlt::form::paintField(w, vlt::form::FieldState::Active);
         InizioModifica();
     });
     connect(bnrGruppiContatti, &B::ValidateBeforeSave, this,
@@ -153,7 +157,7 @@ void frmGruppiContatti::bnrGruppiContatti_ValidateBeforeSave(bool *cancel) {
 
 void frmGruppiContatti::lstvGruppi_ItemClick(QTreeWidgetItem *item) {
     // Only while browsing: a click never disturbs an edit.
-    if (item && bloccata(txtGruppo))
+    if (item && vlt::form::isLocked(txtGruppo))
         bnrGruppiContatti->MoveTo(item->data(0, Qt::UserRole).toString());
 }
 
@@ -170,45 +174,27 @@ void frmGruppiContatti::closeEvent(QCloseEvent *event) {
 }
 
 void frmGruppiContatti::InizioModifica() {
-    colora(txtDescrizione, Stato().ColoreCampoModificabile);
-    colora(txtGruppo, Stato().ColoreCampoAttivo);
+    vlt::form::paintField(txtDescrizione, vlt::form::FieldState::Editable);
+    vlt::form::paintField(txtGruppo, vlt::form::FieldState::Active);
     txtGruppo->setFocus();
 }
 
 void frmGruppiContatti::FineModifica() {
-    colora(txtGruppo, Stato().ColoreCampoConsultazione);
-    colora(txtDescrizione, Stato().ColoreCampoConsultazione);
-}
-
-void frmGruppiContatti::colora(QWidget *w, const QColor &c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-}
-
-bool frmGruppiContatti::bloccata(QWidget *w) const {
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->isReadOnly();
-    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-        return t->isReadOnly();
-    return true;
+    for (QWidget *w : std::initializer_list<QWidget *>{txtGruppo, txtDescrizione})
+        vlt::form::paintField(w, vlt::form::FieldState::Browse);
 }
 
 bool frmGruppiContatti::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (event->type() == QEvent::FocusIn && (watched == txtGruppo || watched == txtDescrizione)) {
-        if (!bloccata(w)) {
-            colora(w, Stato().ColoreCampoAttivo);
+        if (!vlt::form::isLocked(w)) {
+            vlt::form::paintField(w, vlt::form::FieldState::Active);
             SelezionaTesto(w);
         }
     } else if (event->type() == QEvent::FocusOut && (watched == txtGruppo || watched == txtDescrizione)) {
-        colora(w, bloccata(w) ? Stato().ColoreCampoConsultazione : Stato().ColoreCampoModificabile);
-    } else if (event->type() == QEvent::KeyPress && watched == txtGruppo) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
+        vlt::form::paintField(w, vlt::form::restingState(w));
+    } else if (watched == txtGruppo && InvioComeTab::Sposta(watched, event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -50,8 +50,6 @@ private:
     void Form_Load();
     void InizioModifica();
     void FineModifica();
-    void colora(QWidget *w, const QColor &c);
-    bool bloccata(QWidget *w) const;
 
     vlt::db::Connection &m_conn;
 };

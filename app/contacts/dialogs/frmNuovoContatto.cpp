@@ -1,4 +1,5 @@
 #include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "app/common/FormLayer.h"
 
 #include "app/common/AspettoFinestre.h"
 #include "app/common/ControlRoutines.h"
@@ -191,12 +192,8 @@ void frmNuovoContatto::Form_Load() {
             casella->setMaxLength(lunghezze.value(QLatin1String(colonna)));
     ApplicaColoreSfondo(this);
     for (QWidget *w : Frame1->findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
-            qobject_cast<QComboBox *>(w)) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Base, s.ColoreCampoModificabile);
-            w->setPalette(p);
-        }
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w))
+            vlt::form::paintField(w, vlt::form::FieldState::Editable);
     }
     setTabOrder(cmbStatoGiuridico, txtCognome);
     QWidget *ordine[] = {txtCognome, txtNome,      cmbNazione,           txtIndirizzo,  stkComune,

@@ -1,4 +1,5 @@
 #include "app/register/dialogs/RiepilogoProtocollo.h"
+#include "app/common/FormLayer.h"
 
 #include "app/register/dialogs/DatiRiepilogoProtocollo.h"
 #include "core/files/ShellOpen.h"
@@ -181,11 +182,8 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     h->addWidget(fraProtocolloCont, 3);
     h->addLayout(file, 2);
 
-    for (QLineEdit *b : findChildren<QLineEdit *>()) {
-        QPalette p = b->palette();
-        p.setColor(QPalette::Base, Stato().ColoreCampoConsultazione);
-        b->setPalette(p);
-    }
+    for (QLineEdit *b : findChildren<QLineEdit *>())
+        vlt::form::paintField(b, vlt::form::FieldState::Browse);
     CambiaLingua();
     ShowFile(QString()); // the headers, no rows
 }

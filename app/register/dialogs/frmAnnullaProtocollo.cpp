@@ -1,4 +1,5 @@
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/common/FormLayer.h"
 
 #include "app/register/dialogs/RiepilogoProtocollo.h"
 #include "core/startup/RunState.h"
@@ -39,9 +40,7 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     txtMotiviAnnullamento->setObjectName(QStringLiteral("txtMotiviAnnullamento"));
     txtMotiviAnnullamento->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMotiviAnnullamento->setTabChangesFocus(true);
-    QPalette p = txtMotiviAnnullamento->palette();
-    p.setColor(QPalette::Base, Stato().ColoreCampoAttivo);
-    txtMotiviAnnullamento->setPalette(p);
+    vlt::form::paintField(txtMotiviAnnullamento, vlt::form::FieldState::Active);
     cmdAnnullaProtocollo = new QPushButton(LeggiStringaLingua("AN02"), this);
     cmdAnnullaProtocollo->setObjectName(QStringLiteral("cmdAnnullaProtocollo"));
     cmdAnnullaProtocollo->setAutoDefault(false);

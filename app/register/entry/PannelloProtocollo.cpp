@@ -239,23 +239,15 @@ void PannelloProtocollo::creaControlli() {
             impostaCasella(CasellaDataDocumento, TestoDataBreve(d));
     });
 
-    lblUtente = new QLabel(this);
-    lblUtente->setObjectName(QStringLiteral("lblUtente"));
-    lblSettore = new QLabel(this);
-    lblSettore->setObjectName(QStringLiteral("lblSettore"));
-    lblMittenteDestinatario = new QLabel(this);
-    lblMittenteDestinatario->setObjectName(QStringLiteral("lblMittenteDestinatario"));
-    lblAnnullato = new QLabel(this);
-    lblAnnullato->setObjectName(QStringLiteral("lblAnnullato"));
-    lblAnnullato->hide();
-    lblClass = new QLabel(this);
-    lblClass->setObjectName(QStringLiteral("lblClass"));
-    lblClassificazione = new QLabel(this);
-    lblClassificazione->setObjectName(QStringLiteral("lblClassificazione"));
-    lblFileAssociati = new QLabel(this);
-    lblFileAssociati->setObjectName(QStringLiteral("lblFileAssociati"));
-    listViewFiles = new QListWidget(this);
-    listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
+    using vlt::form::make;
+    lblUtente = make<QLabel>(this, QStringLiteral("lblUtente"));
+    lblSettore = make<QLabel>(this, QStringLiteral("lblSettore"));
+    lblMittenteDestinatario = make<QLabel>(this, QStringLiteral("lblMittenteDestinatario"));
+    lblAnnullato = make<QLabel>(this, QStringLiteral("lblAnnullato"), true);
+    lblClass = make<QLabel>(this, QStringLiteral("lblClass"));
+    lblClassificazione = make<QLabel>(this, QStringLiteral("lblClassificazione"));
+    lblFileAssociati = make<QLabel>(this, QStringLiteral("lblFileAssociati"));
+    listViewFiles = make<QListWidget>(this, QStringLiteral("listViewFiles"));
     listViewFiles->setMaximumHeight(90);
 
     miravexContatti = new vlt::miravex::Miravex8_ML(this);
@@ -311,147 +303,93 @@ void PannelloProtocollo::creaControlli() {
     connect(chkAnnullato, &QCheckBox::clicked, this, &PannelloProtocollo::chkAnnullato_Click);
 
     // Layout: labels left of their boxes, three columns of pairs.
-    int r = 0;
-    griglia->addWidget(fraNumerazioneProtocollo, r++, 0, 1, 6);
-    auto etichetta = [this](const QString &nome) {
-        auto *l = new QLabel(this);
-        l->setObjectName(nome);
-        return l;
-    };
-    auto riga = [&](std::initializer_list<std::pair<QLabel *, QWidget *>> coppie) {
-        int c = 0;
-        for (const auto &[l, w] : coppie) {
-            if (l)
-                griglia->addWidget(l, r, c);
-            griglia->addWidget(w, r, c + 1);
-            c += 2;
-        }
-        ++r;
-    };
-    auto *numeroCella = new QWidget(this);
-    auto *nl = new QHBoxLayout(numeroCella);
-    nl->setContentsMargins(0, 0, 0, 0);
-    nl->addWidget(box(CasellaNumProtocollo));
-    nl->addWidget(txtProtTitolario);
-    auto *dataCella = new QWidget(this);
-    auto *dl = new QHBoxLayout(dataCella);
-    dl->setContentsMargins(0, 0, 0, 0);
-    dl->addWidget(box(CasellaDataProtocollo), 1);
-    dl->addWidget(dtpDataProtocollo);
-    auto *dataDocCella = new QWidget(this);
-    auto *ddl = new QHBoxLayout(dataDocCella);
-    ddl->setContentsMargins(0, 0, 0, 0);
-    ddl->addWidget(box(CasellaDataDocumento), 1);
-    ddl->addWidget(dtpDataDocumento);
-    auto *versoCella = new QWidget(this);
-    auto *vl = new QHBoxLayout(versoCella);
-    vl->setContentsMargins(0, 0, 0, 0);
-    vl->addWidget(optEntrataUscita[0]);
-    vl->addWidget(optEntrataUscita[1]);
-    vl->addStretch();
-    riga({{etichetta(QStringLiteral("lblNumProtocollo")), numeroCella},
-          {etichetta(QStringLiteral("lblDataProtocollo")), dataCella},
-          {etichetta(QStringLiteral("lblEntrataUscita")), versoCella}});
-    riga({{etichetta(QStringLiteral("lblTipoCorrispondenza")), cmbTipoCorrispondenza},
-          {etichetta(QStringLiteral("lblTipoDocumento")), cmbTipiDocumento},
-          {etichetta(QStringLiteral("lblDataDocumento")), dataDocCella}});
-    auto *contattoCella = new QWidget(this);
-    auto *cl = new QHBoxLayout(contattoCella);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(box(CasellaMittenteDestinatario), 1);
-    cl->addWidget(miravexContatti, 1);
-    cl->addWidget(cmdCercaClientePerFiltro);
-    cl->addWidget(cmdAnagraficaCliente);
-    cl->addWidget(cmdAggiungiDestinatari);
-    griglia->addWidget(lblMittenteDestinatario, r, 0);
-    griglia->addWidget(contattoCella, r, 1, 1, 3);
-    griglia->addWidget(etichetta(QStringLiteral("lblEmail")), r, 4);
-    auto *emailCella = new QWidget(this);
-    auto *el = new QHBoxLayout(emailCella);
-    el->setContentsMargins(0, 0, 0, 0);
-    el->addWidget(box(CasellaEmail));
-    el->addWidget(box(CasellaFax));
-    griglia->addWidget(emailCella, r++, 5);
-    riga({{etichetta(QStringLiteral("lblIndirizzo")), box(CasellaIndirizzo)},
-          {etichetta(QStringLiteral("lblCAP")), box(CasellaCAP)},
-          {etichetta(QStringLiteral("lblComune")), box(CasellaComune)}});
-    riga({{etichetta(QStringLiteral("lblFrazione")), box(CasellaFrazione)},
-          {etichetta(QStringLiteral("lblProvincia")), box(CasellaProvincia)},
-          {etichetta(QStringLiteral("lblNazione")), box(CasellaNazione)}});
-    griglia->addWidget(etichetta(QStringLiteral("lblOggetto")), r, 0);
-    griglia->addWidget(box(CasellaOggetto), r++, 1, 1, 5);
-    riga({{lblSettore, cmbSettori},
-          {etichetta(QStringLiteral("lblPratica")), cmbPratica},
-          {etichetta(QStringLiteral("lblStatoProtocollo")), cmbStatiProtocollo}});
-    griglia->addWidget(box(CasellaTitoloPratica), r - 1, 3);
-    griglia->addWidget(etichetta(QStringLiteral("lblNote")), r, 0);
-    griglia->addWidget(box(CasellaNote), r, 1, 1, 3);
-    auto *annCella = new QWidget(this);
-    auto *al = new QVBoxLayout(annCella);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->addWidget(chkAnnullato);
-    al->addWidget(lblAnnullato);
-    al->addWidget(box(CasellaNoteAnnullamento));
-    al->addWidget(chkPresenteCopiaCartacea);
-    al->addWidget(chkPubblicato);
-    griglia->addWidget(annCella, r++, 4, 1, 2);
+    using vlt::form::cell;
+    const auto etichetta = [this](const char *nome) { return make<QLabel>(this, QLatin1String(nome)); };
+    griglia->addWidget(fraNumerazioneProtocollo, 0, 0, 1, 6);
+    vlt::form::place(griglia, {{etichetta("lblNumProtocollo"), 1, 0},
+                               {cell({{box(CasellaNumProtocollo)}, {txtProtTitolario}}), 1, 1},
+                               {etichetta("lblDataProtocollo"), 1, 2},
+                               {cell({{box(CasellaDataProtocollo), 1}, {dtpDataProtocollo}}), 1, 3},
+                               {etichetta("lblEntrataUscita"), 1, 4},
+                               {cell({{optEntrataUscita[0]}, {optEntrataUscita[1]}, {nullptr}}), 1, 5},
+                               {etichetta("lblTipoCorrispondenza"), 2, 0},
+                               {cmbTipoCorrispondenza, 2, 1},
+                               {etichetta("lblTipoDocumento"), 2, 2},
+                               {cmbTipiDocumento, 2, 3},
+                               {etichetta("lblDataDocumento"), 2, 4},
+                               {cell({{box(CasellaDataDocumento), 1}, {dtpDataDocumento}}), 2, 5},
+                               {lblMittenteDestinatario, 3, 0},
+                               {cell({{box(CasellaMittenteDestinatario), 1},
+                                      {miravexContatti, 1},
+                                      {cmdCercaClientePerFiltro},
+                                      {cmdAnagraficaCliente},
+                                      {cmdAggiungiDestinatari}}),
+                                3, 1, 1, 3},
+                               {etichetta("lblEmail"), 3, 4},
+                               {cell({{box(CasellaEmail)}, {box(CasellaFax)}}), 3, 5},
+                               {etichetta("lblIndirizzo"), 4, 0},
+                               {box(CasellaIndirizzo), 4, 1},
+                               {etichetta("lblCAP"), 4, 2},
+                               {box(CasellaCAP), 4, 3},
+                               {etichetta("lblComune"), 4, 4},
+                               {box(CasellaComune), 4, 5},
+                               {etichetta("lblFrazione"), 5, 0},
+                               {box(CasellaFrazione), 5, 1},
+                               {etichetta("lblProvincia"), 5, 2},
+                               {box(CasellaProvincia), 5, 3},
+                               {etichetta("lblNazione"), 5, 4},
+                               {box(CasellaNazione), 5, 5},
+                               {etichetta("lblOggetto"), 6, 0},
+                               {box(CasellaOggetto), 6, 1, 1, 5},
+                               {lblSettore, 7, 0},
+                               {cmbSettori, 7, 1},
+                               {etichetta("lblPratica"), 7, 2},
+                               {cmbPratica, 7, 3},
+                               {etichetta("lblStatoProtocollo"), 7, 4},
+                               {cmbStatiProtocollo, 7, 5},
+                               {box(CasellaTitoloPratica), 7, 3},
+                               {etichetta("lblNote"), 8, 0},
+                               {box(CasellaNote), 8, 1, 1, 3},
+                               {cell({{chkAnnullato},
+                                      {lblAnnullato},
+                                      {box(CasellaNoteAnnullamento)},
+                                      {chkPresenteCopiaCartacea},
+                                      {chkPubblicato}},
+                                     true),
+                                8, 4, 1, 2},
+                               {lblClass, 9, 0},
+                               {lblClassificazione, 9, 1, 1, 3},
+                               {etichetta("lblUtenteCaption"), 9, 4},
+                               {lblUtente, 9, 5},
+                               {lblFileAssociati, 10, 0},
+                               {listViewFiles, 10, 1, 1, 5}});
     static_cast<QPlainTextEdit *>(box(CasellaNote))->setMaximumHeight(60);
     static_cast<QPlainTextEdit *>(box(CasellaNoteAnnullamento))->setMaximumHeight(50);
-    griglia->addWidget(lblClass, r, 0);
-    griglia->addWidget(lblClassificazione, r, 1, 1, 3);
-    griglia->addWidget(etichetta(QStringLiteral("lblUtenteCaption")), r, 4);
-    griglia->addWidget(lblUtente, r++, 5);
-    griglia->addWidget(lblFileAssociati, r, 0);
-    griglia->addWidget(listViewFiles, r++, 1, 1, 5);
-    for (int c : {1, 3, 5})
-        griglia->setColumnStretch(c, 1);
-    griglia->setRowStretch(r, 1);
-    creaTitolario(griglia, r + 1);
+    vlt::form::stretchColumns(griglia, {0, 1, 0, 1, 0, 1});
+    griglia->setRowStretch(11, 1);
+    creaTitolario(griglia, 12);
     collegaGestoriCampi();
     collegaCampiInserimento();
 }
 
 void PannelloProtocollo::CambiaLingua() {
     miravexContatti->CambiaLingua(CartellaProgramma());
-    auto testo = [this](const char *nome, const QString &t, bool obbligatorio = false) {
-        if (auto *l = findChild<QLabel *>(QLatin1String(nome)))
-            l->setText(t + (obbligatorio ? QStringLiteral("*") : QString()));
-    };
-    testo("lblNumProtocollo", LeggiStringaLingua(QStringLiteral("PE01")));
-    testo("lblDataProtocollo", LeggiStringaLingua(QStringLiteral("PE02")), true);
-    testo("lblEntrataUscita", LeggiStringaLingua(QStringLiteral("PE03")), true);
-    testo("lblTipoCorrispondenza", LeggiStringaLingua(QStringLiteral("PE04")), true);
-    testo("lblTipoDocumento", LeggiStringaLingua(QStringLiteral("PE05")), true);
-    testo("lblDataDocumento", LeggiStringaLingua(QStringLiteral("PE06")));
-    testo("lblIndirizzo", LeggiStringaLingua(QStringLiteral("PE07")));
-    testo("lblCAP", LeggiStringaLingua(QStringLiteral("PE08")));
-    testo("lblComune", LeggiStringaLingua(QStringLiteral("PE09")));
-    testo("lblFrazione", LeggiStringaLingua(QStringLiteral("PE10")));
-    testo("lblProvincia", LeggiStringaLingua(QStringLiteral("PE11")));
-    testo("lblNazione", LeggiStringaLingua(QStringLiteral("PE12")));
-    testo("lblOggetto", LeggiStringaLingua(QStringLiteral("PE13")), true);
-    testo("lblPratica", LeggiStringaLingua(QStringLiteral("PE14")));
-    testo("lblStatoProtocollo", LeggiStringaLingua(QStringLiteral("PE15")));
-    testo("lblNote", LeggiStringaLingua(QStringLiteral("PE16")));
-    testo("lblEmail", LeggiStringaLingua(QStringLiteral("PE17")));
-    testo("lblUtenteCaption", LeggiStringaLingua(QStringLiteral("PE18")));
-    lblSettore->setText(LeggiStringaLingua(QStringLiteral("PE19")));
-    lblClass->setText(LeggiStringaLingua(QStringLiteral("PE20")));
-    lblAnnullato->setText(LeggiStringaLingua(QStringLiteral("PE21")));
-    chkAnnullato->setText(LeggiStringaLingua(QStringLiteral("PE22")));
-    chkPresenteCopiaCartacea->setText(LeggiStringaLingua(QStringLiteral("PE23")));
-    chkPubblicato->setText(LeggiStringaLingua(QStringLiteral("PE24")));
-    optEntrataUscita[0]->setText(LeggiStringaLingua(QStringLiteral("PE25")));
-    optEntrataUscita[1]->setText(LeggiStringaLingua(QStringLiteral("PE26")));
-    cmdAggiungiDestinatari->setText(LeggiStringaLingua(QStringLiteral("PE27")));
-    cmdAnagraficaCliente->setText(LeggiStringaLingua(QStringLiteral("PE28")));
-    cmdCercaClientePerFiltro->setText(LeggiStringaLingua(QStringLiteral("PE29")));
-    fraNumerazioneProtocollo->setTitle(LeggiStringaLingua(QStringLiteral("PE30")));
+    // clang-format off
+    vlt::form::setCaptions(this, {
+        {"lblNumProtocollo", "PE01"}, {"lblDataProtocollo", "PE02", true}, {"lblEntrataUscita", "PE03", true},
+        {"lblTipoCorrispondenza", "PE04", true}, {"lblTipoDocumento", "PE05", true}, {"lblDataDocumento", "PE06"},
+        {"lblIndirizzo", "PE07"}, {"lblCAP", "PE08"}, {"lblComune", "PE09"}, {"lblFrazione", "PE10"},
+        {"lblProvincia", "PE11"}, {"lblNazione", "PE12"}, {"lblOggetto", "PE13", true}, {"lblPratica", "PE14"},
+        {"lblStatoProtocollo", "PE15"}, {"lblNote", "PE16"}, {"lblEmail", "PE17"}, {"lblUtenteCaption", "PE18"},
+        {"lblSettore", "PE19"}, {"lblClass", "PE20"}, {"lblAnnullato", "PE21"}, {"chkAnnullato", "PE22"},
+        {"chkPresenteCopiaCartacea", "PE23"}, {"chkPubblicato", "PE24"}, {"optEntrataUscita_0", "PE25"},
+        {"optEntrataUscita_1", "PE26"}, {"cmdAggiungiDestinatari", "PE27"}, {"cmdAnagraficaCliente", "PE28"},
+        {"cmdCercaClientePerFiltro", "PE29"}, {"fraNumerazioneProtocollo", "PE30"}, {"lblFileAssociati", "FP48"}});
+    // clang-format on
     optNumerazioneProtocollo[0]->setText(
         QStringLiteral("Utilizza un'unica numerazione per i protocolli in entrata o in uscita"));
     optNumerazioneProtocollo[1]->setText(
         QStringLiteral("Utilizza una numerazione separata per i protocolli in entrata e in uscita"));
-    lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
     nominaCaselle();
     cambiaLinguaSuggerimenti();
     MostraDirezioneProtocollo();
@@ -1288,11 +1226,12 @@ void PannelloProtocollo::chkAnnullato_Click() {
 }
 
 QString PannelloProtocollo::PraticaMostrata() const {
-    return cmbPratica->isHidden() ? testoCasella(65) : cmbPratica->currentText();
+    return cmbPratica->isHidden() ? testoCasella(CasellaIDPratica) : cmbPratica->currentText();
 }
 
 QString PannelloProtocollo::NumeroPraticaMostrata() const {
-    return cmbPratica->isHidden() ? testoCasella(65) : NumeroPraticaDaTesto(cmbPratica->currentText());
+    return cmbPratica->isHidden() ? testoCasella(CasellaIDPratica)
+                                  : NumeroPraticaDaTesto(cmbPratica->currentText());
 }
 
 void PannelloProtocollo::FuocoSuPratica() {
@@ -1301,7 +1240,7 @@ void PannelloProtocollo::FuocoSuPratica() {
 }
 
 QString PannelloProtocollo::NumeroMostrato() const {
-    return txtProtTitolario->isHidden() ? testoCasella(35) : txtProtTitolario->text();
+    return txtProtTitolario->isHidden() ? testoCasella(CasellaNumProtocollo) : txtProtTitolario->text();
 }
 
 bool PannelloProtocollo::PubblicatoSuAlbo() const {

@@ -10,13 +10,23 @@
 #include <QRadioButton>
 
 ProtocolloDestinatari ProtocolloDelPannello(const PannelloProtocollo &p) {
-    return {p.IDProtocolloCorrente(), p.testoCasella(3), p.testoCasella(35), p.testoCasella(17)};
+    return {p.IDProtocolloCorrente(), p.testoCasella(PannelloProtocollo::CasellaDataProtocollo),
+            p.testoCasella(PannelloProtocollo::CasellaNumProtocollo),
+            p.testoCasella(PannelloProtocollo::CasellaEntrataUscita)};
 }
 
 clsDestinatari ContattoPrincipaleDelPannello(const PannelloProtocollo &p) {
-    return {p.testoCasella(15), p.testoCasella(13), p.testoCasella(14), p.testoCasella(5),
-            p.testoCasella(4),  p.testoCasella(9),  p.testoCasella(7),  p.testoCasella(6),
-            p.testoCasella(59), QString(),          p.testoCasella(0)};
+    return {p.testoCasella(PannelloProtocollo::CasellaIDContatto),
+            p.testoCasella(PannelloProtocollo::CasellaMittenteDestinatario),
+            p.testoCasella(PannelloProtocollo::CasellaIndirizzo),
+            p.testoCasella(PannelloProtocollo::CasellaComune),
+            p.testoCasella(PannelloProtocollo::CasellaCAP),
+            p.testoCasella(PannelloProtocollo::CasellaProvincia),
+            p.testoCasella(PannelloProtocollo::CasellaFrazione),
+            p.testoCasella(PannelloProtocollo::CasellaNazione),
+            p.testoCasella(PannelloProtocollo::CasellaEmail),
+            QString(),
+            p.testoCasella(PannelloProtocollo::CasellaFax)};
 }
 
 ListaDestinatari *ListaDestinatariDelPannello(const PannelloProtocollo &p) {
@@ -29,15 +39,15 @@ void AggiornaListaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p) 
         return;
     // The key box, set as soon as an insertion starts and kept by its save.
     const QList<RigaElencoDestinatari> righe =
-        VisualizzaDestinatari(conn, p.testoCasella(20).trimmed().toInt(), ContattoPrincipaleDelPannello(p),
-                              Stato().DestinatariProtocollo.get());
+        VisualizzaDestinatari(conn, p.testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().toInt(),
+                              ContattoPrincipaleDelPannello(p), Stato().DestinatariProtocollo.get());
     // Name, town and postal code; the other fields show in the detail window.
     lista->Riempi(righe, {240, 0, 110, 70, 0, 0, 0, 0, 0, 0});
     const bool piu = righe.size() >= 2;
     lista->setVisible(piu);
     // An entry sent to several contacts, or numbered by direction, keeps its
     // direction.
-    const QString verso = p.testoCasella(17).trimmed();
+    const QString verso = p.testoCasella(PannelloProtocollo::CasellaEntrataUscita).trimmed();
     if ((verso == QLatin1String("1") || verso == QLatin1String("2")) &&
         (piu || LeggiOpzioniNumerazione(conn).SeparataEntrataUscita))
         p.optEntrataUscita[verso == QLatin1String("1") ? 1 : 0]->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "app/register/recipients/frmAggiungiDestinatari.h"
+#include "app/common/FormLayer.h"
 
 #include "app/common/FinestreCondivise.h"
 #include "controls/type-ahead/Miravex8_ML.h"
@@ -30,14 +31,24 @@ using vlt::dialogs::MsgBox;
 
 namespace {
 
-// The input row's boxes by index, in the order every routine walks them.
-const int kOrdine[] = {13, 15, 14, 5, 4, 9, 7, 6, 0, 1, 2};
-
-void impostaSfondo(QWidget *w, const QColor &c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-}
+// The input row's boxes, numbered as the entry's boxes of the same columns.
+enum Casella : int {
+    CasellaEmail = 0,
+    CasellaPEC = 1,
+    CasellaFax = 2,
+    CasellaCAP = 4,
+    CasellaComune = 5,
+    CasellaNazione = 6,
+    CasellaFrazione = 7,
+    CasellaProvincia = 9,
+    CasellaNome = 13,
+    CasellaIndirizzo = 14,
+    CasellaIDContatto = 15,
+};
+// In the order every routine walks them.
+const int kOrdine[] = {CasellaNome,  CasellaIDContatto, CasellaIndirizzo, CasellaComune,
+                       CasellaCAP,   CasellaProvincia,  CasellaFrazione,  CasellaNazione,
+                       CasellaEmail, CasellaPEC,        CasellaFax};
 
 // Column titles of the search results in the current language.
 class TitoliRisultati : public QIdentityProxyModel {
@@ -138,10 +149,10 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
         m_caselle.insert(i, box);
         m_etichette.insert(i, new QLabel(fraDestinatario));
         box->installEventFilter(this);
-        impostaSfondo(box, Stato().ColoreCampoConsultazione);
+        vlt::form::paintField(box, vlt::form::FieldState::Browse);
     }
-    m_caselle[15]->hide();
-    m_etichette[15]->hide();
+    m_caselle[CasellaIDContatto]->hide();
+    m_etichette[CasellaIDContatto]->hide();
     miravexContatti = new vlt::miravex::Miravex8_ML(fraDestinatario);
     miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
     miravexContatti->hide();
@@ -150,24 +161,24 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     cmdCercaClientePerFiltro->setEnabled(false);
     auto *nome = new QHBoxLayout;
     nome->setSpacing(2);
-    nome->addWidget(m_caselle[13], 1);
+    nome->addWidget(m_caselle[CasellaNome], 1);
     nome->addWidget(miravexContatti, 1);
     nome->addWidget(cmdCercaClientePerFiltro);
     auto metti = [&](int i, int r, int c, int span = 1) {
         riga->addWidget(m_etichette[i], r * 2, c, 1, span);
         riga->addWidget(m_caselle[i], r * 2 + 1, c, 1, span);
     };
-    riga->addWidget(m_etichette[13], 0, 0, 1, 3);
+    riga->addWidget(m_etichette[CasellaNome], 0, 0, 1, 3);
     riga->addLayout(nome, 1, 0, 1, 3);
-    metti(14, 0, 3, 3);
-    metti(6, 1, 0);
-    metti(5, 1, 1, 2);
-    metti(4, 1, 3);
-    metti(9, 1, 4);
-    metti(7, 1, 5);
-    metti(0, 2, 0, 2);
-    metti(1, 2, 2, 2);
-    metti(2, 2, 4, 2);
+    metti(CasellaIndirizzo, 0, 3, 3);
+    metti(CasellaNazione, 1, 0);
+    metti(CasellaComune, 1, 1, 2);
+    metti(CasellaCAP, 1, 3);
+    metti(CasellaProvincia, 1, 4);
+    metti(CasellaFrazione, 1, 5);
+    metti(CasellaEmail, 2, 0, 2);
+    metti(CasellaPEC, 2, 2, 2);
+    metti(CasellaFax, 2, 4, 2);
 
     // Group row and OK.
     lblGruppo = new QLabel(this);
@@ -241,7 +252,7 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
         lstvDestinatari_Click();
     CaricaGruppiContatti();
     BloccaCaselleInserimento(true);
-    ColoraCaselle(st.ColoreCampoConsultazione);
+    ColoraCaselle(vlt::form::FieldState::Browse);
     QPalette sfondo = palette();
     sfondo.setColor(QPalette::Window, st.ColoreSfondoForm);
     setPalette(sfondo);
@@ -255,8 +266,10 @@ void frmAggiungiDestinatari::CambiaLingua() {
     fraListaDestinatari->setTitle(LeggiStringaLingua("DS02"));
     fraDestinatario->setTitle(LeggiStringaLingua("DS03"));
     static const std::pair<int, const char *> etichette[] = {
-        {13, "0332"}, {14, "0333"}, {5, "0335"}, {4, "0337"}, {9, "0339"},
-        {7, "0341"},  {6, "0343"},  {0, "0345"}, {1, "FA34"}, {2, "1277"}};
+        {CasellaNome, "0332"},    {CasellaIndirizzo, "0333"}, {CasellaComune, "0335"},
+        {CasellaCAP, "0337"},     {CasellaProvincia, "0339"}, {CasellaFrazione, "0341"},
+        {CasellaNazione, "0343"}, {CasellaEmail, "0345"},     {CasellaPEC, "FA34"},
+        {CasellaFax, "1277"}};
     for (const auto &[i, k] : etichette)
         m_etichette[i]->setText(LeggiStringaLingua(k));
     pctNuovo->setText(LeggiStringaLingua("1907"));
@@ -305,9 +318,9 @@ void frmAggiungiDestinatari::BloccaCaselleInserimento(bool blocca) {
         m_caselle[i]->setReadOnly(blocca);
 }
 
-void frmAggiungiDestinatari::ColoraCaselle(const QColor &c) {
+void frmAggiungiDestinatari::ColoraCaselle(vlt::form::FieldState stato) {
     for (int i : kOrdine)
-        impostaSfondo(m_caselle[i], c);
+        vlt::form::paintField(m_caselle[i], stato);
 }
 
 void frmAggiungiDestinatari::ImpostaComandi(bool nuovo, bool modifica, bool salva, bool elimina) {
@@ -323,17 +336,17 @@ void frmAggiungiDestinatari::SvuotaCaselle() {
 }
 
 void frmAggiungiDestinatari::MostraRiga(const clsDestinatari &d) {
-    m_caselle[15]->setText(d.IDContatto);
-    m_caselle[13]->setText(d.MittenteDestinatario);
-    m_caselle[14]->setText(d.Indirizzo);
-    m_caselle[5]->setText(d.Comune);
-    m_caselle[4]->setText(d.Cap);
-    m_caselle[9]->setText(d.Provincia);
-    m_caselle[7]->setText(d.Frazione);
-    m_caselle[6]->setText(d.Nazione);
-    m_caselle[0]->setText(d.Email);
-    m_caselle[1]->setText(d.PEC);
-    m_caselle[2]->setText(d.Fax);
+    m_caselle[CasellaIDContatto]->setText(d.IDContatto);
+    m_caselle[CasellaNome]->setText(d.MittenteDestinatario);
+    m_caselle[CasellaIndirizzo]->setText(d.Indirizzo);
+    m_caselle[CasellaComune]->setText(d.Comune);
+    m_caselle[CasellaCAP]->setText(d.Cap);
+    m_caselle[CasellaProvincia]->setText(d.Provincia);
+    m_caselle[CasellaFrazione]->setText(d.Frazione);
+    m_caselle[CasellaNazione]->setText(d.Nazione);
+    m_caselle[CasellaEmail]->setText(d.Email);
+    m_caselle[CasellaPEC]->setText(d.PEC);
+    m_caselle[CasellaFax]->setText(d.Fax);
 }
 
 clsDestinatari frmAggiungiDestinatari::RigaDigitata() const {
@@ -360,24 +373,24 @@ void frmAggiungiDestinatari::pctNuovo_Click() {
     miravexContatti->InsertInTextbox(QString());
     lstvDestinatari->setEnabled(false);
     ImpostaComandi(false, false, true, false);
-    m_caselle[13]->hide();
+    m_caselle[CasellaNome]->hide();
     miravexContatti->show();
     BloccaCaselleInserimento(false);
     m_modalita = QStringLiteral("Nuovo");
     cmdCercaClientePerFiltro->setEnabled(true);
-    ColoraCaselle(Stato().ColoreCampoModificabile);
+    ColoraCaselle(vlt::form::FieldState::Editable);
     miravexContatti->setFocus();
 }
 
 void frmAggiungiDestinatari::pctModifica_Click() {
     BloccaCaselleInserimento(false);
     ImpostaComandi(false, false, true, false);
-    m_caselle[13]->hide();
+    m_caselle[CasellaNome]->hide();
     miravexContatti->show();
     cmdCercaClientePerFiltro->setEnabled(true);
     lstvDestinatari->setEnabled(false);
     m_modalita = QStringLiteral("Modifica");
-    ColoraCaselle(Stato().ColoreCampoModificabile);
+    ColoraCaselle(vlt::form::FieldState::Editable);
 }
 
 void frmAggiungiDestinatari::pctSalvaModifica_Click() {
@@ -404,12 +417,12 @@ void frmAggiungiDestinatari::pctSalvaModifica_Click() {
     ImpostaComandi(true, true, false, true);
     miravexContatti->InsertInTextbox(QString());
     miravexContatti->hide();
-    m_caselle[13]->show();
+    m_caselle[CasellaNome]->show();
     BloccaCaselleInserimento(true);
     cmdCercaClientePerFiltro->setEnabled(false);
     lstvDestinatari->setEnabled(true);
     m_modalita.clear();
-    ColoraCaselle(Stato().ColoreCampoConsultazione);
+    ColoraCaselle(vlt::form::FieldState::Browse);
 }
 
 void frmAggiungiDestinatari::pctEliminaDestinatario_Click() {
@@ -457,7 +470,7 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
         return;
     }
     MostraRiga(d);
-    m_caselle[9]->setFocus();
+    m_caselle[CasellaProvincia]->setFocus();
 }
 
 void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
@@ -470,7 +483,7 @@ void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
     miravexContatti->InsertInTextbox(d.MittenteDestinatario);
     // The picker puts the typed text back once this handler returns.
     QTimer::singleShot(0, this, [this, nome = d.MittenteDestinatario] {
-        if (m_caselle[13]->text() == nome)
+        if (m_caselle[CasellaNome]->text() == nome)
             miravexContatti->InsertInTextbox(nome);
     });
 }
@@ -481,12 +494,12 @@ void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
     SvuotaCaselle();
     // The picker left empty for the search panel: the focus stays there.
     if (m_areaLista->currentWidget() != fraCercaContatto)
-        m_caselle[14]->setFocus();
+        m_caselle[CasellaIndirizzo]->setFocus();
 }
 
 void frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click() {
     m_areaLista->setCurrentWidget(fraCercaContatto);
-    impostaSfondo(txtTestoDaCercare, Qt::white);
+    vlt::form::paintField(txtTestoDaCercare, vlt::form::FieldState::Editable);
     txtTestoDaCercare->setFocus();
 }
 
@@ -565,12 +578,11 @@ void frmAggiungiDestinatari::done(int r) {
 bool frmAggiungiDestinatari::eventFilter(QObject *o, QEvent *e) {
     auto *box = qobject_cast<QLineEdit *>(o);
     if (box && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
-        const StatoProgramma &st = Stato();
         if (e->type() == QEvent::FocusIn && !box->isReadOnly()) {
-            impostaSfondo(box, st.ColoreCampoAttivo);
+            vlt::form::paintField(box, vlt::form::FieldState::Active);
             box->selectAll();
         } else if (e->type() == QEvent::FocusOut) {
-            impostaSfondo(box, box->isReadOnly() ? st.ColoreCampoConsultazione : st.ColoreCampoModificabile);
+            vlt::form::paintField(box, vlt::form::restingState(box));
         }
     }
     return QDialog::eventFilter(o, e);

@@ -5,6 +5,7 @@
 // or removed at once. On closing, principale() is the main contact the
 // register window's boxes take when principaleCambiato().
 
+#include "app/common/FormLayer.h"
 #include "app/register/recipients/ListaDestinatari.h"
 #include "core/register/RigheDestinatari.h"
 
@@ -83,7 +84,7 @@ private:
     void CaricaGruppiContatti();
     void RiempiLista(int selezione);
     void BloccaCaselleInserimento(bool blocca);
-    void ColoraCaselle(const QColor &c);
+    void ColoraCaselle(vlt::form::FieldState stato);
     void ImpostaComandi(bool nuovo, bool modifica, bool salva, bool elimina);
     void SvuotaCaselle();
     void MostraRiga(const clsDestinatari &d);
