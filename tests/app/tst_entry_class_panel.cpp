@@ -115,10 +115,14 @@ private slots:
         QVERIFY(f.pannello->fraTitolario->isVisibleTo(f.pannello));
         f.clic(nodo);
         QCOMPARE(script.shown().size(), risposta ? 1 : 0);
-        QCOMPARE((QStringList{f.casella(63), f.casella(61), f.casella(60)}), livelli);
-        QCOMPARE(f.casella(11), oggettoDopo);
+        QCOMPARE((QStringList{f.casella(PannelloProtocollo::CasellaIDTitolo),
+                              f.casella(PannelloProtocollo::CasellaIDClasse),
+                              f.casella(PannelloProtocollo::CasellaIDSottoClasse)}),
+                 livelli);
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), oggettoDopo);
         QVERIFY(f.pannello->lblClassificazioneSelezionata->text().startsWith("II Affari"));
-        QCOMPARE(f.casella(62), f.pannello->lblClassificazioneSelezionata->text());
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaCollocazione),
+                 f.pannello->lblClassificazioneSelezionata->text());
         QVERIFY(f.pannello->txtProtTitolario->isHidden());
     }
 
@@ -138,9 +142,9 @@ private slots:
         QCOMPARE(r, (QVariantList{9, "II Affari; 3 Personale; b Assunzioni", "II.3.b/1"}));
         QVERIFY(!f.pannello->fraTitolario->isVisibleTo(f.pannello));
         f.clic("_1");
-        QCOMPARE(f.casella(60), QString("9"));
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaIDSottoClasse), QString("9"));
         f.pannello->lblAnnullaSelezioneTitolario_Click();
-        QCOMPARE(f.casella(60), QString());
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaIDSottoClasse), QString());
         QCOMPARE(f.c.query("SELECT IDSottoClasse FROM Protocolli").row(0).value(0).toInt(), 9);
         // An edit shows the stored node again and composes the number.
         f.bar->MoveTo("1");

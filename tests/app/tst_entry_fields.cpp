@@ -183,12 +183,12 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         f.nuovo("Lavori");
-        f.pannello->impostaCasella(12, dataSalvata);
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataDocumento, dataSalvata);
         f.bar->Update();
         QCOMPARE(f.conta("Protocolli"), 1);
         f.duplicatiMostrati.clear();
         f.nuovo(oggetto, verso);
-        f.pannello->impostaCasella(12, dataNuova);
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataDocumento, dataNuova);
         QWidget *w = campo == "note" ? f.box(10) : static_cast<QWidget *>(f.pannello->cmbPratica);
         QVERIFY(f.entra(w));
         QCOMPARE(f.duplicatiMostrati.size(), avvisi);
@@ -286,7 +286,7 @@ private slots:
         if (ricerca) {
             f.pannello->miravexPratica->InsertInTextbox("Lavori");
             emit f.pannello->miravexPratica->SelectedElement("12");
-            QCOMPARE(f.casella(66), QString("Lavori - 12"));
+            QCOMPARE(f.casella(PannelloProtocollo::CasellaTitoloPratica), QString("Lavori - 12"));
         } else {
             f.scegli(f.pannello->cmbPratica, "Lavori - 12");
         }
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(!f.pannello->miravexPratica->isVisibleTo(f.pannello));
         if (ricerca) {
             QVERIFY(f.pannello->txtCasellaInserimento(66)->isVisibleTo(f.pannello));
-            QCOMPARE(f.casella(66), QString("Lavori - 12"));
+            QCOMPARE(f.casella(PannelloProtocollo::CasellaTitoloPratica), QString("Lavori - 12"));
             // Clearing the picker while editing drops the case file.
             f.bar->Edit();
             QCOMPARE(f.pannello->miravexPratica->GetText(), QString("Lavori"));
@@ -367,10 +367,14 @@ private slots:
         QVERIFY(f.ok);
         f.bar->Addnew();
         f.scegli(f.pannello->cmbTipoCorrispondenza, tipo);
-        f.pannello->impostaCasella(59, "da@messaggio.it");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaEmail, "da@messaggio.it");
         f.pannello->EmailDaMessaggio = emailDaMessaggio;
         emit f.pannello->miravexContatti->SelectedElement(chiave);
-        QCOMPARE((QStringList{f.casella(15), f.casella(13), f.casella(59), f.casella(0)}), attese);
+        QCOMPARE((QStringList{f.casella(PannelloProtocollo::CasellaIDContatto),
+                              f.casella(PannelloProtocollo::CasellaMittenteDestinatario),
+                              f.casella(PannelloProtocollo::CasellaEmail),
+                              f.casella(PannelloProtocollo::CasellaFax)}),
+                 attese);
         QCOMPARE(script.shown().size(), focus < 0 ? 1 : 0);
         if (focus < 0)
             QCOMPARE(script.shown().first().text, L("1423"));
@@ -379,7 +383,9 @@ private slots:
         // Emptying the picker drops the contact but keeps the address.
         if (focus >= 0) {
             emit f.pannello->miravexContatti->DeselectElement();
-            QCOMPARE((QStringList{f.casella(15), f.casella(13), f.casella(14)}),
+            QCOMPARE((QStringList{f.casella(PannelloProtocollo::CasellaIDContatto),
+                                  f.casella(PannelloProtocollo::CasellaMittenteDestinatario),
+                                  f.casella(PannelloProtocollo::CasellaIndirizzo)}),
                      (QStringList{"", "", "Via Roma 1"}));
         }
     }
@@ -395,7 +401,7 @@ private slots:
         f.pannello->cmdAnagraficaCliente_Click();
         QVERIFY(aperti.isEmpty());
         f.nuovo("Richiesta");
-        f.pannello->impostaCasella(13, " Rossi Mario ");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaMittenteDestinatario, " Rossi Mario ");
         f.pannello->cmdAnagraficaCliente_Click();
         QCOMPARE(aperti, QStringList{"C1| Rossi Mario "});
     }

@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(f.riga(1, "NumProtocollo, Oggetto, MittenteDestinatario, EntrataUscita, IDUtente"),
                  (QVariantList{1, oggetto, contatto, 1, 1}));
         QVERIFY(!f.pannello->InModifica());
-        QCOMPARE(f.casella(35), QString("1"));
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaNumProtocollo), QString("1"));
         QCOMPARE(f.pannello->IDProtocolloCorrente(), 1);
         QCOMPARE(f.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 1);
     }
@@ -121,7 +121,7 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         f.nuovo("Oggetto", "Rossi");
-        f.pannello->impostaCasella(3, digitata);
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, digitata);
         f.bar->Update();
         if (!salvata.isValid()) {
             QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("1365")});
@@ -158,17 +158,17 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         f.nuovo(oggetto, contatto, verso);
-        f.pannello->impostaCasella(10, "nota scritta");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaNote, "nota scritta");
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().at(0).text, LeggiStringaLingua(chiave));
         QCOMPARE(f.conta(), 0);
         QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
-        QCOMPARE(f.casella(11), oggetto);
-        QCOMPARE(f.casella(10), QString("nota scritta"));
-        QCOMPARE(f.casella(17), QString::number(verso));
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), oggetto);
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaNote), QString("nota scritta"));
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaEntrataUscita), QString::number(verso));
         // Corrected, the same entry saves.
-        f.pannello->impostaCasella(11, "Oggetto");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Oggetto");
         ContattoProtocollo rossi;
         rossi.MittenteDestinatario = "Rossi";
         f.pannello->ImpostaContattoPrincipale(rossi);
@@ -196,7 +196,7 @@ private slots:
         f.bar->Update();
         QCOMPARE(script.shown().at(1).text, LeggiStringaLingua("1375"));
         QCOMPARE(f.c.scalar("SELECT ProtocolloSeparatoEntrataUscita FROM Opzioni").toInt(), 1);
-        f.pannello->impostaCasella(11, "Oggetto");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Oggetto");
         f.bar->Update();
         QCOMPARE(f.conta(), 1);
         QVERIFY(!f.pannello->fraNumerazioneProtocollo->isVisibleTo(f.pannello));
@@ -220,7 +220,7 @@ private slots:
         f.bar->MoveTo("1");
         f.bar->Edit();
         QVERIFY(f.pannello->InModifica());
-        f.pannello->impostaCasella(11, "Primo corretto");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Primo corretto");
         f.bar->Update();
         QCOMPARE(f.riga(1, "NumProtocollo, Oggetto").value(0).toInt(), 1);
         QCOMPARE(f.riga(1, "Oggetto").value(0).toString(), QString("Primo corretto"));
@@ -232,7 +232,8 @@ private slots:
         script.answer(vlt::dialogs::Yes);
         f.pannello->chkAnnullato->click();
         // The note's lines are joined by CR LF, in the box and in the row.
-        QVERIFY(f.casella(51).startsWith("registrato due volte\r\n"));
+        QVERIFY(
+            f.casella(PannelloProtocollo::CasellaNoteAnnullamento).startsWith("registrato due volte\r\n"));
         f.bar->Update();
         const QVariantList r = f.riga(1, "IDProtocollo, NumProtocollo, Annullato, NoteAnnullamento");
         QCOMPARE(r.value(1).toInt(), 1);
@@ -261,7 +262,8 @@ private slots:
         f.bar->MoveTo(chiave);
         f.bar->Edit();
         const QDate oggi = QDate::currentDate();
-        f.pannello->impostaCasella(3, oggi.addYears(anni).toString("dd/MM/yyyy"));
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo,
+                                   oggi.addYears(anni).toString("dd/MM/yyyy"));
         script.clear();
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
@@ -369,7 +371,7 @@ private slots:
         QVERIFY(f.ok);
         f.finestra.show();
         f.nuovo("Oggetto", "Rossi", 1);
-        QCOMPARE(f.casella(17), QString("1"));
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaEntrataUscita), QString("1"));
         // The radio button named as the choice, found from the panel down.
         std::function<QAccessibleInterface *(QAccessibleInterface *, const QString &)> trova =
             [&](QAccessibleInterface *i, const QString &nome) -> QAccessibleInterface * {
@@ -390,7 +392,7 @@ private slots:
                 QAccessibleActionInterface::toggleAction()));
             scelta->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
             QVERIFY(scelta->state().checked);
-            QCOMPARE(f.casella(17), QString(verso));
+            QCOMPARE(f.casella(PannelloProtocollo::CasellaEntrataUscita), QString(verso));
             QCOMPARE(f.pannello->txtCasellaInserimento(13)->accessibleName(), QString(contatto));
         }
         QVERIFY(!f.pannello->optEntrataUscita[1]->isChecked());

@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(atteso >= limiteMs && atteso < tenutaMs, qPrintable(QString::number(atteso)));
         QCOMPARE(f.conta(), 1);
         QVERIFY(f.pannello->InModifica());
-        QCOMPARE(f.pannello->testoCasella(11), QString("Richiesta"));
+        QCOMPARE(f.pannello->testoCasella(PannelloProtocollo::CasellaOggetto), QString("Richiesta"));
         QCOMPARE(f.numero()->text(), QString());
         // Saved again once the other program is done: the entry takes number 1.
         script.clear();
@@ -138,20 +138,20 @@ private slots:
         Finestra f;
         QVERIFY(f.ok);
         f.nuovo("Prima");
-        f.pannello->impostaCasella(3, "15/06/2024");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, "15/06/2024");
         f.bar->Update();
         QCOMPARE(f.conta(), 1);
         // A date before the year's last entry: refused by the date check.
         f.nuovo("Seconda");
-        f.pannello->impostaCasella(3, "01/06/2024");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, "01/06/2024");
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
         QVERIFY(f.pannello->InModifica());
         QCOMPARE(f.numero()->text(), QString());
         // A value the bar refuses: a date box holding no date.
         script.clear();
-        f.pannello->impostaCasella(3, "16/06/2024");
-        f.pannello->impostaCasella(12, "32/13/2024");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, "16/06/2024");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaDataDocumento, "32/13/2024");
         f.bar->Update();
         QVERIFY(!script.shown().isEmpty());
         QVERIFY(f.pannello->InModifica());
@@ -190,7 +190,7 @@ private slots:
         else
             a->setText(QAccessible::Value, "99");
         QCOMPARE(numero->text(), QString("1"));
-        f.pannello->impostaCasella(11, "Prima corretta");
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Prima corretta");
         f.bar->Update();
         QCOMPARE(script.texts(), QStringList());
         QCOMPARE(f.c.scalar("SELECT NumProtocollo FROM Protocolli WHERE IDProtocollo = 1").toInt(), 1);

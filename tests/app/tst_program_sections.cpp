@@ -199,7 +199,7 @@ private slots:
                 bar->MoveTo("2");
                 bar->Edit();
             }
-            e->impostaCasella(11, completo ? kDigitato : QString());
+            e->impostaCasella(PannelloProtocollo::CasellaOggetto, completo ? kDigitato : QString());
         } else {
             auto *a = p.sezione<frmArchiviDiBase>(5);
             QVERIFY(a);

@@ -176,7 +176,7 @@ void TstRegisterCommands::log() {
         QCOMPARE(aperte, QStringList());
         return;
     }
-    const QString data = w.fraProtocolloCont()->testoCasella(3);
+    const QString data = w.fraProtocolloCont()->testoCasella(PannelloProtocollo::CasellaDataProtocollo);
     QVERIFY(!data.isEmpty());
     QCOMPARE(aperte, QStringList{TitoloLogProtocollo(LeggiStringaLingua("1911"), numero, data) + "|" +
                                  QString::number(entry)});
@@ -522,11 +522,11 @@ void TstRegisterCommands::cercaContatto() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.BarraNavigazioneRecord()->MoveTo("2");
     w.BarraNavigazioneRecord()->Edit();
-    p.impostaCasella(13, QString());
+    p.impostaCasella(PannelloProtocollo::CasellaMittenteDestinatario, QString());
     QString chiamante;
     p.ImpostaMostraRicercaContatto([&](QDialog &d) {
         chiamante = dynamic_cast<frmCercaContatto *>(&d) ? "frmCercaContatto" : "";
-        p.impostaCasella(13, scelto);
+        p.impostaCasella(PannelloProtocollo::CasellaMittenteDestinatario, scelto);
     });
     p.cmdCercaClientePerFiltro->setFocus();
     p.cmdCercaClientePerFiltro->click();

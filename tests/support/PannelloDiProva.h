@@ -39,7 +39,7 @@ inline void CompilaProtocollo(PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML &
     p.cmbTipiDocumento->setCurrentIndex(0);
     if (verso)
         p.optEntrataUscita[verso - 1]->click();
-    p.impostaCasella(11, oggetto);
+    p.impostaCasella(PannelloProtocollo::CasellaOggetto, oggetto);
     p.ImpostaContattoPrincipale(contatto);
     if (p.fraNumerazioneProtocollo->isVisibleTo(&p))
         p.optNumerazioneProtocollo[numerazione]->setChecked(true);
