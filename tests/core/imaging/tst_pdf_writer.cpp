@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <jpeglib.h>
+#include <thread>
 
 using namespace vlt::imaging;
 
@@ -196,6 +197,8 @@ private slots:
     void bookmarksAreLinked();
     void settings();
     void unfinishedOrFailedDocumentLeavesNoFile();
+    void newPageWithoutEndPage();
+    void writersOnWorkerThreads();
 };
 
 void TestPdfWriter::initTestCase() {
@@ -680,6 +683,57 @@ void TestPdfWriter::unfinishedOrFailedDocumentLeavesNoFile() {
     QVERIFY(!pdf.PDFEndDoc());
     QVERIFY(!pdf.messages().isEmpty());
     QVERIFY(pdf.messages().last().text.startsWith(QLatin1String("PDFEndDoc \rErr = ")));
+}
+
+void TestPdfWriter::newPageWithoutEndPage() {
+    // The new page takes the previous page's format instead of leaving the
+    // page tree incomplete.
+    TestWorld world;
+    const QString path = world.file(QStringLiteral("noend.pdf"));
+    tqvPDF pdf;
+    startDocument(pdf, path);
+    pdf.PDFNewPage();
+    pdf.PDFNewPage();
+    QVERIFY(pdf.PDFEndDoc());
+    QVERIFY(pdf.messages().isEmpty());
+    checkQpdf(path);
+    const QByteArray file = readAll(path);
+    checkStructure(file);
+    QCOMPARE(file.count("/MediaBox [ 0 0 595 842]"), 3);
+}
+
+void TestPdfWriter::writersOnWorkerThreads() {
+    TestWorld world;
+    const QString jpg = rgbJpeg(world, QStringLiteral("shared.jpg"), 80, 60);
+    QVERIFY(!jpg.isEmpty());
+    constexpr int Writers = 4;
+    std::vector<std::thread> threads;
+    std::array<bool, Writers> ok{};
+    for (int i = 0; i < Writers; ++i)
+        threads.emplace_back([&, i] {
+            cDIBSection dib;
+            dib.CreateFromPicture(testPicture(100 + i, 90));
+            const QString own = world.file(QStringLiteral("own%1.jpg").arg(i));
+            tqvPDF pdf;
+            pdf.PDFLoadAfm(QStringLiteral(VELTRONA_BIN_DIR));
+            startDocument(pdf, world.file(QStringLiteral("thread%1.pdf").arg(i)));
+            double w = 0, h = 0, x = 1, y = 1;
+            pdf.PDFImage(jpg, 0, 0, w, h);
+            pdf.PDFTextOut(QStringLiteral("Pagina %1").arg(i), x, y);
+            if (!SaveJPG(dib, own, 80))
+                return;
+            w = h = 0;
+            pdf.PDFImage(own, 0, 10, w, h);
+            ok[std::size_t(i)] = pdf.PDFEndDoc() && pdf.messages().isEmpty();
+        });
+    for (auto &t : threads)
+        t.join();
+    for (int i = 0; i < Writers; ++i) {
+        QVERIFY(ok[std::size_t(i)]);
+        const QString path = world.file(QStringLiteral("thread%1.pdf").arg(i));
+        checkStructure(readAll(path));
+        checkQpdf(path);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPdfWriter)
