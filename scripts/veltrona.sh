@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
   qpdf poppler-utils
+  libjpeg62-turbo-dev fonts-urw-base35 img2pdf libjpeg-turbo-progs
 )
 
 install_missing() {
