@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -144,6 +145,9 @@ public:
     void setStampanti(vlt::print::StampantePredefinita &stampanti) { m_stampanti = &stampanti; }
     void setFinestraReport(vlt::print::frmStampaReport *finestra) { m_finestraReport = finestra; }
     vlt::print::StampantePredefinita &Stampanti();
+    // Where the card, label and envelope prints go after the printer was
+    // chosen (tests send them to a file).
+    std::function<void(QPrinter &)> UscitaStampa;
 
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneAnagrafica = nullptr;
     vlt::miravex::Miravex8_ML *miravexComuni = nullptr;

@@ -1,0 +1,130 @@
+#include "app/contacts/StampeContatti.h"
+
+#include "app/common/FinestraModale.h"
+#include "app/contacts/ReportContatti.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaModulo.h"
+#include "controls/list-view/Sorvane8_ML.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPrinter>
+
+using namespace vlt;
+using print::EsitoStampa;
+using print::ModuloStampa;
+using print::TipoModulo;
+
+namespace {
+
+// A printer on the program's printer of the moment (or where the window's
+// tests send their prints).
+std::unique_ptr<QPrinter> stampante(frmAnagrafica &f) {
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.Stampanti().PreparaStampante(*p);
+    if (f.UscitaStampa)
+        f.UscitaStampa(*p);
+    return p;
+}
+
+EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m) {
+    auto p = stampante(f);
+    return print::StampaModuli(*p, 1, [&m](int) { return m; });
+}
+
+// The preview shows the print; its print button prints it. Without a preview
+// it prints at once.
+EsitoStampa stampaOAnteprima(frmAnagrafica &f, const ModuloStampa &m, bool anteprima) {
+    if (!anteprima)
+        return stampaUna(f, m);
+    print::frmStampaModulo finestra(m, &f);
+    finestra.Stampa = [&f, &m] { return stampaUna(f, m); };
+    MostraFinestraModale(finestra);
+    return finestra.esito();
+}
+
+void rimettiStampante(frmAnagrafica &f) {
+    f.Stampanti().ImpostaStampantePredefinita(f.Stampanti().StampantePredefinitaSalvata());
+}
+
+} // namespace
+
+CampiIndirizzo CampiSchedaAnagrafica(const frmAnagrafica &f) {
+    CampiIndirizzo c;
+    c.RagioneSociale = f.Testo(frmAnagrafica::CasellaRagioneSociale);
+    c.Nome = f.Testo(frmAnagrafica::CasellaNome);
+    c.Indirizzo = f.Testo(frmAnagrafica::CasellaIndirizzo);
+    c.CAP = f.Testo(frmAnagrafica::CasellaCAP);
+    c.Frazione = f.Testo(frmAnagrafica::CasellaFrazione);
+    c.Comune = f.Testo(frmAnagrafica::CasellaComune);
+    c.Provincia = f.Testo(frmAnagrafica::CasellaProvincia);
+    c.Nazione = f.cmbNazione->currentText();
+    c.Telefono = f.Testo(frmAnagrafica::CasellaTelefono);
+    c.NumeroFax = f.Testo(frmAnagrafica::CasellaNumeroFax);
+    c.Email = f.Testo(frmAnagrafica::CasellaEmail);
+    c.PEC = f.Testo(frmAnagrafica::CasellaPEC);
+    c.CodFiscale = f.Testo(frmAnagrafica::CasellaCodFiscale);
+    c.PartIVA = f.Testo(frmAnagrafica::CasellaPartIVA);
+    return c;
+}
+
+EsitoStampa StampaSchedaContatto(frmAnagrafica &f, bool anteprima) {
+    return stampaOAnteprima(f, print::ModuloScheda(ComponiSchedaContatto(CampiSchedaAnagrafica(f))),
+                            anteprima);
+}
+
+EsitoStampa StampaIndirizzoContatto(frmAnagrafica &f, bool busta, bool anteprima) {
+    const QString indirizzo = ComponiIndirizzo(CampiSchedaAnagrafica(f), OrigineIndirizzo::Scheda);
+    const ModuloStampa m = print::Modulo(busta ? TipoModulo::Busta : TipoModulo::Etichetta, {indirizzo});
+    if (busta)
+        return stampaOAnteprima(f, m, anteprima);
+    // The label was printed on the label printer: the saved one comes back.
+    // A preview closed without printing leaves the label printer on.
+    if (!anteprima) {
+        const EsitoStampa esito = stampaUna(f, m);
+        rimettiStampante(f);
+        return esito;
+    }
+    print::frmStampaModulo finestra(m, &f);
+    finestra.Stampa = [&f, &m] {
+        const EsitoStampa esito = stampaUna(f, m);
+        rimettiStampante(f);
+        return esito;
+    };
+    MostraFinestraModale(finestra);
+    return finestra.esito();
+}
+
+EsitoStampa StampaIndirizziElenco(frmAnagrafica &f, bool buste) {
+    EsitoStampa esito;
+    sorvane::Sorvane8_ML *lista = f.SorvaneClienti;
+    db::PagedQueryModel *righe = lista ? lista->rst() : nullptr;
+    if (righe && righe->isValid()) {
+        // A whole list counted in the background is printed whole.
+        if (!righe->countKnown())
+            righe->ensureCount();
+        const sorvane::ListRowsModel *mostrate = lista->righe();
+        const int n = mostrate->source() == righe ? mostrate->rowCount() : 0;
+        auto p = stampante(f);
+        esito = print::StampaModuli(*p, n, [&](int i) {
+            // Repaints between pages; the user cannot change the list meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            const RigaContatto r = RigaContatto::daValori(righe->rowValues(mostrate->sourceRow(i)));
+            CampiIndirizzo c;
+            c.Indirizzo = r.Indirizzo;
+            c.Comune = r.Comune;
+            c.CAP = r.CAP;
+            c.Provincia = r.Provincia;
+            c.Frazione = r.Frazione;
+            c.Nazione = r.Nazione;
+            return print::Modulo(buste ? TipoModulo::BustaLista : TipoModulo::EtichettaLista,
+                                 {ComponiIndirizzo(c, OrigineIndirizzo::Lista, r.Contatto)});
+        });
+    } else {
+        esito.riuscita = true;
+    }
+    if (!buste)
+        rimettiStampante(f);
+    return esito;
+}
