@@ -1415,7 +1415,7 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
         const auto opzioni = LeggiOpzioniUtente(m_conn, Stato().IDUtenteCorrente);
         return opzioni ? opzioni->StampanteEtichette : QString();
     };
-    scelta.exec();
+    MostraFinestraModale(scelta);
 }
 
 bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {

@@ -1,7 +1,7 @@
 #include "app/print/frmFontNonIstallato.h"
 
-#include "app/main-window/DatiProdotto.h"
 #include "core/startup/RunState.h"
+#include "core/startup/SitoProgramma.h"
 #include "core/text/Language.h"
 #include "platform/shell/Shell.h"
 
