@@ -28,24 +28,29 @@ std::unique_ptr<QPrinter> stampante(frmAnagrafica &f) {
     return p;
 }
 
-EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m) {
+void rimettiStampante(frmAnagrafica &f) {
+    f.Stampanti().ImpostaStampantePredefinita(f.Stampanti().StampantePredefinitaSalvata());
+}
+
+// A label goes to the label printer, so the saved printer comes back once
+// it printed (a preview closed without printing leaves the label printer on).
+EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m, bool rimetti) {
     auto p = stampante(f);
-    return print::StampaModuli(*p, 1, [&m](int) { return m; });
+    const EsitoStampa esito = print::StampaModuli(*p, 1, [&m](int) { return m; });
+    if (rimetti)
+        rimettiStampante(f);
+    return esito;
 }
 
 // The preview shows the print; its print button prints it. Without a preview
 // it prints at once.
-EsitoStampa stampaOAnteprima(frmAnagrafica &f, const ModuloStampa &m, bool anteprima) {
+EsitoStampa stampaOAnteprima(frmAnagrafica &f, const ModuloStampa &m, bool anteprima, bool rimetti = false) {
     if (!anteprima)
-        return stampaUna(f, m);
+        return stampaUna(f, m, rimetti);
     print::frmStampaModulo finestra(m, &f);
-    finestra.Stampa = [&f, &m] { return stampaUna(f, m); };
+    finestra.Stampa = [&f, &m, rimetti] { return stampaUna(f, m, rimetti); };
     MostraFinestraModale(finestra);
     return finestra.esito();
-}
-
-void rimettiStampante(frmAnagrafica &f) {
-    f.Stampanti().ImpostaStampantePredefinita(f.Stampanti().StampantePredefinitaSalvata());
 }
 
 } // namespace
@@ -77,23 +82,7 @@ EsitoStampa StampaSchedaContatto(frmAnagrafica &f, bool anteprima) {
 EsitoStampa StampaIndirizzoContatto(frmAnagrafica &f, bool busta, bool anteprima) {
     const QString indirizzo = ComponiIndirizzo(CampiSchedaAnagrafica(f), OrigineIndirizzo::Scheda);
     const ModuloStampa m = print::Modulo(busta ? TipoModulo::Busta : TipoModulo::Etichetta, {indirizzo});
-    if (busta)
-        return stampaOAnteprima(f, m, anteprima);
-    // The label was printed on the label printer: the saved one comes back.
-    // A preview closed without printing leaves the label printer on.
-    if (!anteprima) {
-        const EsitoStampa esito = stampaUna(f, m);
-        rimettiStampante(f);
-        return esito;
-    }
-    print::frmStampaModulo finestra(m, &f);
-    finestra.Stampa = [&f, &m] {
-        const EsitoStampa esito = stampaUna(f, m);
-        rimettiStampante(f);
-        return esito;
-    };
-    MostraFinestraModale(finestra);
-    return finestra.esito();
+    return stampaOAnteprima(f, m, anteprima, !busta);
 }
 
 EsitoStampa StampaIndirizziElenco(frmAnagrafica &f, bool buste) {

@@ -111,6 +111,14 @@ Pdf leggiPdf(const QString &file) {
     return pdf;
 }
 
+// The window's prints go to that PDF file.
+void alFile(frmAnagrafica &f, const QString &file) {
+    f.UscitaStampa = [file](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    };
+}
+
 QRectF inPunti(const QRect &twips) {
     return {twips.x() / 20.0, twips.y() / 20.0, twips.width() / 20.0, twips.height() / 20.0};
 }
@@ -223,10 +231,7 @@ void TstContactPrints::singlePrints() {
     // An unsaved edit on the card is printed as shown.
     f->ImpostaTesto(frmAnagrafica::CasellaIndirizzo, QStringLiteral("Via Roma 12"));
     const QString file = uscita(QStringLiteral("single%1").arg(tipo));
-    f->UscitaStampa = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(file);
-    };
+    alFile(*f, file);
     const print::EsitoStampa esito =
         tipo == 0 ? StampaSchedaContatto(*f, false) : StampaIndirizzoContatto(*f, tipo == 2, false);
     QVERIFY2(esito.riuscita, qPrintable(esito.errore));
@@ -264,10 +269,7 @@ void TstContactPrints::longNameWrapsInTheBox() {
     auto f = finestra();
     mostraContatto(*f, QStringLiteral("C0000001"));
     const QString file = uscita(QStringLiteral("long"));
-    f->UscitaStampa = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(file);
-    };
+    alFile(*f, file);
     QVERIFY(StampaIndirizzoContatto(*f, false, false).riuscita);
     const Pdf pdf = leggiPdf(file);
     QCOMPARE(pdf.pagine, 1);
@@ -340,10 +342,7 @@ void TstContactPrints::pagedListPrintsThePageShown() {
     const QString primo =
         f->SorvaneClienti->rst()->value(righe->sourceRow(0), 1).toString().trimmed().toUpper();
     const QString file = uscita(QStringLiteral("paged"));
-    f->UscitaStampa = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(file);
-    };
+    alFile(*f, file);
     QCOMPARE(StampaIndirizziElenco(*f, true).pagine, mostrate);
     const Pdf pdf = leggiPdf(file);
     QCOMPARE(pdf.pagine, mostrate);
@@ -398,10 +397,7 @@ void TstContactPrints::previewPrintsWhatItShows() {
     auto f = finestra();
     mostraContatto(*f, QStringLiteral("C0000001"));
     const QString file = uscita(QStringLiteral("preview"));
-    f->UscitaStampa = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(file);
-    };
+    alFile(*f, file);
     const auto mostra = MostraFinestraModale;
     QStringList viste;
     bool stampa = false;

@@ -27,7 +27,8 @@ private:
 
 namespace {
 
-// Surname, name, street, postcode, hamlet, municipality, province, nation.
+// Surname, name, street, postcode, hamlet, municipality, province, nation;
+// telephone, fax, e-mail, PEC, tax code, VAT number.
 CampiIndirizzo campi(const QStringList &v) {
     CampiIndirizzo c;
     c.RagioneSociale = v.value(0);
@@ -38,6 +39,12 @@ CampiIndirizzo campi(const QStringList &v) {
     c.Comune = v.value(5);
     c.Provincia = v.value(6);
     c.Nazione = v.value(7);
+    c.Telefono = v.value(8);
+    c.NumeroFax = v.value(9);
+    c.Email = v.value(10);
+    c.PEC = v.value(11);
+    c.CodFiscale = v.value(12);
+    c.PartIVA = v.value(13);
     return c;
 }
 
@@ -125,8 +132,6 @@ void TstAddressLines::listRowName() {
 }
 
 void TstAddressLines::contactCard_data() {
-    // Surname, name, street, postcode, hamlet, municipality, province, nation,
-    // telephone, fax, e-mail, PEC, tax code, VAT number.
     QTest::addColumn<QStringList>("campi");
     QTest::addColumn<QStringList>("testi"); // the five card texts
     QTest::newRow("everything") << QStringList{"Rossi",   "Mario",    "Via Roma 1", "40100", "",
@@ -150,14 +155,7 @@ void TstAddressLines::contactCard_data() {
 void TstAddressLines::contactCard() {
     QFETCH(QStringList, campi);
     QFETCH(QStringList, testi);
-    CampiIndirizzo c = ::campi(campi);
-    c.Telefono = campi.value(8);
-    c.NumeroFax = campi.value(9);
-    c.Email = campi.value(10);
-    c.PEC = campi.value(11);
-    c.CodFiscale = campi.value(12);
-    c.PartIVA = campi.value(13);
-    const TestiSchedaContatto t = ComponiSchedaContatto(c);
+    const TestiSchedaContatto t = ComponiSchedaContatto(::campi(campi));
     QCOMPARE((QStringList{t.Nome, t.Indirizzo, t.Indirizzo2, t.Contatti, t.CodfiscPartIva}), testi);
 }
 
