@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 
 using namespace vlt;
@@ -18,14 +19,20 @@ using print::TipoModulo;
 
 namespace {
 
-// A printer on the program's printer of the moment (or where the window's
-// tests send their prints).
-std::unique_ptr<QPrinter> stampante(frmAnagrafica &f) {
+// A printer on the program's printer of the moment; a print without preview
+// shows the print dialog first, where another printer or a file may be
+// chosen for this job. Null when the dialog was cancelled.
+std::unique_ptr<QPrinter> stampante(frmAnagrafica &f, bool dialogo) {
     auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
     f.Stampanti().PreparaStampante(*p);
-    if (f.UscitaStampa)
-        f.UscitaStampa(*p);
-    return p;
+    bool scelta = true;
+    if (f.UscitaStampa) {
+        scelta = f.UscitaStampa(*p, dialogo);
+    } else if (dialogo) {
+        QPrintDialog d(p.get(), &f);
+        scelta = MostraFinestraModale(d) == QDialog::Accepted;
+    }
+    return scelta ? std::move(p) : nullptr;
 }
 
 void rimettiStampante(frmAnagrafica &f) {
@@ -34,8 +41,10 @@ void rimettiStampante(frmAnagrafica &f) {
 
 // A label goes to the label printer, so the saved printer comes back once
 // it printed (a preview closed without printing leaves the label printer on).
-EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m, bool rimetti) {
-    auto p = stampante(f);
+EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m, bool dialogo, bool rimetti) {
+    auto p = stampante(f, dialogo);
+    if (!p)
+        return {};
     const EsitoStampa esito = print::StampaModuli(*p, 1, [&m](int) { return m; });
     if (rimetti)
         rimettiStampante(f);
@@ -46,9 +55,9 @@ EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m, bool rimetti) {
 // it prints at once.
 EsitoStampa stampaOAnteprima(frmAnagrafica &f, const ModuloStampa &m, bool anteprima, bool rimetti = false) {
     if (!anteprima)
-        return stampaUna(f, m, rimetti);
+        return stampaUna(f, m, true, rimetti);
     print::frmStampaModulo finestra(m, &f);
-    finestra.Stampa = [&f, &m, rimetti] { return stampaUna(f, m, rimetti); };
+    finestra.Stampa = [&f, &m, rimetti] { return stampaUna(f, m, false, rimetti); };
     MostraFinestraModale(finestra);
     return finestra.esito();
 }
@@ -95,7 +104,10 @@ EsitoStampa StampaIndirizziElenco(frmAnagrafica &f, bool buste) {
             righe->ensureCount();
         const sorvane::ListRowsModel *mostrate = lista->righe();
         const int n = mostrate->source() == righe ? mostrate->rowCount() : 0;
-        auto p = stampante(f);
+        auto p = stampante(f, true);
+        // Cancelled: nothing printed, and a label run leaves the label printer on.
+        if (!p)
+            return esito;
         esito = print::StampaModuli(*p, n, [&](int i) {
             // Repaints between pages; the user cannot change the list meanwhile.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

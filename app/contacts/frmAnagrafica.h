@@ -145,9 +145,10 @@ public:
     void setStampanti(vlt::print::StampantePredefinita &stampanti) { m_stampanti = &stampanti; }
     void setFinestraReport(vlt::print::frmStampaReport *finestra) { m_finestraReport = finestra; }
     vlt::print::StampantePredefinita &Stampanti();
-    // Where the card, label and envelope prints go after the printer was
-    // chosen (tests send them to a file).
-    std::function<void(QPrinter &)> UscitaStampa;
+    // The print dialog of the card, label and envelope prints (dialogo), or
+    // the printer of a preview's print as chosen; false: cancelled. Unset,
+    // the platform's print dialog; tests send the prints to a file.
+    std::function<bool(QPrinter &, bool dialogo)> UscitaStampa;
 
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneAnagrafica = nullptr;
     vlt::miravex::Miravex8_ML *miravexComuni = nullptr;

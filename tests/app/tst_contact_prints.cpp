@@ -113,9 +113,10 @@ Pdf leggiPdf(const QString &file) {
 
 // The window's prints go to that PDF file.
 void alFile(frmAnagrafica &f, const QString &file) {
-    f.UscitaStampa = [file](QPrinter &p) {
+    f.UscitaStampa = [file](QPrinter &p, bool) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(file);
+        return true;
     };
 }
 
@@ -137,6 +138,7 @@ private slots:
     void runs_data();
     void runs();
     void pagedListPrintsThePageShown();
+    void chooserPrintsOnTheProgramsPrinter_data();
     void chooserPrintsOnTheProgramsPrinter();
     void previewPrintsWhatItShows();
     void fontNoticeOpensTheHelpPage();
@@ -301,10 +303,11 @@ void TstContactPrints::runs() {
     auto f = finestra();
     QCOMPARE(f->SorvaneClienti->RecordCount(), 25);
     const QString file = uscita(buste ? QStringLiteral("envelopes") : QStringLiteral("labels"));
-    f->UscitaStampa = [&](QPrinter &p) {
+    f->UscitaStampa = [&](QPrinter &p, bool dialogo) {
         m_stampantiUsate << m_stampanti.LeggiStampanteCorrente();
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(file);
+        return dialogo;
     };
     m_stampanti.ImpostaStampantePredefinita(QStringLiteral("Etichette"));
     const print::EsitoStampa esito = StampaIndirizziElenco(*f, buste);
@@ -349,20 +352,48 @@ void TstContactPrints::pagedListPrintsThePageShown() {
     QCOMPARE(pdf.righe(0).first(), primo);
 }
 
-// The chooser's entries are there; each print goes to the printer the
-// program chose for it, and the saved one is back afterwards.
+// The chooser's entries are there; each print asks the print dialog and
+// goes to the printer the program chose for it. The saved printer is back
+// afterwards, but for a label print whose dialog was cancelled.
+void TstContactPrints::chooserPrintsOnTheProgramsPrinter_data() {
+    QTest::addColumn<int>("riga");
+    QTest::addColumn<bool>("annulla");
+    QTest::addColumn<QString>("stampante"); // the job's
+    QTest::addColumn<QString>("dopo");
+    QTest::newRow("card") << int(frmOpzioniStampa::Scheda) << false << "Ufficio"
+                          << "Ufficio";
+    QTest::newRow("label") << int(frmOpzioniStampa::Etichetta) << false << "Etichette"
+                           << "Ufficio";
+    QTest::newRow("envelope") << int(frmOpzioniStampa::Busta) << false << "Ufficio"
+                              << "Ufficio";
+    QTest::newRow("label run") << int(frmOpzioniStampa::ListaEtichette) << false << "Etichette"
+                               << "Ufficio";
+    QTest::newRow("envelope run") << int(frmOpzioniStampa::ListaBuste) << false << "Ufficio"
+                                  << "Ufficio";
+    QTest::newRow("envelope cancelled") << int(frmOpzioniStampa::Busta) << true << "Ufficio"
+                                        << "Ufficio";
+    QTest::newRow("label cancelled") << int(frmOpzioniStampa::Etichetta) << true << "Etichette"
+                                     << "Etichette";
+    QTest::newRow("label run cancelled") << int(frmOpzioniStampa::ListaEtichette) << true << "Etichette"
+                                         << "Etichette";
+}
+
 void TstContactPrints::chooserPrintsOnTheProgramsPrinter() {
+    QFETCH(int, riga);
+    QFETCH(bool, annulla);
+    QFETCH(QString, stampante);
+    QFETCH(QString, dopo);
     QVERIFY(m_conn.exec("UPDATE Utenti SET StampanteEtichette = 'Etichette' WHERE IDUtente = 1"));
     auto f = finestra();
     mostraContatto(*f, QStringLiteral("C0000001"));
-    QString file;
-    f->UscitaStampa = [&](QPrinter &p) {
-        m_stampantiUsate << m_stampanti.LeggiStampanteCorrente();
+    const QString file = uscita(QStringLiteral("chooser"));
+    f->UscitaStampa = [&](QPrinter &p, bool dialogo) {
+        m_stampantiUsate << QStringLiteral("%1 %2").arg(m_stampanti.LeggiStampanteCorrente()).arg(dialogo);
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(file);
+        return !annulla;
     };
     const auto mostra = MostraFinestraModale;
-    int riga = 0;
     MostraFinestraModale = [&](QDialog &d) {
         auto *scelta = qobject_cast<frmOpzioniStampa *>(&d);
         if (!scelta)
@@ -374,21 +405,13 @@ void TstContactPrints::chooserPrintsOnTheProgramsPrinter() {
         scelta->Esegui(frmOpzioniStampa::Riga(riga), false);
         return scelta->result();
     };
-    const QList<QPair<int, QString>> casi = {{frmOpzioniStampa::Scheda, "Ufficio"},
-                                             {frmOpzioniStampa::Etichetta, "Etichette"},
-                                             {frmOpzioniStampa::Busta, "Ufficio"},
-                                             {frmOpzioniStampa::ListaEtichette, "Etichette"},
-                                             {frmOpzioniStampa::ListaBuste, "Ufficio"}};
-    for (const auto &c : casi) {
-        riga = c.first;
-        file = uscita(QStringLiteral("chooser%1").arg(riga));
-        m_stampantiUsate.clear();
-        f->pctStampaEtichetta_Click();
-        QCOMPARE(m_stampantiUsate, QStringList{c.second});
-        QCOMPARE(m_stampanti.LeggiStampanteCorrente(), QStringLiteral("Ufficio"));
-        QCOMPARE(leggiPdf(file).pagine, 1);
-    }
+    f->pctStampaEtichetta_Click();
     MostraFinestraModale = mostra;
+    QCOMPARE(m_stampantiUsate, QStringList{stampante + " 1"});
+    QCOMPARE(m_stampanti.LeggiStampanteCorrente(), dopo);
+    QCOMPARE(QFile::exists(file), !annulla);
+    if (!annulla)
+        QCOMPARE(leggiPdf(file).pagine, 1);
 }
 
 // The preview is the print at its size on screen; its print button prints
@@ -397,7 +420,13 @@ void TstContactPrints::previewPrintsWhatItShows() {
     auto f = finestra();
     mostraContatto(*f, QStringLiteral("C0000001"));
     const QString file = uscita(QStringLiteral("preview"));
-    alFile(*f, file);
+    QList<bool> dialoghi; // a preview's print button prints without the print dialog
+    f->UscitaStampa = [&](QPrinter &p, bool dialogo) {
+        dialoghi << dialogo;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        return true;
+    };
     const auto mostra = MostraFinestraModale;
     QStringList viste;
     bool stampa = false;
@@ -424,6 +453,7 @@ void TstContactPrints::previewPrintsWhatItShows() {
     QVERIFY(StampaSchedaContatto(*f, true).riuscita);
     QCOMPARE(leggiPdf(file).righe(0).first(), QStringLiteral("Rossi Mario"));
     MostraFinestraModale = mostra;
+    QCOMPARE(dialoghi, (QList<bool>{false, false}));
     QCOMPARE(viste, (QStringList{"frmStampaIndirizzoBusta SA01 1833", "frmStampaIndirizzoEtichetta SA01 1833",
                                  "frmStampaAnagrafica SA01 1833"}));
 }
