@@ -65,21 +65,24 @@ EsitoStampa stampaOAnteprima(frmAnagrafica &f, const ModuloStampa &m, bool antep
 } // namespace
 
 CampiIndirizzo CampiSchedaAnagrafica(const frmAnagrafica &f) {
+    static const std::pair<QString CampiIndirizzo::*, int> kCaselle[] = {
+        {&CampiIndirizzo::RagioneSociale, frmAnagrafica::CasellaRagioneSociale},
+        {&CampiIndirizzo::Nome, frmAnagrafica::CasellaNome},
+        {&CampiIndirizzo::Indirizzo, frmAnagrafica::CasellaIndirizzo},
+        {&CampiIndirizzo::CAP, frmAnagrafica::CasellaCAP},
+        {&CampiIndirizzo::Frazione, frmAnagrafica::CasellaFrazione},
+        {&CampiIndirizzo::Comune, frmAnagrafica::CasellaComune},
+        {&CampiIndirizzo::Provincia, frmAnagrafica::CasellaProvincia},
+        {&CampiIndirizzo::Telefono, frmAnagrafica::CasellaTelefono},
+        {&CampiIndirizzo::NumeroFax, frmAnagrafica::CasellaNumeroFax},
+        {&CampiIndirizzo::Email, frmAnagrafica::CasellaEmail},
+        {&CampiIndirizzo::PEC, frmAnagrafica::CasellaPEC},
+        {&CampiIndirizzo::CodFiscale, frmAnagrafica::CasellaCodFiscale},
+        {&CampiIndirizzo::PartIVA, frmAnagrafica::CasellaPartIVA}};
     CampiIndirizzo c;
-    c.RagioneSociale = f.Testo(frmAnagrafica::CasellaRagioneSociale);
-    c.Nome = f.Testo(frmAnagrafica::CasellaNome);
-    c.Indirizzo = f.Testo(frmAnagrafica::CasellaIndirizzo);
-    c.CAP = f.Testo(frmAnagrafica::CasellaCAP);
-    c.Frazione = f.Testo(frmAnagrafica::CasellaFrazione);
-    c.Comune = f.Testo(frmAnagrafica::CasellaComune);
-    c.Provincia = f.Testo(frmAnagrafica::CasellaProvincia);
+    for (const auto &[campo, casella] : kCaselle)
+        c.*campo = f.Testo(casella);
     c.Nazione = f.cmbNazione->currentText();
-    c.Telefono = f.Testo(frmAnagrafica::CasellaTelefono);
-    c.NumeroFax = f.Testo(frmAnagrafica::CasellaNumeroFax);
-    c.Email = f.Testo(frmAnagrafica::CasellaEmail);
-    c.PEC = f.Testo(frmAnagrafica::CasellaPEC);
-    c.CodFiscale = f.Testo(frmAnagrafica::CasellaCodFiscale);
-    c.PartIVA = f.Testo(frmAnagrafica::CasellaPartIVA);
     return c;
 }
 
