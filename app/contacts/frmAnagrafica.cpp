@@ -9,6 +9,7 @@
 #include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
+#include "app/contacts/StampeContatti.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmOpzioniStampa.h"
@@ -25,6 +26,7 @@
 #include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/ShellOpen.h"
+#include "core/options/OpzioniUtente.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/shell/SezioniMenu.h"
@@ -1361,7 +1363,16 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
     }
     frmOpzioniStampa scelta(Stampanti(), this);
     scelta.StampaListaContatti = [this](bool anteprima) { PassaHTMLAnagraficaAStampa(anteprima); };
-    scelta.exec();
+    scelta.StampaScheda = [this](bool anteprima) { StampaSchedaContatto(*this, anteprima); };
+    scelta.StampaEtichetta = [this](bool anteprima) { StampaIndirizzoContatto(*this, false, anteprima); };
+    scelta.StampaBusta = [this](bool anteprima) { StampaIndirizzoContatto(*this, true, anteprima); };
+    scelta.StampaListaEtichette = [this] { StampaIndirizziElenco(*this, false); };
+    scelta.StampaListaBuste = [this] { StampaIndirizziElenco(*this, true); };
+    scelta.StampanteEtichette = [this] {
+        const auto opzioni = LeggiOpzioniUtente(m_conn, Stato().IDUtenteCorrente);
+        return opzioni ? opzioni->StampanteEtichette : QString();
+    };
+    MostraFinestraModale(scelta);
 }
 
 bool frmAnagrafica::PassaHTMLAnagraficaAStampa(bool anteprima) {

@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -144,6 +145,10 @@ public:
     void setStampanti(vlt::print::StampantePredefinita &stampanti) { m_stampanti = &stampanti; }
     void setFinestraReport(vlt::print::frmStampaReport *finestra) { m_finestraReport = finestra; }
     vlt::print::StampantePredefinita &Stampanti();
+    // The print dialog of the card, label and envelope prints (dialogo), or
+    // the printer of a preview's print as chosen; false: cancelled. Unset,
+    // the platform's print dialog; tests send the prints to a file.
+    std::function<bool(QPrinter &, bool dialogo)> UscitaStampa;
 
     vlt::rekalon::Rekalon8_ML *BarraNavigazioneAnagrafica = nullptr;
     vlt::miravex::Miravex8_ML *miravexComuni = nullptr;

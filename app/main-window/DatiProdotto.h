@@ -1,12 +1,13 @@
 #pragma once
 // Fixed facts about the product that the shell windows show.
 
+#include "core/startup/SitoProgramma.h"
+
 #include <QString>
 
 // The version shown to users, whatever the build's own version.
 inline const QString kVersioneProgramma = QStringLiteral("4.1.0");
-// The product's web host and the support address.
-inline const QString kSitoWebProgramma = QStringLiteral("www.veltrona.example");
+// The support address.
 inline const QString kEmailAssistenza = QStringLiteral("assistenza@veltrona.example");
 
 class QIcon;

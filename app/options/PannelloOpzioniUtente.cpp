@@ -1,6 +1,7 @@
 #include "app/options/PannelloOpzioniUtente.h"
 
 #include "core/options/OpzioniInstallazione.h"
+#include "core/print/FontCodiceABarre.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +22,7 @@
 using namespace vlt;
 
 std::function<bool()> PannelloOpzioniUtente::FontCodiceABarrePresente = [] {
-    return QFontDatabase::families().contains(QStringLiteral("Free 3 of 9"), Qt::CaseSensitive);
+    return FontInstallato(kFontCodiceABarre);
 };
 std::function<QStringList()> PannelloOpzioniUtente::ElencoStampanti = [] {
     return QPrinterInfo::availablePrinterNames();

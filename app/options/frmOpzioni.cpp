@@ -1,7 +1,9 @@
 #include "app/options/frmOpzioni.h"
 #include "app/common/FormLayer.h"
 
+#include "app/common/FinestraModale.h"
 #include "app/options/PannelloOpzioniUtente.h"
+#include "app/print/frmFontNonIstallato.h"
 #include "core/database/DataAccess.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -45,8 +47,10 @@ void tintaCampo(QLineEdit *t, bool modificabile) {
 // The missing barcode font: the dialog closes, then the notice is shown.
 void chiudiPerFontMancante(QDialog *d) {
     d->close();
-    QTimer::singleShot(
-        0, [] { dialogs::MsgBox(LeggiStringaLingua("OU01"), dialogs::Exclamation, kTitoloProgramma); });
+    QTimer::singleShot(0, [] {
+        vlt::print::frmFontNonIstallato avviso;
+        MostraFinestraModale(avviso);
+    });
 }
 
 } // namespace

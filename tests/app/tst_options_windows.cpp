@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "app/common/FinestraModale.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/PannelloOpzioniUtente.h"
 #include "app/options/frmBackUpInCorso.h"
@@ -261,6 +262,14 @@ private slots:
         PannelloOpzioniUtente::FontCodiceABarrePresente = [] { return false; };
         OpzioniUtenteCorrente utente;
         dialogs::Script script;
+        QStringList avvisi;
+        const auto mostra = MostraFinestraModale;
+        MostraFinestraModale = [&](QDialog &d) {
+            // The notice has no owner and stays in front.
+            if (!d.parentWidget() && d.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                avvisi << d.objectName();
+            return int(QDialog::Accepted);
+        };
         {
             frmOpzioniUtente f(m_conn, utente);
             f.show();
@@ -279,8 +288,9 @@ private slots:
             QTest::qWait(10);
         }
         PannelloOpzioniUtente::FontCodiceABarrePresente = font;
+        MostraFinestraModale = mostra;
         QCOMPARE(m_conn.scalar("SELECT StampaCodBarre FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(), 0);
-        QCOMPARE(script.texts(), QStringList{"OU01"});
+        QCOMPARE(avvisi, QStringList{"frmFontNonIstallato"});
     }
 
     // The numbering question: OK without a choice is refused; once answered

@@ -198,6 +198,8 @@ private slots:
     void docxBookmarksFilled();
     void odtBookmarksFilled();
     void templateCheck();
+    void templateCheckCases_data();
+    void templateCheckCases();
     void documentFromTemplate_data();
     void documentFromTemplate();
     void wordTemplateOnANewEntry_data();
@@ -384,6 +386,95 @@ void TstDocumentFiles::templateCheck() {
     QVERIFY(!VerificaSegnalibriModelloWord(w.file("vecchio.doc")));
     QVERIFY(!RiempiSegnalibri(w.file("vecchio.doc"), {{"T003", "1"}}));
     QCOMPARE(leggi(w.file("vecchio.doc")), QByteArray("\xd0\xcf\x11\xe0 binary"));
+}
+
+// The check over small documents: the body is the XML inside a .docx
+// (word/document.xml) or an .odt (content.xml); "bytes" is the file as given.
+void TstDocumentFiles::templateCheckCases_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QByteArray>("corpo");
+    QTest::addColumn<bool>("atteso");
+    const QByteArray w = "<?xml version=\"1.0\"?><w:document "
+                         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    const QByteArray wFine = "</w:body></w:document>";
+    const QByteArray o =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>";
+    const QByteArray oFine = "</office:text></office:body></office:document-content>";
+    QTest::newRow("docx without bookmarks")
+        << "a.docx"
+        << "docx" << w + "<w:p><w:r><w:t>testo</w:t></w:r></w:p>" + wFine << false;
+    QTest::newRow("docx, listed bookmarks all empty")
+        << "b.docx"
+        << "docx"
+        << w +
+               "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"T003\"/><w:bookmarkEnd w:id=\"0\"/>"
+               "<w:bookmarkStart w:id=\"1\" w:name=\"T053\"/><w:bookmarkEnd w:id=\"1\"/>"
+               "<w:r><w:t>fuori</w:t></w:r></w:p>" +
+               wFine
+        << false;
+    QTest::newRow("docx, text in the last listed bookmark only")
+        << "c.docx"
+        << "docx"
+        << w +
+               "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"T003\"/><w:bookmarkEnd w:id=\"0\"/>"
+               "<w:bookmarkStart w:id=\"7\" w:name=\"T053\"/><w:r><w:t>100</w:t></w:r>"
+               "<w:bookmarkEnd w:id=\"7\"/></w:p>" +
+               wFine
+        << true;
+    QTest::newRow("docx, text in a bookmark not listed")
+        << "d.docx"
+        << "docx"
+        << w +
+               "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"Mio\"/><w:r><w:t>x</w:t></w:r>"
+               "<w:bookmarkEnd w:id=\"0\"/></w:p>" +
+               wFine
+        << false;
+    QTest::newRow("odt, text in a listed bookmark")
+        << "e.odt"
+        << "odt"
+        << o +
+               "<text:p><text:bookmark-start text:name=\"T010\"/>Rossi<text:bookmark-end text:name=\"T010\"/>"
+               "</text:p>" +
+               oFine
+        << true;
+    QTest::newRow("odt, a point bookmark and an empty one")
+        << "f.odt"
+        << "odt"
+        << o +
+               "<text:p><text:bookmark text:name=\"T003\"/>testo<text:bookmark-start text:name=\"T005\"/>"
+               "<text:bookmark-end text:name=\"T005\"/></text:p>" +
+               oFine
+        << false;
+    QTest::newRow("damaged XML") << "g.docx"
+                                 << "docx"
+                                 << w + "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"T003\"/><w:r><w:t>1"
+                                 << false;
+    QTest::newRow("damaged archive") << "h.docx"
+                                     << "bytes" << QByteArray("PK\x03\x04\x14\x00\x00\x00 cut short", 22)
+                                     << false;
+    QTest::newRow("binary .dot") << "i.dot"
+                                 << "bytes" << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 T003 testo", 23)
+                                 << false;
+}
+
+void TstDocumentFiles::templateCheckCases() {
+    QFETCH(QString, nome);
+    QFETCH(QString, tipo);
+    QFETCH(QByteArray, corpo);
+    QFETCH(bool, atteso);
+    TestWorld w;
+    const QString f = w.file(nome);
+    if (tipo == QLatin1String("docx"))
+        QVERIFY(scriviZip(f, {{"word/document.xml", corpo}}));
+    else if (tipo == QLatin1String("odt"))
+        QVERIFY(
+            scriviZip(f, {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", corpo}}));
+    else
+        scrivi(f, corpo);
+    QCOMPARE(VerificaSegnalibriModelloWord(f), atteso);
 }
 
 // Stored entry; the template named as given, made "docx" (bookmarks) or plain bytes.
