@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
   qpdf poppler-utils
+  zbar-tools python3-fonttools
 )
 
 install_missing() {
