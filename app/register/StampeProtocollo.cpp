@@ -8,6 +8,8 @@
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/frmProtocollo.h"
+#include "app/register/recipients/CollegamentoDestinatari.h"
+#include "app/register/recipients/ListaDestinatari.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
@@ -21,7 +23,10 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -211,4 +216,41 @@ void frmProtocollo::stampaRegistro(int tipo, bool conNote, bool anteprima, const
     vlt::print::EseguiReport(finestra, r);
     if (!sorgente->errore().isEmpty())
         mostraErrore(procedura, m_conn.lastNativeError(), sorgente->errore());
+}
+
+QMap<QString, QString> frmProtocollo::ValoriSegnalibri() const {
+    const PannelloProtocollo &p = *m_pannello;
+    CampiDocumentoProtocollo c;
+    c.IDProtocollo = p.testoCasella(PannelloProtocollo::CasellaIDProtocollo);
+    c.NumProtocollo = p.testoCasella(PannelloProtocollo::CasellaNumProtocollo);
+    // isHidden, not isVisible: the window need not be on screen.
+    if (p.txtProtTitolario && !p.txtProtTitolario->isHidden())
+        c.ProtTitolario = p.txtProtTitolario->text();
+    c.DataProtocollo = p.testoCasella(PannelloProtocollo::CasellaDataProtocollo);
+    c.DataDocumento = p.testoCasella(PannelloProtocollo::CasellaDataDocumento);
+    c.Note = p.testoCasella(PannelloProtocollo::CasellaNote);
+    c.Oggetto = p.testoCasella(PannelloProtocollo::CasellaOggetto);
+    c.MittenteDestinatario = p.testoCasella(PannelloProtocollo::CasellaMittenteDestinatario);
+    c.Indirizzo = p.testoCasella(PannelloProtocollo::CasellaIndirizzo);
+    c.Nazione = p.testoCasella(PannelloProtocollo::CasellaNazione);
+    c.Comune = p.testoCasella(PannelloProtocollo::CasellaComune);
+    c.CAP = p.testoCasella(PannelloProtocollo::CasellaCAP);
+    c.Provincia = p.testoCasella(PannelloProtocollo::CasellaProvincia);
+    c.Frazione = p.testoCasella(PannelloProtocollo::CasellaFrazione);
+    c.NumProtocolloSecondario = p.testoCasella(PannelloProtocollo::CasellaNumProtocolloSecondario);
+    c.Costo = p.testoCasella(PannelloProtocollo::CasellaCosto);
+    c.Email = p.testoCasella(PannelloProtocollo::CasellaEmail);
+    c.IDContatto = p.testoCasella(PannelloProtocollo::CasellaIDContatto);
+    c.TipoCorrispondenza = p.cmbTipoCorrispondenza ? p.cmbTipoCorrispondenza->currentText() : QString();
+    c.TipoDocumento = p.cmbTipiDocumento ? p.cmbTipiDocumento->currentText() : QString();
+    c.Settore = p.cmbSettori ? p.cmbSettori->currentText() : QString();
+    c.entrata = p.optEntrataUscita[0] && p.optEntrataUscita[0]->isChecked();
+    c.UserID = p.lblUtente ? p.lblUtente->text() : QString();
+    if (ListaDestinatari *l = ListaDestinatariDelPannello(p); l && !l->isHidden()) {
+        c.destinatariVisibili = true;
+        for (const RigaElencoDestinatari &r : l->righe())
+            c.destinatari.append({r.dati.MittenteDestinatario, r.dati.Indirizzo, r.dati.Cap, r.dati.Comune,
+                                  r.dati.Provincia});
+    }
+    return ValoriSegnalibriProtocollo(m_conn, c);
 }

@@ -117,6 +117,9 @@ public:
     void PassaHTMLStatoNotificheAStampa(bool conNote, bool anteprima);
     // The report window the prints compose into; tests replace it.
     std::function<vlt::print::frmStampaReport &()> FinestraReport;
+    // The bookmark values of a document made from the entry's template, from
+    // what the window shows of the entry (placeholder key -> value).
+    QMap<QString, QString> ValoriSegnalibri() const;
     // The documents list's items (full paths) the receipt names; by default
     // the items of the folder the register shows.
     std::function<QStringList()> DocumentiMostrati;

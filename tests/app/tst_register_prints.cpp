@@ -143,6 +143,7 @@ private slots:
     void elenchi();
     void nienteDaStampare();
     void annullata();
+    void segnalibri();
 };
 
 // The label goes to the label printer; its barcode reads back as the
@@ -269,6 +270,20 @@ void TstRegisterPrints::annullata() {
     QVERIFY(m_w->isEnabled());
     QVERIFY(!m_report->StampaInCorso());
     QCOMPARE(s.texts(), QStringList());
+}
+
+// The bookmark values come from the entry as the window shows it.
+void TstRegisterPrints::segnalibri() {
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    const QMap<QString, QString> v = m_w->ValoriSegnalibri();
+    QCOMPARE(v.size(), 34);
+    QCOMPARE(v.value("T003"), QString("120"));
+    QCOMPARE(v.value("T035"), QString("20"));
+    QCOMPARE(v.value("T040"), QString("*020*"));
+    QCOMPARE(v.value("T014"), QString("Verbale <b>finale</b> & allegati"));
+    QCOMPARE(v.value("T015"), QString("Posta ordinaria"));
+    QCOMPARE(v.value("T002"), LeggiStringaLingua("1335"));
+    QCOMPARE(v.value("T054"), QString("20"));
 }
 
 QTEST_MAIN(TstRegisterPrints)
