@@ -41,7 +41,9 @@ bool fill(vlt::db::Connection &c, const QString &path, int n) {
            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                   "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
                   "SELECT i * 5, 'Destinatario ' || i, 'Ferrara' FROM n",
-                  {n / 5});
+                  {n / 5}) &&
+           // The register's indexes come with the rest of the upgrade, as on an old file.
+           EseguiPassiAggiornamento(c).completato && c.exec("ANALYZE");
 }
 
 void run(int n) {
