@@ -26,8 +26,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -115,6 +115,8 @@ bool frmProtocollo::stampaScheda(bool etichetta, bool anteprima) {
                          : vlt::print::RichiestaReport::Uscita::StampaDiretta;
     r.nascondiSubito = !anteprima;
     r.finestraChiamante = this;
+    // Portrait for each job: a landscape list before it must not turn it.
+    r.orientamento = 1;
     if (etichetta && utente)
         r.stampanteEtichette = utente->StampanteEtichette;
     const int alto = etichetta && utente ? MargineEtichetta(utente->MargineSuperioreEtichetta) : 20;
@@ -249,8 +251,8 @@ QMap<QString, QString> frmProtocollo::ValoriSegnalibri() const {
     if (ListaDestinatari *l = ListaDestinatariDelPannello(p); l && !l->isHidden()) {
         c.destinatariVisibili = true;
         for (const RigaElencoDestinatari &r : l->righe())
-            c.destinatari.append({r.dati.MittenteDestinatario, r.dati.Indirizzo, r.dati.Cap, r.dati.Comune,
-                                  r.dati.Provincia});
+            c.destinatari.append(
+                {r.dati.MittenteDestinatario, r.dati.Indirizzo, r.dati.Cap, r.dati.Comune, r.dati.Provincia});
     }
     return ValoriSegnalibriProtocollo(m_conn, c);
 }

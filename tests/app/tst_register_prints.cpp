@@ -144,6 +144,7 @@ private slots:
     void nienteDaStampare();
     void annullata();
     void segnalibri();
+    void ricevutaDopoDistinta();
 };
 
 // The label goes to the label printer; its barcode reads back as the
@@ -284,6 +285,22 @@ void TstRegisterPrints::segnalibri() {
     QCOMPARE(v.value("T015"), QString("Posta ordinaria"));
     QCOMPARE(v.value("T002"), LeggiStringaLingua("1335"));
     QCOMPARE(v.value("T054"), QString("20"));
+}
+
+// A landscape list leaves the printer's orientation to the next job: the
+// receipt prints portrait.
+void TstRegisterPrints::ricevutaDopoDistinta() {
+    vlt::dialogs::Script s;
+    stampaSu("distinta.pdf");
+    m_w->PassaHTMLDistintaAStampa(false, false);
+    QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), 2);
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    stampaSu("ricevuta-verticale.pdf");
+    QVERIFY(m_w->PassaHTMLRicevutaAStampa(false));
+    QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), 1);
+    const QString info = esegui("pdfinfo", {m_pdf});
+    QVERIFY2(info.contains(QRegularExpression("Page size: +595[.0-9]* x 84[12]")), qPrintable(info));
+    QCOMPARE(s.texts(), QStringList());
 }
 
 QTEST_MAIN(TstRegisterPrints)

@@ -406,8 +406,21 @@ void TstEntryTemplates::unitaRegistro() {
     QVERIFY(d.intestazionePagina.contains(LeggiStringaLingua("1868")));
 }
 
-// The dispatch list's images are addressed as file URLs, encoded.
+// The dispatch list's images are addressed as file URLs, encoded; an entry
+// found through one further recipient prints with all of them.
 void TstEntryTemplates::sorgenteRegistro() {
+    {
+        vlt::db::SqlCondition q;
+        FiltroProtocolli f;
+        f.Testo = "Gamma";
+        QVERIFY(QueryRegistro(m_r->c.dialect(), f, {}, &q));
+        SorgenteStampaRegistro s(m_r->c, q, {});
+        QVERIFY(s.apri());
+        QCOMPARE(s.totale(), 1);
+        QString u;
+        QVERIFY(s.prossimaUnita(&u));
+        QVERIFY(u.contains("Beta srl") && u.contains("Gamma spa"));
+    }
     vlt::db::SqlCondition q;
     FiltroProtocolli f;
     f.NumProtocollo = "43";
