@@ -1,5 +1,6 @@
 #include "app/main-window/Main.h"
 #include "app/common/CachedIconStyle.h"
+#include "app/print/CaratteriProgramma.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char **argv) {
     if (!InstallaTraduzioneQt())
         qWarning("Qt's own texts stay untranslated for the language \"%s\"", qPrintable(LinguaCorrente()));
     ImpostaLocaleProgramma();
+    if (CaricaCaratteriProgramma(CartellaProgramma()) == 0)
+        qWarning("No shipped font was loaded: labels print their barcode without its font");
     // The one connection of the run: opened by the road, handed to the
     // windows, closed at shutdown.
     vlt::db::Connection conn;

@@ -21,8 +21,12 @@ EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
         chiamante->setEnabled(false);
     quorvel::Quorvel_ML &q = *finestra.Quorvel1;
     q.CambiaLingua(r.cartellaLingue.isEmpty() ? CartellaProgramma() : r.cartellaLingue);
-    if (!r.nascondiSubito)
+    if (!r.nascondiSubito) {
+        // Reused by the next report: it comes in front again.
         finestra.show();
+        finestra.raise();
+        finestra.activateWindow();
+    }
     finestra.setStampaInCorso(true);
     finestra.setWindowTitle(LeggiStringaLingua(r.chiaveTitolo));
     q.ResettaValori();

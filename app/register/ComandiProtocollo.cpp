@@ -125,6 +125,7 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
             &frmProtocollo::tmrRipristinaStampantePredefinita_Timer);
     connect(m_barra, &vlt::rekalon::Rekalon8_ML::ClickPrint, this,
             &frmProtocollo::BarraNavigazioneRecord_ClickPrint, Qt::DirectConnection);
+    registraStampe();
     connect(m_barra, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this,
             &frmProtocollo::AggiornaComandiProtocollo);
     // Told before the bar's state changes: the mode comes with the signal.

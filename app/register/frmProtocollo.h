@@ -15,6 +15,9 @@
 #include <memory>
 
 class frmOpzioniStampaProtocollo;
+namespace vlt::print {
+class frmStampaReport;
+}
 class PannelloFiltro;
 class QBoxLayout;
 class QDialog;
@@ -102,6 +105,24 @@ public:
     // when no entry is shown.
     void AggiornaComandiProtocollo();
     vlt::print::StampantePredefinita &Stampanti();
+
+    // --- the register's prints (StampeProtocollo.cpp) ---
+    // The label and the receipt of the entry shown; false after a failure.
+    bool PassaHTMLEtichettaAStampa(bool anteprima);
+    bool PassaHTMLRicevutaAStampa(bool anteprima);
+    // The register list, the dispatch list and the notification status of
+    // the entries the register lists now.
+    void PassaHTMLAStampa(bool conNote, bool anteprima);
+    void PassaHTMLDistintaAStampa(bool conNote, bool anteprima);
+    void PassaHTMLStatoNotificheAStampa(bool conNote, bool anteprima);
+    // The report window the prints compose into; tests replace it.
+    std::function<vlt::print::frmStampaReport &()> FinestraReport;
+    // The bookmark values of a document made from the entry's template, from
+    // what the window shows of the entry (placeholder key -> value).
+    QMap<QString, QString> ValoriSegnalibri() const;
+    // The documents list's items (full paths) the receipt names; by default
+    // the items of the folder the register shows.
+    std::function<QStringList()> DocumentiMostrati;
     // How the commands show their modal windows; tests replace it.
     std::function<int(QDialog &)> MostraModale;
     QPushButton *cmdVisualizzaLog = nullptr;
@@ -155,6 +176,9 @@ private:
     vlt::db::SqlCondition condizioneBarra() const;
     bool opzione(const QString &tabella, const QString &campo, const QString &criterio = {},
                  const QVariantList &valori = {}) const;
+    void registraStampe();
+    void stampaRegistro(int tipo, bool conNote, bool anteprima, const QString &procedura);
+    bool stampaScheda(bool etichetta, bool anteprima);
 
     // The list's colours and words, the splitter's handles (frmProtocolloLista.cpp).
 public:

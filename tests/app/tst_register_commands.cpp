@@ -305,6 +305,10 @@ void TstRegisterCommands::stampa() {
     frmProtocollo w(r.c, 1);
     w.BarraNavigazioneRecord()->MoveTo("2");
     QList<QPair<bool, bool>> liste;
+    for (auto senza :
+         {frmOpzioniStampaProtocollo::Stampa::Distinta, frmOpzioniStampaProtocollo::Stampa::Notifiche,
+          frmOpzioniStampaProtocollo::Stampa::Ricevuta, frmOpzioniStampaProtocollo::Stampa::Etichetta})
+        w.ImpostaRoutineStampa(int(senza), {});
     w.ImpostaRoutineStampa(int(frmOpzioniStampaProtocollo::Stampa::Protocolli),
                            [&](bool note, bool anteprima) { liste << qMakePair(note, anteprima); });
     QStringList abilitati;

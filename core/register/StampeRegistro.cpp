@@ -1,0 +1,296 @@
+#include "core/register/StampeRegistro.h"
+
+#include "core/register/ModelliProtocollo.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+QString stileTesto() {
+    const QString font = QStringLiteral("   font-family: Arial, Helvetica, sans-serif;\r\n"
+                                        "   font-size: 9px;\r\n");
+    const QString larghezze =
+        QStringLiteral("   border-top-width: 1px;\r\n   border-right-width: 1px;\r\n"
+                       "   border-bottom-width: 1px;\r\n   border-left-width: 1px;\r\n");
+    const QString colori =
+        QStringLiteral("   border-top-color: #000000;\r\n   border-right-color: #000000;\r\n"
+                       "   border-bottom-color: #000000;\r\n   border-left-color: #000000;\r\n");
+    return QStringLiteral(".TestoIntestazioni {\r\n") + font + QStringLiteral("   color: #000000;\r\n}\r\n") +
+           QStringLiteral(".Testo {\r\n") + font + QStringLiteral("   color: #000000;\r\n}\r\n") +
+           QStringLiteral(".BordoDXInf {\r\n") + larghezze +
+           QStringLiteral("   border-top-style: none;\r\n   border-right-style: solid;\r\n"
+                          "   border-bottom-style: solid;\r\n   border-left-style: none;\r\n") +
+           colori + QStringLiteral("}\r\n") +
+           QStringLiteral(".TabEsterna {\r\n   border: 1px solid #000000;\r\n") + font +
+           QStringLiteral("}\r\n") + QStringLiteral(".BordoInf {\r\n") + larghezze +
+           QStringLiteral("   border-top-style: none;\r\n   border-right-style: none;\r\n"
+                          "   border-bottom-style: solid;\r\n   border-left-style: none;\r\n") +
+           colori + font + QStringLiteral("}\r\n") + QStringLiteral(".BordoSup {\r\n") + larghezze +
+           QStringLiteral("   border-bottom-style: none;\r\n   border-right-style: none;\r\n"
+                          "   border-top-style: solid;\r\n   border-left-style: none;\r\n") +
+           colori + font + QStringLiteral("}\r\n");
+}
+
+QString cella(const char *apertura, const char *chiave, const QString &chiusura) {
+    return QString::fromLatin1(apertura) + LeggiStringaLingua(QString::fromLatin1(chiave)) + chiusura;
+}
+
+QString h(const QVariant &v) {
+    return TestoValoreModello(v).toHtmlEscaped();
+}
+
+// The entry's own columns; the types, sector and case may be missing.
+const char *const kSelectVoce =
+    "SELECT Protocolli.NumProtocollo, Protocolli.NumProtocolloTitolario, Protocolli.Oggetto, "
+    "TipiCorrispondenza.Descrizione AS TipoCorrispondenza, TipiDocumento.Descrizione AS TipoDocumento, "
+    "Protocolli.DataDocumento, Protocolli.DataProtocollo, Protocolli.EntrataUscita, "
+    "Protocolli.MittenteDestinatario, Protocolli.Indirizzo, Protocolli.Comune, Protocolli.CAP, "
+    "Protocolli.Provincia, Protocolli.Nazione, Protocolli.Note, Protocolli.NumProtocolloSecondario, "
+    "Settori.Settore AS Settore "
+    "FROM Protocolli "
+    "LEFT JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
+    "Protocolli.IDTipoCorrispondenza "
+    "LEFT JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
+    "LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
+    "WHERE Protocolli.IDProtocollo = ?";
+
+const char *const kSelectAggiunti =
+    "SELECT MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Nazione FROM DettaglioProtocolliClienti "
+    "WHERE IDProtocollo = ?";
+
+const char *const kSelectNotifiche =
+    "SELECT Utenti_1.UserID AS UserID, Utenti.UserID AS UserIDA, "
+    "DettaglioProtocolliUtenti.DataOraSegnalazione, "
+    "DettaglioProtocolliUtenti.DataAvviso, DettaglioProtocolliUtenti.Letto, "
+    "DettaglioProtocolliUtenti.DataLettura "
+    "FROM DettaglioProtocolliUtenti "
+    "INNER JOIN Utenti AS Utenti_1 ON DettaglioProtocolliUtenti.IDUtenteSegnalante = Utenti_1.IDUtente "
+    "INNER JOIN Utenti ON Utenti.IDUtente = DettaglioProtocolliUtenti.IDUtente "
+    "WHERE DettaglioProtocolliUtenti.IDProtocollo = ? "
+    "ORDER BY DettaglioProtocolliUtenti.DataOraSegnalazione";
+
+bool vero(const QVariant &v) {
+    return !v.isNull() && (v.toString() == QLatin1String("true") || v.toLongLong() != 0);
+}
+
+} // namespace
+
+StileReport StileReportHTML(const QString &nomeUfficio, int larghezzaTabella,
+                            const QString &celleIntestazione) {
+    StileReport s;
+    s.intestazione =
+        QStringLiteral(
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n") +
+        QStringLiteral("<title>") + kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua("1654") +
+        QStringLiteral(" - ") + nomeUfficio.toHtmlEscaped() + QStringLiteral("</title>\r\n") +
+        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+                       "<style type=\"text/css\">\r\n<!--\r\n") +
+        stileTesto() +
+        QStringLiteral(
+            ".ParagrafoPagina {page-break-after: always}\r\nhr {\r\nborder: 1px dashed #999933;\r\n}\r\n"
+            "-->\r\n</style>\r\n</head>\r\n<body>");
+    s.intestazionePagina =
+        QStringLiteral("<div class='ParagrafoPagina'><table width='%1' border='0' cellspacing='0' "
+                       "cellpadding='0' class='TabEsterna'>\r\n")
+            .arg(larghezzaTabella) +
+        QStringLiteral("<tr align='center' bordercolor='#000000' bgcolor='#CCCCCC'>\r\n") +
+        celleIntestazione + QStringLiteral("</tr>\r\n");
+    s.intestazionePaginaInf = QStringLiteral("</table></div>\r\n");
+    s.intestazioneInf = QStringLiteral("</body>\r\n</html>\r\n");
+    s.separatorePagina = QStringLiteral("class='ParagrafoPagina'");
+    return s;
+}
+
+QString ChiaveTitoloStampaRegistro(const OpzioniStampaRegistro &o) {
+    return o.conNote ? QStringLiteral("1647") : QStringLiteral("1652");
+}
+
+int LarghezzaTabellaStampaRegistro(TipoStampaRegistro t) {
+    return t == TipoStampaRegistro::Protocolli ? 630 : 1200;
+}
+
+StileReport StileStampaRegistro(const OpzioniStampaRegistro &o) {
+    QString celle =
+        cella("<td class='BordoDXInf' width='65'>", "FP01", QStringLiteral("</td>") + kCRLF) +
+        cella("<td class='BordoDXInf' width='70'>", "0637", QStringLiteral("</td>")) +
+        cella("<td class='BordoDXInf' width='160'>", "1861", QStringLiteral(")</td>")) +
+        cella("<td class='BordoDXInf' width='170' align='center'>", "0640", QStringLiteral("</td>"));
+    if (o.tipo == TipoStampaRegistro::Protocolli && o.colonnaSettore)
+        celle +=
+            cella("<td class='BordoDXInf' align='center' width='100' >", "0633", QStringLiteral("</td>"));
+    if (o.conNote)
+        celle += cella("<td class='BordoDXInf' width='65'>", "0283", QStringLiteral("</td>") + kCRLF);
+    if (o.tipo == TipoStampaRegistro::Distinta)
+        celle += cella("<td class='BordoDXInf'>", "1867", QStringLiteral("</td>") + kCRLF) +
+                 cella("<td class='BordoDXInf'>", "1868", QStringLiteral("</td>") + kCRLF);
+    if (o.tipo == TipoStampaRegistro::Notifiche)
+        celle += cella("<TD class=BordoDXInf>", "1869", QStringLiteral("</TD>") + kCRLF);
+    return StileReportHTML(o.nomeUfficio, LarghezzaTabellaStampaRegistro(o.tipo), celle);
+}
+
+QString BloccoIndirizzo(const QString &nome, const QString &indirizzo, const QString &cap,
+                        const QString &comune, const QString &provincia, const QString &nazione) {
+    QString p = QStringLiteral(" (") + provincia + QStringLiteral(") ");
+    p.remove(QStringLiteral("()"));
+    return nome.toHtmlEscaped() + QStringLiteral("<br>") + indirizzo.toHtmlEscaped() +
+           QStringLiteral("<br>") + cap.toHtmlEscaped() + QLatin1Char(' ') + comune.toHtmlEscaped() +
+           p.toHtmlEscaped() + nazione.toHtmlEscaped();
+}
+
+bool HTMLNotifiche(vlt::db::Connection &conn, qlonglong IDProtocollo, QString *html, QString *errore) {
+    vlt::db::Recordset rs = conn.query(QString::fromLatin1(kSelectNotifiche), {IDProtocollo});
+    if (!rs.isOpen()) {
+        if (errore)
+            *errore = conn.lastError();
+        html->clear();
+        return false;
+    }
+    if (!rs.hasCurrent()) {
+        *html = QStringLiteral("&nbsp;");
+        return true;
+    }
+    QString t =
+        QStringLiteral("<table width='100%' align=center border=0 cellspacing=0 cellpadding=0 class=Testo>"
+                       "<TR align=center borderColor=#000000 bgColor=#cccccc>") +
+        cella("<td align='left'>", "1870", QStringLiteral(" </td>")) +
+        cella("<td class=Testo align='left'>", "1871", QStringLiteral(" </td>")) +
+        cella("<td class=Testo align='left'>", "1872", QStringLiteral(" </td>")) +
+        cella("<td class=Testo align='left'>", "1873", QStringLiteral(" </td>")) +
+        cella("<td class=Testo align='left'>", "1874", QStringLiteral("</td>")) + QStringLiteral("</tr>");
+    auto oVuoto = [](const QVariant &v) {
+        const QString s = h(vlt::db::storedValue(v));
+        return s.isEmpty() ? QStringLiteral("&nbsp;") : s;
+    };
+    for (; !rs.isEOF(); rs.MoveNext()) {
+        const QString letto =
+            (LeggiStringaLingua(vero(rs.value(QStringLiteral("Letto"))) ? QStringLiteral("0503")
+                                                                        : QStringLiteral("0504")) +
+             QLatin1Char(' ') +
+             TestoValoreModello(vlt::db::storedValue(rs.value(QStringLiteral("DataLettura")))))
+                .trimmed();
+        t += QStringLiteral("<tr><td>") + oVuoto(rs.value(QStringLiteral("UserID"))) +
+             QStringLiteral("</td><td>") + oVuoto(rs.value(QStringLiteral("UserIDA"))) +
+             QStringLiteral("</td><td>") + oVuoto(rs.value(QStringLiteral("DataOraSegnalazione"))) +
+             QStringLiteral("</td><td>") + oVuoto(rs.value(QStringLiteral("DataAvviso"))) +
+             QStringLiteral("</td><td>") + letto.toHtmlEscaped() + QStringLiteral("</td></tr>");
+    }
+    *html = t + QStringLiteral("</table>");
+    return true;
+}
+
+SorgenteStampaRegistro::SorgenteStampaRegistro(vlt::db::Connection &conn,
+                                               const vlt::db::SqlCondition &queryRegistro,
+                                               const OpzioniStampaRegistro &opzioni)
+    : m_conn(conn), m_query(queryRegistro), m_opzioni(opzioni) {}
+
+SorgenteStampaRegistro::~SorgenteStampaRegistro() = default;
+
+bool SorgenteStampaRegistro::apri() {
+    m_entries = std::make_unique<vlt::db::PagedQueryModel>(m_conn);
+    m_entries->setBlockSize(500);
+    m_entries->setCacheBlocks(2);
+    if (!m_entries->setQuery(m_query.sql, m_query.values) ||
+        !m_entries->setSort(-1, m_opzioni.crescente ? Qt::AscendingOrder : Qt::DescendingOrder)) {
+        m_errore = m_entries->lastError();
+        return false;
+    }
+    m_entries->ensureCount();
+    m_totale = m_entries->rowCount();
+    m_pos = 0;
+    return true;
+}
+
+int SorgenteStampaRegistro::righeInMemoria() const {
+    return m_entries ? m_entries->cachedRows() : 0;
+}
+
+bool SorgenteStampaRegistro::prossimaUnita(QString *u) {
+    if (!m_entries || m_pos >= m_totale || !m_errore.isEmpty())
+        return false;
+    const QVariant id = m_entries->rowKey(m_pos++);
+    if (!id.isValid()) {
+        m_errore = m_entries->lastError();
+        return false;
+    }
+    *u = unita(id);
+    return m_errore.isEmpty();
+}
+
+QString SorgenteStampaRegistro::unita(const QVariant &id) {
+    vlt::db::Recordset r = m_conn.query(QString::fromLatin1(kSelectVoce), {id});
+    if (!r.isOpen() || !r.hasCurrent()) {
+        m_errore = r.isOpen() ? QStringLiteral("entry %1 vanished").arg(id.toString()) : m_conn.lastError();
+        return {};
+    }
+    auto v = [&](const char *c) { return vlt::db::storedValue(r.value(QString::fromLatin1(c))); };
+    // The classified number stands for the yearly one when the entry has it.
+    const QString numero =
+        v("NumProtocolloTitolario").isNull() ? h(v("NumProtocollo")) : h(v("NumProtocolloTitolario"));
+    QString u =
+        QStringLiteral("<tr><td class='BordoDXInf' valign='top'>") + LeggiStringaLingua("1862") +
+        QStringLiteral(" <b>") + numero + QStringLiteral("</b><br>") + LeggiStringaLingua("1863") +
+        QLatin1Char(' ') + h(v("DataProtocollo")) + QStringLiteral("<br>") +
+        LeggiStringaLingua(v("EntrataUscita").toInt() == 1 ? QStringLiteral("1864") : QStringLiteral("1865"));
+    const QString secondario = h(v("NumProtocolloSecondario"));
+    if (m_opzioni.numeroSecondario && !secondario.isEmpty())
+        u += QStringLiteral("<br>") + LeggiStringaLingua("1862") + secondario;
+    u += QStringLiteral("</td>") + kCRLF;
+    u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("TipoCorrispondenza")) +
+         QStringLiteral("</td>") + kCRLF;
+    u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("TipoDocumento")) +
+         QStringLiteral("<br>") + h(v("DataDocumento")) + QStringLiteral("<br>") + h(v("Oggetto")) +
+         QStringLiteral("</td>") + kCRLF;
+    u += QStringLiteral("<td class='BordoDXInf' valign='top'><table width='100%'><tr><td class='Testo'>") +
+         BloccoIndirizzo(TestoValoreModello(v("MittenteDestinatario")), TestoValoreModello(v("Indirizzo")),
+                         TestoValoreModello(v("CAP")), TestoValoreModello(v("Comune")),
+                         TestoValoreModello(v("Provincia")), TestoValoreModello(v("Nazione")));
+    vlt::db::Recordset a = m_conn.query(QString::fromLatin1(kSelectAggiunti), {id});
+    if (!a.isOpen()) {
+        m_errore = m_conn.lastError();
+        return {};
+    }
+    for (; !a.isEOF(); a.MoveNext()) {
+        auto w = [&](const char *c) {
+            return TestoValoreModello(vlt::db::storedValue(a.value(QString::fromLatin1(c))));
+        };
+        if (w("MittenteDestinatario").isEmpty())
+            continue;
+        u += QStringLiteral("</td></tr><tr><td class='BordoSup'>") +
+             BloccoIndirizzo(w("MittenteDestinatario"), w("Indirizzo"), w("CAP"), w("Comune"), w("Provincia"),
+                             w("Nazione"));
+    }
+    u += QStringLiteral("</td></tr></table></td>") + kCRLF;
+    if (m_opzioni.tipo == TipoStampaRegistro::Protocolli && m_opzioni.colonnaSettore)
+        u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("Settore")) +
+             QStringLiteral("</td>") + kCRLF;
+    if (m_opzioni.conNote)
+        u += QStringLiteral("<td class='BordoDXInf' valign='top'>") +
+             (v("Note").isNull() ? QStringLiteral("&nbsp;") : h(v("Note"))) + QStringLiteral("</td>") + kCRLF;
+    if (m_opzioni.tipo == TipoStampaRegistro::Distinta) {
+        // The folder goes into the address as a file URL, encoded.
+        const QString blank = QUrl::fromLocalFile(m_opzioni.cartellaProgramma + QStringLiteral("/blank.gif"))
+                                  .toString(QUrl::FullyEncoded);
+        u += QStringLiteral(
+                 "<td class='BordoDXInf' width='340'><table width='340' border='0'><tr><td><img src='") +
+             blank + QStringLiteral("' width='360' height='100' border='0'></td></tr></table></td>") + kCRLF;
+        u += QStringLiteral(
+                 "<td class='BordoDXInf' width='150'><table width='150' border='0'><tr><td><img src='") +
+             blank + QStringLiteral("' width='150' border='0'></td></tr></table></td>") + kCRLF;
+    }
+    if (m_opzioni.tipo == TipoStampaRegistro::Notifiche) {
+        QString notifiche, errore;
+        if (!HTMLNotifiche(m_conn, id.toLongLong(), &notifiche, &errore)) {
+            m_errore = errore;
+            return {};
+        }
+        u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + notifiche + QStringLiteral("</td>") +
+             kCRLF;
+    }
+    return u + QStringLiteral("</tr>") + kCRLF;
+}

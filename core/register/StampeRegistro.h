@@ -1,0 +1,82 @@
+#pragma once
+// The register's three tabular prints over the register's current query (its
+// filter and the user's visibility): the register list, the dispatch list
+// with its two hand-fill columns, and the notification status of each entry.
+// The page skeleton every tabular report shares, and the entries turned into
+// report units one at a time, read in blocks so that memory stays flat.
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlCondition.h"
+
+#include <QString>
+#include <memory>
+
+namespace vlt::db {
+class PagedQueryModel;
+}
+
+// The five fixed parts of a tabular report.
+struct StileReport {
+    QString intestazione;          // document head, style sheet, <body>
+    QString intestazionePagina;    // page header with the column headers
+    QString intestazionePaginaInf; // page footer
+    QString intestazioneInf;       // document end
+    QString separatorePagina;
+};
+// The skeleton with a table of that width and those header cells.
+StileReport StileReportHTML(const QString &nomeUfficio, int larghezzaTabella,
+                            const QString &celleIntestazione);
+
+enum class TipoStampaRegistro { Protocolli, Distinta, Notifiche };
+
+struct OpzioniStampaRegistro {
+    TipoStampaRegistro tipo = TipoStampaRegistro::Protocolli;
+    bool conNote = false;
+    bool colonnaSettore = false;   // the register list, when there are several sectors
+    bool numeroSecondario = false; // the installation shows secondary numbers
+    bool crescente = false;        // oldest entry first
+    QString nomeUfficio;
+    QString cartellaProgramma; // where blank.gif lies
+};
+
+// The window caption's language key, the page height and side margins of a print.
+QString ChiaveTitoloStampaRegistro(const OpzioniStampaRegistro &o);
+int LarghezzaTabellaStampaRegistro(TipoStampaRegistro t);
+StileReport StileStampaRegistro(const OpzioniStampaRegistro &o);
+
+// An entry's address block: name, address, postcode, municipality,
+// province in brackets and nation, escaped for HTML.
+QString BloccoIndirizzo(const QString &nome, const QString &indirizzo, const QString &cap,
+                        const QString &comune, const QString &provincia, const QString &nazione);
+
+// The notifications cell of one entry: a table of its notifications, oldest
+// first, or "&nbsp;" when it has none. False (with errore) when the read fails.
+bool HTMLNotifiche(vlt::db::Connection &conn, qlonglong IDProtocollo, QString *html,
+                   QString *errore = nullptr);
+
+// The units of a print, one entry each, in the register's order.
+class SorgenteStampaRegistro {
+public:
+    SorgenteStampaRegistro(vlt::db::Connection &conn, const vlt::db::SqlCondition &queryRegistro,
+                           const OpzioniStampaRegistro &opzioni);
+    ~SorgenteStampaRegistro();
+    // Counts the entries; false (with errore()) when the query fails.
+    bool apri();
+    int totale() const { return m_totale; }
+    // The next entry's unit; false at the end or after a failure (errore()).
+    bool prossimaUnita(QString *unita);
+    QString errore() const { return m_errore; }
+    // Rows the reader holds in memory (benchmarks).
+    int righeInMemoria() const;
+
+private:
+    QString unita(const QVariant &id);
+
+    vlt::db::Connection &m_conn;
+    vlt::db::SqlCondition m_query;
+    OpzioniStampaRegistro m_opzioni;
+    std::unique_ptr<vlt::db::PagedQueryModel> m_entries;
+    int m_totale = 0;
+    int m_pos = 0;
+    QString m_errore;
+};

@@ -1,0 +1,307 @@
+// The register's prints as the user gets them, printed to PDF files: the
+// entry label (its barcode read back from the picture), the receipt and the
+// three lists over what the register lists.
+
+#include "DatabaseDelProgramma.h"
+#include "app/print/CaratteriProgramma.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaReport.h"
+#include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/frmOpzioniStampaProtocollo.h"
+#include "app/register/frmProtocollo.h"
+#include "controls/html-report/Quorvel_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vlt::print;
+
+namespace {
+
+// Twenty entries of this year (the last with a subject holding markup and a
+// further recipient), one entry whose key is too long for a barcode; user 1
+// prints barcodes on the label printer.
+struct Registro : DatabaseDelProgramma {
+    Registro() {
+        const int anno = QDate::currentDate().year();
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("UPDATE Utenti SET StampaCodBarre = ?, StampanteEtichette = 'Etichette', "
+                    "MargineSuperioreEtichetta = '5' WHERE IDUtente = 1",
+                    {true});
+        for (int i = 1; ok && i <= 20; ++i)
+            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                        "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, "
+                        "MittenteDestinatario, Comune) VALUES (?, ?, ?, 1, 1, 1, 1, 1, ?, ?, 'Milano')",
+                        {i, 100 + i,
+                         QStringLiteral("%1-02-%2 00:00:00").arg(anno).arg(i, 2, 10, QLatin1Char('0')),
+                         i == 20 ? QStringLiteral("Verbale <b>finale</b> & allegati")
+                                 : QStringLiteral("Oggetto %1").arg(i),
+                         QStringLiteral("Ditta %1").arg(i)});
+        ok = ok &&
+             c.exec(
+                 "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) VALUES "
+                 "(20, 'Ulteriore Destinatario', 'Pavia')") &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, IDSettore, "
+                    "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES "
+                    "(123456789, 999, ?, 1, 1, 1, 1, 'Lungo')",
+                    {QStringLiteral("%1-02-21 00:00:00").arg(anno)});
+        Stato().IDUtenteCorrente = 1;
+        Stato().PermessiUtente = PermessiUtenteT();
+    }
+    ~Registro() { Stato().IDUtenteCorrente = 0; }
+};
+
+QString esegui(const QString &programma, const QStringList &argomenti, int *codice = nullptr) {
+    QProcess p;
+    p.start(programma, argomenti);
+    p.waitForFinished(60000);
+    if (codice)
+        *codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A checked PDF: its page count, and its text with the lines joined.
+struct Pdf {
+    int pagine = 0;
+    QString testo;
+};
+Pdf leggiPdf(const QString &path) {
+    Pdf r;
+    int codice = -1;
+    esegui(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &codice);
+    if (codice != 0)
+        return r;
+    const QString info = esegui(QStringLiteral("pdfinfo"), {path});
+    r.pagine = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+    r.testo = esegui(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                  .replace(QChar(0xFB01), QStringLiteral("fi"))
+                  .replace(QChar(0xFB02), QStringLiteral("fl"))
+                  .simplified();
+    return r;
+}
+
+} // namespace
+
+class TstRegisterPrints : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Registro> m_r;
+    std::unique_ptr<StampantePredefinita> m_stampanti;
+    std::unique_ptr<frmStampaReport> m_report;
+    std::unique_ptr<frmProtocollo> m_w;
+    QTemporaryDir m_out;
+    QString m_pdf;
+
+    void stampaSu(const QString &nome) {
+        m_pdf = m_out.filePath(nome);
+        QFile::remove(m_pdf);
+    }
+
+private slots:
+    void initTestCase() {
+        for (const char *t : {"qpdf", "pdfinfo", "pdftotext", "pdftoppm", "zbarimg"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is missing: scripts/veltrona.sh installs it").arg(t)));
+        QVERIFY(CaricaCaratteriProgramma(CartellaProgramma()) > 0);
+        QVERIFY(QFontDatabase::families().contains(kFamigliaCodiceBarre));
+        m_r = std::make_unique<Registro>();
+        QVERIFY(m_r->ok);
+        m_stampanti = std::make_unique<StampantePredefinita>(
+            [] {
+                return QStringList{"Ufficio", "Etichette"};
+            },
+            QStringLiteral("Ufficio"));
+        m_report = std::make_unique<frmStampaReport>(*m_stampanti);
+        m_report->Quorvel1->setPreparaStampante([this](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(m_pdf);
+            p.setPageSize(QPageSize(QPageSize::A4));
+            m_stampanti->PreparaStampante(p);
+        });
+        m_w = std::make_unique<frmProtocollo>(m_r->c, 1);
+        m_w->FinestraReport = [this]() -> frmStampaReport & { return *m_report; };
+        m_w->DocumentiMostrati = [] { return QStringList{"/d/lettera.pdf", "/d/Allegati"}; };
+    }
+    void cleanupTestCase() {
+        m_w.reset();
+        m_report.reset();
+        m_r.reset();
+    }
+
+    void etichetta();
+    void ricevuta();
+    void elenchi_data();
+    void elenchi();
+    void nienteDaStampare();
+    void annullata();
+    void segnalibri();
+    void ricevutaDopoDistinta();
+};
+
+// The label goes to the label printer; its barcode reads back as the
+// entry's key, filled to 8 characters.
+void TstRegisterPrints::etichetta() {
+    vlt::dialogs::Script s;
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    QCOMPARE(m_w->fraProtocolloCont()->IDProtocolloCorrente(), 20);
+    stampaSu("etichetta.pdf");
+    QVERIFY(m_w->PassaHTMLEtichettaAStampa(false));
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(m_stampanti->LeggiStampanteCorrente(), QStringLiteral("Etichette"));
+    QCOMPARE(m_w->tmrRipristinaStampantePredefinita->interval(), 5000);
+    QCOMPARE(m_report->Quorvel1->MargineSuperioreIE(), 5);
+    const Pdf pdf = leggiPdf(m_pdf);
+    QCOMPARE(pdf.pagine, 1);
+    QVERIFY2(pdf.testo.contains("120"), qPrintable(pdf.testo));
+    const QString png = m_out.filePath("etichetta");
+    int codice = -1;
+    esegui("pdftoppm", {"-r", "200", "-png", "-singlefile", m_pdf, png}, &codice);
+    QCOMPARE(codice, 0);
+    const QString letto =
+        esegui("zbarimg", {"-q", "--raw", "-Scode39.enable", png + ".png"}, &codice).trimmed();
+    QCOMPARE(letto, QStringLiteral("00000020"));
+    m_stampanti->ImpostaStampantePredefinita("Ufficio");
+
+    // A key too long for the barcode: the message, nothing printed.
+    m_w->BarraNavigazioneRecord()->MoveTo("123456789");
+    stampaSu("lungo.pdf");
+    QVERIFY(!m_w->PassaHTMLEtichettaAStampa(false));
+    QCOMPARE(s.texts().size(), 1);
+    QVERIFY(s.texts().first().startsWith("PassaHTMLEtichettaAStampa \r\nErr = "));
+    QVERIFY(!QFile::exists(m_pdf));
+    QVERIFY(m_w->isEnabled());
+}
+
+// The receipt prints on the program's printer as it is, its values as text.
+void TstRegisterPrints::ricevuta() {
+    vlt::dialogs::Script s;
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    stampaSu("ricevuta.pdf");
+    QVERIFY(m_w->PassaHTMLRicevutaAStampa(false));
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(m_stampanti->LeggiStampanteCorrente(), QStringLiteral("Ufficio"));
+    const Pdf pdf = leggiPdf(m_pdf);
+    QCOMPARE(pdf.pagine, 1);
+    for (const char *t : {"Ricevuta di protocollazione", "Verbale <b>finale</b> & allegati", "Ditta 20",
+                          "Allegati, lettera.pdf"})
+        QVERIFY2(pdf.testo.contains(QString::fromUtf8(t)), qPrintable(pdf.testo));
+}
+
+void TstRegisterPrints::elenchi_data() {
+    QTest::addColumn<int>("stampa");
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<QString>("intestazione");
+    QTest::addColumn<int>("orientamento");
+    QTest::newRow("register") << int(frmOpzioniStampaProtocollo::Stampa::Protocolli) << false << "0640" << 1;
+    QTest::newRow("register with notes")
+        << int(frmOpzioniStampaProtocollo::Stampa::Protocolli) << true << "0283" << 1;
+    QTest::newRow("dispatch list") << int(frmOpzioniStampaProtocollo::Stampa::Distinta) << false << "1867"
+                                   << 2;
+    QTest::newRow("notification status")
+        << int(frmOpzioniStampaProtocollo::Stampa::Notifiche) << true << "1869" << 2;
+}
+
+// Every entry the register lists, one page after another, in the page
+// orientation of the print.
+void TstRegisterPrints::elenchi() {
+    QFETCH(int, stampa);
+    QFETCH(bool, note);
+    QFETCH(QString, intestazione);
+    QFETCH(int, orientamento);
+    vlt::dialogs::Script s;
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->cmdFiltraProtocollo_Click();
+    stampaSu(QStringLiteral("elenco%1.pdf").arg(stampa));
+    switch (frmOpzioniStampaProtocollo::Stampa(stampa)) {
+    case frmOpzioniStampaProtocollo::Stampa::Protocolli:
+        m_w->PassaHTMLAStampa(note, false);
+        break;
+    case frmOpzioniStampaProtocollo::Stampa::Distinta:
+        m_w->PassaHTMLDistintaAStampa(note, false);
+        break;
+    default:
+        m_w->PassaHTMLStatoNotificheAStampa(note, false);
+        break;
+    }
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), orientamento);
+    QVERIFY(m_w->isEnabled());
+    const Pdf pdf = leggiPdf(m_pdf);
+    QVERIFY2(pdf.pagine >= m_report->Quorvel1->NumPagineGenerate() && pdf.pagine > 0, qPrintable(m_pdf));
+    QCOMPARE(m_report->Quorvel1->NumRecordAggiunti(), 21);
+    if (frmOpzioniStampaProtocollo::Stampa(stampa) == frmOpzioniStampaProtocollo::Stampa::Distinta)
+        QVERIFY(pdf.pagine >= 3); // rows of at least 100 pixels on pages of 800
+    QVERIFY2(pdf.testo.contains(LeggiStringaLingua(intestazione)), qPrintable(pdf.testo));
+    for (const char *t : {"Ditta 1 ", "Ditta 20", "Ulteriore Destinatario", "Verbale <b>finale</b> &"})
+        QVERIFY2(pdf.testo.contains(QString::fromUtf8(t)), qPrintable(t));
+}
+
+// A filter that matches nothing: the message, no report.
+void TstRegisterPrints::nienteDaStampare() {
+    vlt::dialogs::Script s;
+    m_w->filtro()->txtIDProtocollo->setText("5000");
+    m_w->cmdFiltraProtocollo_Click();
+    stampaSu("vuoto.pdf");
+    m_w->PassaHTMLAStampa(false, false);
+    QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("0487")});
+    QVERIFY(!QFile::exists(m_pdf));
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->cmdFiltraProtocollo_Click();
+}
+
+// Cancelled while it is being composed: nothing is printed, the register
+// is usable again.
+void TstRegisterPrints::annullata() {
+    vlt::dialogs::Script s;
+    auto c = connect(m_report->Quorvel1, &vlt::quorvel::Quorvel_ML::Avanzamento, m_report->Quorvel1,
+                     &vlt::quorvel::Quorvel_ML::AnnullaComposizione);
+    stampaSu("annullata.pdf");
+    m_w->PassaHTMLDistintaAStampa(false, false);
+    disconnect(c);
+    QVERIFY(!QFile::exists(m_pdf));
+    QVERIFY(m_w->isEnabled());
+    QVERIFY(!m_report->StampaInCorso());
+    QCOMPARE(s.texts(), QStringList());
+}
+
+// The bookmark values come from the entry as the window shows it.
+void TstRegisterPrints::segnalibri() {
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    const QMap<QString, QString> v = m_w->ValoriSegnalibri();
+    QCOMPARE(v.size(), 34);
+    QCOMPARE(v.value("T003"), QString("120"));
+    QCOMPARE(v.value("T035"), QString("20"));
+    QCOMPARE(v.value("T040"), QString("*020*"));
+    QCOMPARE(v.value("T014"), QString("Verbale <b>finale</b> & allegati"));
+    QCOMPARE(v.value("T015"), QString("Posta ordinaria"));
+    QCOMPARE(v.value("T002"), LeggiStringaLingua("1335"));
+    QCOMPARE(v.value("T054"), QString("20"));
+}
+
+// A landscape list leaves the printer's orientation to the next job: the
+// receipt prints portrait.
+void TstRegisterPrints::ricevutaDopoDistinta() {
+    vlt::dialogs::Script s;
+    stampaSu("distinta.pdf");
+    m_w->PassaHTMLDistintaAStampa(false, false);
+    QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), 2);
+    m_w->BarraNavigazioneRecord()->MoveTo("20");
+    stampaSu("ricevuta-verticale.pdf");
+    QVERIFY(m_w->PassaHTMLRicevutaAStampa(false));
+    QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), 1);
+    const QString info = esegui("pdfinfo", {m_pdf});
+    QVERIFY2(info.contains(QRegularExpression("Page size: +595[.0-9]* x 84[12]")), qPrintable(info));
+    QCOMPARE(s.texts(), QStringList());
+}
+
+QTEST_MAIN(TstRegisterPrints)
+#include "tst_register_prints.moc"
