@@ -26,6 +26,13 @@ bool haCaratteriDiControllo(const QString &t) {
             return true;
     return false;
 }
+// The account code travels in the query: an error text shows the address without it.
+QString senzaQuery(QString testo, const QUrl &u) {
+    const QString breve = u.adjusted(QUrl::RemoveQuery).toString();
+    for (const QString &forma : {u.toString(), u.toString(QUrl::FullyEncoded), u.toDisplayString()})
+        testo.replace(forma, breve);
+    return testo;
+}
 } // namespace
 
 ImpostazioniAlbo LeggiImpostazioniAlbo(vlt::db::Connection &conn) {
@@ -305,7 +312,7 @@ EsitoRichiesta ServizioAlbo::Interroga(const QString &indirizzo) {
             }
             if (risposta->error() != QNetworkReply::NoError) {
                 e.stato = EsitoRichiesta::Errore;
-                e.errore = risposta->errorString();
+                e.errore = senzaQuery(risposta->errorString(), risposta->url());
             } else {
                 e.stato = EsitoRichiesta::Risposta;
                 e.testo = TestoRisposta(risposta->read(kRispostaMassima));

@@ -155,6 +155,8 @@ EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s,
         r.errore = parti.Errore;
         return r;
     }
+    if (avanzamento)
+        avanzamento(0);
     for (const QString &percorso : file) {
         const QByteArray rq =
             CreaRichiestaUpload(LeggiFileBinario(percorso), parti, QStringLiteral("file"),

@@ -62,7 +62,7 @@ struct EsitoPubblicazione {
     int inviati = 0;        // upload answers received
 };
 // The data request, one upload per file, then online.
-// avanzamento(n) after each upload answer.
+// avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,
                                      const QStringList &file,

@@ -31,7 +31,7 @@ struct Ricevuta {
 
 // How the service answers one request.
 struct Risposta {
-    enum Modo { Subito, Lenta, Chiude, Muta, Divisa };
+    enum Modo { Subito, Lenta, Chiude, Muta, Divisa, NonTrovata };
     Modo modo = Subito;
     QByteArray corpo;
 };
@@ -98,12 +98,14 @@ private:
         const Risposta a = risponde ? risponde(r) : Risposta{};
         const bool http = r.metodo == "GET";
         const QByteArray tutto =
-            http ? "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+            http ? "HTTP/1.1 " + QByteArray(a.modo == Risposta::NonTrovata ? "404 Not Found" : "200 OK") +
+                       "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                        QByteArray::number(a.corpo.size()) + "\r\n\r\n" + a.corpo
                  : a.corpo;
         QPointer<QTcpSocket> p(s);
         switch (a.modo) {
         case Risposta::Subito:
+        case Risposta::NonTrovata:
             s->write(tutto);
             s->disconnectFromHost();
             break;
@@ -420,7 +422,7 @@ private slots:
             PubblicaDocumento(m.c, m.s, m.imp, m.voce, m.dati(2), file, [&](int n) { avanzamento << n; });
         QCOMPARE(e.esito, EsitoPubblicazione::Online);
         QCOMPARE(e.IDPubblicazione, QString("57"));
-        QCOMPARE(avanzamento, QList<int>({1, 2}));
+        QCOMPARE(avanzamento, QList<int>({0, 1, 2}));
         QVERIFY(m.pubblicato());
         QCOMPARE(m.log().size(), 1);
         QVERIFY(m.log().constFirst().endsWith(L("1755") + " " + L("0103") + " n. 7 del 05/03/2024"));
@@ -468,11 +470,13 @@ private slots:
         } modi[] = {{"slow", Risposta::Lenta},
                     {"garbage", Risposta::Subito},
                     {"closed", Risposta::Chiude},
-                    {"silent", Risposta::Muta}};
+                    {"silent", Risposta::Muta},
+                    {"not found", Risposta::NonTrovata}};
         for (const auto &x : modi) {
             QTest::addRow("data request, %s", x.nome)
                 << "/ricevi-dati.asp" << int(x.modo) << int(EsitoPubblicazione::DatiRifiutati);
-            if (x.modo != Risposta::Subito) // an upload's answer is not examined
+            if (x.modo != Risposta::Subito &&
+                x.modo != Risposta::NonTrovata) // an upload answer is not examined
                 QTest::addRow("upload, %s", x.nome)
                     << "/SalvaNewAllegato.asp" << int(x.modo) << int(EsitoPubblicazione::InvioInterrotto);
             QTest::addRow("going online, %s", x.nome)
@@ -501,6 +505,8 @@ private slots:
             QCOMPARE(e.IDPubblicazione, QString("57"));
         if (modo != Risposta::Subito)
             QVERIFY(!e.errore.isEmpty());
+        // The account code is no part of what the user is told.
+        QVERIFY2(!e.errore.contains("E%261") && !e.errore.contains("E&1"), qPrintable(e.errore));
 
         // Withdrawing from a service that misbehaves keeps the flag too.
         QVERIFY(m.c.exec("UPDATE Protocolli SET Pubblicato = ? WHERE IDProtocollo = 41", {true}));
