@@ -149,6 +149,7 @@ frmPubblicaSuAlboPretorio::frmPubblicaSuAlboPretorio(db::Connection &conn, const
     cmbNumGiorni = new QComboBox(this);
     cmbNumGiorni->setObjectName(QStringLiteral("cmbNumGiorni"));
     cmbNumGiorni->setEditable(true);
+    cmbNumGiorni->setMinimumContentsLength(5);
     for (int i = 1; i <= 365; ++i)
         cmbNumGiorni->addItem(QString::number(i));
     cmbNumGiorni->setCurrentIndex(-1);
@@ -486,8 +487,8 @@ void frmGestisciPubblicazioneAlboPretorio::cmdElimina_Click() {
     dialogs::ParentWindowScope finestra(this);
     if (dialogs::MsgBox(L("1816"), dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma) != dialogs::Yes)
         return;
-    cmdElimina->setEnabled(false);
-    cmdEsci->setEnabled(false);
+    for (QPushButton *b : {cmdElimina, cmdEsci, cmdApriPagina})
+        b->setEnabled(false);
     const EsitoRitiro r = attendi(L("1831"), [this] {
         return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, m_IDPubblicazione, true);
     });

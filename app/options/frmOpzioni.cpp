@@ -254,6 +254,7 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     auto *g = new QGroupBox(LeggiStringaLingua("AP02"), this);
     g->setObjectName(QStringLiteral("fraAlboPretorio"));
     auto *l = new QFormLayout(g);
+    l->setRowWrapPolicy(QFormLayout::WrapAllRows);
     txtURLAdminAlboPretorio = new QLineEdit(g);
     txtURLAdminAlboPretorio->setObjectName(QStringLiteral("txtURLAdminAlboPretorio"));
     txtURLAdminAlboPretorio->setMaxLength(255);

@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/files/UrlSplit.h"
+#include "core/text/Language.h"
 #include "platform/settings/Settings.h"
 
 #include <QElapsedTimer>
@@ -171,7 +172,7 @@ IndirizzoUploadDiviso DividiIndirizzoUpload(const QString &indirizzo) {
         bool ok = false;
         const uint porta = testoPorta.toUInt(&ok);
         if (!testoPorta.isEmpty() && (!ok || porta == 0 || porta > 65535)) {
-            r.Errore = QStringLiteral("Invalid Port");
+            r.Errore = LeggiStringaLingua(QStringLiteral("AB09"));
             return r;
         }
         r.Porta = quint16(porta);
@@ -264,7 +265,8 @@ EsitoRichiesta ServizioAlbo::attendi(const std::function<void(QEventLoop &, Esit
     QObject::connect(&scadenza, &QTimer::timeout, &ciclo, [&] {
         if (!finita) {
             esito.stato = EsitoRichiesta::Scaduta;
-            esito.errore = tr("No answer within %1 seconds").arg((m_attesaMs + 999) / 1000);
+            esito.errore = LeggiStringaLingua(QStringLiteral("AB06"))
+                               .replace(QLatin1String("[S]"), QString::number((m_attesaMs + 999) / 1000));
         }
         ciclo.quit();
     });
@@ -294,14 +296,14 @@ EsitoRichiesta ServizioAlbo::Interroga(const QString &indirizzo) {
         rq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         if (!rq.url().isValid()) {
             e.stato = EsitoRichiesta::Errore;
-            e.errore = tr("Invalid address");
+            e.errore = LeggiStringaLingua(QStringLiteral("AB09"));
             return;
         }
         risposta = m_rete.get(rq);
         QObject::connect(risposta, &QNetworkReply::readyRead, &ciclo, [&e, &ciclo, risposta] {
             if (risposta->bytesAvailable() + risposta->pos() > kRispostaMassima) {
                 e.stato = EsitoRichiesta::Errore;
-                e.errore = tr("Answer too long");
+                e.errore = LeggiStringaLingua(QStringLiteral("AB08"));
                 ciclo.quit();
             }
         });
@@ -365,14 +367,14 @@ EsitoRichiesta ServizioAlbo::InviaFile(const IndirizzoUploadDiviso &parti, const
                                  return;
                              e.stato = EsitoRichiesta::Errore;
                              e.errore = err == QAbstractSocket::RemoteHostClosedError
-                                            ? tr("The service closed the connection")
+                                            ? LeggiStringaLingua(QStringLiteral("AB07"))
                                             : s->errorString();
                              ciclo.quit();
                          });
         QObject::connect(s, &QTcpSocket::disconnected, &ciclo, [&e, &ciclo] {
             if (e.stato == EsitoRichiesta::Annullata) {
                 e.stato = EsitoRichiesta::Errore;
-                e.errore = tr("The service closed the connection");
+                e.errore = LeggiStringaLingua(QStringLiteral("AB07"));
             }
             ciclo.quit();
         });

@@ -4,15 +4,10 @@
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-QString tr(const char *t) {
-    return QCoreApplication::translate("PubblicazioneAlbo", t);
-}
-
 bool impostaPubblicato(vlt::db::Connection &conn, const VoceAlbo &voce, bool valore) {
     return UpdateField(conn, QStringLiteral("Protocolli"), QStringLiteral("Pubblicato"), valore,
                        QStringLiteral("IDProtocollo = ?"), {voce.IDProtocollo});
@@ -27,7 +22,7 @@ QString numeroDel(const VoceAlbo &voce) {
 }
 
 QString identificativoNonValido() {
-    return tr("The service's answer carries no valid identifier");
+    return LeggiStringaLingua(QStringLiteral("AB10"));
 }
 // The type's key from field 2 of an answer, when it is one.
 VerificaApertura tipologiaDa(const QString &risposta) {
