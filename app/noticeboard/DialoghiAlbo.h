@@ -1,8 +1,10 @@
 #pragma once
 // The two notice-board dialogs: publish an entry with PDF documents of its
 // folder, and manage (show, withdraw) its publication. Each hands over to the
-// other through ApriAlboPretorio, which shows them one after the other.
+// other through ApriAlboPretorio (app/common/FinestreCondivise.h), which
+// shows them one after the other.
 
+#include "app/common/FinestreCondivise.h"
 #include "core/noticeboard/PubblicazioneAlbo.h"
 
 #include <QDialog>
@@ -126,9 +128,3 @@ public:
 private:
     QString m_IDPubblicazione;
 };
-
-// Shows the publish dialog (or, with gestione, the manage dialog) for the
-// entry, and then each dialog the closing one hands over to. Refuses with a
-// message while the service's address is not set.
-void ApriAlboPretorio(vlt::db::Connection &conn, const VoceAlbo &voce, const QString &cartella,
-                      const QString &didascaliaPulsante, bool gestione, QWidget *parent);
