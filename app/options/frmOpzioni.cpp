@@ -264,7 +264,9 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     txtCodiceEnteAlboPretorio->setObjectName(QStringLiteral("txtCodiceEnteAlboPretorio"));
     txtCodiceEnteAlboPretorio->setMaxLength(50);
     txtCodiceEnteAlboPretorio->setEchoMode(QLineEdit::Password);
-    if (!Nz(DLookup(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), QStringLiteral("Opzioni"))).toString().isEmpty())
+    if (!Nz(DLookup(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), QStringLiteral("Opzioni")))
+             .toString()
+             .isEmpty())
         txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("OU02"));
     l->addRow(LeggiStringaLingua("AB01"), txtURLAdminAlboPretorio);
     l->addRow(LeggiStringaLingua("AB02"), txtCodiceEnteAlboPretorio);
