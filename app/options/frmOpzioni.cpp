@@ -267,7 +267,7 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     if (!Nz(DLookup(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), QStringLiteral("Opzioni")))
              .toString()
              .isEmpty())
-        txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("OU02"));
+        txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("AB11"));
     l->addRow(LeggiStringaLingua("AB01"), txtURLAdminAlboPretorio);
     l->addRow(LeggiStringaLingua("AB02"), txtCodiceEnteAlboPretorio);
     for (QLineEdit *t : {txtURLAdminAlboPretorio, txtCodiceEnteAlboPretorio})
@@ -285,5 +285,5 @@ void frmOpzioni::salvaAlboPretorio() {
         return;
     ScriviTestoOpzione(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), txtCodiceEnteAlboPretorio->text());
     txtCodiceEnteAlboPretorio->clear();
-    txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("OU02"));
+    txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("AB11"));
 }
