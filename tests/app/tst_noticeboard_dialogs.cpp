@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,36 @@ private slots:
                  qMakePair(QString("IDPubblicazione"), QString("57")));
         QVERIFY(!m.pubblicato());
         QVERIFY(script.shown().isEmpty());
+    }
+
+    // The end date follows the start; the day count follows the dates.
+    void keepsThePeriodInOrder() {
+        Mondo m;
+        QVERIFY(m.ok);
+        vlt::dialogs::Script script;
+        ContestoAlbo c;
+        c.imp = LeggiImpostazioniAlbo(m.c);
+        c.voce = m.voce;
+        c.cartella = m.cartella;
+        frmPubblicaSuAlboPretorio d(m.c, c);
+        const QDate inizio = d.dptDataInizio->date();
+        QVERIFY(d.txtDataFine->text().isEmpty());
+        QCOMPARE(d.listViewFiles->topLevelItemCount(), 1);
+
+        d.dptDataFine->setDate(inizio.addDays(400));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("400"));
+        QCOMPARE(d.cmbNumGiorni->itemText(d.cmbNumGiorni->count() - 1), QString("400"));
+        QCOMPARE(d.txtDataFine->text(), inizio.addDays(400).toString("dd/MM/yyyy"));
+
+        d.dptDataFine->setDate(inizio);
+        QCOMPARE(script.texts(), QStringList({LeggiStringaLingua("1703")}));
+        QCOMPARE(d.dptDataFine->date(), inizio.addDays(1));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("1"));
+
+        d.cmbNumGiorni->setCurrentText("30");
+        QCOMPARE(d.txtDataFine->text(), inizio.addDays(30).toString("dd/MM/yyyy"));
+        d.dptDataInizio->setDate(inizio.addDays(10));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("20"));
     }
 
     void refusesWithoutAddress() {
