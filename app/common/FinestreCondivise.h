@@ -35,3 +35,11 @@ void ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString
 int MostraLogProtocollo(vlt::db::Connection &conn, QWidget *parent, const QString &idProtocollo,
                         const QString &titolo, const std::function<void(int IDProtocollo)> &apri,
                         const MostraModaleFn &mostra);
+
+// --- notice board ---
+struct VoceAlbo;
+// The publish dialog (with gestione, the manage dialog) for a stored entry,
+// then each dialog the closing one hands over to; cartella is the entry's
+// documents folder, didascaliaPulsante the caption of the command that opened it.
+void ApriAlboPretorio(vlt::db::Connection &conn, const VoceAlbo &voce, const QString &cartella,
+                      const QString &didascaliaPulsante, bool gestione, QWidget *parent);

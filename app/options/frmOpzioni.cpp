@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,11 +126,12 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     auto *l = new QGridLayout(this);
     l->addWidget(generale, 0, 0);
     l->addWidget(fraImpronta, 1, 0);
-    l->addWidget(pannello, 0, 1, 2, 1);
+    l->addWidget(pannello, 0, 1, 3, 1);
+    l->addWidget(riquadroAlboPretorio(), 2, 0);
     auto *fondo = new QHBoxLayout;
     fondo->addStretch();
     fondo->addWidget(cmdEsci);
-    l->addLayout(fondo, 2, 0, 1, 2);
+    l->addLayout(fondo, 3, 0, 1, 2);
     generale->setProperty("chiaveTitolo", QStringLiteral("FU01"));
     CambiaLingua();
     coloraSfondo(this);
@@ -202,6 +204,7 @@ void frmOpzioni::done(int r) {
         m_chiuso = true;
         dialogs::ParentWindowScope finestra(this);
         ScriviTestoOpzione(m_conn, QStringLiteral("SMTP"), txtSMTP->text());
+        salvaAlboPretorio();
         pannello->MemorizzaAllaChiusura();
     }
     QDialog::done(r);
@@ -247,4 +250,42 @@ void frmOpzioniUtente::done(int r) {
         pannello->MemorizzaAllaChiusura();
     }
     QDialog::done(r);
+}
+
+QGroupBox *frmOpzioni::riquadroAlboPretorio() {
+    auto *g = new QGroupBox(LeggiStringaLingua("AP02"), this);
+    g->setObjectName(QStringLiteral("fraAlboPretorio"));
+    auto *l = new QFormLayout(g);
+    l->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    txtURLAdminAlboPretorio = new QLineEdit(g);
+    txtURLAdminAlboPretorio->setObjectName(QStringLiteral("txtURLAdminAlboPretorio"));
+    txtURLAdminAlboPretorio->setMaxLength(255);
+    txtURLAdminAlboPretorio->setText(
+        Nz(DLookup(m_conn, QStringLiteral("URLAdminAlboPretorio"), QStringLiteral("Opzioni"))).toString());
+    txtCodiceEnteAlboPretorio = new QLineEdit(g);
+    txtCodiceEnteAlboPretorio->setObjectName(QStringLiteral("txtCodiceEnteAlboPretorio"));
+    txtCodiceEnteAlboPretorio->setMaxLength(50);
+    txtCodiceEnteAlboPretorio->setEchoMode(QLineEdit::Password);
+    if (!Nz(DLookup(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), QStringLiteral("Opzioni")))
+             .toString()
+             .isEmpty())
+        txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("AB11"));
+    l->addRow(LeggiStringaLingua("AB01"), txtURLAdminAlboPretorio);
+    l->addRow(LeggiStringaLingua("AB02"), txtCodiceEnteAlboPretorio);
+    for (QLineEdit *t : {txtURLAdminAlboPretorio, txtCodiceEnteAlboPretorio})
+        connect(t, &QLineEdit::editingFinished, this, [this] {
+            if (!m_chiuso)
+                salvaAlboPretorio();
+        });
+    return g;
+}
+
+void frmOpzioni::salvaAlboPretorio() {
+    dialogs::ParentWindowScope finestra(this);
+    ScriviTestoOpzione(m_conn, QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
+    if (txtCodiceEnteAlboPretorio->text().trimmed().isEmpty())
+        return;
+    ScriviTestoOpzione(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), txtCodiceEnteAlboPretorio->text());
+    txtCodiceEnteAlboPretorio->clear();
+    txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("AB11"));
 }

@@ -39,6 +39,10 @@ public:
     QLineEdit *txtUsername = nullptr;
     QLineEdit *txtPassword = nullptr; // empty: the stored password stays
     QPushButton *cmdEsci = nullptr;
+    // The online notice board's service: its address and the office's code
+    // (like the password, never read back; empty leaves the stored one).
+    QLineEdit *txtURLAdminAlboPretorio = nullptr;
+    QLineEdit *txtCodiceEnteAlboPretorio = nullptr;
 
     void CambiaLingua();
 
@@ -49,6 +53,8 @@ protected:
 private:
     void chkFlag_Click(const QString &colonna);
     void AbilitaSMTP(int modo);
+    QGroupBox *riquadroAlboPretorio();
+    void salvaAlboPretorio();
 
     vlt::db::Connection &m_conn;
     OpzioniProgramma &m_programma;

@@ -11,6 +11,8 @@
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/files/RecordFolders.h"
+#include "core/noticeboard/AlboPretorio.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -273,6 +275,23 @@ void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
                                                       : m_finestre.PubblicaSuAlboPretorio;
     if (apri)
         apri(*this);
+}
+
+void frmProtocollo::apriAlboPretorio(bool gestione) {
+    const PannelloProtocollo &p = *m_pannello;
+    VoceAlbo v;
+    v.IDProtocollo = p.testoCasella(20).trimmed().toInt();
+    v.NumProtocollo = p.testoCasella(35).trimmed();
+    v.DataProtocollo = p.testoCasella(3).trimmed();
+    v.Entrata = p.testoCasella(17).trimmed() == QLatin1String("1");
+    v.Oggetto = p.testoCasella(11);
+    v.MittenteDestinatario = p.testoCasella(13);
+    v.Tipologia = p.cmbTipiDocumento->currentText();
+    const QString cartella = p.testoCasella(PannelloProtocollo::CasellaFileAssociato).trimmed();
+    ApriAlboPretorio(m_conn, v,
+                     ChiaveCartellaValida(cartella) ? Stato().CartellaDocumenti + QLatin1Char('/') + cartella
+                                                    : QString(),
+                     cmdPubblicaSuAlboPretorio->text(), gestione, this);
 }
 
 void frmProtocollo::pctSegnalaAdUtente_Click() {

@@ -66,6 +66,8 @@ frmProtocollo::frmProtocollo(OspiteSezioni &main, QWidget *parent)
     : FinestraSezione(kSezioneProtocollo, parent), m_conn(main.connessione()), m_main(&main),
       m_idUtente(Stato().IDUtenteCorrente) {
     costruisci();
+    m_finestre.PubblicaSuAlboPretorio = [](frmProtocollo &r) { r.apriAlboPretorio(false); };
+    m_finestre.GestisciPubblicazioneAlboPretorio = [](frmProtocollo &r) { r.apriAlboPretorio(true); };
     Form_Load();
 }
 

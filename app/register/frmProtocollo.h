@@ -96,6 +96,8 @@ public:
     void tmrRipristinaStampantePredefinita_Timer();
     void cmdVisualizzaLog_Click();
     void cmdPubblicaSuAlboPretorio_Click();
+    // The notice-board dialogs on the entry shown.
+    void apriAlboPretorio(bool gestione);
     void pctSegnalaAdUtente_Click();
     void cmdCercaPraticaPerFiltro_Click();
     void cmdCreaNuovaPratica_Click();

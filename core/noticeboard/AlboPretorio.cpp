@@ -1,0 +1,387 @@
+#include "core/noticeboard/AlboPretorio.h"
+
+#include "core/database/DataAccess.h"
+#include "core/files/UrlSplit.h"
+#include "core/text/Language.h"
+#include "platform/settings/Settings.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSslSocket>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+// An answer longer than this is no answer of the service.
+constexpr qint64 kRispostaMassima = 64 * 1024;
+
+bool haCaratteriDiControllo(const QString &t) {
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char(' '))
+            return true;
+    return false;
+}
+// The account code travels in the query: an error text shows the address without it.
+QString senzaQuery(QString testo, const QUrl &u) {
+    const QString breve = u.adjusted(QUrl::RemoveQuery).toString();
+    for (const QString &forma : {u.toString(), u.toString(QUrl::FullyEncoded), u.toDisplayString()})
+        testo.replace(forma, breve);
+    return testo;
+}
+} // namespace
+
+ImpostazioniAlbo LeggiImpostazioniAlbo(vlt::db::Connection &conn) {
+    ImpostazioniAlbo imp;
+    imp.IndirizzoBase = Nz(DLookup(conn, QStringLiteral("URLAdminAlboPretorio"), QStringLiteral("Opzioni")))
+                            .toString()
+                            .trimmed();
+    imp.CodiceEnte =
+        Nz(DLookup(conn, QStringLiteral("CodiceEnteAlboPretorio"), QStringLiteral("Opzioni"))).toString();
+    bool ok = false;
+    const int secondi =
+        vlt::settings::machineValue(QStringLiteral("AlboPretorio"), QStringLiteral("AttesaMassima"))
+            .toInt(&ok);
+    if (ok && secondi > 0)
+        imp.AttesaMassimaMs = secondi * 1000;
+    return imp;
+}
+
+bool IndirizzoBaseValido(const QString &base) {
+    const QUrl u(base, QUrl::StrictMode);
+    const QString schema = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() &&
+           (schema == QLatin1String("http") || schema == QLatin1String("https")) &&
+           !haCaratteriDiControllo(base);
+}
+
+QString ComponiIndirizzo(const QString &base, const QString &percorso, const ValoriQuery &valori) {
+    QString r = base + percorso;
+    for (qsizetype i = 0; i < valori.size(); ++i) {
+        r += QLatin1Char(i == 0 ? '?' : '&');
+        r += valori[i].first + QLatin1Char('=') +
+             QString::fromLatin1(QUrl::toPercentEncoding(valori[i].second));
+    }
+    return r;
+}
+
+QString SostituisciCaratteriAlbo(const QString &testo) {
+    QString t = testo;
+    t.replace(QLatin1Char('&'), QLatin1String("__e__"));
+    t.replace(QLatin1Char('?'), QLatin1String("__pi__"));
+    return t;
+}
+
+QString IndirizzoPubblicazioneEsistente(const ImpostazioniAlbo &imp, int IDProtocollo) {
+    return ComponiIndirizzo(imp.IndirizzoBase, QStringLiteral("/PubblicazioneEsistente.asp"),
+                            {{QStringLiteral("IDProtocollo"), QString::number(IDProtocollo)},
+                             {kParametroCodiceEnte, imp.CodiceEnte}});
+}
+
+QString IndirizzoTipologiaEsistente(const ImpostazioniAlbo &imp, const QString &tipologia) {
+    return ComponiIndirizzo(
+        imp.IndirizzoBase, QStringLiteral("/TipologiaEsistente.asp"),
+        {{QStringLiteral("Tipologia"), tipologia}, {kParametroCodiceEnte, imp.CodiceEnte}});
+}
+
+QString IndirizzoAggiungiTipologia(const ImpostazioniAlbo &imp, const QString &tipologia) {
+    return ComponiIndirizzo(
+        imp.IndirizzoBase, QStringLiteral("/AggiungiTipologiaDaRemoto.asp"),
+        {{QStringLiteral("Tipologia"), tipologia}, {kParametroCodiceEnte, imp.CodiceEnte}});
+}
+
+QString IndirizzoRiceviDati(const ImpostazioniAlbo &imp, const VoceAlbo &voce,
+                            const DatiPubblicazione &dati) {
+    return ComponiIndirizzo(
+        imp.IndirizzoBase, QStringLiteral("/ricevi-dati.asp"),
+        {{QStringLiteral("Mittente"), SostituisciCaratteriAlbo(voce.MittenteDestinatario)},
+         {QStringLiteral("Descrizione"), SostituisciCaratteriAlbo(voce.Oggetto.left(254))},
+         {QStringLiteral("DataInizio"), dati.DataInizio},
+         {QStringLiteral("DataFine"), dati.DataFine},
+         {QStringLiteral("IDTipologia"), dati.IDTipologia},
+         {QStringLiteral("NumFile"), QString::number(dati.NumFile)},
+         {kParametroCodiceEnte, imp.CodiceEnte},
+         {QStringLiteral("IDProtocollo"), QString::number(voce.IDProtocollo)}});
+}
+
+QString IndirizzoMettiOnLine(const ImpostazioniAlbo &imp, const QString &IDPubblicazione) {
+    return ComponiIndirizzo(imp.IndirizzoBase, QStringLiteral("/MettiOnLinePubblicazione.asp"),
+                            {{QStringLiteral("IDPubblicazione"), IDPubblicazione}});
+}
+
+QString IndirizzoEliminaPubblicazione(const ImpostazioniAlbo &imp, const QString &IDPubblicazione) {
+    return ComponiIndirizzo(
+        imp.IndirizzoBase, QStringLiteral("/EliminaPubblicazioneDaRemoto.asp"),
+        {{kParametroCodiceEnte, imp.CodiceEnte}, {QStringLiteral("IDPubblicazione"), IDPubblicazione}});
+}
+
+QString IndirizzoDettaglioPubblicazione(const ImpostazioniAlbo &imp, const QString &IDPubblicazione) {
+    return ComponiIndirizzo(imp.IndirizzoBase, QStringLiteral("/dettaglio-pubblicazione.asp"),
+                            {{QStringLiteral("IDPubblicazione"), IDPubblicazione}});
+}
+
+QString IndirizzoUpload(const ImpostazioniAlbo &imp, const QString &IDPubblicazione) {
+    return ComponiIndirizzo(imp.IndirizzoBase, QStringLiteral("/SalvaNewAllegato.asp"),
+                            {{QStringLiteral("IDPubblicazione"), IDPubblicazione}});
+}
+
+QString TestoRisposta(const QByteArray &corpo) {
+    QStringDecoder d("windows-1252");
+    if (d.isValid())
+        return d.decode(corpo);
+    return QString::fromLatin1(corpo);
+}
+
+bool RispostaInizia(const QString &risposta, const QString &token) {
+    return risposta.startsWith(token, Qt::CaseSensitive);
+}
+
+QString CampoRisposta(const QString &risposta, int n) {
+    const QStringList campi = risposta.split(QLatin1Char(';'));
+    return n >= 1 && n <= campi.size() ? campi[n - 1] : QString();
+}
+
+bool IdentificativoValido(const QString &id) {
+    if (id.isEmpty() || id.size() > 18)
+        return false;
+    for (const QChar c : id)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+IndirizzoUploadDiviso DividiIndirizzoUpload(const QString &indirizzo) {
+    IndirizzoUploadDiviso r;
+    const ComponentiURL c = ScomponiURL(indirizzo);
+    r.Tls = c.Schema.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    r.Host = c.Host;
+    r.Percorso = c.Percorso;
+    r.Query = c.Query;
+    // The general splitter keeps ports to 16 signed bits; a service may listen
+    // above 32767, and a port written but not understood must not become 80.
+    QString resto = indirizzo.mid(c.Schema.isEmpty() ? 0 : c.Schema.size() + 3);
+    const qsizetype duePunti = resto.indexOf(QLatin1Char(':'));
+    const qsizetype barra = resto.indexOf(QLatin1Char('/'));
+    if (duePunti >= 0 && barra > duePunti) {
+        const QString testoPorta = resto.mid(duePunti + 1, barra - duePunti - 1);
+        bool ok = false;
+        const uint porta = testoPorta.toUInt(&ok);
+        if (!testoPorta.isEmpty() && (!ok || porta == 0 || porta > 65535)) {
+            r.Errore = LeggiStringaLingua(QStringLiteral("AB09"));
+            return r;
+        }
+        r.Porta = quint16(porta);
+    }
+    if (r.Host.isEmpty()) {
+        r.Errore = QStringLiteral("Invalid Host");
+        return r;
+    }
+    if (haCaratteriDiControllo(r.Host) || haCaratteriDiControllo(r.Percorso) ||
+        haCaratteriDiControllo(r.Query) || r.Host.contains(QLatin1Char(':'))) {
+        r.Errore = QStringLiteral("Invalid Host");
+        return r;
+    }
+    if (r.Porta == 0)
+        r.Porta = r.Tls ? 443 : 80;
+    r.Valido = true;
+    return r;
+}
+
+QString GeneraStringaCasuale(int lunghezza) {
+    static const char kCaratteri[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QString r;
+    r.reserve(lunghezza);
+    for (int i = 0; i < lunghezza; ++i)
+        r += QLatin1Char(kCaratteri[QRandomGenerator::global()->bounded(62)]);
+    return r;
+}
+
+QByteArray LeggiFileBinario(const QString &percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray CreaRichiestaUpload(const QByteArray &contenuto, const IndirizzoUploadDiviso &parti,
+                               const QString &nomeParte, const QString &nomeFile,
+                               const QString &tipoContenuto) {
+    const QByteArray b = GeneraStringaCasuale(32).toLatin1();
+    const QByteArray crlf("\r\n");
+    // The service's form reads these five fields run together on one line.
+    static const char *const kCampi[][2] = {{"txtMittente", "xxx"},
+                                            {"txtDescrizione", "yyy"},
+                                            {"cmbTipologia", "2"},
+                                            {"txtDataInizio", "01/07/2010"},
+                                            {"txtDataFine", "01/08/2010"}};
+    QByteArray corpo = "--" + b + crlf;
+    for (const auto &campo : kCampi)
+        corpo += QByteArray("Content-Disposition: form-data; name=\"") + campo[0] + "\"" + campo[1] + " " +
+                 QByteArray(29, '-') + "7da2531b81102 ";
+    corpo += "Content-Disposition: form-data; name=\"" + nomeParte.toUtf8() + "\"; filename=\"" +
+             nomeFile.toUtf8() + "\"" + crlf;
+    corpo += "Content-Type: " + tipoContenuto.toUtf8() + crlf + crlf;
+    corpo += contenuto;
+    corpo += crlf + "--" + b + "--";
+
+    QByteArray testa = "POST " + parti.Percorso.toUtf8() + "?" + parti.Query.toUtf8() + " HTTP/1.0" + crlf;
+    testa += "Host: " + parti.Host.toUtf8() + crlf;
+    testa += "Content-Type: multipart/form-data, boundary=" + b + crlf;
+    testa += "Content-Length: " + QByteArray::number(corpo.size()) + crlf;
+    testa += crlf;
+    return testa + corpo;
+}
+
+ServizioAlbo::ServizioAlbo(QNetworkAccessManager &rete, int attesaMassimaMs, QObject *parent)
+    : QObject(parent), m_rete(rete), m_attesaMs(attesaMassimaMs) {}
+
+ServizioAlbo::~ServizioAlbo() {
+    if (m_attesa)
+        m_attesa->quit();
+}
+
+void ServizioAlbo::Annulla() {
+    m_annullato = true;
+    if (m_attesa)
+        m_attesa->quit();
+}
+
+EsitoRichiesta ServizioAlbo::attendi(const std::function<void(QEventLoop &, EsitoRichiesta &)> &avvia) {
+    EsitoRichiesta esito;
+    if (m_annullato || m_attesa) {
+        esito.stato = EsitoRichiesta::Annullata;
+        return esito;
+    }
+    QEventLoop ciclo;
+    m_attesa = &ciclo;
+    bool finita = false;
+    QTimer scadenza;
+    scadenza.setSingleShot(true);
+    QObject::connect(&scadenza, &QTimer::timeout, &ciclo, [&] {
+        if (!finita) {
+            esito.stato = EsitoRichiesta::Scaduta;
+            esito.errore = LeggiStringaLingua(QStringLiteral("AB06"))
+                               .replace(QLatin1String("[S]"), QString::number((m_attesaMs + 999) / 1000));
+        }
+        ciclo.quit();
+    });
+    QElapsedTimer trascorso;
+    trascorso.start();
+    QTimer secondi;
+    secondi.setInterval(1000);
+    QObject::connect(&secondi, &QTimer::timeout, this,
+                     [&] { emit SecondoDiAttesa(int(qRound(trascorso.elapsed() / 1000.0))); });
+    esito.stato = EsitoRichiesta::Annullata;
+    avvia(ciclo, esito);
+    if (esito.stato == EsitoRichiesta::Annullata && !m_annullato) {
+        scadenza.start(m_attesaMs);
+        secondi.start();
+        ciclo.exec();
+    }
+    finita = true;
+    m_attesa = nullptr;
+    return esito;
+}
+
+EsitoRichiesta ServizioAlbo::Interroga(const QString &indirizzo) {
+    QNetworkReply *risposta = nullptr;
+    EsitoRichiesta esito = attendi([&](QEventLoop &ciclo, EsitoRichiesta &e) {
+        QNetworkRequest rq{QUrl(indirizzo, QUrl::StrictMode)};
+        rq.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        rq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (!rq.url().isValid()) {
+            e.stato = EsitoRichiesta::Errore;
+            e.errore = LeggiStringaLingua(QStringLiteral("AB09"));
+            return;
+        }
+        risposta = m_rete.get(rq);
+        QObject::connect(risposta, &QNetworkReply::readyRead, &ciclo, [&e, &ciclo, risposta] {
+            if (risposta->bytesAvailable() + risposta->pos() > kRispostaMassima) {
+                e.stato = EsitoRichiesta::Errore;
+                e.errore = LeggiStringaLingua(QStringLiteral("AB08"));
+                ciclo.quit();
+            }
+        });
+        QObject::connect(risposta, &QNetworkReply::finished, &ciclo, [&e, &ciclo, risposta] {
+            if (e.stato != EsitoRichiesta::Annullata) {
+                ciclo.quit();
+                return;
+            }
+            if (risposta->error() != QNetworkReply::NoError) {
+                e.stato = EsitoRichiesta::Errore;
+                e.errore = senzaQuery(risposta->errorString(), risposta->url());
+            } else {
+                e.stato = EsitoRichiesta::Risposta;
+                e.testo = TestoRisposta(risposta->read(kRispostaMassima));
+            }
+            ciclo.quit();
+        });
+    });
+    if (risposta) {
+        risposta->disconnect();
+        risposta->abort();
+        risposta->deleteLater();
+    }
+    return esito;
+}
+
+EsitoRichiesta ServizioAlbo::InviaFile(const IndirizzoUploadDiviso &parti, const QByteArray &richiesta) {
+    std::unique_ptr<QTcpSocket> socket;
+    QByteArray ricevuti;
+    EsitoRichiesta esito = attendi([&](QEventLoop &ciclo, EsitoRichiesta &e) {
+        if (!parti.Valido) {
+            e.stato = EsitoRichiesta::Errore;
+            e.errore = parti.Errore;
+            return;
+        }
+        if (parti.Tls)
+            socket = std::make_unique<QSslSocket>();
+        else
+            socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *s = socket.get();
+        auto invia = [s, &richiesta] { s->write(richiesta); };
+        if (parti.Tls) {
+            auto *ssl = static_cast<QSslSocket *>(s);
+            QObject::connect(ssl, &QSslSocket::encrypted, &ciclo, invia);
+            ssl->connectToHostEncrypted(parti.Host, parti.Porta);
+        } else {
+            QObject::connect(s, &QTcpSocket::connected, &ciclo, invia);
+            s->connectToHost(parti.Host, parti.Porta);
+        }
+        QObject::connect(s, &QTcpSocket::readyRead, &ciclo, [&e, &ciclo, &ricevuti, s] {
+            ricevuti += s->readAll();
+            if (e.stato == EsitoRichiesta::Annullata) {
+                e.stato = EsitoRichiesta::Risposta;
+                e.testo = TestoRisposta(ricevuti.left(kRispostaMassima));
+            }
+            ciclo.quit();
+        });
+        QObject::connect(s, &QTcpSocket::errorOccurred, &ciclo,
+                         [&e, &ciclo, s](QAbstractSocket::SocketError err) {
+                             if (e.stato != EsitoRichiesta::Annullata)
+                                 return;
+                             e.stato = EsitoRichiesta::Errore;
+                             e.errore = err == QAbstractSocket::RemoteHostClosedError
+                                            ? LeggiStringaLingua(QStringLiteral("AB07"))
+                                            : s->errorString();
+                             ciclo.quit();
+                         });
+        QObject::connect(s, &QTcpSocket::disconnected, &ciclo, [&e, &ciclo] {
+            if (e.stato == EsitoRichiesta::Annullata) {
+                e.stato = EsitoRichiesta::Errore;
+                e.errore = LeggiStringaLingua(QStringLiteral("AB07"));
+            }
+            ciclo.quit();
+        });
+    });
+    if (socket) {
+        socket->disconnect();
+        socket->abort();
+    }
+    return esito;
+}

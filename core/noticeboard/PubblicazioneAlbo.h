@@ -1,0 +1,83 @@
+#pragma once
+// What the two notice-board dialogs do with the service: the checks when they
+// open, the publish run and the withdrawal. The entry's Pubblicato flag only
+// changes when the service has confirmed; every other outcome leaves it as
+// it was and tells the dialog why.
+
+#include "core/noticeboard/AlboPretorio.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <functional>
+
+// Publish dialog's open check.
+struct VerificaApertura {
+    enum Esito {
+        GiaPubblicata,        // the service has it: flag set, manage dialog next
+        IndirizzoNonValido,   // the service refuses this computer's address
+        TipologiaNota,        // ready to publish
+        TipologiaSconosciuta, // ask the user whether to add the type
+        Fallita,              // no answer, or one that cannot be used
+    };
+    Esito esito = Fallita;
+    QString IDTipologia;
+    QString errore;
+};
+VerificaApertura VerificaAperturaPubblica(vlt::db::Connection &conn, ServizioAlbo &s,
+                                          const ImpostazioniAlbo &imp, const VoceAlbo &voce);
+// Adds the type at the service; the answer's field 2 is the type's key.
+VerificaApertura AggiungiTipologia(ServizioAlbo &s, const ImpostazioniAlbo &imp, const VoceAlbo &voce);
+
+// Manage dialog's check.
+struct VerificaGestione {
+    enum Esito { Pubblicata, NonPubblicata, IndirizzoNonValido, Altro, Fallita };
+    Esito esito = Fallita;
+    QString IDPubblicazione;
+    QString errore;
+};
+// On NonPubblicata the flag is cleared.
+VerificaGestione VerificaPubblicazione(vlt::db::Connection &conn, ServizioAlbo &s,
+                                       const ImpostazioniAlbo &imp, const VoceAlbo &voce);
+
+// The PDF documents of a folder (not its sub-folders, not hidden files), by name.
+QStringList DocumentiPubblicabili(const QString &cartella);
+
+// Dates of the publication period as the service takes them.
+QString TestoDataAlbo(const QDate &d);
+// Days from the start to the end date.
+int GiorniPubblicazione(const QDate &inizio, const QDate &fine);
+
+struct EsitoPubblicazione {
+    enum Esito {
+        Online,          // flag set, log row written
+        DatiRifiutati,   // the data request was refused: nothing at the service
+        InvioInterrotto, // half-made at the service (see IDPubblicazione)
+        OnlineRifiutato, // all files sent, going online refused: flag unchanged
+    };
+    Esito esito = DatiRifiutati;
+    QString IDPubblicazione;
+    QString errore;         // why, when the run did not go online
+    bool annullata = false; // the user stopped it
+    int inviati = 0;        // upload answers received
+};
+// The data request, one upload per file, then online.
+// avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
+EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
+                                     const VoceAlbo &voce, const DatiPubblicazione &dati,
+                                     const QStringList &file,
+                                     const std::function<void(int)> &avanzamento = {});
+
+struct EsitoRitiro {
+    enum Esito { Eliminata, Rifiutata, Fallita };
+    Esito esito = Fallita;
+    QString errore;
+};
+// Asks the service to withdraw the publication; on "_ELIMINATA_" the flag is
+// cleared, and with registra a log row written.
+EsitoRitiro RitiraPubblicazione(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
+                                const VoceAlbo &voce, const QString &IDPubblicazione, bool registra);
+
+// Log texts of a publication and of a withdrawal.
+QString TestoLogPubblicazione(const VoceAlbo &voce);
+QString TestoLogRitiro(const VoceAlbo &voce);

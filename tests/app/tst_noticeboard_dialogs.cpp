@@ -1,0 +1,270 @@
+#include "ServizioAlboDiProva.h"
+#include "TestDatabase.h"
+#include "TestWorld.h"
+#include "app/common/FinestraModale.h"
+#include "app/noticeboard/DialoghiAlbo.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// A stored entry (key 41) with one PDF in its folder, the service's address
+// set, answers awaited one second at the most.
+struct Mondo {
+    TestWorld w;
+    vlt::db::Connection c;
+    bool ok = false;
+    ServizioDiProva servizio;
+    VoceAlbo voce;
+    QString cartella;
+    QStringList aperti; // the dialogs shown, in order
+    std::function<void(QDialog &)> guida;
+    std::function<int(QDialog &)> primaModale = MostraFinestraModale;
+
+    Mondo() {
+        Stato().LogOperazioniAttivo = true;
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = "mario";
+        vlt::settings::setMachineValue("AlboPretorio", "AttesaMassima", "1");
+        voce.IDProtocollo = 41;
+        voce.NumProtocollo = "7";
+        voce.DataProtocollo = "05/03/2024";
+        voce.Oggetto = "Avviso";
+        voce.MittenteDestinatario = "Comune";
+        voce.Tipologia = "Delibere";
+        cartella = w.file("documenti/41");
+        w.write("documenti/41/avviso.pdf", "%PDF-1.4 avviso");
+        ok = CreaDatabaseDiProva(c, w.file("VeltronaDB.sqlite")) &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, Pubblicato) VALUES (41, 7, ?)",
+                    {false}) &&
+             c.exec("UPDATE Opzioni SET URLAdminAlboPretorio = ?, CodiceEnteAlboPretorio = 'E1'",
+                    {servizio.base("/albo")});
+        MostraFinestraModale = [this](QDialog &d) {
+            aperti << d.objectName();
+            QTimer::singleShot(0, &d, [this, &d] {
+                if (guida)
+                    guida(d);
+            });
+            return d.exec();
+        };
+    }
+    ~Mondo() {
+        MostraFinestraModale = primaModale;
+        Stato().LogOperazioniAttivo = false;
+        Stato().UserIDCorrente.clear();
+    }
+    bool pubblicato() {
+        return c.query("SELECT Pubblicato FROM Protocolli WHERE IDProtocollo = 41").value(0).toBool();
+    }
+    void apri(bool gestione) { ApriAlboPretorio(c, voce, cartella, "Pubblica on line", gestione, nullptr); }
+};
+
+// Yes to questions, OK to the rest.
+void rispondiSi(vlt::dialogs::Script &s) {
+    s.handler = [](const vlt::dialogs::ShownBox &b, int *a, QString *) {
+        *a = (b.buttons & 7) == vlt::dialogs::YesNo ? vlt::dialogs::Yes : vlt::dialogs::OK;
+        return true;
+    };
+}
+
+Risposta accetta(const Ricevuta &r) {
+    static const QList<QPair<QString, QByteArray>> risposte = {
+        {"/PubblicazioneEsistente.asp", "_NON__PUBBLICATA_"},
+        {"/TipologiaEsistente.asp", "_NO_"},
+        {"/AggiungiTipologiaDaRemoto.asp", "_AGGIUNTA_;12"},
+        {"/ricevi-dati.asp", "_OK_;57"},
+        {"/SalvaNewAllegato.asp", "ricevuto"},
+        {"/MettiOnLinePubblicazione.asp", "_ONLINE_"},
+        {"/EliminaPubblicazioneDaRemoto.asp", "_ELIMINATA_"}};
+    for (const auto &x : risposte)
+        if (r.percorso.endsWith(x.first))
+            return {Risposta::Subito, x.second};
+    return {Risposta::Subito, "?"};
+}
+
+// Chooses ten days and presses publish once the open check let it.
+void pubblica(QDialog &d) {
+    auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+    if (!p || !QTest::qWaitFor([p] { return p->cmdPubblica->isEnabled(); }, 5000))
+        return;
+    p->cmbNumGiorni->setCurrentText("10");
+    p->cmdPubblica->click();
+}
+
+} // namespace
+
+class TstNoticeBoardDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Stato() = StatoProgramma(); }
+
+    // Publish, hand over to the manage dialog, withdraw there.
+    void publishesThenWithdraws() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = accetta;
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        bool pubblicatoNellaGestione = false;
+        m.guida = [&](QDialog &d) {
+            if (auto *g = qobject_cast<frmGestisciPubblicazioneAlboPretorio *>(&d)) {
+                m.servizio.risponde = [](const Ricevuta &r) {
+                    return r.percorso.endsWith("/PubblicazioneEsistente.asp")
+                               ? Risposta{Risposta::Subito, "_PUBBLICATA_;57"}
+                               : accetta(r);
+                };
+                if (!QTest::qWaitFor([g] { return g->cmdElimina->isEnabled(); }, 5000))
+                    return;
+                pubblicatoNellaGestione = m.pubblicato();
+                QVERIFY(
+                    g->lblIndirizzo->text().endsWith("/albo/dettaglio-pubblicazione.asp?IDPubblicazione=57"));
+                g->cmdElimina->click();
+            } else {
+                pubblica(d);
+            }
+        };
+        m.apri(false);
+        QCOMPARE(m.aperti,
+                 QStringList({"frmPubblicaSuAlboPretorio", "frmGestisciPubblicazioneAlboPretorio"}));
+        QVERIFY(pubblicatoNellaGestione);
+        QVERIFY(!m.pubblicato());
+        QCOMPARE(script.shown().size(), 3);
+        QVERIFY(script.shown()[0].text.contains("\"Delibere\""));
+        QCOMPARE(script.shown()[2].title, LeggiStringaLingua("1823"));
+        const QStringList percorsi = m.servizio.percorsi();
+        QCOMPARE(percorsi.count("/albo/SalvaNewAllegato.asp"), 1);
+        QCOMPARE(parteFile(m.servizio.ricevute[percorsi.indexOf("/albo/SalvaNewAllegato.asp")]),
+                 QByteArray("%PDF-1.4 avviso"));
+        const auto &dati = m.servizio.ricevute[percorsi.indexOf("/albo/ricevi-dati.asp")].valori;
+        QCOMPARE(dati.value(3).second,
+                 QDate::currentDate().addDays(10).toString("dd/MM/yyyy")); // DataFine
+        QCOMPARE(dati.value(4).second, QString("12"));                     // IDTipologia
+    }
+
+    // A service that never answers the data request: told within the wait,
+    // the dialog ready again, the flag as it was.
+    void silentServiceIsTold() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            return r.percorso.endsWith("/ricevi-dati.asp") ? Risposta{Risposta::Muta, {}} : accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        bool pronto = false;
+        qint64 durata = 0;
+        m.guida = [&](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            QElapsedTimer t;
+            t.start();
+            pubblica(d);
+            durata = t.elapsed();
+            pronto = p->cmdPubblica->isEnabled() && p->cmdEsci->isEnabled() && p->listViewFiles->isEnabled();
+            p->cmdEsci->click();
+        };
+        m.apri(false);
+        QVERIFY(pronto);
+        QVERIFY2(durata < 4000, qPrintable(QString::number(durata)));
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.shown()[0].text.startsWith("Non è possibile pubblicare il documento.\n"));
+        QVERIFY(script.shown()[0].text.contains(LeggiStringaLingua("AB06").replace("[S]", "1")));
+        QVERIFY(!m.pubblicato());
+        QVERIFY(!m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));
+    }
+
+    // The exit pressed while a file is on its way withdraws the publication.
+    void exitDuringUploadWithdraws() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            return r.percorso.endsWith("/SalvaNewAllegato.asp") ? Risposta{Risposta::Muta, {}} : accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        m.guida = [&](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            if (!p)
+                return;
+            QTimer::singleShot(300, p, [p] { p->cmdEsci->click(); });
+            pubblica(d);
+        };
+        QVERIFY(m.c.exec("UPDATE Protocolli SET Pubblicato = ? WHERE IDProtocollo = 41", {true}));
+        m.servizio.risponde = [r = m.servizio.risponde](const Ricevuta &x) {
+            return x.percorso.endsWith("/PubblicazioneEsistente.asp")
+                       ? Risposta{Risposta::Subito, "_NON__PUBBLICATA_"}
+                       : r(x);
+        };
+        // Opened as published: the service says otherwise, the publish dialog follows.
+        m.apri(true);
+        QCOMPARE(m.aperti,
+                 QStringList({"frmGestisciPubblicazioneAlboPretorio", "frmPubblicaSuAlboPretorio"}));
+        QCOMPARE(m.servizio.percorsi().mid(m.servizio.percorsi().indexOf("/albo/ricevi-dati.asp")),
+                 QStringList({"/albo/ricevi-dati.asp", "/albo/SalvaNewAllegato.asp",
+                              "/albo/EliminaPubblicazioneDaRemoto.asp"}));
+        QCOMPARE(m.servizio.ricevute.constLast().valori.value(1),
+                 qMakePair(QString("IDPubblicazione"), QString("57")));
+        QVERIFY(!m.pubblicato());
+        QVERIFY(script.shown().isEmpty());
+    }
+
+    // The end date follows the start; the day count follows the dates.
+    void keepsThePeriodInOrder() {
+        Mondo m;
+        QVERIFY(m.ok);
+        vlt::dialogs::Script script;
+        ContestoAlbo c;
+        c.imp = LeggiImpostazioniAlbo(m.c);
+        c.voce = m.voce;
+        c.cartella = m.cartella;
+        frmPubblicaSuAlboPretorio d(m.c, c);
+        const QDate inizio = d.dptDataInizio->date();
+        QVERIFY(d.txtDataFine->text().isEmpty());
+        QCOMPARE(d.listViewFiles->topLevelItemCount(), 1);
+
+        d.dptDataFine->setDate(inizio.addDays(400));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("400"));
+        QCOMPARE(d.cmbNumGiorni->itemText(d.cmbNumGiorni->count() - 1), QString("400"));
+        QCOMPARE(d.txtDataFine->text(), inizio.addDays(400).toString("dd/MM/yyyy"));
+
+        d.dptDataFine->setDate(inizio);
+        QCOMPARE(script.texts(), QStringList({LeggiStringaLingua("1703")}));
+        QCOMPARE(d.dptDataFine->date(), inizio.addDays(1));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("1"));
+
+        d.cmbNumGiorni->setCurrentText("30");
+        QCOMPARE(d.txtDataFine->text(), inizio.addDays(30).toString("dd/MM/yyyy"));
+        d.dptDataInizio->setDate(inizio.addDays(10));
+        QCOMPARE(d.cmbNumGiorni->currentText(), QString("20"));
+    }
+
+    void refusesWithoutAddress() {
+        Mondo m;
+        QVERIFY(m.ok);
+        QVERIFY(m.c.exec("UPDATE Opzioni SET URLAdminAlboPretorio = NULL"));
+        vlt::dialogs::Script script;
+        m.apri(false);
+        QVERIFY(m.aperti.isEmpty());
+        QCOMPARE(script.texts(), QStringList({LeggiStringaLingua("AB05")}));
+        QVERIFY(m.servizio.ricevute.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstNoticeBoardDialogs)
+#include "tst_noticeboard_dialogs.moc"
