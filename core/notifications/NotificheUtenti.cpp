@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 using vlt::db::Connection;
 
 namespace {
@@ -381,8 +383,8 @@ DettaglioNotifica LeggiNotifica(Connection &c, TipoNotifica tipo, int IDDettagli
     return d;
 }
 
-RiepilogoProtocollo LeggiRiepilogoProtocollo(Connection &c, int IDProtocollo) {
-    RiepilogoProtocollo p;
+RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProtocollo) {
+    RiepilogoProtocolloNotificato p;
     vlt::db::Recordset r = c.query(
         QStringLiteral(
             "SELECT Protocolli.NumProtocollo, Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione, "
@@ -425,8 +427,8 @@ RiepilogoProtocollo LeggiRiepilogoProtocollo(Connection &c, int IDProtocollo) {
     return p;
 }
 
-RiepilogoPratica LeggiRiepilogoPratica(Connection &c, int IDPratica) {
-    RiepilogoPratica p;
+RiepilogoPraticaNotificata LeggiRiepilogoPratica(Connection &c, int IDPratica) {
+    RiepilogoPraticaNotificata p;
     vlt::db::Recordset r =
         c.query(QStringLiteral(
                     "SELECT Pratiche.Titolo, Pratiche.DataApertura, Pratiche.Descrizione, Settori.Settore, "
@@ -461,4 +463,32 @@ int ContaFileCartella(const QString &cartella) {
     if (!d.exists())
         return -1;
     return int(d.entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+ImpostazioniControllo LeggiImpostazioniControllo(Connection &c, int IDUtente) {
+    ImpostazioniControllo i;
+    vlt::db::Recordset r =
+        c.query(QStringLiteral("SELECT AttivaNotifica, MinutiNotifica FROM Utenti WHERE IDUtente = ?"), {IDUtente});
+    if (!r.hasCurrent())
+        return i;
+    i.AttivaNotifica = r.value(0).toInt() != 0;
+    if (!r.value(1).isNull() && r.value(1).toInt() >= 1)
+        i.MinutiNotifica = qMin(r.value(1).toInt(), 99);
+    return i;
+}
+
+bool MemorizzaAttivaNotifica(Connection &c, int IDUtente, bool attiva) {
+    return c.exec(QStringLiteral("UPDATE Utenti SET AttivaNotifica = ? WHERE IDUtente = ?"), {attiva ? 1 : 0, IDUtente});
+}
+
+bool MemorizzaMinutiNotifica(Connection &c, int IDUtente, int minuti) {
+    return c.exec(QStringLiteral("UPDATE Utenti SET MinutiNotifica = ? WHERE IDUtente = ?"), {minuti, IDUtente});
+}
+
+int LeggiMinutiNotifica(const QString &testo) {
+    bool ok = false;
+    const double v = testo.trimmed().toDouble(&ok);
+    if (!ok)
+        return 0;
+    return qBound(1, int(std::nearbyint(v)), 99);
 }

@@ -151,7 +151,7 @@ struct DettaglioNotifica {
 };
 DettaglioNotifica LeggiNotifica(vlt::db::Connection &c, TipoNotifica tipo, int IDDettaglio);
 
-struct RiepilogoProtocollo {
+struct RiepilogoProtocolloNotificato {
     bool trovato = false;
     QString NumProtocollo, DataProtocollo, TipoCorrispondenza, TipoDocumento, DataDocumento, Oggetto;
     QString Contatto; // main contact, then one line per further recipient
@@ -159,14 +159,26 @@ struct RiepilogoProtocollo {
     bool Entrata = false;
     QString Pratica, UserID, Settore, Note, FileAssociato;
 };
-RiepilogoProtocollo LeggiRiepilogoProtocollo(vlt::db::Connection &c, int IDProtocollo);
+RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(vlt::db::Connection &c, int IDProtocollo);
 
-struct RiepilogoPratica {
+struct RiepilogoPraticaNotificata {
     bool trovata = false;
     QString Titolo, DataApertura, Descrizione, Settore, CartellaFile;
     int ProtocolliCollegati = 0;
 };
-RiepilogoPratica LeggiRiepilogoPratica(vlt::db::Connection &c, int IDPratica);
+RiepilogoPraticaNotificata LeggiRiepilogoPratica(vlt::db::Connection &c, int IDPratica);
 
 // Files directly inside a folder, hidden ones included; -1 when it cannot be read.
 int ContaFileCartella(const QString &cartella);
+
+// --- The periodic check's settings of a user ---------------------------------------
+
+struct ImpostazioniControllo {
+    bool AttivaNotifica = false;
+    int MinutiNotifica = 5; // 1 to 99
+};
+ImpostazioniControllo LeggiImpostazioniControllo(vlt::db::Connection &c, int IDUtente);
+bool MemorizzaAttivaNotifica(vlt::db::Connection &c, int IDUtente, bool attiva);
+bool MemorizzaMinutiNotifica(vlt::db::Connection &c, int IDUtente, int minuti);
+// The minutes typed: 1 to 99 (below 1 becomes 1); 0 when the text is no number.
+int LeggiMinutiNotifica(const QString &testo);
