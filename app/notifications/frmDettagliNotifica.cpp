@@ -29,7 +29,8 @@ QString conteggioFile(const QString &sottocartella) {
 }
 } // namespace
 
-frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo, int IDDettaglio, QWidget *parent)
+frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo, int IDDettaglio,
+                                         QWidget *parent)
     : QDialog(parent), m_conn(conn), m_tipo(tipo), m_id(IDDettaglio) {
     auto *v = new QVBoxLayout(this);
     m_campi = new QFormLayout;
@@ -89,7 +90,8 @@ QLabel *frmDettagliNotifica::riga(const QString &chiave, bool duePunti) {
 
 void frmDettagliNotifica::SpostaAvviso(int secondi) {
     const QDateTime base = LeggiDataOraTesto(txtDataAvviso->text());
-    txtDataAvviso->setText(TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
+    txtDataAvviso->setText(
+        TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
     ScriviAvviso();
 }
 
@@ -164,7 +166,8 @@ frmDettagliProtocolloNotificato::frmDettagliProtocolloNotificato(db::Connection 
     resize(560, 520);
 }
 
-void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtocollo, const QString &DataAvviso) {
+void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtocollo,
+                                                                   const QString &DataAvviso) {
     m_IDRecord = IDProtocollo;
     txtDataAvviso->setText(DataAvviso);
     cmdVai->setEnabled(bool(Vai));
@@ -172,7 +175,8 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     const RiepilogoProtocolloNotificato p = LeggiRiepilogoProtocollo(m_conn, IDProtocollo);
     if (!p.trovato)
         return;
-    lblNumProtocollo->setText(p.NumProtocollo + QStringLiteral(" ") + LeggiStringaLingua(p.Entrata ? "0103" : "0104"));
+    lblNumProtocollo->setText(p.NumProtocollo + QStringLiteral(" ") +
+                              LeggiStringaLingua(p.Entrata ? "0103" : "0104"));
     lblDataProtocollo->setText(TestoDataBreve(p.DataProtocollo));
     lblTipoCorrispondenza->setText(p.TipoCorrispondenza);
     lblTipiDocumento->setText(p.TipoDocumento);
@@ -188,7 +192,8 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     lblNumFile->setText(conteggioFile(p.FileAssociato));
 }
 
-frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn, int IDDettaglio, QWidget *parent)
+frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn, int IDDettaglio,
+                                                           QWidget *parent)
     : frmDettagliNotifica(conn, TipoNotifica::Pratica, IDDettaglio, parent) {
     setObjectName(QStringLiteral("frmDettagliPraticaNotificata"));
     setWindowTitle(LeggiStringaLingua("PN10"));
@@ -208,7 +213,8 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
     const char *chiavi[] = {"1930", "1931", "1932", "1934"};
     for (int i = 0; i < 4; ++i)
         imgcomboPriorita->addItem(LeggiStringaLingua(chiavi[i]), i + 1);
-    imgcomboPriorita->setCurrentIndex(qBound(0, LeggiNotifica(conn, TipoNotifica::Pratica, IDDettaglio).Priorita, 4));
+    imgcomboPriorita->setCurrentIndex(
+        qBound(0, LeggiNotifica(conn, TipoNotifica::Pratica, IDDettaglio).Priorita, 4));
     m_campi->addRow(LeggiStringaLingua("1929"), imgcomboPriorita);
     connect(imgcomboPriorita, &QComboBox::activated, this,
             [this] { ImpostaPriorita(m_conn, m_id, imgcomboPriorita->currentData().toInt()); });
@@ -222,7 +228,8 @@ void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, cons
     // one is given (Vai unset).
     cmdVai->setEnabled(bool(Vai));
     const RiepilogoPraticaNotificata p = LeggiRiepilogoPratica(m_conn, IDPratica);
-    lblProtocolliPratica->setText(p.ProtocolliCollegati > 0 ? QString::number(p.ProtocolliCollegati) : QString());
+    lblProtocolliPratica->setText(p.ProtocolliCollegati > 0 ? QString::number(p.ProtocolliCollegati)
+                                                            : QString());
     if (!p.trovata)
         return;
     lblNumPratica->setText(QString::number(IDPratica));

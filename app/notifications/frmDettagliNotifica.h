@@ -23,7 +23,8 @@ class Connection;
 class frmDettagliNotifica : public QDialog {
     Q_OBJECT
 public:
-    frmDettagliNotifica(vlt::db::Connection &conn, TipoNotifica tipo, int IDDettaglio, QWidget *parent = nullptr);
+    frmDettagliNotifica(vlt::db::Connection &conn, TipoNotifica tipo, int IDDettaglio,
+                        QWidget *parent = nullptr);
 
     int IDDettaglio() const { return m_id; }
     // The jump to the record; unset leaves cmdVai disabled.
@@ -68,8 +69,9 @@ public:
     frmDettagliProtocolloNotificato(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
     void VisualizzaDettagliProtocollo(int IDProtocollo, const QString &DataAvviso);
 
-    QLabel *lblNumProtocollo, *lblDataProtocollo, *lblTipoCorrispondenza, *lblTipiDocumento, *lblDataDocumento,
-        *lblOggetto, *lblContattoIntestazione, *lblPratica, *lblUtente, *lblSettore, *lblNumFile;
+    QLabel *lblNumProtocollo, *lblDataProtocollo, *lblTipoCorrispondenza, *lblTipiDocumento,
+        *lblDataDocumento, *lblOggetto, *lblContattoIntestazione, *lblPratica, *lblUtente, *lblSettore,
+        *lblNumFile;
     QPlainTextEdit *txtContatto, *txtNote;
 };
 
@@ -79,7 +81,8 @@ public:
     frmDettagliPraticaNotificata(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
     void VisualizzaDettagliPratica(int IDPratica, const QString &DataAvviso);
 
-    QLabel *lblNumPratica, *lblTitolo, *lblDataApertura, *lblSettorePratica, *lblProtocolliPratica, *lblNumFile;
+    QLabel *lblNumPratica, *lblTitolo, *lblDataApertura, *lblSettorePratica, *lblProtocolliPratica,
+        *lblNumFile;
     QPlainTextEdit *txtNoteTrattativa;
     QComboBox *imgcomboPriorita;
 };

@@ -6,7 +6,6 @@
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
-#include "core/shell/ControlloNotifiche.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -35,25 +34,22 @@
 using namespace vlt;
 using sorvane::Sorvane8_ML;
 
+NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, QObject *parent)
+    : QStyledItemDelegate(parent), m_colonna(colonnaLetto) {}
+
+bool NotificheInGrassetto::grassetto(const QModelIndex &index) const {
+    const int ultima = index.model()->columnCount() - 1;
+    return index.column() > 0 && index.column() < ultima &&
+           index.siblingAtColumn(m_colonna).data(sorvane::ValueRole).toInt() == 0;
+}
+
+void NotificheInGrassetto::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (grassetto(index))
+        option->font.setBold(true);
+}
+
 namespace {
-// Unread rows are bold, read from the stored flag of the row.
-class GrassettoNonLette : public QStyledItemDelegate {
-public:
-    GrassettoNonLette(int colonnaLetto, QObject *parent) : QStyledItemDelegate(parent), m_colonna(colonnaLetto) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int ultima = index.model()->columnCount() - 1;
-        if (index.column() > 0 && index.column() < ultima &&
-            index.siblingAtColumn(m_colonna).data(sorvane::ValueRole).toInt() == 0)
-            option->font.setBold(true);
-    }
-
-private:
-    int m_colonna;
-};
-
 struct Colonna {
     const char *chiave; // nullptr: no heading
     int larghezza;      // 0: the list's own
@@ -69,8 +65,8 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
                                            {"0633", 1300, 0}};
         QList<Colonna> c = {{"0635", 1450, 1}};
         if (ricevute)
-            c << protocollo << Colonna{"1200", 1300, 0} << Colonna{"1201", 1, 0, true} << Colonna{"0503", 1, 0, true}
-              << Colonna{"1203", 1300, 2};
+            c << protocollo << Colonna{"1200", 1300, 0} << Colonna{"1201", 1, 0, true}
+              << Colonna{"0503", 1, 0, true} << Colonna{"1203", 1300, 2};
         else
             c << Colonna{"1209", 1300, 0} << Colonna{"1203", 1300, 2} << protocollo << Colonna{"1201", 1, 0}
               << Colonna{"0503", 1, 0};
@@ -110,8 +106,10 @@ QList<QIcon> iconeNotifiche(QWidget *w) {
         });
     };
     i << freccia(QColor(0, 150, 0), true) << freccia(QColor(200, 0, 0), false);
-    i << w->style()->standardIcon(QStyle::SP_DirOpenIcon) << w->style()->standardIcon(QStyle::SP_DirClosedIcon);
-    for (const QColor colore : {QColor(0, 170, 0), QColor(230, 200, 0), QColor(255, 130, 0), QColor(220, 0, 0)})
+    i << w->style()->standardIcon(QStyle::SP_DirOpenIcon)
+      << w->style()->standardIcon(QStyle::SP_DirClosedIcon);
+    for (const QColor colore :
+         {QColor(0, 170, 0), QColor(230, 200, 0), QColor(255, 130, 0), QColor(220, 0, 0)})
         i << icona([=](QPainter &g) {
             g.setBrush(colore);
             g.setPen(Qt::NoPen);
@@ -167,8 +165,9 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
         t->setFixedWidth(130);
     for (QToolButton *b : {cmdDataSegnalazioneDa, cmdDataSegnalazione})
         b->setText(QStringLiteral(">"));
-    for (QWidget *w : std::initializer_list<QWidget *>{m_etichette[0], txtDataSegnalazioneDa, cmdDataSegnalazioneDa,
-                                                       m_etichette[1], txtDataSegnalazione, cmdDataSegnalazione})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_etichette[0], txtDataSegnalazioneDa, cmdDataSegnalazioneDa,
+                                          m_etichette[1], txtDataSegnalazione, cmdDataSegnalazione})
         f->addWidget(w);
     v->addWidget(barra);
 
@@ -190,8 +189,8 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
         (*b)->hide();
         pctSeparatoreNotifiche->addWidget(w);
     };
-    area(&lblProtocolli, &sorvaneProtocolliNotificati, "sorvaneProtocolliNotificati", &sorvaneNotificheProtocollo,
-         "sorvaneNotificheProtocollo");
+    area(&lblProtocolli, &sorvaneProtocolliNotificati, "sorvaneProtocolliNotificati",
+         &sorvaneNotificheProtocollo, "sorvaneNotificheProtocollo");
     area(&lblPratiche, &sorvanePraticheNotificate, "sorvanePraticheNotificate", &sorvaneNotifichePratiche,
          "sorvaneNotifichePratiche");
     v->addWidget(pctSeparatoreNotifiche, 1);
@@ -213,7 +212,8 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
     cmdPraticaDaLeggere->setObjectName(QStringLiteral("cmdPraticaDaLeggere"));
     cmdDaLeggere->hide();
     cmdPraticaDaLeggere->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{chkControllaNuoveNotifiche, txtMinutiNotifica, lblMinuti})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{chkControllaNuoveNotifiche, txtMinutiNotifica, lblMinuti})
         fondo->addWidget(w);
     fondo->addStretch();
     fondo->addWidget(cmdDaLeggere);
@@ -233,8 +233,8 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
     m_impostazioni = LeggiImpostazioniControllo(ospite.connessione(), Stato().IDUtenteCorrente);
     chkControllaNuoveNotifiche->setChecked(m_impostazioni.AttivaNotifica);
     txtMinutiNotifica->setText(QString::number(m_impostazioni.MinutiNotifica));
-    const QString sep = settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"),
-                                             QStringLiteral("TopSepNotifiche"));
+    const QString sep =
+        settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"));
     if (!sep.isEmpty())
         pctSeparatoreNotifiche->restoreState(QByteArray::fromBase64(sep.toLatin1()));
 
@@ -249,7 +249,8 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
         connect(t, &QLineEdit::returnPressed, this, &frmNotifiche::AggiornaVista);
     connect(cmdDaLeggere, &QPushButton::clicked, this, &frmNotifiche::cmdDaLeggere_Click);
     connect(cmdPraticaDaLeggere, &QPushButton::clicked, this, &frmNotifiche::cmdPraticaDaLeggere_Click);
-    connect(chkControllaNuoveNotifiche, &QCheckBox::clicked, this, &frmNotifiche::chkControllaNuoveNotifiche_Click);
+    connect(chkControllaNuoveNotifiche, &QCheckBox::clicked, this,
+            &frmNotifiche::chkControllaNuoveNotifiche_Click);
     connect(txtMinutiNotifica, &QLineEdit::textEdited, this, &frmNotifiche::txtMinutiNotifica_Change);
     connect(pctSeparatoreNotifiche, &QSplitter::splitterMoved, this, [this] {
         settings::SaveSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"),
@@ -350,11 +351,13 @@ void frmNotifiche::VisualizzaNotificheProtocolli() {
 }
 
 void frmNotifiche::VisualizzaPraticheNotificate() {
-    riempi(sorvanePraticheNotificate, sorvaneNotifichePratiche, TipoNotifica::Pratica, VistaNotifiche::Ricevute);
+    riempi(sorvanePraticheNotificate, sorvaneNotifichePratiche, TipoNotifica::Pratica,
+           VistaNotifiche::Ricevute);
 }
 
 void frmNotifiche::VisualizzaNotifichePratiche() {
-    riempi(sorvaneNotifichePratiche, sorvanePraticheNotificate, TipoNotifica::Pratica, VistaNotifiche::Inviate);
+    riempi(sorvaneNotifichePratiche, sorvanePraticheNotificate, TipoNotifica::Pratica,
+           VistaNotifiche::Inviate);
 }
 
 void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo, VistaNotifiche vista) {
@@ -378,7 +381,8 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
         if (!col)
             continue;
         if (c[k].chiave)
-            col->Intestazione = LeggiStringaLingua(c[k].chiave) + (c[k].duePunti ? QStringLiteral(":") : QString());
+            col->Intestazione =
+                LeggiStringaLingua(c[k].chiave) + (c[k].duePunti ? QStringLiteral(":") : QString());
         if (c[k].larghezza)
             col->Larghezza = c[k].larghezza;
         if (c[k].tipo)
@@ -386,13 +390,15 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
         if (c[k].tipo == 2)
             col->Formattazione = QStringLiteral("dd/mm/yyyy hh:nn");
     }
-    s->setColonnaIndiceImmagine(tipo == TipoNotifica::Protocollo && vista == VistaNotifiche::Inviate ? 10 : 9);
+    s->setColonnaIndiceImmagine(tipo == TipoNotifica::Protocollo && vista == VistaNotifiche::Inviate ? 10
+                                                                                                     : 9);
     s->PopulateList();
     if (QTableView *t = s->ListView())
-        t->setItemDelegate(new GrassettoNonLette(ColonnaLetto(tipo, vista) - 1, t));
+        t->setItemDelegate(new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1, t));
 }
 
-void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista, const QModelIndex &riga) {
+void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista,
+                               const QModelIndex &riga) {
     Q_UNUSED(s);
     Q_UNUSED(vista);
     if (!riga.isValid())
@@ -445,8 +451,9 @@ void frmNotifiche::cmdDaLeggere_Click() {
 }
 
 void frmNotifiche::cmdPraticaDaLeggere_Click() {
-    const QModelIndex i =
-        sorvanePraticheNotificate->ListView() ? sorvanePraticheNotificate->ListView()->currentIndex() : QModelIndex();
+    const QModelIndex i = sorvanePraticheNotificate->ListView()
+                              ? sorvanePraticheNotificate->ListView()->currentIndex()
+                              : QModelIndex();
     if (!i.isValid())
         return;
     SegnaPraticaComeNonLetta(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
@@ -457,8 +464,7 @@ void frmNotifiche::cmdPraticaDaLeggere_Click() {
 void frmNotifiche::applicaPeriodo() {
     OpzioniUtenteCorrente &o = m_ospite.OpzioniUtente();
     o.MinutiControlloNotifiche = m_impostazioni.AttivaNotifica ? m_impostazioni.MinutiNotifica : 0;
-    if (auto *controllo = dynamic_cast<OspiteControlloNotifiche *>(&m_ospite))
-        controllo->AttivaTimer(o.MinutiControlloNotifiche > 0);
+    m_ospite.AttivaControlloNotifiche(o.MinutiControlloNotifiche > 0);
 }
 
 void frmNotifiche::chkControllaNuoveNotifiche_Click() {
@@ -527,7 +533,8 @@ void frmNotifiche::scegliData(QLineEdit *box, QToolButton *pulsante, bool fine) 
         dialogs::MsgBox(LeggiStringaLingua("1184"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
-    box->setText(valore.toString(fine ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy")));
+    box->setText(
+        valore.toString(fine ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy")));
     box->setFocus();
     AggiornaVista();
 }

@@ -6,6 +6,7 @@
 #include "app/common/FinestraSezione.h"
 #include "core/notifications/NotificheUtenti.h"
 
+#include <QStyledItemDelegate>
 #include <functional>
 
 class QCheckBox;
@@ -19,6 +20,20 @@ class QToolButton;
 namespace vlt::sorvane {
 class Sorvane8_ML;
 }
+
+// Unread rows are bold in every column but the first and the last, read from
+// the row's stored flag.
+class NotificheInGrassetto : public QStyledItemDelegate {
+public:
+    NotificheInGrassetto(int colonnaLetto, QObject *parent);
+    bool grassetto(const QModelIndex &index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    int m_colonna;
+};
 
 class frmNotifiche : public FinestraSezione, public SezioneNotificheRicevute {
     Q_OBJECT

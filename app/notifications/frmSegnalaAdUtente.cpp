@@ -26,7 +26,7 @@
 using namespace vlt;
 
 namespace {
-constexpr int kChiaveRole = Qt::UserRole;     // IDUtente, or IDDettaglio in the notifications list
+constexpr int kChiaveRole = Qt::UserRole;        // IDUtente, or IDDettaglio in the notifications list
 constexpr int kDettaglioRole = Qt::UserRole + 1; // the row this user got from the dialog
 constexpr int kSoloPropriRole = Qt::UserRole + 2;
 
@@ -50,7 +50,8 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     auto *v = new QVBoxLayout(this);
     lstvUtenti = new QTreeWidget(this);
     lstvUtenti->setObjectName(QStringLiteral("lstvUtenti"));
-    lstvUtenti->setHeaderLabels({LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
+    lstvUtenti->setHeaderLabels(
+        {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
     lstvUtenti->setRootIsDecorated(false);
     lstvUtenti->setMinimumSize(520, 160);
     v->addWidget(lstvUtenti);
@@ -68,8 +69,8 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     cmdAumenta30Minuti = new QPushButton(LeggiStringaLingua("SU02"), this);
     cmdAumenta30Minuti->setToolTip(LeggiStringaLingua("SU03"));
     auto *avviso = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{txtDataAvviso, cmdDataAvviso, cmdTogli1Ora, cmdAumenta1Ora,
-                                                       cmdAumenta30Minuti})
+    for (QWidget *w : std::initializer_list<QWidget *>{txtDataAvviso, cmdDataAvviso, cmdTogli1Ora,
+                                                       cmdAumenta1Ora, cmdAumenta30Minuti})
         avviso->addWidget(w);
     riga->addLayout(avviso, 1, 0, 1, 4);
     if (pratica) {
@@ -92,8 +93,9 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     lwNotifiche = new QTreeWidget(this);
     lwNotifiche->setObjectName(QStringLiteral("lwNotifiche"));
     lwNotifiche->setRootIsDecorated(false);
-    lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"), LeggiStringaLingua("1872"),
-                                  LeggiStringaLingua("1873"), LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
+    lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"),
+                                  LeggiStringaLingua("1872"), LeggiStringaLingua("1873"),
+                                  LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
     v->addWidget(lblSegnalato);
     v->addWidget(lwNotifiche);
     lblSegnalato->hide();
@@ -161,7 +163,8 @@ void frmSegnalaAdUtente::riempiUtenti() {
         r->setData(0, kSoloPropriRole, u.VisualizzaSoloPropri);
         r->setData(0, kDettaglioRole, gia.value(u.IDUtente));
         r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
-        const bool spuntato = m_record.memorizzato ? gia.contains(u.IDUtente) : m_pending.Contiene(u.IDUtente);
+        const bool spuntato =
+            m_record.memorizzato ? gia.contains(u.IDUtente) : m_pending.Contiene(u.IDUtente);
         r->setCheckState(0, spuntato ? Qt::Checked : Qt::Unchecked);
     }
     lstvUtenti->resizeColumnToContents(0);
@@ -175,9 +178,10 @@ void frmSegnalaAdUtente::riempiNotifiche() {
         return;
     const QList<NotificaRecord> righe = NotificheDelRecord(m_conn, m_record.tipo, m_record.IDRecord);
     for (const NotificaRecord &n : righe) {
-        auto *r = new QTreeWidgetItem(
-            lwNotifiche, {n.Segnalante, n.Destinatario, testoData(n.DataOraSegnalazione), testoData(n.DataAvviso),
-                          LeggiStringaLingua(n.Letto ? "0508" : "0506"), testoData(n.DataLettura)});
+        auto *r = new QTreeWidgetItem(lwNotifiche,
+                                      {n.Segnalante, n.Destinatario, testoData(n.DataOraSegnalazione),
+                                       testoData(n.DataAvviso), LeggiStringaLingua(n.Letto ? "0508" : "0506"),
+                                       testoData(n.DataLettura)});
         r->setData(0, kChiaveRole, n.IDDettaglio);
         r->setData(1, kChiaveRole, n.IDUtente);
         // Unread rows are bold, from the stored flag.
@@ -229,19 +233,23 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         const int id = MemorizzaUtenteDestinatario(m_conn, m_record.tipo, m_record.IDRecord, utente,
                                                    Stato().IDUtenteCorrente, &errore);
         if (id == 0) {
-            dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore, dialogs::Critical,
-                            LeggiStringaLingua("0024"));
+            dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore,
+                            dialogs::Critical, LeggiStringaLingua("0024"));
             togli();
             return;
         }
+        m_riempimento = true;
         riga->setData(0, kDettaglioRole, id);
+        m_riempimento = false;
         m_scritte << id;
     } else {
         const int id = riga->data(0, kDettaglioRole).toInt();
         if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, id, &errore))
-            dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore, dialogs::Critical,
-                            LeggiStringaLingua("0024"));
+            dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore,
+                            dialogs::Critical, LeggiStringaLingua("0024"));
+        m_riempimento = true;
         riga->setData(0, kDettaglioRole, 0);
+        m_riempimento = false;
         m_scritte.removeAll(id);
     }
     riempiNotifiche();
@@ -249,7 +257,8 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
 
 void frmSegnalaAdUtente::SpostaAvviso(int secondi) {
     const QDateTime base = LeggiDataOraTesto(txtDataAvviso->text());
-    txtDataAvviso->setText(TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
+    txtDataAvviso->setText(
+        TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
 }
 
 void frmSegnalaAdUtente::cmdOK_Click() {
@@ -308,8 +317,8 @@ void ApriSegnalaProtocolloAdUtente(db::Connection &conn, const RecordDaSegnalare
             u->DataAvviso = s.DataAvviso;
 }
 
-void ApriSegnalaPraticaAdUtente(db::Connection &conn, int IDPratica, bool memorizzata, bool modifica, int IDSettore,
-                                SegnalazioniInSospeso &pending, QWidget *parent) {
+void ApriSegnalaPraticaAdUtente(db::Connection &conn, int IDPratica, bool memorizzata, bool modifica,
+                                int IDSettore, SegnalazioniInSospeso &pending, QWidget *parent) {
     RecordDaSegnalare r;
     r.tipo = TipoNotifica::Pratica;
     r.IDRecord = IDPratica;

@@ -33,8 +33,8 @@ class frmSegnalaAdUtente : public QDialog {
     Q_OBJECT
 public:
     // pending: the users collected while the record is inserted.
-    frmSegnalaAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record, SegnalazioniInSospeso &pending,
-                       QWidget *parent = nullptr);
+    frmSegnalaAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record,
+                       SegnalazioniInSospeso &pending, QWidget *parent = nullptr);
 
     // Opens the detail of one of the signed-in user's own notifications.
     std::function<void(int IDDettaglio)> ApriDettaglio;
@@ -70,8 +70,8 @@ QString TestoAvviso(const QDateTime &t);
 
 // Opens the dialog on an entry; the entry's pending users are the register's
 // collection (each with the reminder chosen at OK).
-void ApriSegnalaProtocolloAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record, collUtenti &pending,
-                                   QWidget *parent);
+void ApriSegnalaProtocolloAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record,
+                                   collUtenti &pending, QWidget *parent);
 // Opens the dialog on a case file (the case-file window's notify command):
 // pending holds the users, reminder and priority its save stores through
 // MemorizzaUtentiDestinatariPratica; the window empties it after the insert

@@ -467,8 +467,8 @@ int ContaFileCartella(const QString &cartella) {
 
 ImpostazioniControllo LeggiImpostazioniControllo(Connection &c, int IDUtente) {
     ImpostazioniControllo i;
-    vlt::db::Recordset r =
-        c.query(QStringLiteral("SELECT AttivaNotifica, MinutiNotifica FROM Utenti WHERE IDUtente = ?"), {IDUtente});
+    vlt::db::Recordset r = c.query(
+        QStringLiteral("SELECT AttivaNotifica, MinutiNotifica FROM Utenti WHERE IDUtente = ?"), {IDUtente});
     if (!r.hasCurrent())
         return i;
     i.AttivaNotifica = r.value(0).toInt() != 0;
@@ -478,11 +478,13 @@ ImpostazioniControllo LeggiImpostazioniControllo(Connection &c, int IDUtente) {
 }
 
 bool MemorizzaAttivaNotifica(Connection &c, int IDUtente, bool attiva) {
-    return c.exec(QStringLiteral("UPDATE Utenti SET AttivaNotifica = ? WHERE IDUtente = ?"), {attiva ? 1 : 0, IDUtente});
+    return c.exec(QStringLiteral("UPDATE Utenti SET AttivaNotifica = ? WHERE IDUtente = ?"),
+                  {attiva ? 1 : 0, IDUtente});
 }
 
 bool MemorizzaMinutiNotifica(Connection &c, int IDUtente, int minuti) {
-    return c.exec(QStringLiteral("UPDATE Utenti SET MinutiNotifica = ? WHERE IDUtente = ?"), {minuti, IDUtente});
+    return c.exec(QStringLiteral("UPDATE Utenti SET MinutiNotifica = ? WHERE IDUtente = ?"),
+                  {minuti, IDUtente});
 }
 
 int LeggiMinutiNotifica(const QString &testo) {
