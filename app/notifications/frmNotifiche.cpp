@@ -63,7 +63,8 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
         const QList<Colonna> protocollo = {{"0640", 3100, 0}, {"0327", 3100, 0}, {"0636", 1300, 2},
                                            {"0637", 1000, 0}, {"0326", 1000, 0}, {"0188", 1300, 2},
                                            {"0633", 1300, 0}};
-        QList<Colonna> c = {{"0635", 1450, 1}};
+        // Numbers as text: the list pads a number column to 20 characters.
+        QList<Colonna> c = {{"0635", 1450, 0}};
         if (ricevute)
             c << protocollo << Colonna{"1200", 1300, 0} << Colonna{"1201", 1, 0, true}
               << Colonna{"0503", 1, 0, true} << Colonna{"1203", 1300, 2};
@@ -73,7 +74,7 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
         return c << Colonna{"1204", 1300, 2} << Colonna{"1205", 1300, 2} << Colonna{nullptr, 1, 0};
     }
     const QList<Colonna> pratica = {{"0630", 4500, 0}, {"0631", 1200, 2}, {nullptr, 1, 0}};
-    QList<Colonna> c = {{"0629", 1450, 1}};
+    QList<Colonna> c = {{"0629", 1450, 0}};
     if (ricevute)
         c << pratica << Colonna{"1200", 0, 0};
     else
@@ -181,11 +182,12 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
         QFont font = (*titolo)->font();
         font.setBold(true);
         (*titolo)->setFont(font);
+        (*titolo)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         l->addWidget(*titolo);
         *a = lista(w, na);
         *b = lista(w, nb);
-        l->addWidget(*a);
-        l->addWidget(*b);
+        l->addWidget(*a, 1);
+        l->addWidget(*b, 1);
         (*b)->hide();
         pctSeparatoreNotifiche->addWidget(w);
     };

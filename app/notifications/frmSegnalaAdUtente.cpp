@@ -93,6 +93,7 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     lwNotifiche = new QTreeWidget(this);
     lwNotifiche->setObjectName(QStringLiteral("lwNotifiche"));
     lwNotifiche->setRootIsDecorated(false);
+    lwNotifiche->setMinimumWidth(640);
     lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"),
                                   LeggiStringaLingua("1872"), LeggiStringaLingua("1873"),
                                   LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
@@ -192,6 +193,8 @@ void frmSegnalaAdUtente::riempiNotifiche() {
                 r->setFont(c, f);
             }
     }
+    for (int c = 0; c < lwNotifiche->columnCount(); ++c)
+        lwNotifiche->resizeColumnToContents(c);
     lblSegnalato->setVisible(!righe.isEmpty());
     lwNotifiche->setVisible(!righe.isEmpty());
 }

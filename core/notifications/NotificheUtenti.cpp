@@ -66,27 +66,34 @@ bool segna(Connection &c, TipoNotifica tipo, int IDDettaglio, bool letto, const 
                   {letto ? 1 : 0, letto ? dataOVuoto(adesso) : QVariant(), IDDettaglio});
 }
 
-// The FROM of a list and of the due count. Entries: the entry must exist; its
-// sector and types are looked up, never required, so every notification the
-// check counts is listed. Cases: the case must exist.
+// The joins that decide which notifications a list shows, shared by the due
+// count: the entry or case must exist.
+QString fromFiltro(TipoNotifica tipo) {
+    if (tipo == TipoNotifica::Protocollo)
+        return QStringLiteral(
+            " FROM DettaglioProtocolliUtenti"
+            " INNER JOIN Protocolli ON Protocolli.IDProtocollo = DettaglioProtocolliUtenti.IDProtocollo");
+    return QStringLiteral(" FROM DettaglioPraticheUtenti"
+                          " INNER JOIN Pratiche ON Pratiche.IDPratica = DettaglioPraticheUtenti.IDPratica");
+}
+
+// The FROM of a list: the filtering joins, then lookups on primary keys
+// (sector, types, the other user), which neither drop nor repeat a row, so
+// every notification the check counts is listed.
 QString fromNotifiche(TipoNotifica tipo, VistaNotifiche vista) {
     const QString altro =
         vista == VistaNotifiche::Ricevute ? QStringLiteral("IDUtenteSegnalante") : QStringLiteral("IDUtente");
     if (tipo == TipoNotifica::Protocollo)
-        return QStringLiteral(
-                   " FROM DettaglioProtocolliUtenti"
-                   " INNER JOIN Protocolli ON Protocolli.IDProtocollo = "
-                   "DettaglioProtocolliUtenti.IDProtocollo"
+        return fromFiltro(tipo) +
+               QStringLiteral(
                    " LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore"
                    " LEFT JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
                    "Protocolli.IDTipoCorrispondenza"
                    " LEFT JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento"
                    " LEFT JOIN Utenti ON Utenti.IDUtente = DettaglioProtocolliUtenti.%1")
-            .arg(altro);
-    return QStringLiteral(" FROM DettaglioPraticheUtenti"
-                          " INNER JOIN Pratiche ON Pratiche.IDPratica = DettaglioPraticheUtenti.IDPratica"
-                          " LEFT JOIN Utenti ON Utenti.IDUtente = DettaglioPraticheUtenti.%1")
-        .arg(altro);
+                   .arg(altro);
+    return fromFiltro(tipo) +
+           QStringLiteral(" LEFT JOIN Utenti ON Utenti.IDUtente = DettaglioPraticheUtenti.%1").arg(altro);
 }
 
 QString colonnaUtente(TipoNotifica tipo, VistaNotifiche vista) {
@@ -355,10 +362,9 @@ int ContaNotificheDovute(Connection &c, TipoNotifica tipo, int IDUtente, bool *o
     const QString t = TabellaNotifiche(tipo);
     bool letto = false;
     const QVariant v =
-        c.scalar(QStringLiteral("SELECT COUNT(*)") + fromNotifiche(tipo, VistaNotifiche::Ricevute) +
-                     QStringLiteral(" WHERE ") + t + QStringLiteral(".IDUtente = ? AND ") + t +
-                     QStringLiteral(".Letto = 0 AND (") + t + QStringLiteral(".DataAvviso IS NULL OR ") + t +
-                     QStringLiteral(".DataAvviso <= ?)"),
+        c.scalar(QStringLiteral("SELECT COUNT(*)") + fromFiltro(tipo) + QStringLiteral(" WHERE ") + t +
+                     QStringLiteral(".IDUtente = ? AND ") + t + QStringLiteral(".Letto = 0 AND (") + t +
+                     QStringLiteral(".DataAvviso IS NULL OR ") + t + QStringLiteral(".DataAvviso <= ?)"),
                  {IDUtente, adesso.toString(kFormato)}, &letto);
     if (ok)
         *ok = letto;
