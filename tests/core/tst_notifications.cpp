@@ -55,7 +55,6 @@ private:
     QTemporaryDir m_lingua;
     std::unique_ptr<TestWorld> m_mondo;
     db::Connection m_conn;
-    int m_numero = 0;
 };
 
 void TstNotifications::initTestCase() {
@@ -63,13 +62,21 @@ void TstNotifications::initTestCase() {
     m_mondo = std::make_unique<TestWorld>();
 }
 
-// A fresh database per test: users 7 (recipient), 8 and 9 (senders; 9 is
-// deleted later where a test wants it), an entry with its lookups, one
-// without any, an open and a closed case.
+// One database, emptied before each test: users 7 (recipient), 8 and 9
+// (senders), an entry with its lookups, one without any, an open and a
+// closed case.
 void TstNotifications::init() {
-    m_conn.close();
-    QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_numero))));
     db::Connection &c = m_conn;
+    if (!c.isOpen())
+        QVERIFY(CreaDatabaseDiProva(c, m_mondo->file(QStringLiteral("db.sqlite"))));
+    for (const char *svuota :
+         {"DELETE FROM DettaglioProtocolliUtenti", "DELETE FROM DettaglioPraticheUtenti",
+          "DELETE FROM LogOperazioni", "DELETE FROM IssuedNumbers", "DELETE FROM Protocolli",
+          "DELETE FROM Pratiche", "DELETE FROM Utenti WHERE IDUtente > 1",
+          "DELETE FROM Settori WHERE IDSettore = 901",
+          "DELETE FROM TipiCorrispondenza WHERE IDTipoCorrispondenza = 901",
+          "DELETE FROM TipiDocumento WHERE IDTipoDocumento = 901"})
+        QVERIFY2(c.exec(QLatin1String(svuota)), qPrintable(c.lastError()));
     QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (7, 'anna'), (8, 'bruno'), (9, 'carla')"));
     QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (901, 'Tecnico')"));
     QVERIFY(
