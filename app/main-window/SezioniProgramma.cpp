@@ -12,8 +12,8 @@
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
 
-#include <QComboBox>
 #include "core/shell/SezioniMenu.h"
+#include <QComboBox>
 
 // One line per built section window:
 //   r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });

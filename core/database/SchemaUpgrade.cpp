@@ -314,17 +314,21 @@ bool numeraNotifiche(Connection &c, const QString &tabella) {
 // due count and the lists read a user's rows along the new indexes.
 bool chiaviNotifiche(Connection &c) {
     const QString riga = c.dialect() == Dialect::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
-    for (const QString &tabella : {QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("DettaglioPraticheUtenti")}) {
-        if (!c.exec(QStringLiteral(
-                        "UPDATE %1 SET IDDettaglio = m.Massimo + n.Numero FROM (SELECT Riga, ROW_NUMBER() OVER "
-                        "(ORDER BY Riga) AS Numero FROM (SELECT %2 AS Riga, IDDettaglio, ROW_NUMBER() OVER "
-                        "(PARTITION BY IDDettaglio ORDER BY %2) AS Copia FROM %1) AS d WHERE IDDettaglio IS NULL "
-                        "OR Copia > 1) AS n, (SELECT COALESCE(MAX(IDDettaglio), 0) AS Massimo FROM %1) AS m "
-                        "WHERE %1.%2 = n.Riga")
-                        .arg(tabella, riga)) ||
+    for (const QString &tabella :
+         {QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("DettaglioPraticheUtenti")}) {
+        if (!c.exec(
+                QStringLiteral(
+                    "UPDATE %1 SET IDDettaglio = m.Massimo + n.Numero FROM (SELECT Riga, ROW_NUMBER() OVER "
+                    "(ORDER BY Riga) AS Numero FROM (SELECT %2 AS Riga, IDDettaglio, ROW_NUMBER() OVER "
+                    "(PARTITION BY IDDettaglio ORDER BY %2) AS Copia FROM %1) AS d WHERE IDDettaglio IS NULL "
+                    "OR Copia > 1) AS n, (SELECT COALESCE(MAX(IDDettaglio), 0) AS Massimo FROM %1) AS m "
+                    "WHERE %1.%2 = n.Riga")
+                    .arg(tabella, riga)) ||
             !c.exec(QStringLiteral("CREATE UNIQUE INDEX IX_%1_Chiave ON %1 (IDDettaglio)").arg(tabella)) ||
-            !c.exec(QStringLiteral("CREATE INDEX IX_%1_Dovute ON %1 (IDUtente, Letto, DataAvviso)").arg(tabella)) ||
-            !c.exec(QStringLiteral("CREATE INDEX IX_%1_Segnalante ON %1 (IDUtenteSegnalante, DataOraSegnalazione)")
+            !c.exec(QStringLiteral("CREATE INDEX IX_%1_Dovute ON %1 (IDUtente, Letto, DataAvviso)")
+                        .arg(tabella)) ||
+            !c.exec(QStringLiteral(
+                        "CREATE INDEX IX_%1_Segnalante ON %1 (IDUtenteSegnalante, DataOraSegnalazione)")
                         .arg(tabella)))
             return false;
     }
