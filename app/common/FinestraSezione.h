@@ -84,6 +84,9 @@ public:
     virtual void ImpostaLimitazioniInBaseAPermessi() = 0;
     // Closes the main window, which runs the exit.
     virtual void Esci() = 0;
+    // Starts or stops the periodic check for due notifications (its period
+    // is the user's options' MinutiControlloNotifiche).
+    virtual void AttivaControlloNotifiche(bool attivo) { Q_UNUSED(attivo); }
 };
 
 // A section whose window is not built yet: an empty page with its caption.

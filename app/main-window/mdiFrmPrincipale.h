@@ -55,6 +55,7 @@ public:
     void ClickSuMenuNotifiche();
     FinestraSezione *VaiASezione(const QString &chiave) override;
     void Esci() override { close(); }
+    void AttivaControlloNotifiche(bool attivo) override { AttivaTimer(attivo); }
     // Lays the loaded section windows out again.
     void MDIForm_Resize() override;
     // Applies the rights again to the loaded section windows.

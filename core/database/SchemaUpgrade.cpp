@@ -51,6 +51,7 @@ enum class Azione {
     IndiceTestoRegistro,         // 116
     IndiciContatti,              // 117
     IndiceDataRegistro,          // 118
+    ChiaviNotifiche,             // 119
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -216,6 +217,7 @@ const Passo kPassi[] = {
     {116, "DettaglioProtocolliClientiTesto", nullptr, nullptr, Azione::IndiceTestoRegistro},
     {117, "IX_Contatti_Iniziale", nullptr, nullptr, Azione::IndiciContatti},
     {118, "IX_Protocolli_Data", nullptr, nullptr, Azione::IndiceDataRegistro},
+    {119, "IX_DettaglioPraticheUtenti_Segnalante", nullptr, nullptr, Azione::ChiaviNotifiche},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -305,6 +307,32 @@ bool numeraNotifiche(Connection &c, const QString &tabella) {
         QStringLiteral("UPDATE %1 SET IDDettaglio = n.Numero FROM (SELECT %2 AS Riga, ROW_NUMBER() OVER "
                        "(ORDER BY DataOraSegnalazione, %2) AS Numero FROM %1) AS n WHERE %1.%2 = n.Riga")
             .arg(tabella, riga));
+}
+
+// Keys given twice by programs that stored at the same moment (or never
+// given) become new ones past the highest, then each key is made unique; the
+// due count and the lists read a user's rows along the new indexes.
+bool chiaviNotifiche(Connection &c) {
+    const QString riga = c.dialect() == Dialect::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    for (const QString &tabella :
+         {QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("DettaglioPraticheUtenti")}) {
+        if (!c.exec(
+                QStringLiteral(
+                    "UPDATE %1 SET IDDettaglio = m.Massimo + n.Numero FROM (SELECT Riga, ROW_NUMBER() OVER "
+                    "(ORDER BY Riga) AS Numero FROM (SELECT %2 AS Riga, IDDettaglio, ROW_NUMBER() OVER "
+                    "(PARTITION BY IDDettaglio ORDER BY %2) AS Copia FROM %1) AS d WHERE IDDettaglio IS NULL "
+                    "OR Copia > 1) AS n, (SELECT COALESCE(MAX(IDDettaglio), 0) AS Massimo FROM %1) AS m "
+                    "WHERE %1.%2 = n.Riga")
+                    .arg(tabella, riga)) ||
+            !c.exec(QStringLiteral("CREATE UNIQUE INDEX IX_%1_Chiave ON %1 (IDDettaglio)").arg(tabella)) ||
+            !c.exec(QStringLiteral("CREATE INDEX IX_%1_Dovute ON %1 (IDUtente, Letto, DataAvviso)")
+                        .arg(tabella)) ||
+            !c.exec(QStringLiteral(
+                        "CREATE INDEX IX_%1_Segnalante ON %1 (IDUtenteSegnalante, DataOraSegnalazione)")
+                        .arg(tabella)))
+            return false;
+    }
+    return true;
 }
 
 // The certified-mail correspondence type, unless one exists under any of its names.
@@ -461,6 +489,8 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
             ctx.avvisi->append(nota);
         return true;
     }
+    case Azione::ChiaviNotifiche:
+        return chiaviNotifiche(c);
     case Azione::IndiciRegistro:
     case Azione::IndiceTestoRegistro:
     case Azione::IndiciContatti:

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 118;
+constexpr int kNumeroPassiAggiornamento = 119;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
 

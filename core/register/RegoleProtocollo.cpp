@@ -1,5 +1,7 @@
 #include "core/register/RegoleProtocollo.h"
 
+#include "core/notifications/NotificheUtenti.h"
+
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
 #include "core/startup/RunState.h"
@@ -150,28 +152,11 @@ bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const Scr
         return false;
     if (s.destinatari && !s.destinatari(c, IDProtocollo, errore))
         return false;
-    if (s.utentiDaSegnalare.isEmpty())
-        return true;
-    QVariant massimo;
-    GuastoDB g;
-    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDDettaglio), 0) FROM DettaglioProtocolliUtenti"),
-                     {}, &massimo, &g)) {
-        *errore = g.descrizione;
-        return false;
-    }
-    int id = massimo.toInt();
-    const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const QString adesso = QDateTime::currentDateTime().toString(formato);
+    SegnalazioniInSospeso utenti;
     for (const auto &[utente, avviso] : s.utentiDaSegnalare) {
-        if (!c.exec(
-                QStringLiteral("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
-                               "Letto, IDUtenteSegnalante, DataOraSegnalazione, DataAvviso) "
-                               "VALUES (?, ?, ?, 0, ?, ?, ?)"),
-                {++id, IDProtocollo, utente, s.IDUtenteSegnalante, adesso,
-                 avviso.isValid() ? QVariant(avviso.toString(formato)) : QVariant()})) {
-            *errore = c.lastError();
-            return false;
-        }
+        utenti.Aggiungi(utente);
+        if (avviso.isValid())
+            utenti.DataAvviso = avviso;
     }
-    return true;
+    return MemorizzaUtentiDestinatari(c, IDProtocollo, utenti, s.IDUtenteSegnalante, errore);
 }

@@ -1,0 +1,88 @@
+#pragma once
+// The detail windows of one notification: an entry's (with its summary and
+// the jump to the register) and a case file's (with its summary, linked
+// entries and priority). The recipient marks it read or unread; reminder and
+// priority changes are written at once.
+
+#include "core/notifications/NotificheUtenti.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vlt::db {
+class Connection;
+}
+
+class frmDettagliNotifica : public QDialog {
+    Q_OBJECT
+public:
+    frmDettagliNotifica(vlt::db::Connection &conn, TipoNotifica tipo, int IDDettaglio,
+                        QWidget *parent = nullptr);
+
+    int IDDettaglio() const { return m_id; }
+    // The jump to the record; unset leaves cmdVai disabled.
+    std::function<void(int IDRecord)> Vai;
+    // Whether the target section is inserting or editing (then the jump only shows it).
+    std::function<bool()> RecordInModifica;
+    // Opened from the received view: the jump marks the notification read.
+    bool DaRicevute = false;
+
+    void cmdLetto_Click();
+    void cmdDaLeggere_Click();
+    void cmdOK_Click();
+    void cmdVai_Click();
+    void SpostaAvviso(int secondi);
+    void ScriviAvviso();
+
+    QLineEdit *txtDataAvviso = nullptr;
+    QPushButton *cmdDataAvviso = nullptr;
+    QPushButton *cmdTogli1Ora = nullptr;
+    QPushButton *cmdAumenta1Ora = nullptr;
+    QPushButton *cmdAumenta30Minuti = nullptr;
+    QPushButton *cmdLetto = nullptr;
+    QPushButton *cmdDaLeggere = nullptr;
+    QPushButton *cmdVai = nullptr;
+    QPushButton *cmdOK = nullptr;
+
+protected:
+    QLabel *riga(const QString &chiave, bool duePunti = true);
+    vlt::db::Connection &m_conn;
+    TipoNotifica m_tipo;
+    int m_id;
+    int m_IDRecord = 0;
+    QFormLayout *m_campi = nullptr;
+
+private:
+    bool m_chiusa = false;
+};
+
+class frmDettagliProtocolloNotificato : public frmDettagliNotifica {
+    Q_OBJECT
+public:
+    frmDettagliProtocolloNotificato(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
+    void VisualizzaDettagliProtocollo(int IDProtocollo, const QString &DataAvviso);
+
+    QLabel *lblNumProtocollo, *lblDataProtocollo, *lblTipoCorrispondenza, *lblTipiDocumento,
+        *lblDataDocumento, *lblOggetto, *lblContattoIntestazione, *lblPratica, *lblUtente, *lblSettore,
+        *lblNumFile;
+    QPlainTextEdit *txtContatto, *txtNote;
+};
+
+class frmDettagliPraticaNotificata : public frmDettagliNotifica {
+    Q_OBJECT
+public:
+    frmDettagliPraticaNotificata(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
+    void VisualizzaDettagliPratica(int IDPratica, const QString &DataAvviso);
+
+    QLabel *lblNumPratica, *lblTitolo, *lblDataApertura, *lblSettorePratica, *lblProtocolliPratica,
+        *lblNumFile;
+    QPlainTextEdit *txtNoteTrattativa;
+    QComboBox *imgcomboPriorita;
+};

@@ -1,0 +1,542 @@
+#include "app/notifications/frmNotifiche.h"
+
+#include "app/common/FinestraModale.h"
+#include "app/common/InterfacceSezioni.h"
+#include "app/notifications/frmDettagliNotifica.h"
+#include "app/notifications/frmSegnalaAdUtente.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using namespace vlt;
+using sorvane::Sorvane8_ML;
+
+NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, QObject *parent)
+    : QStyledItemDelegate(parent), m_colonna(colonnaLetto) {}
+
+bool NotificheInGrassetto::grassetto(const QModelIndex &index) const {
+    const int ultima = index.model()->columnCount() - 1;
+    return index.column() > 0 && index.column() < ultima &&
+           index.siblingAtColumn(m_colonna).data(sorvane::ValueRole).toInt() == 0;
+}
+
+void NotificheInGrassetto::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (grassetto(index))
+        option->font.setBold(true);
+}
+
+namespace {
+struct Colonna {
+    const char *chiave; // nullptr: no heading
+    int larghezza;      // 0: the list's own
+    int tipo;
+    bool duePunti = false;
+};
+
+QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
+    const bool ricevute = vista == VistaNotifiche::Ricevute;
+    if (tipo == TipoNotifica::Protocollo) {
+        const QList<Colonna> protocollo = {{"0640", 3100, 0}, {"0327", 3100, 0}, {"0636", 1300, 2},
+                                           {"0637", 1000, 0}, {"0326", 1000, 0}, {"0188", 1300, 2},
+                                           {"0633", 1300, 0}};
+        // Numbers as text: the list pads a number column to 20 characters.
+        QList<Colonna> c = {{"0635", 1450, 0}};
+        if (ricevute)
+            c << protocollo << Colonna{"1200", 1300, 0} << Colonna{"1201", 1, 0, true}
+              << Colonna{"0503", 1, 0, true} << Colonna{"1203", 1300, 2};
+        else
+            c << Colonna{"1209", 1300, 0} << Colonna{"1203", 1300, 2} << protocollo << Colonna{"1201", 1, 0}
+              << Colonna{"0503", 1, 0};
+        return c << Colonna{"1204", 1300, 2} << Colonna{"1205", 1300, 2} << Colonna{nullptr, 1, 0};
+    }
+    const QList<Colonna> pratica = {{"0630", 4500, 0}, {"0631", 1200, 2}, {nullptr, 1, 0}};
+    QList<Colonna> c = {{"0629", 1450, 0}};
+    if (ricevute)
+        c << pratica << Colonna{"1200", 0, 0};
+    else
+        c << Colonna{"1209", 0, 0} << pratica;
+    return c << Colonna{"0503", 1, 0} << Colonna{"1203", 1200, 2} << Colonna{"1204", 1200, 2}
+             << Colonna{"1205", 1200, 2} << Colonna{nullptr, 0, 0};
+}
+
+QIcon icona(const std::function<void(QPainter &)> &disegno) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    disegno(g);
+    return QIcon(p);
+}
+
+// Incoming, outgoing, open case, closed case, priority 1 to 4.
+QList<QIcon> iconeNotifiche(QWidget *w) {
+    QList<QIcon> i;
+    auto freccia = [](QColor colore, bool destra) {
+        return icona([=](QPainter &g) {
+            g.setBrush(colore);
+            g.setPen(Qt::NoPen);
+            const QPolygon p = destra ? QPolygon({QPoint(2, 5), QPoint(9, 5), QPoint(9, 1), QPoint(15, 8),
+                                                  QPoint(9, 15), QPoint(9, 11), QPoint(2, 11)})
+                                      : QPolygon({QPoint(14, 5), QPoint(7, 5), QPoint(7, 1), QPoint(1, 8),
+                                                  QPoint(7, 15), QPoint(7, 11), QPoint(14, 11)});
+            g.drawPolygon(p);
+        });
+    };
+    i << freccia(QColor(0, 150, 0), true) << freccia(QColor(200, 0, 0), false);
+    i << w->style()->standardIcon(QStyle::SP_DirOpenIcon)
+      << w->style()->standardIcon(QStyle::SP_DirClosedIcon);
+    for (const QColor colore :
+         {QColor(0, 170, 0), QColor(230, 200, 0), QColor(255, 130, 0), QColor(220, 0, 0)})
+        i << icona([=](QPainter &g) {
+            g.setBrush(colore);
+            g.setPen(Qt::NoPen);
+            g.drawEllipse(1, 1, 14, 14);
+            g.setPen(QPen(Qt::white, 2));
+            g.drawLine(8, 4, 8, 9);
+            g.drawPoint(8, 12);
+        });
+    return i;
+}
+
+Sorvane8_ML *lista(QWidget *parent, const char *nome) {
+    auto *s = new Sorvane8_ML(parent);
+    s->setObjectName(QLatin1String(nome));
+    s->setPaged(false);
+    s->setMinimumHeight(120);
+    return s;
+}
+} // namespace
+
+frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
+    : FinestraSezione(kSezioneNotifiche, parent), m_ospite(ospite) {
+    setObjectName(QStringLiteral("frmNotifiche"));
+    auto *v = new QVBoxLayout(this);
+    auto *barra = new QFrame(this);
+    barra->setObjectName(QStringLiteral("pctFiltroNotifiche"));
+    barra->setAutoFillBackground(true);
+    QPalette p = barra->palette();
+    p.setColor(QPalette::Window, QColor(0, 78, 152));
+    p.setColor(QPalette::WindowText, Qt::white);
+    barra->setPalette(p);
+    auto *f = new QHBoxLayout(barra);
+    cmbNotifiche = new QComboBox(barra);
+    cmbNotifiche->setObjectName(QStringLiteral("cmbNotifiche"));
+    f->addWidget(cmbNotifiche);
+    for (int i = 0; i < 3; ++i) {
+        optProtocolliNotificati[i] = new QRadioButton(barra);
+        optProtocolliNotificati[i]->setObjectName(QStringLiteral("optProtocolliNotificati%1").arg(i));
+        optProtocolliNotificati[i]->setPalette(p);
+        f->addWidget(optProtocolliNotificati[i]);
+    }
+    optProtocolliNotificati[1]->setChecked(true);
+    f->addStretch();
+    m_etichette[0] = new QLabel(barra);
+    txtDataSegnalazioneDa = new QLineEdit(barra);
+    txtDataSegnalazioneDa->setObjectName(QStringLiteral("txtDataSegnalazioneDa"));
+    cmdDataSegnalazioneDa = new QToolButton(barra);
+    m_etichette[1] = new QLabel(barra);
+    txtDataSegnalazione = new QLineEdit(barra);
+    txtDataSegnalazione->setObjectName(QStringLiteral("txtDataSegnalazione"));
+    cmdDataSegnalazione = new QToolButton(barra);
+    for (QLineEdit *t : {txtDataSegnalazioneDa, txtDataSegnalazione})
+        t->setFixedWidth(130);
+    for (QToolButton *b : {cmdDataSegnalazioneDa, cmdDataSegnalazione})
+        b->setText(QStringLiteral(">"));
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_etichette[0], txtDataSegnalazioneDa, cmdDataSegnalazioneDa,
+                                          m_etichette[1], txtDataSegnalazione, cmdDataSegnalazione})
+        f->addWidget(w);
+    v->addWidget(barra);
+
+    pctSeparatoreNotifiche = new QSplitter(Qt::Vertical, this);
+    pctSeparatoreNotifiche->setObjectName(QStringLiteral("pctSeparatoreNotifiche"));
+    auto area = [this](QLabel **titolo, Sorvane8_ML **a, const char *na, Sorvane8_ML **b, const char *nb) {
+        auto *w = new QWidget(pctSeparatoreNotifiche);
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        *titolo = new QLabel(w);
+        QFont font = (*titolo)->font();
+        font.setBold(true);
+        (*titolo)->setFont(font);
+        (*titolo)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        l->addWidget(*titolo);
+        *a = lista(w, na);
+        *b = lista(w, nb);
+        l->addWidget(*a, 1);
+        l->addWidget(*b, 1);
+        (*b)->hide();
+        pctSeparatoreNotifiche->addWidget(w);
+    };
+    area(&lblProtocolli, &sorvaneProtocolliNotificati, "sorvaneProtocolliNotificati",
+         &sorvaneNotificheProtocollo, "sorvaneNotificheProtocollo");
+    area(&lblPratiche, &sorvanePraticheNotificate, "sorvanePraticheNotificate", &sorvaneNotifichePratiche,
+         "sorvaneNotifichePratiche");
+    v->addWidget(pctSeparatoreNotifiche, 1);
+
+    lblSuggerimento = new QLabel(this);
+    lblSuggerimento->setWordWrap(true);
+    v->addWidget(lblSuggerimento);
+    auto *fondo = new QHBoxLayout;
+    chkControllaNuoveNotifiche = new QCheckBox(this);
+    chkControllaNuoveNotifiche->setObjectName(QStringLiteral("chkControllaNuoveNotifiche"));
+    txtMinutiNotifica = new QLineEdit(this);
+    txtMinutiNotifica->setObjectName(QStringLiteral("txtMinutiNotifica"));
+    txtMinutiNotifica->setMaxLength(2);
+    txtMinutiNotifica->setFixedWidth(40);
+    lblMinuti = new QLabel(this);
+    cmdDaLeggere = new QPushButton(this);
+    cmdDaLeggere->setObjectName(QStringLiteral("cmdDaLeggere"));
+    cmdPraticaDaLeggere = new QPushButton(this);
+    cmdPraticaDaLeggere->setObjectName(QStringLiteral("cmdPraticaDaLeggere"));
+    cmdDaLeggere->hide();
+    cmdPraticaDaLeggere->hide();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{chkControllaNuoveNotifiche, txtMinutiNotifica, lblMinuti})
+        fondo->addWidget(w);
+    fondo->addStretch();
+    fondo->addWidget(cmdDaLeggere);
+    fondo->addWidget(cmdPraticaDaLeggere);
+    v->addLayout(fondo);
+
+    const QList<QIcon> icone = iconeNotifiche(this);
+    for (Sorvane8_ML *s : {sorvaneProtocolliNotificati, sorvaneNotificheProtocollo, sorvanePraticheNotificate,
+                           sorvaneNotifichePratiche})
+        s->setImageList(icone);
+
+    CambiaLingua();
+    // The load's view: received, unread, reminders up to the end of today.
+    txtDataSegnalazione->setText(
+        QDateTime(QDate::currentDate(), QTime(23, 59, 59)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    // The settings show what is stored.
+    m_impostazioni = LeggiImpostazioniControllo(ospite.connessione(), Stato().IDUtenteCorrente);
+    chkControllaNuoveNotifiche->setChecked(m_impostazioni.AttivaNotifica);
+    txtMinutiNotifica->setText(QString::number(m_impostazioni.MinutiNotifica));
+    const QString sep =
+        settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"));
+    if (!sep.isEmpty())
+        pctSeparatoreNotifiche->restoreState(QByteArray::fromBase64(sep.toLatin1()));
+
+    connect(cmbNotifiche, &QComboBox::activated, this, &frmNotifiche::AggiornaVista);
+    for (QRadioButton *o : optProtocolliNotificati)
+        connect(o, &QRadioButton::clicked, this, &frmNotifiche::AggiornaVista);
+    connect(cmdDataSegnalazioneDa, &QToolButton::clicked, this,
+            [this] { scegliData(txtDataSegnalazioneDa, cmdDataSegnalazioneDa, false); });
+    connect(cmdDataSegnalazione, &QToolButton::clicked, this,
+            [this] { scegliData(txtDataSegnalazione, cmdDataSegnalazione, true); });
+    for (QLineEdit *t : {txtDataSegnalazioneDa, txtDataSegnalazione})
+        connect(t, &QLineEdit::returnPressed, this, &frmNotifiche::AggiornaVista);
+    connect(cmdDaLeggere, &QPushButton::clicked, this, &frmNotifiche::cmdDaLeggere_Click);
+    connect(cmdPraticaDaLeggere, &QPushButton::clicked, this, &frmNotifiche::cmdPraticaDaLeggere_Click);
+    connect(chkControllaNuoveNotifiche, &QCheckBox::clicked, this,
+            &frmNotifiche::chkControllaNuoveNotifiche_Click);
+    connect(txtMinutiNotifica, &QLineEdit::textEdited, this, &frmNotifiche::txtMinutiNotifica_Change);
+    connect(pctSeparatoreNotifiche, &QSplitter::splitterMoved, this, [this] {
+        settings::SaveSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"),
+                              QString::fromLatin1(pctSeparatoreNotifiche->saveState().toBase64()));
+    });
+    connect(sorvaneProtocolliNotificati, &Sorvane8_ML::ClickListItem, this, [this] {
+        cmdDaLeggere->setVisible(sorvaneProtocolliNotificati->RecordCount() > 0);
+        cmdPraticaDaLeggere->hide();
+    });
+    connect(sorvanePraticheNotificate, &Sorvane8_ML::ClickListItem, this, [this] {
+        cmdDaLeggere->hide();
+        cmdPraticaDaLeggere->setVisible(sorvanePraticheNotificate->RecordCount() > 0);
+    });
+    const struct {
+        Sorvane8_ML *lista;
+        TipoNotifica tipo;
+        VistaNotifiche vista;
+    } liste[] = {{sorvaneProtocolliNotificati, TipoNotifica::Protocollo, VistaNotifiche::Ricevute},
+                 {sorvaneNotificheProtocollo, TipoNotifica::Protocollo, VistaNotifiche::Inviate},
+                 {sorvanePraticheNotificate, TipoNotifica::Pratica, VistaNotifiche::Ricevute},
+                 {sorvaneNotifichePratiche, TipoNotifica::Pratica, VistaNotifiche::Inviate}};
+    for (const auto &l : liste)
+        connect(l.lista, &Sorvane8_ML::DoubleClickListItem, this,
+                [this, l](const QModelIndex &i) { doppioClick(l.lista, l.tipo, l.vista, i); });
+}
+
+void frmNotifiche::CambiaLingua() {
+    const QString ricevute = LeggiStringaLingua("1177"), inviate = LeggiStringaLingua("1176");
+    const int scelta = cmbNotifiche->currentIndex();
+    cmbNotifiche->clear();
+    cmbNotifiche->addItems({ricevute, inviate});
+    cmbNotifiche->setCurrentIndex(qMax(0, scelta));
+    optProtocolliNotificati[0]->setText(LeggiStringaLingua("FN06"));
+    optProtocolliNotificati[1]->setText(LeggiStringaLingua("FN05"));
+    optProtocolliNotificati[2]->setText(LeggiStringaLingua("FN04"));
+    m_etichette[0]->setText(LeggiStringaLingua("FN07"));
+    m_etichette[1]->setText(LeggiStringaLingua("FN97"));
+    lblProtocolli->setText(LeggiStringaLingua("FN10"));
+    lblPratiche->setText(LeggiStringaLingua("FN11"));
+    lblSuggerimento->setText(LeggiStringaLingua("FN02"));
+    cmdDaLeggere->setText(LeggiStringaLingua("FN03"));
+    cmdPraticaDaLeggere->setText(LeggiStringaLingua("FN03"));
+    chkControllaNuoveNotifiche->setText(LeggiStringaLingua("FN08"));
+    lblMinuti->setText(LeggiStringaLingua("FN09"));
+}
+
+bool frmNotifiche::VistaRicevute() const {
+    return cmbNotifiche->currentIndex() != 1;
+}
+
+FiltroNotifiche frmNotifiche::Filtro() const {
+    FiltroNotifiche f;
+    f.vista = VistaRicevute() ? VistaNotifiche::Ricevute : VistaNotifiche::Inviate;
+    f.stato = optProtocolliNotificati[0]->isChecked()   ? StatoLettura::Tutte
+              : optProtocolliNotificati[2]->isChecked() ? StatoLettura::Lette
+                                                        : StatoLettura::NonLette;
+    // A box holding no date bounds nothing.
+    f.avvisoDa = LeggiDataOraTesto(txtDataSegnalazioneDa->text());
+    f.avvisoA = LeggiDataOraTesto(txtDataSegnalazione->text());
+    return f;
+}
+
+void frmNotifiche::frmActivate() {
+    AggiornaVista();
+}
+
+void frmNotifiche::AggiornaVista() {
+    if (VistaRicevute()) {
+        VisualizzaProtocolliNotificati();
+        VisualizzaPraticheNotificate();
+    } else {
+        VisualizzaNotificheProtocolli();
+        VisualizzaNotifichePratiche();
+    }
+    cmdDaLeggere->setEnabled(VistaRicevute());
+    cmdPraticaDaLeggere->setEnabled(VistaRicevute());
+}
+
+void frmNotifiche::VisualizzaNotificheRicevute() {
+    VisualizzaProtocolliNotificati();
+    VisualizzaPraticheNotificate();
+}
+
+void frmNotifiche::MostraNotificheNonLette() {
+    cmbNotifiche->setCurrentIndex(0);
+    optProtocolliNotificati[1]->setChecked(true);
+    AggiornaVista();
+}
+
+void frmNotifiche::VisualizzaProtocolliNotificati() {
+    riempi(sorvaneProtocolliNotificati, sorvaneNotificheProtocollo, TipoNotifica::Protocollo,
+           VistaNotifiche::Ricevute);
+}
+
+void frmNotifiche::VisualizzaNotificheProtocolli() {
+    riempi(sorvaneNotificheProtocollo, sorvaneProtocolliNotificati, TipoNotifica::Protocollo,
+           VistaNotifiche::Inviate);
+}
+
+void frmNotifiche::VisualizzaPraticheNotificate() {
+    riempi(sorvanePraticheNotificate, sorvaneNotifichePratiche, TipoNotifica::Pratica,
+           VistaNotifiche::Ricevute);
+}
+
+void frmNotifiche::VisualizzaNotifichePratiche() {
+    riempi(sorvaneNotifichePratiche, sorvanePraticheNotificate, TipoNotifica::Pratica,
+           VistaNotifiche::Inviate);
+}
+
+void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo, VistaNotifiche vista) {
+    s->show();
+    altra->hide();
+    FiltroNotifiche f = Filtro();
+    f.vista = vista;
+    const QueryNotifiche q = ComponiQueryNotifiche(tipo, f, Stato().IDUtenteCorrente);
+    s->CambiaLingua(CartellaProgramma());
+    if (!s->setRst(m_ospite.connessione(), q.select, q.valori)) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(s->objectName() + QStringLiteral(" \rErr = 0  ") + m_ospite.connessione().lastError(),
+                        dialogs::Critical, LeggiStringaLingua("0024"));
+        return;
+    }
+    s->rst()->setSort(ColonnaOrdinamentoNotifiche(tipo, vista), Qt::DescendingOrder);
+    s->Init_class(kTitoloProgramma);
+    const QList<Colonna> c = colonne(tipo, vista);
+    for (int k = 0; k < c.size(); ++k) {
+        sorvane::clsColonna *col = s->Columns(k + 1);
+        if (!col)
+            continue;
+        if (c[k].chiave)
+            col->Intestazione =
+                LeggiStringaLingua(c[k].chiave) + (c[k].duePunti ? QStringLiteral(":") : QString());
+        if (c[k].larghezza)
+            col->Larghezza = c[k].larghezza;
+        if (c[k].tipo)
+            col->TipoCampo = c[k].tipo;
+        if (c[k].tipo == 2)
+            col->Formattazione = QStringLiteral("dd/mm/yyyy hh:nn");
+    }
+    s->setColonnaIndiceImmagine(tipo == TipoNotifica::Protocollo && vista == VistaNotifiche::Inviate ? 10
+                                                                                                     : 9);
+    s->PopulateList();
+    if (QTableView *t = s->ListView())
+        t->setItemDelegate(new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1, t));
+}
+
+void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista,
+                               const QModelIndex &riga) {
+    Q_UNUSED(s);
+    Q_UNUSED(vista);
+    if (!riga.isValid())
+        return;
+    const int chiave = riga.siblingAtColumn(0).data(sorvane::TagRole).toInt();
+    // Entries: IDProtocollo is the last field; cases: IDPratica the first.
+    const int campi = riga.model()->columnCount();
+    const int record = tipo == TipoNotifica::Protocollo
+                           ? riga.siblingAtColumn(campi - 1).data(sorvane::ValueRole).toInt()
+                           : riga.siblingAtColumn(0).data(sorvane::ValueRole).toInt();
+    const QString avviso = TestoAvviso(
+        LeggiDataAvviso(riga.siblingAtColumn(tipo == TipoNotifica::Protocollo ? campi - 2 : campi - 2)
+                            .data(sorvane::ValueRole)));
+    ApriDettaglio(tipo, chiave, record, avviso);
+}
+
+void frmNotifiche::ApriDettaglio(TipoNotifica tipo, int IDDettaglio, int IDRecord, const QString &avviso) {
+    db::Connection &c = m_ospite.connessione();
+    std::unique_ptr<frmDettagliNotifica> d;
+    if (tipo == TipoNotifica::Protocollo) {
+        auto *p = new frmDettagliProtocolloNotificato(c, IDDettaglio, this);
+        p->Vai = ProtocolloNelRegistroDa(m_ospite);
+        p->RecordInModifica = [this] {
+            FinestraSezione *r = m_ospite.Sezione(kSezioneProtocollo);
+            return r && r->RecordInModifica();
+        };
+        p->DaRicevute = VistaRicevute();
+        p->VisualizzaDettagliProtocollo(IDRecord, avviso);
+        d.reset(p);
+    } else {
+        // No case-file section offers a jump through its interface yet, so the
+        // window's jump stays disabled (Vai unset).
+        auto *p = new frmDettagliPraticaNotificata(c, IDDettaglio, this);
+        p->DaRicevute = VistaRicevute();
+        p->VisualizzaDettagliPratica(IDRecord, avviso);
+        d.reset(p);
+    }
+    (MostraDettaglio ? MostraDettaglio : MostraFinestraModale)(*d);
+    AggiornaVista();
+}
+
+void frmNotifiche::cmdDaLeggere_Click() {
+    const QModelIndex i = sorvaneProtocolliNotificati->ListView()
+                              ? sorvaneProtocolliNotificati->ListView()->currentIndex()
+                              : QModelIndex();
+    if (!i.isValid())
+        return;
+    SegnaProtocolloComeNonLetto(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
+    VisualizzaProtocolliNotificati();
+}
+
+void frmNotifiche::cmdPraticaDaLeggere_Click() {
+    const QModelIndex i = sorvanePraticheNotificate->ListView()
+                              ? sorvanePraticheNotificate->ListView()->currentIndex()
+                              : QModelIndex();
+    if (!i.isValid())
+        return;
+    SegnaPraticaComeNonLetta(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
+    VisualizzaPraticheNotificate();
+}
+
+// The period the main window's check runs with: 0 while the check is off.
+void frmNotifiche::applicaPeriodo() {
+    OpzioniUtenteCorrente &o = m_ospite.OpzioniUtente();
+    o.MinutiControlloNotifiche = m_impostazioni.AttivaNotifica ? m_impostazioni.MinutiNotifica : 0;
+    m_ospite.AttivaControlloNotifiche(o.MinutiControlloNotifiche > 0);
+}
+
+void frmNotifiche::chkControllaNuoveNotifiche_Click() {
+    db::Connection &c = m_ospite.connessione();
+    const int utente = Stato().IDUtenteCorrente;
+    dialogs::ParentWindowScope finestra(this);
+    if (chkControllaNuoveNotifiche->isChecked()) {
+        const int minuti = LeggiMinutiNotifica(txtMinutiNotifica->text());
+        if (minuti == 0) {
+            chkControllaNuoveNotifiche->setChecked(false);
+            dialogs::MsgBox(LeggiStringaLingua("1174"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+            txtMinutiNotifica->setFocus();
+            return;
+        }
+        txtMinutiNotifica->setText(QString::number(minuti));
+        if (minuti != m_impostazioni.MinutiNotifica && MemorizzaMinutiNotifica(c, utente, minuti))
+            m_impostazioni.MinutiNotifica = minuti;
+    }
+    if (MemorizzaAttivaNotifica(c, utente, chkControllaNuoveNotifiche->isChecked()))
+        m_impostazioni.AttivaNotifica = chkControllaNuoveNotifiche->isChecked();
+    applicaPeriodo();
+}
+
+// Only a changed number is written; the check box alone switches the check.
+void frmNotifiche::txtMinutiNotifica_Change() {
+    const QString testo = txtMinutiNotifica->text().trimmed();
+    if (testo.isEmpty())
+        return; // still typing
+    const int minuti = LeggiMinutiNotifica(testo);
+    if (minuti == 0) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(LeggiStringaLingua("NT03"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        txtMinutiNotifica->setText(QString::number(m_impostazioni.MinutiNotifica));
+        txtMinutiNotifica->setFocus();
+        return;
+    }
+    if (QString::number(minuti) != testo)
+        txtMinutiNotifica->setText(QString::number(minuti));
+    if (minuti == m_impostazioni.MinutiNotifica)
+        return;
+    if (MemorizzaMinutiNotifica(m_ospite.connessione(), Stato().IDUtenteCorrente, minuti))
+        m_impostazioni.MinutiNotifica = minuti;
+    applicaPeriodo();
+}
+
+void frmNotifiche::scegliData(QLineEdit *box, QToolButton *pulsante, bool fine) {
+    QMenu menu(this);
+    auto *calendario = new QCalendarWidget(&menu);
+    const QDateTime attuale = LeggiDataOraTesto(box->text());
+    calendario->setSelectedDate(attuale.isValid() ? attuale.date() : QDate::currentDate());
+    auto *azione = new QWidgetAction(&menu);
+    azione->setDefaultWidget(calendario);
+    menu.addAction(azione);
+    QDate scelta;
+    connect(calendario, &QCalendarWidget::clicked, &menu, [&](const QDate &giorno) {
+        scelta = giorno;
+        menu.close();
+    });
+    menu.exec(pulsante->mapToGlobal(QPoint(0, pulsante->height())));
+    if (!scelta.isValid())
+        return;
+    const QDateTime valore(scelta, fine ? QTime(23, 59, 59) : QTime(0, 0));
+    const QDateTime altra = LeggiDataOraTesto((fine ? txtDataSegnalazioneDa : txtDataSegnalazione)->text());
+    if (altra.isValid() && (fine ? altra > valore : valore > altra)) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(LeggiStringaLingua("1184"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return;
+    }
+    box->setText(
+        valore.toString(fine ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy")));
+    box->setFocus();
+    AggiornaVista();
+}

@@ -1,0 +1,336 @@
+#include "app/notifications/frmSegnalaAdUtente.h"
+
+#include "app/common/FinestraModale.h"
+#include "app/notifications/frmDettagliNotifica.h"
+#include "core/register/collUtenti.h"
+
+#include "core/register/CondizioniVisibilita.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using namespace vlt;
+
+namespace {
+constexpr int kChiaveRole = Qt::UserRole;        // IDUtente, or IDDettaglio in the notifications list
+constexpr int kDettaglioRole = Qt::UserRole + 1; // the row this user got from the dialog
+constexpr int kSoloPropriRole = Qt::UserRole + 2;
+
+QString testoData(const QDateTime &t) {
+    return t.isValid() ? QLocale().toString(t, QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+} // namespace
+
+QString TestoAvviso(const QDateTime &t) {
+    if (!t.isValid())
+        return {};
+    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("dd/MM/yyyy"))
+                                   : t.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegnalare &record,
+                                       SegnalazioniInSospeso &pending, QWidget *parent)
+    : QDialog(parent), m_conn(conn), m_record(record), m_pending(pending) {
+    setObjectName(QStringLiteral("frmSegnalaAdUtente"));
+    const bool pratica = record.tipo == TipoNotifica::Pratica;
+    auto *v = new QVBoxLayout(this);
+    lstvUtenti = new QTreeWidget(this);
+    lstvUtenti->setObjectName(QStringLiteral("lstvUtenti"));
+    lstvUtenti->setHeaderLabels(
+        {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
+    lstvUtenti->setRootIsDecorated(false);
+    lstvUtenti->setMinimumSize(520, 160);
+    v->addWidget(lstvUtenti);
+    auto *riga = new QGridLayout;
+    auto *lbl = new QLabel(LeggiStringaLingua("SU09"), this);
+    riga->addWidget(lbl, 0, 0, 1, 4);
+    txtDataAvviso = new QLineEdit(this);
+    txtDataAvviso->setObjectName(QStringLiteral("txtDataAvviso"));
+    cmdDataAvviso = new QPushButton(QStringLiteral(">"), this);
+    cmdDataAvviso->setFixedWidth(28);
+    cmdTogli1Ora = new QPushButton(LeggiStringaLingua("SU04"), this);
+    cmdTogli1Ora->setToolTip(LeggiStringaLingua("SU05"));
+    cmdAumenta1Ora = new QPushButton(LeggiStringaLingua("SU06"), this);
+    cmdAumenta1Ora->setToolTip(LeggiStringaLingua("SU07"));
+    cmdAumenta30Minuti = new QPushButton(LeggiStringaLingua("SU02"), this);
+    cmdAumenta30Minuti->setToolTip(LeggiStringaLingua("SU03"));
+    auto *avviso = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{txtDataAvviso, cmdDataAvviso, cmdTogli1Ora,
+                                                       cmdAumenta1Ora, cmdAumenta30Minuti})
+        avviso->addWidget(w);
+    riga->addLayout(avviso, 1, 0, 1, 4);
+    if (pratica) {
+        cmbPriorita = new QComboBox(this);
+        cmbPriorita->setObjectName(QStringLiteral("cmbPriorita"));
+        cmbPriorita->addItem(QString(), 0);
+        const char *chiavi[] = {"1930", "1931", "1932", "1934"};
+        for (int i = 0; i < 4; ++i)
+            cmbPriorita->addItem(LeggiStringaLingua(chiavi[i]), i + 1);
+        cmbPriorita->setCurrentIndex(qBound(0, pending.Priorita, 4));
+        riga->addWidget(new QLabel(LeggiStringaLingua("1929"), this), 2, 0);
+        riga->addWidget(cmbPriorita, 2, 1);
+    }
+    cmdOK = new QPushButton(LeggiStringaLingua("FL03"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    riga->addWidget(cmdOK, 1, 4);
+    v->addLayout(riga);
+    lblSegnalato = new QLabel(LeggiStringaLingua("SU08"), this);
+    lwNotifiche = new QTreeWidget(this);
+    lwNotifiche->setObjectName(QStringLiteral("lwNotifiche"));
+    lwNotifiche->setRootIsDecorated(false);
+    lwNotifiche->setMinimumWidth(640);
+    lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"),
+                                  LeggiStringaLingua("1872"), LeggiStringaLingua("1873"),
+                                  LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
+    v->addWidget(lblSegnalato);
+    v->addWidget(lwNotifiche);
+    lblSegnalato->hide();
+    lwNotifiche->hide();
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmSegnalaAdUtente::cmdOK_Click);
+    connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
+    connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
+    connect(cmdAumenta30Minuti, &QPushButton::clicked, this, [this] { SpostaAvviso(1800); });
+    connect(cmdDataAvviso, &QPushButton::clicked, this, [this] {
+        QMenu menu(this);
+        auto *calendario = new QCalendarWidget(&menu);
+        const QDateTime attuale = LeggiDataOraTesto(txtDataAvviso->text());
+        calendario->setSelectedDate(attuale.isValid() ? attuale.date() : QDate::currentDate());
+        auto *azione = new QWidgetAction(&menu);
+        azione->setDefaultWidget(calendario);
+        menu.addAction(azione);
+        connect(calendario, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate &giorno) {
+            txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
+            menu.close();
+        });
+        menu.exec(cmdDataAvviso->mapToGlobal(QPoint(0, cmdDataAvviso->height())));
+        txtDataAvviso->setFocus();
+    });
+    connect(lstvUtenti, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *r, int colonna) {
+        if (colonna == 0 && !m_riempimento)
+            lstvUtenti_ItemCheck(r);
+    });
+    connect(lwNotifiche, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *r) {
+        // Only one's own received notification opens; the dialog closes after it.
+        if (!r || r->data(1, kChiaveRole).toInt() != Stato().IDUtenteCorrente || !ApriDettaglio)
+            return;
+        hide();
+        ApriDettaglio(r->data(0, kChiaveRole).toInt());
+        accept();
+    });
+
+    riempiUtenti();
+    if (!record.memorizzato)
+        txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
+    riempiNotifiche();
+    if (!record.modifica) {
+        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
+                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
+            w->hide();
+        if (cmbPriorita)
+            cmbPriorita->setEnabled(false);
+        setWindowTitle(LeggiStringaLingua("0502"));
+    } else {
+        setWindowTitle(LeggiStringaLingua(pratica ? "NT02" : "SU01"));
+    }
+}
+
+void frmSegnalaAdUtente::riempiUtenti() {
+    m_riempimento = true;
+    // The signed-in user's unread notifications of a stored record are ticked.
+    QHash<int, int> gia;
+    if (m_record.memorizzato)
+        for (const NotificaRecord &n : NotificheDelRecord(m_conn, m_record.tipo, m_record.IDRecord))
+            if (n.IDUtenteSegnalante == Stato().IDUtenteCorrente && !n.Letto && !gia.contains(n.IDUtente))
+                gia.insert(n.IDUtente, n.IDDettaglio);
+    for (const UtenteNotificabile &u : UtentiNotificabili(m_conn)) {
+        auto *r = new QTreeWidgetItem(lstvUtenti, {u.Nome, u.Cognome, u.UserID});
+        r->setData(0, kChiaveRole, u.IDUtente);
+        r->setData(0, kSoloPropriRole, u.VisualizzaSoloPropri);
+        r->setData(0, kDettaglioRole, gia.value(u.IDUtente));
+        r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
+        const bool spuntato =
+            m_record.memorizzato ? gia.contains(u.IDUtente) : m_pending.Contiene(u.IDUtente);
+        r->setCheckState(0, spuntato ? Qt::Checked : Qt::Unchecked);
+    }
+    lstvUtenti->resizeColumnToContents(0);
+    lstvUtenti->resizeColumnToContents(1);
+    m_riempimento = false;
+}
+
+void frmSegnalaAdUtente::riempiNotifiche() {
+    lwNotifiche->clear();
+    if (!m_record.memorizzato)
+        return;
+    const QList<NotificaRecord> righe = NotificheDelRecord(m_conn, m_record.tipo, m_record.IDRecord);
+    for (const NotificaRecord &n : righe) {
+        auto *r = new QTreeWidgetItem(lwNotifiche,
+                                      {n.Segnalante, n.Destinatario, testoData(n.DataOraSegnalazione),
+                                       testoData(n.DataAvviso), LeggiStringaLingua(n.Letto ? "0508" : "0506"),
+                                       testoData(n.DataLettura)});
+        r->setData(0, kChiaveRole, n.IDDettaglio);
+        r->setData(1, kChiaveRole, n.IDUtente);
+        // Unread rows are bold, from the stored flag.
+        if (!n.Letto)
+            for (int c = 0; c < 6; ++c) {
+                QFont f = r->font(c);
+                f.setBold(true);
+                r->setFont(c, f);
+            }
+    }
+    for (int c = 0; c < lwNotifiche->columnCount(); ++c)
+        lwNotifiche->resizeColumnToContents(c);
+    lblSegnalato->setVisible(!righe.isEmpty());
+    lwNotifiche->setVisible(!righe.isEmpty());
+}
+
+void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
+    const int utente = riga->data(0, kChiaveRole).toInt();
+    const bool spuntato = riga->checkState(0) == Qt::Checked;
+    dialogs::ParentWindowScope finestra(this);
+    auto togli = [&] {
+        m_riempimento = true;
+        riga->setCheckState(0, Qt::Unchecked);
+        m_riempimento = false;
+    };
+    if (spuntato && riga->data(0, kSoloPropriRole).toBool()) {
+        QString testo = LeggiStringaLingua("0509") + LeggiStringaLingua("0510") + QStringLiteral("\r\n") +
+                        LeggiStringaLingua("0511");
+        testo.replace(QStringLiteral("[U]"), riga->text(2));
+        if (dialogs::MsgBox(testo, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) ==
+            dialogs::No) {
+            togli();
+            return;
+        }
+    }
+    if (spuntato && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
+        dialogs::MsgBox(LeggiStringaLingua("0513") + QStringLiteral("\r\n") + LeggiStringaLingua("0514"),
+                        dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) == dialogs::No) {
+        togli();
+        return;
+    }
+    if (!m_record.memorizzato) {
+        if (spuntato)
+            m_pending.Aggiungi(utente);
+        else
+            m_pending.Togli(utente);
+        return;
+    }
+    QString errore;
+    if (spuntato) {
+        const int id = MemorizzaUtenteDestinatario(m_conn, m_record.tipo, m_record.IDRecord, utente,
+                                                   Stato().IDUtenteCorrente, &errore);
+        if (id == 0) {
+            dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore,
+                            dialogs::Critical, LeggiStringaLingua("0024"));
+            togli();
+            return;
+        }
+        m_riempimento = true;
+        riga->setData(0, kDettaglioRole, id);
+        m_riempimento = false;
+        m_scritte << id;
+    } else {
+        const int id = riga->data(0, kDettaglioRole).toInt();
+        if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, id, &errore))
+            dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore,
+                            dialogs::Critical, LeggiStringaLingua("0024"));
+        m_riempimento = true;
+        riga->setData(0, kDettaglioRole, 0);
+        m_riempimento = false;
+        m_scritte.removeAll(id);
+    }
+    riempiNotifiche();
+}
+
+void frmSegnalaAdUtente::SpostaAvviso(int secondi) {
+    const QDateTime base = LeggiDataOraTesto(txtDataAvviso->text());
+    txtDataAvviso->setText(
+        TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
+}
+
+void frmSegnalaAdUtente::cmdOK_Click() {
+    if (!m_record.modifica) {
+        accept();
+        return;
+    }
+    const QString testo = txtDataAvviso->text().trimmed();
+    const QDateTime avviso = LeggiDataOraTesto(testo);
+    if (!testo.isEmpty() && !avviso.isValid()) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(LeggiStringaLingua("0500"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return;
+    }
+    const int priorita = cmbPriorita ? cmbPriorita->currentData().toInt() : 0;
+    if (!m_record.memorizzato) {
+        m_pending.DataAvviso = avviso;
+        m_pending.Priorita = priorita;
+    } else if (!m_scritte.isEmpty()) {
+        // Only the rows written now: earlier notifications keep their own reminders.
+        ImpostaDataAvviso(m_conn, m_record.tipo, m_scritte, avviso);
+        if (m_record.tipo == TipoNotifica::Pratica)
+            for (int id : m_scritte)
+                ImpostaPriorita(m_conn, id, priorita);
+    }
+    accept();
+}
+
+namespace {
+// The detail of one's own notification, without the jump: the caller already
+// shows the record.
+template <class Finestra>
+void apriDettaglio(db::Connection &conn, TipoNotifica tipo, int IDDettaglio, QWidget *parent) {
+    const DettaglioNotifica n = LeggiNotifica(conn, tipo, IDDettaglio);
+    Finestra d(conn, IDDettaglio, parent);
+    if constexpr (std::is_same_v<Finestra, frmDettagliProtocolloNotificato>)
+        d.VisualizzaDettagliProtocollo(n.IDRecord, TestoAvviso(n.DataAvviso));
+    else
+        d.VisualizzaDettagliPratica(n.IDRecord, TestoAvviso(n.DataAvviso));
+    d.cmdVai->hide();
+    MostraFinestraModale(d);
+}
+} // namespace
+
+void ApriSegnalaProtocolloAdUtente(db::Connection &conn, const RecordDaSegnalare &record, collUtenti &pending,
+                                   QWidget *parent) {
+    SegnalazioniInSospeso s = SegnalazioniDaCollezione(pending);
+    frmSegnalaAdUtente d(conn, record, s, parent);
+    d.ApriDettaglio = [&conn, parent](int id) {
+        apriDettaglio<frmDettagliProtocolloNotificato>(conn, TipoNotifica::Protocollo, id, parent);
+    };
+    MostraFinestraModale(d);
+    pending.RemoveAll();
+    for (int utente : s.utenti)
+        if (const auto u = pending.Add(utente))
+            u->DataAvviso = s.DataAvviso;
+}
+
+void ApriSegnalaPraticaAdUtente(db::Connection &conn, int IDPratica, bool memorizzata, bool modifica,
+                                int IDSettore, SegnalazioniInSospeso &pending, QWidget *parent) {
+    RecordDaSegnalare r;
+    r.tipo = TipoNotifica::Pratica;
+    r.IDRecord = IDPratica;
+    r.memorizzato = memorizzata;
+    r.modifica = modifica;
+    r.IDSettore = IDSettore;
+    frmSegnalaAdUtente d(conn, r, pending, parent);
+    d.ApriDettaglio = [&conn, parent](int id) {
+        apriDettaglio<frmDettagliPraticaNotificata>(conn, TipoNotifica::Pratica, id, parent);
+    };
+    MostraFinestraModale(d);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The dialog that notifies users about a register entry or a case file. On a
+// record being inserted the ticks only collect pending users (stored by the
+// record's own save); on a stored one each tick writes or deletes its row at
+// once. OK gives the reminder (and a case's priority) to the rows this
+// opening wrote, or to the pending users.
+
+#include "core/notifications/NotificheUtenti.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vlt::db {
+class Connection;
+}
+
+struct RecordDaSegnalare {
+    TipoNotifica tipo = TipoNotifica::Protocollo;
+    int IDRecord = 0;
+    bool memorizzato = false; // stored: ticks write at once
+    bool modifica = false;    // inserting or editing: users can be ticked
+    int IDSettore = 0;        // the record's sector (0: none)
+};
+
+class frmSegnalaAdUtente : public QDialog {
+    Q_OBJECT
+public:
+    // pending: the users collected while the record is inserted.
+    frmSegnalaAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record,
+                       SegnalazioniInSospeso &pending, QWidget *parent = nullptr);
+
+    // Opens the detail of one of the signed-in user's own notifications.
+    std::function<void(int IDDettaglio)> ApriDettaglio;
+
+    void cmdOK_Click();
+    void SpostaAvviso(int secondi);
+
+    QTreeWidget *lstvUtenti = nullptr;
+    QLineEdit *txtDataAvviso = nullptr;
+    QPushButton *cmdDataAvviso = nullptr;
+    QPushButton *cmdTogli1Ora = nullptr;
+    QPushButton *cmdAumenta1Ora = nullptr;
+    QPushButton *cmdAumenta30Minuti = nullptr;
+    QComboBox *cmbPriorita = nullptr; // case files only
+    QPushButton *cmdOK = nullptr;
+    QLabel *lblSegnalato = nullptr;
+    QTreeWidget *lwNotifiche = nullptr;
+
+private:
+    void riempiUtenti();
+    void riempiNotifiche();
+    void lstvUtenti_ItemCheck(QTreeWidgetItem *riga);
+
+    vlt::db::Connection &m_conn;
+    RecordDaSegnalare m_record;
+    SegnalazioniInSospeso &m_pending;
+    QList<int> m_scritte; // rows this opening wrote
+    bool m_riempimento = false;
+};
+
+// The reminder as the boxes show it (time left out at midnight), and back.
+QString TestoAvviso(const QDateTime &t);
+
+// Opens the dialog on an entry; the entry's pending users are the register's
+// collection (each with the reminder chosen at OK).
+void ApriSegnalaProtocolloAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record,
+                                   collUtenti &pending, QWidget *parent);
+// Opens the dialog on a case file (the case-file window's notify command):
+// pending holds the users, reminder and priority its save stores through
+// MemorizzaUtentiDestinatariPratica; the window empties it after the insert
+// and on every abandon.
+void ApriSegnalaPraticaAdUtente(vlt::db::Connection &conn, int IDPratica, bool memorizzata, bool modifica,
+                                int IDSettore, SegnalazioniInSospeso &pending, QWidget *parent);

@@ -1,0 +1,351 @@
+// The notify dialog on a stored entry and on one being inserted, the
+// notifications section's lists and settings, and the detail windows.
+
+#include "DatabaseDelProgramma.h"
+#include "app/common/FinestraModale.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/notifications/frmDettagliNotifica.h"
+#include "app/notifications/frmNotifiche.h"
+#include "app/notifications/frmSegnalaAdUtente.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/notifications/NotificheDovute.h"
+#include "core/register/collUtenti.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+
+namespace {
+
+// Users 1 (signed in), 2 'mario' (sector 1), 3 'luca' (own entries only, no
+// sector); entry 1 in sector 1, stored; case 1.
+struct Mondo : DatabaseDelProgramma {
+    Mondo() {
+        ok = ok &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2, 'mario', 0), "
+                    "(3, 'luca', 1)") &&
+             c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0 WHERE IDSettore = 1") &&
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)") &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "IDSettore, "
+                    "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, MittenteDestinatario) "
+                    "VALUES (1, 41, '2024-03-01 00:00:00', 1, 1, 1, 1, 1, 'Domanda', 'Rossi')") &&
+             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa) VALUES (1, 'Lavori', 0)");
+        Stato() = StatoProgramma();
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("Amministratore");
+        Stato().CartellaDocumenti = w.file(QStringLiteral("docs"));
+    }
+    ~Mondo() { Stato() = StatoProgramma(); }
+    int righe(const QString &where = QStringLiteral("1 = 1")) {
+        return c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE " + where).toInt();
+    }
+};
+
+QTreeWidgetItem *utente(frmSegnalaAdUtente &d, const QString &userID) {
+    for (int i = 0; i < d.lstvUtenti->topLevelItemCount(); ++i)
+        if (d.lstvUtenti->topLevelItem(i)->text(2) == userID)
+            return d.lstvUtenti->topLevelItem(i);
+    return nullptr;
+}
+
+RecordDaSegnalare voce(bool memorizzato, bool modifica = true) {
+    RecordDaSegnalare r;
+    r.IDRecord = 1;
+    r.memorizzato = memorizzato;
+    r.modifica = modifica;
+    r.IDSettore = 1;
+    return r;
+}
+
+} // namespace
+
+class TstNotificationWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void ticksOnStoredEntry();
+    void okGivesTheReminderOnlyToNewRows();
+    void questionsBeforeATick_data();
+    void questionsBeforeATick();
+    void ticksWhileInserting();
+    void viewOnlyLayout();
+    void listsShowWhatIsCounted();
+    void settingsShowAndWriteOnlyChanges();
+    void detailMarksAndJumps();
+};
+
+void TstNotificationWindows::ticksOnStoredEntry() {
+    Mondo m;
+    QVERIFY(m.ok);
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    utente(d, "mario")->setCheckState(0, Qt::Checked);
+    QCOMPARE(m.righe("IDUtente = 2 AND IDUtenteSegnalante = 1 AND Letto = 0"), 1);
+    QVERIFY(s.utenti.isEmpty());
+    QVERIFY(!d.lwNotifiche->isHidden());
+    QCOMPARE(d.lwNotifiche->topLevelItemCount(), 1);
+    QVERIFY(d.lwNotifiche->topLevelItem(0)->font(1).bold()); // unread
+    // Unticking deletes that row; ticking again writes a new key.
+    utente(d, "mario")->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(m.righe(), 0);
+    utente(d, "mario")->setCheckState(0, Qt::Checked);
+    QCOMPARE(m.righe("IDUtente = 2"), 1);
+    // Reopened: the unread notification is ticked again.
+    frmSegnalaAdUtente d2(m.c, voce(true), s);
+    QCOMPARE(utente(d2, "mario")->checkState(0), Qt::Checked);
+    QCOMPARE(utente(d2, "Amministratore")->checkState(0), Qt::Unchecked);
+}
+
+// A reminder typed at OK goes to the rows ticked now; earlier notifications
+// of the same entry keep their own.
+void TstNotificationWindows::okGivesTheReminderOnlyToNewRows() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto, DataAvviso) VALUES (1, 1, 3, 1, 0, '2030-01-01 08:00:00')"));
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    utente(d, "mario")->setCheckState(0, Qt::Checked);
+    d.txtDataAvviso->setText("05/06/2031 10:30");
+    d.cmdOK_Click();
+    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDUtente = 3").toString(),
+             QString("2030-01-01 08:00:00"));
+    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDUtente = 2").toString(),
+             QString("2031-06-05 10:30:00"));
+    // A text that is no date is refused and the dialog stays.
+    dlg::Script script;
+    frmSegnalaAdUtente d2(m.c, voce(true), s);
+    d2.txtDataAvviso->setText("31/02/2031");
+    d2.cmdOK_Click();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(d2.result(), int(QDialog::Rejected));
+}
+
+void TstNotificationWindows::questionsBeforeATick_data() {
+    QTest::addColumn<QString>("chi");
+    QTest::addColumn<int>("risposta");
+    QTest::addColumn<int>("domande");
+    QTest::addColumn<bool>("scritta");
+    QTest::newRow("own entries only, no") << "luca" << int(dlg::No) << 1 << false;
+    // Yes to the own-only question, then the sector question (not a member).
+    QTest::newRow("own entries only, yes") << "luca" << int(dlg::Yes) << 2 << true;
+    QTest::newRow("sector member: no question") << "mario" << int(dlg::No) << 0 << true;
+    QTest::newRow("the administrator: no question") << "Amministratore" << int(dlg::No) << 0 << true;
+}
+
+void TstNotificationWindows::questionsBeforeATick() {
+    QFETCH(QString, chi);
+    QFETCH(int, risposta);
+    QFETCH(int, domande);
+    QFETCH(bool, scritta);
+    Mondo m;
+    QVERIFY(m.ok);
+    dlg::Script script;
+    script.handler = [risposta](const dlg::ShownBox &, int *r, QString *) {
+        *r = risposta;
+        return true;
+    };
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    utente(d, chi)->setCheckState(0, Qt::Checked);
+    QVERIFY(utente(d, chi));
+    QCOMPARE(script.shown().size(), domande);
+    if (domande > 0)
+        QVERIFY2(script.shown()[0].text.contains(chi) || domande == 0, qPrintable(script.shown()[0].text));
+    QCOMPARE(m.righe(), scritta ? 1 : 0);
+    QCOMPARE(utente(d, chi)->checkState(0), scritta ? Qt::Checked : Qt::Unchecked);
+}
+
+// While the entry is inserted nothing is written: the ticks and the reminder
+// wait in the register's collection, which the entry's save stores.
+void TstNotificationWindows::ticksWhileInserting() {
+    Mondo m;
+    QVERIFY(m.ok);
+    collUtenti pending;
+    pending.Add(2);
+    MostraFinestraModale = [](QDialog &d) {
+        auto &f = dynamic_cast<frmSegnalaAdUtente &>(d);
+        if (!f.lstvUtenti || f.lstvUtenti->topLevelItemCount() == 0)
+            return 0;
+        for (int i = 0; i < f.lstvUtenti->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *r = f.lstvUtenti->topLevelItem(i);
+            if (r->text(2) == "mario")
+                Q_ASSERT(r->checkState(0) == Qt::Checked);
+            if (r->text(2) == "Amministratore")
+                r->setCheckState(0, Qt::Checked);
+        }
+        f.txtDataAvviso->setText("05/06/2031 10:30");
+        f.cmdOK_Click();
+        return 1;
+    };
+    ApriSegnalaProtocolloAdUtente(m.c, voce(false), pending, nullptr);
+    MostraFinestraModale = nullptr;
+    QCOMPARE(m.righe(), 0);
+    QCOMPARE(pending.Count(), 2);
+    QCOMPARE(pending.Item(2)->IDUtente, 1);
+    QCOMPARE(pending.Item(1)->DataAvviso, QDateTime(QDate(2031, 6, 5), QTime(10, 30)));
+}
+
+void TstNotificationWindows::viewOnlyLayout() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 1)"));
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true, false), s);
+    QVERIFY(d.lstvUtenti->isHidden());
+    QVERIFY(d.txtDataAvviso->isHidden());
+    QVERIFY(!d.lwNotifiche->isHidden());
+    QVERIFY(!d.lwNotifiche->topLevelItem(0)->font(1).bold()); // read
+    // One's own received notification opens its detail.
+    int aperta = 0;
+    d.ApriDettaglio = [&](int id) { aperta = id; };
+    emit d.lwNotifiche->itemDoubleClicked(d.lwNotifiche->topLevelItem(0), 0);
+    QCOMPARE(aperta, 1);
+    d.cmdOK_Click();
+    QCOMPARE(m.righe("Letto = 1"), 1);
+}
+
+// The section's received list holds exactly the rows the poll counts, the
+// unread ones in bold; marking one unread refills it.
+void TstNotificationWindows::listsShowWhatIsCounted() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo) VALUES (2, 42)")); // no sector or types
+    const QString ins = "INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                        "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (?, ?, 1, ?, ?, ?)";
+    QVERIFY(m.c.exec(ins, {1, 1, 2, 0, "2024-03-01 10:00:00"}));
+    QVERIFY(m.c.exec(ins, {2, 2, 2, 0, "2024-03-02 10:00:00"}));
+    QVERIFY(m.c.exec(ins, {3, 1, 77, 0, "2024-03-03 10:00:00"})); // sender deleted
+    QVERIFY(m.c.exec(ins, {4, 1, 2, 1, "2024-03-04 10:00:00"}));
+    QVERIFY(
+        m.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
+                 "Letto, Priorita) VALUES (1, 1, 1, 77, 0, 2)"));
+    mdiFrmPrincipale principale(m.c, SezioniProgramma());
+    principale.EseguiBackup = [](const QString &) {};
+    principale.ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
+    auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
+    QVERIFY(n);
+    n->MostraNotificheNonLette();
+    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), NumeroProtocolliNonLetti(m.c, 1));
+    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 3);
+    QCOMPARE(n->sorvanePraticheNotificate->RecordCount(), NumeroPraticheNonLette(m.c, 1));
+    QVERIFY(n->sorvaneNotificheProtocollo->isHidden());
+    // Newest first; bold from the stored flag, whatever the language's words.
+    QTableView *t = n->sorvaneProtocolliNotificati->ListView();
+    QCOMPARE(t->model()->index(0, 0).data(vlt::sorvane::TagRole).toInt(), 3);
+    auto *g = dynamic_cast<NotificheInGrassetto *>(t->itemDelegate());
+    QVERIFY(g);
+    QVERIFY(g->grassetto(t->model()->index(0, 2)));
+    QVERIFY(!g->grassetto(t->model()->index(0, 0)));
+    // All: the read one too; then unread again through the button.
+    n->optProtocolliNotificati[0]->click();
+    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        const QModelIndex i = t->model()->index(r, 2);
+        QCOMPARE(g->grassetto(i), i.siblingAtColumn(0).data(vlt::sorvane::TagRole).toInt() != 4);
+    }
+    QVERIFY(SegnaProtocolloComeLetto(m.c, 1));
+    n->optProtocolliNotificati[1]->click();
+    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 2);
+    // The sent view of user 2 is someone else's: this user sent nothing.
+    n->cmbNotifiche->setCurrentIndex(1);
+    n->AggiornaVista();
+    QVERIFY(n->sorvaneProtocolliNotificati->isHidden());
+    QCOMPARE(n->sorvaneNotificheProtocollo->RecordCount(), 0);
+    QVERIFY(!n->cmdDaLeggere->isEnabled());
+}
+
+void TstNotificationWindows::settingsShowAndWriteOnlyChanges() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("UPDATE Utenti SET AttivaNotifica = 1, MinutiNotifica = 12 WHERE IDUtente = 1"));
+    mdiFrmPrincipale principale(m.c, SezioniProgramma());
+    principale.EseguiBackup = [](const QString &) {};
+    principale.ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
+    auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
+    QVERIFY(n);
+    QVERIFY(n->chkControllaNuoveNotifiche->isChecked());
+    QCOMPARE(n->txtMinutiNotifica->text(), QString("12"));
+    // Tabbing through the box changes nothing.
+    QVERIFY(m.c.exec("UPDATE Utenti SET AttivaNotifica = 0 WHERE IDUtente = 1"));
+    QTest::keyClick(n->txtMinutiNotifica, Qt::Key_Tab);
+    QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 0);
+    // A changed number is written; the check is not switched on by it.
+    n->txtMinutiNotifica->setText("7");
+    n->txtMinutiNotifica_Change();
+    QCOMPARE(m.c.scalar("SELECT MinutiNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 7);
+    QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 0);
+    n->chkControllaNuoveNotifiche->setChecked(false);
+    n->chkControllaNuoveNotifiche_Click();
+    QCOMPARE(principale.OpzioniUtente().MinutiControlloNotifiche, 0);
+    n->chkControllaNuoveNotifiche->setChecked(true);
+    n->chkControllaNuoveNotifiche_Click();
+    QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 1);
+    QCOMPARE(principale.OpzioniUtente().MinutiControlloNotifiche, 7);
+}
+
+void TstNotificationWindows::detailMarksAndJumps() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 0), (2, 1, 2, 1, 0)"));
+    {
+        frmDettagliProtocolloNotificato d(m.c, 1);
+        d.VisualizzaDettagliProtocollo(1, QString());
+        QVERIFY(!d.cmdLetto->isHidden());
+        QVERIFY(d.cmdDaLeggere->isHidden());
+        QVERIFY(!d.cmdVai->isEnabled()); // no jump given
+        QVERIFY(d.lblNumProtocollo->text().startsWith("41 "));
+        d.SpostaAvviso(3600);
+        QVERIFY(
+            !m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
+        d.txtDataAvviso->clear();
+        d.cmdLetto_Click();
+        QVERIFY(
+            m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
+        QCOMPARE(m.righe("IDDettaglio = 1 AND Letto = 1"), 1);
+    }
+    {
+        // The sender sees neither read button.
+        frmDettagliProtocolloNotificato d(m.c, 2);
+        QVERIFY(d.cmdLetto->isHidden() && d.cmdDaLeggere->isHidden());
+    }
+    // The jump from the received view marks read unless the register is typing.
+    QVERIFY(SegnaProtocolloComeNonLetto(m.c, 1));
+    for (const bool inModifica : {true, false}) {
+        frmDettagliProtocolloNotificato d(m.c, 1);
+        int vai = 0;
+        d.Vai = [&](int id) { vai = id; };
+        d.RecordInModifica = [=] { return inModifica; };
+        d.DaRicevute = true;
+        d.VisualizzaDettagliProtocollo(1, QString());
+        d.cmdVai_Click();
+        QCOMPARE(vai, 1);
+        QCOMPARE(m.righe("IDDettaglio = 1 AND Letto = 1"), inModifica ? 0 : 1);
+    }
+    // A notification deleted meanwhile opens without buttons or a box.
+    dlg::Script script;
+    frmDettagliPraticaNotificata p(m.c, 99);
+    p.VisualizzaDettagliPratica(1, QString());
+    QVERIFY(p.cmdLetto->isHidden() && p.cmdDaLeggere->isHidden());
+    QVERIFY(!p.cmdVai->isEnabled());
+    QVERIFY(script.shown().isEmpty());
+}
+
+QTEST_MAIN(TstNotificationWindows)
+#include "tst_notification_windows.moc"
