@@ -65,6 +65,9 @@ private:
 // The main window as its section windows see it: what it owns and hands on,
 // the jumps between sections and the calls a section makes on all loaded
 // sections. The main window implements it.
+class DocumentiRecord;
+class QPoint;
+
 class OspiteSezioni {
 public:
     virtual ~OspiteSezioni() = default;
@@ -84,6 +87,11 @@ public:
     virtual void ImpostaLimitazioniInBaseAPermessi() = 0;
     // Closes the main window, which runs the exit.
     virtual void Esci() = 0;
+    // The file menu over a record's documents (case files' menu with pratica).
+    virtual void MostraMenuFile(DocumentiRecord &, bool pratica, const QPoint &posizioneGlobale) {
+        Q_UNUSED(pratica);
+        Q_UNUSED(posizioneGlobale);
+    }
 };
 
 // A section whose window is not built yet: an empty page with its caption.

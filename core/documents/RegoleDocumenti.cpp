@@ -2,7 +2,10 @@
 
 #include "core/files/RecordFolders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -115,4 +118,18 @@ bool FileMessaggio(const QString &nome) {
 bool ImprontaUguale(const QString &memorizzata, const QString &calcolata) {
     auto norma = [](QString s) { return s.remove(QLatin1Char(' ')).trimmed().toLower(); };
     return !norma(calcolata).isEmpty() && norma(memorizzata) == norma(calcolata);
+}
+
+bool EliminaVoceDocumenti(const QString &path) {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink())
+        return false;
+    const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!fi.isSymLink() && !dati.isEmpty() && QDir().mkpath(dati) && QFile::moveToTrash(path))
+        return true;
+    if (fi.isDir() && !fi.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
 }

@@ -53,3 +53,7 @@ bool FileMessaggio(const QString &nome);
 // so fingerprints stored by earlier tools still match. An empty computed
 // fingerprint (a folder, an unreadable file) never matches.
 bool ImprontaUguale(const QString &memorizzata, const QString &calcolata);
+
+// Deletes a file or a folder with what it holds: to the desktop's trash,
+// where the user can undo it, else for good. False when it is still there.
+bool EliminaVoceDocumenti(const QString &path);
