@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -33,10 +34,11 @@ namespace {
 constexpr int kRuoloPercorso = Qt::UserRole;
 constexpr int kRuoloCartella = Qt::UserRole + 1;
 
-QToolButton *pulsante(QWidget *parent, const char *nome, const char *icona) {
+QToolButton *pulsante(QWidget *parent, const char *nome, const char *icona, QStyle::StandardPixmap riserva) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(nome));
-    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icona)));
+    // Desktops without an icon theme get the style's own pictures.
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icona), parent->style()->standardIcon(riserva)));
     b->setAutoRaise(true);
     return b;
 }
@@ -67,12 +69,13 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
     : QWidget(parent), m_config(configurazione) {
     lblFileAssociati = new QLabel(this);
     lblFileAssociati->setObjectName(QStringLiteral("lblFileAssociati"));
-    cmdLivelloSup = pulsante(this, "cmdLivelloSup", "go-up");
+    cmdLivelloSup = pulsante(this, "cmdLivelloSup", "go-up", QStyle::SP_FileDialogToParent);
     cmdLivelloSup->hide();
-    cmdAggiungi = pulsante(this, "cmdAggiungi", "list-add");
-    cmdElimina = pulsante(this, "cmdElimina", "edit-delete");
-    cmdCollegamento = pulsante(this, "cmdCollegamento", "insert-link");
-    cmdVerificaImpronta = pulsante(this, "cmdVerificaImpronta", "security-high");
+    cmdAggiungi = pulsante(this, "cmdAggiungi", "list-add", QStyle::SP_DialogOpenButton);
+    cmdElimina = pulsante(this, "cmdElimina", "edit-delete", QStyle::SP_TrashIcon);
+    cmdCollegamento = pulsante(this, "cmdCollegamento", "insert-link", QStyle::SP_FileLinkIcon);
+    cmdVerificaImpronta =
+        pulsante(this, "cmdVerificaImpronta", "security-high", QStyle::SP_DialogApplyButton);
     listViewFiles = new QTreeWidget(this);
     listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
     listViewFiles->setRootIsDecorated(false);
@@ -84,7 +87,8 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
 
     auto *testa = new QHBoxLayout;
     testa->setContentsMargins(0, 0, 0, 0);
-    testa->addWidget(lblFileAssociati, 1);
+    testa->addWidget(lblFileAssociati);
+    testa->addStretch();
     for (QToolButton *b : {cmdLivelloSup, cmdAggiungi, cmdElimina, cmdCollegamento, cmdVerificaImpronta})
         testa->addWidget(b);
     auto *l = new QVBoxLayout(this);
@@ -124,6 +128,13 @@ void PannelloDocumenti::CambiaLingua() {
                                     LeggiStringaLingua(QStringLiteral("1567")),
                                     LeggiStringaLingua(QStringLiteral("0554"))});
     listViewFiles->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    const int larghezze[] = {2300, 1500, 1500, 2000}; // twips
+    for (int c = 0; c < 4; ++c)
+        listViewFiles->setColumnWidth(c, larghezze[c] / 15);
+}
+
+void PannelloDocumenti::MostraEtichetta(bool mostra) {
+    lblFileAssociati->setVisible(mostra);
 }
 
 void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
@@ -187,8 +198,6 @@ void PannelloDocumenti::ShowFile() {
             }
         }
     }
-    for (int c = 0; c < 4; ++c)
-        listViewFiles->resizeColumnToContents(c);
     m_inRinomina = false;
     emit ElencoCambiato();
 }

@@ -56,6 +56,8 @@ public:
     int NumeroVoci() const;
     void AbilitaComandiFile(bool modifica);
     void CambiaLingua();
+    // The caption above the list; a window with its own caption hides it.
+    void MostraEtichetta(bool mostra);
 
     // What the buttons and the drop do, callable by tests.
     void cmdAggiungi_Click();

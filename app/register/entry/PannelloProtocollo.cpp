@@ -261,6 +261,7 @@ void PannelloProtocollo::creaControlli() {
     fraDocumenti = new PannelloDocumenti(ConfigurazioneProtocollo(), this);
     fraDocumenti->setObjectName(QStringLiteral("fraDocumenti"));
     fraDocumenti->setMinimumHeight(110);
+    fraDocumenti->MostraEtichetta(false); // the panel's own caption stands beside it
     collegaDocumenti();
 
     miravexContatti = new vlt::miravex::Miravex8_ML(this);
