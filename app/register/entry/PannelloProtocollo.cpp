@@ -5,13 +5,12 @@
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
 #include "app/common/FormLayer.h"
+#include "app/common/PannelloDocumenti.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
-#include "app/common/PannelloDocumenti.h"
-#include <QTreeWidget>
 #include "core/documents/FileTrascinati.h"
 #include "core/documents/ImportaEmail.h"
 #include "core/files/RecordFolders.h"
@@ -27,6 +26,7 @@
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include <QTreeWidget>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -652,7 +652,8 @@ void PannelloProtocollo::collegaDocumenti() {
     o.impronta = [this] { return testoCasella(CasellaImprontaSHA1); };
     o.impostaImpronta = [this](const QString &v) { impostaCasella(CasellaImprontaSHA1, v); };
     o.memorizzaImpronta = [this](const QString &v) {
-        UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(), QStringLiteral("IDProtocollo = ?"),
+        UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
+                    QStringLiteral("IDProtocollo = ?"),
                     {testoCasella(CasellaIDProtocollo).trimmed().toInt()});
     };
     o.registra = [this](const QString &K1, const QString &K2, const QString &nomi, const QString &coda) {
@@ -664,13 +665,14 @@ void PannelloProtocollo::collegaDocumenti() {
                             testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
     };
     o.registraApertura = [this](const QString &nome) {
-        MemorizzaOperazione(m_conn,
-                            QStringLiteral("ha aperto il file ") + nome + QStringLiteral(" allegato al protocollo num. ") +
-                                testoCasella(CasellaNumProtocollo) + QStringLiteral(" in ") +
-                                (testoCasella(CasellaEntrataUscita) == QLatin1String("1") ? QStringLiteral("Entrata")
-                                                                                          : QStringLiteral("Uscita")) +
-                                QStringLiteral(" del ") + testoCasella(CasellaDataProtocollo),
-                            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
+        MemorizzaOperazione(
+            m_conn,
+            QStringLiteral("ha aperto il file ") + nome + QStringLiteral(" allegato al protocollo num. ") +
+                testoCasella(CasellaNumProtocollo) + QStringLiteral(" in ") +
+                (testoCasella(CasellaEntrataUscita) == QLatin1String("1") ? QStringLiteral("Entrata")
+                                                                          : QStringLiteral("Uscita")) +
+                QStringLiteral(" del ") + testoCasella(CasellaDataProtocollo),
+            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
     };
     // Read at every add: another window may have changed it.
     o.dopoAssociazioneFile = [this] {
@@ -692,7 +694,8 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
         const RisultatoRicevuta esito = AggiornaStatoDaRicevuta(m_conn, r);
         // A receipt that finds no entry changes nothing, and says so.
         if (esito.esito == EsitoRicevuta::NessunProtocollo)
-            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DC05")).replace(QStringLiteral("[I]"), r.RiferimentoMessageID),
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DC05"))
+                            .replace(QStringLiteral("[I]"), r.RiferimentoMessageID),
                         dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         else if (esito.esito == EsitoRicevuta::Fallita)
             dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
@@ -718,9 +721,9 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
     if (!d.indirizzo.isEmpty()) {
         const ContattoDaEmail c = CercaContattoDaEmail(m_conn, d.indirizzo);
         if (c.trovato)
-            ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo, c.CAP,
-                                                         c.Comune, c.Frazione, c.Provincia, c.Nazione, d.indirizzo,
-                                                         testoCasella(CasellaFax)});
+            ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo,
+                                                         c.CAP, c.Comune, c.Frazione, c.Provincia, c.Nazione,
+                                                         d.indirizzo, testoCasella(CasellaFax)});
         impostaCasella(CasellaEmail, d.indirizzo);
         EmailDaMessaggio = true;
     }
