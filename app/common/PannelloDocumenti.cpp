@@ -375,7 +375,13 @@ void PannelloDocumenti::cmdAggiungi_Click() {
 
 void PannelloDocumenti::cmdElimina_Click() {
     QStringList nomi;
+    const int voci = NumeroVoci();
     for (const QString &path : FileSelezionati()) {
+        if (chiedi(m_ospite.fileObbligatorio) && voci - 1 <= nomi.size()) {
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1610")), dlg::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("0014")));
+            continue;
+        }
         const QString nome = QFileInfo(path).fileName();
         if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1609")) + nome + QStringLiteral(" ?"),
                         dlg::YesNo | dlg::Exclamation) != dlg::Yes)

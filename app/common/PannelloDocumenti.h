@@ -39,6 +39,7 @@ public:
         std::function<bool()> estraiAllegati;
         std::function<int()> dopoAssociazioneFile;
         std::function<bool()> collegamentiVisibili;
+        std::function<bool()> fileObbligatorio; // one item always stays
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);

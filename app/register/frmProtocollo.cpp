@@ -123,6 +123,7 @@ void frmProtocollo::costruisci() {
         o.registrazioneImpronta = [main] { return main->OpzioniInstallazione().RegistrazioneImpronta; };
         o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
         o.estraiAllegati = [main] { return main->OpzioniUtente().EstraiAllegatiDaEmail; };
+        o.fileObbligatorio = [main] { return main->OpzioniUtente().FileAssociatoProtocolloObbligatorio; };
     }
 
     cmdEsci = new QPushButton(this);

@@ -177,6 +177,25 @@ void TstDocumentBrowser::browse() {
             QCOMPARE(b.log.last(), QString("1621/1622:z.txt"));
     }
 
+    // With a file required, one item always stays.
+    {
+        dlg::Script s;
+        s.handler = [](const dlg::ShownBox &, int *a, QString *) {
+            *a = dlg::Yes;
+            return true;
+        };
+        b.pannello.ospite().fileObbligatorio = [] { return true; };
+        b.pannello.lista()->selectAll();
+        const int voci = b.pannello.NumeroVoci();
+        b.pannello.cmdElimina_Click();
+        QCOMPARE(b.pannello.NumeroVoci(), 1);
+        QCOMPARE(s.texts().count(L("1610")), 1);
+        QVERIFY(voci > 2);
+        b.pannello.ospite().fileObbligatorio = nullptr;
+        b.w.write(QDir(b.w.path()).relativeFilePath(b.radice + "/c.doc"), "CCC");
+        b.pannello.ShowFile();
+    }
+
     // A shortcut is a link in the root folder, opened at its target.
     {
         dlg::Script s;
