@@ -65,6 +65,9 @@ private:
 // The main window as its section windows see it: what it owns and hands on,
 // the jumps between sections and the calls a section makes on all loaded
 // sections. The main window implements it.
+class DocumentiRecord;
+class QPoint;
+
 class OspiteSezioni {
 public:
     virtual ~OspiteSezioni() = default;
@@ -87,6 +90,11 @@ public:
     // Starts or stops the periodic check for due notifications (its period
     // is the user's options' MinutiControlloNotifiche).
     virtual void AttivaControlloNotifiche(bool attivo) { Q_UNUSED(attivo); }
+    // The file menu over a record's documents (case files' menu with pratica).
+    virtual void MostraMenuFile(DocumentiRecord &, bool pratica, const QPoint &posizioneGlobale) {
+        Q_UNUSED(pratica);
+        Q_UNUSED(posizioneGlobale);
+    }
 };
 
 // A section whose window is not built yet: an empty page with its caption.

@@ -71,7 +71,7 @@ public:
     // (mnuFile) or the case file's (mnuFilePratica), set for the given
     // documents panel. Prepara only sets the items; Mostra also pops it up.
     QMenu *PreparaMenuFile(DocumentiRecord &documenti, bool pratica);
-    void MostraMenuFile(DocumentiRecord &documenti, bool pratica, const QPoint &posizioneGlobale);
+    void MostraMenuFile(DocumentiRecord &documenti, bool pratica, const QPoint &posizioneGlobale) override;
     QMenu *mnuFile() const { return m_mnuFile; }
     QMenu *mnuFilePratica() const { return m_mnuFilePratica; }
     QAction *Voce(const QString &nome) const { return m_voci.value(nome); }

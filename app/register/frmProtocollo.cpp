@@ -1,5 +1,9 @@
 #include "app/register/frmProtocollo.h"
 
+#include "app/common/PannelloDocumenti.h"
+#include "core/options/OpzioniInstallazione.h"
+#include "core/options/OpzioniUtente.h"
+
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
@@ -113,8 +117,16 @@ void frmProtocollo::costruisci() {
     m_pannello->setObjectName(QStringLiteral("fraProtocolloCont"));
     RegistraBarra(m_barra, QStringLiteral("1771"));
     CollegaDestinatari(m_conn, *m_pannello, m_barra, m_main ? SchedaContattoDa(*m_main) : nullptr);
-    if (m_main)
+    if (m_main) {
         m_pannello->ImpostaSchedaContatto(SchedaContattoDa(*m_main));
+        PannelloDocumenti::Ospite &o = m_pannello->Documenti()->ospite();
+        OspiteSezioni *main = m_main;
+        o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, false, p); };
+        o.registrazioneImpronta = [main] { return main->OpzioniInstallazione().RegistrazioneImpronta; };
+        o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
+        o.estraiAllegati = [main] { return main->OpzioniUtente().EstraiAllegatiDaEmail; };
+        o.fileObbligatorio = [main] { return main->OpzioniUtente().FileAssociatoProtocolloObbligatorio; };
+    }
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));

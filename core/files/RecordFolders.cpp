@@ -624,6 +624,9 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
     if (!ChiaveCartellaValida(nome) || !QFileInfo(cartella).isDir())
         return fallisci(cartella + QStringLiteral(": not a folder"));
     const QString dst = senzaBarraFinale(cartella) + QLatin1Char('/') + nome;
+    // Already there: copying it over itself and removing the "source" would lose it.
+    if (QFileInfo(dst).exists() && QFileInfo(dst).canonicalFilePath() == src.canonicalFilePath())
+        return true;
     if (src.isDir() && !src.isSymLink()) {
         const QString cs = src.canonicalFilePath();
         const QString cc = QFileInfo(cartella).canonicalFilePath();

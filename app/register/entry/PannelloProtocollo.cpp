@@ -5,11 +5,14 @@
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 
 #include "app/common/FormLayer.h"
+#include "app/common/PannelloDocumenti.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
+#include "core/documents/FileTrascinati.h"
+#include "core/documents/ImportaEmail.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
 #include "core/register/ComandiProtocollo.h"
@@ -23,6 +26,7 @@
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include <QTreeWidget>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,8 +251,11 @@ void PannelloProtocollo::creaControlli() {
     lblClass = make<QLabel>(this, QStringLiteral("lblClass"));
     lblClassificazione = make<QLabel>(this, QStringLiteral("lblClassificazione"));
     lblFileAssociati = make<QLabel>(this, QStringLiteral("lblFileAssociati"));
-    listViewFiles = make<QListWidget>(this, QStringLiteral("listViewFiles"));
-    listViewFiles->setMaximumHeight(90);
+    fraDocumenti = new PannelloDocumenti(ConfigurazioneProtocollo(), this);
+    fraDocumenti->setObjectName(QStringLiteral("fraDocumenti"));
+    fraDocumenti->setMinimumHeight(110);
+    fraDocumenti->MostraEtichetta(false); // the panel's own caption stands beside it
+    collegaDocumenti();
 
     miravexContatti = new vlt::miravex::Miravex8_ML(this);
     miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
@@ -362,7 +369,7 @@ void PannelloProtocollo::creaControlli() {
                                {etichetta("lblUtenteCaption"), 9, 4},
                                {lblUtente, 9, 5},
                                {lblFileAssociati, 10, 0},
-                               {listViewFiles, 10, 1, 1, 5}});
+                               {fraDocumenti, 10, 1, 1, 5}});
     static_cast<QPlainTextEdit *>(box(CasellaNote))->setMaximumHeight(60);
     static_cast<QPlainTextEdit *>(box(CasellaNoteAnnullamento))->setMaximumHeight(50);
     vlt::form::stretchColumns(griglia, {0, 1, 0, 1, 0, 1});
@@ -474,7 +481,7 @@ void PannelloProtocollo::PulisciCampi() {
     txtProtTitolario->clear();
     lblUtente->clear();
     lblClassificazione->clear();
-    listViewFiles->clear();
+    fraDocumenti->lista()->clear();
     azzeraDirezione();
     if (m_bar)
         m_bar->setEliminaEnabled(false);
@@ -567,21 +574,99 @@ void PannelloProtocollo::BarraNavigazioneRecord_OnCurrent() {
 }
 
 void PannelloProtocollo::mostraFile() {
-    listViewFiles->clear();
-    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    QString cartella;
-    if (!Stato().CartellaTemp.isEmpty() && ChiaveCartellaValida(chiave))
-        cartella = Stato().CartellaTemp + QLatin1Char('/') + chiave;
-    else if (!testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
-             ChiaveCartellaValida(testoCasella(CasellaFileAssociato).trimmed()))
-        cartella =
-            Stato().CartellaDocumenti + QLatin1Char('/') + testoCasella(CasellaFileAssociato).trimmed();
-    Stato().CartellaLavoroProtocollo = cartella;
-    if (cartella.isEmpty())
+    fraDocumenti->TornaAllaRadice();
+}
+
+void PannelloProtocollo::collegaDocumenti() {
+    PannelloDocumenti::Ospite o;
+    // A stored entry shows its folder only once it has one (FileAssociato).
+    o.chiave = [this] {
+        return Stato().CartellaTemp.isEmpty() ? testoCasella(CasellaFileAssociato).trimmed()
+                                              : testoCasella(CasellaIDProtocollo).trimmed();
+    };
+    o.inPreparazione = [] { return !Stato().CartellaTemp.isEmpty(); };
+    o.modificabile = [this] { return InModifica(); };
+    o.nuovo = [this] { return m_bar && m_bar->State() == vlt::rekalon::Inserimento; };
+    o.senzaNumero = [this] { return m_bar && m_bar->State() == vlt::rekalon::Inserimento; };
+    o.impronta = [this] { return testoCasella(CasellaImprontaSHA1); };
+    o.impostaImpronta = [this](const QString &v) { impostaCasella(CasellaImprontaSHA1, v); };
+    o.memorizzaImpronta = [this](const QString &v) {
+        UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
+                    QStringLiteral("IDProtocollo = ?"),
+                    {testoCasella(CasellaIDProtocollo).trimmed().toInt()});
+    };
+    o.registra = [this](const QString &K1, const QString &K2, const QString &nomi, const QString &coda) {
+        MemorizzaOperazione(m_conn,
+                            TestoOperazioneFile(K1, K2, nomi, testoCasella(CasellaEntrataUscita),
+                                                testoCasella(CasellaDataProtocollo),
+                                                testoCasella(CasellaNumProtocollo)) +
+                                coda,
+                            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
+    };
+    o.registraApertura = [this](const QString &nome) {
+        MemorizzaOperazione(
+            m_conn,
+            QStringLiteral("ha aperto il file ") + nome + QStringLiteral(" allegato al protocollo num. ") +
+                testoCasella(CasellaNumProtocollo) + QStringLiteral(" in ") +
+                (testoCasella(CasellaEntrataUscita) == QLatin1String("1") ? QStringLiteral("Entrata")
+                                                                          : QStringLiteral("Uscita")) +
+                QStringLiteral(" del ") + testoCasella(CasellaDataProtocollo),
+            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
+    };
+    // Read at every add: another window may have changed it.
+    o.dopoAssociazioneFile = [this] {
+        return Nz(DLookup(m_conn, QStringLiteral("DopoAssociazioneFile"), QStringLiteral("Utenti"),
+                          QStringLiteral("IDUtente = ?"), {Stato().IDUtenteCorrente}),
+                  0)
+            .toInt();
+    };
+    o.importaMessaggio = [this](const QString &p, const QString &t) { ImportaEmailProtocollo(p, t); };
+    fraDocumenti->setOspite(std::move(o));
+}
+
+void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const QString &testo) {
+    Q_UNUSED(percorso);
+    if (!m_bar || m_bar->State() != vlt::rekalon::Inserimento)
         return;
-    const QDir d(cartella);
-    for (const QString &n : d.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        listViewFiles->addItem(n);
+    const RicevutaPEC r = LeggiRicevutaPEC(testo);
+    if (r.eRicevuta()) {
+        const RisultatoRicevuta esito = AggiornaStatoDaRicevuta(m_conn, r);
+        // A receipt that finds no entry changes nothing, and says so.
+        if (esito.esito == EsitoRicevuta::NessunProtocollo)
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DC05"))
+                            .replace(QStringLiteral("[I]"), r.RiferimentoMessageID),
+                        dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        else if (esito.esito == EsitoRicevuta::Fallita)
+            dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+    }
+    const DatiDaMessaggio d = DatiPerProtocollo(r, optEntrataUscita[1]->isChecked());
+    if (d.DataDocumento.isValid()) {
+        dtpDataDocumento->setDate(d.DataDocumento);
+        impostaCasella(CasellaDataDocumento, TestoDataBreve(d.DataDocumento));
+    }
+    impostaCasella(CasellaOggetto, d.Oggetto);
+    impostaCasella(CasellaCodiceSpedizione, d.CodiceSpedizione);
+    for (int i = 0; i < cmbTipoCorrispondenza->count(); ++i)
+        if (d.tipiCorrispondenza.contains(cmbTipoCorrispondenza->itemText(i).toLower())) {
+            cmbTipoCorrispondenza->setCurrentIndex(i);
+            break;
+        }
+    if (!d.IDSpedizione.isEmpty())
+        impostaCasella(CasellaIDSpedizione, d.IDSpedizione);
+    if (!d.uscita)
+        optEntrataUscita[0]->setChecked(true);
+    if (!d.statoProtocollo.isEmpty())
+        SelezionaStatoProtocollo(d.statoProtocollo);
+    if (!d.indirizzo.isEmpty()) {
+        const ContattoDaEmail c = CercaContattoDaEmail(m_conn, d.indirizzo);
+        if (c.trovato)
+            ImpostaContattoPrincipale(ContattoProtocollo{c.IDContatto, c.MittenteDestinatario, c.Indirizzo,
+                                                         c.CAP, c.Comune, c.Frazione, c.Provincia, c.Nazione,
+                                                         d.indirizzo, testoCasella(CasellaFax)});
+        impostaCasella(CasellaEmail, d.indirizzo);
+        EmailDaMessaggio = true;
+    }
+    cmbTipiDocumento->setFocus();
 }
 
 void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
@@ -646,7 +731,7 @@ void PannelloProtocollo::SovrapponiAgliIndirizzi(QWidget *w) {
 }
 
 void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {
-    listViewFiles->setAcceptDrops(modifica);
+    fraDocumenti->AbilitaComandiFile(modifica);
     if (!modifica)
         lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
 }
@@ -879,7 +964,7 @@ BozzaProtocollo PannelloProtocollo::bozza() const {
     b.IDTitolo = testoCasella(CasellaIDTitolo);
     b.IDClasse = testoCasella(CasellaIDClasse);
     b.IDSottoClasse = testoCasella(CasellaIDSottoClasse);
-    b.NumeroDocumenti = listViewFiles->count();
+    b.NumeroDocumenti = fraDocumenti->NumeroVoci();
     return b;
 }
 
@@ -1007,7 +1092,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     // The documents move after the commit; a folder already holding files, in
     // sub-folders too, is refused now, before anything is written.
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
+    if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
         if (!ChiaveCartellaValida(chiave) || CartellaProtocolloOccupata(chiave)) {
             QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") +
@@ -1071,8 +1156,7 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
         return false;
     // The log row goes with the entry: both are stored or neither.
     QStringList documenti;
-    for (int i = 0; i < listViewFiles->count(); ++i)
-        documenti << listViewFiles->item(i)->text();
+    documenti << fraDocumenti->NomiElencati();
     return MemorizzaLogNuovoProtocollo(c, id, testoCasella(CasellaEntrataUscita),
                                        testoCasella(CasellaDataProtocollo), m_numeroAssegnato, documenti,
                                        errore);
@@ -1098,8 +1182,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     memorizzaNumeroTitolario();
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     QStringList documenti;
-    for (int i = 0; i < listViewFiles->count(); ++i)
-        documenti << listViewFiles->item(i)->text();
+    documenti << fraDocumenti->NomiElencati();
     if (!documenti.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
         UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
                     QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});
@@ -1118,7 +1201,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
         return;
     m_numeroBloccato = false;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    if (listViewFiles->count() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
+    if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
         !Stato().CartellaTemp.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
         UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
                     QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});

@@ -22,7 +22,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class PannelloDocumenti;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,6 +69,10 @@ public:
     int IDProtocolloCorrente() const; // 0 while none is shown
     QString NumProtocolloCorrente() const;
     bool InModifica() const; // the bar is inserting or editing
+    // Fills the entry being inserted from a dropped message (and sets the
+    // state of the entry a certified-mail receipt acknowledges).
+    void ImportaEmailProtocollo(const QString &percorso, const QString &testo);
+    PannelloDocumenti *Documenti() const { return fraDocumenti; }
     // The entry's case file as shown: the case combo's text, or the box's
     // when the combo is hidden.
     QString PraticaMostrata() const;
@@ -178,7 +182,7 @@ public:
     QLabel *lblClass = nullptr;
     QLabel *lblClassificazione = nullptr;
     QLabel *lblFileAssociati = nullptr;
-    QListWidget *listViewFiles = nullptr;
+    PannelloDocumenti *fraDocumenti = nullptr;
     vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
     QPushButton *cmdAggiungiDestinatari = nullptr;
     QPushButton *cmdAnagraficaCliente = nullptr;
@@ -293,6 +297,7 @@ private:
     void mostraSuggerimento(QFrame *suggerimento);
     void posizionaSuggerimenti();
     void mostraFile();
+    void collegaDocumenti();
     BozzaProtocollo bozza() const;
     SerieProtocollo serie() const;
     void spostaFocus(CampoProtocollo campo);

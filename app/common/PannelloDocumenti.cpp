@@ -1,0 +1,537 @@
+#include "app/common/PannelloDocumenti.h"
+
+#include "core/documents/FileTrascinati.h"
+#include "core/files/FileFingerprint.h"
+#include "core/files/RecordFolders.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace dlg = vlt::dialogs;
+
+namespace {
+
+constexpr int kRuoloPercorso = Qt::UserRole;
+constexpr int kRuoloCartella = Qt::UserRole + 1;
+
+QToolButton *pulsante(QWidget *parent, const char *nome, const char *icona, QStyle::StandardPixmap riserva) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    // Desktops without an icon theme get the style's own pictures.
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icona), parent->style()->standardIcon(riserva)));
+    b->setAutoRaise(true);
+    return b;
+}
+
+// Two texts joined by a blank, [F] the file name.
+QString dueTesti(const char *a, const char *b, const QString &nome) {
+    QString t = LeggiStringaLingua(QString::fromLatin1(a)) + QLatin1Char(' ') +
+                LeggiStringaLingua(QString::fromLatin1(b));
+    return t.replace(QStringLiteral("[F]"), nome);
+}
+
+// The file chosen to go into an existing folder; "" when there is no folder
+// or the user cancelled.
+QString scegliFile(const QString &cartella, const char *chiaveTitolo) {
+    if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
+        return {};
+    return dlg::openFile(LeggiStringaLingua(QString::fromLatin1(chiaveTitolo)), QString(),
+                         QStringLiteral("All Files (*.*)"));
+}
+
+template <typename F> bool chiedi(F f) {
+    return f ? f() : false;
+}
+
+} // namespace
+
+PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent)
+    : QWidget(parent), m_config(configurazione) {
+    lblFileAssociati = new QLabel(this);
+    lblFileAssociati->setObjectName(QStringLiteral("lblFileAssociati"));
+    cmdLivelloSup = pulsante(this, "cmdLivelloSup", "go-up", QStyle::SP_FileDialogToParent);
+    cmdLivelloSup->hide();
+    cmdAggiungi = pulsante(this, "cmdAggiungi", "list-add", QStyle::SP_DialogOpenButton);
+    cmdElimina = pulsante(this, "cmdElimina", "edit-delete", QStyle::SP_TrashIcon);
+    cmdCollegamento = pulsante(this, "cmdCollegamento", "insert-link", QStyle::SP_FileLinkIcon);
+    cmdVerificaImpronta =
+        pulsante(this, "cmdVerificaImpronta", "security-high", QStyle::SP_DialogApplyButton);
+    listViewFiles = new QTreeWidget(this);
+    listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
+    listViewFiles->setRootIsDecorated(false);
+    listViewFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listViewFiles->setAcceptDrops(false);
+    listViewFiles->viewport()->installEventFilter(this);
+    listViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto *testa = new QHBoxLayout;
+    testa->setContentsMargins(0, 0, 0, 0);
+    testa->addWidget(lblFileAssociati);
+    testa->addStretch();
+    for (QToolButton *b : {cmdLivelloSup, cmdAggiungi, cmdElimina, cmdCollegamento, cmdVerificaImpronta})
+        testa->addWidget(b);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addLayout(testa);
+    l->addWidget(listViewFiles, 1);
+
+    connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *it, int) { listViewFiles_DblClick(it); });
+    connect(listViewFiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *it, int c) {
+        if (c == 0 && !m_inRinomina)
+            rinomina(it);
+    });
+    connect(listViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!chiedi(m_ospite.modificabile) || !m_ospite.menu)
+            return;
+        if (!listViewFiles->itemAt(p))
+            listViewFiles->clearSelection();
+        m_ospite.menu(*this, listViewFiles->viewport()->mapToGlobal(p));
+    });
+    connect(cmdLivelloSup, &QToolButton::clicked, this, [this] { cmdLivelloSup_Click(); });
+    connect(cmdAggiungi, &QToolButton::clicked, this, [this] { cmdAggiungi_Click(); });
+    connect(cmdElimina, &QToolButton::clicked, this, [this] { cmdElimina_Click(); });
+    connect(cmdCollegamento, &QToolButton::clicked, this, [this] { cmdCollegamento_Click(); });
+    connect(cmdVerificaImpronta, &QToolButton::clicked, this, [this] { cmdVerificaImpronta_Click(); });
+    CambiaLingua();
+    AbilitaComandiFile(false);
+}
+
+void PannelloDocumenti::CambiaLingua() {
+    lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+    cmdAggiungi->setToolTip(LeggiStringaLingua(QStringLiteral("0563")));
+    cmdElimina->setToolTip(LeggiStringaLingua(QStringLiteral("DC01")));
+    cmdCollegamento->setToolTip(LeggiStringaLingua(QStringLiteral("0604")));
+    cmdVerificaImpronta->setToolTip(LeggiStringaLingua(QStringLiteral("1884")));
+    listViewFiles->setHeaderLabels({LeggiStringaLingua(QStringLiteral("1729")), QStringLiteral("Dimensione"),
+                                    LeggiStringaLingua(QStringLiteral("1567")),
+                                    LeggiStringaLingua(QStringLiteral("0554"))});
+    listViewFiles->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    const int larghezze[] = {2300, 1500, 1500, 2000}; // twips
+    for (int c = 0; c < 4; ++c)
+        listViewFiles->setColumnWidth(c, larghezze[c] / 15);
+}
+
+void PannelloDocumenti::MostraEtichetta(bool mostra) {
+    lblFileAssociati->setVisible(mostra);
+}
+
+void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
+    for (QToolButton *b : {cmdAggiungi, cmdElimina})
+        b->setEnabled(modifica);
+    cmdCollegamento->setEnabled(modifica &&
+                                (!m_ospite.collegamentiVisibili || m_ospite.collegamentiVisibili()));
+    listViewFiles->setAcceptDrops(modifica);
+    listViewFiles->viewport()->setAcceptDrops(modifica);
+    listViewFiles->setEditTriggers(modifica ? QAbstractItemView::EditKeyPressed |
+                                                  QAbstractItemView::SelectedClicked
+                                            : QAbstractItemView::NoEditTriggers);
+}
+
+QString PannelloDocumenti::CartellaRadice() const {
+    const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
+    return CartellaRadiceRecord(m_config, Stato().CartellaDocumenti, Stato().CartellaTemp, chiave,
+                                chiedi(m_ospite.inPreparazione));
+}
+
+QString PannelloDocumenti::CartellaCorrente() const {
+    return m_sottoCartella.isEmpty() ? CartellaRadice() : m_sottoCartella;
+}
+
+void PannelloDocumenti::TornaAllaRadice() {
+    m_sottoCartella.clear();
+    cmdLivelloSup->hide();
+    ShowFile();
+}
+
+void PannelloDocumenti::ShowFile() {
+    m_inRinomina = true;
+    listViewFiles->clear();
+    const QString cartella = CartellaCorrente();
+    if (m_config.sottoCartella.isEmpty())
+        Stato().CartellaLavoroProtocollo = CartellaRadice();
+    else
+        Stato().CartellaLavoroPratica = CartellaRadice();
+    if (!cartella.isEmpty() && QFileInfo(cartella).isDir()) {
+        static QFileIconProvider icone;
+        static QMimeDatabase tipi;
+        const QDir d(cartella);
+        // Files first, then sub-folders; hidden files are not listed.
+        const QFileInfoList voci =
+            d.entryInfoList(QDir::Files | QDir::System, QDir::Name) +
+            d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &fi : voci) {
+            const bool dir = fi.isDir();
+            auto *it = new QTreeWidgetItem(listViewFiles);
+            it->setText(0, NomeVisualizzato(fi.fileName()));
+            it->setToolTip(0, fi.fileName());
+            it->setData(0, kRuoloPercorso, fi.absoluteFilePath());
+            it->setData(0, kRuoloCartella, dir);
+            it->setIcon(0, icone.icon(fi));
+            it->setFlags(it->flags() | Qt::ItemIsEditable);
+            if (!dir) {
+                it->setText(1, FormatFileDimension(fi.size()));
+                it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+                it->setText(2, tipi.mimeTypeForFile(fi).comment());
+                it->setText(3, QLocale().toString(fi.lastModified(), QLocale::ShortFormat));
+            }
+        }
+    }
+    m_inRinomina = false;
+    emit ElencoCambiato();
+}
+
+QStringList PannelloDocumenti::NomiElencati() const {
+    QStringList n;
+    for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i)
+        n << listViewFiles->topLevelItem(i)->toolTip(0);
+    return n;
+}
+
+int PannelloDocumenti::NumeroVoci() const {
+    return listViewFiles->topLevelItemCount();
+}
+
+QStringList PannelloDocumenti::FileSelezionati() const {
+    QStringList p;
+    for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i)
+        if (listViewFiles->topLevelItem(i)->isSelected())
+            p << listViewFiles->topLevelItem(i)->data(0, kRuoloPercorso).toString();
+    return p;
+}
+
+void PannelloDocumenti::SelezionaVoce(const QString &nome, bool rinomina) {
+    listViewFiles->clearSelection();
+    for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = listViewFiles->topLevelItem(i);
+        if (it->toolTip(0) != nome)
+            continue;
+        it->setSelected(true);
+        listViewFiles->setCurrentItem(it);
+        listViewFiles->scrollToItem(it);
+        if (rinomina && chiedi(m_ospite.modificabile))
+            listViewFiles->editItem(it, 0);
+        return;
+    }
+}
+
+void PannelloDocumenti::CreaSottoCartella() {
+    const QString base = CartellaCorrente();
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return;
+    const QString nome = NomeNuovaCartella(base);
+    if (!QDir(base).mkdir(nome))
+        return;
+    ShowFile();
+    SelezionaVoce(nome, true);
+}
+
+void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
+    const QString vecchio = item->data(0, kRuoloPercorso).toString();
+    const QString testo = item->text(0).trimmed();
+    const QFileInfo fi(vecchio);
+    auto annulla = [this] { ShowFile(); };
+    if (!chiedi(m_ospite.modificabile) || testo.isEmpty() || testo == NomeVisualizzato(fi.fileName()))
+        return annulla();
+    const QString nuovo = NomeDopoRinomina(fi.fileName(), testo, item->data(0, kRuoloCartella).toBool());
+    const QString destinazione = fi.absolutePath() + QLatin1Char('/') + nuovo;
+    const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
+    if (QFileInfo::exists(destinazione) || QFileInfo(destinazione).isSymLink()) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0617")) + testo + QLatin1Char('.'), dlg::Critical,
+                    titolo);
+        return annulla();
+    }
+    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0619")) + QLatin1Char(' ') + testo + QLatin1Char('?'),
+                    dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes)
+        return annulla();
+    if (!NomeFileValido(testo)) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0624")) + QLatin1Char('"'), dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0014")));
+        return annulla();
+    }
+    if (!QDir().rename(vecchio, destinazione))
+        dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + nuovo, dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")));
+    ShowFile();
+}
+
+void PannelloDocumenti::listViewFiles_DblClick(QTreeWidgetItem *item) {
+    if (!item)
+        return;
+    const QString path = item->data(0, kRuoloPercorso).toString();
+    if (item->data(0, kRuoloCartella).toBool() && !QFileInfo(path).isSymLink()) {
+        m_sottoCartella = path;
+        cmdLivelloSup->show();
+        ShowFile();
+        return;
+    }
+    if (m_ospite.registraApertura && !chiedi(m_ospite.nuovo))
+        m_ospite.registraApertura(QFileInfo(path).fileName());
+    ApriDocumento(path);
+}
+
+void PannelloDocumenti::ApriDocumento(const QString &path) {
+    const QFileInfo fi(path);
+    // A shortcut opens what it points to: the user chose that file.
+    const QString bersaglio = fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
+    if (!QFileInfo::exists(bersaglio) || !vlt::shell::openUrl(QUrl::fromLocalFile(bersaglio)))
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0561")), dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0539")));
+}
+
+void PannelloDocumenti::cmdLivelloSup_Click() {
+    if (m_sottoCartella.isEmpty()) {
+        cmdLivelloSup->hide();
+        return;
+    }
+    const QString su = QFileInfo(m_sottoCartella).absolutePath();
+    if (QDir(su) == QDir(CartellaRadice()) || !su.startsWith(CartellaRadice()))
+        return TornaAllaRadice();
+    m_sottoCartella = su;
+    ShowFile();
+}
+
+void PannelloDocumenti::cmdAggiungi_Click() {
+    const QString dest = CartellaCorrente();
+    const QString sorgente = scegliFile(dest, "0563");
+    if (sorgente.isEmpty())
+        return;
+    const QString nome = QFileInfo(sorgente).fileName();
+    if (QFileInfo(sorgente).canonicalPath() == QFileInfo(dest).canonicalFilePath())
+        return; // the file is in the folder already
+    const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
+    auto testo = [&nome](const char *a, const char *b) { return dueTesti(a, b, nome); };
+    const int preferenza = m_ospite.dopoAssociazioneFile ? m_ospite.dopoAssociazioneFile() : 0;
+    bool sposta = false;
+    if (preferenza == 0 &&
+        dlg::MsgBox(testo("0597", "0598"), dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes)
+        return;
+    if (preferenza == 1) {
+        if (dlg::MsgBox(testo("0600", "0601"), dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes)
+            return;
+        sposta = true;
+    }
+    if (preferenza == 2) {
+        const int r = dlg::MsgBox(testo("0597", "0598") + QStringLiteral("\n") +
+                                      LeggiStringaLingua(QStringLiteral("DC02")),
+                                  dlg::YesNoCancel | dlg::Question, titolo);
+        if (r == dlg::Cancel)
+            return;
+        sposta = r == dlg::No;
+    }
+    // The fingerprint is of the file as chosen, before a move takes it away.
+    const QString impronta = chiedi(m_ospite.registrazioneImpronta) ? FingerPrintFile(sorgente) : QString();
+    QString errore;
+    bool rifiutato = false;
+    const bool ok = CopiaVoceInCartella(
+        sorgente, dest, sposta,
+        [&](const QString &) {
+            rifiutato = dlg::MsgBox(testo("0564", "0565"), dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes;
+            return !rifiutato;
+        },
+        &errore);
+    if (rifiutato)
+        return;
+    if (!ok) {
+        // Nothing was added: no fingerprint, no log line, the source stays.
+        dlg::MsgBox(QStringLiteral("cmdAggiungi_Click \rErr = ") + errore, dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")));
+        return;
+    }
+    if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
+        m_ospite.impostaImpronta(impronta);
+        if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
+            m_ospite.memorizzaImpronta(impronta);
+    }
+    if (m_ospite.registra && !chiedi(m_ospite.nuovo))
+        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), nome,
+                          impronta.isEmpty()
+                              ? QStringLiteral(".")
+                              : QStringLiteral(". ") + LeggiStringaLingua(QStringLiteral("1883")) +
+                                    QLatin1Char(' ') + impronta);
+    ShowFile();
+}
+
+void PannelloDocumenti::cmdElimina_Click() {
+    QStringList nomi;
+    const int voci = NumeroVoci();
+    for (const QString &path : FileSelezionati()) {
+        if (chiedi(m_ospite.fileObbligatorio) && voci - 1 <= nomi.size()) {
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1610")), dlg::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("0014")));
+            continue;
+        }
+        const QString nome = QFileInfo(path).fileName();
+        if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1609")) + nome + QStringLiteral(" ?"),
+                        dlg::YesNo | dlg::Exclamation) != dlg::Yes)
+            continue;
+        // Only what really went is named in the log.
+        if (EliminaVoceDocumenti(path))
+            nomi << nome;
+        else
+            dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,
+                        LeggiStringaLingua(QStringLiteral("0024")));
+    }
+    if (!nomi.isEmpty() && m_ospite.registra && !chiedi(m_ospite.nuovo)) {
+        const bool uno = nomi.size() == 1;
+        m_ospite.registra(uno ? QStringLiteral("1621") : QStringLiteral("1615"),
+                          uno ? QStringLiteral("1622") : QStringLiteral("1616"),
+                          nomi.join(QStringLiteral(", ")), QString());
+    }
+    ShowFile();
+}
+
+void PannelloDocumenti::cmdCollegamento_Click() {
+    const QString radice = CartellaRadice();
+    const QString bersaglio = scegliFile(radice, "0604");
+    if (bersaglio.isEmpty())
+        return;
+    const QString nome = QFileInfo(bersaglio).fileName();
+    if (dlg::MsgBox(dueTesti("0605", "0606", nome), dlg::YesNo | dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0539"))) != dlg::Yes)
+        return;
+    // Shortcuts go into the record's root folder, whatever sub-folder is shown.
+    const QString collegamento = NomeCollegamento(radice, nome);
+    if (!QFile::link(QFileInfo(bersaglio).absoluteFilePath(), radice + QLatin1Char('/') + collegamento)) {
+        dlg::MsgBox(QStringLiteral("cmdCollegamento_Click \rErr = ") + collegamento, dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")));
+        return;
+    }
+    if (m_ospite.registra && !chiedi(m_ospite.nuovo))
+        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), collegamento, QString());
+    ShowFile();
+}
+
+void PannelloDocumenti::cmdVerificaImpronta_Click() {
+    const QList<QTreeWidgetItem *> sel = listViewFiles->selectedItems();
+    if (sel.isEmpty() || !m_ospite.impronta)
+        return;
+    cmdVerificaImpronta->setEnabled(false);
+    const QString path = sel.first()->data(0, kRuoloPercorso).toString();
+    const QString nome = QFileInfo(path).fileName();
+    const QString calcolata = FingerPrintFile(path);
+    const QString memorizzata = m_ospite.impronta();
+    auto mostra = [&](const char *k) {
+        dlg::MsgBox(LeggiStringaLingua(QString::fromLatin1(k))
+                        .replace(QStringLiteral("[F]"), nome)
+                        .replace(QStringLiteral("[I]"), calcolata),
+                    dlg::Exclamation);
+    };
+    if (calcolata.isEmpty()) {
+        // A folder or an unreadable file has no fingerprint to store or compare.
+        mostra("DC03");
+    } else if (memorizzata.trimmed().isEmpty()) {
+        if (chiedi(m_ospite.modificabile)) {
+            m_ospite.impostaImpronta(calcolata);
+            mostra("1885");
+        } else {
+            mostra("1886");
+        }
+    } else {
+        mostra(ImprontaUguale(memorizzata, calcolata) ? "1887" : "1888");
+    }
+    cmdVerificaImpronta->setEnabled(true);
+}
+
+bool PannelloDocumenti::eventFilter(QObject *o, QEvent *e) {
+    if (o != listViewFiles->viewport())
+        return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+        auto *d = static_cast<QDropEvent *>(e);
+        if (chiedi(m_ospite.modificabile) &&
+            (d->mimeData()->hasUrls() || d->mimeData()->hasFormat(QStringLiteral("message/rfc822")))) {
+            d->setDropAction(Qt::CopyAction);
+            d->accept();
+        } else {
+            d->ignore();
+        }
+        return true;
+    }
+    if (e->type() == QEvent::Drop) {
+        auto *d = static_cast<QDropEvent *>(e);
+        QStringList percorsi;
+        for (const QUrl &u : d->mimeData()->urls())
+            if (u.isLocalFile())
+                percorsi << u.toLocalFile();
+        QList<QByteArray> messaggi;
+        if (d->mimeData()->hasFormat(QStringLiteral("message/rfc822")))
+            messaggi << d->mimeData()->data(QStringLiteral("message/rfc822"));
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        // The drag source waits for the drop to end; the copying comes after.
+        QMetaObject::invokeMethod(
+            this, [this, percorsi, messaggi] { RiceviTrascinati(percorsi, messaggi); }, Qt::QueuedConnection);
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void PannelloDocumenti::RiceviTrascinati(const QStringList &percorsi, const QList<QByteArray> &messaggi) {
+    if (!chiedi(m_ospite.modificabile))
+        return;
+    const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
+    const EsitoTrascinamento e =
+        CopiaTrascinati(percorsi, messaggi, CartellaCorrente(), [&](const QString &nome) {
+            return dlg::MsgBox(dueTesti("0564", "0565", nome), dlg::YesNo | dlg::Exclamation, titolo) ==
+                   dlg::Yes;
+        });
+    if (e.cartellaRifiutata) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1426")), dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014")));
+        return;
+    }
+    if (!e.falliti.isEmpty())
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DC04")) + QStringLiteral("\n") +
+                        e.falliti.join(QLatin1Char('\n')),
+                    dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    dopoAggiunta(e.scritti);
+}
+
+void PannelloDocumenti::dopoAggiunta(const QStringList &scritti) {
+    if (scritti.isEmpty()) {
+        ShowFile();
+        return;
+    }
+    OpzioniElaborazione o;
+    o.nuovoProtocollo = chiedi(m_ospite.senzaNumero);
+    o.estraiAllegati = chiedi(m_ospite.estraiAllegati);
+    o.impronta = chiedi(m_ospite.registrazioneImpronta);
+    o.cartellaAllegati = CartellaRadice();
+    const EsitoElaborazione e = ElaboraFileNuovi(scritti, o, m_ospite.importaMessaggio);
+    if (!e.primaImpronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
+        m_ospite.impostaImpronta(e.primaImpronta);
+        if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
+            m_ospite.memorizzaImpronta(e.primaImpronta);
+    }
+    if (m_ospite.registra && !chiedi(m_ospite.nuovo) && e.file > 0)
+        m_ospite.registra(e.file == 1 ? QStringLiteral("0872") : QStringLiteral("1440"),
+                          QStringLiteral("0873"), e.righeLog, QString());
+    // Files a mail program wrote as "._eml" take a free ".eml" name.
+    const QString radice = CartellaRadice();
+    for (const QString &p : scritti)
+        if (p.endsWith(QLatin1String("._eml")))
+            QFile::rename(p,
+                          radice + QLatin1Char('/') + NomeEmailDaRinominare(radice, QFileInfo(p).fileName()));
+    ShowFile();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The folder browser of a record's documents: the list of the record's
+// folder and sub-folders, the add, delete, shortcut and fingerprint buttons,
+// renaming in place, and the drop of files and messages. The register's
+// entries and the case files configure it (ConfigurazioneDocumenti) and say
+// through an Ospite what their record is.
+
+#include "core/documents/RegoleDocumenti.h"
+#include "core/files/DocumentiRecord.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class PannelloDocumenti : public QWidget, public DocumentiRecord {
+    Q_OBJECT
+public:
+    // What the record window tells the browser.
+    struct Ospite {
+        std::function<QString()> chiave;      // the record's folder name
+        std::function<bool()> inPreparazione; // files staged while the record is new
+        std::function<bool()> modificabile;   // being inserted or edited
+        std::function<bool()> nuovo;          // not stored yet: nothing is logged
+        std::function<bool()> senzaNumero;    // dropped messages fill the record
+        std::function<QString()> impronta;    // the record's fingerprint box
+        std::function<void(const QString &)> impostaImpronta;
+        std::function<void(const QString &)> memorizzaImpronta; // stored at once (records already saved)
+        // Writes a file operation (K1, K2, names, appended) to the operations log.
+        std::function<void(const QString &, const QString &, const QString &, const QString &)> registra;
+        std::function<void(const QString &nomeFile)> registraApertura;
+        std::function<void(const QString &path, const QString &testo)> importaMessaggio;
+        std::function<void(DocumentiRecord &, const QPoint &)> menu;
+        std::function<bool()> registrazioneImpronta;
+        std::function<bool()> estraiAllegati;
+        std::function<int()> dopoAssociazioneFile;
+        std::function<bool()> collegamentiVisibili;
+        std::function<bool()> fileObbligatorio; // one item always stays
+    };
+
+    explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
+    void setOspite(Ospite o) { m_ospite = std::move(o); }
+    Ospite &ospite() { return m_ospite; }
+    const ConfigurazioneDocumenti &configurazione() const { return m_config; }
+
+    // Lists the folder the state selects again (root or open sub-folder).
+    void ShowFile();
+    // Back to the record's root folder, listed again.
+    void TornaAllaRadice();
+    // The record's root folder ("" when the record has none).
+    QString CartellaRadice() const;
+    QStringList NomiElencati() const;
+    int NumeroVoci() const;
+    void AbilitaComandiFile(bool modifica);
+    void CambiaLingua();
+    // The caption above the list; a window with its own caption hides it.
+    void MostraEtichetta(bool mostra);
+
+    // What the buttons and the drop do, callable by tests.
+    void cmdAggiungi_Click();
+    void cmdElimina_Click();
+    void cmdCollegamento_Click();
+    void cmdVerificaImpronta_Click();
+    void listViewFiles_DblClick(QTreeWidgetItem *item);
+    void cmdLivelloSup_Click();
+    // Copies and processes dropped local files and messages.
+    void RiceviTrascinati(const QStringList &percorsi, const QList<QByteArray> &messaggi);
+    QTreeWidget *lista() const { return listViewFiles; }
+
+    // DocumentiRecord
+    QString CartellaCorrente() const override;
+    QStringList FileSelezionati() const override;
+    void AggiornaElenco() override { ShowFile(); }
+    void SelezionaVoce(const QString &nome, bool rinomina) override;
+    void CreaSottoCartella() override;
+    void ApriDocumento(const QString &path) override;
+
+signals:
+    void ElencoCambiato();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void rinomina(QTreeWidgetItem *item);
+    void dopoAggiunta(const QStringList &scritti);
+
+    ConfigurazioneDocumenti m_config;
+    Ospite m_ospite;
+    QString m_sottoCartella; // "" at the root
+    bool m_inRinomina = false;
+    QLabel *lblFileAssociati = nullptr;
+    QTreeWidget *listViewFiles = nullptr;
+    QToolButton *cmdLivelloSup = nullptr;
+    QToolButton *cmdAggiungi = nullptr;
+    QToolButton *cmdElimina = nullptr;
+    QToolButton *cmdCollegamento = nullptr;
+    QToolButton *cmdVerificaImpronta = nullptr;
+};

@@ -1,0 +1,194 @@
+#include "core/documents/ImportaEmail.h"
+
+#include "core/files/EmailMessage.h"
+#include "platform/db/Recordset.h"
+
+#include <QStringDecoder>
+
+QString TestoMessaggio(const QByteArray &raw) {
+    QByteArray b;
+    b.reserve(raw.size());
+    for (char ch : raw)
+        if (ch != '\0' && static_cast<unsigned char>(ch) != 0xFF)
+            b.append(ch);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString t = utf8.decode(b);
+    return utf8.hasError() ? QString::fromLatin1(b) : t;
+}
+
+QString LeggiIntestazione(const QString &testo, const QString &nome) {
+    int at;
+    int inizio;
+    if (nome == QLatin1String("Message-ID:")) {
+        // Only at a line start, so never inside X-Riferimento-Message-ID:.
+        at = testo.indexOf(QLatin1String("\nMessage-ID:"));
+        inizio = at < 0 ? -1 : at + 1 + nome.size();
+    } else {
+        at = testo.indexOf(nome);
+        inizio = at < 0 ? -1 : at + nome.size();
+    }
+    if (inizio < 0)
+        return {};
+    int fine = testo.indexOf(QLatin1Char('\n'), inizio);
+    if (fine < 0)
+        fine = testo.size();
+    return testo.mid(inizio, fine - inizio).trimmed();
+}
+
+namespace {
+
+QString senzaParentesi(QString v) {
+    v.remove(QLatin1Char('<'));
+    v.remove(QLatin1Char('>'));
+    return v.trimmed();
+}
+
+// The address in angle brackets when the value holds one. Address headers
+// are found at a line start: "To:" inside "In-Reply-To:" would give a
+// message identifier as the address.
+QString indirizzo(const QString &testo, const QString &nome) {
+    const QString v = LeggiIntestazione(QLatin1Char('\n') + testo, QLatin1Char('\n') + nome);
+    const int a = v.indexOf(QLatin1Char('<'));
+    if (a < 0)
+        return v;
+    const int b = v.indexOf(QLatin1Char('>'), a + 1);
+    return (b < 0 ? v.mid(a + 1) : v.mid(a + 1, b - a - 1)).trimmed();
+}
+
+QDate dataDa(const QString &convertita) {
+    const QStringList p = convertita.split(QLatin1Char('/'));
+    if (p.size() != 3)
+        return {};
+    bool okG, okM, okA;
+    const int g = p[0].toInt(&okG), m = p[1].toInt(&okM), a = p[2].toInt(&okA);
+    return okG && okM && okA ? QDate(a, m, g) : QDate();
+}
+
+} // namespace
+
+QString RicevutaPEC::Mittente() const {
+    return certificata && !ReplyTo.isEmpty() && ReplyTo != From ? ReplyTo : From;
+}
+
+RicevutaPEC LeggiRicevutaPEC(const QString &testo) {
+    RicevutaPEC r;
+    r.certificata = LeggiIntestazione(testo, QStringLiteral("X-Trasporto:")).toLower() ==
+                    QLatin1String("posta-certificata");
+    r.Subject = LeggiIntestazione(testo, QStringLiteral("Subject:"));
+    if (r.certificata)
+        r.Subject = r.Subject.remove(QStringLiteral("POSTA CERTIFICATA:")).trimmed();
+    r.From = indirizzo(testo, QStringLiteral("From:"));
+    r.To = indirizzo(testo, QStringLiteral("To:"));
+    r.ReplyTo = indirizzo(testo, QStringLiteral("Reply-To:"));
+    r.RiferimentoMessageID =
+        senzaParentesi(LeggiIntestazione(testo, QStringLiteral("X-Riferimento-Message-ID:")));
+    r.Ricevuta = senzaParentesi(LeggiIntestazione(testo, QStringLiteral("X-Ricevuta:")));
+    r.MessageID = senzaParentesi(LeggiIntestazione(testo, QStringLiteral("Message-ID:")));
+    r.Date = LeggiIntestazione(testo, QStringLiteral("Date:"));
+    if (!r.Date.isEmpty())
+        r.data = dataDa(ConvertiDataEmail(r.Date));
+    return r;
+}
+
+int StatoDaRicevuta(const QString &tipo) {
+    static const char *const righe[] = {
+        "inviato",         "avvenuta consegna", "accettazione",      "preavviso errore consegna",
+        "presa in carico", "non accettazione",  "rilevazione virus", "errore consegna"};
+    QString t = tipo;
+    t.replace(QLatin1Char('-'), QLatin1Char(' '));
+    t = t.toLower();
+    for (int i = 0; i < 8; ++i)
+        if (t == QLatin1String(righe[i]))
+            return i + 1;
+    return 0;
+}
+
+RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const RicevutaPEC &r) {
+    RisultatoRicevuta esito;
+    if (!r.eRicevuta())
+        return esito;
+    esito.IDStatoProtocollo = StatoDaRicevuta(r.Ricevuta);
+    bool ok = false;
+    const QVariant id =
+        conn.scalar(QStringLiteral("SELECT IDProtocollo FROM Protocolli WHERE IDSpedizione = ? "
+                                   "ORDER BY IDProtocollo"),
+                    {r.RiferimentoMessageID}, &ok);
+    if (!ok) {
+        esito.esito = EsitoRicevuta::Fallita;
+        esito.errore = conn.lastError();
+        return esito;
+    }
+    esito.IDProtocollo = id.isNull() ? 0 : id.toInt();
+    if (esito.IDProtocollo == 0) {
+        esito.esito = EsitoRicevuta::NessunProtocollo;
+        return esito;
+    }
+    if (esito.IDStatoProtocollo == 0) {
+        esito.esito = EsitoRicevuta::TipoSconosciuto;
+        return esito;
+    }
+    if (!conn.exec(QStringLiteral("UPDATE Protocolli SET IDStatoProtocollo = ? WHERE IDProtocollo = ?"),
+                   {esito.IDStatoProtocollo, esito.IDProtocollo}) ||
+        conn.rowsAffected() != 1) {
+        esito.esito = EsitoRicevuta::Fallita;
+        esito.errore = conn.lastError();
+        return esito;
+    }
+    esito.esito = EsitoRicevuta::Aggiornata;
+    return esito;
+}
+
+ContattoDaEmail CercaContattoDaEmail(vlt::db::Connection &conn, const QString &indirizzo) {
+    ContattoDaEmail c;
+    if (indirizzo.trimmed().isEmpty())
+        return c;
+    static const QString colonne = QStringLiteral(
+        "SELECT Contatti.IDContatto, Contatti.RagioneSociale, Contatti.Nome, Contatti.Indirizzo, "
+        "Contatti.Comune, Contatti.Provincia, Contatti.CAP, Contatti.Frazione, Country.Name AS Nazione ");
+    const QString primo = colonne + QStringLiteral("FROM Country INNER JOIN Contatti ON Country.IDCountry = "
+                                                   "Contatti.IDCountry WHERE vlt_fold(Contatti.Email) = "
+                                                   "vlt_fold(?) OR vlt_fold(Contatti.PEC) = vlt_fold(?) "
+                                                   "ORDER BY Contatti.IDContatto");
+    const QString secondo =
+        colonne +
+        QStringLiteral("FROM (Country INNER JOIN Contatti ON Country.IDCountry = Contatti.IDCountry) "
+                       "INNER JOIN Referenti ON Contatti.IDContatto = Referenti.IDContatto "
+                       "WHERE vlt_fold(Referenti.Email) = vlt_fold(?) ORDER BY Contatti.IDContatto");
+    auto riempi = [&c](const vlt::db::Recordset &rs) {
+        if (!rs.hasCurrent())
+            return;
+        auto t = [&rs](const char *n) { return rs.value(QString::fromLatin1(n)).toString(); };
+        c.trovato = true;
+        c.IDContatto = t("IDContatto");
+        c.MittenteDestinatario = (t("RagioneSociale") + QLatin1Char(' ') + t("Nome")).trimmed();
+        c.Indirizzo = t("Indirizzo");
+        c.Comune = t("Comune");
+        c.Provincia = t("Provincia");
+        c.CAP = t("CAP");
+        c.Frazione = t("Frazione");
+        c.Nazione = t("Nazione");
+    };
+    // A referent's contact wins over a contact found by its own address.
+    riempi(conn.query(primo, {indirizzo, indirizzo}));
+    riempi(conn.query(secondo, {indirizzo}));
+    return c;
+}
+
+DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta) {
+    DatiDaMessaggio d;
+    d.DataDocumento = r.data;
+    d.Oggetto = r.Subject;
+    d.CodiceSpedizione = r.MessageID.left(100);
+    if (r.certificata) {
+        d.tipiCorrispondenza = {QStringLiteral("posta elettronica certificata"),
+                                QStringLiteral("posta certificata"), QStringLiteral("pec")};
+        d.IDSpedizione = r.RiferimentoMessageID.left(100);
+    } else {
+        d.tipiCorrispondenza = {QStringLiteral("email"), QStringLiteral("e-mail")};
+    }
+    d.uscita = uscitaScelta;
+    d.indirizzo = uscitaScelta ? r.To : r.Mittente();
+    if (r.certificata)
+        d.statoProtocollo = uscitaScelta ? QStringLiteral("Inviato") : QStringLiteral("Ricevuto");
+    return d;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Rules of a record's documents folder as the folder browser lists and
+// changes it: which folder belongs to a record, how a name is shown, the
+// size text, and the free names given to renamed files, new folders,
+// shortcuts and messages.
+
+#include <QLocale>
+#include <QString>
+
+// Where a kind of record keeps its documents. An entry's folder is
+// <documents root>/<key>; a case's is <documents root>/Dossiers/<key>. While
+// a record is new its files are staged under the run's temporary folder in
+// the same layout.
+struct ConfigurazioneDocumenti {
+    QString sottoCartella;          // "" for entries, "Dossiers" for cases
+    bool menuPratica = false;       // the file menu of case files
+    bool registraOperazioni = true; // file operations go to the operations log
+};
+
+ConfigurazioneDocumenti ConfigurazioneProtocollo();
+ConfigurazioneDocumenti ConfigurazionePratica();
+
+// The record's root folder (no trailing "/"): under radiceTemporanea when
+// staged, else under radiceDocumenti. Empty when the key is not one plain
+// folder name or the chosen root is empty.
+QString CartellaRadiceRecord(const ConfigurazioneDocumenti &c, const QString &radiceDocumenti,
+                             const QString &radiceTemporanea, const QString &chiave, bool inPreparazione);
+
+// The part after the last "."; the whole name without one; "lnk" names with
+// a part before take "lnk." + that part (offer.pdf.lnk -> lnk.pdf).
+QString ChiaveEstensione(const QString &nome);
+// The name without its extension key and dot when the key is shorter than it.
+QString NomeVisualizzato(const QString &nome);
+// "0 KB", "1 KB" below 1024 bytes, else whole kilobytes (a remainder of 200
+// bytes or more rounds up) with the locale's thousands separator.
+QString FormatFileDimension(qint64 byte, const QLocale &locale = QLocale());
+
+// The name a file takes when its shown name is changed to testo: the old
+// extension goes on (offer.pdf renamed "contract" -> contract.pdf).
+QString NomeDopoRinomina(const QString &nomeVecchio, const QString &testo, bool cartella);
+
+// "Nuova Cartella", or "Nuova Cartella(n)" with the first n from 1 free in folder.
+QString NomeNuovaCartella(const QString &cartella);
+// name.ext.lnk, or name.ext(n).lnk with the first n from 2 free in folder.
+QString NomeCollegamento(const QString &cartella, const QString &nomeFile);
+// A "._eml" file's new name: base.eml, or base(n).eml with the first n from 1.
+QString NomeEmailDaRinominare(const QString &cartella, const QString &nomeFile);
+
+// Names of message files: ".eml", "._eml" or ".msg" at the end (exact case).
+bool FileMessaggio(const QString &nome);
+
+// Stored and computed fingerprints compare without blanks and letter case,
+// so fingerprints stored by earlier tools still match. An empty computed
+// fingerprint (a folder, an unreadable file) never matches.
+bool ImprontaUguale(const QString &memorizzata, const QString &calcolata);
+
+// Deletes a file or a folder with what it holds: to the desktop's trash,
+// where the user can undo it, else for good. False when it is still there.
+bool EliminaVoceDocumenti(const QString &path);

@@ -1,0 +1,266 @@
+#include "TestWorld.h"
+#include "app/common/PannelloDocumenti.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+
+class TstDocumentBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void browse_data();
+    void browse();
+    void addFaults_data();
+    void addFaults();
+};
+
+namespace {
+
+QString L(const char *k) {
+    return LeggiStringaLingua(QString::fromLatin1(k));
+}
+
+// A record's folder, the browser over it and what the browser told its record.
+struct Banco {
+    TestWorld w;
+    QString radice;
+    QString impronta;
+    QStringList log;
+    QStringList importati;
+    bool nuovo = false;
+    int preferenza = 0;
+    PannelloDocumenti pannello;
+
+    Banco(const ConfigurazioneDocumenti &c, bool staged) : pannello(c) {
+        // The trash of this world: the desktop takes the home trash for files
+        // on the home's disk, so home is here too.
+        qputenv("HOME", w.path().toUtf8());
+        qputenv("XDG_DATA_HOME", w.file("data").toUtf8());
+        Stato().CartellaDocumenti = w.file("docs");
+        Stato().CartellaTemp = staged ? w.file("tmp") : QString();
+        nuovo = staged;
+        radice = CartellaRadiceRecord(c, Stato().CartellaDocumenti, w.file("tmp"), "K1", staged);
+        w.write(QDir(w.path()).relativeFilePath(radice + "/b.pdf"), "BBB");
+        w.write(QDir(w.path()).relativeFilePath(radice + "/a.txt"), "AAA");
+        w.write(QDir(w.path()).relativeFilePath(radice + "/.hidden"), "H");
+        w.write(QDir(w.path()).relativeFilePath(radice + "/Sub/inner.txt"), "I");
+        PannelloDocumenti::Ospite o;
+        o.chiave = [] { return QStringLiteral("K1"); };
+        o.inPreparazione = [staged] { return staged; };
+        o.modificabile = [] { return true; };
+        o.nuovo = [this] { return nuovo; };
+        o.senzaNumero = [this] { return nuovo; };
+        o.impronta = [this] { return impronta; };
+        o.impostaImpronta = [this](const QString &v) { impronta = v; };
+        o.registra = [this](const QString &k1, const QString &k2, const QString &nomi, const QString &) {
+            log << k1 + "/" + k2 + ":" + nomi;
+        };
+        o.importaMessaggio = [this](const QString &p, const QString &) {
+            importati << QFileInfo(p).fileName();
+        };
+        o.registrazioneImpronta = [] { return true; };
+        o.dopoAssociazioneFile = [this] { return preferenza; };
+        pannello.setOspite(o);
+        pannello.AbilitaComandiFile(true);
+        pannello.ShowFile();
+    }
+    QStringList shown() const {
+        QStringList s;
+        for (int i = 0; i < pannello.lista()->topLevelItemCount(); ++i)
+            s << pannello.lista()->topLevelItem(i)->text(0);
+        return s;
+    }
+    QTreeWidgetItem *item(const QString &file) const {
+        for (int i = 0; i < pannello.lista()->topLevelItemCount(); ++i)
+            if (pannello.lista()->topLevelItem(i)->toolTip(0) == file)
+                return pannello.lista()->topLevelItem(i);
+        return nullptr;
+    }
+    void select(const QString &file) {
+        pannello.lista()->clearSelection();
+        if (QTreeWidgetItem *it = item(file))
+            it->setSelected(true);
+    }
+};
+
+QByteArray leggi(const QString &p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TstDocumentBrowser::browse_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::addColumn<bool>("staged");
+    QTest::newRow("entry, new (staged)") << false << true;
+    QTest::newRow("entry, stored") << false << false;
+    QTest::newRow("case, new (staged)") << true << true;
+    QTest::newRow("case, stored") << true << false;
+}
+
+void TstDocumentBrowser::browse() {
+    QFETCH(bool, pratica);
+    QFETCH(bool, staged);
+    Banco b(pratica ? ConfigurazionePratica() : ConfigurazioneProtocollo(), staged);
+    QCOMPARE(pratica ? Stato().CartellaLavoroPratica : Stato().CartellaLavoroProtocollo, b.radice);
+    // Files first, then folders; hidden files are not listed.
+    QCOMPARE(b.shown(), QStringList({"a", "b", "Sub"}));
+    QCOMPARE(b.item("b.pdf")->text(1), QString("1 KB"));
+
+    // Into the sub-folder and back up.
+    auto *su = b.pannello.findChild<QToolButton *>("cmdLivelloSup");
+    b.pannello.listViewFiles_DblClick(b.item("Sub"));
+    QCOMPARE(b.shown(), QStringList({"inner"}));
+    QVERIFY(!su->isHidden());
+    b.pannello.cmdLivelloSup_Click();
+    QCOMPARE(b.shown(), QStringList({"a", "b", "Sub"}));
+    QVERIFY(su->isHidden());
+
+    // A drop: a file and a message copied, processed in order, sources kept.
+    const QString src = b.w.write("out/c.doc", "CCC");
+    b.pannello.RiceviTrascinati({src}, {"Subject: x\r\n\r\nbody\r\n"});
+    QVERIFY(QFile::exists(src));
+    QCOMPARE(leggi(b.radice + "/c.doc"), QByteArray("CCC"));
+    QVERIFY(QFile::exists(b.radice + "/Messaggio.eml"));
+    QCOMPARE(b.importati, staged ? QStringList({"Messaggio.eml"}) : QStringList());
+    QCOMPARE(b.log.size(), staged ? 0 : 1);
+    if (!staged)
+        QVERIFY(b.log[0].startsWith("1440/0873:Messaggio.eml con impronta SHA1 "));
+    QCOMPARE(b.impronta, QString("d46432d5b3a697a1e420703b23956de82f468741")); // the first file's: CCC
+    // A folder among the dropped items: nothing written.
+    {
+        dlg::Script s;
+        QDir().mkpath(b.w.file("out/dir"));
+        b.pannello.RiceviTrascinati({b.w.file("out/dir"), src}, {});
+        QCOMPARE(s.shown().size(), 1);
+        QCOMPARE(s.shown()[0].text, L("1426"));
+    }
+
+    // Rename in place keeps the extension; a taken name is refused.
+    {
+        dlg::Script s;
+        s.answer(dlg::Yes);
+        b.item("a.txt")->setText(0, "z");
+        QVERIFY(QFile::exists(b.radice + "/z.txt"));
+        QVERIFY(!QFile::exists(b.radice + "/a.txt"));
+        b.w.write(QDir(b.w.path()).relativeFilePath(b.radice + "/taken.txt"), "T");
+        b.pannello.ShowFile();
+        b.item("z.txt")->setText(0, "taken");
+        QVERIFY(QFile::exists(b.radice + "/z.txt"));
+        QVERIFY(s.shown().last().text.startsWith(L("0617")));
+    }
+
+    // New sub-folders are numbered.
+    b.pannello.CreaSottoCartella();
+    b.pannello.CreaSottoCartella();
+    QVERIFY(QFileInfo(b.radice + "/Nuova Cartella(1)").isDir());
+
+    // Delete goes to the trash, and the log names what went.
+    {
+        dlg::Script s;
+        s.answer(dlg::Yes);
+        b.select("z.txt");
+        b.pannello.cmdElimina_Click();
+        QVERIFY(!QFile::exists(b.radice + "/z.txt"));
+        QVERIFY(QFile::exists(b.w.file("data/Trash/files/z.txt")));
+        if (!staged)
+            QCOMPARE(b.log.last(), QString("1621/1622:z.txt"));
+    }
+
+    // With a file required, one item always stays.
+    {
+        dlg::Script s;
+        s.handler = [](const dlg::ShownBox &, int *a, QString *) {
+            *a = dlg::Yes;
+            return true;
+        };
+        b.pannello.ospite().fileObbligatorio = [] { return true; };
+        b.pannello.lista()->selectAll();
+        const int voci = b.pannello.NumeroVoci();
+        b.pannello.cmdElimina_Click();
+        QCOMPARE(b.pannello.NumeroVoci(), 1);
+        QCOMPARE(s.texts().count(L("1610")), 1);
+        QVERIFY(voci > 2);
+        b.pannello.ospite().fileObbligatorio = nullptr;
+        b.w.write(QDir(b.w.path()).relativeFilePath(b.radice + "/c.doc"), "CCC");
+        b.pannello.ShowFile();
+    }
+
+    // A shortcut is a link in the root folder, opened at its target.
+    {
+        dlg::Script s;
+        s.text(src).answer(dlg::Yes);
+        b.pannello.listViewFiles_DblClick(b.item("Sub"));
+        b.pannello.cmdCollegamento_Click();
+        QVERIFY(QFileInfo(b.radice + "/c.doc.lnk").isSymLink());
+        b.pannello.TornaAllaRadice();
+        vlt::shell::Recorder r;
+        b.pannello.listViewFiles_DblClick(b.item("c.doc.lnk"));
+        QCOMPARE(r.opened, QList<QUrl>({QUrl::fromLocalFile(src)}));
+    }
+
+    // Fingerprint: compared with the stored one; a changed file differs.
+    {
+        dlg::Script s;
+        b.select("c.doc");
+        b.pannello.cmdVerificaImpronta_Click();
+        QCOMPARE(s.shown().last().text, L("1887").replace("[F]", "c.doc"));
+        QFile f(b.radice + "/c.doc");
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("x");
+        f.close();
+        b.pannello.cmdVerificaImpronta_Click();
+        QCOMPARE(s.shown().last().text, L("1888").replace("[F]", "c.doc"));
+        // A folder has no fingerprint: nothing stored, nothing said to match.
+        b.impronta.clear();
+        b.select("Sub");
+        b.pannello.cmdVerificaImpronta_Click();
+        QVERIFY(b.impronta.isEmpty());
+    }
+}
+
+void TstDocumentBrowser::addFaults_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("move of a file already in the folder") << "same";
+    QTest::newRow("move onto a folder of the same name") << "readonly";
+}
+
+// A failed add never loses the source and never reports success.
+void TstDocumentBrowser::addFaults() {
+    QFETCH(QString, caso);
+    Banco b(ConfigurazioneProtocollo(), false);
+    b.preferenza = 1; // move
+    dlg::Script s;
+    QString src;
+    if (caso == "same") {
+        src = b.radice + "/b.pdf";
+        s.text(src).answer(dlg::Yes).answer(dlg::Yes);
+    } else {
+        // A folder of the file's name holds the place: the copy cannot land.
+        src = b.w.write("out/d.pdf", "DDD");
+        b.w.write(QDir(b.w.path()).relativeFilePath(b.radice + "/d.pdf/keep.txt"), "K");
+        s.text(src).answer(dlg::Yes).answer(dlg::Yes);
+    }
+    b.pannello.cmdAggiungi_Click();
+    QVERIFY(QFile::exists(src));
+    QCOMPARE(leggi(src).isEmpty(), false);
+    QVERIFY(b.log.isEmpty());
+    QVERIFY(b.impronta.isEmpty());
+    if (caso == "readonly") {
+        QCOMPARE(leggi(b.radice + "/d.pdf/keep.txt"), QByteArray("K"));
+        QCOMPARE(s.shown().last().icon, int(dlg::Critical)); // said, not reported as done
+    }
+}
+
+QTEST_MAIN(TstDocumentBrowser)
+#include "tst_document_browser.moc"
