@@ -1753,7 +1753,8 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     else
         key = returning ? returnedKey : m_conn->lastInsertId();
     if (m_saveHook) {
-        SaveContext ctx{m_nomeTabella, inserting, key, values};
+        QVariant renumbered;
+        SaveContext ctx{m_nomeTabella, inserting, key, values, inserting ? &renumbered : nullptr};
         QString hookError;
         if (!m_saveHook(*m_conn, ctx, &hookError)) {
             // The host's own words; a failure of its statements is the driver's.
@@ -1764,6 +1765,8 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
                 *userText = hookError.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG44")) : hookError;
             return false;
         }
+        if (renumbered.isValid())
+            key = renumbered;
     }
     *savedKey = key;
     return true;

@@ -64,6 +64,8 @@ struct SaveContext {
     bool inserting = false;
     QVariant key;       // the row's key (a new key as the database gave it)
     QVariantMap values; // the columns the controls carry, as written
+    // A hook that renumbers the new row under the lock writes its final key here.
+    QVariant *finalKey = nullptr;
 };
 // Runs inside the save's write transaction, after the row's statement; false
 // (with *error set) rolls the whole save back.
