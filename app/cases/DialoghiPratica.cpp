@@ -225,10 +225,15 @@ void frmCercaPratica::CercaPratica() {
         return;
     lstvRisultati->rst()->setSort(1, Qt::DescendingOrder);
     lstvRisultati->Init_class(kTitoloProgramma);
-    const char *intestazioni[] = {"0629", "0630", "0631", "1913", "1876"};
+    const struct {
+        const char *chiave;
+        int larghezza;
+    } colonne[] = {{"0629", 1200}, {"0630", 4200}, {"0631", 1500}, {"1913", 800}, {"1876", 1500}};
     for (int c = 1; c <= 5; ++c)
-        if (sorvane::clsColonna *col = lstvRisultati->Columns(c))
-            col->Intestazione = LeggiStringaLingua(QString::fromLatin1(intestazioni[c - 1]));
+        if (sorvane::clsColonna *col = lstvRisultati->Columns(c)) {
+            col->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[c - 1].chiave));
+            col->Larghezza = colonne[c - 1].larghezza;
+        }
     lstvRisultati->PopulateList();
     if (lstvRisultati->RecordCount() == 0)
         dialogs::MsgBox(LeggiStringaLingua("0526"), dialogs::Exclamation, kTitoloProgramma);

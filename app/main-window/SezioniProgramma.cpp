@@ -1,7 +1,7 @@
 #include "app/archives/frmArchiviDiBase.h"
+#include "app/archives/frmGestioneSettori.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmPratiche.h"
-#include "app/archives/frmGestioneSettori.h"
 #include "app/common/FinestraSezione.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
