@@ -232,22 +232,21 @@ void PannelloPratica::collegaEventi() {
         if (!convalida())
             *cancel = true;
     });
+    // The number is taken under the save's lock, so two programs never
+    // store the same one; the folder is named after it.
+    b->setNewKeyHook([this](db::Connection &c, const QString &tabella) {
+        if (tabella.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0)
+            return QVariant();
+        const int n = ProssimoNumeroPratica(c);
+        return n > 0 ? QVariant(n) : QVariant();
+    });
     b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
         if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0 || !ctx.inserting)
             return true;
-        m_esito = NumeraNuovaPratica(c, ctx.key, m_dossiers, m_conDocumenti);
-        if (!m_esito.ok) {
+        m_esito = CompletaNuovaPratica(c, ctx.key.toInt(), m_dossiers, m_conDocumenti);
+        if (!m_esito.ok)
             *errore = m_esito.errore;
-            return false;
-        }
-        if (ctx.finalKey)
-            *ctx.finalKey = m_esito.IDPratica;
-        return true;
-    });
-    b->setSaveFailedHandler([this] {
-        // A refused save shows the number it showed before.
-        if (casella(CasellaIDPratica)->text() == QString::number(kChiaveProvvisoriaPratica))
-            casella(CasellaIDPratica)->setText(m_numeroMostrato);
+        return m_esito.ok;
     });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] {
         const EsitoNumeroPratica e = m_esito;
@@ -275,6 +274,10 @@ void PannelloPratica::collegaEventi() {
         txtNuovaNotaTrattativa->clear();
         m_staging.clear();
         modoConsultazione();
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
+        if (!PrimaDiEliminare())
+            *cancel = true;
     });
     connect(chkPraticaChiusa, &QCheckBox::clicked, this, [this] { chkPraticaChiusa_Click(); });
     connect(cmdPraticaSettore, &QToolButton::clicked, this, [this] { cmdPraticaSettore_Click(); });
@@ -312,11 +315,8 @@ bool PannelloPratica::convalida() {
                              DataOraStoriaPratica(QDateTime::currentDateTime()), Stato().UserIDCorrente);
     qobject_cast<QPlainTextEdit *>(m_caselle.value(CasellaDescrizione))
         ->setPlainText(QString(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    if (m_bar->State() == rekalon::Inserimento) {
+    if (m_bar->State() == rekalon::Inserimento)
         m_conDocumenti = CartellaConDocumenti(m_staging);
-        // Numbered under the lock by the save hook.
-        casella(CasellaIDPratica)->setText(QString::number(kChiaveProvvisoriaPratica));
-    }
     return true;
 }
 
@@ -415,4 +415,29 @@ bool PannelloPratica::eventFilter(QObject *o, QEvent *e) {
     if (o == lblUtentePratica && e->type() == QEvent::MouseButtonDblClick)
         lblUtentePratica_DblClick();
     return QGroupBox::eventFilter(o, e);
+}
+
+bool PannelloPratica::PrimaDiEliminare() {
+    dialogs::ParentWindowScope scope(this);
+    const int id = IDPraticaCorrente();
+    // The folder on disk, sub-folders and hidden files included.
+    const QString cartella = casella(CasellaCartellaFile)->text().trimmed();
+    if (!cartella.isEmpty() && ChiaveCartellaValida(cartella) &&
+        CartellaConDocumenti(m_dossiers + QLatin1Char('/') + cartella)) {
+        dialogs::MsgBox(LeggiStringaLingua("0574") + QStringLiteral("\r\n") + LeggiStringaLingua("0575"),
+                        dialogs::Exclamation, kTitoloProgramma);
+        return false;
+    }
+    // Both questions before anything changes.
+    const LegamiPratica l = ContaLegamiPratica(m_conn, id);
+    if (l.protocolli > 0 &&
+        dialogs::MsgBox(LeggiStringaLingua("0577") + QStringLiteral("\r\n") + LeggiStringaLingua("0578") +
+                            QStringLiteral("\r\n") + LeggiStringaLingua("0579"),
+                        dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma) != dialogs::Yes)
+        return false;
+    if (l.notifiche > 0 &&
+        dialogs::MsgBox(LeggiStringaLingua("0580") + QStringLiteral("\r\n") + LeggiStringaLingua("0581"),
+                        dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::Yes)
+        return false;
+    return (l.protocolli == 0 && l.notifiche == 0) || ScollegaPratica(m_conn, id, TitoloCorrente());
 }

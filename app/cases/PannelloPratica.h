@@ -63,6 +63,8 @@ public:
     void cmdPraticaSettore_Click();
     void lblUtentePratica_DblClick();
     void chkPraticaChiusa_Click();
+    // The checks and questions of a deletion; false keeps the case.
+    bool PrimaDiEliminare();
 
     QPlainTextEdit *txtNoteTrattativa = nullptr;
     QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;

@@ -1690,8 +1690,17 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
     }
 }
 
-bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
+bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &typed,
                                       QVariant *savedKey, QString *error, QString *userText) {
+    QVariantMap values = typed;
+    if (inserting && m_newKeyHook) {
+        const QVariant k = m_newKeyHook(*m_conn, m_nomeTabella);
+        if (!k.isValid()) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        values.insert(m_nomeChiavePrimaria, k);
+    }
     QString sql;
     QVariantList params;
     QStringList names;
@@ -1753,8 +1762,7 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     else
         key = returning ? returnedKey : m_conn->lastInsertId();
     if (m_saveHook) {
-        QVariant renumbered;
-        SaveContext ctx{m_nomeTabella, inserting, key, values, inserting ? &renumbered : nullptr};
+        SaveContext ctx{m_nomeTabella, inserting, key, values};
         QString hookError;
         if (!m_saveHook(*m_conn, ctx, &hookError)) {
             // The host's own words; a failure of its statements is the driver's.
@@ -1765,8 +1773,6 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
                 *userText = hookError.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG44")) : hookError;
             return false;
         }
-        if (renumbered.isValid())
-            key = renumbered;
     }
     *savedKey = key;
     return true;

@@ -1,6 +1,7 @@
 #include "core/cases/Pratiche.h"
 
 #include "core/files/RecordFolders.h"
+#include "core/register/CaseDetach.h"
 #include "core/register/QueryRegistro.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
@@ -65,36 +66,34 @@ QString RigaChiusuraPratica(bool chiusa) {
     return kCrLf + testoLingua(chiusa ? "0591" : "0592") + kCrLf;
 }
 
-EsitoNumeroPratica NumeraNuovaPratica(Connection &c, const QVariant &chiaveScritta,
-                                      const QString &cartellaDossiers, bool conDocumenti) {
-    EsitoNumeroPratica e;
+int ProssimoNumeroPratica(Connection &c) {
     bool ok = false;
-    // Read under the write lock: no other program can take this number now.
-    const QVariant massimo = c.scalar(
-        QStringLiteral("SELECT MAX(IDPratica) FROM Pratiche WHERE IDPratica <> ?"), {chiaveScritta}, &ok);
-    if (!ok) {
-        e.errore = c.lastError();
-        return e;
-    }
-    e.IDPratica = massimo.isNull() ? 1 : qMax(0, massimo.toInt()) + 1;
+    const QVariant massimo = c.scalar(QStringLiteral("SELECT MAX(IDPratica) FROM Pratiche"), {}, &ok);
+    if (!ok)
+        return 0;
+    return massimo.isNull() ? 1 : qMax(0, massimo.toInt()) + 1;
+}
+
+EsitoNumeroPratica CompletaNuovaPratica(Connection &c, int IDPratica, const QString &cartellaDossiers,
+                                        bool conDocumenti) {
+    EsitoNumeroPratica e;
+    e.IDPratica = IDPratica;
     if (conDocumenti) {
         const QString base = cartellaDossiers + QLatin1Char('/');
-        const QString numero = QString::number(e.IDPratica);
+        const QString numero = QString::number(IDPratica);
         e.CartellaFile = numero;
         for (int n = 1; QFileInfo::exists(base + e.CartellaFile); ++n)
             e.CartellaFile = numero + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-    }
-    const QVariant cartella =
-        e.CartellaFile.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : e.CartellaFile;
-    if (!c.exec(QStringLiteral("UPDATE Pratiche SET IDPratica = ?, CartellaFile = ? WHERE IDPratica = ?"),
-                {e.IDPratica, cartella, chiaveScritta}) ||
-        c.rowsAffected() != 1) {
-        e.errore = c.lastError();
-        return e;
+        if (!c.exec(QStringLiteral("UPDATE Pratiche SET CartellaFile = ? WHERE IDPratica = ?"),
+                    {e.CartellaFile, IDPratica}) ||
+            c.rowsAffected() != 1) {
+            e.errore = c.lastError();
+            return e;
+        }
     }
     if (!MemorizzaOperazione(c,
-                             testoLingua("PR01").replace(QStringLiteral("[N]"), QString::number(e.IDPratica)),
-                             0, e.IDPratica)) {
+                             testoLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)),
+                             0, IDPratica)) {
         e.errore = c.lastError();
         return e;
     }
@@ -130,16 +129,18 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
         return e;
     }
     const QVariant nessunTesto(QMetaType::fromType<QString>());
-    if (!c.exec(
+    const int numero = ProssimoNumeroPratica(c);
+    if (numero <= 0 ||
+        !c.exec(
             QStringLiteral("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Descrizione, IDUtente) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {kChiaveProvvisoriaPratica, d.Titolo.trimmed().isEmpty() ? nessunTesto : QVariant(d.Titolo),
+            {numero, d.Titolo.trimmed().isEmpty() ? nessunTesto : QVariant(d.Titolo),
              d.DataApertura.isValid() ? QVariant(d.DataApertura) : QVariant(QMetaType::fromType<QDateTime>()),
              d.Descrizione.isEmpty() ? nessunTesto : QVariant(d.Descrizione), d.IDUtente})) {
         e.errore = c.lastError();
         return e;
     }
-    e = NumeraNuovaPratica(c, kChiaveProvvisoriaPratica, QString(), false);
+    e = CompletaNuovaPratica(c, numero, QString(), false);
     if (!e.ok || !t.commit()) {
         if (e.ok)
             e.errore = c.lastError();
@@ -147,6 +148,30 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
         t.rollback();
     }
     return e;
+}
+
+LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica) {
+    LegamiPratica l;
+    l.protocolli =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica}).toInt();
+    l.notifiche = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
+                           {IDPratica})
+                      .toInt();
+    return l;
+}
+
+bool ScollegaPratica(Connection &c, int IDPratica, const QString &titolo) {
+    vlt::db::QueuedWriteTransaction t(c);
+    if (!t.active())
+        return false;
+    DisassociaProtocolliDaPratica(c, IDPratica, titolo);
+    if (!c.exec(QStringLiteral("DELETE FROM DettaglioPraticheUtenti WHERE IDPratica = ?"), {IDPratica}) ||
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica})
+                .toInt() != 0) {
+        t.rollback();
+        return false;
+    }
+    return t.commit();
 }
 
 bool CondizioneFiltroPratiche(const FiltroPratiche &f, SqlCondition *out, QString *chiaveErrore) {

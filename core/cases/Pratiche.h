@@ -9,10 +9,6 @@
 #include <QDateTime>
 #include <QString>
 
-// The key a new case is written with until its save numbers it under the
-// lock; no committed row ever keeps it.
-constexpr int kChiaveProvvisoriaPratica = -1;
-
 // --- history memo ---
 
 // The date and time that heads a history block (date and time of day).
@@ -41,12 +37,15 @@ struct EsitoNumeroPratica {
     QString errore;
 };
 
-// Inside the save's write transaction, on the row just written with the
-// provisional key: gives it the highest stored number + 1, names its folder
-// after that number when documents wait for it (the number, or "n(k)" when
-// that folder is taken under dossiers), and writes the log row.
-EsitoNumeroPratica NumeraNuovaPratica(vlt::db::Connection &c, const QVariant &chiaveScritta,
-                                      const QString &cartellaDossiers, bool conDocumenti);
+// Inside the save's write transaction, before the insert: the highest
+// stored number + 1 (0 when it cannot be read).
+int ProssimoNumeroPratica(vlt::db::Connection &c);
+// Inside the same transaction, after the insert: names the new case's folder
+// after the number it was stored with when documents wait for it (the
+// number, or "n(k)" when that folder is taken under dossiers) and writes the
+// log row.
+EsitoNumeroPratica CompletaNuovaPratica(vlt::db::Connection &c, int IDPratica,
+                                        const QString &cartellaDossiers, bool conDocumenti);
 
 // After the commit: moves the staged documents into <dossiers>/<nome>. The
 // target appears whole or not at all; on failure the staged documents stay
@@ -66,6 +65,19 @@ struct DatiNuovaPratica {
     int IDUtente = 0;
 };
 EsitoNumeroPratica CreaNuovaPratica(vlt::db::Connection &c, const DatiNuovaPratica &d, int attesaMs = 30000);
+
+// --- deleting a case ---
+
+// What holds on to a case: its entries and its notifications, counted in
+// the tables themselves (a list may leave some out).
+struct LegamiPratica {
+    int protocolli = 0;
+    int notifiche = 0;
+};
+LegamiPratica ContaLegamiPratica(vlt::db::Connection &c, int IDPratica);
+// Once both questions were answered: the entries let go of the case (one log
+// row each) and its notifications go, in one write transaction.
+bool ScollegaPratica(vlt::db::Connection &c, int IDPratica, const QString &titolo);
 
 // --- case list and search ---
 

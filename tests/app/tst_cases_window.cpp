@@ -71,6 +71,8 @@ private slots:
     void righeAutomatiche();
     void dialogoNuovaPratica();
     void dialogoCercaPratica();
+    void eliminazione_data();
+    void eliminazione();
 };
 
 void TstCasesWindow::nuovaPraticaInUnaScrittura() {
@@ -283,6 +285,49 @@ void TstCasesWindow::dialogoCercaPratica() {
     c.CercaPratica();
     c.cmdSeleziona_Click();
     QCOMPARE(c.IDPraticaScelta(), 3);
+}
+
+void TstCasesWindow::eliminazione_data() {
+    QTest::addColumn<bool>("documenti");
+    QTest::addColumn<QList<int>>("risposte"); // to the questions, in order
+    QTest::addColumn<bool>("eliminata");
+    QTest::newRow("yes to both") << false << QList<int>{vlt::dialogs::Yes, vlt::dialogs::Yes} << true;
+    // Nothing is unlinked before the last question is answered.
+    QTest::newRow("no to the notifications")
+        << false << QList<int>{vlt::dialogs::Yes, vlt::dialogs::No} << false;
+    QTest::newRow("no to the entries") << false << QList<int>{vlt::dialogs::No} << false;
+    QTest::newRow("documents in a sub-folder") << true << QList<int>{vlt::dialogs::OK} << false;
+}
+
+void TstCasesWindow::eliminazione() {
+    QFETCH(bool, documenti);
+    QFETCH(QList<int>, risposte);
+    QFETCH(bool, eliminata);
+    Finestra f;
+    QVERIFY(f.ok);
+    f.bar->setMessaggioConfermaEliminaDisabilitato(true);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, CartellaFile) VALUES (3, 'x', '3')"));
+    QVERIFY(f.c.exec(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDUtente, "
+        "IDPratica) VALUES (1, 1, '2026-01-02 00:00:00', 1, 1, 3), (2, 2, '2026-01-03 00:00:00', 1, 1, 3)"));
+    QVERIFY(f.c.exec(
+        "INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, Letto) VALUES (1, 3, 2, 0)"));
+    const QString cartella = f.w.file("doc") + "/Dossiers/3";
+    QVERIFY(QDir().mkpath(cartella));
+    if (documenti) {
+        QVERIFY(QDir().mkpath(cartella + "/sotto"));
+        QFile nascosto(cartella + "/sotto/.doc");
+        QVERIFY(nascosto.open(QIODevice::WriteOnly));
+    }
+    f.bar->MoveTo("3");
+    for (int r : risposte)
+        f.script.answer(r);
+    f.bar->Delete();
+    QVERIFY2(f.script.shown().size() == risposte.size(), qPrintable(f.script.texts().join(" / ")));
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3").toInt(), eliminata ? 0 : 1);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3").toInt(), eliminata ? 0 : 2);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), eliminata ? 0 : 1);
 }
 
 QTEST_MAIN(TstCasesWindow)

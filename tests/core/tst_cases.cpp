@@ -132,14 +132,15 @@ void TstCases::numeroPresoNelFrattempo() {
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'x')"));
     const QString dossiers = r.w.file("Dossiers");
     QVERIFY(QDir().mkpath(dossiers));
-    // The row is written with the provisional key; meanwhile another program
-    // stored case 2, the number this one showed.
+    // The number shown was 2; meanwhile another program stored case 2.
+    const int mostrato = ProssimoNumeroPratica(r.c);
+    QCOMPARE(mostrato, 2);
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (2, 'other')"));
-    QVERIFY(
-        r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (?, 'mine')", {kChiaveProvvisoriaPratica}));
-    const EsitoNumeroPratica e = NumeraNuovaPratica(r.c, kChiaveProvvisoriaPratica, dossiers, true);
+    const int numero = ProssimoNumeroPratica(r.c);
+    QCOMPARE(numero, 3);
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (?, 'mine')", {numero}));
+    const EsitoNumeroPratica e = CompletaNuovaPratica(r.c, numero, dossiers, true);
     QVERIFY(e.ok);
-    QCOMPARE(e.IDPratica, 3);
     QCOMPARE(e.CartellaFile, QStringLiteral("3"));
     QCOMPARE(r.c.scalar("SELECT CartellaFile FROM Pratiche WHERE Titolo = 'mine'").toString(),
              QStringLiteral("3"));
@@ -157,9 +158,8 @@ void TstCases::cartellaDellaPratica() {
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
     f.close();
     QVERIFY(CartellaConDocumenti(staging));
-    QVERIFY(
-        r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (?, 'a')", {kChiaveProvvisoriaPratica}));
-    const EsitoNumeroPratica e = NumeraNuovaPratica(r.c, kChiaveProvvisoriaPratica, dossiers, true);
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'a')"));
+    const EsitoNumeroPratica e = CompletaNuovaPratica(r.c, 1, dossiers, true);
     QVERIFY(e.ok);
     QCOMPARE(e.IDPratica, 1);
     // Folders left by earlier cases of that number are not taken over.
