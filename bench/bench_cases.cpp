@@ -140,6 +140,7 @@ int main(int argc, char **argv) {
     const QSqlDatabase raw = c.database();
     vlt::sorvane::Sorvane8_ML list;
     list.resize(1000, 600);
+    list.setCountLaterFrom(1000); // as the case window
     for (int utente : {1, 2}) {
         Stato().IDUtenteCorrente = utente;
         Stato().UserIDCorrente = utente == 1 ? QStringLiteral("admin") : QStringLiteral("settore");
