@@ -160,7 +160,10 @@ void TstCasesWindow::convalidaDueVolteUnSoloBlocco() {
     QVERIFY(f.ok);
     QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione) VALUES (3, 'x', 'm')"));
     f.bar->MoveTo("3");
+    // A user who cannot rewrite the history.
+    Stato().IDUtenteCorrente = 2;
     f.bar->Edit();
+    QVERIFY(f.p->txtNoteTrattativa->isReadOnly());
     f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("n"));
     // The exit runs the check itself before the bar's save runs it again.
     bool annulla = false;
