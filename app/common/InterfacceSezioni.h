@@ -27,6 +27,9 @@ public:
     virtual void VisualizzaProtocolloDaID(int idProtocollo) = 0;
     // Moves to one entry within what the user may see.
     virtual void VaiAProtocollo(int idProtocollo) = 0;
+    // Empties the filter and lists the entries of a case file (the register's
+    // case filter names a case by its title).
+    virtual void FiltraPerPratica(const QString &titolo) = 0;
 };
 
 // The register and case-file sections as a jump from the contacts window
@@ -46,6 +49,16 @@ public:
     // Filters the list by the name and moves the card to the contact; a card
     // holding a contact being typed is left as it is.
     virtual void MostraContattoInScheda(const QString &IDContatto, const QString &nome) = 0;
+};
+
+// The case-file section as the other sections see it. Its documents, linked
+// entries, prints, e-mail and notices to users come here as they are built.
+class SezionePratiche {
+public:
+    virtual ~SezionePratiche() = default;
+    // Lists the case of that number, open or closed, its other filters
+    // emptied but the contact's, and shows it; a case being typed stays.
+    virtual void VaiAPratica(const QString &numeroPratica) = 0;
 };
 
 // The log viewer's jump to a row's entry: the register section is shown and

@@ -1,5 +1,7 @@
 #include "app/archives/frmArchiviDiBase.h"
 #include "app/archives/frmGestioneSettori.h"
+#include "app/cases/DialoghiPratica.h"
+#include "app/cases/frmPratiche.h"
 #include "app/common/FinestraSezione.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
@@ -36,21 +38,46 @@ void segnalaProtocollo(OspiteSezioni &m, frmProtocollo &registro) {
     ApriSegnalaProtocolloAdUtente(m.connessione(), r, *Stato().UtentiDaSegnalare, &registro);
     registro.AggiornaComandiProtocollo();
 }
+
+// The register's case commands: the case search and the new case hand the
+// case back to the entry being typed, the jump shows it in its section.
+void AggiungiFinestrePratica(FinestreProtocollo &f, OspiteSezioni &m) {
+    const PermessiUtenteT &p = Stato().PermessiUtente;
+    if (!p.GestionePratiche && Stato().IDUtenteCorrente != 1)
+        return;
+    f.CercaPratica = [&m](frmProtocollo &registro, const QString &) {
+        frmCercaPratica d(m.connessione(), &registro);
+        if (MostraDialogoPratica(d) && d.IDPraticaScelta() > 0)
+            registro.ImpostaPraticaProtocollo(d.IDPraticaScelta(), d.TitoloScelto());
+    };
+    if (!p.NuovoDisabilitato)
+        f.NuovaPratica = [&m](frmProtocollo &registro) {
+            frmNuovaPratica d(m.connessione(), registro.OggettoProtocollo(), &registro);
+            if (MostraDialogoPratica(d))
+                registro.ImpostaPraticaProtocollo(d.IDPraticaCreata(), d.TitoloCreato());
+        };
+    f.VaiAllaPratica = [&m](const QString &numero) {
+        if (auto *pratiche = dynamic_cast<SezionePratiche *>(m.VaiASezione(kSezionePratiche)))
+            pratiche->VaiAPratica(numero);
+    };
+}
 } // namespace
 
 RegistroSezioni SezioniProgramma() {
     RegistroSezioni r;
     r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) {
-        auto *w = new frmProtocollo(m);
-        FinestreProtocollo f;
-        f.SegnalaAdUtente = [&m](frmProtocollo &registro) { segnalaProtocollo(m, registro); };
-        w->ImpostaFinestre(f);
-        return w;
+        auto *registro = new frmProtocollo(m);
+        FinestreProtocollo f = registro->Finestre(); // its own notice-board windows kept
+        f.SegnalaAdUtente = [&m](frmProtocollo &r) { segnalaProtocollo(m, r); };
+        AggiungiFinestrePratica(f, m);
+        registro->ImpostaFinestre(f);
+        return registro;
     });
     r.Registra(kSezioneNotifiche, [](OspiteSezioni &m) { return new frmNotifiche(m); });
     r.Registra(kSezioneArchiviDiBase, [](OspiteSezioni &m) { return new frmArchiviDiBase(m); });
     r.Registra(kSezioneAziendeSettori, [](OspiteSezioni &m) { return new frmGestioneSettori(m); });
     r.Registra(kSezioneOpzioniEUtility, [](OspiteSezioni &m) { return new frmOpzioniUtility(m); });
     r.Registra(kSezioneAnagrafica, [](OspiteSezioni &m) { return new frmAnagrafica(m.connessione(), &m); });
+    r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
     return r;
 }

@@ -13,6 +13,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/files/RecordFolders.h"
 #include "core/noticeboard/AlboPretorio.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -122,6 +123,9 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
             &frmProtocollo::cmdCercaPraticaPerFiltro_Click);
     connect(cmdCreaNuovaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdCreaNuovaPratica_Click);
     connect(cmdVaiAllaPratica, &QToolButton::clicked, this, &frmProtocollo::cmdVaiAllaPratica_Click);
+    // The case type-ahead's "create new" answer opens the new case.
+    connect(m_pannello->miravexPratica, &vlt::miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { cmdCreaNuovaPratica_Click(); });
     connect(tmrAggiornaBNR, &QTimer::timeout, this, &frmProtocollo::tmrAggiornaBNR_Timer);
     connect(tmrRipristinaStampantePredefinita, &QTimer::timeout, this,
             &frmProtocollo::tmrRipristinaStampantePredefinita_Timer);
@@ -313,6 +317,14 @@ void frmProtocollo::cmdCercaPraticaPerFiltro_Click() {
 void frmProtocollo::cmdCreaNuovaPratica_Click() {
     if (m_finestre.NuovaPratica)
         m_finestre.NuovaPratica(*this);
+}
+
+void frmProtocollo::ImpostaPraticaProtocollo(int IDPratica, const QString &titolo) {
+    m_pannello->ImpostaPratica(QString::number(IDPratica), titolo);
+}
+
+QString frmProtocollo::OggettoProtocollo() const {
+    return m_pannello->testoCasella(PannelloProtocollo::CasellaOggetto);
 }
 
 void frmProtocollo::cmdVaiAllaPratica_Click() {

@@ -76,7 +76,7 @@ public:
     void VaiAProtocollo(int idProtocollo) override;
     // Filters other windows set, each followed by a run.
     void FiltraPerContatto(const QString &nome, const QString &idContatto) override;
-    void FiltraPerPratica(const QString &titolo);
+    void FiltraPerPratica(const QString &titolo) override;
     void FiltraPerSettore(const QString &settore);
     // The entry panel and the navigation bar bound to it.
     PannelloProtocollo *fraProtocolloCont() const { return m_pannello; }
@@ -88,6 +88,7 @@ public:
     // --- the entry's commands (ComandiProtocollo.cpp) ---
     // The other sections' windows the commands open; unset ones stay hidden.
     void ImpostaFinestre(const FinestreProtocollo &f);
+    const FinestreProtocollo &Finestre() const { return m_finestre; }
     // The report routine of one print of the chooser (a
     // frmOpzioniStampaProtocollo::Stampa); a print without one is disabled.
     using RoutineStampa = std::function<void(bool conNote, bool anteprima)>;
@@ -102,6 +103,10 @@ public:
     void cmdCercaPraticaPerFiltro_Click();
     void cmdCreaNuovaPratica_Click();
     void cmdVaiAllaPratica_Click();
+    // The case file the search or the new-case dialog handed back, into the
+    // entry being typed; the subject the new-case dialog may copy.
+    void ImpostaPraticaProtocollo(int IDPratica, const QString &titolo);
+    QString OggettoProtocollo() const;
     void tmrAggiornaBNR_Timer();
     // Shows the commands that fit the entry shown and arms the bar's timer
     // when no entry is shown.

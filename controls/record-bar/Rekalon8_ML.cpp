@@ -253,6 +253,14 @@ void Rekalon8_ML::setSaveHook(SaveHook hook) {
         m_attiva->setSaveHook(m_saveHook);
 }
 
+void Rekalon8_ML::setNewKeyHook(NewKeyHook hook) {
+    m_newKeyHook = std::move(hook);
+    for (const Source &s : std::as_const(m_fonti))
+        s.engine->setNewKeyHook(m_newKeyHook);
+    if (m_attiva)
+        m_attiva->setNewKeyHook(m_newKeyHook);
+}
+
 void Rekalon8_ML::setSaveWaitMs(int ms) {
     m_saveWaitMs = ms;
     for (const Source &s : std::as_const(m_fonti))
@@ -310,6 +318,7 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     engine->MessaggioConfermaClonaDisabilitato = m_msgClona;
     engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
     engine->setSaveHook(m_saveHook);
+    engine->setNewKeyHook(m_newKeyHook);
     engine->setSaveWaitMs(m_saveWaitMs);
     engine->setSaveFailedHandler(m_saveFailed);
     connect(engine.get(), &clsADONavigator::PositionRead, this,

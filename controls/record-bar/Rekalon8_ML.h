@@ -93,6 +93,8 @@ public:
     void CambiaLingua(const QString &percorsoFileLingua);
     // Runs inside every save's transaction, for every source of the bar.
     void setSaveHook(SaveHook hook);
+    // Gives every source's new row its key under the save's lock.
+    void setNewKeyHook(NewKeyHook hook);
     // How long every source's save waits for its turn to write.
     void setSaveWaitMs(int ms);
     // Called when a source's save was refused or failed, before the reason is shown.
@@ -156,6 +158,7 @@ private:
     int m_tipoDatabase = 0;
     QString m_contenitoreName;
     SaveHook m_saveHook;
+    NewKeyHook m_newKeyHook;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
 };

@@ -1690,8 +1690,17 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
     }
 }
 
-bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
+bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &typed,
                                       QVariant *savedKey, QString *error, QString *userText) {
+    QVariantMap values = typed;
+    if (inserting && m_newKeyHook) {
+        const QVariant k = m_newKeyHook(*m_conn, m_nomeTabella);
+        if (!k.isValid()) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        values.insert(m_nomeChiavePrimaria, k);
+    }
     QString sql;
     QVariantList params;
     QStringList names;

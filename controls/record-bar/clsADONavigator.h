@@ -68,6 +68,9 @@ struct SaveContext {
 // Runs inside the save's write transaction, after the row's statement; false
 // (with *error set) rolls the whole save back.
 using SaveHook = std::function<bool(db::Connection &, const SaveContext &, QString *error)>;
+// Gives a new row's key inside the save's write transaction, before the
+// insert (a number taken under the lock); an invalid value refuses the save.
+using NewKeyHook = std::function<QVariant(db::Connection &, const QString &table)>;
 
 // Prints a bound window; false when nothing was printed. Tests install one.
 using PrintHandler = std::function<bool(QWidget *window)>;
@@ -152,6 +155,7 @@ public:
     static QString bindingText(const QString &tag, const QString &marker);
 
     void setSaveHook(SaveHook hook) { m_saveHook = std::move(hook); }
+    void setNewKeyHook(NewKeyHook hook) { m_newKeyHook = std::move(hook); }
     // How long a save waits for its turn to write while others write; past
     // it nothing is written and the user is told the database is busy.
     void setSaveWaitMs(int ms) { m_saveWaitMs = ms; }
@@ -308,6 +312,7 @@ private:
 
     std::unique_ptr<TableChangeProbe> m_probe;
     SaveHook m_saveHook;
+    NewKeyHook m_newKeyHook;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
     int m_keyReads = 0;

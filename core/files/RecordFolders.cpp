@@ -384,6 +384,10 @@ bool SalvaCartellaLavoroPratica(const QString &K) {
     return spostaCartella(Stato().CartellaLavoroPratica, D);
 }
 
+bool SpostaCartellaLavoro(const QString &S, const QString &D) {
+    return !D.isEmpty() && !occupato(D) && spostaCartella(S, D);
+}
+
 void PreparaCartellaLavoro(const QString &K) {
     const QString base = senzaBarraFinale(Stato().CartellaTemp);
     if (base.isEmpty() || !ChiaveCartellaValida(K))

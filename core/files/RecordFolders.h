@@ -36,6 +36,9 @@ bool SalvaCartellaLavoroProtocollo(const QString &K);
 // The same for a case file (Stato().CartellaLavoroPratica into
 // <documents root>/Dossiers/K); refused when the target exists at all.
 bool SalvaCartellaLavoroPratica(const QString &K);
+// Moves the content of working folder S into D the same way; refused when D
+// exists at all.
+bool SpostaCartellaLavoro(const QString &S, const QString &D);
 
 // A fresh, empty working folder <CartellaTemp>/K for an entry being created
 // (what an abandoned entry of that key staged there goes, sub-folders too).

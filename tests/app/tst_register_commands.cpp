@@ -7,6 +7,7 @@
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
@@ -83,6 +84,8 @@ private slots:
     void albo_data();
     void albo();
     void comandiSenzaFinestre();
+    void praticaConsegnata_data();
+    void praticaConsegnata();
     void comandiPratica_data();
     void comandiPratica();
     void stampa();
@@ -242,6 +245,40 @@ void TstRegisterCommands::comandiSenzaFinestre() {
                                                        w.cmdCreaNuovaPratica, w.cmdVaiAllaPratica})
         QVERIFY2(b->isHidden(), qPrintable(b->objectName()));
     QVERIFY(!w.cmdVisualizzaLog->isHidden());
+}
+
+void TstRegisterCommands::praticaConsegnata_data() {
+    comandiPratica_data();
+}
+
+void TstRegisterCommands::praticaConsegnata() {
+    QFETCH(int, pratiche);
+    const int prima = Stato().NumeroPratiche;
+    Stato().NumeroPratiche = pratiche;
+    auto ripristina = qScopeGuard([prima] { Stato().NumeroPratiche = prima; });
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script s;
+    Finestre fin;
+    frmProtocollo w(r.c, 1);
+    w.ImpostaFinestre(fin.f());
+    PannelloProtocollo &p = *w.fraProtocolloCont();
+    w.BarraNavigazioneRecord()->MoveTo("1");
+    // Handed back while browsing: nothing changes.
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (13, 'Nuova - bis')"));
+    w.ImpostaPraticaProtocollo(13, "Nuova - bis");
+    QCOMPARE(p.NumeroPraticaMostrata(), QString());
+    // A case stored after the entry's edit began (the new-case dialog).
+    w.BarraNavigazioneRecord()->Edit();
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (14, 'Appena creata')"));
+    w.ImpostaPraticaProtocollo(14, "Appena creata");
+    QCOMPARE(p.NumeroPraticaMostrata(), QStringLiteral("14"));
+    QCOMPARE(p.PraticaMostrata(),
+             pratiche > 100 ? QStringLiteral("14") : QStringLiteral("Appena creata - 14"));
+    // The case type-ahead's "create new" answer opens the new case.
+    emit p.miravexPratica->NewElement(QStringLiteral("nuova"));
+    QCOMPARE(fin.chiamate, QStringList{"nuova"});
+    w.BarraNavigazioneRecord()->Annulla();
 }
 
 void TstRegisterCommands::comandiPratica_data() {

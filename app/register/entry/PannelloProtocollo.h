@@ -80,6 +80,9 @@ public:
     QString NumeroPraticaMostrata() const;
     // The case combo takes the focus (its duplicate check runs) unless hidden.
     void FuocoSuPratica();
+    // Makes a case file the entry's (the case search, a new case); only
+    // while the entry is being typed.
+    void ImpostaPratica(const QString &IDPratica, const QString &titolo);
     // The entry's number as shown: classified when that box shows, else plain.
     QString NumeroMostrato() const;
     bool PubblicatoSuAlbo() const;

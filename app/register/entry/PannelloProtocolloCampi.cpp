@@ -385,3 +385,21 @@ void PannelloProtocollo::cmdAnagraficaCliente_Click() {
     m_apriScheda(chiave, testoCasella(CasellaMittenteDestinatario));
     QApplication::restoreOverrideCursor();
 }
+
+void PannelloProtocollo::ImpostaPratica(const QString &IDPratica, const QString &titolo) {
+    if (!InModifica() || IDPratica.trimmed().isEmpty())
+        return;
+    const QString testo = TestoPratica(titolo, IDPratica);
+    if (m_praticaConRicerca) {
+        impostaCasella(CasellaIDPratica, IDPratica);
+        impostaCasella(CasellaTitoloPratica, testo);
+        miravexPratica->InsertInTextbox(titolo);
+        return;
+    }
+    // A case stored just now is not in the combo yet.
+    m_bar->UpdateCombo();
+    m_bar->RefreshCombo(objectName(), cmbPratica);
+    const int i = cmbPratica->findText(testo);
+    if (i >= 0)
+        cmbPratica->setCurrentIndex(i);
+}

@@ -1,0 +1,443 @@
+#include "app/cases/PannelloPratica.h"
+
+#include "app/common/FormLayer.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/database/DataAccess.h"
+#include "core/files/RecordFolders.h"
+#include "core/register/CondizioniVisibilita.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace vlt;
+using form::BoxKind;
+
+namespace {
+const QString kContenitore = QStringLiteral("fraPratica");
+
+const QList<form::BoundBox> kCaselle = {
+    {PannelloPratica::CasellaIDContatto, QStringLiteral("IDContatto"), BoxKind::Line, 12, true},
+    {PannelloPratica::CasellaDescrizione, QStringLiteral("Descrizione"), BoxKind::Lines, 0, true},
+    {PannelloPratica::CasellaTitolo, QStringLiteral("Titolo"), BoxKind::Line, 100, false},
+    {PannelloPratica::CasellaIDUtente, QStringLiteral("IDUtente"), BoxKind::Line, 0, true},
+    {PannelloPratica::CasellaIDPratica, QStringLiteral("IDPratica"), BoxKind::Line, 0, false},
+    {PannelloPratica::CasellaDataApertura, QStringLiteral("DataApertura"), BoxKind::Line, 0, false},
+    {PannelloPratica::CasellaCartellaFile, QStringLiteral("CartellaFile"), BoxKind::Line, 0, true},
+    {PannelloPratica::CasellaDataChiusura, QStringLiteral("DataChiusura"), BoxKind::Line, 0, false},
+    {PannelloPratica::CasellaIDSettore, QStringLiteral("IDSettore"), BoxKind::Line, 0, true},
+    {PannelloPratica::CasellaNumPraticaSecondario, QStringLiteral("NumPraticaSecondario"), BoxKind::Line, 50,
+     false},
+};
+
+QString testoDi(QWidget *w) {
+    if (auto *l = qobject_cast<QLineEdit *>(w))
+        return l->text();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        return t->toPlainText();
+    return {};
+}
+} // namespace
+
+PannelloPratica::PannelloPratica(db::Connection &conn, rekalon::Rekalon8_ML *bar, QWidget *parent)
+    : QGroupBox(parent), m_conn(conn), m_bar(bar) {
+    setObjectName(kContenitore);
+    setProperty("Frame", true);
+    m_dossiers = Stato().CartellaDocumenti + QLatin1Char('/') + kCartellaDossiers;
+    m_temp = Stato().CartellaTemp;
+    costruisci();
+    collegaEventi();
+    CambiaLingua();
+}
+
+void PannelloPratica::costruisci() {
+    m_caselle = form::makeBoxes(this, QStringLiteral("txtCasellaInserimento"), kCaselle);
+    m_caselle.value(CasellaDescrizione)->setProperty("vltCrLf", true);
+    chkPraticaChiusa =
+        form::makeBound<QCheckBox>(this, QStringLiteral("chkPraticaChiusa"), QStringLiteral("Chiusa"));
+    txtNoteTrattativa = new QPlainTextEdit(this);
+    txtNoteTrattativa->setObjectName(QStringLiteral("txtNoteTrattativa"));
+    txtNoteTrattativa->setReadOnly(true);
+    txtNuovaNotaTrattativa = new QPlainTextEdit(this);
+    txtNuovaNotaTrattativa->setObjectName(QStringLiteral("txtNuovaNotaTrattativa"));
+    txtNuovaNotaTrattativa->setMaximumHeight(90);
+    txtNuovaNotaTrattativa->hide();
+    lblSettorePratica = new QLabel(this);
+    lblSettorePratica->setObjectName(QStringLiteral("lblSettorePratica"));
+    lblUtentePratica = new QLabel(this);
+    lblUtentePratica->setObjectName(QStringLiteral("lblUtentePratica"));
+    lblUtentePratica->installEventFilter(this);
+    lblPraticaChiusaIl = new QLabel(this);
+    lblPraticaChiusaIl->setObjectName(QStringLiteral("lblPraticaChiusaIl"));
+    lblPraticaChiusaIl->hide();
+    cmdPraticaSettore = new QToolButton(this);
+    cmdPraticaSettore->setObjectName(QStringLiteral("cmdPraticaSettore"));
+    cmdUtentePratica = new QToolButton(this);
+    cmdUtentePratica->setObjectName(QStringLiteral("cmdUtentePratica"));
+    cmdUtentePratica->setText(QStringLiteral("..."));
+
+    auto etichetta = [this](int n) {
+        auto *l = new QLabel(this);
+        m_etichette.insert(n, l);
+        return l;
+    };
+    auto *g = new QGridLayout(this);
+    int r = 0;
+    g->addWidget(etichetta(CasellaIDPratica), r, 0);
+    g->addWidget(casella(CasellaIDPratica), r, 1);
+    g->addWidget(etichetta(CasellaDataApertura), r, 2);
+    g->addWidget(casella(CasellaDataApertura), r, 3);
+    ++r;
+    g->addWidget(etichetta(CasellaTitolo), r, 0);
+    g->addWidget(casella(CasellaTitolo), r, 1, 1, 3);
+    ++r;
+    g->addWidget(etichetta(CasellaNumPraticaSecondario), r, 0);
+    g->addWidget(casella(CasellaNumPraticaSecondario), r, 1);
+    g->addWidget(chkPraticaChiusa, r, 2);
+    auto *chiusura = new QHBoxLayout;
+    chiusura->addWidget(etichetta(CasellaDataChiusura));
+    chiusura->addWidget(casella(CasellaDataChiusura), 1);
+    g->addLayout(chiusura, r, 3);
+    ++r;
+    auto *settore = new QHBoxLayout;
+    settore->addWidget(lblSettorePratica, 1);
+    settore->addWidget(cmdPraticaSettore);
+    g->addWidget(etichetta(CasellaIDSettore), r, 0);
+    g->addLayout(settore, r, 1);
+    auto *utente = new QHBoxLayout;
+    utente->addWidget(lblUtentePratica, 1);
+    utente->addWidget(cmdUtentePratica);
+    g->addWidget(etichetta(CasellaIDUtente), r, 2);
+    g->addLayout(utente, r, 3);
+    ++r;
+    g->addWidget(etichetta(CasellaDescrizione), r, 0, 1, 4);
+    ++r;
+    g->addWidget(txtNoteTrattativa, r, 0, 1, 4);
+    g->setRowStretch(r, 1);
+    ++r;
+    g->addWidget(lblPraticaChiusaIl, r, 0, 1, 4);
+    ++r;
+    g->addWidget(etichetta(CasellaCartellaFile), r, 0, 1, 4); // the new-note label
+    ++r;
+    g->addWidget(txtNuovaNotaTrattativa, r, 0, 1, 4);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    m_etichette.value(CasellaCartellaFile)->hide();
+    for (int n :
+         {CasellaIDContatto, CasellaDescrizione, CasellaIDUtente, CasellaCartellaFile, CasellaIDSettore})
+        if (QWidget *w = m_caselle.value(n))
+            g->addWidget(w, 0, 0), w->hide();
+    modoConsultazione();
+}
+
+void PannelloPratica::CambiaLingua() {
+    setTitle(LeggiStringaLingua("FR01"));
+    m_etichette.value(CasellaIDPratica)->setText(LeggiStringaLingua("0629"));
+    m_etichette.value(CasellaDataApertura)->setText(LeggiStringaLingua("0631"));
+    m_etichette.value(CasellaTitolo)->setText(LeggiStringaLingua("0630") + QLatin1Char('*'));
+    m_etichette.value(CasellaNumPraticaSecondario)->setText(LeggiStringaLingua("0634"));
+    m_etichette.value(CasellaDataChiusura)->setText(LeggiStringaLingua("0632"));
+    m_etichette.value(CasellaIDSettore)->setText(LeggiStringaLingua("0633") + QLatin1Char(':'));
+    m_etichette.value(CasellaIDUtente)->setText(LeggiStringaLingua("FR24") + QLatin1Char(':'));
+    m_etichette.value(CasellaDescrizione)->setText(LeggiStringaLingua("FR05"));
+    m_etichette.value(CasellaCartellaFile)->setText(LeggiStringaLingua("FR16"));
+    chkPraticaChiusa->setText(LeggiStringaLingua("FR21"));
+    cmdPraticaSettore->setText(LeggiStringaLingua("FR10"));
+    cmdPraticaSettore->setToolTip(LeggiStringaLingua("FR11"));
+    cmdUtentePratica->setToolTip(LeggiStringaLingua("0039"));
+}
+
+QLineEdit *PannelloPratica::casella(int numero) const {
+    return qobject_cast<QLineEdit *>(m_caselle.value(numero));
+}
+
+bool PannelloPratica::InModifica() const {
+    const int s = m_bar ? m_bar->State() : 0;
+    return s == rekalon::Inserimento || s == rekalon::Modifica;
+}
+
+int PannelloPratica::IDPraticaCorrente() const {
+    return casella(CasellaIDPratica)->text().toInt();
+}
+
+QString PannelloPratica::TitoloCorrente() const {
+    return casella(CasellaTitolo)->text();
+}
+
+bool PannelloPratica::CollegaBarra() {
+    // Bound within the user's cases from the start; a condition that cannot
+    // be built shows none.
+    const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
+                                        {}, {}, {}, rekalon::Filter{cond.sql, cond.values});
+    m_bar->SetFonteDatiAttiva(kContenitore);
+    mostraEtichette(true);
+    return ok;
+}
+
+void PannelloPratica::collegaEventi() {
+    auto *b = m_bar;
+    connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
+        // After a save the bar shows the stored row while still in edit.
+        const bool consultazione = !InModifica() || m_salvata;
+        m_salvata = false;
+        if (consultazione) {
+            m_staging.clear();
+            modoConsultazione();
+        }
+        mostraEtichette(consultazione);
+        emit PraticaMostrata();
+    });
+    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this, [this](QWidget *) {
+        m_numeroMostrato = QString::number(GeneraProgressivoPratica(m_conn));
+        casella(CasellaIDPratica)->setText(m_numeroMostrato);
+        casella(CasellaDataApertura)->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        casella(CasellaIDUtente)->setText(QString::number(Stato().IDUtenteCorrente));
+        m_utenteIniziale.clear();
+        m_memoIniziale.clear();
+        preparaStaging(m_numeroMostrato);
+        modoModifica(true);
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] {
+        m_utenteIniziale = casella(CasellaIDUtente)->text();
+        m_memoIniziale = testoDi(m_caselle.value(CasellaDescrizione));
+        if (casella(CasellaCartellaFile)->text().isEmpty())
+            preparaStaging(casella(CasellaIDPratica)->text());
+        modoModifica(false);
+    });
+    connect(b, &rekalon::Rekalon8_ML::Clone, this, [this](QWidget *) {
+        m_numeroMostrato = QString::number(GeneraProgressivoPratica(m_conn));
+        casella(CasellaIDPratica)->setText(m_numeroMostrato);
+        casella(CasellaDataApertura)
+            ->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        casella(CasellaCartellaFile)->clear();
+        qobject_cast<QPlainTextEdit *>(m_caselle.value(CasellaDescrizione))->clear();
+        txtNoteTrattativa->clear();
+        m_utenteIniziale.clear();
+        m_memoIniziale.clear();
+        preparaStaging(m_numeroMostrato);
+        modoModifica(true);
+    });
+    connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
+        if (!convalida())
+            *cancel = true;
+    });
+    // The number is taken under the save's lock, so two programs never
+    // store the same one; the folder is named after it.
+    b->setNewKeyHook([this](db::Connection &c, const QString &tabella) {
+        if (tabella.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0)
+            return QVariant();
+        const int n = ProssimoNumeroPratica(c);
+        return n > 0 ? QVariant(n) : QVariant();
+    });
+    b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
+        if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0 || !ctx.inserting)
+            return true;
+        m_esito = CompletaNuovaPratica(c, ctx.key.toInt(), m_dossiers, m_conDocumenti);
+        if (!m_esito.ok)
+            *errore = m_esito.errore;
+        return m_esito.ok;
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] {
+        const EsitoNumeroPratica e = m_esito;
+        if (!e.CartellaFile.isEmpty() &&
+            !SpostaDocumentiPratica(m_conn, e.IDPratica, m_staging, m_dossiers, e.CartellaFile)) {
+            dialogs::ParentWindowScope scope(this);
+            dialogs::MsgBox(LeggiStringaLingua("PR02"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+            casella(CasellaCartellaFile)->clear();
+        }
+        m_staging.clear();
+        modoConsultazione();
+        mostraEtichette(true);
+        m_salvata = true;
+        emit PraticaSalvata(e.IDPratica);
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] {
+        m_staging.clear();
+        modoConsultazione();
+        mostraEtichette(true);
+        m_salvata = true;
+        emit PraticaSalvata(IDPraticaCorrente());
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
+        m_notaNascosta.clear();
+        txtNuovaNotaTrattativa->clear();
+        m_staging.clear();
+        modoConsultazione();
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
+        if (!PrimaDiEliminare())
+            *cancel = true;
+    });
+    connect(chkPraticaChiusa, &QCheckBox::clicked, this, [this] { chkPraticaChiusa_Click(); });
+    connect(cmdPraticaSettore, &QToolButton::clicked, this, [this] { cmdPraticaSettore_Click(); });
+    connect(cmdUtentePratica, &QToolButton::clicked, this, [this] { lblUtentePratica_DblClick(); });
+}
+
+void PannelloPratica::preparaStaging(const QString &numero) {
+    m_staging.clear();
+    if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))
+        return;
+    m_staging = m_temp + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + numero;
+    QDir(m_staging).removeRecursively();
+    QDir().mkpath(m_staging);
+}
+
+bool PannelloPratica::convalida() {
+    dialogs::ParentWindowScope scope(this);
+    if (casella(CasellaTitolo)->text().trimmed().isEmpty()) {
+        dialogs::MsgBox(LeggiStringaLingua("0588"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        casella(CasellaTitolo)->setFocus();
+        return false;
+    }
+    // Built from the memo as the edit found it, so running the check twice
+    // (the exit does) still adds one block.
+    const QString base = txtNoteTrattativa->isReadOnly() ? m_memoIniziale : txtNoteTrattativa->toPlainText();
+    QString automatiche = m_notaNascosta;
+    const QString utente = casella(CasellaIDUtente)->text();
+    if (!m_utenteIniziale.isEmpty() && utente != m_utenteIniziale)
+        automatiche += RigaCambioUtentePratica(lblUtentePratica->text());
+    if (automatiche.endsWith(QStringLiteral("\r\n")))
+        automatiche.chop(2);
+    const QString memo =
+        AggiungiBloccoStoria(QString(base).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                             txtNuovaNotaTrattativa->toPlainText(), automatiche,
+                             DataOraStoriaPratica(QDateTime::currentDateTime()), Stato().UserIDCorrente);
+    qobject_cast<QPlainTextEdit *>(m_caselle.value(CasellaDescrizione))
+        ->setPlainText(QString(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (m_bar->State() == rekalon::Inserimento)
+        m_conDocumenti = CartellaConDocumenti(m_staging);
+    return true;
+}
+
+void PannelloPratica::modoConsultazione() {
+    for (QWidget *w : std::as_const(m_caselle))
+        form::paintField(w, form::FieldState::Browse);
+    txtNoteTrattativa->setReadOnly(true);
+    txtNuovaNotaTrattativa->hide();
+    m_etichette.value(CasellaCartellaFile)->hide();
+    cmdPraticaSettore->setEnabled(false);
+    cmdUtentePratica->setEnabled(false);
+    m_notaNascosta.clear();
+}
+
+void PannelloPratica::modoModifica(bool nuova) {
+    for (QWidget *w : std::as_const(m_caselle))
+        form::paintField(w, form::FieldState::Editable);
+    casella(CasellaIDPratica)->setReadOnly(true);
+    form::paintField(casella(CasellaIDPratica), form::FieldState::Browse);
+    txtNuovaNotaTrattativa->clear();
+    txtNuovaNotaTrattativa->show();
+    m_etichette.value(CasellaCartellaFile)->show();
+    m_notaNascosta.clear();
+    if (nuova)
+        txtNoteTrattativa->clear();
+    // The administrator may rewrite the history; the right is the account's,
+    // not its name's.
+    txtNoteTrattativa->setReadOnly(nuova || Stato().IDUtenteCorrente != 1);
+    cmdPraticaSettore->setEnabled(true);
+    cmdUtentePratica->setEnabled(true);
+    casella(CasellaTitolo)->setFocus();
+    mostraEtichette(false);
+}
+
+void PannelloPratica::mostraEtichette(bool consultazione) {
+    if (consultazione) {
+        const QString memo = testoDi(m_caselle.value(CasellaDescrizione));
+        txtNoteTrattativa->setPlainText(memo);
+    }
+    const QString settore = casella(CasellaIDSettore)->text().trimmed();
+    lblSettorePratica->setText(settore.isEmpty()
+                                   ? QString()
+                                   : Nz(DLookup(m_conn, QStringLiteral("Settore"), QStringLiteral("Settori"),
+                                                QStringLiteral("IDSettore = ?"), {settore.toInt()}),
+                                        QString())
+                                         .toString());
+    const QString utente = casella(CasellaIDUtente)->text().trimmed();
+    lblUtentePratica->setText(utente.isEmpty()
+                                  ? QString()
+                                  : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
+                                               QStringLiteral("IDUtente = ?"), {utente.toInt()}),
+                                       QString())
+                                        .toString());
+    const bool chiusa = chkPraticaChiusa->isChecked() && consultazione;
+    lblPraticaChiusaIl->setText(LeggiStringaLingua("1923") + QLatin1Char(' ') +
+                                casella(CasellaDataChiusura)->text());
+    lblPraticaChiusaIl->setVisible(chiusa);
+}
+
+void PannelloPratica::chkPraticaChiusa_Click() {
+    if (!InModifica())
+        return;
+    const bool chiusa = chkPraticaChiusa->isChecked();
+    txtNuovaNotaTrattativa->setPlainText(
+        txtNuovaNotaTrattativa->toPlainText() +
+        QString(RigaChiusuraPratica(chiusa)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    casella(CasellaDataChiusura)
+        ->setText(chiusa ? QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                         : QString());
+}
+
+void PannelloPratica::cmdPraticaSettore_Click() {
+    if (!InModifica() || !m_sceltaSettore)
+        return;
+    QString chiave, nome;
+    if (!m_sceltaSettore(this, casella(CasellaIDSettore)->text(), &chiave, &nome))
+        return;
+    const QString riga = RigaSettorePratica(chiave.isEmpty() ? QString() : nome, lblSettorePratica->text());
+    if (!riga.isEmpty())
+        m_notaNascosta = riga; // only the last change of an edit is told
+    casella(CasellaIDSettore)->setText(chiave);
+    lblSettorePratica->setText(chiave.isEmpty() ? QString() : nome);
+}
+
+void PannelloPratica::lblUtentePratica_DblClick() {
+    if (!InModifica() || !m_sceltaUtente)
+        return;
+    QString chiave, nome;
+    if (!m_sceltaUtente(this, casella(CasellaIDUtente)->text(), &chiave, &nome))
+        return;
+    casella(CasellaIDUtente)->setText(chiave);
+    lblUtentePratica->setText(nome);
+}
+
+bool PannelloPratica::eventFilter(QObject *o, QEvent *e) {
+    if (o == lblUtentePratica && e->type() == QEvent::MouseButtonDblClick)
+        lblUtentePratica_DblClick();
+    return QGroupBox::eventFilter(o, e);
+}
+
+bool PannelloPratica::PrimaDiEliminare() {
+    dialogs::ParentWindowScope scope(this);
+    const int id = IDPraticaCorrente();
+    // The folder on disk, sub-folders and hidden files included.
+    const QString cartella = casella(CasellaCartellaFile)->text().trimmed();
+    if (!cartella.isEmpty() && ChiaveCartellaValida(cartella) &&
+        CartellaConDocumenti(m_dossiers + QLatin1Char('/') + cartella)) {
+        dialogs::MsgBox(LeggiStringaLingua("0574") + QStringLiteral("\r\n") + LeggiStringaLingua("0575"),
+                        dialogs::Exclamation, kTitoloProgramma);
+        return false;
+    }
+    // Both questions before anything changes.
+    const LegamiPratica l = ContaLegamiPratica(m_conn, id);
+    if (l.protocolli > 0 &&
+        dialogs::MsgBox(LeggiStringaLingua("0577") + QStringLiteral("\r\n") + LeggiStringaLingua("0578") +
+                            QStringLiteral("\r\n") + LeggiStringaLingua("0579"),
+                        dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma) != dialogs::Yes)
+        return false;
+    if (l.notifiche > 0 &&
+        dialogs::MsgBox(LeggiStringaLingua("0580") + QStringLiteral("\r\n") + LeggiStringaLingua("0581"),
+                        dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::Yes)
+        return false;
+    return (l.protocolli == 0 && l.notifiche == 0) || ScollegaPratica(m_conn, id, TitoloCorrente());
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The record panel fraPratica of the case window: the boxes the case bar
+// binds to one row of Pratiche, the history memo, and the handlers that run
+// when the bar starts, saves, edits or cancels a case. The bar's save hook is
+// the panel's: a new case takes its number, its folder name and its log row
+// inside the save's transaction.
+
+#include "core/cases/Pratiche.h"
+#include "platform/db/Connection.h"
+
+#include <QGroupBox>
+#include <QMap>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace vlt::rekalon {
+class Rekalon8_ML;
+}
+
+class PannelloPratica : public QGroupBox {
+    Q_OBJECT
+public:
+    enum Casella {
+        CasellaIDContatto = 0,
+        CasellaDescrizione = 38,
+        CasellaTitolo = 39,
+        CasellaIDUtente = 40,
+        CasellaIDPratica = 41,
+        CasellaDataApertura = 42,
+        CasellaCartellaFile = 46,
+        CasellaDataChiusura = 47,
+        CasellaIDSettore = 50,
+        CasellaNumPraticaSecondario = 55,
+    };
+
+    PannelloPratica(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *bar, QWidget *parent = nullptr);
+
+    // Binds the bar to Pratiche within what the signed-in user may see.
+    bool CollegaBarra();
+    void CambiaLingua();
+
+    bool InModifica() const;
+    int IDPraticaCorrente() const;
+    QString TitoloCorrente() const;
+    QLineEdit *casella(int numero) const;
+    // Where documents of a case being created wait (empty while browsing).
+    QString CartellaStaging() const { return m_staging; }
+    // The folder that holds the case folders.
+    void ImpostaCartellaDossiers(const QString &cartella) { m_dossiers = cartella; }
+    void ImpostaCartellaTemporanea(const QString &cartella) { m_temp = cartella; }
+
+    // How the pickers are shown (tests replace them): the chosen key and
+    // name, or false when nothing was chosen.
+    using Scelta =
+        std::function<bool(QWidget *padre, const QString &attuale, QString *chiave, QString *nome)>;
+    void ImpostaSceltaSettore(Scelta f) { m_sceltaSettore = std::move(f); }
+    void ImpostaSceltaUtente(Scelta f) { m_sceltaUtente = std::move(f); }
+    void cmdPraticaSettore_Click();
+    void lblUtentePratica_DblClick();
+    void chkPraticaChiusa_Click();
+    // The checks and questions of a deletion; false keeps the case.
+    bool PrimaDiEliminare();
+
+    QPlainTextEdit *txtNoteTrattativa = nullptr;
+    QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
+    QCheckBox *chkPraticaChiusa = nullptr;
+    QLabel *lblSettorePratica = nullptr;
+    QLabel *lblUtentePratica = nullptr;
+    QLabel *lblPraticaChiusaIl = nullptr;
+    QToolButton *cmdPraticaSettore = nullptr;
+    QToolButton *cmdUtentePratica = nullptr;
+
+signals:
+    // A case was stored (new or changed) or the shown case changed.
+    void PraticaSalvata(int IDPratica);
+    void PraticaMostrata();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void costruisci();
+    void collegaEventi();
+    void modoConsultazione();
+    void modoModifica(bool nuova);
+    void mostraEtichette(bool consultazione);
+    bool convalida();
+    void preparaStaging(const QString &numero);
+
+    vlt::db::Connection &m_conn;
+    vlt::rekalon::Rekalon8_ML *m_bar;
+    QMap<int, QWidget *> m_caselle;
+    QMap<int, QLabel *> m_etichette;
+    QString m_notaNascosta;   // automatic lines of this edit (sector)
+    QString m_utenteIniziale; // IDUtente of the case when the edit began
+    QString m_memoIniziale;   // the memo when the edit began
+    QString m_numeroMostrato; // the preview number of a new case
+    QString m_staging, m_dossiers, m_temp;
+    bool m_conDocumenti = false;
+    bool m_salvata = false; // stored; the bar shows the row next
+    EsitoNumeroPratica m_esito;
+    Scelta m_sceltaSettore, m_sceltaUtente;
+};

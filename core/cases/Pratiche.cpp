@@ -1,0 +1,272 @@
+#include "core/cases/Pratiche.h"
+
+#include "core/files/RecordFolders.h"
+#include "core/register/CaseDetach.h"
+#include "core/register/QueryRegistro.h"
+#include "core/signin/LogOperazioni.h"
+#include "core/text/Language.h"
+#include "platform/dates/DateReading.h"
+#include "platform/db/QueuedWriteTransaction.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLocale>
+
+using vlt::db::Connection;
+using vlt::db::SqlCondition;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString testoLingua(const char *chiave) {
+    return LeggiStringaLingua(QString::fromLatin1(chiave));
+}
+} // namespace
+
+QString DataOraStoriaPratica(const QDateTime &t) {
+    return QLocale().toString(t, QLocale::ShortFormat);
+}
+
+QString AggiungiBloccoStoria(const QString &memo, const QString &nuovaNota, const QString &righeAutomatiche,
+                             const QString &dataOra, const QString &utente) {
+    const QString testata = dataOra + QStringLiteral(" - ") + utente + kCrLf;
+    if (memo.trimmed().isEmpty())
+        return testata + nuovaNota;
+    QString corpo;
+    if (!nuovaNota.trimmed().isEmpty())
+        corpo = (righeAutomatiche.isEmpty() ? QString() : righeAutomatiche + kCrLf) + nuovaNota;
+    else if (!righeAutomatiche.isEmpty())
+        corpo = righeAutomatiche;
+    else
+        return memo;
+    return memo + kCrLf + QString(100, QLatin1Char('-')) + kCrLf + testata + corpo;
+}
+
+QString RigaCambioUtentePratica(const QString &nomeUtente) {
+    return QLatin1Char(' ') + testoLingua("0590") + QLatin1Char(' ') + nomeUtente + kCrLf;
+}
+
+QString RigaSettorePratica(const QString &settoreScelto, const QString &settoreMostrato) {
+    if (!settoreScelto.isEmpty())
+        return testoLingua("0692") + QLatin1Char(' ') + settoreScelto + kCrLf;
+    if (!settoreMostrato.isEmpty())
+        return testoLingua("0691") + QLatin1Char(' ') + settoreMostrato + kCrLf;
+    return {};
+}
+
+SqlCondition SelectSettoriPratica(int IDUtente) {
+    return {QStringLiteral(
+                "SELECT Settori.IDSettore, Settori.Settore, substr(Settori.Note, 1, 100) AS Descrizione "
+                "FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR Settori.IDSettore IN "
+                "(SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDUtente = ?) ORDER BY Settori.Settore"),
+            {IDUtente}};
+}
+
+QString RigaChiusuraPratica(bool chiusa) {
+    return kCrLf + testoLingua(chiusa ? "0591" : "0592") + kCrLf;
+}
+
+int ProssimoNumeroPratica(Connection &c) {
+    bool ok = false;
+    const QVariant massimo = c.scalar(QStringLiteral("SELECT MAX(IDPratica) FROM Pratiche"), {}, &ok);
+    if (!ok)
+        return 0;
+    return massimo.isNull() ? 1 : qMax(0, massimo.toInt()) + 1;
+}
+
+EsitoNumeroPratica CompletaNuovaPratica(Connection &c, int IDPratica, const QString &cartellaDossiers,
+                                        bool conDocumenti) {
+    EsitoNumeroPratica e;
+    e.IDPratica = IDPratica;
+    if (conDocumenti) {
+        const QString base = cartellaDossiers + QLatin1Char('/');
+        const QString numero = QString::number(IDPratica);
+        e.CartellaFile = numero;
+        for (int n = 1; QFileInfo::exists(base + e.CartellaFile); ++n)
+            e.CartellaFile = numero + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+        if (!c.exec(QStringLiteral("UPDATE Pratiche SET CartellaFile = ? WHERE IDPratica = ?"),
+                    {e.CartellaFile, IDPratica}) ||
+            c.rowsAffected() != 1) {
+            e.errore = c.lastError();
+            return e;
+        }
+    }
+    if (!MemorizzaOperazione(c,
+                             testoLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)),
+                             0, IDPratica)) {
+        e.errore = c.lastError();
+        return e;
+    }
+    e.ok = true;
+    return e;
+}
+
+bool CartellaConDocumenti(const QString &cartella) {
+    if (cartella.isEmpty())
+        return false;
+    QDirIterator it(cartella, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return it.hasNext();
+}
+
+bool SpostaDocumentiPratica(Connection &c, int IDPratica, const QString &cartellaStaging,
+                            const QString &cartellaDossiers, const QString &nome, QString *errore) {
+    if (ChiaveCartellaValida(nome) && QDir().mkpath(cartellaDossiers) &&
+        SpostaCartellaLavoro(cartellaStaging, cartellaDossiers + QLatin1Char('/') + nome))
+        return true;
+    if (errore)
+        *errore = nome;
+    // The row must not name a folder that was never made.
+    c.exec(QStringLiteral("UPDATE Pratiche SET CartellaFile = NULL WHERE IDPratica = ? AND CartellaFile = ?"),
+           {IDPratica, nome});
+    return false;
+}
+
+EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, int attesaMs) {
+    EsitoNumeroPratica e;
+    vlt::db::QueuedWriteTransaction t(c, attesaMs);
+    if (!t.active()) {
+        e.errore = t.busy() ? testoLingua("DB07") : c.lastError();
+        return e;
+    }
+    const QVariant nessunTesto(QMetaType::fromType<QString>());
+    const int numero = ProssimoNumeroPratica(c);
+    if (numero <= 0 ||
+        !c.exec(
+            QStringLiteral("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Descrizione, IDUtente) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {numero, d.Titolo.trimmed().isEmpty() ? nessunTesto : QVariant(d.Titolo),
+             d.DataApertura.isValid() ? QVariant(d.DataApertura) : QVariant(QMetaType::fromType<QDateTime>()),
+             d.Descrizione.isEmpty() ? nessunTesto : QVariant(d.Descrizione), d.IDUtente})) {
+        e.errore = c.lastError();
+        return e;
+    }
+    e = CompletaNuovaPratica(c, numero, QString(), false);
+    if (!e.ok || !t.commit()) {
+        if (e.ok)
+            e.errore = c.lastError();
+        e.ok = false;
+        t.rollback();
+    }
+    return e;
+}
+
+LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica) {
+    LegamiPratica l;
+    l.protocolli =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica}).toInt();
+    l.notifiche = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
+                           {IDPratica})
+                      .toInt();
+    return l;
+}
+
+bool ScollegaPratica(Connection &c, int IDPratica, const QString &titolo) {
+    vlt::db::QueuedWriteTransaction t(c);
+    if (!t.active())
+        return false;
+    DisassociaProtocolliDaPratica(c, IDPratica, titolo);
+    if (!c.exec(QStringLiteral("DELETE FROM DettaglioPraticheUtenti WHERE IDPratica = ?"), {IDPratica}) ||
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica})
+                .toInt() != 0) {
+        t.rollback();
+        return false;
+    }
+    return t.commit();
+}
+
+bool CondizioneFiltroPratiche(const FiltroPratiche &f, SqlCondition *out, QString *chiaveErrore) {
+    QStringList parti;
+    QVariantList valori;
+    const QString numero = f.Numero.trimmed();
+    if (!numero.isEmpty()) {
+        bool ok = false;
+        const qlonglong n = numero.toLongLong(&ok);
+        if (!ok) {
+            *chiaveErrore = QStringLiteral("0524");
+            return false;
+        }
+        parti << QStringLiteral("Pratiche.IDPratica = ?");
+        valori << n;
+    }
+    if (f.ApertaChiusa == 1)
+        parti << QStringLiteral("Pratiche.Chiusa = 0");
+    else if (f.ApertaChiusa == 2)
+        parti << QStringLiteral("Pratiche.Chiusa <> 0");
+    const QString testo = f.Testo.trimmed();
+    if (!testo.isEmpty()) {
+        parti << QStringLiteral("(vlt_fold(Pratiche.Titolo) LIKE vlt_fold(?) ESCAPE '\\' OR "
+                                "vlt_fold(Pratiche.Descrizione) LIKE vlt_fold(?) ESCAPE '\\' OR "
+                                "Pratiche.NumPraticaSecondario = ?)");
+        const QString modello = ModelloLikeContiene(testo);
+        valori << modello << modello << testo;
+    }
+    if (!f.Settore.isEmpty()) {
+        parti << QStringLiteral("vlt_fold(Settori.Settore) = vlt_fold(?)");
+        valori << f.Settore;
+    }
+    if (!f.DataDa.isEmpty() || !f.DataA.isEmpty()) {
+        const QString da = f.DataDa.trimmed(), a = f.DataA.trimmed();
+        const QDate dDa = da.isEmpty() ? QDate(1900, 1, 1) : vlt::dates::readDate(da);
+        const QDate dA = a.isEmpty() ? QDate(2300, 1, 1) : vlt::dates::readDate(a);
+        if (!dDa.isValid() || !dA.isValid()) {
+            *chiaveErrore = QStringLiteral("0530");
+            return false;
+        }
+        // Both days whole: up to the start of the day after the upper one.
+        parti << QStringLiteral("Pratiche.DataApertura >= ? AND Pratiche.DataApertura < ?");
+        valori << QDateTime(dDa, QTime(0, 0)) << QDateTime(dA.addDays(1), QTime(0, 0));
+    }
+    if (!f.IDContatto.trimmed().isEmpty()) {
+        parti << QStringLiteral("Pratiche.IDContatto = ?");
+        valori << f.IDContatto.trimmed();
+    }
+    out->sql = parti.join(QStringLiteral(" AND "));
+    out->values = valori;
+    return true;
+}
+
+namespace {
+QString dove(const SqlCondition &visibilita, const SqlCondition &filtro, QVariantList *valori) {
+    QStringList g;
+    if (!visibilita.isEmpty()) {
+        g << QLatin1Char('(') + visibilita.sql + QLatin1Char(')');
+        *valori << visibilita.values;
+    }
+    if (!filtro.isEmpty()) {
+        g << QLatin1Char('(') + filtro.sql + QLatin1Char(')');
+        *valori << filtro.values;
+    }
+    return g.isEmpty() ? QString() : QStringLiteral(" WHERE ") + g.join(QStringLiteral(" AND "));
+}
+} // namespace
+
+SqlCondition SelectListaPratiche(const SqlCondition &visibilita, const SqlCondition &filtro, bool crescente) {
+    SqlCondition s;
+    s.sql =
+        QStringLiteral(
+            "SELECT Pratiche.IDPratica, Pratiche.IDPratica AS NumPratica, Pratiche.Titolo AS Descrizione, "
+            "COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '') AS Contatto, "
+            "Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente, Pratiche.DataChiusura, "
+            "Settori.Settore, Pratiche.NumPraticaSecondario, "
+            "CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END AS Icona "
+            "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente "
+            "LEFT JOIN Settori ON Settori.IDSettore = Pratiche.IDSettore "
+            "LEFT JOIN Contatti ON Pratiche.IDContatto = Contatti.IDContatto") +
+        dove(visibilita, filtro, &s.values) +
+        (crescente ? QStringLiteral(" ORDER BY Pratiche.IDPratica")
+                   : QStringLiteral(" ORDER BY Pratiche.IDPratica DESC"));
+    return s;
+}
+
+SqlCondition SelectCercaPratica(const SqlCondition &visibilita, const SqlCondition &filtro) {
+    SqlCondition s;
+    s.sql = QStringLiteral("SELECT Pratiche.IDPratica, Pratiche.IDPratica AS NumPratica, Pratiche.Titolo AS "
+                           "Descrizione, Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente "
+                           "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente") +
+            dove(visibilita, filtro, &s.values);
+    return s;
+}
+
+QString TestoElencoPratica(const QString &titolo, int IDPratica) {
+    return titolo + QStringLiteral(" - ") + QString::number(IDPratica);
+}

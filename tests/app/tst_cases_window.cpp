@@ -1,0 +1,337 @@
+// The case window's record panel on its bar: the save of a new case (number,
+// memo, log row, folder in one go), edits and cancels of the history, the
+// closed flag and the pickers' lines; and the new-case and search dialogs.
+
+#include "DatabaseDelProgramma.h"
+#include "PannelloPraticaDiProva.h"
+#include "app/cases/DialoghiPratica.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kRiga = QString(100, QLatin1Char('-'));
+
+struct Finestra : DatabaseDelProgramma {
+    QWidget finestra;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    PannelloPratica *p = nullptr;
+    vlt::dialogs::Script script;
+    Finestra() {
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        Stato().LogOperazioniAttivo = true;
+        ok = ok && c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')");
+        p = PannelloPraticaSuBarra(c, finestra, w.file("doc"), bar);
+        ok = ok && p->CollegaBarra();
+    }
+    ~Finestra() {
+        Stato().IDUtenteCorrente = 0;
+        Stato().LogOperazioniAttivo = false;
+    }
+    QString memo(int id) {
+        return c.scalar("SELECT Descrizione FROM Pratiche WHERE IDPratica = ?", {id}).toString();
+    }
+    void nuova(const QString &titolo, const QString &nota = {}) {
+        bar->Addnew();
+        p->casella(PannelloPratica::CasellaTitolo)->setText(titolo);
+        p->txtNuovaNotaTrattativa->setPlainText(nota);
+    }
+};
+
+// The memo's blocks after its date-time heads, which change with the clock.
+QString senzaOra(const QString &memo) {
+    QStringList righe = memo.split(kCrLf);
+    for (QString &r : righe)
+        if (r.endsWith(QStringLiteral(" - admin")))
+            r = QStringLiteral("T");
+    return righe.join(QLatin1Char('|'));
+}
+} // namespace
+
+class TstCasesWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+    void nuovaPraticaInUnaScrittura();
+    void numeroPresoNelFrattempoECartella();
+    void titoloObbligatorio();
+    void storiaModificaEAnnulla();
+    void convalidaDueVolteUnSoloBlocco();
+    void chiusuraERiapertura();
+    void righeAutomatiche();
+    void dialogoNuovaPratica();
+    void dialogoCercaPratica();
+    void eliminazione_data();
+    void eliminazione();
+};
+
+void TstCasesWindow::nuovaPraticaInUnaScrittura() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (7, 'x')"));
+    const QString ostile = QStringLiteral("l'atto %_\\ <b> \"x\" ; DROP TABLE Pratiche");
+    f.nuova(ostile, QStringLiteral("prima nota ") + ostile);
+    QCOMPARE(f.p->casella(PannelloPratica::CasellaIDPratica)->text(), QStringLiteral("8"));
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    QCOMPARE(f.p->IDPraticaCorrente(), 8);
+    QCOMPARE(f.c.scalar("SELECT Titolo FROM Pratiche WHERE IDPratica = 8").toString(), ostile);
+    QCOMPARE(senzaOra(f.memo(8)), QStringLiteral("T|prima nota ") + ostile);
+    QCOMPARE(f.c.scalar("SELECT IDUtente FROM Pratiche WHERE IDPratica = 8").toInt(), 1);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDPratica = 8").toInt(), 1);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche WHERE IDPratica < 0").toInt(), 0);
+    // No documents: no folder.
+    QVERIFY(f.c.scalar("SELECT CartellaFile FROM Pratiche WHERE IDPratica = 8").isNull());
+    QCOMPARE(f.script.shown().size(), 0);
+}
+
+void TstCasesWindow::numeroPresoNelFrattempoECartella() {
+    Finestra f;
+    QVERIFY(f.ok);
+    f.nuova(QStringLiteral("mia"));
+    QCOMPARE(f.p->casella(PannelloPratica::CasellaIDPratica)->text(), QStringLiteral("1"));
+    QFile doc(f.p->CartellaStaging() + "/lettera.pdf");
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.close();
+    // Another program stores case 1 meanwhile; a folder "1" of its own is there.
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, CartellaFile) VALUES (1, 'altra', '1')"));
+    const QString dossiers = f.w.file("doc") + "/Dossiers";
+    QVERIFY(QDir().mkpath(dossiers + "/1"));
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    QCOMPARE(f.c.scalar("SELECT IDPratica FROM Pratiche WHERE Titolo = 'mia'").toInt(), 2);
+    QCOMPARE(f.c.scalar("SELECT CartellaFile FROM Pratiche WHERE IDPratica = 2").toString(),
+             QStringLiteral("2"));
+    QVERIFY(QFile::exists(dossiers + "/2/lettera.pdf"));
+    QVERIFY(QDir(dossiers + "/1").isEmpty());
+    QCOMPARE(f.p->IDPraticaCorrente(), 2);
+}
+
+void TstCasesWindow::titoloObbligatorio() {
+    Finestra f;
+    QVERIFY(f.ok);
+    f.nuova(QStringLiteral("   "), QStringLiteral("nota"));
+    f.script.answer(vlt::dialogs::OK);
+    f.bar->Update();
+    QVERIFY(f.p->InModifica());
+    QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0588")));
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), 0);
+    // The number shown stays, the typed note too.
+    QCOMPARE(f.p->casella(PannelloPratica::CasellaIDPratica)->text(), QStringLiteral("1"));
+    QCOMPARE(f.p->txtNuovaNotaTrattativa->toPlainText(), QStringLiteral("nota"));
+}
+
+void TstCasesWindow::storiaModificaEAnnulla() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione) VALUES (3, 'x', ?)",
+                     {QStringLiteral("m1") + kCrLf + QStringLiteral("m2")}));
+    f.bar->MoveTo("3");
+    // Nothing new: the memo stays.
+    f.bar->Edit();
+    f.bar->Update();
+    QCOMPARE(f.memo(3), QStringLiteral("m1") + kCrLf + QStringLiteral("m2"));
+    f.bar->Edit();
+    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("n1\nn2"));
+    f.bar->Update();
+    QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m1|m2|") + kRiga + QStringLiteral("|T|n1|n2"));
+    const QString salvato = f.memo(3);
+    QCOMPARE(f.p->txtNoteTrattativa->toPlainText(), QString(salvato).replace(kCrLf, QStringLiteral("\n")));
+    // A cancelled edit writes nothing.
+    f.bar->Edit();
+    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("annullata"));
+    f.bar->Annulla();
+    QCOMPARE(f.memo(3), salvato);
+    QVERIFY(f.p->txtNuovaNotaTrattativa->isHidden());
+}
+
+void TstCasesWindow::convalidaDueVolteUnSoloBlocco() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione) VALUES (3, 'x', 'm')"));
+    f.bar->MoveTo("3");
+    // A user who cannot rewrite the history.
+    Stato().IDUtenteCorrente = 2;
+    f.bar->Edit();
+    QVERIFY(f.p->txtNoteTrattativa->isReadOnly());
+    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("n"));
+    // The exit runs the check itself before the bar's save runs it again.
+    bool annulla = false;
+    emit f.bar->ValidateBeforeSave(&annulla);
+    QVERIFY(!annulla);
+    f.bar->Update();
+    QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m|") + kRiga + QStringLiteral("|T|n"));
+}
+
+void TstCasesWindow::chiusuraERiapertura() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione) VALUES (3, 'x', 'm')"));
+    f.bar->MoveTo("3");
+    // Browse mode: a click changes nothing.
+    f.p->chkPraticaChiusa->click();
+    QVERIFY(f.p->txtNuovaNotaTrattativa->toPlainText().isEmpty());
+    f.p->chkPraticaChiusa->setChecked(false);
+    f.bar->Edit();
+    f.p->chkPraticaChiusa->click();
+    QVERIFY(!f.p->casella(PannelloPratica::CasellaDataChiusura)->text().isEmpty());
+    f.bar->Update();
+    QCOMPARE(f.c.scalar("SELECT Chiusa FROM Pratiche WHERE IDPratica = 3").toInt(), 1);
+    QVERIFY(!f.c.scalar("SELECT DataChiusura FROM Pratiche WHERE IDPratica = 3").isNull());
+    QCOMPARE(senzaOra(f.memo(3)),
+             QStringLiteral("m|") + kRiga + QStringLiteral("|T||") + LeggiStringaLingua("0591") + "|");
+    QVERIFY(f.p->lblPraticaChiusaIl->isVisibleTo(&f.finestra));
+    f.bar->Edit();
+    f.p->chkPraticaChiusa->click();
+    f.bar->Update();
+    QCOMPARE(f.c.scalar("SELECT Chiusa FROM Pratiche WHERE IDPratica = 3").toInt(), 0);
+    QVERIFY(f.c.scalar("SELECT DataChiusura FROM Pratiche WHERE IDPratica = 3").isNull());
+    QVERIFY(f.memo(3).endsWith(LeggiStringaLingua("0592") + kCrLf));
+}
+
+void TstCasesWindow::righeAutomatiche() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')"));
+    QVERIFY(
+        f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, IDUtente) VALUES (3, 'x', 'm', 1)"));
+    f.p->ImpostaSceltaSettore([](QWidget *, const QString &, QString *k, QString *n) {
+        *k = "2";
+        *n = "Ragioneria";
+        return true;
+    });
+    f.p->ImpostaSceltaUtente([](QWidget *, const QString &, QString *k, QString *n) {
+        *k = "2";
+        *n = "mario";
+        return true;
+    });
+    f.bar->MoveTo("3");
+    f.bar->Edit();
+    f.p->cmdPraticaSettore_Click();
+    f.p->lblUtentePratica_DblClick();
+    f.bar->Update();
+    QCOMPARE(f.c.scalar("SELECT IDSettore FROM Pratiche WHERE IDPratica = 3").toInt(), 2);
+    QCOMPARE(f.c.scalar("SELECT IDUtente FROM Pratiche WHERE IDPratica = 3").toInt(), 2);
+    QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m|") + kRiga + QStringLiteral("|T|") +
+                                      LeggiStringaLingua("0692") + QStringLiteral(" Ragioneria| ") +
+                                      LeggiStringaLingua("0590") + QStringLiteral(" mario"));
+    QCOMPARE(f.p->lblSettorePratica->text(), QStringLiteral("Ragioneria"));
+}
+
+void TstCasesWindow::dialogoNuovaPratica() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (4, 'x')"));
+    frmNuovaPratica d(f.c, QString(150, QLatin1Char('s')));
+    QCOMPARE(d.txtIDPratica->text(), QStringLiteral("5"));
+    QCOMPARE(d.txtDataApertura->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    d.txtTitolo->setText("  ");
+    f.script.answer(vlt::dialogs::OK);
+    d.cmdSalva_Click();
+    QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0532")));
+    d.txtDataApertura->setText("31/02/2024");
+    d.cmdOggettoInDescrizione_Click();
+    QCOMPARE(d.txtTitolo->text().size(), 100);
+    f.script.answer(vlt::dialogs::OK);
+    d.cmdSalva_Click();
+    QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0530")));
+    QCOMPARE(d.IDPraticaCreata(), 0);
+    d.txtDataApertura->setText("01/03/2026");
+    // Another program takes the number shown meanwhile.
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (5, 'altra')"));
+    d.cmdSalva_Click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.IDPraticaCreata(), 6);
+    QCOMPARE(f.c.scalar("SELECT Titolo FROM Pratiche WHERE IDPratica = 6").toString(), d.TitoloCreato());
+    QCOMPARE(senzaOra(f.memo(6)), QStringLiteral("T|"));
+    QVERIFY(f.c.scalar("SELECT IDSettore FROM Pratiche WHERE IDPratica = 6").isNull());
+}
+
+void TstCasesWindow::dialogoCercaPratica() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')"));
+    QVERIFY(f.c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0"));
+    QVERIFY(f.c.exec(
+        "INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, IDSettore, Chiusa) VALUES "
+        "(1, 'l''atto', NULL, NULL, 0), (2, 'altro', 'segreto', 2, 0), (3, 'chiusa', NULL, NULL, 1)"));
+    frmCercaPratica d(f.c);
+    d.txtTesto->setText("'ATTO");
+    d.CercaPratica();
+    d.cmdSeleziona_Click();
+    QCOMPARE(d.IDPraticaScelta(), 1);
+    QCOMPARE(d.TitoloScelto(), QStringLiteral("l'atto"));
+    // The history of a case outside the user's sectors is not searched.
+    Stato().IDUtenteCorrente = 2;
+    frmCercaPratica n(f.c);
+    n.txtTesto->setText("segreto");
+    f.script.answer(vlt::dialogs::OK);
+    n.CercaPratica();
+    QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0526")));
+    n.cmdSeleziona_Click();
+    QCOMPARE(n.IDPraticaScelta(), 0);
+    Stato().IDUtenteCorrente = 1;
+    // Number and state together.
+    frmCercaPratica c(f.c);
+    c.txtNumero->setText("3");
+    c.opt[2]->setChecked(true);
+    c.CercaPratica();
+    c.cmdSeleziona_Click();
+    QCOMPARE(c.IDPraticaScelta(), 3);
+}
+
+void TstCasesWindow::eliminazione_data() {
+    QTest::addColumn<bool>("documenti");
+    QTest::addColumn<QList<int>>("risposte"); // to the questions, in order
+    QTest::addColumn<bool>("eliminata");
+    QTest::newRow("yes to both") << false << QList<int>{vlt::dialogs::Yes, vlt::dialogs::Yes} << true;
+    // Nothing is unlinked before the last question is answered.
+    QTest::newRow("no to the notifications")
+        << false << QList<int>{vlt::dialogs::Yes, vlt::dialogs::No} << false;
+    QTest::newRow("no to the entries") << false << QList<int>{vlt::dialogs::No} << false;
+    QTest::newRow("documents in a sub-folder") << true << QList<int>{vlt::dialogs::OK} << false;
+}
+
+void TstCasesWindow::eliminazione() {
+    QFETCH(bool, documenti);
+    QFETCH(QList<int>, risposte);
+    QFETCH(bool, eliminata);
+    Finestra f;
+    QVERIFY(f.ok);
+    f.bar->setMessaggioConfermaEliminaDisabilitato(true);
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, CartellaFile) VALUES (3, 'x', '3')"));
+    QVERIFY(f.c.exec(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDUtente, "
+        "IDPratica) VALUES (1, 1, '2026-01-02 00:00:00', 1, 1, 3), (2, 2, '2026-01-03 00:00:00', 1, 1, 3)"));
+    QVERIFY(f.c.exec(
+        "INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, Letto) VALUES (1, 3, 2, 0)"));
+    const QString cartella = f.w.file("doc") + "/Dossiers/3";
+    QVERIFY(QDir().mkpath(cartella));
+    if (documenti) {
+        QVERIFY(QDir().mkpath(cartella + "/sotto"));
+        QFile nascosto(cartella + "/sotto/.doc");
+        QVERIFY(nascosto.open(QIODevice::WriteOnly));
+    }
+    f.bar->MoveTo("3");
+    for (int r : risposte)
+        f.script.answer(r);
+    f.bar->Delete();
+    QVERIFY2(f.script.shown().size() == risposte.size(), qPrintable(f.script.texts().join(" / ")));
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3").toInt(), eliminata ? 0 : 1);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3").toInt(), eliminata ? 0 : 2);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), eliminata ? 0 : 1);
+}
+
+QTEST_MAIN(TstCasesWindow)
+#include "tst_cases_window.moc"
