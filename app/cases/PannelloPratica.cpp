@@ -1,4 +1,5 @@
 #include "app/cases/PannelloPratica.h"
+#include "app/common/FinestreCondivise.h"
 
 #include "app/common/FormLayer.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -244,9 +245,13 @@ void PannelloPratica::collegaEventi() {
         if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0 || !ctx.inserting)
             return true;
         m_esito = CompletaNuovaPratica(c, ctx.key.toInt(), m_dossiers, m_conDocumenti);
-        if (!m_esito.ok)
+        if (!m_esito.ok) {
             *errore = m_esito.errore;
-        return m_esito.ok;
+            return false;
+        }
+        // Users ticked while the case was typed are notified with it, or not at all.
+        return MemorizzaUtentiDestinatariPratica(c, ctx.key.toInt(), m_segnalazioni, Stato().IDUtenteCorrente,
+                                                 errore);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] {
         const EsitoNumeroPratica e = m_esito;
@@ -257,6 +262,7 @@ void PannelloPratica::collegaEventi() {
             casella(CasellaCartellaFile)->clear();
         }
         m_staging.clear();
+        m_segnalazioni.Svuota();
         modoConsultazione();
         mostraEtichette(true);
         m_salvata = true;
@@ -270,6 +276,7 @@ void PannelloPratica::collegaEventi() {
         emit PraticaSalvata(IDPraticaCorrente());
     });
     connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
+        m_segnalazioni.Svuota();
         m_notaNascosta.clear();
         txtNuovaNotaTrattativa->clear();
         m_staging.clear();
@@ -440,4 +447,10 @@ bool PannelloPratica::PrimaDiEliminare() {
                         dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::Yes)
         return false;
     return (l.protocolli == 0 && l.notifiche == 0) || ScollegaPratica(m_conn, id, TitoloCorrente());
+}
+
+void PannelloPratica::SegnalaAdUtenti() {
+    const bool nuova = InModifica() && casella(CasellaIDPratica)->text().trimmed().isEmpty();
+    ApriSegnalaPraticaAdUtente(m_conn, nuova ? 0 : IDPraticaCorrente(), !nuova, InModifica(),
+                               casella(CasellaIDSettore)->text().toInt(), m_segnalazioni, this);
 }

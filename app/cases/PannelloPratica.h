@@ -6,6 +6,7 @@
 // inside the save's transaction.
 
 #include "core/cases/Pratiche.h"
+#include "core/notifications/NotificheUtenti.h"
 #include "platform/db/Connection.h"
 
 #include <QGroupBox>
@@ -65,6 +66,9 @@ public:
     void chkPraticaChiusa_Click();
     // The checks and questions of a deletion; false keeps the case.
     bool PrimaDiEliminare();
+    // The notify dialog on the case shown: pending while it is being
+    // inserted (stored with it), at once on a stored case.
+    void SegnalaAdUtenti();
 
     QPlainTextEdit *txtNoteTrattativa = nullptr;
     QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
@@ -104,5 +108,6 @@ private:
     bool m_conDocumenti = false;
     bool m_salvata = false; // stored; the bar shows the row next
     EsitoNumeroPratica m_esito;
+    SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;
 };

@@ -1,4 +1,6 @@
 #include "app/cases/frmPratiche.h"
+#include "app/common/FormLayer.h"
+#include "core/notifications/NotificheUtenti.h"
 
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/PannelloPratica.h"
@@ -123,7 +125,18 @@ void frmPratiche::costruisci() {
     BarraNavigazionePratiche->CambiaLingua(CartellaProgramma());
     fraPratica = new PannelloPratica(m_conn, BarraNavigazionePratiche, basso);
     lb->addWidget(fraPratica, 1);
-    lb->addWidget(BarraNavigazionePratiche, 0, Qt::AlignLeft);
+    cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
+    lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
+    connect(cmdSegnalaPratica, &QPushButton::clicked, this, [this] {
+        fraPratica->SegnalaAdUtenti();
+        AggiornaSegnalaPratica();
+    });
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::BeforeUpdate,
+                         &rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate,
+                         &rekalon::Rekalon8_ML::AfterAnnulla, &rekalon::Rekalon8_ML::AfterDelete})
+        connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
+            &frmPratiche::AggiornaSegnalaPratica);
     pctSeparatorePratiche->setStretchFactor(0, 1);
     pctSeparatorePratiche->setStretchFactor(1, 1);
     RegistraBarra(BarraNavigazionePratiche, QStringLiteral("1772"));
@@ -183,6 +196,12 @@ void frmPratiche::costruisci() {
     fraPratica->CollegaBarra();
     caricaSettoriFiltro();
     (new InvioComeTab(this))->Installa();
+}
+
+void frmPratiche::AggiornaSegnalaPratica() {
+    const bool modifica = fraPratica->InModifica();
+    cmdSegnalaPratica->setText(LeggiStringaLingua(modifica ? "1899" : "1898"));
+    cmdSegnalaPratica->setVisible(modifica || PraticaConNotifiche(m_conn, fraPratica->IDPraticaCorrente()));
 }
 
 void frmPratiche::CambiaLingua() {

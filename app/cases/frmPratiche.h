@@ -33,6 +33,7 @@ public:
 
     void frmActivate() override;
     void CambiaLingua() override;
+    void AggiornaSegnalaPratica();
     void ImpostaLimitazioniInBaseAPermessi() override;
 
     // SezionePratiche
@@ -59,6 +60,8 @@ public:
     QLabel *lblContattoFiltro = nullptr;
     QToolButton *cmdResettaFiltroPratiche = nullptr;
     QPushButton *cmdVisualizzaPratiche = nullptr;
+    // Notify users while the case is typed; show its notifications while browsing.
+    QPushButton *cmdSegnalaPratica = nullptr;
     QSplitter *pctSeparatorePratiche = nullptr;
     QGroupBox *fraNonAbilitato = nullptr;
     QLabel *lblNonAbilitato = nullptr;

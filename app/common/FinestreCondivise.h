@@ -43,3 +43,12 @@ struct VoceAlbo;
 // documents folder, didascaliaPulsante the caption of the command that opened it.
 void ApriAlboPretorio(vlt::db::Connection &conn, const VoceAlbo &voce, const QString &cartella,
                       const QString &didascaliaPulsante, bool gestione, QWidget *parent);
+
+// --- notifications ---
+struct SegnalazioniInSospeso;
+// The notify dialog on a case file (the case window's notify command): pending
+// holds the users, reminder and priority of a case being inserted, which its
+// save stores through MemorizzaUtentiDestinatariPratica; the window empties it
+// after the insert and on every abandon.
+void ApriSegnalaPraticaAdUtente(vlt::db::Connection &conn, int IDPratica, bool memorizzata, bool modifica,
+                                int IDSettore, SegnalazioniInSospeso &pending, QWidget *parent);

@@ -224,9 +224,7 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
 void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, const QString &DataAvviso) {
     m_IDRecord = IDPratica;
     txtDataAvviso->setText(DataAvviso);
-    // No case-file section offers a jump yet: cmdVai stays disabled until
-    // one is given (Vai unset).
-    cmdVai->setEnabled(bool(Vai));
+    cmdVai->setEnabled(bool(Vai)); // the case section's jump, where one is given
     const RiepilogoPraticaNotificata p = LeggiRiepilogoPratica(m_conn, IDPratica);
     lblProtocolliPratica->setText(p.ProtocolliCollegati > 0 ? QString::number(p.ProtocolliCollegati)
                                                             : QString());

@@ -431,9 +431,15 @@ void frmNotifiche::ApriDettaglio(TipoNotifica tipo, int IDDettaglio, int IDRecor
         p->VisualizzaDettagliProtocollo(IDRecord, avviso);
         d.reset(p);
     } else {
-        // No case-file section offers a jump through its interface yet, so the
-        // window's jump stays disabled (Vai unset).
         auto *p = new frmDettagliPraticaNotificata(c, IDDettaglio, this);
+        p->Vai = [this](int IDPratica) {
+            if (auto *pratiche = dynamic_cast<SezionePratiche *>(m_ospite.VaiASezione(kSezionePratiche)))
+                pratiche->VaiAPratica(QString::number(IDPratica));
+        };
+        p->RecordInModifica = [this] {
+            FinestraSezione *r = m_ospite.Sezione(kSezionePratiche);
+            return r && r->RecordInModifica();
+        };
         p->DaRicevute = VistaRicevute();
         p->VisualizzaDettagliPratica(IDRecord, avviso);
         d.reset(p);

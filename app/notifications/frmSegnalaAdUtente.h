@@ -5,6 +5,7 @@
 // once. OK gives the reminder (and a case's priority) to the rows this
 // opening wrote, or to the pending users.
 
+#include "app/common/FinestreCondivise.h"
 #include "core/notifications/NotificheUtenti.h"
 
 #include <QDialog>
@@ -72,9 +73,4 @@ QString TestoAvviso(const QDateTime &t);
 // collection (each with the reminder chosen at OK).
 void ApriSegnalaProtocolloAdUtente(vlt::db::Connection &conn, const RecordDaSegnalare &record,
                                    collUtenti &pending, QWidget *parent);
-// Opens the dialog on a case file (the case-file window's notify command):
-// pending holds the users, reminder and priority its save stores through
-// MemorizzaUtentiDestinatariPratica; the window empties it after the insert
-// and on every abandon.
-void ApriSegnalaPraticaAdUtente(vlt::db::Connection &conn, int IDPratica, bool memorizzata, bool modifica,
-                                int IDSettore, SegnalazioniInSospeso &pending, QWidget *parent);
+// The case file's dialog opens through app/common/FinestreCondivise.h.

@@ -52,6 +52,7 @@ enum class Azione {
     IndiciContatti,              // 117
     IndiceDataRegistro,          // 118
     ChiaviNotifiche,             // 119
+    IndiciRiferimenti,           // 120
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -218,6 +219,7 @@ const Passo kPassi[] = {
     {117, "IX_Contatti_Iniziale", nullptr, nullptr, Azione::IndiciContatti},
     {118, "IX_Protocolli_Data", nullptr, nullptr, Azione::IndiceDataRegistro},
     {119, "IX_DettaglioPraticheUtenti_Segnalante", nullptr, nullptr, Azione::ChiaviNotifiche},
+    {120, "IX_Protocolli_Spedizione", nullptr, nullptr, Azione::IndiciRiferimenti},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -494,12 +496,14 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiciRegistro:
     case Azione::IndiceTestoRegistro:
     case Azione::IndiciContatti:
-    case Azione::IndiceDataRegistro: {
-        const QStringList istruzioni = a == Azione::IndiciRegistro ? IstruzioniIndiciRegistro(c.dialect())
-                                       : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
-                                       : a == Azione::IndiceDataRegistro
-                                           ? IstruzioniIndiceDataRegistro(c.dialect())
-                                           : IstruzioniIndiciContatti(c.dialect());
+    case Azione::IndiceDataRegistro:
+    case Azione::IndiciRiferimenti: {
+        const QStringList istruzioni =
+            a == Azione::IndiciRegistro        ? IstruzioniIndiciRegistro(c.dialect())
+            : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
+            : a == Azione::IndiceDataRegistro  ? IstruzioniIndiceDataRegistro(c.dialect())
+            : a == Azione::IndiciRiferimenti   ? IstruzioniIndiciRiferimenti(c.dialect())
+                                               : IstruzioniIndiciContatti(c.dialect());
         for (const QString &sql : istruzioni)
             if (!c.exec(sql))
                 return false;

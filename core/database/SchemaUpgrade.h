@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 119;
+constexpr int kNumeroPassiAggiornamento = 120;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
 

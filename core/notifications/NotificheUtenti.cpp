@@ -500,3 +500,11 @@ int LeggiMinutiNotifica(const QString &testo) {
         return 0;
     return qBound(1, int(std::nearbyint(v)), 99);
 }
+
+bool PraticaConNotifiche(vlt::db::Connection &c, int IDPratica) {
+    if (IDPratica <= 0)
+        return false;
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
+                    {IDPratica})
+               .toInt() > 0;
+}

@@ -46,6 +46,10 @@ bool MemorizzaUtentiDestinatariPratica(vlt::db::Connection &c, int IDPratica, co
                                        int IDUtenteSegnalante, QString *errore,
                                        const QDateTime &adesso = QDateTime::currentDateTime());
 
+// Whether any notification names the case (any sender, read or not): the
+// case window then offers to show them.
+bool PraticaConNotifiche(vlt::db::Connection &c, int IDPratica);
+
 // The entry's pending users as the register keeps them (reminder of each).
 SegnalazioniInSospeso SegnalazioniDaCollezione(const collUtenti &utenti);
 

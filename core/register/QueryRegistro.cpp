@@ -334,6 +334,11 @@ QStringList IstruzioniIndiceDataRegistro(Dialect) {
     return {QStringLiteral("CREATE INDEX IX_Protocolli_Data ON Protocolli (DataProtocollo, IDProtocollo)")};
 }
 
+QStringList IstruzioniIndiciRiferimenti(Dialect) {
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Spedizione ON Protocolli (IDSpedizione)"),
+            QStringLiteral("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica)")};
+}
+
 QStringList IstruzioniIndiciRegistro(Dialect) {
     return {
         QStringLiteral("CREATE INDEX IX_DettaglioProtocolliUtenti_Utente ON DettaglioProtocolliUtenti "

@@ -33,6 +33,8 @@ private slots:
     void receiptImport_data();
     void receiptImport();
     void contactByAddress();
+    void referencesReadByIndex_data();
+    void referencesReadByIndex();
     void dropCopies();
     void dropProcessing();
 };
@@ -419,6 +421,34 @@ void TstDocumentRules::receiptImport() {
         const int atteso = (id == entry && state) ? state : (id == 3 ? 9 : 1);
         QCOMPARE(rs.row(i).at(1).toInt(), atteso);
     }
+}
+
+// A receipt finds its entry, and a case its entries, through an index: on a
+// large register a whole-table read costs a tenth of a second each.
+void TstDocumentRules::referencesReadByIndex_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("receipt")
+        << "SELECT IDProtocollo FROM Protocolli WHERE IDSpedizione = 'a@b' ORDER BY IDProtocollo"
+        << "ix_protocolli_spedizione";
+    QTest::newRow("case's entries") << "SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 5"
+                                    << "ix_protocolli_pratica";
+}
+
+void TstDocumentRules::referencesReadByIndex() {
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    DatabaseDelProgramma db;
+    QVERIFY(db.ok);
+    const bool pg = db.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    if (pg)
+        QVERIFY(db.c.exec(QStringLiteral("SET enable_seqscan = off")));
+    const vlt::db::Recordset rs =
+        db.c.query((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+    QStringList piano;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        piano << rs.row(i).last().toString().toLower();
+    QVERIFY2(piano.join(QLatin1Char('\n')).contains(index), qPrintable(piano.join(QLatin1Char('\n'))));
 }
 
 void TstDocumentRules::contactByAddress() {
