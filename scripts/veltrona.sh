@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
   qpdf poppler-utils
+  libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 
 install_missing() {
