@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 namespace {
@@ -138,4 +139,22 @@ void AvviaProgrammaPosta(const QString &program, const QStringList &args,
         p->deleteLater();
     });
     p->start();
+}
+
+bool AvviaClientPredefinito(const ComposizioneEmail &c,
+                            std::function<void(const EsitoProgrammaPosta &)> done) {
+    const QString xdg = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (xdg.isEmpty())
+        return false;
+    AvviaProgrammaPosta(xdg, ArgomentiXdgEmail(c), std::move(done));
+    return true;
+}
+
+bool AvviaComandoComposizione(const ComposizioneEmail &c,
+                              std::function<void(const EsitoProgrammaPosta &)> done) {
+    const QStringList args = ArgomentiComposizione(ComandoComposizione(), c);
+    if (args.isEmpty())
+        return AvviaClientPredefinito(c, std::move(done));
+    AvviaProgrammaPosta(args.first(), args.mid(1), std::move(done));
+    return true;
 }

@@ -46,6 +46,16 @@ struct EsitoProgrammaPosta {
     bool ok() const { return avviato && codiceUscita == 0; }
 };
 
+// Starts xdg-email found on PATH; false when it is not there (the caller
+// offers the mailto: link and says that files are added by hand).
+bool AvviaClientPredefinito(const ComposizioneEmail &c,
+                            std::function<void(const EsitoProgrammaPosta &)> done);
+
+// Starts the compose command set for this computer; with none set, the
+// default client as above.
+bool AvviaComandoComposizione(const ComposizioneEmail &c,
+                              std::function<void(const EsitoProgrammaPosta &)> done);
+
 // Starts program with args. done is called once: when the program cannot
 // start, or when it ends (its exit code). The program is not waited for.
 void AvviaProgrammaPosta(const QString &program, const QStringList &args,
