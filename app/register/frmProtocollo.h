@@ -94,6 +94,7 @@ public:
     void cmdVisualizzaLog_Click();
     void cmdPubblicaSuAlboPretorio_Click();
     void pctSegnalaAdUtente_Click();
+    void cmdInviaEmail_Click();
     void cmdCercaPraticaPerFiltro_Click();
     void cmdCreaNuovaPratica_Click();
     void cmdVaiAllaPratica_Click();
@@ -105,6 +106,7 @@ public:
     // How the commands show their modal windows; tests replace it.
     std::function<int(QDialog &)> MostraModale;
     QPushButton *cmdVisualizzaLog = nullptr;
+    QPushButton *cmdInviaEmail = nullptr;
     QPushButton *cmdPubblicaSuAlboPretorio = nullptr;
     QToolButton *pctSegnalaAdUtente = nullptr;
     QToolButton *pctVisualizzaNotifiche = nullptr;

@@ -94,6 +94,10 @@ PercorsoEmail LeggiPercorsoEmail(vlt::db::Connection &conn, int IDUtente) {
     return PercorsoEmail::ClientPredefinito;
 }
 
+bool NumProtocolloInEmailUtente(vlt::db::Connection &conn, int IDUtente) {
+    return flag(conn, "NumProtocolloInEmail", IDUtente);
+}
+
 QString ServerSMTP(vlt::db::Connection &conn) {
     return Nz(DLookup(conn, QStringLiteral("SMTP"), QStringLiteral("Opzioni"))).toString().trimmed();
 }

@@ -57,5 +57,8 @@ enum class PercorsoEmail { ClientPredefinito, SMTP, ProgrammaPosta };
 // that cannot be read counts as off.
 PercorsoEmail LeggiPercorsoEmail(vlt::db::Connection &conn, int IDUtente);
 
+// The user's option to put the protocol number into the subject, read anew.
+bool NumProtocolloInEmailUtente(vlt::db::Connection &conn, int IDUtente);
+
 // The server name of the options, trimmed ("" when SMTP cannot be used).
 QString ServerSMTP(vlt::db::Connection &conn);

@@ -68,7 +68,17 @@ def raw_server(mode, port):
         c.close()
 
 
+def exit_with_parent():
+    # The test holds our stdin: when it ends, however it ends, so do we.
+    def watch():
+        while sys.stdin.buffer.read(4096):
+            pass
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    exit_with_parent()
     p = argparse.ArgumentParser()
     p.add_argument("--mode", default="plain")
     p.add_argument("--out", default=".")
