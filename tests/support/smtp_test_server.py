@@ -27,8 +27,9 @@ def free_port():
 
 
 class Store:
-    def __init__(self, out):
+    def __init__(self, out, discard=False):
         self.out = out
+        self.discard = discard
         self.n = 0
         self.lock = threading.Lock()
 
@@ -39,6 +40,8 @@ class Store:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.discard:
+            return "250 OK"
         with self.lock:
             self.n += 1
             n = self.n
@@ -86,6 +89,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--user")
     p.add_argument("--password")
+    p.add_argument("--discard", action="store_true")
     a = p.parse_args()
     logging.disable(logging.CRITICAL)
     port = free_port()
@@ -111,7 +115,7 @@ def main():
                 data.password == a.password.encode()
             return AuthResult(success=ok)
         kwargs.update(authenticator=check, auth_required=True, auth_require_tls=a.mode == "starttls")
-    controller = Controller(Store(a.out), hostname="127.0.0.1", port=port,
+    controller = Controller(Store(a.out, a.discard), hostname="127.0.0.1", port=port,
                             data_size_limit=200 * 1024 * 1024, decode_data=False, **kwargs)
     controller.start()
     print(f"READY {port}", flush=True)
