@@ -98,6 +98,30 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // A case sends its own files (its folder's, sub-folders left out) to its
+    // contact, through the same dialog.
+    void caseFiles() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        u.w.write(QStringLiteral("Dossiers/P1/verbale.pdf"), "v");
+        u.w.write(QStringLiteral("Dossiers/P1/nota.txt"), "n");
+        QDir().mkpath(u.w.file(QStringLiteral("Dossiers/P1/sotto")));
+        QStringList nomi;
+        QString destinatari;
+        ContestoInvioEmail ctx{u.c,
+                               20,
+                               nullptr,
+                               [&](frmInviaEmail &dlg) {
+                                   for (const QString &a : dlg.Allegati())
+                                       nomi << QFileInfo(a).fileName();
+                                   destinatari = dlg.findChild<QLineEdit *>("txtDestinatario")->text();
+                               },
+                               {}};
+        InviaEmailPratica(ctx, u.w.file(QStringLiteral("Dossiers/P1")), {}, QStringLiteral("C0000001"));
+        QCOMPARE(nomi, (QStringList{"nota.txt", "verbale.pdf"}));
+        QCOMPARE(destinatari, QStringLiteral("m@x.it"));
+    }
+
     void noServerNoDialog() {
         Ufficio u;
         QVERIFY(u.ok);

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "core/mail/DestinatariEmail.h"
 #include "core/mail/InvioSMTP.h"
 #include "core/mail/RegoleEmail.h"
 #include "core/text/Language.h"
@@ -123,6 +124,31 @@ private slots:
         QCOMPARE(s.Password, QStringLiteral("pw"));
         QVERIFY(s.SSL);
         QCOMPARE(UrlSMTP(s), QStringLiteral("smtp://mail.ente.it:587"));
+    }
+
+    // Rows typed by hand have no key and are not duplicates of each other; a
+    // refused change leaves the row where it was; a row without a usable
+    // address is not stored.
+    void chooserRows() {
+        QList<RigaDestinatarioEmail> righe;
+        RigaDestinatarioEmail a{QString(), "Anna", "anna@x.it", {}, {}, {}, {}, {}, {}, {}};
+        RigaDestinatarioEmail b{QString(), "Bruno", {}, "bruno@pec.it", {}, {}, {}, {}, {}, {}};
+        RigaDestinatarioEmail c{"C0000001", "Carlo", "carlo@x.it", {}, {}, {}, {}, {}, {}, {}};
+        QCOMPARE(ImpostaRigaDestinatario(righe, a), EsitoRiga::Aggiunta);
+        QCOMPARE(ImpostaRigaDestinatario(righe, b), EsitoRiga::Aggiunta);
+        QCOMPARE(ImpostaRigaDestinatario(righe, c), EsitoRiga::Aggiunta);
+        QCOMPARE(ImpostaRigaDestinatario(righe, c), EsitoRiga::Duplicato);
+        RigaDestinatarioEmail cambiata = c;
+        cambiata.Nome = "Anna bis";
+        QCOMPARE(ImpostaRigaDestinatario(righe, cambiata, 0), EsitoRiga::Duplicato);
+        QCOMPARE(righe.value(0).Nome, QStringLiteral("Anna"));
+        RigaDestinatarioEmail vuota{QString(), "Nessuno", "senza", "", {}, {}, {}, {}, {}, {}};
+        QCOMPARE(ImpostaRigaDestinatario(righe, vuota), EsitoRiga::SenzaIndirizzo);
+        cambiata = righe.at(1);
+        cambiata.Email = "bruno@x.it";
+        QCOMPARE(ImpostaRigaDestinatario(righe, cambiata, 1), EsitoRiga::Aggiunta);
+        QCOMPARE(righe.size(), 3);
+        QCOMPARE(IndirizziDaRighe(righe), QStringLiteral("anna@x.it;bruno@x.it;carlo@x.it;"));
     }
 
     void subject_data() {
