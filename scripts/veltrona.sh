@@ -20,6 +20,7 @@ packages=(
   qpdf poppler-utils
   libjpeg62-turbo-dev fonts-urw-base35 img2pdf libjpeg-turbo-progs
   zbar-tools python3-fonttools
+  libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 
 install_missing() {

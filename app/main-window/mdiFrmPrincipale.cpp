@@ -1,4 +1,5 @@
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/mail/InvioEmail.h"
 
 #include "app/main-window/Main.h"
 #include "app/options/frmBackUpInCorso.h"
@@ -408,9 +409,12 @@ void mdiFrmPrincipale::CreaMenuFile() {
                                 false);
     m_voci.value(QStringLiteral("mnuNuovoPratica"))->setVisible(false);
     separatore(m_mnuFilePratica, "mnuSepPratica1")->setVisible(false);
-    QAction *email = voce(m_mnuFilePratica, "mnuInviaViaEmail", [](DocumentiRecord &d) {
-        if (!d.InviaEmail())
-            dialogs::MsgBox(LeggiStringaLingua("MW01"), dialogs::Information, kTitoloProgramma);
+    QAction *email = voce(m_mnuFilePratica, "mnuInviaViaEmail", [this](DocumentiRecord &d) {
+        // A case window that sends with its own contact does it itself.
+        if (d.InviaEmail())
+            return;
+        ContestoInvioEmail ctx{m_conn, Stato().IDUtenteCorrente, this, {}, {}};
+        InviaEmailPratica(ctx, d.CartellaCorrente(), d.FileSelezionati(), QString());
     });
     email->setText(QStringLiteral("Invia via email"));
     email->setVisible(false);

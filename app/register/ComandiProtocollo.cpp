@@ -2,6 +2,7 @@
 // panels, case-file commands, and the bar's data source registered again
 // while no entry is shown.
 
+#include "app/mail/InvioEmail.h"
 #include "app/register/frmProtocollo.h"
 
 #include "app/common/FinestraModale.h"
@@ -93,7 +94,10 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     pctSegnalaAdUtente->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     pctVisualizzaNotifiche = pulsante(this, "pctVisualizzaNotifiche", QStyle::SP_FileDialogInfoView);
     pctVisualizzaNotifiche->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    cmdInviaEmail = new QPushButton(this);
+    cmdInviaEmail->setObjectName(QStringLiteral("cmdInviaEmail"));
     fondo->addWidget(cmdVisualizzaLog);
+    fondo->addWidget(cmdInviaEmail);
     fondo->addWidget(cmdPubblicaSuAlboPretorio);
     fondo->addWidget(pctSegnalaAdUtente);
     fondo->addWidget(pctVisualizzaNotifiche);
@@ -114,6 +118,7 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     tmrRipristinaStampantePredefinita->setSingleShot(true);
 
     connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmProtocollo::cmdVisualizzaLog_Click);
+    connect(cmdInviaEmail, &QPushButton::clicked, this, &frmProtocollo::cmdInviaEmail_Click);
     connect(cmdPubblicaSuAlboPretorio, &QPushButton::clicked, this,
             &frmProtocollo::cmdPubblicaSuAlboPretorio_Click);
     // Both notification panels open the same dialog.
@@ -141,6 +146,7 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
 
 void frmProtocollo::cambiaLinguaComandi() {
     cmdVisualizzaLog->setText(LeggiStringaLingua("RK01"));
+    cmdInviaEmail->setText(LeggiStringaLingua("IE22"));
     pctSegnalaAdUtente->setText(LeggiStringaLingua("RK02"));
     pctVisualizzaNotifiche->setText(LeggiStringaLingua("RK03"));
     cmdCercaPraticaPerFiltro->setToolTip(LeggiStringaLingua("RK04"));
@@ -166,6 +172,7 @@ void frmProtocollo::aggiornaComandi(bool modifica) {
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
                                           m_finestre.GestisciPubblicazioneAlboPretorio);
     pctSegnalaAdUtente->setVisible(m_finestre.SegnalaAdUtente && modifica);
+    cmdInviaEmail->setVisible(!modifica && !id.isEmpty());
     pctVisualizzaNotifiche->setVisible(m_finestre.SegnalaAdUtente && !modifica &&
                                        VerificaNotificheProtocollo(m_conn, id));
     cmdCercaPraticaPerFiltro->setVisible(bool(m_finestre.CercaPratica));
@@ -301,6 +308,11 @@ void frmProtocollo::apriAlboPretorio(bool gestione) {
 void frmProtocollo::pctSegnalaAdUtente_Click() {
     if (m_finestre.SegnalaAdUtente)
         m_finestre.SegnalaAdUtente(*this);
+}
+
+void frmProtocollo::cmdInviaEmail_Click() {
+    ContestoInvioEmail ctx{m_conn, m_idUtente, this, {}, {}};
+    InviaEmailProtocollo(ctx, m_pannello->DatiEmail(), m_pannello->FileSelezionatiEmail());
 }
 
 // --- case files ---

@@ -100,6 +100,7 @@ public:
     // The notice-board dialogs on the entry shown.
     void apriAlboPretorio(bool gestione);
     void pctSegnalaAdUtente_Click();
+    void cmdInviaEmail_Click();
     void cmdCercaPraticaPerFiltro_Click();
     void cmdCreaNuovaPratica_Click();
     void cmdVaiAllaPratica_Click();
@@ -133,6 +134,7 @@ public:
     // How the commands show their modal windows; tests replace it.
     std::function<int(QDialog &)> MostraModale;
     QPushButton *cmdVisualizzaLog = nullptr;
+    QPushButton *cmdInviaEmail = nullptr;
     QPushButton *cmdPubblicaSuAlboPretorio = nullptr;
     QToolButton *pctSegnalaAdUtente = nullptr;
     QToolButton *pctVisualizzaNotifiche = nullptr;

@@ -6,6 +6,7 @@
 // members below; other windows never write into its controls.
 
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/mail/RegoleEmail.h"
 #include "core/register/LogRows.h"
 #include "core/register/RegoleProtocollo.h"
 #include "platform/db/Connection.h"
@@ -86,6 +87,9 @@ public:
     // The entry's number as shown: classified when that box shows, else plain.
     QString NumeroMostrato() const;
     bool PubblicatoSuAlbo() const;
+    // What the e-mail routes read of the entry shown, and its selected files.
+    DatiProtocolloEmail DatiEmail() const;
+    QStringList FileSelezionatiEmail() const;
     // Fills the main contact of the entry being typed (contact search, new contact).
     void ImpostaContattoPrincipale(const ContattoProtocollo &c);
     // Reads the contact by key and fills it in; false when there is none.

@@ -1,0 +1,121 @@
+#include "app/mail/InvioEmail.h"
+
+#include "app/common/FinestraModale.h"
+#include "app/mail/frmAggiungiDestinatariEmail.h"
+#include "app/mail/frmInviaEmail.h"
+#include "core/mail/DestinatariEmail.h"
+#include "core/mail/ProgrammiPosta.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+
+namespace dialogs = vlt::dialogs;
+
+namespace {
+
+QString L(const char *k) {
+    return LeggiStringaLingua(QLatin1String(k));
+}
+
+const QString kTitolo = QStringLiteral("Veltrona");
+
+// The recipients of the entry; the chooser for an entry that is not outgoing.
+QString destinatari(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d, bool senzaContattoSalta) {
+    const IndirizziDestinatari r = RaccogliIndirizziDestinatari(ctx.conn, d, senzaContattoSalta);
+    if (r.ChiediDestinatari) {
+        if (dialogs::MsgBox(L("0542"), dialogs::YesNo | dialogs::Question, kTitolo) != dialogs::Yes)
+            return {};
+        frmAggiungiDestinatariEmail chooser(ctx.conn, ctx.parent);
+        MostraFinestraModale(chooser);
+        return chooser.txtEmailDestinatari();
+    }
+    if (!r.ContattiSenzaIndirizzo.isEmpty())
+        dialogs::MsgBox(L("0552") + QStringLiteral("\r\n") + r.ContattiSenzaIndirizzo, dialogs::Exclamation,
+                        L("0014"));
+    return r.IndirizziDestinatari;
+}
+
+void esitoProgramma(const EsitoProgrammaPosta &e, bool composizione) {
+    if (e.ok())
+        return;
+    const QString luogo = composizione ? QStringLiteral("InviaEmailConFileProtocolloAllegatiOUTLOOK ")
+                                       : QStringLiteral("InviaEmailConFileProtocolloAllegatiMAPI ");
+    dialogs::MsgBox(luogo + QStringLiteral("\rErr = %1  %2").arg(e.codiceUscita).arg(e.errore),
+                    dialogs::Critical, L("0024"));
+}
+
+void programmaPosta(const ComposizioneEmail &c, bool composizione) {
+    auto done = [composizione](const EsitoProgrammaPosta &e) { esitoProgramma(e, composizione); };
+    const bool avviato = composizione ? AvviaComandoComposizione(c, done) : AvviaClientPredefinito(c, done);
+    if (avviato)
+        return;
+    // Without xdg-email a link still opens the mail program, without files.
+    if (!QDesktopServices::openUrl(LinkMailto(c)))
+        esitoProgramma({false, 0, QStringLiteral("xdg-email")}, composizione);
+    else if (!c.Allegati.isEmpty())
+        dialogs::MsgBox(L("IE23"), dialogs::Information, kTitolo);
+}
+
+void dialogoSMTP(const ContestoInvioEmail &ctx, const QStringList &file, const QString &indirizzi,
+                 const std::function<QString(const ValoriRicordati &)> &oggetto) {
+    frmInviaEmail dlg(ctx.conn, ctx.IDUtente, file, ctx.parent);
+    dlg.ImpostaFileCertificati(ctx.fileCertificati);
+    dlg.ImpostaDestinatari(indirizzi);
+    dlg.ImpostaOggetto(oggetto(LeggiValoriRicordati(ctx.conn, ctx.IDUtente)));
+    if (ctx.mostraDialogo)
+        ctx.mostraDialogo(dlg);
+    else
+        MostraFinestraModale(dlg);
+}
+
+bool serverPresente(const ContestoInvioEmail &ctx) {
+    if (!ServerSMTP(ctx.conn).isEmpty())
+        return true;
+    dialogs::MsgBox(L("1472"), dialogs::Exclamation, L("0014"));
+    return false;
+}
+
+} // namespace
+
+void InviaEmailProtocollo(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d,
+                          const QStringList &file) {
+    const QStringList allegati = SoloFile(file);
+    const PercorsoEmail percorso = LeggiPercorsoEmail(ctx.conn, ctx.IDUtente);
+    if (percorso == PercorsoEmail::SMTP) {
+        if (!serverPresente(ctx))
+            return;
+        const QString indirizzi = destinatari(ctx, d, false);
+        dialogoSMTP(ctx, allegati, indirizzi, [&](const ValoriRicordati &v) {
+            const QString base = v.MemorizzaOggetto ? v.Oggetto : d.Oggetto;
+            return ComponiOggettoEmail(d, NumProtocolloInEmailUtente(ctx.conn, ctx.IDUtente), true, base);
+        });
+        return;
+    }
+    const ComposizioneEmail c{IndirizziPerProgramma(destinatari(ctx, d, true)),
+                              ComponiOggettoEmail(d, NumProtocolloInEmailUtente(ctx.conn, ctx.IDUtente)),
+                              allegati};
+    programmaPosta(c, percorso == PercorsoEmail::ProgrammaPosta);
+}
+
+void InviaEmailPratica(const ContestoInvioEmail &ctx, const QString &cartella, const QStringList &file,
+                       const QString &IDContatto) {
+    QStringList scelti = file;
+    if (scelti.isEmpty() && !cartella.isEmpty())
+        for (const QFileInfo &fi : QDir(cartella).entryInfoList(QDir::Files, QDir::Name))
+            scelti << fi.absoluteFilePath();
+    const QStringList allegati = SoloFile(scelti);
+    const QString indirizzo =
+        IDContatto.isEmpty() ? QString() : IndirizzoContatto(ctx.conn, IDContatto, false);
+    const PercorsoEmail percorso = LeggiPercorsoEmail(ctx.conn, ctx.IDUtente);
+    if (percorso == PercorsoEmail::SMTP) {
+        if (serverPresente(ctx))
+            dialogoSMTP(ctx, allegati, indirizzo,
+                        [](const ValoriRicordati &v) { return v.MemorizzaOggetto ? v.Oggetto : QString(); });
+        return;
+    }
+    programmaPosta({IndirizziPerProgramma(indirizzo), QString(), allegati},
+                   percorso == PercorsoEmail::ProgrammaPosta);
+}

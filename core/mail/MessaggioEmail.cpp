@@ -1,0 +1,194 @@
+// GMime (through GLib) comes first: Qt's keyword macros must not reach it.
+#include <gmime/gmime.h>
+
+#include "core/mail/MessaggioEmail.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <fcntl.h>
+#include <mutex>
+
+namespace {
+
+void avviaGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+template <typename T> struct Ref {
+    T *p = nullptr;
+    explicit Ref(T *o) : p(o) {}
+    ~Ref() {
+        if (p)
+            g_object_unref(p);
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+};
+
+QByteArray utf8(const QString &s) {
+    return s.toUtf8();
+}
+
+// The address after the last "<" and before its ">", or the whole text.
+QString parteIndirizzo(const QString &text) {
+    const QString t = text.trimmed();
+    const int open = t.lastIndexOf(QLatin1Char('<'));
+    if (open >= 0 && t.endsWith(QLatin1Char('>')))
+        return t.mid(open + 1, t.size() - open - 2).trimmed();
+    return t;
+}
+
+GMimeObject *parteTesto(const QString &testo) {
+    GMimeTextPart *text = g_mime_text_part_new_with_subtype("plain");
+    // GMime labels the text with the smallest charset that holds it.
+    g_mime_text_part_set_text(text, utf8(testo).constData());
+    g_mime_part_set_content_encoding(GMIME_PART(text), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    return GMIME_OBJECT(text);
+}
+
+// One attachment part reading the file as it is written out.
+GMimeObject *parteAllegato(const QString &path, QString &errore) {
+    QFileInfo fi(path);
+    if (!fi.isFile() || !fi.isReadable()) {
+        errore = path;
+        return nullptr;
+    }
+    GMimeStream *stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, nullptr);
+    if (!stream) {
+        errore = path;
+        return nullptr;
+    }
+    static const QMimeDatabase db;
+    const QByteArray type = db.mimeTypeForFile(fi).name().toLatin1();
+    const int slash = type.indexOf('/');
+    GMimePart *part =
+        slash > 0 ? g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData())
+                  : g_mime_part_new_with_type("application", "octet-stream");
+    GMimeDataWrapper *content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+    g_object_unref(stream);
+    g_mime_part_set_content(part, content);
+    g_object_unref(content);
+    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
+    g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
+    g_mime_part_set_filename(part, utf8(PulisciIntestazione(fi.fileName())).constData());
+    return GMIME_OBJECT(part);
+}
+
+} // namespace
+
+QString PulisciIntestazione(const QString &value) {
+    QString clean = value;
+    for (QChar &c : clean)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return clean;
+}
+
+QString IndirizzoNudo(const QString &text) {
+    const QString addr = parteIndirizzo(text);
+    if (addr.isEmpty() || addr.startsWith(QLatin1Char('-')) || !addr.contains(QLatin1Char('@')))
+        return {};
+    for (QChar c : addr)
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringLiteral("<>,;\"()[]\\").contains(c))
+            return {};
+    return addr;
+}
+
+QString NomeIndirizzo(const QString &text) {
+    const QString t = text.trimmed();
+    const int open = t.lastIndexOf(QLatin1Char('<'));
+    if (open < 0 || !t.endsWith(QLatin1Char('>')))
+        return {};
+    QString name = PulisciIntestazione(t.left(open)).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+QStringList DividiDestinatari(const QString &text) {
+    QStringList out;
+    for (const QString &part : text.split(QLatin1Char(';'))) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out.append(t);
+    }
+    return out;
+}
+
+MessaggioComposto ComponiMessaggio(const DatiMessaggio &dati) {
+    MessaggioComposto result;
+    const QString from = IndirizzoNudo(dati.Mittente);
+    const QString to = IndirizzoNudo(dati.Destinatario);
+    if (from.isEmpty()) {
+        result.errore = dati.Mittente;
+        return result;
+    }
+    if (to.isEmpty()) {
+        result.errore = dati.Destinatario;
+        return result;
+    }
+    avviaGMime();
+    Ref<GMimeMessage> message(g_mime_message_new(TRUE));
+    // Mailboxes are built from their parts, never parsed from the text, so a
+    // name cannot bring in a second address.
+    InternetAddress *mittente =
+        internet_address_mailbox_new(utf8(NomeIndirizzo(dati.Mittente)).constData(), utf8(from).constData());
+    internet_address_list_add(g_mime_message_get_from(message.p), mittente);
+    g_object_unref(mittente);
+    InternetAddress *destinatario = internet_address_mailbox_new(nullptr, utf8(to).constData());
+    internet_address_list_add(g_mime_message_get_addresses(message.p, GMIME_ADDRESS_TYPE_TO), destinatario);
+    g_object_unref(destinatario);
+    g_mime_message_set_subject(message.p, utf8(PulisciIntestazione(dati.Oggetto)).constData(), "utf-8");
+
+    const QDateTime when = dati.Data.isValid() ? dati.Data : QDateTime::currentDateTime();
+    GTimeZone *tz = g_time_zone_new_offset(when.offsetFromUtc());
+    GDateTime *date = g_date_time_new_from_unix_local(when.toSecsSinceEpoch());
+    GDateTime *zoned = g_date_time_to_timezone(date, tz);
+    g_mime_message_set_date(message.p, zoned);
+    g_date_time_unref(zoned);
+    g_date_time_unref(date);
+    g_time_zone_unref(tz);
+    const QByteArray domain = utf8(from.mid(from.lastIndexOf(QLatin1Char('@')) + 1));
+    char *id = g_mime_utils_generate_message_id(domain.constData());
+    g_mime_message_set_message_id(message.p, id);
+    g_free(id);
+
+    GMimeObject *body = parteTesto(dati.Testo);
+    if (!dati.Allegati.isEmpty()) {
+        GMimeMultipart *mixed = g_mime_multipart_new_with_subtype("mixed");
+        g_mime_multipart_add(mixed, body);
+        g_object_unref(body);
+        for (const QString &path : dati.Allegati) {
+            GMimeObject *part = parteAllegato(path, result.errore);
+            if (!part) {
+                g_object_unref(mixed);
+                return result;
+            }
+            g_mime_multipart_add(mixed, part);
+            g_object_unref(part);
+        }
+        body = GMIME_OBJECT(mixed);
+    }
+    g_mime_message_set_mime_part(message.p, body);
+    g_object_unref(body);
+
+    GMimeFormatOptions *options = g_mime_format_options_clone(nullptr);
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    GByteArray *buffer = g_byte_array_new();
+    GMimeStream *out = g_mime_stream_mem_new_with_byte_array(buffer);
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(out), FALSE);
+    const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(message.p), options, out);
+    g_mime_stream_flush(out);
+    g_object_unref(out);
+    g_mime_format_options_free(options);
+    if (written < 0)
+        result.errore = QStringLiteral("MIME");
+    else
+        result.bytes = QByteArray(reinterpret_cast<const char *>(buffer->data), int(buffer->len));
+    g_byte_array_free(buffer, TRUE);
+    return result;
+}

@@ -1,0 +1,159 @@
+#include "DatabaseDelProgramma.h"
+#include "ServerSMTPProva.h"
+#include "app/mail/InvioEmail.h"
+#include "app/mail/frmInviaEmail.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace dialogs = vlt::dialogs;
+
+namespace {
+
+// User 20 sends through SMTP; M and A are the entry's contacts.
+struct Ufficio : DatabaseDelProgramma {
+    Ufficio() {
+        ok = ok &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Email) VALUES "
+                    "('C0000001', 'M', 1, 'm@x.it'), ('C0000002', 'A', 1, 'refuse@x.it')") &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID, InvioEmailTramiteCDO, InvioEmailTramiteOutlook, "
+                    "Mittente, MemorizzaMittente) VALUES (20, 'a', 1, 0, 'Ufficio <uff@ente.it>', 1)") &&
+             c.exec("UPDATE Opzioni SET SMTP = ?, PortaSMTP = ?, SSL = 0",
+                    {QStringLiteral("127.0.0.1"), QStringLiteral("25")});
+    }
+    bool serverSu(int porta) { return c.exec("UPDATE Opzioni SET PortaSMTP = ?", {QString::number(porta)}); }
+};
+
+DatiProtocolloEmail entrata(const QString &verso) {
+    DatiProtocolloEmail d;
+    d.EntrataUscita = verso;
+    d.IDContatto = QStringLiteral("C0000001");
+    d.MittenteDestinatario = QStringLiteral("M");
+    d.Oggetto = QStringLiteral("Delibera");
+    return d;
+}
+
+void attendiInvio(frmInviaEmail &dlg) {
+    QSignalSpy fine(&dlg, &frmInviaEmail::InvioConcluso);
+    dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->click();
+    QVERIFY(!dlg.findChild<QLineEdit *>(QStringLiteral("txtDestinatario"))->isEnabled());
+    QVERIFY(fine.wait(15000));
+}
+
+} // namespace
+
+class TestMailDialog : public QObject {
+    Q_OBJECT
+private slots:
+    // The entry's two files go to each recipient; a refused one stops the run,
+    // the dialog stays open naming who was served, and the next send goes only
+    // to the others.
+    void sendThroughDialog() {
+        Ufficio u;
+        QVERIFY2(u.ok, qPrintable(u.c.lastError()));
+        Server server;
+        QVERIFY(server.avvia(QStringLiteral("plain")));
+        QVERIFY(u.serverSu(server.porta));
+        const QString a = u.w.write(QStringLiteral("docs/1/lettera.pdf"), QByteArray(5000, 'p'));
+        const QString b = u.w.write(QStringLiteral("docs/1/allegato.odt"), QByteArray(3000, 'o'));
+        QDir().mkpath(u.w.file(QStringLiteral("docs/1/sotto")));
+        QString cartella;
+        bool chiuso = false;
+        dialogs::Script script;
+        ContestoInvioEmail ctx{u.c, 20, nullptr, {}, {}};
+        ctx.mostraDialogo = [&](frmInviaEmail &dlg) {
+            cartella = dlg.CartellaAllegati();
+            QCOMPARE(dlg.Allegati().size(), 2);
+            QCOMPARE(dlg.findChild<QLineEdit *>("txtMittente")->text(),
+                     QStringLiteral("Ufficio <uff@ente.it>"));
+            auto *dest = dlg.findChild<QLineEdit *>("txtDestinatario");
+            dest->setText(QStringLiteral("m@x.it; refuse@x.it; c@x.it"));
+            script.answer(dialogs::OK);
+            attendiInvio(dlg);
+            QVERIFY(dlg.isEnabled());
+            QCOMPARE(dlg.Serviti(), QStringList{"m@x.it"});
+            QVERIFY(dlg.findChild<QLabel *>("lblServiti")->text().contains("m@x.it"));
+            QCOMPARE(script.shown().size(), 1);
+            QCOMPARE(server.conta(), 1);
+            dest->setText(QStringLiteral("m@x.it;c@x.it"));
+            attendiInvio(dlg);
+            chiuso = dlg.result() == QDialog::Accepted;
+        };
+        InviaEmailProtocollo(
+            ctx, entrata(QStringLiteral("2")),
+            {u.w.file("docs/1/sotto"), u.w.file("docs/1/lettera.pdf"), u.w.file("docs/1/allegato.odt")});
+        QVERIFY(chiuso);
+        QCOMPARE(server.conta(), 2);
+        QCOMPARE(server.busta(1).value(1), QStringLiteral("m@x.it"));
+        QCOMPARE(server.busta(2).value(1), QStringLiteral("c@x.it"));
+        QVERIFY(server.messaggio(2).contains("lettera.pdf") && server.messaggio(2).contains("allegato.odt"));
+        // The staged copies are gone with the dialog; the entry's files stay.
+        QVERIFY(!cartella.isEmpty() && !QFileInfo::exists(cartella));
+        QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+        // The warning about M's missing address was not needed: no other box.
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A case sends its own files (its folder's, sub-folders left out) to its
+    // contact, through the same dialog.
+    void caseFiles() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        u.w.write(QStringLiteral("Dossiers/P1/verbale.pdf"), "v");
+        u.w.write(QStringLiteral("Dossiers/P1/nota.txt"), "n");
+        QDir().mkpath(u.w.file(QStringLiteral("Dossiers/P1/sotto")));
+        QStringList nomi;
+        QString destinatari;
+        ContestoInvioEmail ctx{u.c,
+                               20,
+                               nullptr,
+                               [&](frmInviaEmail &dlg) {
+                                   for (const QString &a : dlg.Allegati())
+                                       nomi << QFileInfo(a).fileName();
+                                   destinatari = dlg.findChild<QLineEdit *>("txtDestinatario")->text();
+                               },
+                               {}};
+        InviaEmailPratica(ctx, u.w.file(QStringLiteral("Dossiers/P1")), {}, QStringLiteral("C0000001"));
+        QCOMPARE(nomi, (QStringList{"nota.txt", "verbale.pdf"}));
+        QCOMPARE(destinatari, QStringLiteral("m@x.it"));
+    }
+
+    void noServerNoDialog() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("UPDATE Opzioni SET SMTP = ?", {QStringLiteral("   ")}));
+        dialogs::Script script;
+        script.answer(dialogs::OK);
+        bool aperto = false;
+        ContestoInvioEmail ctx{u.c, 20, nullptr, [&](frmInviaEmail &) { aperto = true; }, {}};
+        InviaEmailProtocollo(ctx, entrata(QStringLiteral("2")), {});
+        QVERIFY(!aperto);
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().icon, int(dialogs::Exclamation));
+    }
+
+    // An incoming entry asks first; No opens the dialog without recipients.
+    void incomingAsksForRecipients() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        dialogs::Script script;
+        script.answer(dialogs::No);
+        QString destinatari = QStringLiteral("unset");
+        ContestoInvioEmail ctx{
+            u.c,
+            20,
+            nullptr,
+            [&](frmInviaEmail &dlg) { destinatari = dlg.findChild<QLineEdit *>("txtDestinatario")->text(); },
+            {}};
+        InviaEmailProtocollo(ctx, entrata(QStringLiteral("1")), {});
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(destinatari, QString());
+    }
+};
+
+QTEST_MAIN(TestMailDialog)
+#include "tst_mail_dialog.moc"
