@@ -1,12 +1,14 @@
 // What the e-mail routes read of the entry shown.
 #include "app/register/entry/PannelloProtocollo.h"
 
+#include "app/common/PannelloDocumenti.h"
+
 #include "core/register/RigheDestinatari.h"
 #include "core/startup/RunState.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 
 DatiProtocolloEmail PannelloProtocollo::DatiEmail() const {
     DatiProtocolloEmail d;
@@ -33,17 +35,10 @@ DatiProtocolloEmail PannelloProtocollo::DatiEmail() const {
 }
 
 QStringList PannelloProtocollo::FileSelezionatiEmail() const {
-    const QString cartella = Stato().CartellaLavoroProtocollo;
-    QStringList scelti, tutti;
-    if (cartella.isEmpty())
-        return {};
-    // The list takes one selection at a time: with none, every document goes
-    // and the send dialog lets the user leave some out.
-    for (int i = 0; i < listViewFiles->count(); ++i) {
-        const QString path = cartella + QLatin1Char('/') + listViewFiles->item(i)->text();
-        tutti << path;
-        if (listViewFiles->item(i)->isSelected())
-            scelti << path;
-    }
-    return scelti.isEmpty() ? tutti : scelti;
+    // The documents selected in the panel, files only (a sub-folder is not sent).
+    QStringList file;
+    for (const QString &percorso : fraDocumenti->FileSelezionati())
+        if (QFileInfo(percorso).isFile())
+            file << percorso;
+    return file;
 }
