@@ -335,8 +335,7 @@ QStringList IstruzioniIndiceDataRegistro(Dialect) {
 }
 
 QStringList IstruzioniIndiciRiferimenti(Dialect) {
-    return {QStringLiteral("CREATE INDEX IX_Protocolli_Spedizione ON Protocolli (IDSpedizione)"),
-            QStringLiteral("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica)")};
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Spedizione ON Protocolli (IDSpedizione)")};
 }
 
 QStringList IstruzioniIndiciRegistro(Dialect) {

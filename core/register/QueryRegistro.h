@@ -70,8 +70,7 @@ QStringList IstruzioniIndiceTesto(vlt::db::Dialect d);
 QStringList IstruzioniIndiciRegistro(vlt::db::Dialect d);
 // The entries by protocol date: the key bounds of a date range come from it.
 QStringList IstruzioniIndiceDataRegistro(vlt::db::Dialect d);
-// A receipt finds its entry by IDSpedizione, a case counts and lists its
-// entries by IDPratica: neither may read the whole register.
+// A receipt finds its entry by IDSpedizione without reading the whole register.
 QStringList IstruzioniIndiciRiferimenti(vlt::db::Dialect d);
 
 // The filter panel's typed boxes, checked in the panel's order before a run.

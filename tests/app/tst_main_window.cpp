@@ -96,6 +96,8 @@ struct Pannello : DocumentiRecord {
     void SelezionaVoce(const QString &n, bool) override { selezioni << n; }
     void CreaSottoCartella() override { QDir(cartella).mkdir("Nuova Cartella"); }
     QString PercorsoModello() const override { return modello; }
+    int invii = 0; // the record sends with its own contact
+    bool InviaEmail() override { return ++invii > 0; }
 };
 } // namespace
 
@@ -429,9 +431,11 @@ void TstMainWindow::documentMenus() {
     QStringList letti;
     QCOMPARE(clipboard::ClipboardPasteFiles(letti), 1);
     QCOMPARE(letti, p.selezionati);
+    // E-mail goes to the record, which sends with its own contact.
     dialogs::Script s;
     m.Voce("mnuInviaViaEmail")->trigger();
-    QCOMPARE(s.texts(), QStringList{"MW01"});
+    QCOMPARE(p.invii, 1);
+    QVERIFY(s.texts().isEmpty());
 }
 
 void TstMainWindow::copyOrMove() {

@@ -423,16 +423,14 @@ void TstDocumentRules::receiptImport() {
     }
 }
 
-// A receipt finds its entry, and a case its entries, through an index: on a
-// large register a whole-table read costs a tenth of a second each.
+// A receipt finds its entry through an index: on a large register a
+// whole-table read costs a tenth of a second per receipt.
 void TstDocumentRules::referencesReadByIndex_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
     QTest::newRow("receipt")
         << "SELECT IDProtocollo FROM Protocolli WHERE IDSpedizione = 'a@b' ORDER BY IDProtocollo"
         << "ix_protocolli_spedizione";
-    QTest::newRow("case's entries") << "SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 5"
-                                    << "ix_protocolli_pratica";
 }
 
 void TstDocumentRules::referencesReadByIndex() {
