@@ -19,6 +19,7 @@ packages=(
   xvfb xauth xdotool x11-apps fonts-dejavu-core
   qpdf poppler-utils
   libjpeg62-turbo-dev fonts-urw-base35 img2pdf libjpeg-turbo-progs
+  libsane-dev sane-utils
 )
 
 install_missing() {
