@@ -1,3 +1,4 @@
+#include "AcquirenteDiProva.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "core/imaging/ImageInfo.h"
@@ -24,31 +25,7 @@ using namespace vlt::scanning;
 
 namespace {
 
-// A stand-in device: a given number of sheets, then the feeder is empty or
-// the device goes away.
-class FakeAcquirer : public Acquirer {
-public:
-    int sheets = 3;
-    bool vanishes = false;
-    QList<ScanDevice> devices(QString *) override {
-        return {{QStringLiteral("fake:0"), QStringLiteral("Fake")}};
-    }
-    QStringList modes(const QString &) override { return {QStringLiteral("Gray")}; }
-    AcquireResult acquire(const ScanSettings &s,
-                          const std::function<bool(const AcquiredPage &)> &onPage) override {
-        for (int i = 0; i < sheets; ++i) {
-            QImage image(40, 50, QImage::Format_Grayscale8);
-            image.fill(20 * i);
-            if (!onPage({image, 200}))
-                return {AcquireEnd::Stopped, 0, {}};
-            if (!s.feeder)
-                return {};
-        }
-        if (vanishes)
-            return {AcquireEnd::Failed, 9, QStringLiteral("Error during device I/O")};
-        return {AcquireEnd::FeederEmpty, 0, {}};
-    }
-};
+using FakeAcquirer = AcquirenteDiProva;
 
 QStringList files(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
