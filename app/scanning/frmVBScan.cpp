@@ -66,9 +66,9 @@ bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanS
     auto *modo = new QComboBox(&d);
     modo->addItems({QStringLiteral("Gray"), QStringLiteral("Color"), QStringLiteral("Lineart")});
     modo->setCurrentText(s.mode.isEmpty() ? QStringLiteral("Gray") : s.mode);
-    form->addRow(QStringLiteral("Scanner"), dispositivo);
-    form->addRow(QStringLiteral("Risoluzione"), dpi);
-    form->addRow(QStringLiteral("Modo"), modo);
+    form->addRow(T("VS19"), dispositivo);
+    form->addRow(T("VS20"), dpi);
+    form->addRow(T("VS21"), modo);
     auto *bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     QObject::connect(bottoni, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(bottoni, &QDialogButtonBox::rejected, &d, &QDialog::reject);
@@ -113,9 +113,6 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
         pulsante(this, "cmdAvviaScansione", T("VS16"), QStyle::SP_FileDialogListView, T("VS17"));
     alto->addWidget(cmdAvviaScansione);
     alto->addStretch();
-    chkTimbro = new QCheckBox(T("VS03"), this);
-    chkTimbro->setObjectName(QStringLiteral("chkTimbro"));
-    alto->addWidget(chkTimbro);
 
     // Stop frame of a feeder run.
     fraInterrompiScansioni = new QFrame(this);
@@ -159,8 +156,13 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     AreaPagina->setWidget(picScan);
     lblTimbro = new QLabel(picScan);
     lblTimbro->setObjectName(QStringLiteral("lblTimbro"));
-    lblTimbro->setStyleSheet(
-        QStringLiteral("background: white; border: 1px solid #b00000; color: #b00000; padding: 2px"));
+    lblTimbro->setAutoFillBackground(true);
+    lblTimbro->setFrameShape(QFrame::Box);
+    lblTimbro->setMargin(3);
+    QPalette colori = lblTimbro->palette();
+    colori.setColor(QPalette::Window, Qt::white);
+    colori.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblTimbro->setPalette(colori);
     lblTimbro->setCursor(Qt::SizeAllCursor);
     lblTimbro->installEventFilter(this);
     lblTimbro->hide();
@@ -171,6 +173,9 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
 
     // Attach row.
     auto *basso = new QHBoxLayout;
+    chkTimbro = new QCheckBox(T("VS03"), this);
+    chkTimbro->setObjectName(QStringLiteral("chkTimbro"));
+    basso->addWidget(chkTimbro);
     cmdAggiungiImmagine = pulsante(this, "cmdAggiungiImmagine", T("VS07"), QStyle::SP_DialogSaveButton);
     cmdAggiungiBMP = pulsante(this, "cmdAggiungiBMP", T("VS09"), QStyle::SP_DialogSaveButton);
     cmdAggiungiPDF = pulsante(this, "cmdAggiungiPDF", T("VS08"), QStyle::SP_DialogSaveButton);
@@ -477,7 +482,7 @@ void frmVBScan::cmdZoom_Click() {
 
 void frmVBScan::cmdAggiungiDaFile_Click() {
     const QString file =
-        dialogs::openFile(T("VS10"), {}, QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.gif *.png)"));
+        dialogs::openFile(T("VS10"), {}, T("VS22") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.gif *.png)"));
     if (file.isEmpty() || m_store.addFromFile(file).isEmpty())
         return;
     AccodaPagina(m_store.pages().last());
@@ -537,6 +542,7 @@ void frmVBScan::chkTimbro_Click() {
     if (m_adattaFinestra)
         m_adattaFinestra = false;
     imgScan1_Click(0);
+    AreaPagina->ensureWidgetVisible(lblTimbro);
 }
 
 bool frmVBScan::eventFilter(QObject *o, QEvent *e) {

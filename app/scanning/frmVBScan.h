@@ -134,7 +134,7 @@ private:
     bool m_alimentatore = false;
     bool m_adattaFinestra = false;
     QPoint m_presaTimbro;
-    QPointF m_posTimbro{0.55, 0.05}; // the stamp's place over the page, as fractions
+    QPointF m_posTimbro{0.05, 0.05}; // the stamp's place over the page, as fractions
 };
 
 // Opens the scanning window over parent for the folder the caller's file list

@@ -2,6 +2,7 @@
 #include "TestWorld.h"
 #include "app/common/FinestraModale.h"
 #include "app/scanning/frmVBScan.h"
+#include "core/scanning/SaneAcquirer.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/dialogs/Dialogs.h"
@@ -246,6 +247,32 @@ private slots:
         QCOMPARE(again.imgScan1->count(), 3);
         script.answer(vlt::dialogs::Yes);
         again.reject();
+    }
+
+    // The window on a desktop with SANE's test device, driven from outside.
+    void trialOnADesktop() {
+        const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+        if (secondi <= 0)
+            QSKIP("a trial on a desktop, run by tests/trials/scan_window_wm.sh");
+        MostraFinestraModale = [](QDialog &d) { return d.exec(); };
+        InstallaTraduzioneQt();
+        const QString dir = world->file(QStringLiteral("sane"));
+        world->write(QStringLiteral("sane/dll.conf"), "test\n");
+        world->write(QStringLiteral("sane/test.conf"), "number_of_devices 1\nmode Gray\n"
+                                                       "test-picture \"Color pattern\"\n");
+        qputenv("SANE_CONFIG_DIR", dir.toUtf8());
+        SaneAcquirer sane;
+        ContestoScansione c = contesto();
+        c.acquirer = &sane;
+        const QString folder =
+            qEnvironmentVariable("VELTRONA_TRIAL_OUT", world->file(QStringLiteral("entry")));
+        QDir().mkpath(folder);
+        frmVBScan w(c);
+        w.CartellaDestinazione = folder;
+        w.show();
+        QTest::qWait(secondi * 1000);
+        w.ConservaPagine = true;
+        w.close();
     }
 };
 
