@@ -17,6 +17,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace vlt::imaging;
 
@@ -142,12 +147,27 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
         // The converted pages go to the private work folder, never beside the entry's documents.
         QDir().mkpath(c.cartellaLavoro);
         QStringList store, jpeg;
-        esito.ok = true;
-        for (int i = 0; i < pagine.count() && esito.ok; ++i) {
+        for (int i = 0; i < pagine.count(); ++i) {
             store << pagine.path(i);
             jpeg << QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
-            esito.ok = scriviJpeg(store.last(), jpeg.last(), 100, &esito.messages);
         }
+        // The pages are converted side by side: each conversion has its own objects.
+        const int insieme = qBound(1, QThread::idealThreadCount(), 4);
+        QList<ImagingMessages> messaggi(store.size());
+        std::atomic<int> prossima{0};
+        std::atomic<bool> riuscite{true};
+        std::vector<std::thread> lavoratori;
+        for (int t = 0; t < insieme; ++t)
+            lavoratori.emplace_back([&] {
+                for (int i = prossima++; i < store.size() && riuscite; i = prossima++)
+                    if (!scriviJpeg(store.at(i), jpeg.at(i), 100, &messaggi[i]))
+                        riuscite = false;
+            });
+        for (std::thread &l : lavoratori)
+            l.join();
+        for (const ImagingMessages &m : std::as_const(messaggi))
+            esito.messages.append(m);
+        esito.ok = riuscite;
         if (esito.ok)
             esito.ok =
                 CreaPDFdaJPG(store, jpeg, esito.percorso, timbro, c.cartellaProgramma, &esito.messages);
