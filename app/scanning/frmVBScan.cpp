@@ -1,8 +1,10 @@
 #include "app/scanning/frmVBScan.h"
 
 #include "app/common/FinestraModale.h"
+#include "core/files/RecordFolders.h"
 #include "core/scanning/AcquisitionRun.h"
 #include "core/scanning/AllegaPagine.h"
+#include "core/scanning/SaneAcquirer.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -370,13 +372,17 @@ void frmVBScan::aggiornaStriscia() {
     const QSignalBlocker b(imgScan1);
     imgScan1->clear();
     for (int i = 0; i < m_store.count(); ++i) {
-        QImageReader reader(m_store.path(i));
-        reader.setAutoTransform(true);
-        QSize size = reader.size();
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(imgScan1->iconSize(), Qt::KeepAspectRatio));
-        const QPixmap miniatura = QPixmap::fromImage(reader.read());
-        imgScan1->addItem(new QListWidgetItem(QIcon(miniatura), QString::number(i + 1)));
+        // Each page is read once for its thumbnail: a feeder run stays smooth.
+        QIcon &miniatura = m_miniature[m_store.pages().at(i)];
+        if (miniatura.isNull()) {
+            QImageReader reader(m_store.path(i));
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(imgScan1->iconSize(), Qt::KeepAspectRatio));
+            miniatura = QIcon(QPixmap::fromImage(reader.read()));
+        }
+        imgScan1->addItem(new QListWidgetItem(miniatura, QString::number(i + 1)));
     }
     if (PaginaSelezionata < imgScan1->count())
         imgScan1->setCurrentRow(PaginaSelezionata);
@@ -451,6 +457,7 @@ void frmVBScan::cmdEliminaImmagine_Click() {
         return;
     if (dialogs::MsgBox(T("0923"), dialogs::YesNo | dialogs::Question, T("0014")) != dialogs::Yes)
         return;
+    m_miniature.remove(m_store.pages().value(PaginaSelezionata));
     m_store.remove(PaginaSelezionata);
     PaginaSelezionata = qBound(0, PaginaSelezionata, qMax(0, m_store.count() - 1));
     aggiornaStriscia();
@@ -465,6 +472,7 @@ void frmVBScan::cmdRuota180_Click() {
     AbilitaPulsanti(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_store.rotate180(PaginaSelezionata);
+    m_miniature.remove(m_store.pages().value(PaginaSelezionata));
     QApplication::restoreOverrideCursor();
     aggiornaStriscia();
     AbilitaPulsanti(true);
@@ -667,7 +675,17 @@ void frmVBScan::allega(FormatoAllegato formato) {
 }
 
 void ApriScansione(QWidget *parent, const ContestoScansione &contesto, const QString &cartellaDestinazione) {
-    frmVBScan finestra(contesto, parent);
+    ContestoScansione c = contesto;
+    SaneAcquirer sane;
+    if (!c.acquirer)
+        c.acquirer = &sane;
+    if (c.cartellaPagine.isEmpty())
+        c.cartellaPagine = vlt::settings::configDir() + QStringLiteral("/obtemp");
+    if (c.cartellaLavoro.isEmpty())
+        c.cartellaLavoro = TempDirectory() + QStringLiteral("/scansione");
+    if (c.cartellaProgramma.isEmpty())
+        c.cartellaProgramma = CartellaProgramma();
+    frmVBScan finestra(c, parent);
     finestra.CartellaDestinazione = cartellaDestinazione;
     MostraFinestraModale(finestra);
 }

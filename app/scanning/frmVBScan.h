@@ -10,6 +10,8 @@
 #include "core/scanning/RegoleScansione.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <memory>
 
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<vlt::scanning::AcquisitionRun> m_run;
     std::unique_ptr<vlt::scanning::DeviceListing> m_listing;
     QList<vlt::scanning::ScanDevice> m_devices;
+    QHash<QString, QIcon> m_miniature; // by page file name
     QString m_suffissoRun;
     bool m_alimentatore = false;
     bool m_adattaFinestra = false;
@@ -139,4 +142,7 @@ private:
 
 // Opens the scanning window over parent for the folder the caller's file list
 // shows; returns once it has closed (the caller then lists its files again).
+// What the context leaves empty takes the program's own: the SANE scanners,
+// the page folder in the user's configuration folder, the run's temporary
+// folder, the program's folder.
 void ApriScansione(QWidget *parent, const ContestoScansione &contesto, const QString &cartellaDestinazione);
