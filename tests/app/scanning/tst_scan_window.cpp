@@ -231,6 +231,23 @@ private slots:
         w.reject();
     }
 
+    // Discarding the pages leaves the entry's documents alone, even one named like a page.
+    void closingKeepsTheEntrysFiles() {
+        vlt::dialogs::Script script;
+        const QString folder = world->file(QStringLiteral("entry"));
+        world->write(QStringLiteral("entry/0.jpg"), "the entry's own");
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        scan(w, false);
+        QCOMPARE(w.pagine().pages(), QStringList({"0.jpg"}));
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QVERIFY(QDir(contesto().cartellaPagine).entryList(QDir::Files).isEmpty());
+        QFile own(QDir(folder).filePath(QStringLiteral("0.jpg")));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("the entry's own"));
+    }
+
     // Pages kept (the stamp's way out, or a crash) come back at the next opening.
     void pagesComeBack() {
         vlt::dialogs::Script script;

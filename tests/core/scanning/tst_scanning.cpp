@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -513,9 +514,20 @@ private slots:
         QVERIFY2(qpdf.exitCode() == 0, qpdf.readAllStandardOutput().constData());
 
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", e.percorso, "-"});
+        text.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", e.percorso, "-"});
         QVERIFY(text.waitForFinished(20000));
-        QVERIFY(text.readAllStandardOutput().contains("4711"));
+        // The stamp lies where it was put over the page's picture (7.62 cm
+        // wide here): half way across, a tenth down, not over a 21 cm page.
+        const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
+        const auto word =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>4711<"))
+                .match(boxes);
+        QVERIFY2(word.hasMatch(), qPrintable(boxes));
+        const double cm = 72 / 2.54;
+        QVERIFY2(word.captured(1).toDouble() > 3.81 * cm && word.captured(1).toDouble() < 6 * cm,
+                 qPrintable(word.captured(1)));
+        QVERIFY2(word.captured(2).toDouble() > 1.0 * cm && word.captured(2).toDouble() < 2.0 * cm,
+                 qPrintable(word.captured(2)));
         QProcess rest;
         rest.start(QStringLiteral("pdftotext"), {"-f", "2", "-l", "3", e.percorso, "-"});
         QVERIFY(rest.waitForFinished(20000));
