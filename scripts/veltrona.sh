@@ -21,6 +21,7 @@ packages=(
   libjpeg62-turbo-dev fonts-urw-base35 img2pdf libjpeg-turbo-progs
   zbar-tools python3-fonttools
   libcurl4-openssl-dev python3-aiosmtpd openssl
+  libsane-dev sane-utils
 )
 
 install_missing() {

@@ -1,0 +1,691 @@
+#include "app/scanning/frmVBScan.h"
+
+#include "app/common/FinestraModale.h"
+#include "core/files/RecordFolders.h"
+#include "core/scanning/AcquisitionRun.h"
+#include "core/scanning/AllegaPagine.h"
+#include "core/scanning/SaneAcquirer.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace vlt::scanning;
+namespace dialogs = vlt::dialogs;
+
+namespace {
+QString T(const char *key) {
+    return LeggiStringaLingua(QLatin1String(key));
+}
+const QString kSezione = QStringLiteral("Settings");
+// The window's smallest size (11060 x 7710 twips at 15 twips a pixel).
+constexpr QSize kMinimo(737, 514);
+constexpr int kMiniatura = 111; // 1665 twips
+
+QPushButton *pulsante(QWidget *parent, const char *nome, const QString &testo,
+                      QStyle::StandardPixmap icona = {}, const QString &suggerimento = {}) {
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(QLatin1String(nome));
+    if (icona)
+        b->setIcon(parent->style()->standardIcon(icona));
+    b->setToolTip(suggerimento);
+    return b;
+}
+
+// Device, resolution and mode for a scan; false when cancelled.
+bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanSettings &s) {
+    QDialog d(parent);
+    d.setWindowTitle(T("VS02"));
+    auto *form = new QFormLayout(&d);
+    auto *dispositivo = new QComboBox(&d);
+    for (const ScanDevice &dev : devices)
+        dispositivo->addItem(dev.caption + QStringLiteral(" (") + dev.name + QLatin1Char(')'), dev.name);
+    dispositivo->setCurrentIndex(qMax(0, dispositivo->findData(s.device)));
+    auto *dpi = new QSpinBox(&d);
+    dpi->setRange(50, 1200);
+    dpi->setSuffix(QStringLiteral(" dpi"));
+    dpi->setValue(s.resolution > 0 ? s.resolution : 300);
+    auto *modo = new QComboBox(&d);
+    modo->addItems({QStringLiteral("Gray"), QStringLiteral("Color"), QStringLiteral("Lineart")});
+    modo->setCurrentText(s.mode.isEmpty() ? QStringLiteral("Gray") : s.mode);
+    form->addRow(T("VS19"), dispositivo);
+    form->addRow(T("VS20"), dpi);
+    form->addRow(T("VS21"), modo);
+    auto *bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(bottoni, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(bottoni, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(bottoni);
+    if (devices.isEmpty() || MostraFinestraModale(d) != QDialog::Accepted)
+        return false;
+    s.device = dispositivo->currentData().toString();
+    s.resolution = dpi->value();
+    s.mode = modo->currentText();
+    return true;
+}
+} // namespace
+
+frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
+    : QDialog(parent), m_c(contesto), m_store(contesto.cartellaPagine) {
+    setObjectName(QStringLiteral("frmVBScan"));
+    setWindowTitle(T("VS01"));
+    setMinimumSize(kMinimo);
+    resize(kMinimo);
+
+    // Acquisition row.
+    auto *alto = new QHBoxLayout;
+    auto *driver = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        optDriver[i] = new QRadioButton(i == 0 ? QStringLiteral("WIA") : QStringLiteral("TWAIN"), this);
+        optDriver[i]->setObjectName(QStringLiteral("optDriver_%1").arg(i));
+        driver->addButton(optDriver[i], i);
+    }
+    auto *colonnaDriver = new QVBoxLayout;
+    colonnaDriver->addWidget(optDriver[0]);
+    colonnaDriver->addWidget(optDriver[1]);
+    alto->addLayout(colonnaDriver);
+    cmbSorgenti = new QComboBox(this);
+    cmbSorgenti->setObjectName(QStringLiteral("cmbSorgenti"));
+    cmbSorgenti->setMinimumWidth(180);
+    alto->addWidget(cmbSorgenti);
+    cmdSelectTwainSource = pulsante(this, "cmdSelectTwainSource", T("VS02"));
+    alto->addWidget(cmdSelectTwainSource);
+    cmdAvvia1Scansione = pulsante(this, "cmdAvvia1Scansione", T("VS05"), QStyle::SP_ArrowDown, T("VS06"));
+    alto->addWidget(cmdAvvia1Scansione);
+    cmdAvviaScansione =
+        pulsante(this, "cmdAvviaScansione", T("VS16"), QStyle::SP_FileDialogListView, T("VS17"));
+    alto->addWidget(cmdAvviaScansione);
+    alto->addStretch();
+
+    // Stop frame of a feeder run.
+    fraInterrompiScansioni = new QFrame(this);
+    fraInterrompiScansioni->setObjectName(QStringLiteral("fraInterrompiScansioni"));
+    fraInterrompiScansioni->setFrameShape(QFrame::StyledPanel);
+    auto *stop = new QHBoxLayout(fraInterrompiScansioni);
+    auto *Label2 = new QLabel(T("VS04"), fraInterrompiScansioni);
+    Label2->setWordWrap(true);
+    stop->addWidget(Label2, 1);
+    cmdInterrompi = pulsante(fraInterrompiScansioni, "cmdInterrompi", T("VS18"), QStyle::SP_MediaStop);
+    stop->addWidget(cmdInterrompi);
+    fraInterrompiScansioni->hide();
+
+    // Thumbnails, page tools, page view.
+    imgScan1 = new QListWidget(this);
+    imgScan1->setObjectName(QStringLiteral("imgScan1"));
+    imgScan1->setViewMode(QListView::IconMode);
+    imgScan1->setFlow(QListView::TopToBottom);
+    imgScan1->setWrapping(false);
+    imgScan1->setMovement(QListView::Static);
+    imgScan1->setIconSize(QSize(kMiniatura, kMiniatura * 2085 / 1665));
+    imgScan1->setFixedWidth(kMiniatura + 40);
+    auto *attrezzi = new QVBoxLayout;
+    cmdSpostaSu = pulsante(this, "cmdSpostaSu", {}, QStyle::SP_ArrowUp, T("VS14"));
+    cmdSpostaGiu = pulsante(this, "cmdSpostaGiu", {}, QStyle::SP_ArrowDown, T("VS13"));
+    cmdRuota180 = pulsante(this, "cmdRuota180", T("VS15"), QStyle::SP_BrowserReload);
+    cmdEliminaImmagine = pulsante(this, "cmdEliminaImmagine", {}, QStyle::SP_TrashIcon, T("VS12"));
+    cmdZoom = pulsante(this, "cmdZoom", {}, QStyle::SP_TitleBarMaxButton, T("0930"));
+    cmdAggiungiDaFile = pulsante(this, "cmdAggiungiDaFile", T("VS10"), QStyle::SP_DialogOpenButton);
+    for (QPushButton *b :
+         {cmdSpostaSu, cmdSpostaGiu, cmdRuota180, cmdEliminaImmagine, cmdZoom, cmdAggiungiDaFile})
+        attrezzi->addWidget(b);
+    attrezzi->addStretch();
+    AreaPagina = new QScrollArea(this);
+    AreaPagina->setObjectName(QStringLiteral("AreaPagina"));
+    AreaPagina->setAlignment(Qt::AlignCenter);
+    AreaPagina->setBackgroundRole(QPalette::Dark);
+    picScan = new QLabel;
+    picScan->setObjectName(QStringLiteral("picScan"));
+    picScan->setScaledContents(true);
+    AreaPagina->setWidget(picScan);
+    lblTimbro = new QLabel(picScan);
+    lblTimbro->setObjectName(QStringLiteral("lblTimbro"));
+    lblTimbro->setAutoFillBackground(true);
+    lblTimbro->setFrameShape(QFrame::Box);
+    lblTimbro->setMargin(3);
+    QPalette colori = lblTimbro->palette();
+    colori.setColor(QPalette::Window, Qt::white);
+    colori.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblTimbro->setPalette(colori);
+    lblTimbro->setCursor(Qt::SizeAllCursor);
+    lblTimbro->installEventFilter(this);
+    lblTimbro->hide();
+    auto *centro = new QHBoxLayout;
+    centro->addWidget(imgScan1);
+    centro->addLayout(attrezzi);
+    centro->addWidget(AreaPagina, 1);
+
+    // Attach row.
+    auto *basso = new QHBoxLayout;
+    chkTimbro = new QCheckBox(T("VS03"), this);
+    chkTimbro->setObjectName(QStringLiteral("chkTimbro"));
+    basso->addWidget(chkTimbro);
+    cmdAggiungiImmagine = pulsante(this, "cmdAggiungiImmagine", T("VS07"), QStyle::SP_DialogSaveButton);
+    cmdAggiungiBMP = pulsante(this, "cmdAggiungiBMP", T("VS09"), QStyle::SP_DialogSaveButton);
+    cmdAggiungiPDF = pulsante(this, "cmdAggiungiPDF", T("VS08"), QStyle::SP_DialogSaveButton);
+    cmdAnnulla = pulsante(this, "cmdAnnulla", T("0472"), QStyle::SP_DialogCancelButton);
+    basso->addWidget(cmdAggiungiImmagine);
+    basso->addWidget(cmdAggiungiBMP);
+    basso->addWidget(cmdAggiungiPDF);
+    basso->addStretch();
+    basso->addWidget(cmdAnnulla);
+
+    auto *tutto = new QVBoxLayout(this);
+    tutto->addLayout(alto);
+    tutto->addWidget(fraInterrompiScansioni);
+    tutto->addLayout(centro, 1);
+    tutto->addLayout(basso);
+
+    connect(driver, &QButtonGroup::idClicked, this, [this](int i) { optDriver_Click(i); });
+    connect(cmbSorgenti, &QComboBox::activated, this, [this](int i) {
+        vlt::settings::SaveSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"),
+                                   QString::number(qMax(0, i)));
+    });
+    connect(cmdSelectTwainSource, &QPushButton::clicked, this, &frmVBScan::cmdSelectTwainSource_Click);
+    connect(cmdAvvia1Scansione, &QPushButton::clicked, this, &frmVBScan::cmdAvvia1Scansione_Click);
+    connect(cmdAvviaScansione, &QPushButton::clicked, this, &frmVBScan::cmdAvviaScansione_Click);
+    connect(cmdInterrompi, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->requestStop();
+    });
+    connect(chkTimbro, &QCheckBox::clicked, this, &frmVBScan::chkTimbro_Click);
+    connect(imgScan1, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (r >= 0 && r != PaginaSelezionata)
+            imgScan1_Click(r);
+    });
+    connect(cmdSpostaSu, &QPushButton::clicked, this, &frmVBScan::cmdSpostaSu_Click);
+    connect(cmdSpostaGiu, &QPushButton::clicked, this, &frmVBScan::cmdSpostaGiu_Click);
+    connect(cmdRuota180, &QPushButton::clicked, this, &frmVBScan::cmdRuota180_Click);
+    connect(cmdEliminaImmagine, &QPushButton::clicked, this, &frmVBScan::cmdEliminaImmagine_Click);
+    connect(cmdZoom, &QPushButton::clicked, this, &frmVBScan::cmdZoom_Click);
+    connect(cmdAggiungiDaFile, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiDaFile_Click);
+    connect(cmdAggiungiImmagine, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiImmagine_Click);
+    connect(cmdAggiungiBMP, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiBMP_Click);
+    connect(cmdAggiungiPDF, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiPDF_Click);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Opening.
+    const bool twain = vlt::settings::GetSetting(kTitoloProgramma, kSezione,
+                                                 QStringLiteral("DriverScanner")) == QLatin1String("TWAIN");
+    optDriver[twain ? 1 : 0]->setChecked(true);
+    optDriver_Click(twain ? 1 : 0);
+    cmdAvviaScansione->show(); // the feeder button shows whichever driver was saved
+    chkTimbro->setVisible(m_c.protocollo && m_c.protocollo->PannelloVisibile());
+    if (m_c.acquirer) {
+        m_listing = std::make_unique<DeviceListing>(*m_c.acquirer);
+        connect(m_listing.get(), &DeviceListing::listed, this,
+                [this](const QList<ScanDevice> &devices, const QString &) {
+                    m_devices = devices;
+                    for (const ScanDevice &d : devices)
+                        cmbSorgenti->addItem(d.caption.isEmpty() ? d.name : d.caption, d.name);
+                    bool ok = false;
+                    int i = vlt::settings::GetSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"))
+                                .toInt(&ok);
+                    if (!ok || i < 0 || i >= devices.size())
+                        i = 0;
+                    if (!devices.isEmpty())
+                        cmbSorgenti->setCurrentIndex(i);
+                    if (m_twain.device.isEmpty() && !devices.isEmpty())
+                        m_twain.device = devices.first().name;
+                });
+        m_listing->start();
+    }
+    m_store.reload(); // pages kept for the stamp, or left by a crash
+    aggiornaStriscia();
+    if (!m_store.isEmpty())
+        imgScan1_Click(0);
+    AbilitaPulsanti(true);
+}
+
+frmVBScan::~frmVBScan() = default;
+
+// Until its end was handled: the last pages may still be on their way.
+bool frmVBScan::scansioneInCorso() const {
+    return m_run != nullptr;
+}
+
+void frmVBScan::optDriver_Click(int indice) {
+    vlt::settings::SaveSetting(kTitoloProgramma, kSezione, QStringLiteral("DriverScanner"),
+                               indice == 1 ? QStringLiteral("TWAIN") : QStringLiteral("WIA"));
+    cmbSorgenti->setVisible(indice == 0);
+    cmdSelectTwainSource->setVisible(indice == 1);
+    cmdAvviaScansione->setVisible(indice == 0);
+}
+
+void frmVBScan::cmdSelectTwainSource_Click() {
+    if (m_devices.isEmpty()) {
+        dialogs::MsgBox(T("0916"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        return;
+    }
+    scegliImpostazioni(this, m_devices, m_twain);
+}
+
+void frmVBScan::cmdAvvia1Scansione_Click() {
+    avvia(false);
+}
+void frmVBScan::cmdAvviaScansione_Click() {
+    avvia(true);
+}
+
+void frmVBScan::avvia(bool alimentatore) {
+    if (scansioneInCorso() || !m_c.acquirer)
+        return;
+    const bool twain = optDriver[1]->isChecked() && !alimentatore;
+    if (m_devices.isEmpty()) {
+        dialogs::MsgBox(T(twain ? "0920" : "0916"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        return;
+    }
+    ScanSettings s;
+    if (twain) {
+        s = m_twain;
+    } else {
+        // The scanner's own settings dialog: its Cancel ends quietly.
+        s.device = cmbSorgenti->currentData().toString();
+        s.resolution = m_twain.resolution;
+        s.mode = m_twain.mode;
+        if (!scegliImpostazioni(this, m_devices, s))
+            return;
+        m_twain.resolution = s.resolution;
+        m_twain.mode = s.mode;
+    }
+    s.feeder = alimentatore;
+    m_alimentatore = alimentatore;
+    m_suffissoRun = twain ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+    if (!m_store.ensureFolder())
+        return;
+    m_run = std::make_unique<AcquisitionRun>(*m_c.acquirer, s, m_store.folder(), m_suffissoRun);
+    connect(m_run.get(), &AcquisitionRun::pageReady, this, [this](const QString &path, int dpi) {
+        const bool prima = m_store.isEmpty();
+        const QString nome = m_store.adopt(path, m_suffissoRun);
+        if (nome.isEmpty())
+            return;
+        if (prima || !m_alimentatore)
+            RisoluzioneScansione = dpi < 1 ? 100 : dpi;
+        AccodaPagina(nome);
+    });
+    connect(m_run.get(), &AcquisitionRun::stopQuestion, this, [this] {
+        const int r = dialogs::MsgBox(T("0927"), dialogs::YesNo | dialogs::Exclamation, T("0014"));
+        m_run->answerStop(r == dialogs::Yes);
+    });
+    connect(m_run.get(), &AcquisitionRun::finished, this, &frmVBScan::finisciScansione);
+    AbilitaPulsanti(false);
+    for (QWidget *w :
+         {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(optDriver[0]),
+          static_cast<QWidget *>(optDriver[1]), static_cast<QWidget *>(chkTimbro),
+          static_cast<QWidget *>(cmdAvvia1Scansione), static_cast<QWidget *>(cmdSelectTwainSource)})
+        w->setEnabled(false);
+    fraInterrompiScansioni->setVisible(alimentatore);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_run->start();
+}
+
+void frmVBScan::finisciScansione(const AcquireResult &r) {
+    QApplication::restoreOverrideCursor();
+    fraInterrompiScansioni->hide();
+    for (QWidget *w :
+         {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(optDriver[0]),
+          static_cast<QWidget *>(optDriver[1]), static_cast<QWidget *>(chkTimbro),
+          static_cast<QWidget *>(cmdAvvia1Scansione), static_cast<QWidget *>(cmdSelectTwainSource)})
+        w->setEnabled(true);
+    AbilitaPulsanti(true);
+    if (!m_store.isEmpty())
+        imgScan1_Click(m_store.count() - 1);
+    const bool twain = m_suffissoRun == QLatin1String(".bmp");
+    if (r.end == AcquireEnd::Failed) {
+        const QString routine = m_alimentatore ? QStringLiteral("ScansioneADF")
+                                : twain        ? QStringLiteral("Scansione1PaginaTWAIN")
+                                               : QStringLiteral("Scansione1PaginaWIA");
+        dialogs::MsgBox(routine + QStringLiteral(" \rErr = ") + QString::number(r.status) +
+                            QStringLiteral("  ") + r.statusText,
+                        dialogs::Critical, T("0024"));
+    } else if (twain && r.end == AcquireEnd::FeederEmpty) {
+        dialogs::MsgBox(T("0920"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+    }
+    m_run.reset();
+}
+
+void frmVBScan::AccodaPagina(const QString &nome) {
+    Q_UNUSED(nome)
+    aggiornaStriscia();
+    imgScan1_Click(m_store.count() - 1);
+}
+
+void frmVBScan::aggiornaStriscia() {
+    const QSignalBlocker b(imgScan1);
+    imgScan1->clear();
+    for (int i = 0; i < m_store.count(); ++i) {
+        // Each page is read once for its thumbnail: a feeder run stays smooth.
+        QIcon &miniatura = m_miniature[m_store.pages().at(i)];
+        if (miniatura.isNull()) {
+            QImageReader reader(m_store.path(i));
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(imgScan1->iconSize(), Qt::KeepAspectRatio));
+            miniatura = QIcon(QPixmap::fromImage(reader.read()));
+        }
+        imgScan1->addItem(new QListWidgetItem(miniatura, QString::number(i + 1)));
+    }
+    if (PaginaSelezionata < imgScan1->count())
+        imgScan1->setCurrentRow(PaginaSelezionata);
+}
+
+void frmVBScan::mostraPagina() {
+    const QImage immagine(m_store.path(PaginaSelezionata));
+    if (immagine.isNull()) {
+        picScan->clear();
+        picScan->resize(0, 0);
+        lblTimbro->hide();
+        return;
+    }
+    picScan->setPixmap(QPixmap::fromImage(immagine));
+    QSize dimensione = immagine.size();
+    if (m_adattaFinestra)
+        dimensione = dimensione.scaled(AreaPagina->viewport()->size() - QSize(4, 4), Qt::KeepAspectRatio);
+    picScan->resize(dimensione);
+    lblTimbro->setVisible(TimbroAttivo && PaginaSelezionata == 0);
+    if (lblTimbro->isVisible()) {
+        lblTimbro->setText(testoTimbro());
+        lblTimbro->adjustSize();
+        lblTimbro->move(int(m_posTimbro.x() * picScan->width()), int(m_posTimbro.y() * picScan->height()));
+        lblTimbro->raise();
+    }
+}
+
+void frmVBScan::imgScan1_Click(int indice) {
+    if (indice < 0 || indice >= m_store.count())
+        return;
+    PaginaSelezionata = indice;
+    {
+        const QSignalBlocker b(imgScan1);
+        imgScan1->setCurrentRow(indice);
+    }
+    mostraPagina();
+    cmdSpostaSu->setEnabled(indice > 0);
+    cmdSpostaGiu->setEnabled(indice < m_store.count() - 1);
+}
+
+void frmVBScan::AbilitaPulsanti(bool abilita) {
+    const bool pagine = !m_store.isEmpty();
+    for (QPushButton *b : {cmdRuota180, cmdEliminaImmagine, cmdZoom})
+        b->setEnabled(abilita && pagine);
+    for (QPushButton *b : {cmdAnnulla, cmdAggiungiPDF, cmdAvviaScansione, cmdAggiungiDaFile})
+        b->setEnabled(abilita);
+    // A JPEG or BMP file holds one page only.
+    cmdAggiungiImmagine->setEnabled(abilita && m_store.count() < 2);
+    cmdAggiungiBMP->setEnabled(abilita && m_store.count() < 2);
+    cmdSpostaSu->setEnabled(abilita && PaginaSelezionata > 0);
+    cmdSpostaGiu->setEnabled(abilita && PaginaSelezionata < m_store.count() - 1);
+}
+
+void frmVBScan::cmdSpostaSu_Click() {
+    if (!m_store.moveUp(PaginaSelezionata))
+        return;
+    --PaginaSelezionata;
+    aggiornaStriscia();
+    imgScan1_Click(PaginaSelezionata);
+}
+
+void frmVBScan::cmdSpostaGiu_Click() {
+    if (!m_store.moveDown(PaginaSelezionata))
+        return;
+    ++PaginaSelezionata;
+    aggiornaStriscia();
+    imgScan1_Click(PaginaSelezionata);
+}
+
+void frmVBScan::cmdEliminaImmagine_Click() {
+    if (m_store.isEmpty() || !cmdEliminaImmagine->isEnabled())
+        return;
+    if (dialogs::MsgBox(T("0923"), dialogs::YesNo | dialogs::Question, T("0014")) != dialogs::Yes)
+        return;
+    m_miniature.remove(m_store.pages().value(PaginaSelezionata));
+    m_store.remove(PaginaSelezionata);
+    PaginaSelezionata = qBound(0, PaginaSelezionata, qMax(0, m_store.count() - 1));
+    aggiornaStriscia();
+    if (m_store.isEmpty())
+        mostraPagina();
+    else
+        imgScan1_Click(PaginaSelezionata);
+    AbilitaPulsanti(true);
+}
+
+void frmVBScan::cmdRuota180_Click() {
+    AbilitaPulsanti(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_store.rotate180(PaginaSelezionata);
+    m_miniature.remove(m_store.pages().value(PaginaSelezionata));
+    QApplication::restoreOverrideCursor();
+    aggiornaStriscia();
+    AbilitaPulsanti(true);
+    imgScan1_Click(PaginaSelezionata);
+}
+
+void frmVBScan::cmdZoom_Click() {
+    if (!m_adattaFinestra && TimbroAttivo &&
+        dialogs::MsgBox(T("0931") + QStringLiteral("\r\n") + T("0863"), dialogs::YesNo | dialogs::Exclamation,
+                        T("0014")) != dialogs::Yes)
+        return;
+    m_adattaFinestra = !m_adattaFinestra;
+    mostraPagina();
+}
+
+void frmVBScan::cmdAggiungiDaFile_Click() {
+    const QString file =
+        dialogs::openFile(T("VS10"), {}, T("VS22") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.gif *.png)"));
+    if (file.isEmpty() || m_store.addFromFile(file).isEmpty())
+        return;
+    AccodaPagina(m_store.pages().last());
+    AbilitaPulsanti(true);
+}
+
+QString frmVBScan::testoTimbro() const {
+    if (!m_c.protocollo)
+        return {};
+    const TestoTimbro t = m_c.protocollo->Timbro();
+    QString testo =
+        RigaTimbro(T("0853"), t, T("0103"), T("0104")) + QLatin1Char('\n') + RigaDataTimbro(T("0108"), t);
+    if (m_c.SettoreSuTimbro && !t.Settore.isEmpty())
+        testo += QLatin1Char('\n') + t.Settore.left(19);
+    return testo;
+}
+
+void frmVBScan::chkTimbro_Click() {
+    if (!chkTimbro->isChecked() || !m_c.protocollo) {
+        TimbroAttivo = false;
+        lblTimbro->hide();
+        return;
+    }
+    ProtocolloPerScansione &p = *m_c.protocollo;
+    const EsitoTimbro esito = ControllaTimbro(m_c.FileAssociatoProtocolloObbligatorio, !m_store.isEmpty(),
+                                              p.Timbro().NumProtocollo, VerificaDatiTimbro(p.DatiTimbro()));
+    switch (esito) {
+    case EsitoTimbro::FileObbligatorio:
+    case EsitoTimbro::NessunaPagina:
+        chkTimbro->setChecked(false);
+        TimbroAttivo = false;
+        dialogs::MsgBox(T(esito == EsitoTimbro::FileObbligatorio ? "0845" : "0847"),
+                        dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        return;
+    case EsitoTimbro::ConservaPagine:
+        if (dialogs::MsgBox(T("0849") + QStringLiteral("\r\n") + T("0850") + QStringLiteral("\r\n") +
+                                T("0851"),
+                            dialogs::YesNo | dialogs::Exclamation, T("0014")) == dialogs::Yes) {
+            ConservaPagine = true;
+            reject();
+        } else {
+            chkTimbro->setChecked(false);
+        }
+        return;
+    case EsitoTimbro::SalvaPrima:
+        // A stamp without a number is never shown: a refused save unticks the box.
+        if (!p.SalvaEModifica() || p.Timbro().NumProtocollo.isEmpty()) {
+            chkTimbro->setChecked(false);
+            return;
+        }
+        CartellaDestinazione = p.CartellaLavoroProtocollo();
+        break;
+    case EsitoTimbro::Applica:
+        break;
+    }
+    TimbroAttivo = true;
+    if (m_adattaFinestra)
+        m_adattaFinestra = false;
+    imgScan1_Click(0);
+    AreaPagina->ensureWidgetVisible(lblTimbro);
+}
+
+bool frmVBScan::eventFilter(QObject *o, QEvent *e) {
+    if (o == lblTimbro) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_presaTimbro = static_cast<QMouseEvent *>(e)->position().toPoint();
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && picScan->width() > 0 && picScan->height() > 0) {
+            const QPoint p =
+                lblTimbro->mapToParent(static_cast<QMouseEvent *>(e)->position().toPoint()) - m_presaTimbro;
+            const QPoint limitato(qBound(0, p.x(), qMax(0, picScan->width() - lblTimbro->width())),
+                                  qBound(0, p.y(), qMax(0, picScan->height() - lblTimbro->height())));
+            lblTimbro->move(limitato);
+            m_posTimbro =
+                QPointF(double(limitato.x()) / picScan->width(), double(limitato.y()) / picScan->height());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frmVBScan::keyPressEvent(QKeyEvent *e) {
+    if (scansioneInCorso()) {
+        if (e->key() == Qt::Key_Escape)
+            m_run->requestStop();
+        return; // the dialog's own Esc would close it mid-run
+    }
+    if (e->key() == Qt::Key_Delete) {
+        cmdEliminaImmagine_Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void frmVBScan::done(int r) {
+    if (scansioneInCorso())
+        return;
+    if (!m_store.isEmpty() && !ConservaPagine) {
+        if (dialogs::MsgBox(T("0934") + QStringLiteral("\r\n") + T("0935"),
+                            dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+            return;
+        m_store.discard();
+    }
+    QDialog::done(r);
+}
+
+void frmVBScan::cmdAggiungiImmagine_Click() {
+    allega(FormatoAllegato::JPEG);
+}
+void frmVBScan::cmdAggiungiBMP_Click() {
+    allega(FormatoAllegato::BMP);
+}
+void frmVBScan::cmdAggiungiPDF_Click() {
+    allega(FormatoAllegato::PDF);
+}
+
+void frmVBScan::allega(FormatoAllegato formato) {
+    if (m_store.isEmpty()) {
+        dialogs::MsgBox(T("0858") + QStringLiteral("\r\n") + T("0859") + QStringLiteral("\r\n") + T("0860"),
+                        dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        return;
+    }
+    const bool pdf = formato == FormatoAllegato::PDF;
+    if (!pdf && chkTimbro->isChecked() &&
+        dialogs::MsgBox(T(formato == FormatoAllegato::BMP ? "0862" : "0884") + QStringLiteral("\r\n") +
+                            T("0863"),
+                        dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+        return;
+    const bool pannello = m_c.protocollo && m_c.protocollo->PannelloVisibile();
+    const QString predefinito =
+        pannello ? NomeAllegatoPredefinito(m_c.protocollo->TipoDocumento()) : QString();
+    const QString risposta =
+        dialogs::InputBox(T(pdf ? "0904" : "0865"), T(pdf ? "0905" : "0866"), predefinito);
+    QString nome;
+    const QString estensione = pdf                               ? QStringLiteral(".pdf")
+                               : formato == FormatoAllegato::BMP ? QStringLiteral(".bmp")
+                                                                 : QStringLiteral(".jpg");
+    switch (NomeAllegato(risposta, estensione, &nome)) {
+    case EsitoNomeAllegato::Vuoto:
+        return;
+    case EsitoNomeAllegato::Rifiutato:
+        dialogs::MsgBox(T("0624") + QLatin1Char('"'), dialogs::Critical, T("0014"));
+        return;
+    case EsitoNomeAllegato::Valido:
+        break;
+    }
+    TimbroPdf timbro;
+    if (pdf && TimbroAttivo && m_c.protocollo) {
+        const TestoTimbro t = m_c.protocollo->Timbro();
+        timbro.attivo = true;
+        timbro.relX = m_posTimbro.x();
+        timbro.relY = m_posTimbro.y();
+        timbro.numeroClassificato = t.Numero != t.NumProtocollo;
+        timbro.riga1 = RigaTimbro(T("0102"), t, T("0103"), T("0104"));
+        timbro.riga2 = RigaDataTimbro(T("0108"), t);
+        timbro.riga3 = m_c.SettoreSuTimbro ? t.Settore.left(20) : QString();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const EsitoAllegaPagine esito =
+        AllegaPagine(m_store, PaginaSelezionata, formato, nome, timbro,
+                     {CartellaDestinazione, m_c.cartellaLavoro, m_c.cartellaProgramma});
+    QApplication::restoreOverrideCursor();
+    for (const auto &m : esito.messages)
+        dialogs::MsgBox(m.text, m.errorIcon ? dialogs::Critical : dialogs::OKOnly,
+                        m.isStandardError() ? T("0024") : m.title);
+    if (!esito.ok)
+        return; // the pages stay for another try
+    if (m_c.protocollo && m_c.conn && (!pdf || pannello)) {
+        ProtocolloPerScansione &p = *m_c.protocollo;
+        const TestoTimbro t = p.Timbro();
+        VoceAllegato voce{p.IDProtocollo(),
+                          p.InInserimento(),
+                          p.Impronta(),
+                          {t.DataProtocollo, t.NumProtocollo, {}, {}, t.Entrata, m_c.RegistrazioneImpronta}};
+        const EsitoRegistraAllegato r = RegistraAllegato(*m_c.conn, voce, esito.percorso);
+        if (r.improntaNuova)
+            p.ImpostaImpronta(r.impronta);
+    }
+    m_store.discard();
+    QDialog::done(QDialog::Accepted);
+}
+
+void ApriScansione(QWidget *parent, const ContestoScansione &contesto, const QString &cartellaDestinazione) {
+    ContestoScansione c = contesto;
+    SaneAcquirer sane;
+    if (!c.acquirer)
+        c.acquirer = &sane;
+    if (c.cartellaPagine.isEmpty())
+        c.cartellaPagine = vlt::settings::configDir() + QStringLiteral("/obtemp");
+    if (c.cartellaLavoro.isEmpty())
+        c.cartellaLavoro = TempDirectory() + QStringLiteral("/scansione");
+    if (c.cartellaProgramma.isEmpty())
+        c.cartellaProgramma = CartellaProgramma();
+    frmVBScan finestra(c, parent);
+    finestra.CartellaDestinazione = cartellaDestinazione;
+    MostraFinestraModale(finestra);
+}

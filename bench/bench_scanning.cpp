@@ -1,0 +1,134 @@
+// Scanning end to end against the outside tools doing the same work: 20
+// sheets of SANE's test device at 300 dpi (two runs of its ten-sheet feeder)
+// into one attached PDF, beside scanimage's batch runs plus img2pdf on the
+// same device and settings. The window's event loop is timed meanwhile: the
+// longest gap between two 5 ms ticks while pages arrive. Run by hand:
+//   build/bin/bench_scanning --benchmark_min_time=1
+#include "core/scanning/AcquisitionRun.h"
+#include "core/scanning/AllegaPagine.h"
+#include "core/scanning/PageStore.h"
+#include "core/scanning/SaneAcquirer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+using namespace vlt::scanning;
+
+namespace {
+
+constexpr int Runs = 2, Dpi = 300; // the test feeder holds ten sheets
+
+QTemporaryDir &configDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void writeSaneConfig() {
+    const QDir dir(configDir().path());
+    QFile dll(dir.filePath(QStringLiteral("dll.conf")));
+    dll.open(QIODevice::WriteOnly);
+    dll.write("test\n");
+    QFile test(dir.filePath(QStringLiteral("test.conf")));
+    test.open(QIODevice::WriteOnly);
+    // The backend's largest area, 200 x 200 mm.
+    test.write("number_of_devices 1\nmode Gray\ntest-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n");
+    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
+}
+
+void BM_Veltrona20Pages(benchmark::State &state) {
+    SaneAcquirer sane;
+    double worstGap = 0;
+    for (auto _ : state) {
+        QTemporaryDir work;
+        PageStore store(work.filePath(QStringLiteral("obtemp")));
+        store.ensureFolder();
+        QElapsedTimer sinceTick;
+        double gap = 0;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            gap = qMax(gap, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        QElapsedTimer whole;
+        whole.start();
+        for (int r = 0; r < Runs; ++r) {
+            AcquisitionRun run(sane, {QStringLiteral("test:0"), Dpi, QStringLiteral("Gray"), true},
+                               store.folder(), QStringLiteral(".jpg"));
+            QEventLoop loop;
+            QObject::connect(&run, &AcquisitionRun::pageReady,
+                             [&](const QString &p) { store.adopt(p, QStringLiteral(".jpg")); });
+            QObject::connect(&run, &AcquisitionRun::finished, &loop, &QEventLoop::quit);
+            sinceTick.start();
+            ticks.start();
+            run.start();
+            loop.exec();
+            ticks.stop();
+        }
+        worstGap = qMax(worstGap, gap);
+        state.counters["scan_ms"] = double(whole.elapsed());
+        QDir().mkpath(work.filePath(QStringLiteral("entry")));
+        const EsitoAllegaPagine e =
+            AllegaPagine(store, 0, FormatoAllegato::PDF, QStringLiteral("Scansione.pdf"), {},
+                         {work.filePath(QStringLiteral("entry")), work.filePath(QStringLiteral("lavoro")),
+                          QCoreApplication::applicationDirPath()});
+        if (!e.ok || store.count() != 10 * Runs) {
+            state.SkipWithError("the scan or the attach failed");
+            break;
+        }
+        state.counters["bytes"] = double(QFileInfo(e.percorso).size());
+    }
+    state.counters["max_stall_ms"] = worstGap;
+}
+BENCHMARK(BM_Veltrona20Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanimageImg2pdf20Pages(benchmark::State &state) {
+    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+    if (scanimage.isEmpty() || img2pdf.isEmpty()) {
+        state.SkipWithError("scanimage or img2pdf is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir work;
+        QStringList pages;
+        for (int r = 0; r < Runs; ++r) {
+            QProcess p;
+            p.start(scanimage, {"-d", "test:0", "--source", "Automatic Document Feeder", "--mode", "Gray",
+                                "--resolution", QString::number(Dpi), "--format=jpeg",
+                                "--batch=" + work.filePath(QStringLiteral("p%02d.jpg")),
+                                "--batch-start=" + QString::number(10 * r + 1)});
+            p.waitForFinished(-1);
+        }
+        for (const QString &f : QDir(work.path()).entryList({"p*.jpg"}, QDir::Files, QDir::Name))
+            pages << work.filePath(f);
+        QProcess p;
+        p.start(img2pdf, QStringList(pages) << "-o" << work.filePath(QStringLiteral("out.pdf")));
+        p.waitForFinished(-1);
+        if (pages.size() != 10 * Runs || p.exitCode() != 0) {
+            state.SkipWithError("scanimage or img2pdf failed");
+            break;
+        }
+        state.counters["bytes"] = double(QFileInfo(work.filePath(QStringLiteral("out.pdf"))).size());
+    }
+}
+BENCHMARK(BM_ScanimageImg2pdf20Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    writeSaneConfig();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

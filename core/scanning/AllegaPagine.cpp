@@ -1,0 +1,220 @@
+#include "core/scanning/AllegaPagine.h"
+
+#include "core/database/DataAccess.h"
+#include "core/files/DocumentiRecord.h"
+#include "core/files/FileFingerprint.h"
+#include "core/imaging/DIBSection.h"
+#include "core/imaging/ImageInfo.h"
+#include "core/imaging/PdfWriter.h"
+#include "core/imaging/SaveJPG.h"
+#include "core/scanning/PageStore.h"
+#include "core/signin/LogOperazioni.h"
+#include "core/text/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace vlt::imaging;
+
+namespace vlt::scanning {
+
+namespace {
+
+QString nomeLibero(const QString &cartella, const QString &nome) {
+    const QFileInfo info(nome);
+    return NomeFileLibero(cartella, info.completeBaseName(), QLatin1Char('.') + info.suffix());
+}
+
+bool scriviJpeg(const QString &pagina, const QString &destinazione, int qualita, ImagingMessages *messages) {
+    const QImage immagine(pagina);
+    if (immagine.isNull()) {
+        if (messages)
+            messages->append(standardError(QStringLiteral("SaveJPG"), 26001, QFileInfo(pagina).fileName()));
+        return false;
+    }
+    cDIBSection dib;
+    dib.CreateFromPicture(immagine, messages);
+    return SaveJPG(dib, destinazione, qualita, messages);
+}
+
+// A BMP page is copied as it is; another page is converted, so the file is
+// what its name says.
+bool scriviBmp(const QString &pagina, const QString &destinazione) {
+    QSaveFile out(destinazione);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (QFileInfo(pagina).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
+        QFile in(pagina);
+        if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size())
+            return false;
+    } else {
+        const QImage immagine(pagina);
+        if (immagine.isNull() || !QImageWriter(&out, "bmp").write(immagine))
+            return false;
+    }
+    return out.commit();
+}
+
+// Width in cm of a page as the store's file tells it, at most 21.
+double larghezzaPagina(const QString &pagina) {
+    InformazioniImmagine info;
+    if (QFileInfo(pagina).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0)
+        BitmapInformation(pagina, info);
+    if (info.LarghezzaImmagine <= 0) // no resolution stated: never the previous page's size
+        ReadImageInfo(pagina, info);
+    return qMin(info.LarghezzaImmagine, 21.0);
+}
+
+} // namespace
+
+bool CreaPDFdaJPG(const QStringList &pagine, const QStringList &jpeg, const QString &percorso,
+                  const TimbroPdf &timbro, const QString &cartellaProgramma, ImagingMessages *messages) {
+    tqvPDF pdf;
+    pdf.PDFPathConfiguration(cartellaProgramma);
+    pdf.PDFInit();
+    pdf.PDFFileName(percorso);
+    pdf.PDFSetLayoutMode(0);
+    pdf.PDFFormatPage(0);
+    pdf.PDFOrientation(1);
+    pdf.PDFSetUnit(2);
+    pdf.PDFSetZoomMode(2);
+    pdf.PDFUseOutlines(true);
+    pdf.PDFView(false);
+    pdf.PDFBeginDoc();
+    pdf.PDFSetAlignement(0);
+    pdf.PDFSetBorder(0);
+    pdf.PDFSetLeftMargin(0);
+    pdf.PDFSetTopMargin(0);
+    pdf.PDFSetFill(true);
+    for (int i = 0; i < jpeg.size(); ++i) {
+        if (i > 0) {
+            pdf.PDFEndPage();
+            pdf.PDFNewPage();
+        }
+        double larghezza = larghezzaPagina(pagine.value(i));
+        double altezza = 0;
+        pdf.PDFImage(jpeg.at(i), 0, 0, larghezza, altezza);
+        if (i == 0 && timbro.attivo) {
+            // The stamp lands where it lies over the page's picture.
+            const double alto =
+                larghezza * pdf.PDFImageHeight(jpeg.at(0)) / qMax(1.0, pdf.PDFImageWidth(jpeg.at(0)));
+            double x0 = timbro.relX * larghezza;
+            double y0 = timbro.relY * alto;
+            double w = timbro.numeroClassificato ? 5 : 0, h = timbro.numeroClassificato ? 1.5 : 0;
+            pdf.PDFImage(QDir(cartellaProgramma).filePath(QStringLiteral("sfondo.jpg")), x0, y0, w, h);
+            const QStringList righe{timbro.riga1, timbro.riga2, timbro.riga3};
+            for (int r = 0; r < righe.size(); ++r) {
+                if (righe.at(r).isEmpty())
+                    continue;
+                double x = x0 + 0.1, y = y0 + 0.4 + 0.5 * r;
+                pdf.PDFTextOut(righe.at(r), x, y);
+            }
+        }
+    }
+    pdf.PDFEndPage();
+    const bool ok = pdf.PDFEndDoc();
+    if (messages)
+        messages->append(pdf.messages());
+    return ok && QFileInfo::exists(percorso);
+}
+
+EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, FormatoAllegato formato,
+                               const QString &nome, const TimbroPdf &timbro, const ContestoAllegato &c) {
+    EsitoAllegaPagine esito;
+    if (pagine.isEmpty())
+        return esito;
+    const QString finale = nomeLibero(c.cartellaDestinazione, nome);
+    esito.percorso = QDir(c.cartellaDestinazione).filePath(finale);
+    switch (formato) {
+    case FormatoAllegato::BMP:
+        esito.ok = scriviBmp(pagine.path(0), esito.percorso);
+        break;
+    case FormatoAllegato::JPEG: {
+        const int i = qBound(0, paginaSelezionata, pagine.count() - 1);
+        esito.ok = scriviJpeg(pagine.path(i), esito.percorso, 80, &esito.messages);
+        break;
+    }
+    case FormatoAllegato::PDF: {
+        // The converted pages go to the private work folder, never beside the entry's documents.
+        QDir().mkpath(c.cartellaLavoro);
+        QStringList store, jpeg;
+        for (int i = 0; i < pagine.count(); ++i) {
+            store << pagine.path(i);
+            jpeg << QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
+        }
+        // The pages are converted side by side: each conversion has its own objects.
+        const int insieme = qBound(1, QThread::idealThreadCount(), 4);
+        QList<ImagingMessages> messaggi(store.size());
+        std::atomic<int> prossima{0};
+        std::atomic<bool> riuscite{true};
+        std::vector<std::thread> lavoratori;
+        for (int t = 0; t < insieme; ++t)
+            lavoratori.emplace_back([&] {
+                for (int i = prossima++; i < store.size() && riuscite; i = prossima++)
+                    if (!scriviJpeg(store.at(i), jpeg.at(i), 100, &messaggi[i]))
+                        riuscite = false;
+            });
+        for (std::thread &l : lavoratori)
+            l.join();
+        for (const ImagingMessages &m : std::as_const(messaggi))
+            esito.messages.append(m);
+        esito.ok = riuscite;
+        if (esito.ok)
+            esito.ok =
+                CreaPDFdaJPG(store, jpeg, esito.percorso, timbro, c.cartellaProgramma, &esito.messages);
+        for (const QString &f : std::as_const(jpeg))
+            QFile::remove(f);
+        break;
+    }
+    }
+    if (!esito.ok)
+        QFile::remove(esito.percorso);
+    return esito;
+}
+
+QString TestoLogAllegato(const DatiRegistroAllegato &d) {
+    QString t = LeggiStringaLingua(QStringLiteral("0872")) + QLatin1Char(' ') +
+                LeggiStringaLingua(QStringLiteral("0873")) + QLatin1Char(' ') +
+                (d.entrata ? LeggiStringaLingua(QStringLiteral("0103"))
+                           : LeggiStringaLingua(QStringLiteral("0104"))) +
+                QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("0108"));
+    t.replace(QLatin1String("[D]"), d.DataProtocollo)
+        .replace(QLatin1String("[F]"), d.nomeFile)
+        .replace(QLatin1String("[P]"), d.NumProtocollo);
+    if (d.registrazioneImpronta)
+        return t + QLatin1String(". ") + LeggiStringaLingua(QStringLiteral("1883")) + QLatin1Char(' ') +
+               d.impronta;
+    return t + QLatin1Char('.');
+}
+
+EsitoRegistraAllegato RegistraAllegato(vlt::db::Connection &conn, const VoceAllegato &voce,
+                                       const QString &percorso) {
+    EsitoRegistraAllegato esito;
+    DatiRegistroAllegato dati = voce.dati;
+    dati.nomeFile = QFileInfo(percorso).fileName();
+    if (dati.registrazioneImpronta) {
+        esito.impronta = FingerPrintFile(percorso);
+        dati.impronta = esito.impronta;
+        if (voce.improntaMostrata.trimmed().isEmpty() && !esito.impronta.isEmpty()) {
+            esito.improntaNuova = true;
+            if (!voce.inInserimento)
+                esito.ok =
+                    UpdateField(conn, QStringLiteral("Protocolli"), QStringLiteral("ImprontaSHA1"),
+                                esito.impronta, QStringLiteral("IDProtocollo = ?"), {voce.IDProtocollo});
+        }
+    }
+    if (!voce.inInserimento && !MemorizzaOperazione(conn, TestoLogAllegato(dati), voce.IDProtocollo, 0))
+        esito.ok = false;
+    return esito;
+}
+
+} // namespace vlt::scanning

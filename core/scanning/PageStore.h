@@ -1,0 +1,52 @@
+#pragma once
+// The pages waiting to be attached: files in a private folder of the user's,
+// in page order. The folder outlives the window: pages kept for the entry's
+// stamp, or left by a crash, come back at the next opening.
+
+#include <QString>
+#include <QStringList>
+
+namespace vlt::scanning {
+
+class PageStore {
+public:
+    // folder: the page folder (made private to the user when created).
+    explicit PageStore(QString folder);
+
+    const QString &folder() const { return m_folder; }
+    const QStringList &pages() const { return m_pages; }
+    int count() const { return int(m_pages.size()); }
+    bool isEmpty() const { return m_pages.isEmpty(); }
+    QString path(int index) const;
+
+    bool ensureFolder() const;
+    // Takes the folder's files as the pages: numbered page files by their
+    // number, then the others by name. In-flight files of a scan are left out.
+    int reload();
+
+    // "<n><suffix>": n the page count, or the next number no file uses, so a
+    // new page never replaces one shown.
+    QString nextName(const QString &suffix) const;
+    // Appends a scanned sheet written under an in-flight name; the page's
+    // name, or "" when it could not be put in place (the file is removed).
+    QString adopt(const QString &incomingPath, const QString &suffix);
+    // Appends a copy of an image file under its own name ("name(n).ext" when
+    // a page already has it); "" when it could not be copied.
+    QString addFromFile(const QString &source);
+
+    // Page moves swap neighbours; false when there is no such neighbour.
+    bool moveUp(int index);
+    bool moveDown(int index);
+    bool remove(int index);
+    // Turns the page's picture by 180 degrees in its file.
+    bool rotate180(int index);
+    // Deletes every file of the folder.
+    void discard();
+
+private:
+    bool taken(const QString &name) const;
+    QString m_folder;
+    QStringList m_pages;
+};
+
+} // namespace vlt::scanning

@@ -1,0 +1,65 @@
+#include "core/scanning/RegoleScansione.h"
+
+#include "core/files/RecordFolders.h"
+#include "core/text/DateText.h"
+
+namespace vlt::scanning {
+
+QString NomeAllegatoPredefinito(const QString &tipoDocumento) {
+    QString nome = tipoDocumento;
+    for (const QChar c : QStringLiteral("*:/\\\"?<>|"))
+        nome.remove(c);
+    return nome.left(20).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+EsitoNomeAllegato NomeAllegato(const QString &risposta, const QString &estensione, QString *nome) {
+    if (risposta.isEmpty())
+        return EsitoNomeAllegato::Vuoto;
+    const QString n = risposta + estensione;
+    // A name the file system cannot hold would only fail once the pages are converted.
+    if (!NomeFileValido(n) || n.toUtf8().size() > 255)
+        return EsitoNomeAllegato::Rifiutato;
+    if (nome)
+        *nome = n;
+    return EsitoNomeAllegato::Valido;
+}
+
+bool VerificaDatiTimbro(const DatiVerificaTimbro &d) {
+    if (!LeggiDataTesto(d.DataProtocollo).isValid())
+        return false;
+    if (d.TipoCorrispondenza.trimmed().isEmpty() || d.TipoDocumento.trimmed().isEmpty())
+        return false;
+    if (!d.DataDocumento.isEmpty() && !LeggiDataTesto(d.DataDocumento).isValid())
+        return false;
+    if (d.EntrataUscita.trimmed().isEmpty() || d.Oggetto.trimmed().isEmpty() ||
+        d.MittenteDestinatario.trimmed().isEmpty())
+        return false;
+    return !(d.TitolarioVuoto && d.TitolarioObbligatorio && d.AlberoTitolarioVisibile);
+}
+
+EsitoTimbro ControllaTimbro(bool fileAssociatoObbligatorio, bool haPagine, const QString &numProtocollo,
+                            bool datiCompleti) {
+    if (fileAssociatoObbligatorio)
+        return EsitoTimbro::FileObbligatorio;
+    if (!haPagine)
+        return EsitoTimbro::NessunaPagina;
+    if (numProtocollo.isEmpty())
+        return datiCompleti ? EsitoTimbro::SalvaPrima : EsitoTimbro::ConservaPagine;
+    return EsitoTimbro::Applica;
+}
+
+QString RigaTimbro(const QString &modello, const TestoTimbro &t, const QString &inEntrata,
+                   const QString &inUscita) {
+    QString riga = modello;
+    riga.replace(QLatin1String("[N]"), t.Numero).replace(QLatin1String("[P]"), t.Numero);
+    return riga + QLatin1Char(' ') + (t.Entrata ? inEntrata : inUscita);
+}
+
+QString RigaDataTimbro(const QString &modello, const TestoTimbro &t) {
+    // The text names the protocol number too: a placeholder is never printed as it stands.
+    QString riga = modello;
+    return riga.replace(QLatin1String("[D]"), t.DataProtocollo)
+        .replace(QLatin1String("[P]"), t.NumProtocollo);
+}
+
+} // namespace vlt::scanning

@@ -1,0 +1,58 @@
+#pragma once
+// The scanning window's rules over the entry it attaches to: the attach file
+// name, the protocol stamp's checks and texts.
+
+#include <QString>
+
+namespace vlt::scanning {
+
+// The proposed name: the document type without the characters refused in
+// file names, cut to 20 characters, blanks made "_".
+QString NomeAllegatoPredefinito(const QString &tipoDocumento);
+
+enum class EsitoNomeAllegato { Valido, Vuoto, Rifiutato };
+// The answer to the name prompt followed by the extension (".pdf" also after
+// an answer that ends with it). Empty answer: nothing to do. A name refused
+// in file names, or too long for the file system, is refused whole.
+EsitoNomeAllegato NomeAllegato(const QString &risposta, const QString &estensione, QString *nome);
+
+// The entry's fields the stamp needs before it can be saved and numbered.
+struct DatiVerificaTimbro {
+    QString DataProtocollo;
+    QString TipoCorrispondenza;
+    QString TipoDocumento;
+    QString DataDocumento;
+    QString EntrataUscita;
+    QString Oggetto;
+    QString MittenteDestinatario;
+    bool TitolarioVuoto = false; // no class, sub-class nor title chosen
+    bool TitolarioObbligatorio = false;
+    bool AlberoTitolarioVisibile = false;
+};
+bool VerificaDatiTimbro(const DatiVerificaTimbro &d);
+
+enum class EsitoTimbro {
+    Applica,
+    FileObbligatorio, // "0845": the office attaches files otherwise
+    NessunaPagina,    // "0847"
+    SalvaPrima,       // the entry is saved (and numbered) first
+    ConservaPagine,   // "0849"-"0851": close, keep the pages, complete the entry
+};
+EsitoTimbro ControllaTimbro(bool fileAssociatoObbligatorio, bool haPagine, const QString &numProtocollo,
+                            bool datiCompleti);
+
+// What the stamp shows: the first line's number is the classified number
+// when the entry shows one, else the protocol number.
+struct TestoTimbro {
+    QString Numero;
+    QString NumProtocollo;
+    QString DataProtocollo;
+    bool Entrata = true;
+    QString Settore; // empty when the office puts no sector on stamps
+};
+// Lines of the label and of the PDF stamp (language texts from the caller).
+QString RigaTimbro(const QString &modello, const TestoTimbro &t, const QString &inEntrata,
+                   const QString &inUscita);
+QString RigaDataTimbro(const QString &modello, const TestoTimbro &t);
+
+} // namespace vlt::scanning

@@ -1,0 +1,297 @@
+#include "AcquirenteDiProva.h"
+#include "TestWorld.h"
+#include "app/common/FinestraModale.h"
+#include "app/scanning/frmVBScan.h"
+#include "core/scanning/SaneAcquirer.h"
+#include "core/text/Language.h"
+#include "platform/db/Connection.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vlt::scanning;
+
+namespace {
+// An entry being edited in the register, numbered or not yet.
+class ProtocolloDiProva : public ProtocolloPerScansione {
+public:
+    QString numero = QStringLiteral("4711");
+    bool salvataggioRiesce = true;
+    int salvataggi = 0;
+    QString impronta;
+    bool PannelloVisibile() const override { return true; }
+    QString TipoDocumento() const override { return QStringLiteral("Lettera raccomandata"); }
+    DatiVerificaTimbro DatiTimbro() const override {
+        return {QStringLiteral("14/12/2026"),
+                QStringLiteral("Posta"),
+                QStringLiteral("Lettera"),
+                {},
+                QStringLiteral("1"),
+                QStringLiteral("Richiesta"),
+                QStringLiteral("Mario Rossi"),
+                false,
+                false,
+                false};
+    }
+    TestoTimbro Timbro() const override {
+        return {numero, numero, QStringLiteral("14/12/2026"), true, QStringLiteral("Ragioneria")};
+    }
+    int IDProtocollo() const override { return 3; }
+    bool InInserimento() const override { return true; }
+    QString Impronta() const override { return impronta; }
+    void ImpostaImpronta(const QString &i) override { impronta = i; }
+    bool SalvaEModifica() override {
+        ++salvataggi;
+        if (salvataggioRiesce)
+            numero = QStringLiteral("4712");
+        return salvataggioRiesce;
+    }
+    QString CartellaLavoroProtocollo() const override { return {}; }
+};
+} // namespace
+
+class TstScanWindow : public QObject {
+    Q_OBJECT
+    TestWorld *world = nullptr;
+    AcquirenteDiProva scanner;
+    ProtocolloDiProva entry;
+    std::function<int(QDialog &)> oldModal;
+    vlt::db::Connection nessuna; // the entries here are being inserted: nothing is written
+
+    ContestoScansione contesto() {
+        ContestoScansione c;
+        c.acquirer = &scanner;
+        c.protocollo = &entry;
+        c.conn = &nessuna;
+        c.cartellaPagine = world->file(QStringLiteral("config/obtemp"));
+        c.cartellaLavoro = world->file(QStringLiteral("work"));
+        c.cartellaProgramma = QStringLiteral(VELTRONA_BIN_DIR);
+        c.RegistrazioneImpronta = true;
+        return c;
+    }
+    void scan(frmVBScan &w, bool feeder) {
+        QTRY_VERIFY(w.cmbSorgenti->count() > 0);
+        (feeder ? w.cmdAvviaScansione : w.cmdAvvia1Scansione)->click();
+        QTRY_VERIFY(!w.scansioneInCorso());
+    }
+
+private slots:
+    void init() {
+        world = new TestWorld;
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_BIN_DIR));
+        scanner = AcquirenteDiProva();
+        entry = ProtocolloDiProva();
+        oldModal = MostraFinestraModale;
+        MostraFinestraModale = [](QDialog &) { return int(QDialog::Accepted); }; // the settings as proposed
+    }
+    void cleanup() {
+        MostraFinestraModale = oldModal;
+        delete world;
+    }
+
+    void opensEmptyAtItsMinimumSize() {
+        vlt::dialogs::Script script;
+        vlt::settings::SaveSetting(QStringLiteral("Veltrona"), QStringLiteral("Settings"),
+                                   QStringLiteral("DriverScanner"), QStringLiteral("twain"));
+        frmVBScan w(contesto());
+        w.show();
+        QVERIFY(w.minimumSize().width() >= 737 && w.minimumSize().height() >= 514);
+        QVERIFY(w.optDriver[0]->isChecked()); // only "TWAIN" as written selects it
+        QVERIFY(!w.cmdRuota180->isEnabled() && !w.cmdEliminaImmagine->isEnabled() &&
+                !w.cmdSpostaSu->isEnabled());
+        QVERIFY(w.cmdAggiungiPDF->isEnabled() && w.cmdAggiungiBMP->isEnabled());
+        QVERIFY(w.chkTimbro->isVisible());
+        QTRY_COMPARE(w.cmbSorgenti->count(), 1);
+        w.reject();
+        QVERIFY(script.shown().isEmpty()); // nothing to lose, nothing asked
+    }
+
+    // Esc during a feeder run asks at the end of the sheet; Yes keeps what was scanned.
+    void feederRunStoppedByEsc() {
+        vlt::dialogs::Script script;
+        scanner.sheets = 6;
+        frmVBScan w(contesto());
+        w.show();
+        script.handler = [&](const vlt::dialogs::ShownBox &b, int *answer, QString *) {
+            if (!b.text.contains(LeggiStringaLingua(QStringLiteral("0927"))))
+                return false;
+            *answer = vlt::dialogs::Yes;
+            return true;
+        };
+        QTRY_VERIFY(w.cmbSorgenti->count() > 0);
+        w.cmdAvviaScansione->click();
+        QVERIFY(w.fraInterrompiScansioni->isVisible() || !w.scansioneInCorso());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_VERIFY(!w.scansioneInCorso());
+        QVERIFY(w.isVisible()); // Esc stopped the run, not the window
+        QVERIFY(w.pagine().count() >= 1 && w.pagine().count() < 6);
+        QCOMPARE(w.imgScan1->count(), w.pagine().count());
+        QVERIFY(!w.cmdAggiungiBMP->isEnabled() || w.pagine().count() == 1);
+        QVERIFY(!w.fraInterrompiScansioni->isVisible());
+        script.handler = {};
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QVERIFY(QDir(contesto().cartellaPagine).isEmpty());
+    }
+
+    // A device that goes away: its message, the pages taken stay.
+    void vanishedDeviceKeepsPages() {
+        vlt::dialogs::Script script;
+        scanner.sheets = 2;
+        scanner.vanishes = true;
+        frmVBScan w(contesto());
+        scan(w, true);
+        QCOMPARE(w.pagine().count(), 2);
+        QVERIFY(script.anyTextContains(QStringLiteral("ScansioneADF \rErr = 9  Error during device I/O")));
+        script.answer(vlt::dialogs::No);
+        w.reject();
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(w.isVisible() || w.pagine().count() == 2); // No keeps the window and its pages
+        QCOMPARE(QDir(contesto().cartellaPagine).entryList(QDir::Files).size(), 2);
+    }
+
+    // Two pages, the second turned, the stamp, one PDF in the entry's folder.
+    void stampedPdfToTheEntry() {
+        vlt::dialogs::Script script;
+        scanner.sheets = 2;
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        w.show();
+        scan(w, true);
+        QCOMPARE(w.pagine().count(), 2);
+        w.imgScan1_Click(1);
+        w.cmdRuota180->click();
+        w.chkTimbro->click();
+        QVERIFY(w.TimbroAttivo);
+        QCOMPARE(w.PaginaSelezionata, 0);
+        QVERIFY(w.lblTimbro->isVisible());
+        QVERIFY(w.lblTimbro->text().contains(QStringLiteral("4711")));
+        script.text(QStringLiteral("Lettera"));
+        w.cmdAggiungiPDF->click();
+        QCOMPARE(script.shown().size(), 1);
+        const QString pdf = QDir(folder).filePath(QStringLiteral("Lettera.pdf"));
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(entry.impronta.size(), 40); // the entry being inserted takes the fingerprint in its box
+        QVERIFY(QDir(contesto().cartellaPagine).entryList(QDir::Files).isEmpty());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        QVERIFY(text.readAllStandardOutput().contains("4711"));
+    }
+
+    // A refused save never leaves a stamp without a number.
+    void stampOnUnsavedEntry_data() {
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("saved") << true;
+        QTest::newRow("save refused") << false;
+    }
+    void stampOnUnsavedEntry() {
+        QFETCH(bool, saves);
+        vlt::dialogs::Script script;
+        entry.numero.clear();
+        entry.salvataggioRiesce = saves;
+        frmVBScan w(contesto());
+        w.show();
+        scan(w, false);
+        w.chkTimbro->click();
+        QCOMPARE(entry.salvataggi, 1);
+        QCOMPARE(w.TimbroAttivo, saves);
+        QCOMPARE(w.chkTimbro->isChecked(), saves);
+        QCOMPARE(w.lblTimbro->isVisible(), saves);
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+    }
+
+    void refusedNameKeepsTheWindow() {
+        vlt::dialogs::Script script;
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = world->file(QStringLiteral("entry"));
+        w.show();
+        scan(w, false);
+        script.text(QStringLiteral("../fuori"));
+        w.cmdAggiungiImmagine->click();
+        QVERIFY(script.anyTextContains(LeggiStringaLingua(QStringLiteral("0624"))));
+        QCOMPARE(w.pagine().count(), 1);
+        QVERIFY(!QFileInfo::exists(world->file(QStringLiteral("fuori.jpg"))));
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+    }
+
+    // Discarding the pages leaves the entry's documents alone, even one named like a page.
+    void closingKeepsTheEntrysFiles() {
+        vlt::dialogs::Script script;
+        const QString folder = world->file(QStringLiteral("entry"));
+        world->write(QStringLiteral("entry/0.jpg"), "the entry's own");
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        scan(w, false);
+        QCOMPARE(w.pagine().pages(), QStringList({"0.jpg"}));
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QVERIFY(QDir(contesto().cartellaPagine).entryList(QDir::Files).isEmpty());
+        QFile own(QDir(folder).filePath(QStringLiteral("0.jpg")));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("the entry's own"));
+    }
+
+    // Pages kept (the stamp's way out, or a crash) come back at the next opening.
+    void pagesComeBack() {
+        vlt::dialogs::Script script;
+        {
+            frmVBScan w(contesto());
+            scanner.sheets = 3;
+            scan(w, true);
+            w.ConservaPagine = true;
+            w.reject();
+        }
+        QVERIFY(script.shown().isEmpty());
+        frmVBScan again(contesto());
+        QCOMPARE(again.pagine().pages(), QStringList({"0.jpg", "1.jpg", "2.jpg"}));
+        QCOMPARE(again.imgScan1->count(), 3);
+        script.answer(vlt::dialogs::Yes);
+        again.reject();
+    }
+
+    // The window on a desktop with SANE's test device, driven from outside.
+    void trialOnADesktop() {
+        const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+        if (secondi <= 0)
+            QSKIP("a trial on a desktop, run by tests/trials/scan_window_wm.sh");
+        MostraFinestraModale = [](QDialog &d) { return d.exec(); };
+        InstallaTraduzioneQt();
+        const QString dir = world->file(QStringLiteral("sane"));
+        world->write(QStringLiteral("sane/dll.conf"), "test\n");
+        world->write(QStringLiteral("sane/test.conf"), "number_of_devices 1\nmode Gray\n"
+                                                       "test-picture \"Color pattern\"\n");
+        qputenv("SANE_CONFIG_DIR", dir.toUtf8());
+        SaneAcquirer sane;
+        ContestoScansione c = contesto();
+        c.acquirer = &sane;
+        const QString folder =
+            qEnvironmentVariable("VELTRONA_TRIAL_OUT", world->file(QStringLiteral("entry")));
+        QDir().mkpath(folder);
+        frmVBScan w(c);
+        w.CartellaDestinazione = folder;
+        w.show();
+        QTest::qWait(secondi * 1000);
+        w.ConservaPagine = true;
+        w.close();
+    }
+};
+
+QTEST_MAIN(TstScanWindow)
+#include "tst_scan_window.moc"
