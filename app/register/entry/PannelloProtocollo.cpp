@@ -1075,7 +1075,8 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
         documenti << listViewFiles->item(i)->text();
     return MemorizzaLogNuovoProtocollo(c, id, testoCasella(CasellaEntrataUscita),
                                        testoCasella(CasellaDataProtocollo), m_numeroAssegnato, documenti,
-                                       errore);
+                                       errore) &&
+           memorizzaNumeroTitolario(c, id, errore);
 }
 
 // A number shown before the save was a preview: a save that did not happen
@@ -1095,7 +1096,6 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (m_numeroAssegnato > 0)
         impostaCasella(CasellaNumProtocollo, QString::number(m_numeroAssegnato));
     ComponiNumeroTitolario();
-    memorizzaNumeroTitolario();
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     QStringList documenti;
     for (int i = 0; i < listViewFiles->count(); ++i)
