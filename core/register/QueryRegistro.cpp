@@ -288,7 +288,10 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima) {
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
-    if (f.Testo.trimmed().isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
+    // The server walks the key index from the newest itself and stops at a
+    // full page; its trigram index cannot be read within a key range.
+    if (d == Dialect::PostgreSQL || f.Testo.trimmed().isEmpty() || f.DataProtDa.isValid() ||
+        f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     // Keys are given in order of registration: the newest 50,000 first,
     // then four times as many each time, then the rest.

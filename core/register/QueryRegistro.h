@@ -52,7 +52,8 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // A text search without a protocol date range, read from the newest keys
 // (`chiaveMassima` the largest key): the query again for each window of
 // keys, its text index read only within the window, for the paged list's
-// setKeyParts. Empty when the filter holds no such search.
+// setKeyParts. Empty when the filter holds no such search, and on
+// PostgreSQL (its planner walks the key index from the newest already).
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Dialect d, const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima);
 

@@ -95,7 +95,7 @@ public:
     // (by this or another connection) are seen.
     bool refresh();
 
-    // Counting in the background (an SQLite file outside a transaction; 0:
+    // Counting in the background (outside a transaction; 0:
     // count at once). No count runs before the first rows show: the first
     // block (at most countLaterFrom rows) and one row more are read when the
     // rows are first asked for, in the order set by then; if the row more is

@@ -454,6 +454,12 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     vlt::db::SqlCondition q;
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
     const auto parti = PartiRicercaRegistro(r.c.dialect(), f, u, 1000000);
+    if (r.c.dialect() == vlt::db::Dialect::PostgreSQL) {
+        QVERIFY(parti.isEmpty()); // the plain query, newest key first
+        vlt::db::PagedQueryModel m(r.c);
+        QCOMPARE(Registro::lette(m, q), attese);
+        return;
+    }
     QCOMPARE(parti.size(), 4);
     QCOMPARE(parti.last().keys.from.toInt(), 950001);
     if (testo.size() >= kMinimoIndiceTesto) {

@@ -439,7 +439,7 @@ void TstPagedModel::largeResultCountedLater() {
     Connection c;
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("later.sqlite")));
     QVERIFY(fill(c, 250));
-    const bool later = c.dialect() == Dialect::SQLite;
+    const bool later = true; // on a file and on a server alike
     PagedQueryModel m(c);
     m.setBlockSize(40);
     m.setCountLaterFrom(100);
