@@ -298,6 +298,12 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     m.setQuery(q.sql, q.values);
     m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
+    // A search over every year from the newest keys, as the window reads it.
+    const auto parts = PartiRicercaRegistro(
+        c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
+        c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong());
+    if (!parts.isEmpty())
+        m.setKeyParts(parts);
     return readPage(m);
 }
 
@@ -431,6 +437,14 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
             const FiltroProtocolli f = defaultFilter(QString::fromUtf8(s.text));
             const vlt::db::SqlCondition q = registerQuery(c, f, user);
             add(QString::fromLatin1(s.name),
+                sideBySide(
+                    rounds, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); }));
+        }
+        for (const auto &s : searches) {
+            FiltroProtocolli f;
+            f.Testo = QString::fromUtf8(s.text);
+            const vlt::db::SqlCondition q = registerQuery(c, f, user);
+            add(QString::fromLatin1(s.name) + QStringLiteral(", every year"),
                 sideBySide(
                     rounds, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); }));
         }

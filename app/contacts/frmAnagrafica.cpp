@@ -390,7 +390,18 @@ void frmAnagrafica::buildUi() {
 
     // Handlers.
     connect(cmdVisualizzaClienti, &QPushButton::clicked, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
-    connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    // Typed keys read the list once they pause, so a key never waits for the
+    // page of the key before; a text the program sets shows at once.
+    tmrFiltroDigitato = new QTimer(this);
+    tmrFiltroDigitato->setSingleShot(true);
+    tmrFiltroDigitato->setInterval(150);
+    connect(tmrFiltroDigitato, &QTimer::timeout, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
+    connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, [this] {
+        if (txtAnagraficaTesto->isModified())
+            tmrFiltroDigitato->start();
+        else
+            cmdVisualizzaClienti_Click();
+    });
     connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this,
             &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(cmdResettaFiltro, &QToolButton::clicked, this, &frmAnagrafica::cmdResettaFiltro_Click);

@@ -344,7 +344,13 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
         return;
     }
     seguiContattoConBarra(f.IDContatto.trimmed());
-    riempiLista(q);
+    // A text search over every year reads the newest keys first.
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    if (!f.Testo.trimmed().isEmpty())
+        parti = PartiRicercaRegistro(m_conn.dialect(), f, u,
+                                     m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli"))
+                                         .toLongLong());
+    riempiLista(q, parti);
 }
 
 void frmProtocollo::seguiContattoConBarra(const QString &idContatto) {
@@ -376,7 +382,8 @@ void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
         riempiLista(q);
 }
 
-void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
+void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
+                                const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     sorvaneProtocolli->setColonnaIndiceImmagine(9);
     // A large register shows its newest entries while the rest is counted.
@@ -390,6 +397,8 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q) {
             opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
                     QStringLiteral("IDUtente = ?"), {m_idUtente});
         sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (!parti.isEmpty())
+            sorvaneProtocolli->rst()->setKeyParts(parti);
     }
     sorvaneProtocolli->Init_class(kTitoloProgramma);
     impostaColonne(ok ? sorvaneProtocolli->RecordCount() : 0);

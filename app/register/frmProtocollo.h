@@ -172,7 +172,8 @@ private:
     void cambiaLinguaComandi();
     void aggiornaComandi(bool modifica);
     void Form_Load();
-    void riempiLista(const vlt::db::SqlCondition &q);
+    void riempiLista(const vlt::db::SqlCondition &q,
+                     const QList<vlt::db::PagedQueryModel::KeyPart> &parti = {});
     void impostaColonne(int righe);
     void tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node);
     void caricaTitolario();

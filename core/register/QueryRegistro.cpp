@@ -73,10 +73,11 @@ const QString kSelect = QStringLiteral(
 // grow with the dates, so the key index and the text index read only the
 // range's keys instead of every year's (a lower and an upper bound, each
 // with the range's two values; Null, so no row, when the range is empty).
+// Either side may be left open (a window of the newest keys).
 struct LimitiChiavi {
     QString basso, alto;
-    QVariantList valori;
-    bool isEmpty() const { return basso.isEmpty(); }
+    QVariantList valoriBasso, valoriAlto;
+    bool isEmpty() const { return basso.isEmpty() && alto.isEmpty(); }
 };
 
 LimitiChiavi limitiChiaviDate(const QVariant &da, const QVariant &a) {
@@ -84,12 +85,23 @@ LimitiChiavi limitiChiaviDate(const QVariant &da, const QVariant &a) {
     // end until the first key of the range (all the later years).
     const QString sql = QStringLiteral("(SELECT %1(d.IDProtocollo + 0) FROM Protocolli AS d "
                                        "WHERE d.DataProtocollo >= ? AND d.DataProtocollo < ?)");
-    return {sql.arg(QStringLiteral("MIN")), sql.arg(QStringLiteral("MAX")), {da, a}};
+    return {sql.arg(QStringLiteral("MIN")), sql.arg(QStringLiteral("MAX")), {da, a}, {da, a}};
 }
 
 // `colonna` >= the lower bound AND <= the upper one, with its values.
 SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
-    return {QStringLiteral("%1 >= %2 AND %1 <= %3").arg(colonna, k.basso, k.alto), k.valori + k.valori};
+    SqlCondition r;
+    QStringList parti;
+    if (!k.basso.isEmpty()) {
+        parti << QStringLiteral("%1 >= %2").arg(colonna, k.basso);
+        r.values << k.valoriBasso;
+    }
+    if (!k.alto.isEmpty()) {
+        parti << QStringLiteral("%1 <= %2").arg(colonna, k.alto);
+        r.values << k.valoriAlto;
+    }
+    r.sql = parti.join(QStringLiteral(" AND "));
+    return r;
 }
 
 // Entries whose own fields or whose further senders and recipients hold the
@@ -117,15 +129,20 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
     } else {
         proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) +
                   QStringLiteral(" LIKE ? ESCAPE '\\'");
+        const SqlCondition entro =
+            k.isEmpty() ? SqlCondition()
+                        : entroLimiti(QStringLiteral("DettaglioProtocolliClienti.IDProtocollo"), k);
         destinatari =
             QStringLiteral("Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliClienti.IDProtocollo "
                            "FROM DettaglioProtocolliClienti WHERE ") +
             testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
-            QStringLiteral(" LIKE ? ESCAPE '\\')");
+            QStringLiteral(" LIKE ? ESCAPE '\\'") +
+            (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) + QLatin1Char(')');
         valore = ModelloLikeContiene(testo);
+        r.sql =
+            QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
+        r.values = QVariantList{valore, testo, valore} + entro.values;
     }
-    r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
-    r.values = {valore, testo, valore};
     return r;
 }
 
@@ -173,8 +190,11 @@ QString FraseTrigrammi(const QString &testo) {
     return QLatin1Char('"') + e + QLatin1Char('"');
 }
 
-bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
-                   QString *errore) {
+namespace {
+
+// The query; `finestra`, when given, bounds the text search to its keys.
+bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, const LimitiChiavi *finestra,
+                   SqlCondition *out, QString *errore) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -208,10 +228,12 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     const QVariantList date =
         intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
     const LimitiChiavi chiavi = date.isEmpty() ? LimitiChiavi() : limitiChiaviDate(date.at(0), date.at(1));
-    if (!chiavi.isEmpty()) {
-        const SqlCondition k = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), chiavi);
-        aggiungi(k.sql, k.values);
-    }
+    // A window holds only its own keys, whichever index drives.
+    for (const LimitiChiavi *l : {&chiavi, finestra})
+        if (l && !l->isEmpty()) {
+            const SqlCondition k = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), *l);
+            aggiungi(k.sql, k.values);
+        }
     if (!f.TipoCorrispondenza.isEmpty())
         aggiungi(QStringLiteral("TipiCorrispondenza.Descrizione = ?"), {f.TipoCorrispondenza});
     if (!f.TipoDocumento.isEmpty())
@@ -219,7 +241,7 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
     if (!testo.isEmpty()) {
-        const SqlCondition t = condizioneTesto(d, testo, chiavi);
+        const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi);
         aggiungi(t.sql, t.values);
     }
     if (f.EntrataUscita == 1 || f.EntrataUscita == 2)
@@ -254,6 +276,51 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         out->sql += QStringLiteral(" WHERE (") + w.join(QStringLiteral(") AND (")) + QLatin1Char(')');
     out->values = v;
     return true;
+}
+
+} // namespace
+
+bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
+                   QString *errore) {
+    return queryRegistro(d, f, u, nullptr, out, errore);
+}
+
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const FiltroProtocolli &f,
+                                                              const UtenteRegistro &u, qint64 chiaveMassima) {
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    // The server walks the key index from the newest itself and stops at a
+    // full page; its trigram index cannot be read within a key range.
+    if (d == Dialect::PostgreSQL || f.Testo.trimmed().isEmpty() || f.DataProtDa.isValid() ||
+        f.DataProtA.isValid() || f.IDProtocollo)
+        return parti;
+    // Keys are given in order of registration: the newest 50,000 first,
+    // then four times as many each time, then the rest.
+    QList<qint64> limiti; // descending lower bounds
+    for (qint64 ampiezza = 50000; chiaveMassima - ampiezza > 0; ampiezza *= 4)
+        limiti << chiaveMassima - ampiezza + 1;
+    QVariant sopra; // the upper bound left out, Null: open
+    for (int i = 0; i <= limiti.size(); ++i) {
+        const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
+        LimitiChiavi finestra;
+        if (!sotto.isNull()) {
+            finestra.basso = QStringLiteral("?");
+            finestra.valoriBasso = {sotto};
+        }
+        if (!sopra.isNull()) {
+            finestra.alto = QStringLiteral("?");
+            finestra.valoriAlto = {sopra.toLongLong() - 1};
+        }
+        vlt::db::PagedQueryModel::KeyPart p;
+        SqlCondition q;
+        if (!queryRegistro(d, f, u, &finestra, &q, nullptr))
+            return {};
+        p.select = q.sql;
+        p.values = q.values;
+        p.keys = {sotto, sopra};
+        parti.prepend(p);
+        sopra = sotto;
+    }
+    return parti;
 }
 
 CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {

@@ -7,6 +7,7 @@
 
 #include "core/register/CondizioniVisibilita.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/SqlCondition.h"
 
 #include <QDate>
@@ -47,6 +48,14 @@ QStringList CampiRegistro();
 // whole number.
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    vlt::db::SqlCondition *out, QString *errore = nullptr);
+
+// A text search without a protocol date range, read from the newest keys
+// (`chiaveMassima` the largest key): the query again for each window of
+// keys, its text index read only within the window, for the paged list's
+// setKeyParts. Empty when the filter holds no such search, and on
+// PostgreSQL (its planner walks the key index from the newest already).
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Dialect d, const FiltroProtocolli &f,
+                                                              const UtenteRegistro &u, qint64 chiaveMassima);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <optional>
 #include <sqlite3.h>
 
 namespace vlt::db {
@@ -34,8 +35,12 @@ BackgroundCount::WriteTurn::~WriteTurn() {
 }
 
 bool BackgroundCount::possible(Connection &c) {
-    return c.isOpen() && c.dialect() == Dialect::SQLite && !c.fileName().isEmpty() &&
-           c.fileName() != QLatin1String(":memory:") && !c.inTransaction();
+    if (!c.isOpen() || c.inTransaction())
+        return false;
+    // A server counts on a session of its own; its readers never hold a writer.
+    if (c.dialect() == Dialect::PostgreSQL)
+        return true;
+    return !c.fileName().isEmpty() && c.fileName() != QLatin1String(":memory:");
 }
 
 std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QString &sql,
@@ -48,7 +53,9 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
     // The receiver is only reached through a queued call on its own thread,
     // where it is checked to be alive and the job not stopped.
     QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), sql, values, guard,
+    const std::optional<ServerAddress> server =
+        c.dialect() == Dialect::PostgreSQL ? std::optional(c.serverAddress()) : std::nullopt;
+    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server, sql, values, guard,
                                           done = std::move(done), thread = receiver->thread(), delayMs] {
         for (int waited = 0; waited < delayMs && !shared->stopped; waited += 10)
             QThread::msleep(10);
@@ -57,7 +64,7 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
         QString error;
         {
             Connection own;
-            if (!shared->stopped && own.openSqlite(file)) {
+            if (!shared->stopped && (server ? own.openPostgres(*server) : own.openSqlite(file))) {
                 const QVariant h = own.database().driver()->handle();
                 if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
                     if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))

@@ -1,8 +1,9 @@
 #pragma once
 // One row of counts read on a connection of its own in the thread pool, so
 // that a window shows before a large table is counted. Only an SQLite file
-// outside a transaction can be read that way (another connection sees what
-// this one has committed); otherwise the caller counts at once. The answer
+// or a server's database outside a transaction can be read that way (another
+// connection sees what this one has committed); otherwise the caller counts
+// at once. A server's statement runs to its end once started. The answer
 // comes on the receiver's thread, and never once the receiver or the job
 // is gone; dropping the job stops its statement.
 //

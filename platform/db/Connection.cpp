@@ -86,6 +86,14 @@ bool bindAll(QSqlQuery &q, const QVariantList &params) {
         q.bindValue(i, bindable(params.at(i)));
     return true;
 }
+
+// SQLite's count of changed rows outlives the statement that made it, so only
+// a statement that writes rows may claim it.
+bool changesRows(const QString &sql) {
+    const QString first = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return first == QLatin1String("INSERT") || first == QLatin1String("UPDATE") ||
+           first == QLatin1String("DELETE") || first == QLatin1String("REPLACE");
+}
 } // namespace
 
 Connection::Connection() : m_name(QStringLiteral("vlt-db-%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
@@ -386,6 +394,8 @@ bool Connection::exec(const QString &sql, const QVariantList &params) {
     if (!q)
         return false;
     m_rowsAffected = q->numRowsAffected();
+    if (!m_inTransaction && m_rowsAffected > 0 && changesRows(sql))
+        ++m_commits;
     // PostgreSQL's driver asks the server for lastval(), whose failure
     // would spoil an open transaction.
     m_lastInsertId = m_dialect == Dialect::SQLite ? q->lastInsertId() : QVariant();
@@ -462,8 +472,10 @@ bool Connection::commit() {
     if (!m_inTransaction)
         return false;
     bool ok = exec(QStringLiteral("COMMIT"));
-    if (ok)
+    if (ok) {
         m_inTransaction = false;
+        ++m_commits;
+    }
     return ok;
 }
 

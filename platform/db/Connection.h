@@ -131,6 +131,9 @@ public:
 
     // Statements run since opening (the upgrade's "nothing to do" check).
     qint64 statementsRun() const { return m_statements; }
+    // Writes made durable since opening: each commit, and each statement
+    // outside a transaction that changed rows (one sync of the disk each).
+    qint64 commitsMade() const { return m_commits; }
 
 private:
     void setError(const QString &text, int native, const QString &sqlState = {});
@@ -160,6 +163,7 @@ private:
     QVariant m_lastInsertId;
     bool m_inTransaction = false;
     qint64 m_statements = 0;
+    qint64 m_commits = 0;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
 };

@@ -45,8 +45,9 @@ void PagedQueryModel::fail(const QString &what) const {
     m_hadError = true;
 }
 
-QString PagedQueryModel::baseFrom() const {
-    return QStringLiteral(" FROM (") + m_select + QStringLiteral(") AS ") + kAlias;
+QString PagedQueryModel::baseFrom(int part) const {
+    const QString &select = part >= 0 ? m_parts.at(part).select : m_select;
+    return QStringLiteral(" FROM (") + select + QStringLiteral(") AS ") + kAlias;
 }
 
 // The whole result's count; its values (the query's, the filter's) go in params.
@@ -95,6 +96,7 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_filter = {};
     m_rangeColumn = -1;
     m_ranges.clear();
+    m_parts.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_fields.clear();
@@ -272,6 +274,13 @@ bool PagedQueryModel::setRanges(int column, const QList<Range> &ranges) {
     return refresh();
 }
 
+bool PagedQueryModel::setKeyParts(const QList<KeyPart> &parts) {
+    m_parts = parts;
+    for (KeyPart &p : m_parts)
+        p.select = stripped(p.select);
+    return refresh();
+}
+
 bool PagedQueryModel::setFilter(const SqlCondition &condition) {
     m_filter = condition;
     return refresh();
@@ -321,6 +330,8 @@ QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, b
     const QString dir = asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     const QString op = asc ? QStringLiteral(" >= ") : QStringLiteral(" <= ");
     const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    if (!hasSortColumn() && !m_parts.isEmpty())
+        return keyPartSegments(after, asc);
     if (!hasSortColumn()) {
         Segment s;
         s.orderBy = k + dir;
@@ -360,6 +371,13 @@ QList<PagedQueryModel::Segment> PagedQueryModel::segments(const Cursor *after, b
     return nullsFirst ? QList<Segment>{filled} : QList<Segment>{filled, nulls};
 }
 
+// The part a walk starts from: the anchor's, else the first or the last.
+int PagedQueryModel::firstPart(const Cursor *after, bool asc, int parts) {
+    if (after && after->range >= 0 && after->range < parts)
+        return after->range;
+    return asc ? 0 : parts - 1;
+}
+
 // One part a range, from the anchor's range on: inside it the anchor is the
 // only bound on the side the walk comes from, so the index is sought there.
 QList<PagedQueryModel::Segment> PagedQueryModel::rangeSegments(const Cursor *after, bool asc) const {
@@ -368,9 +386,7 @@ QList<PagedQueryModel::Segment> PagedQueryModel::rangeSegments(const Cursor *aft
     const QString c = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_sortColumn));
     const int n = int(m_ranges.size());
     const int step = asc ? 1 : -1;
-    int first = asc ? 0 : n - 1;
-    if (after && after->range >= 0 && after->range < n)
-        first = after->range;
+    const int first = firstPart(after, asc, n);
     QList<Segment> out;
     for (int i = first; i >= 0 && i < n; i += step) {
         const Range &r = m_ranges.at(i);
@@ -401,6 +417,39 @@ QList<PagedQueryModel::Segment> PagedQueryModel::rangeSegments(const Cursor *aft
     return out;
 }
 
+// One part a key part, from the anchor's on, each within its keys.
+QList<PagedQueryModel::Segment> PagedQueryModel::keyPartSegments(const Cursor *after, bool asc) const {
+    const QString dir = asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    const int n = int(m_parts.size());
+    const int step = asc ? 1 : -1;
+    const int first = firstPart(after, asc, n);
+    QList<Segment> out;
+    for (int i = first; i >= 0 && i < n; i += step) {
+        const Range &r = m_parts.at(i).keys;
+        Segment s;
+        s.range = i;
+        s.part = i;
+        s.orderBy = k + dir;
+        QStringList where;
+        if (after && i == first) {
+            where << k + (asc ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+            s.values << after->key;
+        }
+        if (!r.from.isNull()) {
+            where << k + QStringLiteral(" >= ?");
+            s.values << r.from;
+        }
+        if (!r.to.isNull()) {
+            where << k + QStringLiteral(" < ?");
+            s.values << r.to;
+        }
+        s.where = where.join(QStringLiteral(" AND "));
+        out << s;
+    }
+    return out;
+}
+
 // Reads limit rows after skipping offset, walking the parts in order; the
 // range of each row read goes in ranges.
 bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
@@ -408,11 +457,11 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
     for (const Segment &s : segs) {
         if (limit <= 0)
             break;
-        QVariantList params = m_values;
+        QVariantList params = s.part >= 0 ? m_parts.at(s.part).values : m_values;
         const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
                                                    : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
                                                          quoteIdentifier(m_fields.at(m_keyColumn));
-        QString sql = what + baseFrom() + whereClause(s, &params) + QStringLiteral(" ORDER BY ") + s.orderBy +
+        QString sql = what + baseFrom(s.part) + whereClause(s, &params) + QStringLiteral(" ORDER BY ") + s.orderBy +
                       QStringLiteral(" LIMIT ? OFFSET ?");
         params << limit << offset;
         Recordset rs = m_conn.query(sql, params);
@@ -440,8 +489,9 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
             offset = 0;
         } else if (offset > 0) {
             // The skip may have passed over this whole part: count it.
-            QVariantList cparams = m_values;
-            const QString csql = QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause(s, &cparams);
+            QVariantList cparams = s.part >= 0 ? m_parts.at(s.part).values : m_values;
+            const QString csql =
+                QStringLiteral("SELECT COUNT(*)") + baseFrom(s.part) + whereClause(s, &cparams);
             bool ok = false;
             const int n = m_conn.scalar(csql, cparams, &ok).toInt();
             ++m_queries;

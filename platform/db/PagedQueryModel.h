@@ -65,6 +65,21 @@ public:
     // its lower bound would compete with the anchor's. Reads again at once.
     bool setRanges(int column, const QList<Range> &ranges);
 
+    // The query's rows again, in parts by key, read one after the other when
+    // the rows are sorted by key alone: each part a SELECT of the query's
+    // columns holding at least the query's rows whose key lies in its range
+    // (from included, to left out; ranges ascending and apart, together
+    // covering every key). A part may so bound what the query finds through
+    // a costly index (a text index walked only within its keys), and a
+    // block needs only the parts up to its last row. The count stays the
+    // query's. Reads again at once.
+    struct KeyPart {
+        QString select;
+        QVariantList values;
+        Range keys;
+    };
+    bool setKeyParts(const QList<KeyPart> &parts);
+
     // An extra condition on the result columns (quote names that need it);
     // the model reads again at once.
     bool setFilter(const SqlCondition &condition);
@@ -80,7 +95,7 @@ public:
     // (by this or another connection) are seen.
     bool refresh();
 
-    // Counting in the background (an SQLite file outside a transaction; 0:
+    // Counting in the background (outside a transaction; 0:
     // count at once). No count runs before the first rows show: the first
     // block (at most countLaterFrom rows) and one row more are read when the
     // rows are first asked for, in the order set by then; if the row more is
@@ -154,6 +169,7 @@ private:
         QVariantList values;
         QString orderBy;
         int range = -1; // the range this part walks, or -1
+        int part = -1;  // the key part it reads, or -1: the query
     };
 
     const Block *block(int row) const;
@@ -162,9 +178,11 @@ private:
     bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
                QList<int> *ranges = nullptr) const;
     QList<Segment> rangeSegments(const Cursor *after, bool asc) const;
+    QList<Segment> keyPartSegments(const Cursor *after, bool asc) const;
+    static int firstPart(const Cursor *after, bool asc, int parts);
     bool byRanges() const { return hasSortColumn() && m_rangeColumn == m_sortColumn && !m_ranges.isEmpty(); }
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
-    QString baseFrom() const;
+    QString baseFrom(int part = -1) const;
     QString countSql(QVariantList *params) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
@@ -194,6 +212,7 @@ private:
     QList<int> m_headRanges;        // the range each of them was read from
     int m_rangeColumn = -1;
     QList<Range> m_ranges;
+    QList<KeyPart> m_parts;
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
     int m_blockSize = 100;
     int m_maxBlocks = 8;

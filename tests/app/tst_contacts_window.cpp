@@ -84,6 +84,7 @@ private slots:
     void reportRows_data();
     void reportRows();
     void letterExcludesTextAndGroup();
+    void typedKeysReadOncePaused();
     void letterInNameOrder_data();
     void letterInNameOrder();
     void requiredFields_data();
@@ -256,6 +257,17 @@ void TstContactsWindow::riempi(frmAnagrafica &f, const QString &stato, const QSt
     f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText(stato));
     f.ImpostaTesto(1, cognome);
     f.cmbNazione->setCurrentIndex(f.cmbNazione->findText(nazione));
+}
+
+// Keys typed in a row read the list once, after they pause: no key waits
+// for the page of the key before.
+void TstContactsWindow::typedKeysReadOncePaused() {
+    dialogs::Script script;
+    auto f = finestra();
+    const qint64 prima = m_conn.statementsRun();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("rossi"));
+    QCOMPARE(m_conn.statementsRun(), prima);
+    QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
 }
 
 void TstContactsWindow::letterExcludesTextAndGroup() {

@@ -156,6 +156,26 @@ private slots:
         QVERIFY(f.pannello->txtProtTitolario->isVisibleTo(f.pannello));
     }
 
+    // The classified number is stored with the entry, in the save's one commit.
+    void classifiedNumberInTheSaveCommit() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Primo");
+        f.bar->Update();
+        f.nuovo("Assunzione");
+        f.clic("s9");
+        const qint64 prima = f.c.commitsMade();
+        f.bar->Update();
+        QVERIFY(!f.pannello->InModifica());
+        QCOMPARE(f.c.commitsMade() - prima, 1);
+        QCOMPARE(f.c.query("SELECT NumProtocolloTitolario FROM Protocolli WHERE IDProtocollo = 2")
+                     .row(0)
+                     .value(0)
+                     .toString(),
+                 QString("II.3.b/2"));
+    }
+
     void sectorOfANewEntry_data() {
         QTest::addColumn<QStringList>("altri");
         QTest::addColumn<QString>("salvato");

@@ -103,6 +103,33 @@ private slots:
         QCOMPARE(f.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 1);
     }
 
+    void unaSolaTransazione_data() {
+        QTest::addColumn<bool>("segnalato");
+        QTest::newRow("plain") << false;
+        QTest::newRow("a user to notify") << true;
+    }
+    // A new entry, its number, its log line and its notices reach the disk
+    // in one commit, and nothing else is written after it (the register's
+    // first entry also stores the office's numbering choice).
+    void unaSolaTransazione() {
+        QFETCH(bool, segnalato);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Primo", "Rossi");
+        f.bar->Update();
+        f.nuovo("Oggetto", "Rossi");
+        if (segnalato)
+            Stato().UtentiDaSegnalare->Add(1);
+        const qint64 prima = f.c.commitsMade();
+        f.bar->Update();
+        QVERIFY(!f.pannello->InModifica());
+        QCOMPARE(f.c.commitsMade() - prima, 1);
+        QCOMPARE(f.conta(), 2);
+        QCOMPARE(f.c.query("SELECT COUNT(*) FROM DettaglioProtocolliUtenti").row(0).value(0).toInt(),
+                 segnalato ? 1 : 0);
+    }
+
     void dataDigitata_data() {
         QTest::addColumn<QString>("digitata");
         QTest::addColumn<QDate>("salvata"); // invalid: refused with the date message

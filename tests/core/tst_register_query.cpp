@@ -59,6 +59,25 @@ struct Registro : DatabaseDelProgramma {
              contatto.isValid() ? contatto : QVariant(QMetaType::fromType<QString>()), nome, comune, oggetto,
              note.isValid() ? note : QVariant(QMetaType::fromType<QString>())});
     }
+    // The user as the register window sees him.
+    UtenteRegistro utente(int id) {
+        Stato().IDUtenteCorrente = id;
+        const UtenteRegistro u{CondizioneBarraProtocolli(c, id), id, false};
+        Stato().IDUtenteCorrente = 0;
+        return u;
+    }
+    // Every key of the list, newest first, read in blocks of a few rows.
+    static Chiavi lette(vlt::db::PagedQueryModel &m, const vlt::db::SqlCondition &q) {
+        m.setBlockSize(4);
+        if (!m.setQuery(q.sql, q.values))
+            return {-1};
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        Chiavi out;
+        for (int i = 0; i < m.rowCount(); ++i)
+            out << m.data(m.index(i, 0)).toInt();
+        return out;
+    }
     Chiavi righe(const FiltroProtocolli &f, const UtenteRegistro &u = {}) {
         vlt::db::SqlCondition q;
         if (!QueryRegistro(c.dialect(), f, u, &q))
@@ -101,6 +120,8 @@ private slots:
     void indiceTestoAlPasso();
     void intervalloPerPagine_data();
     void intervalloPerPagine();
+    void ricercaDaiPiuRecenti_data();
+    void ricercaDaiPiuRecenti();
     void colonne();
 };
 
@@ -386,20 +407,81 @@ void TstRegisterQuery::intervalloPerPagine() {
     f.DataProtDa = da;
     f.DataProtA = a;
     f.Testo = testo;
-    Stato().IDUtenteCorrente = utente;
-    const UtenteRegistro u{CondizioneBarraProtocolli(r.c, utente), utente, false};
-    Stato().IDUtenteCorrente = 0;
+    const UtenteRegistro u = r.utente(utente);
     vlt::db::SqlCondition q;
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
     vlt::db::PagedQueryModel m(r.c);
-    m.setBlockSize(4);
-    QVERIFY(m.setQuery(q.sql, q.values));
-    m.setRowSelect(RigheRegistro());
-    m.setSort(-1, Qt::DescendingOrder);
+    QCOMPARE(Registro::lette(m, q), attese);
+}
+
+// A text search over every year is read window by window from the newest
+// keys: each window's query holds only its own keys' matches (the text
+// index bounded inside it), and page after page the list is the whole
+// query's, newest first.
+void TstRegisterQuery::ricercaDaiPiuRecenti_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "Sopralluogo";
+    QTest::newRow("administrator, two letters") << 1 << "so";
+}
+
+void TstRegisterQuery::ricercaDaiPiuRecenti() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    Registro r;
+    QVERIFY(r.ok);
+    // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the rest).
+    const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 800000, 800001,
+                        800002, 949999, 950000, 950001, 950002, 999999, 1000000};
+    Chiavi attese;
+    for (int j = 0; j < chiavi.size(); ++j) {
+        const int i = chiavi.at(j);
+        const int settore = 1 + j % 3;
+        const bool oggetto = j % 3 != 1, destinatario = j % 4 == 1;
+        QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, settore, 1, 1, 2, {}, "Nome", "Comune",
+                            oggetto ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
+        if (destinatario)
+            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo')",
+                             {i}));
+        if ((utente == 1 || settore == 1) && (oggetto || destinatario))
+            attese.prepend(i);
+    }
+    FiltroProtocolli f;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    const auto parti = PartiRicercaRegistro(r.c.dialect(), f, u, 1000000);
+    if (r.c.dialect() == vlt::db::Dialect::PostgreSQL) {
+        QVERIFY(parti.isEmpty()); // the plain query, newest key first
+        vlt::db::PagedQueryModel m(r.c);
+        QCOMPARE(Registro::lette(m, q), attese);
+        return;
+    }
+    QCOMPARE(parti.size(), 4);
+    QCOMPARE(parti.last().keys.from.toInt(), 950001);
+    if (testo.size() >= kMinimoIndiceTesto) {
+        const vlt::db::Recordset rs =
+            r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
+        QVERIFY(rs.isOpen());
+        QCOMPARE(rs.RecordCount(), int(std::count_if(attese.cbegin(), attese.cend(),
+                                                      [](int k) { return k >= 950001; })));
+    }
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
+    QVERIFY(m.setKeyParts(parti));
     Chiavi lette;
     for (int i = 0; i < m.rowCount(); ++i)
         lette << m.data(m.index(i, 0)).toInt();
     QCOMPARE(lette, attese);
+    QVERIFY(!m.hadError());
+    // No parts with a date range or without a text.
+    f.DataProtDa = QDate(2026, 1, 1);
+    QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
+    f = {};
+    QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
 }
 
 void TstRegisterQuery::colonne() {

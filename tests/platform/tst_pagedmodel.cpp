@@ -87,6 +87,8 @@ private slots:
     void blocksAlongAnIndexedExpression();
     void rangesOfTheSortColumn_data();
     void rangesOfTheSortColumn();
+    void keyPartsReadNewestFirst_data();
+    void keyPartsReadNewestFirst();
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
@@ -282,6 +284,60 @@ void TstPagedModel::rangesOfTheSortColumn() {
     }
 }
 
+void TstPagedModel::keyPartsReadNewestFirst_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("countLater");
+    QTest::newRow("newest first, counted later") << int(Qt::DescendingOrder) << 6;
+    QTest::newRow("newest first, counted at once") << int(Qt::DescendingOrder) << 0;
+    QTest::newRow("oldest first") << int(Qt::AscendingOrder) << 0;
+}
+
+// The query read in parts by key: every walk gives the plain query's rows
+// in order, blocks ending inside a part and across parts; the newest rows
+// need only the newest part (an oldest part that cannot be read is not
+// read for them).
+void TstPagedModel::keyPartsReadNewestFirst() {
+    QFETCH(int, order);
+    QFETCH(int, countLater);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("p%1%2.sqlite").arg(order).arg(countLater))));
+    QVERIFY(fill(c, 7 * 10 + 3));
+    const QString query = "SELECT id, d, s FROM t WHERE s <> ?";
+    const QString part = query + " AND id >= ? AND id < ?";
+    const QList<PagedQueryModel::KeyPart> parts{
+        {part, {"alfa 2", 0, 20}, {{}, 20}}, {part, {"alfa 2", 20, 51}, {20, 51}}, {part, {"alfa 2", 51, 99}, {51, {}}}};
+    const bool asc = order == Qt::AscendingOrder;
+    const QList<qint64> expected = expectedKeys(c, asc ? "id" : "id DESC", "s <> ?", {"alfa 2"});
+    const int rows = int(expected.size());
+    for (const QList<int> &walk : walks(rows)) {
+        PagedQueryModel m(c);
+        m.setBlockSize(4);
+        m.setCacheBlocks(1);
+        m.setCountLaterFrom(countLater);
+        QVERIFY(m.setQuery(query, {"alfa 2"}));
+        m.sort(-1, Qt::SortOrder(order));
+        QVERIFY(m.setKeyParts(parts));
+        m.ensureCount();
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(keysInOrder(m, walk), expected);
+        QVERIFY(!m.hadError());
+    }
+    if (asc)
+        return;
+    PagedQueryModel m(c);
+    m.setBlockSize(4);
+    m.setCountLaterFrom(countLater);
+    QVERIFY(m.setQuery(query, {"alfa 2"}));
+    m.sort(-1, Qt::DescendingOrder);
+    QVERIFY(m.setKeyParts({{"SELECT id, d, s FROM no_such_table", {}, {{}, 51}}, parts.last()}));
+    m.ensureCount();
+    QCOMPARE((QList<qint64>{m.rowKey(0).toLongLong(), m.rowKey(7).toLongLong()}),
+             (QList<qint64>{expected.at(0), expected.at(7)}));
+    QVERIFY(!m.hadError());
+    m.rowKey(rows - 1); // in the oldest part
+    QVERIFY(m.hadError());
+}
+
 void TstPagedModel::filterWithHostileText() {
     Connection c;
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("filter.sqlite")));
@@ -383,7 +439,7 @@ void TstPagedModel::largeResultCountedLater() {
     Connection c;
     QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("later.sqlite")));
     QVERIFY(fill(c, 250));
-    const bool later = c.dialect() == Dialect::SQLite;
+    const bool later = true; // on a file and on a server alike
     PagedQueryModel m(c);
     m.setBlockSize(40);
     m.setCountLaterFrom(100);

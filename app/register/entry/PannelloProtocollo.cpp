@@ -1159,7 +1159,8 @@ bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QStri
     documenti << fraDocumenti->NomiElencati();
     return MemorizzaLogNuovoProtocollo(c, id, testoCasella(CasellaEntrataUscita),
                                        testoCasella(CasellaDataProtocollo), m_numeroAssegnato, documenti,
-                                       errore);
+                                       errore) &&
+           memorizzaNumeroTitolario(c, id, errore);
 }
 
 // A number shown before the save was a preview: a save that did not happen
@@ -1179,7 +1180,6 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (m_numeroAssegnato > 0)
         impostaCasella(CasellaNumProtocollo, QString::number(m_numeroAssegnato));
     ComponiNumeroTitolario();
-    memorizzaNumeroTitolario();
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     QStringList documenti;
     documenti << fraDocumenti->NomiElencati();

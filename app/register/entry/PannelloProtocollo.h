@@ -275,7 +275,7 @@ private:
     void creaControlli();
     void creaTitolario(QGridLayout *griglia, int righe);
     void mostraTitolario(bool modifica);
-    void memorizzaNumeroTitolario();
+    bool memorizzaNumeroTitolario(vlt::db::Connection &c, int IDProtocollo, QString *errore);
     void ScegliSettoreNuovoProtocollo();
     void collegaGestoriCampi();
     void apriSelettoreSettore();

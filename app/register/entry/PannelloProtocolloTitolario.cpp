@@ -171,14 +171,19 @@ void PannelloProtocollo::ComponiNumeroTitolario() {
     lblClassificazioneSelezionata->setText(n.classificazione);
 }
 
-void PannelloProtocollo::memorizzaNumeroTitolario() {
-    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+// Written by the save itself, so the entry and its classified number are
+// stored together.
+bool PannelloProtocollo::memorizzaNumeroTitolario(vlt::db::Connection &c, int IDProtocollo, QString *errore) {
     const QString numero =
-        NumeroTitolarioProtocollo(m_conn, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
-                                  testoCasella(CasellaIDSottoClasse), chiave);
-    if (!chiave.isEmpty() && !numero.isEmpty())
-        UpdateField(m_conn, QStringLiteral("Protocolli"), QStringLiteral("NumProtocolloTitolario"), numero,
-                    QStringLiteral("IDProtocollo = ?"), {chiave.toLongLong()});
+        NumeroTitolarioProtocollo(c, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
+                                  testoCasella(CasellaIDSottoClasse), QString::number(IDProtocollo));
+    if (numero.isEmpty())
+        return true;
+    if (c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocolloTitolario = ? WHERE IDProtocollo = ?"),
+               {numero, IDProtocollo}))
+        return true;
+    *errore = c.lastError();
+    return false;
 }
 
 void PannelloProtocollo::ScegliSettoreNuovoProtocollo() {
