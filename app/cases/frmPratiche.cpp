@@ -6,10 +6,12 @@
 #include "app/cases/PannelloPratica.h"
 #include "app/common/ControlRoutines.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/PannelloDocumenti.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/cases/Pratiche.h"
+#include "core/database/DataAccess.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/register/CondizioniVisibilita.h"
@@ -151,6 +153,19 @@ void frmPratiche::costruisci() {
             frmSelezionaUtentePratica d(m_conn, attuale, padre);
             return MostraDialogoPratica(d) && d.Scelta(chiave, nome);
         });
+
+    {
+        PannelloDocumenti::Ospite &o = fraPratica->fraDocumentiPratica->ospite();
+        OspiteSezioni *main = &m_principale;
+        o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, true, p); };
+        o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
+        o.dopoAssociazioneFile = [this] {
+            return Nz(DLookup(m_conn, QStringLiteral("DopoAssociazioneFile"), QStringLiteral("Utenti"),
+                              QStringLiteral("IDUtente = ?"), {Stato().IDUtenteCorrente}),
+                      0)
+                .toInt();
+        };
+    }
 
     // Events.
     connect(cmdVisualizzaPratiche, &QPushButton::clicked, this, [this] { cmdVisualizzaPratiche_Click(); });

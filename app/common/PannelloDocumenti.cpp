@@ -151,8 +151,10 @@ void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
 
 QString PannelloDocumenti::CartellaRadice() const {
     const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
-    return CartellaRadiceRecord(m_config, Stato().CartellaDocumenti, Stato().CartellaTemp, chiave,
-                                chiedi(m_ospite.inPreparazione));
+    return CartellaRadiceRecord(
+        m_config, m_ospite.radiceDocumenti ? m_ospite.radiceDocumenti() : Stato().CartellaDocumenti,
+        m_ospite.radiceTemporanea ? m_ospite.radiceTemporanea() : Stato().CartellaTemp, chiave,
+        chiedi(m_ospite.inPreparazione));
 }
 
 QString PannelloDocumenti::CartellaCorrente() const {

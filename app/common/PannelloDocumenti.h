@@ -40,6 +40,9 @@ public:
         std::function<int()> dopoAssociazioneFile;
         std::function<bool()> collegamentiVisibili;
         std::function<bool()> fileObbligatorio; // one item always stays
+        // The roots the record's folder lies under; the program's by default.
+        std::function<QString()> radiceDocumenti;
+        std::function<QString()> radiceTemporanea;
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
