@@ -10,11 +10,13 @@
 #include "app/common/FinestraModale.h"
 #include "app/common/InvioComeTab.h"
 #include "app/common/PannelloDocumenti.h"
+#include "app/common/frmDettagliTrattativa.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/cases/ContattoPratica.h"
 #include "core/cases/Pratiche.h"
 #include "core/cases/StampePratica.h"
 #include "core/database/DataAccess.h"
@@ -30,6 +32,7 @@
 #include "core/text/TextRoutines.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -152,9 +155,50 @@ void frmPratiche::costruisci() {
     pctStampaPratica->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
                                                style()->standardIcon(QStyle::SP_DialogSaveButton)));
     pctStampaPratica->setIconSize(QSize(28, 28));
-    lb->addWidget(lblProtocolliPratica);
-    lb->addWidget(sorvaneProtocolliPratica, 1);
-    lb->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
+    // The contact card beside them.
+    pctSchedaCliente = vlt::form::make<QGroupBox>(basso, QStringLiteral("pctSchedaCliente"));
+    auto *scheda = new QVBoxLayout(pctSchedaCliente);
+    auto riga = [this](const char *nome) {
+        auto *l = vlt::form::make<QLabel>(pctSchedaCliente, QString::fromLatin1(nome));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        return l;
+    };
+    lblCliente = riga("lblCliente");
+    QFont grassetto = lblCliente->font();
+    grassetto.setBold(true);
+    lblCliente->setFont(grassetto);
+    cmdAnagraficaCliente =
+        vlt::form::make<QToolButton>(pctSchedaCliente, QStringLiteral("cmdAnagraficaCliente"));
+    cmdAnagraficaCliente->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    scheda->addLayout(vlt::form::cell({{lblCliente, 1}, {cmdAnagraficaCliente}}));
+    lblResidenza = riga("lblResidenza");
+    lblEmail = riga("lblEmail");
+    lblTelefoni = riga("lblTelefoni");
+    lblWeb = riga("lblWeb");
+    for (QLabel *l : {lblResidenza, lblEmail, lblTelefoni, lblWeb})
+        scheda->addWidget(l);
+    for (int i = 0; i < 3; ++i)
+        scheda->addWidget(lblReferente[i] =
+                              riga(QStringLiteral("lblReferente%1").arg(i + 1).toLatin1().constData()));
+    scheda->addStretch();
+    for (QLabel *l : {lblEmail, lblWeb}) {
+        l->setCursor(Qt::PointingHandCursor);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+        l->setPalette(p);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(lblEmail), static_cast<QWidget *>(lblWeb),
+                       static_cast<QWidget *>(lblCliente), static_cast<QWidget *>(pctSchedaCliente)})
+        w->installEventFilter(this);
+    auto *collegati = new QVBoxLayout;
+    collegati->addWidget(lblProtocolliPratica);
+    collegati->addWidget(sorvaneProtocolliPratica, 1);
+    collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
+    auto *sotto = new QHBoxLayout;
+    sotto->addLayout(collegati, 3);
+    sotto->addWidget(pctSchedaCliente, 1);
+    lb->addLayout(sotto, 1);
     cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
     lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
     connect(cmdSegnalaPratica, &QPushButton::clicked, this, [this] {
@@ -281,6 +325,10 @@ void frmPratiche::CambiaLingua() {
     lblNonAbilitato->setText(LeggiStringaLingua("1943"));
     lblProtocolliPratica->setText(LeggiStringaLingua("FR18"));
     pctStampaPratica->setToolTip(LeggiStringaLingua("OP01"));
+    pctSchedaCliente->setTitle(LeggiStringaLingua("1922"));
+    lblEmail->setToolTip(LeggiStringaLingua("1935"));
+    lblWeb->setToolTip(LeggiStringaLingua("1936"));
+    cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));
     fraPratica->CambiaLingua();
 }
 
@@ -596,5 +644,82 @@ bool frmPratiche::eventFilter(QObject *o, QEvent *e) {
     // The heading of the linked entries lists them in the register.
     if (o == lblProtocolliPratica && e->type() == QEvent::MouseButtonDblClick)
         sorvanePratiche_DoubleClick(fraPratica->TitoloCorrente());
+    else if (o == lblEmail && e->type() == QEvent::MouseButtonRelease)
+        lblEmail_Click();
+    else if (o == lblWeb && e->type() == QEvent::MouseButtonRelease)
+        lblWeb_Click();
+    else if ((o == lblCliente || o == pctSchedaCliente) && e->type() == QEvent::MouseButtonDblClick)
+        lblCliente_DblClick();
     return FinestraSezione::eventFilter(o, e);
+}
+
+void frmPratiche::VisualizzaContattoPratica(const QString &IDContatto) {
+    for (QLabel *l : {lblCliente, lblResidenza, lblEmail, lblTelefoni, lblWeb})
+        l->clear();
+    lblCliente->setToolTip(QString());
+    for (QLabel *l : lblReferente)
+        l->clear(), l->hide();
+    cmdAnagraficaCliente->hide();
+    if (IDContatto.trimmed().isEmpty()) {
+        lblCliente->setText(LeggiStringaLingua("1948"));
+        return;
+    }
+    SchedaContattoPratica s;
+    LeggiContattoPratica(m_conn, IDContatto.trimmed(), &s);
+    lblCliente->setToolTip(s.nome);
+    if (s.nome.isEmpty())
+        return;
+    lblCliente->setText(s.nome);
+    lblResidenza->setText(s.residenza);
+    lblEmail->setText(s.email);
+    lblEmail->setVisible(!s.email.isEmpty());
+    lblTelefoni->setText(s.telefono);
+    lblWeb->setText(s.web);
+    for (int i = 0; i < s.referenti.size() && i < 3; ++i) {
+        lblReferente[i]->setText(s.referenti[i]);
+        lblReferente[i]->setToolTip(s.posizioni[i]);
+        lblReferente[i]->show();
+    }
+    cmdAnagraficaCliente->setVisible(!fraPratica->InModifica());
+    pctSchedaCliente->show();
+}
+
+void frmPratiche::cmdAnagraficaCliente_Click() {
+    const QString id = fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed();
+    if (id.isEmpty())
+        return;
+    if (FinestraSezione *f = m_principale.Sezione(kSezioneAnagrafica); f && f->RecordInModifica()) {
+        // Moving would drop what the user is typing on the contact's card.
+        dialogs::ParentWindowScope scope(this);
+        dialogs::MsgBox(LeggiStringaLingua("1937") + QStringLiteral("\r\n") + LeggiStringaLingua("1938"),
+                        dialogs::Information, kTitoloProgramma);
+        m_principale.VaiASezione(kSezioneAnagrafica);
+        return;
+    }
+    if (auto *s = dynamic_cast<SezioneSchedaContatto *>(m_principale.VaiASezione(kSezioneAnagrafica)))
+        s->MostraContattoInScheda(id, lblCliente->toolTip());
+}
+
+void frmPratiche::lblEmail_Click() {
+    // Only a plain address: nothing typed in the field may add headers or files.
+    const QUrl u = UrlEmailContatto(lblEmail->text());
+    if (u.isValid())
+        vlt::shell::openUrl(u);
+}
+
+void frmPratiche::lblWeb_Click() {
+    // Only web sites: a stored file path or other scheme is not opened.
+    const QUrl u = UrlSitoWebContatto(lblWeb->text());
+    if (u.isValid())
+        vlt::shell::openUrl(u);
+}
+
+void frmPratiche::lblCliente_DblClick() {
+    frmDettagliTrattativa::Contenuto c;
+    c.nomeCliente = lblCliente->toolTip();
+    c.righeScheda = {lblResidenza->text(), lblEmail->text(), lblTelefoni->text(), lblWeb->text()};
+    for (QLabel *l : lblReferente)
+        c.righeScheda << l->text();
+    frmDettagliTrattativa d(QStringLiteral("frmPraticheSchedaCliente"), c, this);
+    MostraModale(d);
 }

@@ -61,6 +61,13 @@ public:
     // Opens the entry in the register when the user may see it.
     void sorvaneProtocolliPratica_DoubleClick(int IDProtocollo);
 
+    // The case's contact card; its links and jumps.
+    void VisualizzaContattoPratica(const QString &IDContatto);
+    void cmdAnagraficaCliente_Click();
+    void lblEmail_Click();
+    void lblWeb_Click();
+    void lblCliente_DblClick();
+
     // The print chooser and the three prints it opens.
     void pctStampaPratica_Click();
     bool PassaHTMLDettaglioPraticaAStampa(bool anteprima);
@@ -93,6 +100,14 @@ public:
     vlt::sorvane::Sorvane8_ML *sorvaneProtocolliPratica = nullptr;
     QLabel *lblCosto = nullptr;
     QToolButton *pctStampaPratica = nullptr;
+    QGroupBox *pctSchedaCliente = nullptr;
+    QLabel *lblCliente = nullptr;
+    QLabel *lblResidenza = nullptr;
+    QLabel *lblEmail = nullptr;
+    QLabel *lblTelefoni = nullptr;
+    QLabel *lblWeb = nullptr;
+    QLabel *lblReferente[3] = {};
+    QToolButton *cmdAnagraficaCliente = nullptr;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

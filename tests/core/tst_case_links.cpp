@@ -3,6 +3,7 @@
 // an entry from the list, and the case's values for its templates.
 
 #include "DatabaseDelProgramma.h"
+#include "core/cases/ContattoPratica.h"
 #include "core/cases/StampePratica.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -53,6 +54,9 @@ private slots:
     void visibile_data();
     void visibile();
     void valoriModello();
+    void scheda();
+    void indirizzi_data();
+    void indirizzi();
 };
 
 void TstCaseLinks::elenco_data() {
@@ -138,6 +142,71 @@ void TstCaseLinks::valoriModello() {
     ctx.codiceBarre = true;
     QVERIFY(!ValoriStampaPratica(l.c, 123456789, true, ctx, &v, nullptr, &nonTrovata));
     QVERIFY(!nonTrovata);
+}
+
+// The card: name without a trailing blank (no Nome), the address line, and of five
+// referents the first, the fourth and the fifth.
+void TstCaseLinks::scheda() {
+    Legami l;
+    QVERIFY(l.ok);
+    QVERIFY(
+        l.c.exec("INSERT INTO Country (IDCountry, Name) VALUES (77, 'Italia')") &&
+        l.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Indirizzo, CAP, Comune, Email, SitoWeb, "
+                 "IDCountry) VALUES ('C1', 'Rossi & Figli', 'Via Po 1', '10100', 'Torino', 'r@x.it', "
+                 "'www.x.it', 77)"));
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(l.c.exec(
+            "INSERT INTO Referenti (IDReferente, IDContatto, Cognome, Nome, Telefono, Cellulare, "
+            "Posizione) VALUES (?, 'C1', ?, 'N', ?, ?, ?)",
+            {i, QStringLiteral("R%1").arg(i), i == 4 ? QVariant() : QVariant(QStringLiteral("0%1").arg(i)),
+             i == 5 ? QVariant("333") : QVariant(), QStringLiteral("P%1").arg(i)}));
+    SchedaContattoPratica s;
+    QVERIFY(LeggiContattoPratica(l.c, "C1", &s));
+    QCOMPARE(s.nome, QStringLiteral("Rossi & Figli"));
+    QCOMPARE(s.residenza, QStringLiteral("Via Po 1 - 10100 Torino"));
+    QCOMPARE(s.nazione, QStringLiteral("Italia"));
+    QCOMPARE(s.referenti, QStringList({"R1 N - 01", "R4 N", "R5 N - 05 - 333"}));
+    QCOMPARE(s.posizioni, QStringList({"P1", "P4", "P5"}));
+    QVERIFY(!LeggiContattoPratica(l.c, "C9", &s));
+    QVERIFY(s.nome.isEmpty());
+    QVERIFY(!LeggiContattoPratica(l.c, "", &s));
+}
+
+void TstCaseLinks::indirizzi_data() {
+    QTest::addColumn<bool>("email");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("url"); // "" refused
+    QTest::newRow("mail") << true << " anna.rossi@esempio.it "
+                          << "mailto:anna.rossi@esempio.it";
+    QTest::newRow("mail with headers") << true << "a@b.it?attach=/etc/passwd"
+                                       << "";
+    QTest::newRow("mail with a blank") << true << "a b@c.it"
+                                       << "";
+    QTest::newRow("mail, two addresses") << true << "a@b.it,c@d.it"
+                                         << "";
+    QTest::newRow("mail, an option") << true << "--help@x"
+                                     << "mailto:--help@x";
+    QTest::newRow("site without scheme") << false << "www.esempio.it"
+                                         << "http://www.esempio.it";
+    QTest::newRow("https site") << false << "https://esempio.it/a?b=1"
+                                << "https://esempio.it/a?b=1";
+    QTest::newRow("file") << false << "file:///etc/passwd"
+                          << "";
+    QTest::newRow("path") << false << "/usr/bin/xterm"
+                          << "";
+    QTest::newRow("other scheme") << false << "javascript:alert(1)"
+                                  << "";
+    QTest::newRow("empty") << false << ""
+                           << "";
+}
+
+// Addresses from the card become URLs only in their plain form.
+void TstCaseLinks::indirizzi() {
+    QFETCH(bool, email);
+    QFETCH(QString, testo);
+    QFETCH(QString, url);
+    const QUrl u = email ? UrlEmailContatto(testo) : UrlSitoWebContatto(testo);
+    QCOMPARE(u.isValid() ? u.toString() : QString(), url);
 }
 
 QTEST_MAIN(TstCaseLinks)
