@@ -40,6 +40,29 @@ vlt::print::RichiestaReport::Uscita uscita(bool anteprima) {
                      : vlt::print::RichiestaReport::Uscita::StampaDiretta;
 }
 
+// Composes the source's units; a failed read ends the composition (nothing
+// half-made is shown) and is said.
+template <typename Sorgente>
+bool componi(vlt::db::Connection &c, vlt::print::frmStampaReport &report, vlt::print::RichiestaReport &q,
+             const std::shared_ptr<Sorgente> &sorgente, const QString &procedura) {
+    vlt::quorvel::Quorvel_ML *k = report.Quorvel1;
+    q.prossimaUnita = [sorgente, k](QString *u) {
+        if (sorgente->prossimaUnita(u))
+            return true;
+        if (sorgente->errore().isEmpty())
+            return false;
+        k->AnnullaComposizione();
+        u->clear();
+        return true;
+    };
+    vlt::print::EseguiReport(report, q);
+    if (!sorgente->errore().isEmpty()) {
+        mostraErrore(procedura, c.lastNativeError(), sorgente->errore());
+        return false;
+    }
+    return true;
+}
+
 bool scheda(vlt::db::Connection &c, vlt::print::frmStampaReport &report, const RichiestaStampaPratica &r,
             bool etichetta) {
     const QString procedura = etichetta ? QStringLiteral("PassaHTMLEtichettaPraticaAStampa")
@@ -92,23 +115,7 @@ bool scheda(vlt::db::Connection &c, vlt::print::frmStampaReport &report, const R
         return false;
     }
     q.totaleUnita = sorgente->totale() + 3;
-    vlt::quorvel::Quorvel_ML *k = report.Quorvel1;
-    q.prossimaUnita = [sorgente, k](QString *u) {
-        if (sorgente->prossimaUnita(u))
-            return true;
-        if (sorgente->errore().isEmpty())
-            return false;
-        // A failed read ends the composition: nothing half-made is shown.
-        k->AnnullaComposizione();
-        u->clear();
-        return true;
-    };
-    vlt::print::EseguiReport(report, q);
-    if (!sorgente->errore().isEmpty()) {
-        mostraErrore(procedura, c.lastNativeError(), sorgente->errore());
-        return false;
-    }
-    return true;
+    return componi(c, report, q, sorgente, procedura);
 }
 
 } // namespace
@@ -150,20 +157,5 @@ bool StampaListaPratiche(vlt::db::Connection &c, vlt::print::frmStampaReport &re
         k.setIntestazioneInf(stile.intestazioneInf);
         k.setSeparatorePagina(stile.separatorePagina);
     };
-    vlt::quorvel::Quorvel_ML *k = report.Quorvel1;
-    q.prossimaUnita = [sorgente, k](QString *u) {
-        if (sorgente->prossimaUnita(u))
-            return true;
-        if (sorgente->errore().isEmpty())
-            return false;
-        k->AnnullaComposizione();
-        u->clear();
-        return true;
-    };
-    vlt::print::EseguiReport(report, q);
-    if (!sorgente->errore().isEmpty()) {
-        mostraErrore(procedura, c.lastNativeError(), sorgente->errore());
-        return false;
-    }
-    return true;
+    return componi(c, report, q, sorgente, procedura);
 }
