@@ -300,6 +300,7 @@ void frmPratiche::costruisci() {
     if (m_principale.OpzioniInstallazione().VisualizzaUltimoMese)
         txtDataAperturaDa->setText(QDate::currentDate().addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));
     ImpostaLimitazioniInBaseAPermessi();
+    VisualizzaContattoPratica(QString());
     fraPratica->CollegaBarra();
     caricaSettoriFiltro();
     (new InvioComeTab(this))->Installa();

@@ -149,6 +149,11 @@ void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
                                             : QAbstractItemView::NoEditTriggers);
 }
 
+void PannelloDocumenti::setOspite(Ospite o) {
+    m_ospite = std::move(o);
+    cmdVerificaImpronta->setVisible(bool(m_ospite.impronta));
+}
+
 QString PannelloDocumenti::CartellaRadice() const {
     const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
     return CartellaRadiceRecord(

@@ -46,7 +46,8 @@ public:
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
-    void setOspite(Ospite o) { m_ospite = std::move(o); }
+    // A record without a fingerprint box shows no fingerprint button.
+    void setOspite(Ospite o);
     Ospite &ospite() { return m_ospite; }
     const ConfigurazioneDocumenti &configurazione() const { return m_config; }
 

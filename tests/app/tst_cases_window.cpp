@@ -346,6 +346,7 @@ void TstCasesWindow::documentiNelPannello() {
     QVERIFY(d);
     QCOMPARE(d->configurazione().sottoCartella, QStringLiteral("Dossiers"));
     QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
+    QVERIFY(d->findChild<QToolButton *>("cmdVerificaImpronta")->isHidden()); // a case keeps no fingerprint
     f.nuova(QStringLiteral("con file"));
     QVERIFY(d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
     QCOMPARE(d->CartellaRadice(), f.p->CartellaStaging());
