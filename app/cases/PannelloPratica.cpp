@@ -2,6 +2,7 @@
 #include "app/common/FinestreCondivise.h"
 
 #include "app/common/FormLayer.h"
+#include "app/common/PannelloDocumenti.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +60,7 @@ PannelloPratica::PannelloPratica(db::Connection &conn, rekalon::Rekalon8_ML *bar
     m_temp = Stato().CartellaTemp;
     costruisci();
     collegaEventi();
+    collegaDocumenti();
     CambiaLingua();
 }
 
@@ -133,6 +136,10 @@ void PannelloPratica::costruisci() {
     g->addWidget(txtNuovaNotaTrattativa, r, 0, 1, 4);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+    fraDocumentiPratica = new PannelloDocumenti(ConfigurazionePratica(), this);
+    fraDocumentiPratica->setObjectName(QStringLiteral("fraDocumentiPratica"));
+    g->addWidget(fraDocumentiPratica, 0, 4, r + 1, 1);
+    g->setColumnStretch(4, 2);
     m_etichette.value(CasellaCartellaFile)->hide();
     for (int n :
          {CasellaIDContatto, CasellaDescrizione, CasellaIDUtente, CasellaCartellaFile, CasellaIDSettore})
@@ -156,6 +163,7 @@ void PannelloPratica::CambiaLingua() {
     cmdPraticaSettore->setText(LeggiStringaLingua("FR10"));
     cmdPraticaSettore->setToolTip(LeggiStringaLingua("FR11"));
     cmdUtentePratica->setToolTip(LeggiStringaLingua("0039"));
+    fraDocumentiPratica->CambiaLingua();
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -191,6 +199,7 @@ void PannelloPratica::collegaEventi() {
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
         // After a save the bar shows the stored row while still in edit.
         const bool consultazione = !InModifica() || m_salvata;
+        m_consultazione = consultazione;
         m_salvata = false;
         if (consultazione) {
             m_staging.clear();
@@ -289,6 +298,35 @@ void PannelloPratica::collegaEventi() {
     connect(chkPraticaChiusa, &QCheckBox::clicked, this, [this] { chkPraticaChiusa_Click(); });
     connect(cmdPraticaSettore, &QToolButton::clicked, this, [this] { cmdPraticaSettore_Click(); });
     connect(cmdUtentePratica, &QToolButton::clicked, this, [this] { lblUtentePratica_DblClick(); });
+}
+
+void PannelloPratica::collegaDocumenti() {
+    PannelloDocumenti::Ospite o;
+    // A stored case shows its folder only once it has one (CartellaFile).
+    o.chiave = [this] {
+        return m_staging.isEmpty() ? casella(CasellaCartellaFile)->text().trimmed()
+                                   : casella(CasellaIDPratica)->text().trimmed();
+    };
+    o.inPreparazione = [this] { return !m_staging.isEmpty(); };
+    o.modificabile = [this] { return InModifica(); };
+    o.nuovo = [this] { return m_bar && m_bar->State() == rekalon::Inserimento; };
+    o.radiceDocumenti = [this] { return QFileInfo(m_dossiers).path(); };
+    o.radiceTemporanea = [this] { return m_temp; };
+    fraDocumentiPratica->setOspite(std::move(o));
+    auto *b = m_bar;
+    // The bar's state changes after these events: the edit is told here.
+    connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] { mostraDocumenti(!m_consultazione); });
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate,
+                         &rekalon::Rekalon8_ML::AfterAnnulla, &rekalon::Rekalon8_ML::AfterDelete})
+        connect(b, segnale, this, [this] { mostraDocumenti(false); });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] { mostraDocumenti(true); });
+    for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
+        connect(b, segnale, this, [this] { mostraDocumenti(true); });
+}
+
+void PannelloPratica::mostraDocumenti(bool modifica) {
+    fraDocumentiPratica->AbilitaComandiFile(modifica);
+    fraDocumentiPratica->TornaAllaRadice();
 }
 
 void PannelloPratica::preparaStaging(const QString &numero) {

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <functional>
 
+class PannelloDocumenti;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,8 @@ public:
     QLabel *lblPraticaChiusaIl = nullptr;
     QToolButton *cmdPraticaSettore = nullptr;
     QToolButton *cmdUtentePratica = nullptr;
+    // The case's documents: its folder under Dossiers, staged while new.
+    PannelloDocumenti *fraDocumentiPratica = nullptr;
 
 signals:
     // A case was stored (new or changed) or the shown case changed.
@@ -95,6 +98,8 @@ private:
     void mostraEtichette(bool consultazione);
     bool convalida();
     void preparaStaging(const QString &numero);
+    void collegaDocumenti();
+    void mostraDocumenti(bool modifica);
 
     vlt::db::Connection &m_conn;
     vlt::rekalon::Rekalon8_ML *m_bar;
@@ -107,6 +112,7 @@ private:
     QString m_staging, m_dossiers, m_temp;
     bool m_conDocumenti = false;
     bool m_salvata = false; // stored; the bar shows the row next
+    bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
     SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;

@@ -4,22 +4,38 @@
 
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/PannelloPratica.h"
+#include "app/cases/ReportPratica.h"
+#include "app/cases/frmOpzioniStampaPratica.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/FinestraModale.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/PannelloDocumenti.h"
+#include "app/common/frmDettagliTrattativa.h"
+#include "app/print/StampantePredefinita.h"
+#include "app/print/frmStampaReport.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/cases/ContattoPratica.h"
 #include "core/cases/Pratiche.h"
+#include "core/cases/StampePratica.h"
+#include "core/database/DataAccess.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
+#include "core/options/OpzioniUtente.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/register/ModelliProtocollo.h"
 #include "core/shell/SezioniMenu.h"
+#include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "core/text/TextRoutines.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +46,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace vlt;
@@ -125,6 +142,63 @@ void frmPratiche::costruisci() {
     BarraNavigazionePratiche->CambiaLingua(CartellaProgramma());
     fraPratica = new PannelloPratica(m_conn, BarraNavigazionePratiche, basso);
     lb->addWidget(fraPratica, 1);
+    // The entries linked to the case, their cost and the print command.
+    lblProtocolliPratica = vlt::form::make<QLabel>(basso, QStringLiteral("lblProtocolliPratica"));
+    lblProtocolliPratica->installEventFilter(this);
+    sorvaneProtocolliPratica = new sorvane::Sorvane8_ML(basso);
+    sorvaneProtocolliPratica->setObjectName(QStringLiteral("sorvaneProtocolliPratica"));
+    sorvaneProtocolliPratica->setCountLaterFrom(1000);
+    sorvaneProtocolliPratica->setMinimumHeight(110);
+    lblCosto = vlt::form::make<QLabel>(basso, QStringLiteral("lblCosto"));
+    lblCosto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pctStampaPratica = vlt::form::make<QToolButton>(basso, QStringLiteral("pctStampaPratica"));
+    pctStampaPratica->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
+                                               style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    pctStampaPratica->setIconSize(QSize(28, 28));
+    // The contact card beside them.
+    pctSchedaCliente = vlt::form::make<QGroupBox>(basso, QStringLiteral("pctSchedaCliente"));
+    auto *scheda = new QVBoxLayout(pctSchedaCliente);
+    auto riga = [this](const char *nome) {
+        auto *l = vlt::form::make<QLabel>(pctSchedaCliente, QString::fromLatin1(nome));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        return l;
+    };
+    lblCliente = riga("lblCliente");
+    QFont grassetto = lblCliente->font();
+    grassetto.setBold(true);
+    lblCliente->setFont(grassetto);
+    cmdAnagraficaCliente =
+        vlt::form::make<QToolButton>(pctSchedaCliente, QStringLiteral("cmdAnagraficaCliente"));
+    cmdAnagraficaCliente->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    scheda->addLayout(vlt::form::cell({{lblCliente, 1}, {cmdAnagraficaCliente}}));
+    lblResidenza = riga("lblResidenza");
+    lblEmail = riga("lblEmail");
+    lblTelefoni = riga("lblTelefoni");
+    lblWeb = riga("lblWeb");
+    for (QLabel *l : {lblResidenza, lblEmail, lblTelefoni, lblWeb})
+        scheda->addWidget(l);
+    for (int i = 0; i < 3; ++i)
+        scheda->addWidget(lblReferente[i] =
+                              riga(QStringLiteral("lblReferente%1").arg(i + 1).toLatin1().constData()));
+    scheda->addStretch();
+    for (QLabel *l : {lblEmail, lblWeb}) {
+        l->setCursor(Qt::PointingHandCursor);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+        l->setPalette(p);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(lblEmail), static_cast<QWidget *>(lblWeb),
+                       static_cast<QWidget *>(lblCliente), static_cast<QWidget *>(pctSchedaCliente)})
+        w->installEventFilter(this);
+    auto *collegati = new QVBoxLayout;
+    collegati->addWidget(lblProtocolliPratica);
+    collegati->addWidget(sorvaneProtocolliPratica, 1);
+    collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
+    auto *sotto = new QHBoxLayout;
+    sotto->addLayout(collegati, 3);
+    sotto->addWidget(pctSchedaCliente, 1);
+    lb->addLayout(sotto, 1);
     cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
     lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
     connect(cmdSegnalaPratica, &QPushButton::clicked, this, [this] {
@@ -151,6 +225,19 @@ void frmPratiche::costruisci() {
             frmSelezionaUtentePratica d(m_conn, attuale, padre);
             return MostraDialogoPratica(d) && d.Scelta(chiave, nome);
         });
+
+    {
+        PannelloDocumenti::Ospite &o = fraPratica->fraDocumentiPratica->ospite();
+        OspiteSezioni *main = &m_principale;
+        o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, true, p); };
+        o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
+        o.dopoAssociazioneFile = [this] {
+            return Nz(DLookup(m_conn, QStringLiteral("DopoAssociazioneFile"), QStringLiteral("Utenti"),
+                              QStringLiteral("IDUtente = ?"), {Stato().IDUtenteCorrente}),
+                      0)
+                .toInt();
+        };
+    }
 
     // Events.
     connect(cmdVisualizzaPratiche, &QPushButton::clicked, this, [this] { cmdVisualizzaPratiche_Click(); });
@@ -181,6 +268,26 @@ void frmPratiche::costruisci() {
         sorvanePratiche_DoubleClick(i.siblingAtColumn(1).data().toString());
     });
     connect(fraPratica, &PannelloPratica::PraticaSalvata, this, [this] { VisualizzaPratiche(); });
+    connect(fraPratica, &PannelloPratica::PraticaMostrata, this,
+            [this] { VisualizzaProtocolliPerPratica(); });
+    connect(sorvaneProtocolliPratica, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
+            [this](const QModelIndex &i) {
+                sorvaneProtocolliPratica_DoubleClick(i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
+            });
+    connect(pctStampaPratica, &QToolButton::clicked, this, [this] { pctStampaPratica_Click(); });
+    connect(
+        BarraNavigazionePratiche, &rekalon::Rekalon8_ML::ClickPrint, this,
+        [this](bool *cancel) {
+            // The bar does not print the window itself.
+            if (cancel)
+                *cancel = true;
+            pctStampaPratica_Click();
+        },
+        Qt::DirectConnection);
+    FinestraReport = [this]() -> vlt::print::frmStampaReport & {
+        return vlt::print::frmStampaReport::Istanza(Stampanti());
+    };
+    MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
 
     // Load.
     CambiaLingua();
@@ -193,6 +300,7 @@ void frmPratiche::costruisci() {
     if (m_principale.OpzioniInstallazione().VisualizzaUltimoMese)
         txtDataAperturaDa->setText(QDate::currentDate().addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));
     ImpostaLimitazioniInBaseAPermessi();
+    VisualizzaContattoPratica(QString());
     fraPratica->CollegaBarra();
     caricaSettoriFiltro();
     (new InvioComeTab(this))->Installa();
@@ -216,6 +324,12 @@ void frmPratiche::CambiaLingua() {
     cmdVisualizzaPratiche->setText(LeggiStringaLingua("FR34"));
     cmdResettaFiltroPratiche->setToolTip(LeggiStringaLingua("FP11"));
     lblNonAbilitato->setText(LeggiStringaLingua("1943"));
+    lblProtocolliPratica->setText(LeggiStringaLingua("FR18"));
+    pctStampaPratica->setToolTip(LeggiStringaLingua("OP01"));
+    pctSchedaCliente->setTitle(LeggiStringaLingua("1922"));
+    lblEmail->setToolTip(LeggiStringaLingua("1935"));
+    lblWeb->setToolTip(LeggiStringaLingua("1936"));
+    cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));
     fraPratica->CambiaLingua();
 }
 
@@ -244,6 +358,7 @@ void frmPratiche::frmActivate() {
     if (fraPratica->InModifica())
         return;
     VisualizzaPratiche();
+    VisualizzaProtocolliPerPratica();
 }
 
 void frmPratiche::applica() {
@@ -360,4 +475,252 @@ void frmPratiche::sorvanePratiche_DoubleClick(const QString &titolo) {
         return;
     if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale.VaiASezione(kSezioneProtocollo)))
         registro->FiltraPerPratica(titolo);
+}
+
+void frmPratiche::VisualizzaProtocolliPerPratica() {
+    const int id = fraPratica->IDPraticaCorrente();
+    if (id <= 0 || fraPratica->InModifica()) {
+        if (id <= 0)
+            lblCosto->clear();
+        return;
+    }
+    // Read afresh: the options window may have changed it.
+    const bool costo =
+        Nz(DLookup(m_conn, QStringLiteral("AttivaCostoProtocollo"), QStringLiteral("Opzioni")), 0).toInt() !=
+        0;
+    const db::SqlCondition s = SelectProtocolliPratica(id, costo);
+    sorvaneProtocolliPratica->CambiaLingua(CartellaProgramma());
+    sorvaneProtocolliPratica->setImageList(
+        {style()->standardIcon(QStyle::SP_ArrowRight), style()->standardIcon(QStyle::SP_ArrowLeft)});
+    if (!sorvaneProtocolliPratica->setRst(m_conn, s.sql, s.values))
+        return;
+    sorvaneProtocolliPratica->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoProtocolliCrescente
+                                                     ? Qt::AscendingOrder
+                                                     : Qt::DescendingOrder);
+    sorvaneProtocolliPratica->Init_class(kTitoloProgramma);
+    struct Colonna {
+        const char *chiave;
+        int larghezza, tipo;
+    };
+    QList<Colonna> colonne = {{"0635", 1450, 1}, {"0636", 1100, 2}, {"0327", 1500, 0}, {"0637", 1000, 0},
+                              {"0326", 1000, 0}, {"0188", 1100, 2}, {"0640", 1500, 0}};
+    if (costo)
+        colonne.append({nullptr, 1300, 1});
+    colonne.append({"1201", 1, 0});
+    for (int k = 1; k <= colonne.size(); ++k)
+        if (sorvane::clsColonna *c = sorvaneProtocolliPratica->Columns(k)) {
+            const Colonna &d = colonne[k - 1];
+            c->Intestazione =
+                d.chiave ? LeggiStringaLingua(QString::fromLatin1(d.chiave)) : QStringLiteral("Costo");
+            c->Larghezza = d.larghezza;
+            if (d.tipo)
+                c->TipoCampo = d.tipo;
+            if (!d.chiave) {
+                c->Allineamento = 1;
+                c->Formattazione = FormattazioneValuta();
+            }
+        }
+    sorvaneProtocolliPratica->setColonnaIndiceImmagine(int(colonne.size()));
+    sorvaneProtocolliPratica->PopulateList();
+    double totale = 0;
+    if (!costo)
+        lblCosto->clear();
+    else if (CostoProtocolliPratica(m_conn, id, &totale))
+        lblCosto->setText(LeggiStringaLingua("1924") + QLatin1Char(' ') + FormattaValuta(totale) +
+                          QStringLiteral("   "));
+}
+
+void frmPratiche::sorvaneProtocolliPratica_DoubleClick(int IDProtocollo) {
+    dialogs::ParentWindowScope scope(this);
+    if (FinestraSezione *f = m_principale.Sezione(kSezioneProtocollo); f && f->RecordInModifica()) {
+        // Moving would drop what the user is typing in the register.
+        dialogs::MsgBox(LeggiStringaLingua("0835") + QStringLiteral("\r\n") + LeggiStringaLingua("0836"),
+                        dialogs::Information, kTitoloProgramma);
+        m_principale.VaiASezione(kSezioneProtocollo);
+        return;
+    }
+    if (IDProtocollo <= 0)
+        return;
+    if (!ProtocolloVisibileDaPratica(m_conn, IDProtocollo, Stato().IDUtenteCorrente)) {
+        dialogs::MsgBox(LeggiStringaLingua("0615"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return;
+    }
+    if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale.VaiASezione(kSezioneProtocollo))) {
+        registro->PulisciFiltro();
+        registro->VisualizzaProtocolloDaID(IDProtocollo);
+    }
+}
+
+vlt::print::StampantePredefinita &frmPratiche::Stampanti() {
+    if (!m_stampanti)
+        m_stampanti = std::make_unique<vlt::print::StampantePredefinita>();
+    return *m_stampanti;
+}
+
+QStringList frmPratiche::documentiMostrati() const {
+    QStringList r;
+    const QTreeWidget *l = fraPratica->fraDocumentiPratica->lista();
+    for (int i = 0; i < l->topLevelItemCount(); ++i)
+        r << l->topLevelItem(i)->toolTip(0);
+    return r;
+}
+
+void frmPratiche::pctStampaPratica_Click() {
+    // Loaded once; the list and detail prints leave it loaded and hidden.
+    if (!m_sceltaStampa) {
+        m_sceltaStampa = new frmOpzioniStampaPratica(&Stampanti(), this);
+        connect(m_sceltaStampa, &frmOpzioniStampaPratica::StampaScelta, this,
+                [this](frmOpzioniStampaPratica::Stampa s, bool anteprima) {
+                    using S = frmOpzioniStampaPratica::Stampa;
+                    if (s == S::Etichetta)
+                        PassaHTMLEtichettaPraticaAStampa(anteprima);
+                    else if (s == S::Dettaglio)
+                        PassaHTMLDettaglioPraticaAStampa(anteprima);
+                    else
+                        PassaHTMLPraticheAStampa(s == S::ListaConStorico, anteprima);
+                });
+        connect(m_sceltaStampa, &QDialog::finished, this, [this] {
+            m_sceltaStampa->deleteLater();
+            m_sceltaStampa = nullptr;
+        });
+    }
+    m_sceltaStampa->setNumeroPratica(fraPratica->casella(PannelloPratica::CasellaIDPratica)->text());
+    MostraModale(*m_sceltaStampa);
+}
+
+namespace {
+RichiestaStampaPratica richiestaPratica(db::Connection &c, int id, bool anteprima, QWidget *finestra) {
+    RichiestaStampaPratica r;
+    r.IDPratica = id;
+    r.anteprima = anteprima;
+    r.finestra = finestra;
+    r.cartellaProgramma = CartellaProgramma();
+    r.contesto.nomeUfficio =
+        GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Società"));
+    if (const std::optional<ValoriOpzioniUtente> u = LeggiOpzioniUtente(c, Stato().IDUtenteCorrente)) {
+        r.contesto.codiceBarre = u->StampaCodBarre;
+        r.margineAlto = MargineEtichetta(u->MargineSuperioreEtichetta);
+        r.margineSinistro = MargineEtichetta(u->MargineSinistroEtichetta);
+    }
+    return r;
+}
+} // namespace
+
+bool frmPratiche::PassaHTMLDettaglioPraticaAStampa(bool anteprima) {
+    const int id = fraPratica->IDPraticaCorrente();
+    if (id <= 0)
+        return false;
+    RichiestaStampaPratica r = richiestaPratica(m_conn, id, anteprima, this);
+    r.contesto.documenti = documentiMostrati();
+    dialogs::ParentWindowScope scope(this);
+    return StampaDettaglioPratica(m_conn, FinestraReport(), r);
+}
+
+bool frmPratiche::PassaHTMLEtichettaPraticaAStampa(bool anteprima) {
+    const int id = fraPratica->IDPraticaCorrente();
+    if (id <= 0)
+        return false;
+    dialogs::ParentWindowScope scope(this);
+    return StampaEtichettaPratica(m_conn, FinestraReport(), richiestaPratica(m_conn, id, anteprima, this));
+}
+
+bool frmPratiche::PassaHTMLPraticheAStampa(bool conStorico, bool anteprima) {
+    RichiestaListaPratiche r;
+    // What the list shows now: its filter and the user's visibility.
+    if (db::PagedQueryModel *lista = sorvanePratiche->rst())
+        r.query = {lista->query(), lista->queryValues()};
+    else
+        return false;
+    r.conStorico = conStorico;
+    r.anteprima = anteprima;
+    r.numeroSecondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
+    r.crescente = m_principale.OpzioniUtente().OrdinamentoPraticheCrescente;
+    r.nomeUfficio = GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Società"));
+    r.finestra = this;
+    dialogs::ParentWindowScope scope(this);
+    return StampaListaPratiche(m_conn, FinestraReport(), r);
+}
+
+bool frmPratiche::eventFilter(QObject *o, QEvent *e) {
+    // The heading of the linked entries lists them in the register.
+    if (o == lblProtocolliPratica && e->type() == QEvent::MouseButtonDblClick)
+        sorvanePratiche_DoubleClick(fraPratica->TitoloCorrente());
+    else if (o == lblEmail && e->type() == QEvent::MouseButtonRelease)
+        lblEmail_Click();
+    else if (o == lblWeb && e->type() == QEvent::MouseButtonRelease)
+        lblWeb_Click();
+    else if ((o == lblCliente || o == pctSchedaCliente) && e->type() == QEvent::MouseButtonDblClick)
+        lblCliente_DblClick();
+    return FinestraSezione::eventFilter(o, e);
+}
+
+void frmPratiche::VisualizzaContattoPratica(const QString &IDContatto) {
+    for (QLabel *l : {lblCliente, lblResidenza, lblEmail, lblTelefoni, lblWeb})
+        l->clear();
+    lblCliente->setToolTip(QString());
+    for (QLabel *l : lblReferente)
+        l->clear(), l->hide();
+    cmdAnagraficaCliente->hide();
+    if (IDContatto.trimmed().isEmpty()) {
+        lblCliente->setText(LeggiStringaLingua("1948"));
+        return;
+    }
+    SchedaContattoPratica s;
+    LeggiContattoPratica(m_conn, IDContatto.trimmed(), &s);
+    lblCliente->setToolTip(s.nome);
+    if (s.nome.isEmpty())
+        return;
+    lblCliente->setText(s.nome);
+    lblResidenza->setText(s.residenza);
+    lblEmail->setText(s.email);
+    lblEmail->setVisible(!s.email.isEmpty());
+    lblTelefoni->setText(s.telefono);
+    lblWeb->setText(s.web);
+    for (int i = 0; i < s.referenti.size() && i < 3; ++i) {
+        lblReferente[i]->setText(s.referenti[i]);
+        lblReferente[i]->setToolTip(s.posizioni[i]);
+        lblReferente[i]->show();
+    }
+    cmdAnagraficaCliente->setVisible(!fraPratica->InModifica());
+    pctSchedaCliente->show();
+}
+
+void frmPratiche::cmdAnagraficaCliente_Click() {
+    const QString id = fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed();
+    if (id.isEmpty())
+        return;
+    if (FinestraSezione *f = m_principale.Sezione(kSezioneAnagrafica); f && f->RecordInModifica()) {
+        // Moving would drop what the user is typing on the contact's card.
+        dialogs::ParentWindowScope scope(this);
+        dialogs::MsgBox(LeggiStringaLingua("1937") + QStringLiteral("\r\n") + LeggiStringaLingua("1938"),
+                        dialogs::Information, kTitoloProgramma);
+        m_principale.VaiASezione(kSezioneAnagrafica);
+        return;
+    }
+    if (auto *s = dynamic_cast<SezioneSchedaContatto *>(m_principale.VaiASezione(kSezioneAnagrafica)))
+        s->MostraContattoInScheda(id, lblCliente->toolTip());
+}
+
+void frmPratiche::lblEmail_Click() {
+    // Only a plain address: nothing typed in the field may add headers or files.
+    const QUrl u = UrlEmailContatto(lblEmail->text());
+    if (u.isValid())
+        vlt::shell::openUrl(u);
+}
+
+void frmPratiche::lblWeb_Click() {
+    // Only web sites: a stored file path or other scheme is not opened.
+    const QUrl u = UrlSitoWebContatto(lblWeb->text());
+    if (u.isValid())
+        vlt::shell::openUrl(u);
+}
+
+void frmPratiche::lblCliente_DblClick() {
+    frmDettagliTrattativa::Contenuto c;
+    c.nomeCliente = lblCliente->toolTip();
+    c.righeScheda = {lblResidenza->text(), lblEmail->text(), lblTelefoni->text(), lblWeb->text()};
+    for (QLabel *l : lblReferente)
+        c.righeScheda << l->text();
+    frmDettagliTrattativa d(QStringLiteral("frmPraticheSchedaCliente"), c, this);
+    MostraModale(d);
 }

@@ -8,6 +8,9 @@
 #include "app/common/InterfacceSezioni.h"
 #include "platform/db/Connection.h"
 
+#include <functional>
+#include <memory>
+
 class PannelloPratica;
 class QComboBox;
 class QGroupBox;
@@ -24,6 +27,11 @@ class Rekalon8_ML;
 namespace vlt::sorvane {
 class Sorvane8_ML;
 }
+namespace vlt::print {
+class frmStampaReport;
+class StampantePredefinita;
+} // namespace vlt::print
+class frmOpzioniStampaPratica;
 
 class frmPratiche : public FinestraSezione, public SezionePratiche, public SezioneFiltroContatto {
     Q_OBJECT
@@ -47,6 +55,29 @@ public:
     // The register lists the entries of the case.
     void sorvanePratiche_DoubleClick(const QString &titolo);
 
+    // The entries linked to the case shown, with the cost column and total
+    // when the installation keeps costs.
+    void VisualizzaProtocolliPerPratica();
+    // Opens the entry in the register when the user may see it.
+    void sorvaneProtocolliPratica_DoubleClick(int IDProtocollo);
+
+    // The case's contact card; its links and jumps.
+    void VisualizzaContattoPratica(const QString &IDContatto);
+    void cmdAnagraficaCliente_Click();
+    void lblEmail_Click();
+    void lblWeb_Click();
+    void lblCliente_DblClick();
+
+    // The print chooser and the three prints it opens.
+    void pctStampaPratica_Click();
+    bool PassaHTMLDettaglioPraticaAStampa(bool anteprima);
+    bool PassaHTMLEtichettaPraticaAStampa(bool anteprima);
+    bool PassaHTMLPraticheAStampa(bool conStorico, bool anteprima);
+    // The report window the prints use (tests hand their own).
+    std::function<vlt::print::frmStampaReport &()> FinestraReport;
+    // How the chooser is shown (tests replace it).
+    std::function<int(QDialog &)> MostraModale;
+
     PannelloPratica *fraPratica = nullptr;
     vlt::rekalon::Rekalon8_ML *BarraNavigazionePratiche = nullptr;
     vlt::sorvane::Sorvane8_ML *sorvanePratiche = nullptr;
@@ -65,13 +96,34 @@ public:
     QSplitter *pctSeparatorePratiche = nullptr;
     QGroupBox *fraNonAbilitato = nullptr;
     QLabel *lblNonAbilitato = nullptr;
+    QLabel *lblProtocolliPratica = nullptr;
+    vlt::sorvane::Sorvane8_ML *sorvaneProtocolliPratica = nullptr;
+    QLabel *lblCosto = nullptr;
+    QToolButton *pctStampaPratica = nullptr;
+    QGroupBox *pctSchedaCliente = nullptr;
+    QLabel *lblCliente = nullptr;
+    QLabel *lblResidenza = nullptr;
+    QLabel *lblEmail = nullptr;
+    QLabel *lblTelefoni = nullptr;
+    QLabel *lblWeb = nullptr;
+    QLabel *lblReferente[3] = {};
+    QToolButton *cmdAnagraficaCliente = nullptr;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void costruisci();
     void applica();
     void caricaSettoriFiltro();
 
+    vlt::print::StampantePredefinita &Stampanti();
+    // The names the documents list shows, in its order.
+    QStringList documentiMostrati() const;
+
     OspiteSezioni &m_principale;
+    std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
+    frmOpzioniStampaPratica *m_sceltaStampa = nullptr;
     vlt::db::Connection &m_conn;
     QString m_idContattoFiltro;
     QMap<QString, QLabel *> m_etichette;

@@ -149,10 +149,17 @@ void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
                                             : QAbstractItemView::NoEditTriggers);
 }
 
+void PannelloDocumenti::setOspite(Ospite o) {
+    m_ospite = std::move(o);
+    cmdVerificaImpronta->setVisible(bool(m_ospite.impronta));
+}
+
 QString PannelloDocumenti::CartellaRadice() const {
     const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
-    return CartellaRadiceRecord(m_config, Stato().CartellaDocumenti, Stato().CartellaTemp, chiave,
-                                chiedi(m_ospite.inPreparazione));
+    return CartellaRadiceRecord(
+        m_config, m_ospite.radiceDocumenti ? m_ospite.radiceDocumenti() : Stato().CartellaDocumenti,
+        m_ospite.radiceTemporanea ? m_ospite.radiceTemporanea() : Stato().CartellaTemp, chiave,
+        chiedi(m_ospite.inPreparazione));
 }
 
 QString PannelloDocumenti::CartellaCorrente() const {

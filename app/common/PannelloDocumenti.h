@@ -40,10 +40,14 @@ public:
         std::function<int()> dopoAssociazioneFile;
         std::function<bool()> collegamentiVisibili;
         std::function<bool()> fileObbligatorio; // one item always stays
+        // The roots the record's folder lies under; the program's by default.
+        std::function<QString()> radiceDocumenti;
+        std::function<QString()> radiceTemporanea;
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
-    void setOspite(Ospite o) { m_ospite = std::move(o); }
+    // A record without a fingerprint box shows no fingerprint button.
+    void setOspite(Ospite o);
     Ospite &ospite() { return m_ospite; }
     const ConfigurazioneDocumenti &configurazione() const { return m_config; }
 

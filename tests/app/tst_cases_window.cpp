@@ -5,6 +5,7 @@
 #include "DatabaseDelProgramma.h"
 #include "PannelloPraticaDiProva.h"
 #include "app/cases/DialoghiPratica.h"
+#include "app/common/PannelloDocumenti.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -73,6 +76,7 @@ private slots:
     void dialogoCercaPratica();
     void eliminazione_data();
     void eliminazione();
+    void documentiNelPannello();
 };
 
 void TstCasesWindow::nuovaPraticaInUnaScrittura() {
@@ -331,6 +335,43 @@ void TstCasesWindow::eliminazione() {
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3").toInt(), eliminata ? 0 : 2);
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), eliminata ? 0 : 1);
+}
+
+// The case's documents through the shared folder browser: dropped and
+// renamed while the case is new (staged), in Dossiers after the save.
+void TstCasesWindow::documentiNelPannello() {
+    Finestra f;
+    QVERIFY(f.ok);
+    PannelloDocumenti *d = f.p->fraDocumentiPratica;
+    QVERIFY(d);
+    QCOMPARE(d->configurazione().sottoCartella, QStringLiteral("Dossiers"));
+    QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
+    QVERIFY(d->findChild<QToolButton *>("cmdVerificaImpronta")->isHidden()); // a case keeps no fingerprint
+    f.nuova(QStringLiteral("con file"));
+    QVERIFY(d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
+    QCOMPARE(d->CartellaRadice(), f.p->CartellaStaging());
+    const QString a = f.w.write("fuori/l'atto <1> & \u00e8.pdf", "A");
+    const QString b = f.w.write("fuori/b.txt", "B");
+    d->RiceviTrascinati({a, b}, {});
+    QCOMPARE(d->NumeroVoci(), 2);
+    QVERIFY(QFile::exists(a)); // dropped files are copied
+    {
+        vlt::dialogs::Script s;
+        s.answer(vlt::dialogs::Yes);
+        for (int i = 0; i < d->lista()->topLevelItemCount(); ++i)
+            if (d->lista()->topLevelItem(i)->text(0) == QStringLiteral("b"))
+                d->lista()->topLevelItem(i)->setText(0, QStringLiteral("nota"));
+    }
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    const QString cartella = f.w.file("doc") + "/Dossiers/1";
+    QCOMPARE(f.c.scalar("SELECT CartellaFile FROM Pratiche WHERE IDPratica = 1").toString(),
+             QStringLiteral("1"));
+    QCOMPARE(d->CartellaRadice(), cartella);
+    QVERIFY(QFile::exists(cartella + "/nota.txt"));
+    QVERIFY(QFile::exists(cartella + "/l'atto <1> & \u00e8.pdf"));
+    QCOMPARE(d->NumeroVoci(), 2);
+    QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
 }
 
 QTEST_MAIN(TstCasesWindow)

@@ -21,6 +21,8 @@ private slots:
     void browse();
     void addFaults_data();
     void addFaults();
+    void configurations_data();
+    void configurations();
 };
 
 namespace {
@@ -260,6 +262,40 @@ void TstDocumentBrowser::addFaults() {
         QCOMPARE(leggi(b.radice + "/d.pdf/keep.txt"), QByteArray("K"));
         QCOMPARE(s.shown().last().icon, int(dlg::Critical)); // said, not reported as done
     }
+}
+
+// Where entries and cases differ: the same browser class, configured.
+void TstDocumentBrowser::configurations_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::addColumn<bool>("staged");
+    QTest::addColumn<bool>("ownRoots");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("entry, stored") << false << false << false << "docs/K1";
+    QTest::newRow("entry, staged") << false << true << false << "tmp/K1";
+    QTest::newRow("case, stored") << true << false << false << "docs/Dossiers/K1";
+    QTest::newRow("case, staged") << true << true << false << "tmp/Dossiers/K1";
+    QTest::newRow("case, stored, roots of its window") << true << false << true << "mine/Dossiers/K1";
+    QTest::newRow("case, staged, roots of its window") << true << true << true << "minetmp/Dossiers/K1";
+}
+
+void TstDocumentBrowser::configurations() {
+    QFETCH(bool, pratica);
+    QFETCH(bool, staged);
+    QFETCH(bool, ownRoots);
+    QFETCH(QString, root);
+    const ConfigurazioneDocumenti c = pratica ? ConfigurazionePratica() : ConfigurazioneProtocollo();
+    QCOMPARE(c.menuPratica, pratica);
+    Banco b(c, staged);
+    if (ownRoots) {
+        b.pannello.ospite().radiceDocumenti = [&b] { return b.w.file("mine"); };
+        b.pannello.ospite().radiceTemporanea = [&b] { return b.w.file("minetmp"); };
+    }
+    b.pannello.TornaAllaRadice();
+    QCOMPARE(b.pannello.CartellaRadice(), b.w.file(root));
+    QCOMPARE(pratica ? Stato().CartellaLavoroPratica : Stato().CartellaLavoroProtocollo, b.w.file(root));
+    // A key that is not one plain folder name gives no folder at all.
+    b.pannello.ospite().chiave = [] { return QStringLiteral("../K1"); };
+    QVERIFY(b.pannello.CartellaRadice().isEmpty());
 }
 
 QTEST_MAIN(TstDocumentBrowser)
