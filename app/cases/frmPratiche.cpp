@@ -1,5 +1,6 @@
 #include "app/cases/frmPratiche.h"
 #include "app/common/FormLayer.h"
+#include "app/mail/InvioEmail.h"
 #include "core/notifications/NotificheUtenti.h"
 
 #include "app/cases/DialoghiPratica.h"
@@ -230,6 +231,14 @@ void frmPratiche::costruisci() {
         PannelloDocumenti::Ospite &o = fraPratica->fraDocumentiPratica->ospite();
         OspiteSezioni *main = &m_principale;
         o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, true, p); };
+        // A case's files go to the case's own contact.
+        o.inviaEmail = [this] {
+            PannelloDocumenti *documenti = fraPratica->fraDocumentiPratica;
+            InviaEmailPratica({m_conn, Stato().IDUtenteCorrente, this, {}, {}}, documenti->CartellaCorrente(),
+                              documenti->FileSelezionati(),
+                              fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed());
+            return true;
+        };
         o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
         o.dopoAssociazioneFile = [this] {
             return Nz(DLookup(m_conn, QStringLiteral("DopoAssociazioneFile"), QStringLiteral("Utenti"),

@@ -43,6 +43,7 @@ public:
         // The roots the record's folder lies under; the program's by default.
         std::function<QString()> radiceDocumenti;
         std::function<QString()> radiceTemporanea;
+        std::function<bool()> inviaEmail; // sends the selected files with the record's own contact
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
@@ -78,6 +79,7 @@ public:
     // DocumentiRecord
     QString CartellaCorrente() const override;
     QStringList FileSelezionati() const override;
+    bool InviaEmail() override { return m_ospite.inviaEmail && m_ospite.inviaEmail(); }
     void AggiornaElenco() override { ShowFile(); }
     void SelezionaVoce(const QString &nome, bool rinomina) override;
     void CreaSottoCartella() override;
