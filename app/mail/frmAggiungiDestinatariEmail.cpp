@@ -308,7 +308,6 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
 void frmAggiungiDestinatariEmail::ImpostaCaption() {
     setWindowTitle(kTitolo + QStringLiteral(" - ") + L("1903"));
     fraListaDestinatari->setTitle(QStringLiteral("> ") + L("1902") + QLatin1Char(':'));
-    fraDestinatario->setTitle(L("AD03"));
     fraCercaContatto->setTitle(L("1836"));
     cmdCercaClientePerFiltro->setToolTip(L("1836"));
     lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
