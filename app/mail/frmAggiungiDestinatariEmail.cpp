@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -501,7 +502,13 @@ void frmAggiungiDestinatariEmail::miravexContatti_DeselectElement() {
 
 void frmAggiungiDestinatariEmail::miravexContatti_NewElement(const QString &) {
     m_areaDettaglio->setCurrentWidget(fraNuovoContatto);
-    cmbStatoGiuridico->setFocus();
+    // The picker puts the typed text back once this handler returns; left
+    // there, it would offer the same new name again when it loses the focus.
+    QTimer::singleShot(0, this, [this] {
+        miravexContatti->InsertInTextbox(QString());
+        miravexContatti->hide();
+        cmbStatoGiuridico->setFocus();
+    });
 }
 
 void frmAggiungiDestinatariEmail::cmdSalva_Click() {
@@ -541,8 +548,10 @@ void frmAggiungiDestinatariEmail::cmdAnnulla_Click() {
         b->clear();
     txtNote->clear();
     m_areaDettaglio->setCurrentWidget(fraDestinatario);
-    if (!m_ModalitaModifica.isEmpty())
+    if (!m_ModalitaModifica.isEmpty()) {
+        miravexContatti->show();
         miravexContatti->setFocus();
+    }
 }
 
 void frmAggiungiDestinatariEmail::cmdCercaClientePerFiltro_Click() {

@@ -206,6 +206,9 @@ private slots:
         digita(picker->TextBox(), QStringLiteral("zq"));
         auto *pannello = f.findChild<QWidget *>(QStringLiteral("fraNuovoContatto"));
         QTRY_COMPARE(pannelli->currentWidget(), pannello);
+        // The name typed does not stay in the hidden picker, to be offered again.
+        QTRY_VERIFY(picker->TextBox()->text().isEmpty());
+        QVERIFY(!picker->isVisible());
         // A malformed e-mail is refused by the contacts' own check; the panel keeps what was typed.
         f.findChild<QLineEdit *>(QStringLiteral("txtCognome"))->setText(QStringLiteral("Zeta"));
         f.findChild<QLineEdit *>(QStringLiteral("txtEmail"))->setText(QStringLiteral("zeta@"));
