@@ -501,11 +501,11 @@ void frmAggiungiDestinatariEmail::miravexContatti_DeselectElement() {
 }
 
 void frmAggiungiDestinatariEmail::miravexContatti_NewElement(const QString &) {
-    m_areaDettaglio->setCurrentWidget(fraNuovoContatto);
-    // The picker puts the typed text back once this handler returns; left
-    // there, it would offer the same new name again when it loses the focus.
+    // The picker puts the typed text back once this handler returns; emptied
+    // before it loses the focus, it does not offer the same name again.
     QTimer::singleShot(0, this, [this] {
         miravexContatti->InsertInTextbox(QString());
+        m_areaDettaglio->setCurrentWidget(fraNuovoContatto);
         miravexContatti->hide();
         cmbStatoGiuridico->setFocus();
     });
