@@ -1,23 +1,34 @@
 #pragma once
-// The e-mail recipients chooser: the user gathers recipients by hand, from
-// the contacts (search) or as new contacts (the contacts' own quick entry).
-// Its confirm gives one address per row, each followed by ";".
+// The e-mail recipients chooser: the user gathers recipients by hand, with
+// the contact picker, the contact search, whole contact groups, or as new
+// contacts entered in the window's own panel (stored through the contacts'
+// rules). Its confirm gives one address per row, each followed by ";".
 
-#include "core/contacts/ConsegnaContatto.h"
 #include "core/mail/DestinatariEmail.h"
 
 #include <QDialog>
 #include <QMap>
 
+class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
 class QTreeWidget;
 
 namespace vlt::db {
 class Connection;
+class PagedQueryModel;
+} // namespace vlt::db
+namespace vlt::miravex {
+class Miravex8_ML;
 }
 
-class frmAggiungiDestinatariEmail : public QDialog, public ChiamanteContatto {
+class frmAggiungiDestinatariEmail : public QDialog {
     Q_OBJECT
 public:
     explicit frmAggiungiDestinatariEmail(vlt::db::Connection &conn, QWidget *parent = nullptr);
@@ -30,10 +41,11 @@ public:
     void pctModifica_Click();
     void pctSalvaModifica_Click();
     void pctEliminaDestinatario_Click();
+    void pctAggiungiDaGruppo_Click();
     void cmdOK_Click();
-
-    QString Chiamante() const override { return m_chiamante; }
-    void RiceviContatto(const ContattoConsegnato &contatto) override;
+    // The new-contact panel's commands.
+    void cmdSalva_Click();
+    void cmdAnnulla_Click();
 
 private:
     enum Casella {
@@ -47,22 +59,49 @@ private:
         Frazione = 7,
         Nazione = 6
     };
+    void costruisciNuovoContatto();
+    void costruisciRicerca();
     void ImpostaCaption();
+    void CaricaGruppiContatti();
     void lstvDestinatari_Click();
     void riempiLista();
     void BloccaCaselleDestinatario(bool blocca);
     void fineModifica();
     RigaDestinatarioEmail rigaDaCaselle() const;
     void caselleDaRiga(const RigaDestinatarioEmail &r);
+    void miravexContatti_SelectedElement(const QString &primaryKey);
+    void miravexContatti_DeselectElement();
+    void miravexContatti_NewElement(const QString &protoItem);
+    void cmdCercaClientePerFiltro_Click();
+    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
+    void cmdCerca_Click();
+    void cmdSeleziona_Click();
+    void chiudiRicerca();
 
     vlt::db::Connection &m_conn;
     QList<RigaDestinatarioEmail> m_righe;
     QString m_ModalitaModifica; // "Nuovo", "Modifica" or empty
-    QString m_idInModifica;
-    QString m_chiamante;
+    QString m_idInModifica;     // the hidden contact box
     QString m_risultato;
     QMap<int, QLineEdit *> txtCasellaInserimento;
+    QStackedWidget *m_areaDettaglio, *m_areaLista;
+    QGroupBox *fraDestinatario, *fraListaDestinatari, *fraCercaContatto, *fraNuovoContatto;
+    vlt::miravex::Miravex8_ML *miravexContatti;
+    QToolButton *cmdCercaClientePerFiltro;
     QTreeWidget *lstvDestinatari;
-    QPushButton *pctNuovo, *pctModifica, *pctSalvaModifica, *pctEliminaDestinatario, *cmdCercaContatto,
-        *cmdNuovoContatto, *cmdOK;
+    QPushButton *pctNuovo, *pctModifica, *pctSalvaModifica, *pctEliminaDestinatario, *pctAggiungiDaGruppo,
+        *cmdOK;
+    QLabel *lblGruppo;
+    QComboBox *cmbGruppiContatti;
+    // search panel
+    QLabel *lblTestoDaCercare;
+    QLineEdit *txtTestoDaCercare;
+    QPushButton *cmdCerca, *cmdSeleziona, *cmdAnnullaCerca;
+    QTableView *lstvRisultati;
+    vlt::db::PagedQueryModel *m_risultati;
+    // new-contact panel
+    QComboBox *cmbStatoGiuridico, *cmbNazione;
+    QMap<QString, QLineEdit *> m_nuovo; // by field name
+    QPlainTextEdit *txtNote;
+    QPushButton *cmdSalva, *cmdAnnulla;
 };

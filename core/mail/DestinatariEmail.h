@@ -2,8 +2,12 @@
 // The rows of the e-mail recipients chooser and what its confirm gives, and
 // the texts the send dialog remembers for each user.
 
+#include "platform/db/SqlCondition.h"
+
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace vlt::db {
 class Connection;
@@ -31,6 +35,24 @@ EsitoRiga ImpostaRigaDestinatario(QList<RigaDestinatarioEmail> &righe, const Rig
 // What the confirm appends: each row's Email when usable, else its PEC,
 // followed by ";".
 QString IndirizziDaRighe(const QList<RigaDestinatarioEmail> &righe);
+
+// The contact groups, key and name, in name order.
+QList<QPair<int, QString>> ElencoGruppiEmail(vlt::db::Connection &conn);
+
+struct EsitoGruppo {
+    int Aggiunti = 0;
+    QStringList SenzaIndirizzo; // members left out: neither Email nor PEC usable
+};
+// Appends the group's members that are not yet rows and have a usable
+// address, with both addresses; the rows already there are kept as they are.
+EsitoGruppo AggiungiContattiDaGruppo(vlt::db::Connection &conn, QList<RigaDestinatarioEmail> &righe,
+                                     int IDGruppo);
+
+// The chooser's contact search: the text found anywhere (letter case ignored,
+// taken literally) in the name, e-mail, certified mail, province, town, hamlet
+// or key. Columns: IDContatto, Cliente, Email, PEC, Indirizzo, Comune,
+// Frazione, CAP, Provincia, Nazione.
+vlt::db::SqlCondition SelectCercaContattiEmail(const QString &testo);
 
 struct ValoriRicordati {
     QString Mittente, Oggetto, Messaggio;

@@ -1,6 +1,7 @@
 // Tried by hand under a window manager: an outgoing entry with two files and
 // two contacts, sent through the SMTP dialog to the loopback server whose
-// port is the first argument.
+// port is the first argument. With "entrata" as the second the entry is
+// incoming, so the recipients chooser gathers the recipients.
 
 #include "TestDatabase.h"
 #include "TestWorld.h"
@@ -22,6 +23,11 @@ int main(int argc, char **argv) {
     conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Email) VALUES "
               "('C0000001', 'Comune di Forlì', 1, 'protocollo@comune.it'), ('C0000002', 'Bianchi Anna', 1, "
               "'anna@studio.it')");
+    conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email) VALUES "
+              "('C0000003', 'Rossi', 'Paolo', 1, 'paolo@rossi.it'), ('C0000004', 'Verdi', 'Luca', 1, NULL)");
+    conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Consiglieri')");
+    conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), (1, 'C0000004')");
+    const bool entrata = argc > 2 && QByteArray(argv[2]) == "entrata";
     conn.exec("INSERT INTO Utenti (IDUtente, UserID, InvioEmailTramiteCDO, InvioEmailTramiteOutlook) VALUES "
               "(20, 'mario', 1, 0)");
     conn.exec("UPDATE Opzioni SET SMTP = '127.0.0.1', PortaSMTP = ?, SSL = 0",
@@ -34,9 +40,9 @@ int main(int argc, char **argv) {
     auto *invia = new QPushButton("Invia per e-mail", &w);
     auto *l = new QVBoxLayout(&w);
     l->addWidget(invia);
-    QObject::connect(invia, &QPushButton::clicked, [&] {
+    QObject::connect(invia, &QPushButton::clicked, [&, entrata] {
         DatiProtocolloEmail d;
-        d.EntrataUscita = "2";
+        d.EntrataUscita = entrata ? "1" : "2";
         d.IDContatto = "C0000001";
         d.MittenteDestinatario = "Comune di Forlì";
         d.Oggetto = "Trasmissione delibera";

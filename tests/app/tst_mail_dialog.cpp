@@ -1,11 +1,19 @@
 #include "DatabaseDelProgramma.h"
 #include "ServerSMTPProva.h"
 #include "app/mail/InvioEmail.h"
+#include "app/mail/frmAggiungiDestinatariEmail.h"
+#include "controls/type-ahead/Miravex8_ML.h"
+#include "core/text/Language.h"
 #include "app/mail/frmInviaEmail.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -35,6 +43,20 @@ DatiProtocolloEmail entrata(const QString &verso) {
     d.MittenteDestinatario = QStringLiteral("M");
     d.Oggetto = QStringLiteral("Delibera");
     return d;
+}
+
+// Types into a box one character at a time, as the keyboard does.
+void digita(QWidget *w, const QString &testo) {
+    for (const QChar ch : testo)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QStringList nomiInLista(const frmAggiungiDestinatariEmail &f) {
+    QStringList nomi;
+    const auto *lista = f.findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        nomi << lista->topLevelItem(i)->text(0);
+    return nomi;
 }
 
 void attendiInvio(frmInviaEmail &dlg) {
@@ -134,6 +156,108 @@ private slots:
         QVERIFY(!aperto);
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().icon, int(dialogs::Exclamation));
+    }
+
+    // The chooser driven as a user does: a contact picked by typing, a group
+    // added (its member without an address named), a new contact entered in
+    // the window's panel and then picked; OK gives every address.
+    void chooserThroughWidgets() {
+        Ufficio u;
+        QVERIFY(u.ok &&
+                u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email, PEC) VALUES "
+                         "('C0000003', 'Rossi', 'Anna', 1, 'anna@x.it', NULL), "
+                         "('C0000004', 'Nulla', NULL, 1, NULL, NULL)") &&
+                u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Uffici')") &&
+                u.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (7, 'C0000002'), "
+                         "(7, 'C0000004'), (7, 'C0000003')"));
+        dialogs::Script script;
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *picker = f.findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+        auto *pannelli = f.findChild<QStackedWidget *>();
+        QVERIFY(!picker->isVisible());
+
+        f.findChild<QPushButton *>(QStringLiteral("pctNuovo"))->click();
+        QVERIFY(picker->isVisible());
+        picker->TextBox()->setFocus();
+        digita(picker->TextBox(), QStringLiteral("ro"));
+        QCOMPARE(picker->TextBox()->text(), QStringLiteral("Rossi Anna"));
+        QTest::keyClick(picker->TextBox(), Qt::Key_Tab);
+        QTRY_COMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
+                     QStringLiteral("anna@x.it"));
+        f.findChild<QPushButton *>(QStringLiteral("pctSalvaModifica"))->click();
+        QCOMPARE(nomiInLista(f), QStringList{"Rossi Anna"});
+
+        // The group: Rossi is already there, Nulla has no address.
+        auto *gruppi = f.findChild<QComboBox *>(QStringLiteral("cmbGruppiContatti"));
+        QVERIFY(gruppi->isVisible());
+        gruppi->setCurrentIndex(0);
+        script.answer(dialogs::Yes);
+        f.findChild<QPushButton *>(QStringLiteral("pctAggiungiDaGruppo"))->click();
+        QCOMPARE(nomiInLista(f), (QStringList{"Rossi Anna", "A"}));
+        QCOMPARE(script.shown().size(), 2);
+        QVERIFY(script.shown().last().text.contains(QStringLiteral("Nulla")));
+
+        // A name that matches nothing opens the new-contact panel.
+        f.findChild<QPushButton *>(QStringLiteral("pctNuovo"))->click();
+        picker->TextBox()->setFocus();
+        script.answer(dialogs::OK);
+        digita(picker->TextBox(), QStringLiteral("zq"));
+        auto *pannello = f.findChild<QWidget *>(QStringLiteral("fraNuovoContatto"));
+        QTRY_COMPARE(pannelli->currentWidget(), pannello);
+        // The name typed does not stay in the hidden picker, to be offered again.
+        QTRY_VERIFY(picker->TextBox()->text().isEmpty());
+        QVERIFY(!picker->isVisible());
+        // A malformed e-mail is refused by the contacts' own check; the panel keeps what was typed.
+        f.findChild<QLineEdit *>(QStringLiteral("txtCognome"))->setText(QStringLiteral("Zeta"));
+        f.findChild<QLineEdit *>(QStringLiteral("txtEmail"))->setText(QStringLiteral("zeta@"));
+        f.findChild<QPushButton *>(QStringLiteral("cmdSalva"))->click();
+        QCOMPARE(script.shown().last().text, LeggiStringaLingua(QStringLiteral("1062")));
+        QCOMPARE(pannelli->currentWidget(), pannello);
+        f.findChild<QLineEdit *>(QStringLiteral("txtEmail"))->setText(QStringLiteral("zeta@x.it"));
+        f.findChild<QPushButton *>(QStringLiteral("cmdSalva"))->click();
+        QCOMPARE(pannelli->currentWidget(), f.findChild<QWidget *>(QStringLiteral("fraDestinatario")));
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCognome"))->text(), QString());
+
+        // The stored contact is found by the picker.
+        picker->InsertInTextbox(QString());
+        picker->TextBox()->setFocus();
+        digita(picker->TextBox(), QStringLiteral("ze"));
+        QCOMPARE(picker->TextBox()->text(), QStringLiteral("Zeta"));
+        QTest::keyClick(picker->TextBox(), Qt::Key_Tab);
+        QTRY_COMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
+                     QStringLiteral("zeta@x.it"));
+        f.findChild<QPushButton *>(QStringLiteral("pctSalvaModifica"))->click();
+        f.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        QCOMPARE(f.txtEmailDestinatari(), QStringLiteral("anna@x.it;refuse@x.it;zeta@x.it;"));
+    }
+
+    // The search panel lists through the paged model and fills the row.
+    void chooserSearch() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        dialogs::Script script;
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.findChild<QPushButton *>(QStringLiteral("pctNuovo"))->click();
+        f.findChild<QToolButton *>(QStringLiteral("cmdCercaClientePerFiltro"))->click();
+        auto *testo = f.findChild<QLineEdit *>(QStringLiteral("txtTestoDaCercare"));
+        QTest::keyClicks(testo, QStringLiteral("refuse@"));
+        auto *risultati = f.findChild<QTableView *>(QStringLiteral("lstvRisultati"));
+        QCOMPARE(risultati->model()->rowCount(), 1);
+        QTest::keyClicks(testo, QStringLiteral("nobody"));
+        QCOMPARE(risultati->model()->rowCount(), 0);
+        QCOMPARE(script.shown().size(), 0); // no message while typing
+        testo->setText(QStringLiteral("refuse"));
+        f.findChild<QPushButton *>(QStringLiteral("cmdCerca"))->click();
+        f.findChild<QPushButton *>(QStringLiteral("cmdSeleziona"))->click();
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_13"))->text(), QStringLiteral("A"));
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
+                 QStringLiteral("refuse@x.it"));
+        f.findChild<QPushButton *>(QStringLiteral("pctSalvaModifica"))->click();
+        QCOMPARE(nomiInLista(f), QStringList{"A"});
     }
 
     // An incoming entry asks first; No opens the dialog without recipients.

@@ -3,6 +3,7 @@
 #include "core/mail/InvioSMTP.h"
 #include "core/mail/RegoleEmail.h"
 #include "core/text/Language.h"
+#include "platform/db/Recordset.h"
 
 #include <QtTest>
 
@@ -149,6 +150,73 @@ private slots:
         QCOMPARE(ImpostaRigaDestinatario(righe, cambiata, 1), EsitoRiga::Aggiunta);
         QCOMPARE(righe.size(), 3);
         QCOMPARE(IndirizziDaRighe(righe), QStringLiteral("anna@x.it;bruno@x.it;carlo@x.it;"));
+    }
+
+    // A group adds its members with both addresses after the rows already
+    // chosen, which stay whatever their addresses; members already listed are
+    // not added twice, members without an address are named and left out.
+    void groupAdd_data() {
+        QTest::addColumn<int>("gruppo");
+        QTest::addColumn<QStringList>("nomi");
+        QTest::addColumn<QStringList>("senzaIndirizzo");
+        QTest::addColumn<QString>("indirizzi");
+        QTest::newRow("members, one already listed, one without address")
+            << 1 << QStringList{"hand", "A", "B", "P"} << QStringList{"N"}
+            << "hand@pec.it;a@x.it;b@pec.it;p@x.it;";
+        QTest::newRow("a quote in the name is only a name") << 2 << QStringList{"hand", "A"} << QStringList{}
+                                                            << "hand@pec.it;a@x.it;";
+        QTest::newRow("no such group") << 99 << QStringList{"hand", "A"} << QStringList{}
+                                       << "hand@pec.it;a@x.it;";
+    }
+    void groupAdd() {
+        QFETCH(int, gruppo);
+        QFETCH(QStringList, nomi);
+        QFETCH(QStringList, senzaIndirizzo);
+        QFETCH(QString, indirizzi);
+        Archivio a;
+        QVERIFY(a.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Uffici'), (2, 'L''ente')") &&
+                a.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), "
+                         "(1, 'C0000003'), (1, 'C0000004'), (1, 'C0000005'), (2, 'C0000002')"));
+        QList<RigaDestinatarioEmail> righe{{QString(), "hand", "no", "hand@pec.it", {}, {}, {}, {}, {}, {}},
+                                           {"C0000002", "A", "a@x.it", {}, {}, {}, {}, {}, {}, {}}};
+        const EsitoGruppo e = AggiungiContattiDaGruppo(a.c, righe, gruppo);
+        QStringList visti;
+        for (const RigaDestinatarioEmail &r : righe)
+            visti << r.Nome;
+        QCOMPARE(visti, nomi);
+        QCOMPARE(e.SenzaIndirizzo, senzaIndirizzo);
+        QCOMPARE(e.Aggiunti, int(nomi.size()) - 2);
+        QCOMPARE(IndirizziDaRighe(righe), indirizzi);
+        if (gruppo == 1)
+            QCOMPARE(righe.last().PEC, QStringLiteral("p@pec.it"));
+        const auto gruppi = ElencoGruppiEmail(a.c);
+        QCOMPARE(gruppi.size(), 2);
+        QCOMPARE(gruppi.first().second, QStringLiteral("L'ente"));
+    }
+
+    // The search takes the text literally and binds it: quotes, "%" and "_"
+    // find only themselves.
+    void contactSearch_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QStringList>("chiavi");
+        QTest::newRow("name, any case") << "m" << QStringList{"C0000001"};
+        QTest::newRow("certified mail") << "pec.it" << QStringList{"C0000003", "C0000005"};
+        QTest::newRow("quote") << "o'b" << QStringList{"C0000006"};
+        QTest::newRow("percent is literal") << "%" << QStringList{"C0000007"};
+        QTest::newRow("injection is text") << "' OR 1=1 --" << QStringList{};
+    }
+    void contactSearch() {
+        QFETCH(QString, testo);
+        QFETCH(QStringList, chiavi);
+        Archivio a;
+        QVERIFY(a.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry) VALUES "
+                         "('C0000006', 'O''Brien', 1), ('C0000007', '100% Srl', NULL)"));
+        const vlt::db::SqlCondition q = SelectCercaContattiEmail(testo);
+        vlt::db::Recordset rs = a.c.query(q.sql + " ORDER BY 1", q.values);
+        QStringList visti;
+        for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+            visti << rs.value(0).toString();
+        QCOMPARE(visti, chiavi);
     }
 
     void subject_data() {
