@@ -40,6 +40,8 @@ public:
         std::function<int()> dopoAssociazioneFile;
         std::function<bool()> collegamentiVisibili;
         std::function<bool()> fileObbligatorio; // one item always stays
+        // Opens the scanning window over the folder given; none: no scan command.
+        std::function<void(const QString &cartella)> scansione;
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
@@ -62,6 +64,8 @@ public:
 
     // What the buttons and the drop do, callable by tests.
     void cmdAggiungi_Click();
+    // The scanning window over the listed folder, which is listed again after.
+    void cmdScansione_Click();
     void cmdElimina_Click();
     void cmdCollegamento_Click();
     void cmdVerificaImpronta_Click();
@@ -97,6 +101,7 @@ private:
     QTreeWidget *listViewFiles = nullptr;
     QToolButton *cmdLivelloSup = nullptr;
     QToolButton *cmdAggiungi = nullptr;
+    QToolButton *cmdScansione = nullptr;
     QToolButton *cmdElimina = nullptr;
     QToolButton *cmdCollegamento = nullptr;
     QToolButton *cmdVerificaImpronta = nullptr;
