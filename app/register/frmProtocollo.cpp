@@ -137,7 +137,8 @@ void frmProtocollo::costruisci() {
         o.SettoreSuTimbro = LeggiOpzioni(m_conn).flag.value(QStringLiteral("SettoreSuTimbro"));
         if (m_main) {
             o.RegistrazioneImpronta = m_main->OpzioniInstallazione().RegistrazioneImpronta;
-            o.FileAssociatoProtocolloObbligatorio = m_main->OpzioniUtente().FileAssociatoProtocolloObbligatorio;
+            o.FileAssociatoProtocolloObbligatorio =
+                m_main->OpzioniUtente().FileAssociatoProtocolloObbligatorio;
             o.TitolarioObbligatorio = m_main->OpzioniUtente().TitolarioObbligatorio;
         }
         return o;
