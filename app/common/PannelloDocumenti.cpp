@@ -72,6 +72,8 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
     cmdLivelloSup = pulsante(this, "cmdLivelloSup", "go-up", QStyle::SP_FileDialogToParent);
     cmdLivelloSup->hide();
     cmdAggiungi = pulsante(this, "cmdAggiungi", "list-add", QStyle::SP_DialogOpenButton);
+    cmdScansione = pulsante(this, "cmdScansione", "scanner", QStyle::SP_DesktopIcon);
+    cmdScansione->hide();
     cmdElimina = pulsante(this, "cmdElimina", "edit-delete", QStyle::SP_TrashIcon);
     cmdCollegamento = pulsante(this, "cmdCollegamento", "insert-link", QStyle::SP_FileLinkIcon);
     cmdVerificaImpronta =
@@ -89,7 +91,8 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
     testa->setContentsMargins(0, 0, 0, 0);
     testa->addWidget(lblFileAssociati);
     testa->addStretch();
-    for (QToolButton *b : {cmdLivelloSup, cmdAggiungi, cmdElimina, cmdCollegamento, cmdVerificaImpronta})
+    for (QToolButton *b :
+         {cmdLivelloSup, cmdAggiungi, cmdScansione, cmdElimina, cmdCollegamento, cmdVerificaImpronta})
         testa->addWidget(b);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +114,7 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
     });
     connect(cmdLivelloSup, &QToolButton::clicked, this, [this] { cmdLivelloSup_Click(); });
     connect(cmdAggiungi, &QToolButton::clicked, this, [this] { cmdAggiungi_Click(); });
+    connect(cmdScansione, &QToolButton::clicked, this, [this] { cmdScansione_Click(); });
     connect(cmdElimina, &QToolButton::clicked, this, [this] { cmdElimina_Click(); });
     connect(cmdCollegamento, &QToolButton::clicked, this, [this] { cmdCollegamento_Click(); });
     connect(cmdVerificaImpronta, &QToolButton::clicked, this, [this] { cmdVerificaImpronta_Click(); });
@@ -121,6 +125,7 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
 void PannelloDocumenti::CambiaLingua() {
     lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
     cmdAggiungi->setToolTip(LeggiStringaLingua(QStringLiteral("0563")));
+    cmdScansione->setToolTip(LeggiStringaLingua(QStringLiteral("1845")));
     cmdElimina->setToolTip(LeggiStringaLingua(QStringLiteral("DC01")));
     cmdCollegamento->setToolTip(LeggiStringaLingua(QStringLiteral("0604")));
     cmdVerificaImpronta->setToolTip(LeggiStringaLingua(QStringLiteral("1884")));
@@ -138,8 +143,9 @@ void PannelloDocumenti::MostraEtichetta(bool mostra) {
 }
 
 void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
-    for (QToolButton *b : {cmdAggiungi, cmdElimina})
+    for (QToolButton *b : {cmdAggiungi, cmdScansione, cmdElimina})
         b->setEnabled(modifica);
+    cmdScansione->setVisible(bool(m_ospite.scansione));
     cmdCollegamento->setEnabled(modifica &&
                                 (!m_ospite.collegamentiVisibili || m_ospite.collegamentiVisibili()));
     listViewFiles->setAcceptDrops(modifica);
@@ -377,6 +383,16 @@ void PannelloDocumenti::cmdAggiungi_Click() {
                               ? QStringLiteral(".")
                               : QStringLiteral(". ") + LeggiStringaLingua(QStringLiteral("1883")) +
                                     QLatin1Char(' ') + impronta);
+    ShowFile();
+}
+
+void PannelloDocumenti::cmdScansione_Click() {
+    const QString dest = CartellaCorrente();
+    if (!m_ospite.scansione || dest.isEmpty() || !QFileInfo(dest).isDir())
+        return;
+    m_ospite.scansione(dest);
+    if (!m_sottoCartella.isEmpty() && !QFileInfo(m_sottoCartella).isDir())
+        return TornaAllaRadice(); // the record's folder moved with its save
     ShowFile();
 }
 

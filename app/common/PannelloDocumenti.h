@@ -44,6 +44,8 @@ public:
         std::function<QString()> radiceDocumenti;
         std::function<QString()> radiceTemporanea;
         std::function<bool()> inviaEmail; // sends the selected files with the record's own contact
+        // Opens the scanning window over the folder given; none: no scan command.
+        std::function<void(const QString &cartella)> scansione;
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
@@ -67,6 +69,8 @@ public:
 
     // What the buttons and the drop do, callable by tests.
     void cmdAggiungi_Click();
+    // The scanning window over the listed folder, which is listed again after.
+    void cmdScansione_Click();
     void cmdElimina_Click();
     void cmdCollegamento_Click();
     void cmdVerificaImpronta_Click();
@@ -103,6 +107,7 @@ private:
     QTreeWidget *listViewFiles = nullptr;
     QToolButton *cmdLivelloSup = nullptr;
     QToolButton *cmdAggiungi = nullptr;
+    QToolButton *cmdScansione = nullptr;
     QToolButton *cmdElimina = nullptr;
     QToolButton *cmdCollegamento = nullptr;
     QToolButton *cmdVerificaImpronta = nullptr;

@@ -10,6 +10,7 @@
 #include "app/common/InterfacceSezioni.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/entry/ScansioneProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"

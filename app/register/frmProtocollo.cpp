@@ -6,6 +6,7 @@
 
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/entry/ScansioneProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -75,6 +76,10 @@ frmProtocollo::frmProtocollo(OspiteSezioni &main, QWidget *parent)
     Form_Load();
 }
 
+void frmProtocollo::ImpostaAcquirenteScansione(vlt::scanning::Acquirer *a) {
+    m_scansione->ImpostaAcquirente(a);
+}
+
 frmProtocollo::frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *parent)
     : FinestraSezione(kSezioneProtocollo, parent), m_conn(conn), m_idUtente(idUtente) {
     costruisci();
@@ -127,6 +132,20 @@ void frmProtocollo::costruisci() {
         o.estraiAllegati = [main] { return main->OpzioniUtente().EstraiAllegatiDaEmail; };
         o.fileObbligatorio = [main] { return main->OpzioniUtente().FileAssociatoProtocolloObbligatorio; };
     }
+    m_scansione = std::make_unique<ScansioneProtocollo>(*m_pannello, *m_barra, m_conn, [this] {
+        OpzioniScansione o;
+        o.SettoreSuTimbro = LeggiOpzioni(m_conn).flag.value(QStringLiteral("SettoreSuTimbro"));
+        if (m_main) {
+            o.RegistrazioneImpronta = m_main->OpzioniInstallazione().RegistrazioneImpronta;
+            o.FileAssociatoProtocolloObbligatorio =
+                m_main->OpzioniUtente().FileAssociatoProtocolloObbligatorio;
+            o.TitolarioObbligatorio = m_main->OpzioniUtente().TitolarioObbligatorio;
+        }
+        return o;
+    });
+    m_pannello->Documenti()->ospite().scansione = [this](const QString &cartella) {
+        m_scansione->Apri(this, cartella);
+    };
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));

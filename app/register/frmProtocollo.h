@@ -38,6 +38,10 @@ namespace vlt::rekalon {
 class Rekalon8_ML;
 }
 class PannelloProtocollo;
+class ScansioneProtocollo;
+namespace vlt::scanning {
+class Acquirer;
+}
 
 class frmProtocollo : public FinestraSezione,
                       public SezioneFiltroContatto,
@@ -89,6 +93,9 @@ public:
     // The other sections' windows the commands open; unset ones stay hidden.
     void ImpostaFinestre(const FinestreProtocollo &f);
     const FinestreProtocollo &Finestre() const { return m_finestre; }
+    // The scanner of the entry documents' scan command (SANE unless a test
+    // gives its own).
+    void ImpostaAcquirenteScansione(vlt::scanning::Acquirer *a);
     // The report routine of one print of the chooser (a
     // frmOpzioniStampaProtocollo::Stampa); a print without one is disabled.
     using RoutineStampa = std::function<void(bool conNote, bool anteprima)>;
@@ -224,6 +231,7 @@ private:
     FinestreProtocollo m_finestre;
     QHash<int, RoutineStampa> m_routineStampa;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
+    std::unique_ptr<ScansioneProtocollo> m_scansione;
     bool m_bnrArmato = false; // armed once per spell without an entry
     QString m_contattoBarra;  // the contact the bar is narrowed to, "" none
 };

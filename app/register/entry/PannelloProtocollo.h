@@ -218,6 +218,8 @@ public:
     void lblAnnullaSelezioneTitolario_Click();
     // Shows the classified number over the plain one and the classification text.
     void ComponiNumeroTitolario();
+    // The filing-scheme tree is offered (the scheme holds titles).
+    bool TitolarioVisibile() const { return m_titolarioVisibile; }
 
     // --- sector of a new entry ---
     // Lets the user choose among the sectors in the sector combo (by default

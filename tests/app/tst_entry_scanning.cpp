@@ -1,0 +1,157 @@
+// The register's scan command: the documents panel opens the scanning window
+// over the entry's folder, the pages go in as one file, and the panel lists
+// it with the entry's fingerprint.
+#include "AcquirenteDiProva.h"
+#include "PannelloDiProva.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestraSezione.h"
+#include "app/common/PannelloDocumenti.h"
+#include "app/register/frmProtocollo.h"
+#include "app/scanning/frmVBScan.h"
+#include "core/files/FileFingerprint.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/options/OpzioniInstallazione.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The main window as the register sees it: its options and nothing else.
+struct Principale : OspiteSezioni {
+    vlt::db::Connection &c;
+    OpzioniUtenteCorrente utente;
+    OpzioniProgramma installazione;
+    explicit Principale(vlt::db::Connection &conn) : c(conn) { installazione.RegistrazioneImpronta = true; }
+    vlt::db::Connection &connessione() const override { return c; }
+    OpzioniUtenteCorrente &OpzioniUtente() override { return utente; }
+    OpzioniProgramma &OpzioniInstallazione() override { return installazione; }
+    FinestraSezione *VaiASezione(const QString &) override { return nullptr; }
+    FinestraSezione *Sezione(const QString &) const override { return nullptr; }
+    void ApplicaOpzioneAlleSezioni(const QString &, bool) override {}
+    void MDIForm_Resize() override {}
+    void ImpostaLimitazioniInBaseAPermessi() override {}
+    void Esci() override {}
+};
+
+struct Registro : DatabaseDelProgramma {
+    Principale principale{c};
+    std::unique_ptr<frmProtocollo> finestra;
+    PannelloProtocollo *p = nullptr;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    AcquirenteDiProva scanner;
+    Registro() { ok = ok && PreparaStatoRegistro(w, c); }
+    void apri() {
+        finestra = std::make_unique<frmProtocollo>(principale);
+        finestra->ImpostaAcquirenteScansione(&scanner);
+        p = finestra->fraProtocolloCont();
+        bar = finestra->BarraNavigazioneRecord();
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        p->ImpostaDialogoDuplicato([](int) { return true; });
+        finestra->resize(1200, 900);
+        finestra->show();
+    }
+    void nuovo() { CompilaProtocollo(*p, *bar, QStringLiteral("Richiesta"), ContattoDiProva("C1", "Rossi")); }
+    QToolButton *comandoScansione() const { return p->Documenti()->findChild<QToolButton *>("cmdScansione"); }
+};
+
+} // namespace
+
+class TstEntryScanning : public QObject {
+    Q_OBJECT
+    std::function<int(QDialog &)> m_modale;
+private slots:
+    void init() {
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_BIN_DIR));
+        m_modale = MostraFinestraModale;
+    }
+    void cleanup() { MostraFinestraModale = m_modale; }
+    void pagesAttachedToTheEntry_data();
+    void pagesAttachedToTheEntry();
+    void noScanCommandWithoutWindow();
+};
+
+void TstEntryScanning::pagesAttachedToTheEntry_data() {
+    QTest::addColumn<bool>("memorizzato"); // the entry was stored before the scan
+    QTest::addColumn<bool>("timbro");
+    QTest::newRow("new entry") << false << false;
+    QTest::newRow("stored entry being edited") << true << false;
+    QTest::newRow("new entry saved for the stamp") << false << true;
+}
+
+// Two pages scanned, attached as one PDF; the panel lists the file and the
+// entry keeps its fingerprint once stored.
+void TstEntryScanning::pagesAttachedToTheEntry() {
+    QFETCH(bool, memorizzato);
+    QFETCH(bool, timbro);
+    vlt::dialogs::Script s;
+    Registro r;
+    QVERIFY(r.ok);
+    r.apri();
+    QVERIFY(QTest::qWaitForWindowExposed(r.finestra.get()));
+    QVERIFY(!r.comandoScansione()->isEnabled()); // browsing: no files change
+    r.nuovo();
+    if (memorizzato) {
+        r.bar->Update();
+        QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 1);
+        r.bar->Edit();
+    }
+    QVERIFY(r.comandoScansione()->isVisible() && r.comandoScansione()->isEnabled());
+    r.scanner.sheets = 2;
+    bool aperta = false;
+    MostraFinestraModale = [&](QDialog &d) {
+        auto *w = qobject_cast<frmVBScan *>(&d);
+        if (!w)
+            return int(QDialog::Accepted); // the scan settings as proposed
+        aperta = true;
+        w->show();
+        if (!QTest::qWaitFor([w] { return w->cmbSorgenti->count() > 0; }))
+            return int(QDialog::Rejected);
+        w->cmdAvviaScansione->click();
+        if (!QTest::qWaitFor([w] { return !w->scansioneInCorso(); }))
+            return int(QDialog::Rejected);
+        if (timbro)
+            w->chkTimbro->click();
+        s.text(QStringLiteral("Lettera"));
+        w->cmdAggiungiPDF->click();
+        return w->result();
+    };
+    r.comandoScansione()->click();
+    QVERIFY(aperta);
+    QVERIFY2(s.unexpected() == 0, qPrintable(s.texts().join(QLatin1Char('|'))));
+
+    PannelloDocumenti *d = r.p->Documenti();
+    QVERIFY2(d->NomiElencati().contains(QStringLiteral("Lettera.pdf")),
+             qPrintable(d->NomiElencati().join(',')));
+    const QString file = QDir(d->CartellaRadice()).filePath(QStringLiteral("Lettera.pdf"));
+    const QString impronta = FingerPrintFile(file);
+    QCOMPARE(impronta.size(), 40);
+    QCOMPARE(r.p->testoCasella(PannelloProtocollo::CasellaImprontaSHA1), impronta);
+    // The stamp saved the new entry on the way; the others store it now.
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), memorizzato || timbro ? 1 : 0);
+    QCOMPARE(r.bar->State(), int(memorizzato || timbro ? vlt::rekalon::Modifica : vlt::rekalon::Inserimento));
+    r.bar->Update();
+    QCOMPARE(r.c.scalar("SELECT ImprontaSHA1 FROM Protocolli").toString().trimmed(), impronta);
+    r.p->Documenti()->ShowFile();
+    QVERIFY(r.p->Documenti()->NomiElencati().contains(QStringLiteral("Lettera.pdf")));
+}
+
+// A record window that gives no scan function shows no scan command.
+void TstEntryScanning::noScanCommandWithoutWindow() {
+    PannelloDocumenti d(ConfigurazioneDocumenti{});
+    d.show();
+    d.AbilitaComandiFile(true);
+    QVERIFY(!d.findChild<QToolButton *>("cmdScansione")->isVisible());
+    d.ospite().scansione = [](const QString &) {};
+    d.AbilitaComandiFile(true);
+    QVERIFY(d.findChild<QToolButton *>("cmdScansione")->isVisible());
+}
+
+QTEST_MAIN(TstEntryScanning)
+#include "tst_entry_scanning.moc"
