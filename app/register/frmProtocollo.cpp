@@ -131,6 +131,13 @@ void frmProtocollo::costruisci() {
         o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
         o.estraiAllegati = [main] { return main->OpzioniUtente().EstraiAllegatiDaEmail; };
         o.fileObbligatorio = [main] { return main->OpzioniUtente().FileAssociatoProtocolloObbligatorio; };
+        // The user's options decide whether an entry needs a file and a class.
+        m_pannello->LeggiRegoleDa([main] {
+            RegoleSalvataggio r;
+            r.FileAssociatoObbligatorio = main->OpzioniUtente().FileAssociatoProtocolloObbligatorio;
+            r.TitolarioObbligatorio = main->OpzioniUtente().TitolarioObbligatorio;
+            return r;
+        });
     }
     m_scansione = std::make_unique<ScansioneProtocollo>(*m_pannello, *m_barra, m_conn, [this] {
         OpzioniScansione o;
@@ -366,9 +373,9 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     // A text search over every year reads the newest keys first.
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     if (!f.Testo.trimmed().isEmpty())
-        parti = PartiRicercaRegistro(m_conn.dialect(), f, u,
-                                     m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli"))
-                                         .toLongLong());
+        parti = PartiRicercaRegistro(
+            m_conn.dialect(), f, u,
+            m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong());
     riempiLista(q, parti);
 }
 

@@ -75,6 +75,8 @@ private slots:
     void pagesAttachedToTheEntry_data();
     void pagesAttachedToTheEntry();
     void noScanCommandWithoutWindow();
+    void userOptionsRuleTheSave_data();
+    void userOptionsRuleTheSave();
 };
 
 void TstEntryScanning::pagesAttachedToTheEntry_data() {
@@ -154,4 +156,31 @@ void TstEntryScanning::noScanCommandWithoutWindow() {
 }
 
 QTEST_MAIN(TstEntryScanning)
+// The register window saves by the signed-in user's options: an entry without
+// a file is refused where the user must attach one.
+void TstEntryScanning::userOptionsRuleTheSave_data() {
+    QTest::addColumn<bool>("fileObbligatorio");
+    QTest::addColumn<QStringList>("messaggi");
+    QTest::addColumn<int>("salvati");
+    QTest::newRow("file not required") << false << QStringList() << 1;
+    QTest::newRow("file required") << true << QStringList{QStringLiteral("1383")} << 0;
+}
+
+void TstEntryScanning::userOptionsRuleTheSave() {
+    QFETCH(bool, fileObbligatorio);
+    QFETCH(QStringList, messaggi);
+    QFETCH(int, salvati);
+    vlt::dialogs::Script s;
+    Registro r;
+    QVERIFY(r.ok);
+    r.principale.utente.FileAssociatoProtocolloObbligatorio = fileObbligatorio;
+    r.apri();
+    r.nuovo();
+    r.bar->Update();
+    QCOMPARE(s.texts(), messaggi);
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), salvati);
+    if (salvati == 0)
+        r.bar->Annulla();
+}
+
 #include "tst_entry_scanning.moc"

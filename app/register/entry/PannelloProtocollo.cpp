@@ -1026,7 +1026,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
                     separata ? 1 : 0, QStringLiteral("1 = 1"), {});
         AllineaNumerazione(m_conn);
     }
-    RegoleSalvataggio regole = m_regole;
+    RegoleSalvataggio regole = m_fonteRegole ? m_fonteRegole() : m_regole;
     regole.TitolarioVisibile = m_titolarioVisibile;
     const RifiutoProtocollo rifiuto = ControllaCampiObbligatori(bozza(), regole);
     if (rifiuto.rifiutato()) {

@@ -99,6 +99,8 @@ public:
                                 const QString &IDSottoClasse, const QString &collocazione);
     // The options the save reads.
     void ImpostaRegole(const RegoleSalvataggio &r) { m_regole = r; }
+    // The rules read at each save (the user's options may change meanwhile).
+    void LeggiRegoleDa(std::function<RegoleSalvataggio()> f) { m_fonteRegole = std::move(f); }
     void ImpostaDataProtocolloNonSequenziale(bool v) { m_nonSequenziale = v; }
     // Shows the one-time numbering choice (the register holds no entry yet).
     void MostraSceltaNumerazione(bool mostra);
@@ -334,6 +336,7 @@ private:
     QPointer<vlt::rekalon::Rekalon8_ML> m_bar;
     QMap<int, QWidget *> m_caselle;
     RegoleSalvataggio m_regole;
+    std::function<RegoleSalvataggio()> m_fonteRegole;
     bool m_nonSequenziale = false;
     bool m_duplicatoVerificato = false; // DuplicatoProtocolloVerificato
     bool m_titolarioVisibile = false;
