@@ -1,6 +1,7 @@
 #include "app/cases/frmPratiche.h"
 #include "app/common/FormLayer.h"
 #include "app/mail/InvioEmail.h"
+#include "app/scanning/frmVBScan.h"
 #include "core/notifications/NotificheUtenti.h"
 
 #include "app/cases/DialoghiPratica.h"
@@ -231,6 +232,12 @@ void frmPratiche::costruisci() {
         PannelloDocumenti::Ospite &o = fraPratica->fraDocumentiPratica->ospite();
         OspiteSezioni *main = &m_principale;
         o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, true, p); };
+        // Scanned pages go straight into the case's folder shown (no entry to stamp).
+        o.scansione = [this](const QString &cartella) {
+            ContestoScansione c;
+            c.conn = &m_conn;
+            ApriScansione(this, c, cartella);
+        };
         // A case's files go to the case's own contact.
         o.inviaEmail = [this] {
             PannelloDocumenti *documenti = fraPratica->fraDocumentiPratica;
