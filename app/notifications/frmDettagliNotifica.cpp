@@ -40,9 +40,11 @@ frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo
     avviso->addWidget(new QLabel(LeggiStringaLingua("1205") + QStringLiteral(":"), this));
     txtDataAvviso = new QLineEdit(this);
     txtDataAvviso->setObjectName(QStringLiteral("txtDataAvviso"));
-    avviso->addWidget(txtDataAvviso);
+    avviso->addWidget(txtDataAvviso, 1);
     cmdDataAvviso = new QPushButton(QStringLiteral(">"), this);
     cmdDataAvviso->setObjectName(QStringLiteral("cmdDataAvviso"));
+    // A small button: the box keeps the room for a date with its time.
+    cmdDataAvviso->setFixedWidth(cmdDataAvviso->fontMetrics().height() * 2);
     avviso->addWidget(cmdDataAvviso);
     cmdTogli1Ora = new QPushButton(LeggiStringaLingua("SU04"), this);
     cmdTogli1Ora->setToolTip(LeggiStringaLingua("SU05"));
