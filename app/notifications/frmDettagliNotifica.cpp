@@ -1,5 +1,6 @@
 #include "app/notifications/frmDettagliNotifica.h"
 
+#include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -39,7 +40,12 @@ frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo
     avviso->addWidget(new QLabel(LeggiStringaLingua("1205") + QStringLiteral(":"), this));
     txtDataAvviso = new QLineEdit(this);
     txtDataAvviso->setObjectName(QStringLiteral("txtDataAvviso"));
-    avviso->addWidget(txtDataAvviso);
+    avviso->addWidget(txtDataAvviso, 1);
+    cmdDataAvviso = new QPushButton(QStringLiteral(">"), this);
+    cmdDataAvviso->setObjectName(QStringLiteral("cmdDataAvviso"));
+    // A small button: the box keeps the room for a date with its time.
+    cmdDataAvviso->setFixedWidth(cmdDataAvviso->fontMetrics().height() * 2);
+    avviso->addWidget(cmdDataAvviso);
     cmdTogli1Ora = new QPushButton(LeggiStringaLingua("SU04"), this);
     cmdTogli1Ora->setToolTip(LeggiStringaLingua("SU05"));
     cmdAumenta1Ora = new QPushButton(LeggiStringaLingua("SU06"), this);
@@ -74,6 +80,7 @@ frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo
     connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
     connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
     connect(cmdAumenta30Minuti, &QPushButton::clicked, this, [this] { SpostaAvviso(1800); });
+    connect(cmdDataAvviso, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDataAvviso_Click);
     connect(cmdLetto, &QPushButton::clicked, this, &frmDettagliNotifica::cmdLetto_Click);
     connect(cmdDaLeggere, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDaLeggere_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmDettagliNotifica::cmdOK_Click);
@@ -93,6 +100,16 @@ void frmDettagliNotifica::SpostaAvviso(int secondi) {
     txtDataAvviso->setText(
         TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
     ScriviAvviso();
+}
+
+// A day picked becomes the reminder (no time) and is written at once.
+void frmDettagliNotifica::cmdDataAvviso_Click() {
+    const QDate giorno = ScegliGiorno(cmdDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
+    if (giorno.isValid()) {
+        txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
+        ScriviAvviso();
+    }
+    txtDataAvviso->setFocus();
 }
 
 // An empty or unreadable box clears the reminder.

@@ -38,6 +38,7 @@ public:
     void cmdDaLeggere_Click();
     void cmdOK_Click();
     void cmdVai_Click();
+    void cmdDataAvviso_Click();
     void SpostaAvviso(int secondi);
     void ScriviAvviso();
 

@@ -2,6 +2,7 @@
 
 #include "app/common/FinestraModale.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -13,14 +14,12 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,7 +28,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 using namespace vlt;
 using sorvane::Sorvane8_ML;
@@ -80,7 +78,7 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
     else
         c << Colonna{"1209", 0, 0} << pratica;
     return c << Colonna{"0503", 1, 0} << Colonna{"1203", 1200, 2} << Colonna{"1204", 1200, 2}
-             << Colonna{"1205", 1200, 2} << Colonna{nullptr, 0, 0};
+             << Colonna{"1205", 1200, 2} << Colonna{nullptr, 0, 0} << Colonna{nullptr, 1, 0};
 }
 
 QIcon icona(const std::function<void(QPainter &)> &disegno) {
@@ -411,8 +409,9 @@ void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche
     const int record = tipo == TipoNotifica::Protocollo
                            ? riga.siblingAtColumn(campi - 1).data(sorvane::ValueRole).toInt()
                            : riga.siblingAtColumn(0).data(sorvane::ValueRole).toInt();
+    // DataAvviso: before IDProtocollo; before Icona and Ordine.
     const QString avviso = TestoAvviso(
-        LeggiDataAvviso(riga.siblingAtColumn(tipo == TipoNotifica::Protocollo ? campi - 2 : campi - 2)
+        LeggiDataAvviso(riga.siblingAtColumn(tipo == TipoNotifica::Protocollo ? campi - 2 : campi - 3)
                             .data(sorvane::ValueRole)));
     ApriDettaglio(tipo, chiave, record, avviso);
 }
@@ -519,19 +518,7 @@ void frmNotifiche::txtMinutiNotifica_Change() {
 }
 
 void frmNotifiche::scegliData(QLineEdit *box, QToolButton *pulsante, bool fine) {
-    QMenu menu(this);
-    auto *calendario = new QCalendarWidget(&menu);
-    const QDateTime attuale = LeggiDataOraTesto(box->text());
-    calendario->setSelectedDate(attuale.isValid() ? attuale.date() : QDate::currentDate());
-    auto *azione = new QWidgetAction(&menu);
-    azione->setDefaultWidget(calendario);
-    menu.addAction(azione);
-    QDate scelta;
-    connect(calendario, &QCalendarWidget::clicked, &menu, [&](const QDate &giorno) {
-        scelta = giorno;
-        menu.close();
-    });
-    menu.exec(pulsante->mapToGlobal(QPoint(0, pulsante->height())));
+    const QDate scelta = ScegliGiorno(pulsante, LeggiDataOraTesto(box->text()).date());
     if (!scelta.isValid())
         return;
     const QDateTime valore(scelta, fine ? QTime(23, 59, 59) : QTime(0, 0));

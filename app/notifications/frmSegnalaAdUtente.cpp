@@ -1,6 +1,7 @@
 #include "app/notifications/frmSegnalaAdUtente.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "core/register/collUtenti.h"
 
@@ -10,18 +11,15 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 using namespace vlt;
 
@@ -107,18 +105,9 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
     connect(cmdAumenta30Minuti, &QPushButton::clicked, this, [this] { SpostaAvviso(1800); });
     connect(cmdDataAvviso, &QPushButton::clicked, this, [this] {
-        QMenu menu(this);
-        auto *calendario = new QCalendarWidget(&menu);
-        const QDateTime attuale = LeggiDataOraTesto(txtDataAvviso->text());
-        calendario->setSelectedDate(attuale.isValid() ? attuale.date() : QDate::currentDate());
-        auto *azione = new QWidgetAction(&menu);
-        azione->setDefaultWidget(calendario);
-        menu.addAction(azione);
-        connect(calendario, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate &giorno) {
+        const QDate giorno = ScegliGiorno(cmdDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
+        if (giorno.isValid())
             txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
-            menu.close();
-        });
-        menu.exec(cmdDataAvviso->mapToGlobal(QPoint(0, cmdDataAvviso->height())));
         txtDataAvviso->setFocus();
     });
     connect(lstvUtenti, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *r, int colonna) {

@@ -309,7 +309,9 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
     } else {
         const QString icona = QStringLiteral(
             "CASE WHEN DettaglioPraticheUtenti.Priorita IS NULL THEN (CASE WHEN Pratiche.Chiusa <> 0 THEN 4 "
-            "ELSE 3 END) ELSE 4 + DettaglioPraticheUtenti.Priorita END AS Icona");
+            "ELSE 3 END) ELSE 4 + DettaglioPraticheUtenti.Priorita END AS Icona, "
+            // Prioritised rows first: never Null, so one index range on both engines.
+            "COALESCE(DettaglioPraticheUtenti.Priorita, 0) AS Ordine");
         const QString pratica = QStringLiteral("Pratiche.Titolo, Pratiche.DataApertura, Pratiche.Chiusa, ");
         const QString coda =
             QStringLiteral("DettaglioPraticheUtenti.Letto, DettaglioPraticheUtenti.DataOraSegnalazione, "
@@ -348,7 +350,7 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
 
 int ColonnaOrdinamentoNotifiche(TipoNotifica tipo, VistaNotifiche vista) {
     if (tipo == TipoNotifica::Pratica)
-        return 7; // DataOraSegnalazione
+        return 11; // Ordine
     return vista == VistaNotifiche::Ricevute ? 12 : 3;
 }
 

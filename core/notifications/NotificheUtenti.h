@@ -131,11 +131,14 @@ struct QueryNotifiche {
 //   EntrataUscita, Letto, DataOraSegnalazione, DataLettura, DataAvviso, IDProtocollo;
 // entries sent: the same with UserID (recipient) third and DataOraSegnalazione fourth;
 // cases received: IDDettaglio, IDPratica, Titolo, DataApertura, Chiusa, UserID (sender),
-//   Letto, DataOraSegnalazione, DataLettura, DataAvviso, Icona;
+//   Letto, DataOraSegnalazione, DataLettura, DataAvviso, Icona, Ordine;
 // cases sent: IDDettaglio, IDPratica, UserID (recipient), Titolo, DataApertura, Chiusa, Letto, ...
 // Letto is 0/1. Icona: 4 + priority, else 4 for a closed case, else 3.
+// Ordine: the priority, 0 for none.
 QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f, int IDUtente);
-// The column the list sorts on, newest first (DataOraSegnalazione).
+// The column the list sorts on, descending: entries by DataOraSegnalazione;
+// cases by Ordine, and within one priority by the key, which is given in the
+// order the notifications are stored, so the newest come first.
 int ColonnaOrdinamentoNotifiche(TipoNotifica tipo, VistaNotifiche vista);
 int ColonnaLetto(TipoNotifica tipo, VistaNotifiche vista);
 

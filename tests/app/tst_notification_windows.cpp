@@ -15,6 +15,7 @@
 #include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -62,6 +63,28 @@ QTreeWidgetItem *utente(frmSegnalaAdUtente &d, const QString &userID) {
     return nullptr;
 }
 
+// Picks the day on the calendar the button drops down (null: closes it).
+void scegliSulCalendario(QPushButton *pulsante, const QDate &giorno) {
+    bool visto = false;
+    QTimer t;
+    t.setInterval(10);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        QWidget *menu = QApplication::activePopupWidget();
+        auto *calendario = menu ? menu->findChild<QCalendarWidget *>() : nullptr;
+        if (!calendario)
+            return;
+        t.stop();
+        visto = true;
+        if (giorno.isValid())
+            emit calendario->clicked(giorno);
+        else
+            menu->close();
+    });
+    t.start();
+    pulsante->click();
+    QVERIFY(visto);
+}
+
 RecordDaSegnalare voce(bool memorizzato, bool modifica = true) {
     RecordDaSegnalare r;
     r.IDRecord = 1;
@@ -85,6 +108,8 @@ private slots:
     void listsShowWhatIsCounted();
     void settingsShowAndWriteOnlyChanges();
     void detailMarksAndJumps();
+    void detailCalendarWritesTheReminder_data();
+    void detailCalendarWritesTheReminder();
 };
 
 void TstNotificationWindows::ticksOnStoredEntry() {
@@ -345,6 +370,42 @@ void TstNotificationWindows::detailMarksAndJumps() {
     QVERIFY(p.cmdLetto->isHidden() && p.cmdDaLeggere->isHidden());
     QVERIFY(!p.cmdVai->isEnabled());
     QVERIFY(script.shown().isEmpty());
+}
+
+void TstNotificationWindows::detailCalendarWritesTheReminder_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::newRow("entry") << false;
+    QTest::newRow("case") << true;
+}
+
+// A day picked on the calendar is the reminder at midnight, written before
+// the window closes; a calendar closed without a day changes nothing.
+void TstNotificationWindows::detailCalendarWritesTheReminder() {
+    QFETCH(bool, pratica);
+    Mondo m;
+    QVERIFY(m.ok);
+    const QString tabella = pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti";
+    QVERIFY(m.c.exec("INSERT INTO " + tabella + " (IDDettaglio, " + (pratica ? "IDPratica" : "IDProtocollo") +
+                     ", IDUtente, IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 0)"));
+    std::unique_ptr<frmDettagliNotifica> d;
+    if (pratica) {
+        auto *p = new frmDettagliPraticaNotificata(m.c, 1);
+        p->VisualizzaDettagliPratica(1, QString());
+        d.reset(p);
+    } else {
+        auto *p = new frmDettagliProtocolloNotificato(m.c, 1);
+        p->VisualizzaDettagliProtocollo(1, QString());
+        d.reset(p);
+    }
+    d->show();
+    const QString avviso = "SELECT DataAvviso FROM " + tabella + " WHERE IDDettaglio = 1";
+    scegliSulCalendario(d->cmdDataAvviso, QDate());
+    QVERIFY(d->txtDataAvviso->text().isEmpty());
+    QVERIFY(m.c.scalar(avviso).isNull());
+    const QDate giorno(2025, 3, 14);
+    scegliSulCalendario(d->cmdDataAvviso, giorno);
+    QCOMPARE(LeggiDataAvviso(m.c.scalar(avviso)), QDateTime(giorno, QTime(0, 0)));
+    QCOMPARE(d->txtDataAvviso->text(), TestoAvviso(QDateTime(giorno, QTime(0, 0))));
 }
 
 QTEST_MAIN(TstNotificationWindows)

@@ -9,6 +9,7 @@
 #include "core/register/RegoleProtocollo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -49,6 +50,8 @@ private slots:
     void pendingEmptiedOnAbandon();
     void ticksOnStoredRecord();
     void readState();
+    void casesPrioritisedFirst_data();
+    void casesPrioritisedFirst();
     void twoConnections();
 
 private:
@@ -399,6 +402,43 @@ void TstNotifications::readState() {
     QVERIFY(SegnaProtocolloComeLetto(c, 77, kAdesso));
     QVERIFY(!LeggiNotifica(c, TipoNotifica::Protocollo, 77).trovata);
     QVERIFY(s.shown().isEmpty());
+}
+
+void TstNotifications::casesPrioritisedFirst_data() {
+    QTest::addColumn<bool>("ricevute");
+    QTest::newRow("received") << true;
+    QTest::newRow("sent") << false;
+}
+
+// The case lists as the window reads them, a block of two rows at a time:
+// highest priority first, rows without one last, newest first within each.
+void TstNotifications::casesPrioritisedFirst() {
+    QFETCH(bool, ricevute);
+    db::Connection &c = m_conn;
+    const QList<int> priorita = {0, 2, 0, 4, 2};
+    QList<int> chiavi;
+    for (int i = 0; i < priorita.size(); ++i) {
+        QString errore;
+        const int k = MemorizzaUtenteDestinatario(c, TipoNotifica::Pratica, 1 + i % 2, 7, 8, &errore,
+                                                  kAdesso.addSecs(60 * i));
+        QVERIFY2(k > 0, qPrintable(errore));
+        QVERIFY(ImpostaPriorita(c, k, priorita[i]));
+        chiavi << k;
+    }
+    FiltroNotifiche f;
+    f.stato = StatoLettura::Tutte;
+    f.vista = ricevute ? VistaNotifiche::Ricevute : VistaNotifiche::Inviate;
+    const QueryNotifiche q = ComponiQueryNotifiche(TipoNotifica::Pratica, f, ricevute ? 7 : 8);
+    db::PagedQueryModel m(c);
+    QVERIFY2(m.setQuery(q.select, q.valori), qPrintable(m.lastError()));
+    m.setBlockSize(2);
+    QVERIFY(m.setSort(ColonnaOrdinamentoNotifiche(TipoNotifica::Pratica, f.vista), Qt::DescendingOrder));
+    QList<int> ordine;
+    for (int r = 0; r < m.rowCount(); ++r)
+        ordine << m.rowKey(r).toInt();
+    QCOMPARE(ordine, (QList<int>{chiavi[3], chiavi[4], chiavi[1], chiavi[2], chiavi[0]}));
+    QCOMPARE(m.value(0, 10).toInt(), 8); // priority 4: the red mark
+    QVERIFY(!m.hadError());
 }
 
 // One program notifies, the other counts and lists it at its next poll.
