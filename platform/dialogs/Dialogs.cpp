@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <cstdio>
 
 namespace vlt::dialogs {
@@ -129,6 +131,13 @@ int MsgBox(const QString &text, int style, const QString &title, const QString &
         QPushButton *btn = box.addButton(set.list[i].first);
         if (i == defIndex)
             box.setDefaultButton(btn);
+    }
+    // A short message in a box narrower than its title lets the window
+    // manager cut the title: the box is made as wide as the title needs.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int larghezza = box.fontMetrics().horizontalAdvance(b.title) + 120;
+        grid->addItem(new QSpacerItem(larghezza, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
     QAbstractButton *clicked = box.clickedButton();

@@ -2,6 +2,9 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vlt;
@@ -11,6 +14,7 @@ class TstSettingsDialogs : public QObject {
 private slots:
     void settingsStayInTheWorld();
     void scriptAnswersAndRecords();
+    void boxAsWideAsItsTitle();
 };
 
 void TstSettingsDialogs::settingsStayInTheWorld() {
@@ -49,5 +53,22 @@ void TstSettingsDialogs::scriptAnswersAndRecords() {
     QVERIFY(s.anyTextContains("Disk"));
 }
 
-QTEST_GUILESS_MAIN(TstSettingsDialogs)
+QTEST_MAIN(TstSettingsDialogs)
+// A short text under a long title: the box is wide enough for the title, so
+// the window manager has no reason to cut it.
+void TstSettingsDialogs::boxAsWideAsItsTitle() {
+    const QString titolo = QStringLiteral("Veltrona - 2 notifiche non lette e un promemoria scaduto");
+    int larghezza = 0, serve = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            larghezza = box->width();
+            serve = box->fontMetrics().horizontalAdvance(titolo);
+            box->done(0);
+        }
+    });
+    dialogs::MsgBox(QStringLiteral("Aprire?"), dialogs::YesNo | dialogs::Question, titolo);
+    QVERIFY(serve > 0);
+    QVERIFY2(larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
+}
+
 #include "tst_settings_dialogs.moc"
