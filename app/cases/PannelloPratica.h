@@ -6,6 +6,7 @@
 // inside the save's transaction.
 
 #include "core/cases/Pratiche.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "core/notifications/NotificheUtenti.h"
 #include "platform/db/Connection.h"
 
@@ -19,11 +20,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
+namespace vlt::miravex {
+class Miravex8_ML;
+}
 namespace vlt::rekalon {
 class Rekalon8_ML;
 }
 
-class PannelloPratica : public QGroupBox {
+class PannelloPratica : public QGroupBox, public ChiamanteContatto {
     Q_OBJECT
 public:
     enum Casella {
@@ -70,6 +74,14 @@ public:
     // inserted (stored with it), at once on a stored case.
     void SegnalaAdUtenti();
 
+    // The case's contact: the type-ahead, the search and the quick new
+    // contact hand it to box 0; the contact panel follows ContattoCambiato.
+    void miravexContatti_SelectedElement(const QString &chiave);
+    void miravexContatti_NewElement();
+    void cmdCercaClientePerFiltro_Click();
+    QString Chiamante() const override { return m_chiamanteContatto; }
+    void RiceviContatto(const ContattoConsegnato &contatto) override;
+
     QPlainTextEdit *txtNoteTrattativa = nullptr;
     QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
     QCheckBox *chkPraticaChiusa = nullptr;
@@ -78,11 +90,18 @@ public:
     QLabel *lblPraticaChiusaIl = nullptr;
     QToolButton *cmdPraticaSettore = nullptr;
     QToolButton *cmdUtentePratica = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
+    QLabel *lblContatto = nullptr;
+    QToolButton *cmdCercaClientePerFiltro = nullptr;
+    QToolButton *cmdDataAperturaPratica = nullptr;
+    QToolButton *cmdDataChiusuraPratica = nullptr;
 
 signals:
     // A case was stored (new or changed) or the shown case changed.
     void PraticaSalvata(int IDPratica);
     void PraticaMostrata();
+    // The contact of the case being typed changed (its key, "" for none).
+    void ContattoCambiato(const QString &IDContatto);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -95,6 +114,7 @@ private:
     void mostraEtichette(bool consultazione);
     bool convalida();
     void preparaStaging(const QString &numero);
+    void mostraSceltaContatto(bool modifica);
 
     vlt::db::Connection &m_conn;
     vlt::rekalon::Rekalon8_ML *m_bar;
@@ -110,4 +130,5 @@ private:
     EsitoNumeroPratica m_esito;
     SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;
+    QString m_chiamanteContatto;
 };

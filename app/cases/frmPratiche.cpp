@@ -5,10 +5,14 @@
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/PannelloPratica.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/DatePopup.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/common/InvioComeTab.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/cases/Pratiche.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
@@ -81,6 +85,23 @@ void frmPratiche::costruisci() {
         d->setMaximumWidth(100);
     lblContattoFiltro = new QLabel(fraFiltroPratica);
     lblContattoFiltro->setObjectName(QStringLiteral("lblContattoFiltro"));
+    miravexContattiFiltro = new miravex::Miravex8_ML(fraFiltroPratica);
+    miravexContattiFiltro->setObjectName(QStringLiteral("miravexContattiFiltro"));
+    miravexContattiFiltro->setConnection(m_conn);
+    miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
+                                      QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
+    cmdCercaClienteFiltro = new QToolButton(fraFiltroPratica);
+    cmdCercaClienteFiltro->setObjectName(QStringLiteral("cmdCercaClienteFiltro"));
+    cmdCercaClienteFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    if (cmdCercaClienteFiltro->icon().isNull())
+        cmdCercaClienteFiltro->setText(QStringLiteral("…"));
+    // A date picked runs the list on the dates alone, as typing them does.
+    const auto perData = [this] {
+        txtIDPratica->clear();
+        applica();
+    };
+    cmdDataAperturaDa = DatePopup::forBox(txtDataAperturaDa, QStringLiteral("DataAperturaDa"), perData);
+    cmdDataAperturaA = DatePopup::forBox(txtDataAperturaA, QStringLiteral("DataAperturaA"), perData);
     cmdVisualizzaPratiche = new QPushButton(fraFiltroPratica);
     cmdVisualizzaPratiche->setObjectName(QStringLiteral("cmdVisualizzaPratiche"));
     cmdResettaFiltroPratiche = new QToolButton(fraFiltroPratica);
@@ -98,15 +119,19 @@ void frmPratiche::costruisci() {
     auto *r2 = new QHBoxLayout;
     r2->addWidget(etichetta(QStringLiteral("FR32")));
     r2->addWidget(txtDataAperturaDa);
+    r2->addWidget(cmdDataAperturaDa);
     r2->addWidget(etichetta(QStringLiteral("FR33")));
     r2->addWidget(txtDataAperturaA);
+    r2->addWidget(cmdDataAperturaA);
     for (int i = 0; i < 3; ++i) {
         optApertaChiusa[i] = new QRadioButton(fraFiltroPratica);
         optApertaChiusa[i]->setObjectName(QStringLiteral("optApertaChiusa%1").arg(i));
         r2->addWidget(optApertaChiusa[i]);
     }
     optApertaChiusa[1]->setChecked(true);
-    r2->addWidget(lblContattoFiltro, 1);
+    r2->addWidget(lblContattoFiltro);
+    r2->addWidget(miravexContattiFiltro, 1);
+    r2->addWidget(cmdCercaClienteFiltro);
     r2->addWidget(cmdVisualizzaPratiche);
     r2->addWidget(cmdResettaFiltroPratiche);
     righe->addLayout(r2);
@@ -181,6 +206,21 @@ void frmPratiche::costruisci() {
         sorvanePratiche_DoubleClick(i.siblingAtColumn(1).data().toString());
     });
     connect(fraPratica, &PannelloPratica::PraticaSalvata, this, [this] { VisualizzaPratiche(); });
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::SelectedElement, this,
+            &frmPratiche::miravexContattiFiltro_SelectedElement);
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContattiFiltro_NewElement(); });
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::DeselectElement, this, [this] {
+        m_idContattoFiltro.clear();
+        applica();
+    });
+    connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
+    connect(fraPratica->cmdCercaClientePerFiltro, &QToolButton::clicked, fraPratica,
+            &PannelloPratica::cmdCercaClientePerFiltro_Click);
+    connect(fraPratica->miravexContatti, &miravex::Miravex8_ML::SelectedElement, fraPratica,
+            &PannelloPratica::miravexContatti_SelectedElement);
+    connect(fraPratica->miravexContatti, &miravex::Miravex8_ML::NewElement, fraPratica,
+            [this](const QString &) { fraPratica->miravexContatti_NewElement(); });
 
     // Load.
     CambiaLingua();
@@ -216,6 +256,9 @@ void frmPratiche::CambiaLingua() {
     cmdVisualizzaPratiche->setText(LeggiStringaLingua("FR34"));
     cmdResettaFiltroPratiche->setToolTip(LeggiStringaLingua("FP11"));
     lblNonAbilitato->setText(LeggiStringaLingua("1943"));
+    lblContattoFiltro->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
+    cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("1836"));
+    miravexContattiFiltro->CambiaLingua(CartellaProgramma());
     fraPratica->CambiaLingua();
 }
 
@@ -319,7 +362,7 @@ void frmPratiche::cmdResettaFiltroPratiche_Click() {
     txtPraticaTesto->clear();
     cmbFiltroPraticaSettore->setCurrentIndex(0);
     m_idContattoFiltro.clear();
-    lblContattoFiltro->clear();
+    miravexContattiFiltro->InsertInTextbox(QString());
     optApertaChiusa[1]->setChecked(true);
     m_sospeso = false;
     cmdVisualizzaPratiche_Click();
@@ -350,7 +393,7 @@ void frmPratiche::FiltraPerContatto(const QString &nomeContatto, const QString &
     cmbFiltroPraticaSettore->setCurrentIndex(0);
     optApertaChiusa[0]->setChecked(true);
     m_idContattoFiltro = idContatto;
-    lblContattoFiltro->setText(nomeContatto);
+    miravexContattiFiltro->InsertInTextbox(nomeContatto);
     m_sospeso = false;
     VisualizzaPratiche();
 }
@@ -360,4 +403,31 @@ void frmPratiche::sorvanePratiche_DoubleClick(const QString &titolo) {
         return;
     if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale.VaiASezione(kSezioneProtocollo)))
         registro->FiltraPerPratica(titolo);
+}
+
+void frmPratiche::miravexContattiFiltro_SelectedElement(const QString &chiave) {
+    if (!NomeContattoPratica(m_conn, chiave)) {
+        dialogs::ParentWindowScope scope(this);
+        dialogs::MsgBox(LeggiStringaLingua("1423"), dialogs::Critical | dialogs::OKOnly, LeggiStringaLingua("0014"));
+        return;
+    }
+    m_idContattoFiltro = chiave;
+    txtIDPratica->clear();
+    applica();
+}
+
+void frmPratiche::miravexContattiFiltro_NewElement() {
+    m_chiamanteContatto = QStringLiteral("FiltroPratica");
+    ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
+}
+
+void frmPratiche::cmdCercaClienteFiltro_Click() {
+    m_chiamanteContatto = QStringLiteral("FiltroPratiche");
+    ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
+}
+
+void frmPratiche::RiceviContatto(const ContattoConsegnato &c) {
+    m_idContattoFiltro = c.IDContatto;
+    miravexContattiFiltro->InsertInTextbox(c.Nome);
+    cmdVisualizzaPratiche_Click();
 }

@@ -6,6 +6,7 @@
 
 #include "app/common/FinestraSezione.h"
 #include "app/common/InterfacceSezioni.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "platform/db/Connection.h"
 
 class PannelloPratica;
@@ -18,6 +19,9 @@ class QRadioButton;
 class QSplitter;
 class QToolButton;
 
+namespace vlt::miravex {
+class Miravex8_ML;
+}
 namespace vlt::rekalon {
 class Rekalon8_ML;
 }
@@ -25,7 +29,10 @@ namespace vlt::sorvane {
 class Sorvane8_ML;
 }
 
-class frmPratiche : public FinestraSezione, public SezionePratiche, public SezioneFiltroContatto {
+class frmPratiche : public FinestraSezione,
+                    public SezionePratiche,
+                    public SezioneFiltroContatto,
+                    public ChiamanteContatto {
     Q_OBJECT
 public:
     explicit frmPratiche(OspiteSezioni &principale);
@@ -47,6 +54,14 @@ public:
     // The register lists the entries of the case.
     void sorvanePratiche_DoubleClick(const QString &titolo);
 
+    // The filter's contact: the type-ahead, the search and the quick new
+    // contact; only the key filters.
+    void miravexContattiFiltro_SelectedElement(const QString &chiave);
+    void miravexContattiFiltro_NewElement();
+    void cmdCercaClienteFiltro_Click();
+    QString Chiamante() const override { return m_chiamanteContatto; }
+    void RiceviContatto(const ContattoConsegnato &contatto) override;
+
     PannelloPratica *fraPratica = nullptr;
     vlt::rekalon::Rekalon8_ML *BarraNavigazionePratiche = nullptr;
     vlt::sorvane::Sorvane8_ML *sorvanePratiche = nullptr;
@@ -58,6 +73,10 @@ public:
     QLineEdit *txtDataAperturaA = nullptr;
     QRadioButton *optApertaChiusa[3] = {};
     QLabel *lblContattoFiltro = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContattiFiltro = nullptr;
+    QToolButton *cmdCercaClienteFiltro = nullptr;
+    QToolButton *cmdDataAperturaDa = nullptr;
+    QToolButton *cmdDataAperturaA = nullptr;
     QToolButton *cmdResettaFiltroPratiche = nullptr;
     QPushButton *cmdVisualizzaPratiche = nullptr;
     // Notify users while the case is typed; show its notifications while browsing.
@@ -74,6 +93,7 @@ private:
     OspiteSezioni &m_principale;
     vlt::db::Connection &m_conn;
     QString m_idContattoFiltro;
+    QString m_chiamanteContatto;
     QMap<QString, QLabel *> m_etichette;
     bool m_sospeso = false;
 };
