@@ -178,6 +178,9 @@ void PannelloPratica::CambiaLingua() {
     cmdPraticaSettore->setText(LeggiStringaLingua("FR10"));
     cmdPraticaSettore->setToolTip(LeggiStringaLingua("FR11"));
     cmdUtentePratica->setToolTip(LeggiStringaLingua("0039"));
+    lblContatto->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
+    cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
+    miravexContatti->CambiaLingua(CartellaProgramma());
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -210,6 +213,11 @@ bool PannelloPratica::CollegaBarra() {
 
 void PannelloPratica::collegaEventi() {
     auto *b = m_bar;
+    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this, &PannelloPratica::cmdCercaClientePerFiltro_Click);
+    connect(miravexContatti, &miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloPratica::miravexContatti_SelectedElement);
+    connect(miravexContatti, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContatti_NewElement(); });
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
         // After a save the bar shows the stored row while still in edit.
         const bool consultazione = !InModifica() || m_salvata;

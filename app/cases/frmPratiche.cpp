@@ -215,12 +215,6 @@ void frmPratiche::costruisci() {
         applica();
     });
     connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
-    connect(fraPratica->cmdCercaClientePerFiltro, &QToolButton::clicked, fraPratica,
-            &PannelloPratica::cmdCercaClientePerFiltro_Click);
-    connect(fraPratica->miravexContatti, &miravex::Miravex8_ML::SelectedElement, fraPratica,
-            &PannelloPratica::miravexContatti_SelectedElement);
-    connect(fraPratica->miravexContatti, &miravex::Miravex8_ML::NewElement, fraPratica,
-            [this](const QString &) { fraPratica->miravexContatti_NewElement(); });
 
     // Load.
     CambiaLingua();
