@@ -9,6 +9,7 @@
 #include "app/common/FinestraModale.h"
 #include "app/common/FinestreCondivise.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/Suggerimenti.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -206,6 +207,7 @@ void frmPratiche::costruisci() {
         sorvanePratiche_DoubleClick(i.siblingAtColumn(1).data().toString());
     });
     connect(fraPratica, &PannelloPratica::PraticaSalvata, this, [this] { VisualizzaPratiche(); });
+    creaSuggerimenti();
     connect(miravexContattiFiltro, &miravex::Miravex8_ML::SelectedElement, this,
             &frmPratiche::miravexContattiFiltro_SelectedElement);
     connect(miravexContattiFiltro, &miravex::Miravex8_ML::NewElement, this,
@@ -229,7 +231,68 @@ void frmPratiche::costruisci() {
     ImpostaLimitazioniInBaseAPermessi();
     fraPratica->CollegaBarra();
     caricaSettoriFiltro();
+    suggerimentoConsultazione();
     (new InvioComeTab(this))->Installa();
+}
+
+void frmPratiche::creaSuggerimenti() {
+    using SP = QStyle::StandardPixmap;
+    pctSuggerimentoPrimoAvvio = CreaSuggerimento(this, QStringLiteral("pctSuggerimentoPrimoAvvio"), "lbl_5",
+                                                 "1850", {{"Label4", "1940", "document-new", SP::SP_FileIcon}});
+    pctSuggerimentoNuovaPratica = CreaSuggerimento(
+        this, QStringLiteral("pctSuggerimentoNuovaPratica"), "lbl_1", "1858",
+        {{"Label9", "1859", "", SP::SP_CustomBase}, {"Label7", "1847", "document-save", SP::SP_DialogSaveButton}});
+    pctSuggerimentoModificaPratica =
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoModificaPratica"), "lbl_0", "1860",
+                         {{"Label1", "1847", "document-save", SP::SP_DialogSaveButton}});
+    pctSeparatorePratiche->installEventFilter(new SeguiArea(this, [this] { posizionaSuggerimenti(); }));
+    connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] { posizionaSuggerimenti(); });
+    auto *b = BarraNavigazionePratiche;
+    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this, [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::Clone, this, [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this,
+            [this] { mostraSuggerimento(pctSuggerimentoModificaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [] { ++Stato().NumeroPratiche; });
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::AfterAnnulla,
+                         &rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate})
+        connect(b, segnale, this, [this] {
+            if (!fraPratica->InModifica())
+                suggerimentoConsultazione();
+        });
+}
+
+void frmPratiche::suggerimentoConsultazione() {
+    const bool abilitato = Stato().PermessiUtente.GestionePratiche || Stato().IDUtenteCorrente == 1;
+    // Counted at sign-in; a case made since (here or from the register) shows
+    // in the list, and a filter that finds nothing must not hide the filter.
+    if (sorvanePratiche->RecordCount() > 0)
+        Stato().NumeroPratiche = std::max(Stato().NumeroPratiche, int(sorvanePratiche->RecordCount()));
+    const bool nessuna = Stato().NumeroPratiche <= 0;
+    fraFiltroPratica->setVisible(!nessuna);
+    mostraSuggerimento(nessuna && abilitato ? pctSuggerimentoPrimoAvvio : nullptr);
+}
+
+void frmPratiche::mostraSuggerimento(QFrame *suggerimento) {
+    for (QFrame *s : {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica})
+        s->setVisible(s == suggerimento);
+    posizionaSuggerimenti();
+    if (suggerimento)
+        suggerimento->raise();
+}
+
+void frmPratiche::posizionaSuggerimenti() {
+    if (!pctSuggerimentoPrimoAvvio)
+        return;
+    const QList<int> parti = pctSeparatorePratiche->sizes();
+    const QPoint origine = pctSeparatorePratiche->mapTo(this, QPoint(0, 0));
+    // Over the list's pane; over the whole section while the list is hidden.
+    const bool lista = !parti.isEmpty() && fraFiltroPratica->isVisibleTo(this) && parti[0] > 0;
+    const QSize area(pctSeparatorePratiche->width(), lista ? parti[0] : pctSeparatorePratiche->height());
+    for (QFrame *s : {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica}) {
+        s->adjustSize();
+        s->move(origine + QPoint(std::max(0, (area.width() - s->width()) / 2),
+                                 std::max(0, (area.height() - s->height()) / 2)));
+    }
 }
 
 void frmPratiche::AggiornaSegnalaPratica() {
@@ -254,6 +317,11 @@ void frmPratiche::CambiaLingua() {
     cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("1836"));
     miravexContattiFiltro->CambiaLingua(CartellaProgramma());
     fraPratica->CambiaLingua();
+    if (pctSuggerimentoPrimoAvvio) {
+        for (QFrame *h : {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica})
+            TraduciSuggerimento(h);
+        posizionaSuggerimenti();
+    }
 }
 
 void frmPratiche::ImpostaLimitazioniInBaseAPermessi() {
@@ -335,6 +403,8 @@ void frmPratiche::VisualizzaPratiche() {
                 c->TipoCampo = colonne[k - 1].tipo;
         }
     sorvanePratiche->PopulateList();
+    if (!fraPratica->InModifica())
+        suggerimentoConsultazione();
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
         if (primo.toInt() != fraPratica->IDPraticaCorrente())

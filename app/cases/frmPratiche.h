@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 
 class PannelloPratica;
+class QFrame;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -84,11 +85,21 @@ public:
     QSplitter *pctSeparatorePratiche = nullptr;
     QGroupBox *fraNonAbilitato = nullptr;
     QLabel *lblNonAbilitato = nullptr;
+    // Hints over the list: no case yet, a new case typed, a case changed.
+    QFrame *pctSuggerimentoPrimoAvvio = nullptr;
+    QFrame *pctSuggerimentoNuovaPratica = nullptr;
+    QFrame *pctSuggerimentoModificaPratica = nullptr;
 
 private:
     void costruisci();
     void applica();
     void caricaSettoriFiltro();
+    void creaSuggerimenti();
+    // The hint of the moment (none for nullptr), centred over the list's pane.
+    void mostraSuggerimento(QFrame *suggerimento);
+    void posizionaSuggerimenti();
+    // Browsing: the first-run hint while no case is stored, the filter otherwise.
+    void suggerimentoConsultazione();
 
     OspiteSezioni &m_principale;
     vlt::db::Connection &m_conn;
