@@ -253,12 +253,14 @@ void frmPratiche::creaSuggerimenti() {
     connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this,
             [this] { mostraSuggerimento(pctSuggerimentoModificaPratica); });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [] { ++Stato().NumeroPratiche; });
-    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::AfterAnnulla,
-                         &rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate})
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::AfterAnnulla})
         connect(b, segnale, this, [this] {
             if (!fraPratica->InModifica())
                 suggerimentoConsultazione();
         });
+    // A save ends the edit, though the bar still reports it while it shows the stored row.
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate})
+        connect(b, segnale, this, &frmPratiche::suggerimentoConsultazione);
 }
 
 void frmPratiche::suggerimentoConsultazione() {
