@@ -1,6 +1,8 @@
 #include "app/cases/DialoghiPratica.h"
 
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -277,7 +280,8 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     g->addWidget(new QLabel(LeggiStringaLingua("0629"), this), 0, 0);
     g->addWidget(txtIDPratica, 0, 1);
     g->addWidget(new QLabel(LeggiStringaLingua("0631"), this), 0, 2);
-    g->addWidget(txtDataApertura, 0, 3);
+    cmdDataAperturaPratica = DatePopup::forBox(txtDataApertura, QStringLiteral("DataAperturaPratica"));
+    g->addLayout(vlt::form::cell({{txtDataApertura, 1}, {cmdDataAperturaPratica}}), 0, 3);
     g->addWidget(new QLabel(LeggiStringaLingua("0630"), this), 1, 0);
     g->addWidget(txtTitolo, 1, 1, 1, 3);
     g->addWidget(cmdOggettoInDescrizione, 2, 1, 1, 3, Qt::AlignLeft);

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -98,6 +99,7 @@ public:
     QLineEdit *txtIDPratica = nullptr;
     QLineEdit *txtTitolo = nullptr;
     QLineEdit *txtDataApertura = nullptr;
+    QToolButton *cmdDataAperturaPratica = nullptr;
     QPlainTextEdit *txtNote = nullptr;
     QPushButton *cmdOggettoInDescrizione = nullptr;
     QPushButton *cmdSalva = nullptr;

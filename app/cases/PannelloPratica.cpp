@@ -1,9 +1,12 @@
 #include "app/cases/PannelloPratica.h"
 #include "app/common/FinestreCondivise.h"
 
+#include "app/common/DatePopup.h"
+#include "app/common/FinestraModale.h"
 #include "app/common/FormLayer.h"
 #include "app/common/PannelloDocumenti.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CondizioniVisibilita.h"
@@ -89,6 +92,22 @@ void PannelloPratica::costruisci() {
     cmdUtentePratica = new QToolButton(this);
     cmdUtentePratica->setObjectName(QStringLiteral("cmdUtentePratica"));
     cmdUtentePratica->setText(QStringLiteral("..."));
+    miravexContatti = new miravex::Miravex8_ML(this);
+    miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
+    miravexContatti->setConnection(m_conn);
+    miravexContatti->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
+                                QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
+    lblContatto = new QLabel(this);
+    lblContatto->setObjectName(QStringLiteral("lblContatto"));
+    cmdCercaClientePerFiltro = new QToolButton(this);
+    cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
+    cmdCercaClientePerFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    if (cmdCercaClientePerFiltro->icon().isNull())
+        cmdCercaClientePerFiltro->setText(QStringLiteral("…"));
+    cmdDataAperturaPratica =
+        DatePopup::forBox(casella(CasellaDataApertura), QStringLiteral("DataAperturaPratica"));
+    cmdDataChiusuraPratica =
+        DatePopup::forBox(casella(CasellaDataChiusura), QStringLiteral("DataChiusuraPratica"));
 
     auto etichetta = [this](int n) {
         auto *l = new QLabel(this);
@@ -100,7 +119,7 @@ void PannelloPratica::costruisci() {
     g->addWidget(etichetta(CasellaIDPratica), r, 0);
     g->addWidget(casella(CasellaIDPratica), r, 1);
     g->addWidget(etichetta(CasellaDataApertura), r, 2);
-    g->addWidget(casella(CasellaDataApertura), r, 3);
+    g->addLayout(form::cell({{casella(CasellaDataApertura), 1}, {cmdDataAperturaPratica}}), r, 3);
     ++r;
     g->addWidget(etichetta(CasellaTitolo), r, 0);
     g->addWidget(casella(CasellaTitolo), r, 1, 1, 3);
@@ -111,6 +130,7 @@ void PannelloPratica::costruisci() {
     auto *chiusura = new QHBoxLayout;
     chiusura->addWidget(etichetta(CasellaDataChiusura));
     chiusura->addWidget(casella(CasellaDataChiusura), 1);
+    chiusura->addWidget(cmdDataChiusuraPratica);
     g->addLayout(chiusura, r, 3);
     ++r;
     auto *settore = new QHBoxLayout;
@@ -123,6 +143,10 @@ void PannelloPratica::costruisci() {
     utente->addWidget(cmdUtentePratica);
     g->addWidget(etichetta(CasellaIDUtente), r, 2);
     g->addLayout(utente, r, 3);
+    ++r;
+    g->addWidget(lblContatto, r, 0);
+    g->addLayout(form::cell({{miravexContatti, 1}, {cmdCercaClientePerFiltro}}), r, 1, 1, 3);
+    mostraSceltaContatto(false);
     ++r;
     g->addWidget(etichetta(CasellaDescrizione), r, 0, 1, 4);
     ++r;
@@ -164,6 +188,9 @@ void PannelloPratica::CambiaLingua() {
     cmdPraticaSettore->setToolTip(LeggiStringaLingua("FR11"));
     cmdUtentePratica->setToolTip(LeggiStringaLingua("0039"));
     fraDocumentiPratica->CambiaLingua();
+    lblContatto->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
+    cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
+    miravexContatti->CambiaLingua(CartellaProgramma());
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -196,6 +223,12 @@ bool PannelloPratica::CollegaBarra() {
 
 void PannelloPratica::collegaEventi() {
     auto *b = m_bar;
+    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
+            &PannelloPratica::cmdCercaClientePerFiltro_Click);
+    connect(miravexContatti, &miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloPratica::miravexContatti_SelectedElement);
+    connect(miravexContatti, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContatti_NewElement(); });
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
         // After a save the bar shows the stored row while still in edit.
         const bool consultazione = !InModifica() || m_salvata;
@@ -373,6 +406,7 @@ void PannelloPratica::modoConsultazione() {
     m_etichette.value(CasellaCartellaFile)->hide();
     cmdPraticaSettore->setEnabled(false);
     cmdUtentePratica->setEnabled(false);
+    mostraSceltaContatto(false);
     m_notaNascosta.clear();
 }
 
@@ -392,8 +426,48 @@ void PannelloPratica::modoModifica(bool nuova) {
     txtNoteTrattativa->setReadOnly(nuova || Stato().IDUtenteCorrente != 1);
     cmdPraticaSettore->setEnabled(true);
     cmdUtentePratica->setEnabled(true);
+    // A duplicate keeps its source's contact, so the picker shows that name.
+    miravexContatti->InsertInTextbox(
+        NomeContattoPratica(m_conn, casella(CasellaIDContatto)->text()).value_or(QString()));
+    mostraSceltaContatto(true);
     casella(CasellaTitolo)->setFocus();
     mostraEtichette(false);
+}
+
+void PannelloPratica::mostraSceltaContatto(bool modifica) {
+    miravexContatti->setVisible(modifica);
+    lblContatto->setVisible(modifica);
+    cmdCercaClientePerFiltro->setVisible(modifica);
+}
+
+void PannelloPratica::miravexContatti_SelectedElement(const QString &chiave) {
+    if (!NomeContattoPratica(m_conn, chiave)) {
+        dialogs::ParentWindowScope scope(this);
+        dialogs::MsgBox(LeggiStringaLingua("1423"), dialogs::Critical | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
+        return;
+    }
+    casella(CasellaIDContatto)->setText(chiave);
+    emit ContattoCambiato(chiave);
+}
+
+void PannelloPratica::miravexContatti_NewElement() {
+    m_chiamanteContatto = QStringLiteral("Pratiche");
+    ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
+    emit ContattoCambiato(casella(CasellaIDContatto)->text());
+}
+
+void PannelloPratica::cmdCercaClientePerFiltro_Click() {
+    m_chiamanteContatto = QStringLiteral("GestionePratiche");
+    ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
+    txtNuovaNotaTrattativa->setFocus();
+}
+
+void PannelloPratica::RiceviContatto(const ContattoConsegnato &c) {
+    casella(CasellaIDContatto)->setText(c.IDContatto);
+    miravexContatti->InsertInTextbox(c.Nome);
+    if (m_chiamanteContatto == QStringLiteral("GestionePratiche"))
+        emit ContattoCambiato(c.IDContatto);
 }
 
 void PannelloPratica::mostraEtichette(bool consultazione) {

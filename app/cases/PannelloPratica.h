@@ -6,6 +6,7 @@
 // inside the save's transaction.
 
 #include "core/cases/Pratiche.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "core/notifications/NotificheUtenti.h"
 #include "platform/db/Connection.h"
 
@@ -20,11 +21,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
+namespace vlt::miravex {
+class Miravex8_ML;
+}
 namespace vlt::rekalon {
 class Rekalon8_ML;
 }
 
-class PannelloPratica : public QGroupBox {
+class PannelloPratica : public QGroupBox, public ChiamanteContatto {
     Q_OBJECT
 public:
     enum Casella {
@@ -71,6 +75,14 @@ public:
     // inserted (stored with it), at once on a stored case.
     void SegnalaAdUtenti();
 
+    // The case's contact: the type-ahead, the search and the quick new
+    // contact hand it to box 0; the contact panel follows ContattoCambiato.
+    void miravexContatti_SelectedElement(const QString &chiave);
+    void miravexContatti_NewElement();
+    void cmdCercaClientePerFiltro_Click();
+    QString Chiamante() const override { return m_chiamanteContatto; }
+    void RiceviContatto(const ContattoConsegnato &contatto) override;
+
     QPlainTextEdit *txtNoteTrattativa = nullptr;
     QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
     QCheckBox *chkPraticaChiusa = nullptr;
@@ -81,11 +93,18 @@ public:
     QToolButton *cmdUtentePratica = nullptr;
     // The case's documents: its folder under Dossiers, staged while new.
     PannelloDocumenti *fraDocumentiPratica = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
+    QLabel *lblContatto = nullptr;
+    QToolButton *cmdCercaClientePerFiltro = nullptr;
+    QToolButton *cmdDataAperturaPratica = nullptr;
+    QToolButton *cmdDataChiusuraPratica = nullptr;
 
 signals:
     // A case was stored (new or changed) or the shown case changed.
     void PraticaSalvata(int IDPratica);
     void PraticaMostrata();
+    // The contact of the case being typed changed (its key, "" for none).
+    void ContattoCambiato(const QString &IDContatto);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -100,6 +119,7 @@ private:
     void preparaStaging(const QString &numero);
     void collegaDocumenti();
     void mostraDocumenti(bool modifica);
+    void mostraSceltaContatto(bool modifica);
 
     vlt::db::Connection &m_conn;
     vlt::rekalon::Rekalon8_ML *m_bar;
@@ -116,4 +136,5 @@ private:
     EsitoNumeroPratica m_esito;
     SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;
+    QString m_chiamanteContatto;
 };

@@ -9,15 +9,19 @@
 #include "app/cases/ReportPratica.h"
 #include "app/cases/frmOpzioniStampaPratica.h"
 #include "app/common/ControlRoutines.h"
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/common/InvioComeTab.h"
 #include "app/common/PannelloDocumenti.h"
+#include "app/common/Suggerimenti.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/cases/ContattoPratica.h"
 #include "core/cases/Pratiche.h"
 #include "core/cases/StampePratica.h"
@@ -100,6 +104,23 @@ void frmPratiche::costruisci() {
         d->setMaximumWidth(100);
     lblContattoFiltro = new QLabel(fraFiltroPratica);
     lblContattoFiltro->setObjectName(QStringLiteral("lblContattoFiltro"));
+    miravexContattiFiltro = new miravex::Miravex8_ML(fraFiltroPratica);
+    miravexContattiFiltro->setObjectName(QStringLiteral("miravexContattiFiltro"));
+    miravexContattiFiltro->setConnection(m_conn);
+    miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
+                                      QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
+    cmdCercaClienteFiltro = new QToolButton(fraFiltroPratica);
+    cmdCercaClienteFiltro->setObjectName(QStringLiteral("cmdCercaClienteFiltro"));
+    cmdCercaClienteFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    if (cmdCercaClienteFiltro->icon().isNull())
+        cmdCercaClienteFiltro->setText(QStringLiteral("…"));
+    // A date picked runs the list on the dates alone, as typing them does.
+    const auto perData = [this] {
+        txtIDPratica->clear();
+        applica();
+    };
+    cmdDataAperturaDa = DatePopup::forBox(txtDataAperturaDa, QStringLiteral("DataAperturaDa"), perData);
+    cmdDataAperturaA = DatePopup::forBox(txtDataAperturaA, QStringLiteral("DataAperturaA"), perData);
     cmdVisualizzaPratiche = new QPushButton(fraFiltroPratica);
     cmdVisualizzaPratiche->setObjectName(QStringLiteral("cmdVisualizzaPratiche"));
     cmdResettaFiltroPratiche = new QToolButton(fraFiltroPratica);
@@ -117,15 +138,19 @@ void frmPratiche::costruisci() {
     auto *r2 = new QHBoxLayout;
     r2->addWidget(etichetta(QStringLiteral("FR32")));
     r2->addWidget(txtDataAperturaDa);
+    r2->addWidget(cmdDataAperturaDa);
     r2->addWidget(etichetta(QStringLiteral("FR33")));
     r2->addWidget(txtDataAperturaA);
+    r2->addWidget(cmdDataAperturaA);
     for (int i = 0; i < 3; ++i) {
         optApertaChiusa[i] = new QRadioButton(fraFiltroPratica);
         optApertaChiusa[i]->setObjectName(QStringLiteral("optApertaChiusa%1").arg(i));
         r2->addWidget(optApertaChiusa[i]);
     }
     optApertaChiusa[1]->setChecked(true);
-    r2->addWidget(lblContattoFiltro, 1);
+    r2->addWidget(lblContattoFiltro);
+    r2->addWidget(miravexContattiFiltro, 1);
+    r2->addWidget(cmdCercaClienteFiltro);
     r2->addWidget(cmdVisualizzaPratiche);
     r2->addWidget(cmdResettaFiltroPratiche);
     righe->addLayout(r2);
@@ -304,6 +329,16 @@ void frmPratiche::costruisci() {
         return vlt::print::frmStampaReport::Istanza(Stampanti());
     };
     MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
+    creaSuggerimenti();
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::SelectedElement, this,
+            &frmPratiche::miravexContattiFiltro_SelectedElement);
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContattiFiltro_NewElement(); });
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::DeselectElement, this, [this] {
+        m_idContattoFiltro.clear();
+        applica();
+    });
+    connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
 
     // Load.
     CambiaLingua();
@@ -319,7 +354,75 @@ void frmPratiche::costruisci() {
     VisualizzaContattoPratica(QString());
     fraPratica->CollegaBarra();
     caricaSettoriFiltro();
+    suggerimentoConsultazione();
     (new InvioComeTab(this))->Installa();
+}
+
+void frmPratiche::creaSuggerimenti() {
+    using SP = QStyle::StandardPixmap;
+    pctSuggerimentoPrimoAvvio =
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoPrimoAvvio"), "lbl_5", "1850",
+                         {{"Label4", "1940", "document-new", SP::SP_FileIcon}});
+    pctSuggerimentoNuovaPratica =
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoNuovaPratica"), "lbl_1", "1858",
+                         {{"Label9", "1859", "", SP::SP_CustomBase},
+                          {"Label7", "1847", "document-save", SP::SP_DialogSaveButton}});
+    pctSuggerimentoModificaPratica =
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoModificaPratica"), "lbl_0", "1860",
+                         {{"Label1", "1847", "document-save", SP::SP_DialogSaveButton}});
+    pctSeparatorePratiche->installEventFilter(new SeguiArea(this, [this] { posizionaSuggerimenti(); }));
+    connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] { posizionaSuggerimenti(); });
+    auto *b = BarraNavigazionePratiche;
+    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this,
+            [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::Clone, this,
+            [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this,
+            [this] { mostraSuggerimento(pctSuggerimentoModificaPratica); });
+    connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [] { ++Stato().NumeroPratiche; });
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::AfterAnnulla})
+        connect(b, segnale, this, [this] {
+            if (!fraPratica->InModifica())
+                suggerimentoConsultazione();
+        });
+    // A save ends the edit, though the bar still reports it while it shows the stored row.
+    for (auto segnale : {&rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate})
+        connect(b, segnale, this, &frmPratiche::suggerimentoConsultazione);
+}
+
+void frmPratiche::suggerimentoConsultazione() {
+    const bool abilitato = Stato().PermessiUtente.GestionePratiche || Stato().IDUtenteCorrente == 1;
+    // Counted at sign-in; a case made since (here or from the register) shows
+    // in the list, and a filter that finds nothing must not hide the filter.
+    if (sorvanePratiche->RecordCount() > 0)
+        Stato().NumeroPratiche = std::max(Stato().NumeroPratiche, int(sorvanePratiche->RecordCount()));
+    const bool nessuna = Stato().NumeroPratiche <= 0;
+    fraFiltroPratica->setVisible(!nessuna);
+    mostraSuggerimento(nessuna && abilitato ? pctSuggerimentoPrimoAvvio : nullptr);
+}
+
+void frmPratiche::mostraSuggerimento(QFrame *suggerimento) {
+    for (QFrame *s : {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica})
+        s->setVisible(s == suggerimento);
+    posizionaSuggerimenti();
+    if (suggerimento)
+        suggerimento->raise();
+}
+
+void frmPratiche::posizionaSuggerimenti() {
+    if (!pctSuggerimentoPrimoAvvio)
+        return;
+    const QList<int> parti = pctSeparatorePratiche->sizes();
+    const QPoint origine = pctSeparatorePratiche->mapTo(this, QPoint(0, 0));
+    // Over the list's pane; over the whole section while the list is hidden.
+    const bool lista = !parti.isEmpty() && fraFiltroPratica->isVisibleTo(this) && parti[0] > 0;
+    const QSize area(pctSeparatorePratiche->width(), lista ? parti[0] : pctSeparatorePratiche->height());
+    for (QFrame *s :
+         {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica}) {
+        s->adjustSize();
+        s->move(origine + QPoint(std::max(0, (area.width() - s->width()) / 2),
+                                 std::max(0, (area.height() - s->height()) / 2)));
+    }
 }
 
 void frmPratiche::AggiornaSegnalaPratica() {
@@ -346,7 +449,16 @@ void frmPratiche::CambiaLingua() {
     lblEmail->setToolTip(LeggiStringaLingua("1935"));
     lblWeb->setToolTip(LeggiStringaLingua("1936"));
     cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));
+    lblContattoFiltro->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
+    cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("1836"));
+    miravexContattiFiltro->CambiaLingua(CartellaProgramma());
     fraPratica->CambiaLingua();
+    if (pctSuggerimentoPrimoAvvio) {
+        for (QFrame *h :
+             {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica})
+            TraduciSuggerimento(h);
+        posizionaSuggerimenti();
+    }
 }
 
 void frmPratiche::ImpostaLimitazioniInBaseAPermessi() {
@@ -429,6 +541,8 @@ void frmPratiche::VisualizzaPratiche() {
                 c->TipoCampo = colonne[k - 1].tipo;
         }
     sorvanePratiche->PopulateList();
+    if (!fraPratica->InModifica())
+        suggerimentoConsultazione();
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
         if (primo.toInt() != fraPratica->IDPraticaCorrente())
@@ -450,7 +564,7 @@ void frmPratiche::cmdResettaFiltroPratiche_Click() {
     txtPraticaTesto->clear();
     cmbFiltroPraticaSettore->setCurrentIndex(0);
     m_idContattoFiltro.clear();
-    lblContattoFiltro->clear();
+    miravexContattiFiltro->InsertInTextbox(QString());
     optApertaChiusa[1]->setChecked(true);
     m_sospeso = false;
     cmdVisualizzaPratiche_Click();
@@ -481,7 +595,7 @@ void frmPratiche::FiltraPerContatto(const QString &nomeContatto, const QString &
     cmbFiltroPraticaSettore->setCurrentIndex(0);
     optApertaChiusa[0]->setChecked(true);
     m_idContattoFiltro = idContatto;
-    lblContattoFiltro->setText(nomeContatto);
+    miravexContattiFiltro->InsertInTextbox(nomeContatto);
     m_sospeso = false;
     VisualizzaPratiche();
 }
@@ -739,4 +853,30 @@ void frmPratiche::lblCliente_DblClick() {
         c.righeScheda << l->text();
     frmDettagliTrattativa d(QStringLiteral("frmPraticheSchedaCliente"), c, this);
     MostraModale(d);
-}
+    void frmPratiche::miravexContattiFiltro_SelectedElement(const QString &chiave) {
+        if (!NomeContattoPratica(m_conn, chiave)) {
+            dialogs::ParentWindowScope scope(this);
+            dialogs::MsgBox(LeggiStringaLingua("1423"), dialogs::Critical | dialogs::OKOnly,
+                            LeggiStringaLingua("0014"));
+            return;
+        }
+        m_idContattoFiltro = chiave;
+        txtIDPratica->clear();
+        applica();
+    }
+
+    void frmPratiche::miravexContattiFiltro_NewElement() {
+        m_chiamanteContatto = QStringLiteral("FiltroPratica");
+        ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
+    }
+
+    void frmPratiche::cmdCercaClienteFiltro_Click() {
+        m_chiamanteContatto = QStringLiteral("FiltroPratiche");
+        ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
+    }
+
+    void frmPratiche::RiceviContatto(const ContattoConsegnato &c) {
+        m_idContattoFiltro = c.IDContatto;
+        miravexContattiFiltro->InsertInTextbox(c.Nome);
+        cmdVisualizzaPratiche_Click();
+    }

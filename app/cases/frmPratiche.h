@@ -6,12 +6,14 @@
 
 #include "app/common/FinestraSezione.h"
 #include "app/common/InterfacceSezioni.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "platform/db/Connection.h"
 
 #include <functional>
 #include <memory>
 
 class PannelloPratica;
+class QFrame;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -21,6 +23,9 @@ class QRadioButton;
 class QSplitter;
 class QToolButton;
 
+namespace vlt::miravex {
+class Miravex8_ML;
+}
 namespace vlt::rekalon {
 class Rekalon8_ML;
 }
@@ -33,7 +38,10 @@ class StampantePredefinita;
 } // namespace vlt::print
 class frmOpzioniStampaPratica;
 
-class frmPratiche : public FinestraSezione, public SezionePratiche, public SezioneFiltroContatto {
+class frmPratiche : public FinestraSezione,
+                    public SezionePratiche,
+                    public SezioneFiltroContatto,
+                    public ChiamanteContatto {
     Q_OBJECT
 public:
     explicit frmPratiche(OspiteSezioni &principale);
@@ -77,6 +85,13 @@ public:
     std::function<vlt::print::frmStampaReport &()> FinestraReport;
     // How the chooser is shown (tests replace it).
     std::function<int(QDialog &)> MostraModale;
+    // The filter's contact: the type-ahead, the search and the quick new
+    // contact; only the key filters.
+    void miravexContattiFiltro_SelectedElement(const QString &chiave);
+    void miravexContattiFiltro_NewElement();
+    void cmdCercaClienteFiltro_Click();
+    QString Chiamante() const override { return m_chiamanteContatto; }
+    void RiceviContatto(const ContattoConsegnato &contatto) override;
 
     PannelloPratica *fraPratica = nullptr;
     vlt::rekalon::Rekalon8_ML *BarraNavigazionePratiche = nullptr;
@@ -89,6 +104,10 @@ public:
     QLineEdit *txtDataAperturaA = nullptr;
     QRadioButton *optApertaChiusa[3] = {};
     QLabel *lblContattoFiltro = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContattiFiltro = nullptr;
+    QToolButton *cmdCercaClienteFiltro = nullptr;
+    QToolButton *cmdDataAperturaDa = nullptr;
+    QToolButton *cmdDataAperturaA = nullptr;
     QToolButton *cmdResettaFiltroPratiche = nullptr;
     QPushButton *cmdVisualizzaPratiche = nullptr;
     // Notify users while the case is typed; show its notifications while browsing.
@@ -111,11 +130,21 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // Hints over the list: no case yet, a new case typed, a case changed.
+    QFrame *pctSuggerimentoPrimoAvvio = nullptr;
+    QFrame *pctSuggerimentoNuovaPratica = nullptr;
+    QFrame *pctSuggerimentoModificaPratica = nullptr;
 
 private:
     void costruisci();
     void applica();
     void caricaSettoriFiltro();
+    void creaSuggerimenti();
+    // The hint of the moment (none for nullptr), centred over the list's pane.
+    void mostraSuggerimento(QFrame *suggerimento);
+    void posizionaSuggerimenti();
+    // Browsing: the first-run hint while no case is stored, the filter otherwise.
+    void suggerimentoConsultazione();
 
     vlt::print::StampantePredefinita &Stampanti();
     // The names the documents list shows, in its order.
@@ -126,6 +155,7 @@ private:
     frmOpzioniStampaPratica *m_sceltaStampa = nullptr;
     vlt::db::Connection &m_conn;
     QString m_idContattoFiltro;
+    QString m_chiamanteContatto;
     QMap<QString, QLabel *> m_etichette;
     bool m_sospeso = false;
 };

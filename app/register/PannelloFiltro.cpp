@@ -1,7 +1,7 @@
 #include "app/register/PannelloFiltro.h"
 
 #include "app/common/ControlRoutines.h"
-#include "app/register/DatePopup.h"
+#include "app/common/DatePopup.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"

@@ -211,7 +211,10 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
                 lstvElenco->clear();
                 Timer1->stop();
                 m_chiave.clear();
+                // The handler may have put the new element's name into the
+                // box; the typed text must not overwrite it.
                 emit NewElement(txtCasellaIns->text());
+                return;
             } else {
                 search.chop(1);
                 setOpen(true);

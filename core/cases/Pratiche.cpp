@@ -7,6 +7,7 @@
 #include "core/text/Language.h"
 #include "platform/dates/DateReading.h"
 #include "platform/db/QueuedWriteTransaction.h"
+#include "platform/db/Recordset.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -265,6 +266,16 @@ SqlCondition SelectCercaPratica(const SqlCondition &visibilita, const SqlConditi
                            "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente") +
             dove(visibilita, filtro, &s.values);
     return s;
+}
+
+std::optional<QString> NomeContattoPratica(Connection &c, const QString &IDContatto) {
+    if (IDContatto.trimmed().isEmpty())
+        return std::nullopt;
+    vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT Contatto FROM NomeCognomeContatti WHERE IDContatto = ?"), {IDContatto});
+    if (!rs.isOpen() || !rs.hasCurrent())
+        return std::nullopt;
+    return rs.value(0).toString();
 }
 
 QString TestoElencoPratica(const QString &titolo, int IDPratica) {

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // --- history memo ---
 
@@ -102,6 +103,10 @@ vlt::db::SqlCondition SelectListaPratiche(const vlt::db::SqlCondition &visibilit
 // and history, within what the user may see.
 vlt::db::SqlCondition SelectCercaPratica(const vlt::db::SqlCondition &visibilita,
                                          const vlt::db::SqlCondition &filtro);
+
+// The name the case's contact picker shows for a contact key; none for no
+// key or a contact not stored (a contact without a nation is found).
+std::optional<QString> NomeContattoPratica(vlt::db::Connection &c, const QString &IDContatto);
 
 // The case's text as the register's case field lists it.
 QString TestoElencoPratica(const QString &titolo, int IDPratica);

@@ -2,7 +2,7 @@
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/main-window/Main.h"
-#include "app/register/DatePopup.h"
+#include "app/common/DatePopup.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"

@@ -60,6 +60,8 @@ private slots:
     void numeroNonNumericoRifiutato();
     void filtroNonAllargaLaVisibilita();
     void filtriDellaLista();
+    void contattoDellaPratica_data();
+    void contattoDellaPratica();
 };
 
 void TstCases::bloccoStoria_data() {
@@ -321,6 +323,44 @@ void TstCases::filtriDellaLista() {
     f = {};
     f.IDContatto = "C2";
     QCOMPARE(lista(f), Chiavi{3});
+    // The contact with a date range: both must hold.
+    f.DataDa = "01/02/2026";
+    QCOMPARE(lista(f), Chiavi{3});
+    f.IDContatto = "C1";
+    QCOMPARE(lista(f), Chiavi{});
+    f.DataDa = "10/01/2026";
+    f.DataA = "10/01/2026";
+    QCOMPARE(lista(f), Chiavi{1});
+}
+
+void TstCases::contattoDellaPratica_data() {
+    QTest::addColumn<QString>("contatto");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("trovato");
+    // Neither contact has a nation: it is still found.
+    QTest::newRow("company") << "C1" << "Rossi & Figli 'srl'" << true;
+    QTest::newRow("person") << "C2" << "Bianchi Anna" << true;
+    QTest::newRow("no contact") << "" << "" << false;
+    QTest::newRow("contact gone") << "C9" << "" << false;
+}
+
+// A case saved with its contact shows that contact's name in its picker.
+void TstCases::contattoDellaPratica() {
+    QFETCH(QString, contatto);
+    QFETCH(QString, nome);
+    QFETCH(bool, trovato);
+    DatabaseDelProgramma r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome) VALUES "
+                     "('C1', 'Rossi & Figli ''srl''', NULL), ('C2', 'Bianchi', 'Anna')"));
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDContatto) VALUES "
+                     "(1, 'a', '2026-01-10 00:00:00', 0, ?)",
+                     {contatto.isEmpty() ? QVariant() : QVariant(contatto)}));
+    vlt::db::Recordset rs = r.c.query("SELECT IDContatto FROM Pratiche WHERE IDPratica = 1");
+    QVERIFY(rs.hasCurrent());
+    const std::optional<QString> n = NomeContattoPratica(r.c, rs.value(0).toString());
+    QCOMPARE(n.has_value(), trovato);
+    QCOMPARE(n.value_or(QString()), nome);
 }
 
 QTEST_GUILESS_MAIN(TstCases)

@@ -2,6 +2,7 @@
 // to screen readers.
 
 #include "app/register/entry/PannelloProtocollo.h"
+#include "app/common/Suggerimenti.h"
 
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
@@ -21,77 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The language key a hint's label shows.
-const char *const kChiave = "vltChiaveTesto";
-// Width of a hint, about that of the register's original pictures.
-constexpr int kLarghezzaSuggerimento = 400;
-
-// One line of a hint: the picture of the command it speaks of and its text.
-struct RigaSuggerimento {
-    const char *nome;
-    const char *chiave;
-    const char *icona; // theme name; empty: text only
-    QStyle::StandardPixmap riserva;
-};
-
-QFrame *creaSuggerimento(QWidget *padre, const QString &nome, const char *titolo, const char *chiaveTitolo,
-                         std::initializer_list<RigaSuggerimento> righe) {
-    auto *s = new QFrame(padre);
-    s->setObjectName(nome);
-    s->setFrameShape(QFrame::StyledPanel);
-    s->setAutoFillBackground(true);
-    QPalette p = s->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
-    p.setColor(QPalette::WindowText, p.color(QPalette::ToolTipText));
-    s->setPalette(p);
-    auto *g = new QGridLayout(s);
-    g->setColumnStretch(1, 1);
-    auto *t = new QLabel(s);
-    t->setObjectName(QLatin1String(titolo));
-    t->setProperty(kChiave, QLatin1String(chiaveTitolo));
-    QFont f = t->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    t->setFont(f);
-    g->addWidget(t, 0, 0, 1, 2);
-    int r = 1;
-    for (const RigaSuggerimento &riga : righe) {
-        auto *l = new QLabel(s);
-        l->setObjectName(QLatin1String(riga.nome));
-        l->setProperty(kChiave, QLatin1String(riga.chiave));
-        l->setWordWrap(true);
-        if (*riga.icona) {
-            auto *i = new QLabel(s);
-            i->setObjectName(QLatin1String(riga.nome) + QStringLiteral("Icona"));
-            const QIcon icona =
-                QIcon::fromTheme(QLatin1String(riga.icona), s->style()->standardIcon(riga.riserva));
-            i->setPixmap(icona.pixmap(24, 24));
-            g->addWidget(i, r, 0, Qt::AlignTop);
-            g->addWidget(l, r++, 1);
-        } else {
-            g->addWidget(l, r++, 0, 1, 2);
-        }
-    }
-    g->setRowStretch(r, 1);
-    s->setFixedWidth(kLarghezzaSuggerimento);
-    s->hide();
-    return s;
-}
-
-// Keeps the hints centred over their area.
-class SeguiArea : public QObject {
-public:
-    SeguiArea(QObject *padre, std::function<void()> f) : QObject(padre), m_f(std::move(f)) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
-            m_f();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> m_f;
-};
 
 // A caption as a name: without the marks of a label ("*", ":").
 QString nome(const char *chiave) {
@@ -113,16 +43,16 @@ void PannelloProtocollo::creaSuggerimenti() {
         return r;
     };
     pctSuggerimentoPrimoAvvio =
-        creaSuggerimento(this, QStringLiteral("pctSuggerimentoPrimoAvvio"), "lbl_2", "1850",
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoPrimoAvvio"), "lbl_2", "1850",
                          {{"Label4", "1851", "document-new", SP::SP_FileIcon}});
     pctSuggerimentoNuovoProtocollo =
-        creaSuggerimento(this, QStringLiteral("pctSuggerimentoNuovoProtocollo"), "lbl_1", "1848",
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoNuovoProtocollo"), "lbl_1", "1848",
                          {{"Label9", "1849", "", SP::SP_CustomBase},
                           con(file, "Label7"),
                           con(scansione, "Label8"),
                           con(salva, "Label6")});
     pctSuggerimentoModificaProtocollo =
-        creaSuggerimento(this, QStringLiteral("pctSuggerimentoModificaProtocollo"), "lbl_17", "1843",
+        CreaSuggerimento(this, QStringLiteral("pctSuggerimentoModificaProtocollo"), "lbl_17", "1843",
                          {con(file, "Label1"),
                           con(scansione, "Label2"),
                           {"Label3", "1846", "edit-delete", SP::SP_TrashIcon},
@@ -132,14 +62,7 @@ void PannelloProtocollo::creaSuggerimenti() {
 void PannelloProtocollo::cambiaLinguaSuggerimenti() {
     for (QFrame *s :
          {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovoProtocollo, pctSuggerimentoModificaProtocollo}) {
-        for (QLabel *l : s->findChildren<QLabel *>()) {
-            const QString k = l->property(kChiave).toString();
-            if (!k.isEmpty())
-                l->setText(LeggiStringaLingua(k));
-        }
-        if (auto *titolo = qobject_cast<QLabel *>(s->layout()->itemAt(0)->widget()))
-            s->setAccessibleName(titolo->text());
-        s->adjustSize();
+        TraduciSuggerimento(s);
     }
     posizionaSuggerimenti();
 }

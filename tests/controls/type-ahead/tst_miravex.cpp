@@ -275,6 +275,20 @@ private slots:
         QCOMPARE(h.box->ChiaveSelezionata(), QString());
     }
 
+    // What the new element's handler puts into the box (the created element's
+    // name) stays there: the typed text does not overwrite it.
+    void newElementKeepsTheHandlersText() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        connect(h.box, &Miravex8_ML::NewElement, h.box,
+                [&h](const QString &) { h.box->InsertInTextbox(QStringLiteral("Verdi Srl")); });
+        h.edit()->setFocus();
+        script.answer(vlt::dialogs::OK);
+        type(h.edit(), "zq");
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
+    }
+
     // Leaving the box: empty, no question and DeselectElement twice; a text
     // that matches no row keeps the focus after the question.
     void leavingTheBox() {

@@ -6,7 +6,11 @@
 #include <QDate>
 #include <QFrame>
 
+#include <functional>
+
 class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
 
 class DatePopup : public QFrame {
     Q_OBJECT
@@ -19,6 +23,11 @@ public:
     void openBelow(QWidget *below);
     // Made when first wanted: a window holds several pickers seldom opened.
     QCalendarWidget *calendar();
+    // A ">" button beside a date box with its picker: the calendar opens at
+    // the date the box shows; a picked date goes into the box only while the
+    // box is editable, then `changed` runs.
+    static QToolButton *forBox(QLineEdit *box, const QString &name,
+                               const std::function<void()> &changed = {});
 
 signals:
     // A date was picked (click or Enter); the calendar has closed.

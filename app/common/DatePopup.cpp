@@ -1,8 +1,12 @@
-#include "app/register/DatePopup.h"
+#include "app/common/DatePopup.h"
+
+#include "core/text/DateText.h"
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 DatePopup::DatePopup(QWidget *parent) : QFrame(parent, Qt::Popup) {
@@ -53,4 +57,29 @@ void DatePopup::choose(const QDate &d) {
     m_date = d;
     hide();
     emit picked(d);
+}
+
+QToolButton *DatePopup::forBox(QLineEdit *box, const QString &name, const std::function<void()> &changed) {
+    QWidget *parent = box->parentWidget();
+    auto *popup = new DatePopup(parent);
+    popup->setObjectName(QStringLiteral("dtp") + name);
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("cmd") + name);
+    b->setText(QStringLiteral(">"));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, popup, [box, b, popup] {
+        const QDate shown = LeggiDataTesto(box->text().trimmed());
+        if (shown.isValid())
+            popup->setDate(shown);
+        popup->openBelow(b);
+    });
+    connect(popup, &DatePopup::picked, box, [box, changed](const QDate &d) {
+        if (box->isReadOnly() || !box->isEnabled())
+            return;
+        box->setText(TestoDataBreve(d));
+        box->setFocus();
+        if (changed)
+            changed();
+    });
+    return b;
 }
