@@ -853,30 +853,32 @@ void frmPratiche::lblCliente_DblClick() {
         c.righeScheda << l->text();
     frmDettagliTrattativa d(QStringLiteral("frmPraticheSchedaCliente"), c, this);
     MostraModale(d);
-    void frmPratiche::miravexContattiFiltro_SelectedElement(const QString &chiave) {
-        if (!NomeContattoPratica(m_conn, chiave)) {
-            dialogs::ParentWindowScope scope(this);
-            dialogs::MsgBox(LeggiStringaLingua("1423"), dialogs::Critical | dialogs::OKOnly,
-                            LeggiStringaLingua("0014"));
-            return;
-        }
-        m_idContattoFiltro = chiave;
-        txtIDPratica->clear();
-        applica();
-    }
+}
 
-    void frmPratiche::miravexContattiFiltro_NewElement() {
-        m_chiamanteContatto = QStringLiteral("FiltroPratica");
-        ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
+void frmPratiche::miravexContattiFiltro_SelectedElement(const QString &chiave) {
+    if (!NomeContattoPratica(m_conn, chiave)) {
+        dialogs::ParentWindowScope scope(this);
+        dialogs::MsgBox(LeggiStringaLingua("1423"), dialogs::Critical | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
+        return;
     }
+    m_idContattoFiltro = chiave;
+    txtIDPratica->clear();
+    applica();
+}
 
-    void frmPratiche::cmdCercaClienteFiltro_Click() {
-        m_chiamanteContatto = QStringLiteral("FiltroPratiche");
-        ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
-    }
+void frmPratiche::miravexContattiFiltro_NewElement() {
+    m_chiamanteContatto = QStringLiteral("FiltroPratica");
+    ApriNuovoContatto(m_conn, this, window(), MostraFinestraModale);
+}
 
-    void frmPratiche::RiceviContatto(const ContattoConsegnato &c) {
-        m_idContattoFiltro = c.IDContatto;
-        miravexContattiFiltro->InsertInTextbox(c.Nome);
-        cmdVisualizzaPratiche_Click();
-    }
+void frmPratiche::cmdCercaClienteFiltro_Click() {
+    m_chiamanteContatto = QStringLiteral("FiltroPratiche");
+    ApriCercaContatto(m_conn, this, window(), MostraFinestraModale);
+}
+
+void frmPratiche::RiceviContatto(const ContattoConsegnato &c) {
+    m_idContattoFiltro = c.IDContatto;
+    miravexContattiFiltro->InsertInTextbox(c.Nome);
+    cmdVisualizzaPratiche_Click();
+}

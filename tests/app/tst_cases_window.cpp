@@ -392,118 +392,120 @@ void TstCasesWindow::documentiNelPannello() {
     QVERIFY(QFile::exists(cartella + "/l'atto <1> & \u00e8.pdf"));
     QCOMPARE(d->NumeroVoci(), 2);
     QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
-    void TstCasesWindow::contattoDellaPratica_data() {
-        QTest::addColumn<bool>("nuovo");
-        QTest::addColumn<bool>("conferma");
-        QTest::newRow("search, chosen") << false << true;
-        QTest::newRow("search, cancelled") << false << false;
-        QTest::newRow("new contact, saved") << true << true;
-        QTest::newRow("new contact, cancelled") << true << false;
-    }
+}
 
-    // The contact chosen through either dialog goes into the case and is stored
-    // with it; a cancelled dialog leaves the case without one.
-    void TstCasesWindow::contattoDellaPratica() {
-        QFETCH(bool, nuovo);
-        QFETCH(bool, conferma);
-        Finestra f;
-        QVERIFY(f.ok);
-        QVERIFY(f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000002', 'Bianchi')"));
-        f.finestra.show();
-        f.nuova(QStringLiteral("con contatto"));
-        QVERIFY(f.p->miravexContatti->isVisible());
-        QVERIFY(f.p->cmdCercaClientePerFiltro->isVisible());
-        QString chiamante, salvato;
-        Modale modale([&](QDialog &d) {
-            if (auto *c = qobject_cast<frmCercaContatto *>(&d)) {
-                chiamante = c->Chiamante();
-                c->CercaCliente(QStringLiteral("Bianchi"));
-                conferma ? c->cmdSeleziona_Click() : c->cmdAnnulla_Click();
-            } else if (auto *n = qobject_cast<frmNuovoContatto *>(&d)) {
-                chiamante = n->Chiamante();
-                if (!conferma) {
-                    n->cmdAnnulla_Click();
-                } else {
-                    n->cmbStatoGiuridico->setCurrentIndex(0);
-                    n->txtCognome->setText(QStringLiteral("Verdi"));
-                    n->cmdSalva_Click();
-                    salvato = n->IDContattoSalvato();
-                }
+void TstCasesWindow::contattoDellaPratica_data() {
+    QTest::addColumn<bool>("nuovo");
+    QTest::addColumn<bool>("conferma");
+    QTest::newRow("search, chosen") << false << true;
+    QTest::newRow("search, cancelled") << false << false;
+    QTest::newRow("new contact, saved") << true << true;
+    QTest::newRow("new contact, cancelled") << true << false;
+}
+
+// The contact chosen through either dialog goes into the case and is stored
+// with it; a cancelled dialog leaves the case without one.
+void TstCasesWindow::contattoDellaPratica() {
+    QFETCH(bool, nuovo);
+    QFETCH(bool, conferma);
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000002', 'Bianchi')"));
+    f.finestra.show();
+    f.nuova(QStringLiteral("con contatto"));
+    QVERIFY(f.p->miravexContatti->isVisible());
+    QVERIFY(f.p->cmdCercaClientePerFiltro->isVisible());
+    QString chiamante, salvato;
+    Modale modale([&](QDialog &d) {
+        if (auto *c = qobject_cast<frmCercaContatto *>(&d)) {
+            chiamante = c->Chiamante();
+            c->CercaCliente(QStringLiteral("Bianchi"));
+            conferma ? c->cmdSeleziona_Click() : c->cmdAnnulla_Click();
+        } else if (auto *n = qobject_cast<frmNuovoContatto *>(&d)) {
+            chiamante = n->Chiamante();
+            if (!conferma) {
+                n->cmdAnnulla_Click();
+            } else {
+                n->cmbStatoGiuridico->setCurrentIndex(0);
+                n->txtCognome->setText(QStringLiteral("Verdi"));
+                n->cmdSalva_Click();
+                salvato = n->IDContattoSalvato();
             }
-            return d.result();
-        });
-        if (nuovo)
-            emit f.p->miravexContatti->NewElement(QStringLiteral("Verdi"));
-        else
-            f.p->cmdCercaClientePerFiltro->click();
-        QCOMPARE(chiamante, QString::fromLatin1(nuovo ? "Pratiche" : "GestionePratiche"));
-        const QString atteso = !conferma ? QString() : nuovo ? salvato : QStringLiteral("C0000002");
-        QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), atteso);
-        if (conferma)
-            QVERIFY(f.p->miravexContatti->GetText().contains(nuovo ? "Verdi" : "Bianchi"));
-        f.bar->Update();
-        QVERIFY(!f.p->InModifica());
-        QVERIFY(!f.p->miravexContatti->isVisible());
-        const QVariant stored = f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 1");
-        QCOMPARE(stored.toString(), atteso);
-    }
-
-    // A duplicated case keeps its source's contact, and the picker shows its name.
-    void TstCasesWindow::duplicatoConIlSuoContatto() {
-        Finestra f;
-        QVERIFY(f.ok);
-        QVERIFY(f.c.exec(
-            "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome) VALUES ('C1', 'Rossi', 'Ada')"));
-        QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDContatto) VALUES (2, 'altra', NULL), "
-                         "(3, 'fonte', 'C1')"));
-        f.bar->MoveTo("3");
-        f.script.answer(vlt::dialogs::Yes);
-        f.bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
-        QVERIFY(f.p->InModifica());
-        QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), QStringLiteral("C1"));
-        QCOMPARE(f.p->miravexContatti->GetText(), QStringLiteral("Rossi Ada"));
-        f.bar->Update();
-        QCOMPARE(f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 4").toString(),
-                 QStringLiteral("C1"));
-    }
-
-    // The calendar buttons: a date picked goes into the box while the case is
-    // typed, and changes nothing while it is browsed.
-    void TstCasesWindow::dateDalCalendario() {
-        Finestra f;
-        QVERIFY(f.ok);
-        f.finestra.show();
-        f.nuova(QStringLiteral("date"));
-        struct Coppia {
-            QToolButton *bottone;
-            QLineEdit *casella;
-            const char *selettore;
-        } coppie[] = {
-            {f.p->cmdDataAperturaPratica, f.p->casella(PannelloPratica::CasellaDataApertura),
-             "dtpDataAperturaPratica"},
-            {f.p->cmdDataChiusuraPratica, f.p->casella(PannelloPratica::CasellaDataChiusura),
-             "dtpDataChiusuraPratica"},
-        };
-        const QDate scelta(2026, 3, 5);
-        for (const Coppia &k : coppie) {
-            auto *popup = f.finestra.findChild<DatePopup *>(QString::fromLatin1(k.selettore));
-            QVERIFY(popup);
-            k.bottone->click();
-            QVERIFY(popup->isVisible());
-            emit popup->calendar()->clicked(scelta);
-            QVERIFY(!popup->isVisible());
-            QCOMPARE(LeggiDataTesto(k.casella->text()), scelta);
         }
-        f.bar->Update();
-        QVERIFY(!f.p->InModifica());
-        QCOMPARE(DataDaValore(f.c.scalar("SELECT DataApertura FROM Pratiche WHERE IDPratica = 1")), scelta);
-        // Browsing: the picker opens, the box keeps the stored date.
-        const QString mostrata = coppie[0].casella->text();
-        auto *popup = f.finestra.findChild<DatePopup *>(QStringLiteral("dtpDataAperturaPratica"));
-        coppie[0].bottone->click();
-        emit popup->calendar()->clicked(QDate(2026, 4, 1));
-        QCOMPARE(coppie[0].casella->text(), mostrata);
-    }
+        return d.result();
+    });
+    if (nuovo)
+        emit f.p->miravexContatti->NewElement(QStringLiteral("Verdi"));
+    else
+        f.p->cmdCercaClientePerFiltro->click();
+    QCOMPARE(chiamante, QString::fromLatin1(nuovo ? "Pratiche" : "GestionePratiche"));
+    const QString atteso = !conferma ? QString() : nuovo ? salvato : QStringLiteral("C0000002");
+    QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), atteso);
+    if (conferma)
+        QVERIFY(f.p->miravexContatti->GetText().contains(nuovo ? "Verdi" : "Bianchi"));
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    QVERIFY(!f.p->miravexContatti->isVisible());
+    const QVariant stored = f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 1");
+    QCOMPARE(stored.toString(), atteso);
+}
 
-    QTEST_MAIN(TstCasesWindow)
+// A duplicated case keeps its source's contact, and the picker shows its name.
+void TstCasesWindow::duplicatoConIlSuoContatto() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(
+        f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome) VALUES ('C1', 'Rossi', 'Ada')"));
+    QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDContatto) VALUES (2, 'altra', NULL), "
+                     "(3, 'fonte', 'C1')"));
+    f.bar->MoveTo("3");
+    f.script.answer(vlt::dialogs::Yes);
+    f.bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
+    QVERIFY(f.p->InModifica());
+    QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), QStringLiteral("C1"));
+    QCOMPARE(f.p->miravexContatti->GetText(), QStringLiteral("Rossi Ada"));
+    f.bar->Update();
+    QCOMPARE(f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 4").toString(),
+             QStringLiteral("C1"));
+}
+
+// The calendar buttons: a date picked goes into the box while the case is
+// typed, and changes nothing while it is browsed.
+void TstCasesWindow::dateDalCalendario() {
+    Finestra f;
+    QVERIFY(f.ok);
+    f.finestra.show();
+    f.nuova(QStringLiteral("date"));
+    struct Coppia {
+        QToolButton *bottone;
+        QLineEdit *casella;
+        const char *selettore;
+    } coppie[] = {
+        {f.p->cmdDataAperturaPratica, f.p->casella(PannelloPratica::CasellaDataApertura),
+         "dtpDataAperturaPratica"},
+        {f.p->cmdDataChiusuraPratica, f.p->casella(PannelloPratica::CasellaDataChiusura),
+         "dtpDataChiusuraPratica"},
+    };
+    const QDate scelta(2026, 3, 5);
+    for (const Coppia &k : coppie) {
+        auto *popup = f.finestra.findChild<DatePopup *>(QString::fromLatin1(k.selettore));
+        QVERIFY(popup);
+        k.bottone->click();
+        QVERIFY(popup->isVisible());
+        emit popup->calendar()->clicked(scelta);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(LeggiDataTesto(k.casella->text()), scelta);
+    }
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    QCOMPARE(DataDaValore(f.c.scalar("SELECT DataApertura FROM Pratiche WHERE IDPratica = 1")), scelta);
+    // Browsing: the picker opens, the box keeps the stored date.
+    const QString mostrata = coppie[0].casella->text();
+    auto *popup = f.finestra.findChild<DatePopup *>(QStringLiteral("dtpDataAperturaPratica"));
+    coppie[0].bottone->click();
+    emit popup->calendar()->clicked(QDate(2026, 4, 1));
+    QCOMPARE(coppie[0].casella->text(), mostrata);
+}
+
+QTEST_MAIN(TstCasesWindow)
 #include "tst_cases_window.moc"

@@ -54,8 +54,8 @@ void TstSettingsDialogs::scriptAnswersAndRecords() {
 }
 
 QTEST_MAIN(TstSettingsDialogs)
-// A short text under a long title: the box is wide enough for the title, so
-// the window manager has no reason to cut it.
+// A short text under a long title: the box is wide enough for the title and
+// the frame's buttons beside it, so the window manager has no reason to cut it.
 void TstSettingsDialogs::boxAsWideAsItsTitle() {
     const QString titolo = QStringLiteral("Veltrona - 2 notifiche non lette e un promemoria scaduto");
     int larghezza = 0, serve = 0;
@@ -68,7 +68,7 @@ void TstSettingsDialogs::boxAsWideAsItsTitle() {
     });
     dialogs::MsgBox(QStringLiteral("Aprire?"), dialogs::YesNo | dialogs::Question, titolo);
     QVERIFY(serve > 0);
-    QVERIFY2(larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
+    QVERIFY2(larghezza >= serve + 100, qPrintable(QStringLiteral("%1 < %2 + 100").arg(larghezza).arg(serve)));
 }
 
 #include "tst_settings_dialogs.moc"
