@@ -271,8 +271,8 @@ SqlCondition SelectCercaPratica(const SqlCondition &visibilita, const SqlConditi
 std::optional<QString> NomeContattoPratica(Connection &c, const QString &IDContatto) {
     if (IDContatto.trimmed().isEmpty())
         return std::nullopt;
-    vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT Contatto FROM NomeCognomeContatti WHERE IDContatto = ?"), {IDContatto});
+    vlt::db::Recordset rs = c.query(
+        QStringLiteral("SELECT Contatto FROM NomeCognomeContatti WHERE IDContatto = ?"), {IDContatto});
     if (!rs.isOpen() || !rs.hasCurrent())
         return std::nullopt;
     return rs.value(0).toString();

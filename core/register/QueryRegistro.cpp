@@ -193,8 +193,8 @@ QString FraseTrigrammi(const QString &testo) {
 namespace {
 
 // The query; `finestra`, when given, bounds the text search to its keys.
-bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, const LimitiChiavi *finestra,
-                   SqlCondition *out, QString *errore) {
+bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                   const LimitiChiavi *finestra, SqlCondition *out, QString *errore) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {

@@ -55,8 +55,9 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
     QPointer<QObject> guard(receiver);
     const std::optional<ServerAddress> server =
         c.dialect() == Dialect::PostgreSQL ? std::optional(c.serverAddress()) : std::nullopt;
-    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server, sql, values, guard,
-                                          done = std::move(done), thread = receiver->thread(), delayMs] {
+    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server, sql, values,
+                                          guard, done = std::move(done), thread = receiver->thread(),
+                                          delayMs] {
         for (int waited = 0; waited < delayMs && !shared->stopped; waited += 10)
             QThread::msleep(10);
         QVariantList row;

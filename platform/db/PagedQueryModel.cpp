@@ -461,8 +461,8 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
                                                    : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
                                                          quoteIdentifier(m_fields.at(m_keyColumn));
-        QString sql = what + baseFrom(s.part) + whereClause(s, &params) + QStringLiteral(" ORDER BY ") + s.orderBy +
-                      QStringLiteral(" LIMIT ? OFFSET ?");
+        QString sql = what + baseFrom(s.part) + whereClause(s, &params) + QStringLiteral(" ORDER BY ") +
+                      s.orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
         params << limit << offset;
         Recordset rs = m_conn.query(sql, params);
         ++m_queries;

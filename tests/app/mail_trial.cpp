@@ -26,7 +26,8 @@ int main(int argc, char **argv) {
     conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email) VALUES "
               "('C0000003', 'Rossi', 'Paolo', 1, 'paolo@rossi.it'), ('C0000004', 'Verdi', 'Luca', 1, NULL)");
     conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Consiglieri')");
-    conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), (1, 'C0000004')");
+    conn.exec(
+        "INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), (1, 'C0000004')");
     const bool entrata = argc > 2 && QByteArray(argv[2]) == "entrata";
     conn.exec("INSERT INTO Utenti (IDUtente, UserID, InvioEmailTramiteCDO, InvioEmailTramiteOutlook) VALUES "
               "(20, 'mario', 1, 0)");

@@ -160,15 +160,13 @@ QTEST_MAIN(TstEntryScanning)
 // a file is refused where the user must attach one.
 void TstEntryScanning::userOptionsRuleTheSave_data() {
     QTest::addColumn<bool>("fileObbligatorio");
-    QTest::addColumn<QStringList>("messaggi");
     QTest::addColumn<int>("salvati");
-    QTest::newRow("file not required") << false << QStringList() << 1;
-    QTest::newRow("file required") << true << QStringList{QStringLiteral("1383")} << 0;
+    QTest::newRow("file not required") << false << 1;
+    QTest::newRow("file required") << true << 0;
 }
 
 void TstEntryScanning::userOptionsRuleTheSave() {
     QFETCH(bool, fileObbligatorio);
-    QFETCH(QStringList, messaggi);
     QFETCH(int, salvati);
     vlt::dialogs::Script s;
     Registro r;
@@ -177,7 +175,8 @@ void TstEntryScanning::userOptionsRuleTheSave() {
     r.apri();
     r.nuovo();
     r.bar->Update();
-    QCOMPARE(s.texts(), messaggi);
+    // "Associare almeno un documento al protocollo."
+    QCOMPARE(s.texts(), salvati ? QStringList() : QStringList{LeggiStringaLingua(QStringLiteral("1383"))});
     QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), salvati);
     if (salvati == 0)
         r.bar->Annulla();

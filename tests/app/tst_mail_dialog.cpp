@@ -2,20 +2,20 @@
 #include "ServerSMTPProva.h"
 #include "app/mail/InvioEmail.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
+#include "app/mail/frmInviaEmail.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/text/Language.h"
-#include "app/mail/frmInviaEmail.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 
 namespace dialogs = vlt::dialogs;
@@ -163,13 +163,14 @@ private slots:
     // the window's panel and then picked; OK gives every address.
     void chooserThroughWidgets() {
         Ufficio u;
-        QVERIFY(u.ok &&
-                u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email, PEC) VALUES "
-                         "('C0000003', 'Rossi', 'Anna', 1, 'anna@x.it', NULL), "
-                         "('C0000004', 'Nulla', NULL, 1, NULL, NULL)") &&
-                u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Uffici')") &&
-                u.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (7, 'C0000002'), "
-                         "(7, 'C0000004'), (7, 'C0000003')"));
+        QVERIFY(
+            u.ok &&
+            u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email, PEC) VALUES "
+                     "('C0000003', 'Rossi', 'Anna', 1, 'anna@x.it', NULL), "
+                     "('C0000004', 'Nulla', NULL, 1, NULL, NULL)") &&
+            u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Uffici')") &&
+            u.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (7, 'C0000002'), "
+                     "(7, 'C0000004'), (7, 'C0000003')"));
         dialogs::Script script;
         frmAggiungiDestinatariEmail f(u.c);
         f.show();
@@ -253,7 +254,8 @@ private slots:
         testo->setText(QStringLiteral("refuse"));
         f.findChild<QPushButton *>(QStringLiteral("cmdCerca"))->click();
         f.findChild<QPushButton *>(QStringLiteral("cmdSeleziona"))->click();
-        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_13"))->text(), QStringLiteral("A"));
+        QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_13"))->text(),
+                 QStringLiteral("A"));
         QCOMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
                  QStringLiteral("refuse@x.it"));
         f.findChild<QPushButton *>(QStringLiteral("pctSalvaModifica"))->click();

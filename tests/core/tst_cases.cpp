@@ -338,10 +338,14 @@ void TstCases::contattoDellaPratica_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<bool>("trovato");
     // Neither contact has a nation: it is still found.
-    QTest::newRow("company") << "C1" << "Rossi & Figli 'srl'" << true;
-    QTest::newRow("person") << "C2" << "Bianchi Anna" << true;
-    QTest::newRow("no contact") << "" << "" << false;
-    QTest::newRow("contact gone") << "C9" << "" << false;
+    QTest::newRow("company") << "C1"
+                             << "Rossi & Figli 'srl'" << true;
+    QTest::newRow("person") << "C2"
+                            << "Bianchi Anna" << true;
+    QTest::newRow("no contact") << ""
+                                << "" << false;
+    QTest::newRow("contact gone") << "C9"
+                                  << "" << false;
 }
 
 // A case saved with its contact shows that contact's name in its picker.

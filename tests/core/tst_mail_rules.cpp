@@ -163,10 +163,10 @@ private slots:
         QTest::newRow("members, one already listed, one without address")
             << 1 << QStringList{"hand", "A", "B", "P"} << QStringList{"N"}
             << "hand@pec.it;a@x.it;b@pec.it;p@x.it;";
-        QTest::newRow("a quote in the name is only a name") << 2 << QStringList{"hand", "A"} << QStringList{}
-                                                            << "hand@pec.it;a@x.it;";
-        QTest::newRow("no such group") << 99 << QStringList{"hand", "A"} << QStringList{}
-                                       << "hand@pec.it;a@x.it;";
+        QTest::newRow("a quote in the name is only a name")
+            << 2 << QStringList{"hand", "A"} << QStringList{} << "hand@pec.it;a@x.it;";
+        QTest::newRow("no such group")
+            << 99 << QStringList{"hand", "A"} << QStringList{} << "hand@pec.it;a@x.it;";
     }
     void groupAdd() {
         QFETCH(int, gruppo);
@@ -174,9 +174,10 @@ private slots:
         QFETCH(QStringList, senzaIndirizzo);
         QFETCH(QString, indirizzi);
         Archivio a;
-        QVERIFY(a.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Uffici'), (2, 'L''ente')") &&
-                a.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), "
-                         "(1, 'C0000003'), (1, 'C0000004'), (1, 'C0000005'), (2, 'C0000002')"));
+        QVERIFY(
+            a.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Uffici'), (2, 'L''ente')") &&
+            a.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), "
+                     "(1, 'C0000003'), (1, 'C0000004'), (1, 'C0000005'), (2, 'C0000002')"));
         QList<RigaDestinatarioEmail> righe{{QString(), "hand", "no", "hand@pec.it", {}, {}, {}, {}, {}, {}},
                                            {"C0000002", "A", "a@x.it", {}, {}, {}, {}, {}, {}, {}}};
         const EsitoGruppo e = AggiungiContattiDaGruppo(a.c, righe, gruppo);

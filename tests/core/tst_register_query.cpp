@@ -466,8 +466,8 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
         const vlt::db::Recordset rs =
             r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
         QVERIFY(rs.isOpen());
-        QCOMPARE(rs.RecordCount(), int(std::count_if(attese.cbegin(), attese.cend(),
-                                                      [](int k) { return k >= 950001; })));
+        QCOMPARE(rs.RecordCount(),
+                 int(std::count_if(attese.cbegin(), attese.cend(), [](int k) { return k >= 950001; })));
     }
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese); // the plain query's order

@@ -304,8 +304,9 @@ void TstPagedModel::keyPartsReadNewestFirst() {
     QVERIFY(fill(c, 7 * 10 + 3));
     const QString query = "SELECT id, d, s FROM t WHERE s <> ?";
     const QString part = query + " AND id >= ? AND id < ?";
-    const QList<PagedQueryModel::KeyPart> parts{
-        {part, {"alfa 2", 0, 20}, {{}, 20}}, {part, {"alfa 2", 20, 51}, {20, 51}}, {part, {"alfa 2", 51, 99}, {51, {}}}};
+    const QList<PagedQueryModel::KeyPart> parts{{part, {"alfa 2", 0, 20}, {{}, 20}},
+                                                {part, {"alfa 2", 20, 51}, {20, 51}},
+                                                {part, {"alfa 2", 51, 99}, {51, {}}}};
     const bool asc = order == Qt::AscendingOrder;
     const QList<qint64> expected = expectedKeys(c, asc ? "id" : "id DESC", "s <> ?", {"alfa 2"});
     const int rows = int(expected.size());

@@ -1,8 +1,8 @@
 // The entry panel's hints over the register and the names its boxes give
 // to screen readers.
 
-#include "app/register/entry/PannelloProtocollo.h"
 #include "app/common/Suggerimenti.h"
+#include "app/register/entry/PannelloProtocollo.h"
 
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
