@@ -11,14 +11,18 @@
 #include "core/files/FileFingerprint.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
+#include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -77,6 +81,8 @@ private slots:
     void noScanCommandWithoutWindow();
     void userOptionsRuleTheSave_data();
     void userOptionsRuleTheSave();
+    void documentsFolderOpensOnTheDesktop_data();
+    void documentsFolderOpensOnTheDesktop();
 };
 
 void TstEntryScanning::pagesAttachedToTheEntry_data() {
@@ -180,6 +186,47 @@ void TstEntryScanning::userOptionsRuleTheSave() {
     QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), salvati);
     if (salvati == 0)
         r.bar->Annulla();
+}
+
+// A double click on the documents caption offers the entry's stored folder
+// to the desktop's file manager; nothing for a user who may not change
+// entries or an entry without a folder.
+void TstEntryScanning::documentsFolderOpensOnTheDesktop_data() {
+    QTest::addColumn<bool>("conCartella");
+    QTest::addColumn<bool>("modificaDisabilitata");
+    QTest::addColumn<int>("risposta");
+    QTest::addColumn<int>("aperte");
+    QTest::newRow("yes") << true << false << int(vlt::dialogs::Yes) << 1;
+    QTest::newRow("no") << true << false << int(vlt::dialogs::No) << 0;
+    QTest::newRow("no folder") << false << false << int(vlt::dialogs::Yes) << 0;
+    QTest::newRow("may not change entries") << true << true << int(vlt::dialogs::Yes) << 0;
+}
+
+void TstEntryScanning::documentsFolderOpensOnTheDesktop() {
+    QFETCH(bool, conCartella);
+    QFETCH(bool, modificaDisabilitata);
+    QFETCH(int, risposta);
+    QFETCH(int, aperte);
+    vlt::dialogs::Script s;
+    vlt::shell::Recorder desktop;
+    Registro r;
+    QVERIFY(r.ok);
+    r.apri();
+    r.nuovo();
+    r.bar->Update();
+    const QString chiave = QStringLiteral("7");
+    if (conCartella)
+        QVERIFY(QDir().mkpath(Stato().CartellaDocumenti + QLatin1Char('/') + chiave));
+    r.p->impostaCasella(PannelloProtocollo::CasellaFileAssociato, chiave);
+    Stato().PermessiUtente.ModificaDisabilitato = modificaDisabilitata;
+    s.answer(risposta);
+    QTest::mouseDClick(r.p->lblFileAssociati, Qt::LeftButton);
+    Stato().PermessiUtente.ModificaDisabilitato = false;
+    QCOMPARE(desktop.opened.size(), aperte);
+    if (aperte)
+        QCOMPARE(desktop.opened.first(),
+                 QUrl::fromLocalFile(Stato().CartellaDocumenti + QLatin1Char('/') + chiave));
+    QCOMPARE(s.texts().size(), conCartella && !modificaDisabilitata ? 1 : 0);
 }
 
 #include "tst_entry_scanning.moc"

@@ -251,6 +251,7 @@ void PannelloProtocollo::creaControlli() {
     lblClass = make<QLabel>(this, QStringLiteral("lblClass"));
     lblClassificazione = make<QLabel>(this, QStringLiteral("lblClassificazione"));
     lblFileAssociati = make<QLabel>(this, QStringLiteral("lblFileAssociati"));
+    lblFileAssociati->installEventFilter(this);
     fraDocumenti = new PannelloDocumenti(ConfigurazioneProtocollo(), this);
     fraDocumenti->setObjectName(QStringLiteral("fraDocumenti"));
     fraDocumenti->setMinimumHeight(110);

@@ -261,6 +261,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Opens the entry's stored documents folder in the desktop's file manager.
+    void lblFileAssociati_DblClick();
 
 signals:
     // The register must be read again (after a save or a deletion).

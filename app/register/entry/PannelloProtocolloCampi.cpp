@@ -9,18 +9,21 @@
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace dlg = vlt::dialogs;
@@ -186,6 +190,10 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
     // Enter moves on as Tab in every single-line field of the entry.
     if (InvioComeTab::Sposta(watched, event))
         return true;
+    if (watched == lblFileAssociati && event->type() == QEvent::MouseButtonDblClick) {
+        lblFileAssociati_DblClick();
+        return true;
+    }
     const int indice = m_caselle.key(w, -1);
     switch (event->type()) {
     case QEvent::FocusIn:
@@ -402,4 +410,22 @@ void PannelloProtocollo::ImpostaPratica(const QString &IDPratica, const QString 
     const int i = cmbPratica->findText(testo);
     if (i >= 0)
         cmbPratica->setCurrentIndex(i);
+}
+
+void PannelloProtocollo::lblFileAssociati_DblClick() {
+    // The entry's stored folder, never the staged one or the sub-folder shown.
+    const QString chiave = testoCasella(CasellaFileAssociato).trimmed();
+    if (Stato().PermessiUtente.ModificaDisabilitato || chiave.isEmpty() || !ChiaveCartellaValida(chiave))
+        return;
+    const QString cartella = Stato().CartellaDocumenti + QLatin1Char('/') + chiave;
+    if (!QFileInfo(cartella).isDir())
+        return;
+    if (vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1513")) + QStringLiteral("\r\n") +
+                                 LeggiStringaLingua(QStringLiteral("1514")) + QStringLiteral("\r\n") +
+                                 LeggiStringaLingua(QStringLiteral("0579")),
+                             vlt::dialogs::YesNo | vlt::dialogs::Exclamation,
+                             kTitoloProgramma) != vlt::dialogs::Yes)
+        return;
+    // Through the desktop's file manager, never a command line.
+    vlt::shell::openUrl(QUrl::fromLocalFile(cartella));
 }
