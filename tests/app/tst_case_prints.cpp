@@ -4,6 +4,7 @@
 // (quotes, markup, ampersands, other scripts) printed as typed.
 
 #include "DatabaseDelProgramma.h"
+#include "PdfDiProva.h"
 #include "app/cases/ReportPratica.h"
 #include "app/cases/frmOpzioniStampaPratica.h"
 #include "app/print/CaratteriProgramma.h"
@@ -69,24 +70,6 @@ struct Pratiche : DatabaseDelProgramma {
     ~Pratiche() { Stato().IDUtenteCorrente = 0; }
 };
 
-QString esegui(const QString &programma, const QStringList &argomenti, int *codice = nullptr) {
-    QProcess p;
-    p.start(programma, argomenti);
-    p.waitForFinished(60000);
-    if (codice)
-        *codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of a PDF that passes qpdf --check, its lines joined; empty otherwise.
-QString testoPdf(const QString &path) {
-    int codice = -1;
-    esegui(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &codice);
-    if (codice != 0)
-        return {};
-    return esegui(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified();
-}
-
 } // namespace
 
 class TstCasePrints : public QObject {
@@ -146,7 +129,7 @@ void TstCasePrints::etichetta() {
     stampaSu("etichetta.pdf");
     QVERIFY(StampaEtichettaPratica(m_p->c, *m_report, richiesta(7)));
     QCOMPARE(s.texts(), QStringList());
-    const QString testo = testoPdf(m_pdf);
+    const QString testo = pdfControllato(m_pdf).testo;
     QVERIFY2(testo.contains(kOstile), qPrintable(testo));
     QVERIFY2(testo.contains("Comune di <Prova> & C."), qPrintable(testo));
     const QString png = m_out.filePath("etichetta");
@@ -166,7 +149,7 @@ void TstCasePrints::dettaglio() {
     r.contesto.documenti = {QStringLiteral("Sub"), QStringLiteral("a & <b>.pdf")};
     QVERIFY(StampaDettaglioPratica(m_p->c, *m_report, r));
     QCOMPARE(s.texts(), QStringList());
-    const QString testo = testoPdf(m_pdf);
+    const QString testo = pdfControllato(m_pdf).testo;
     QVERIFY2(!testo.isEmpty(), "the PDF fails qpdf --check");
     for (int i = 1; i < 40; ++i)
         QVERIFY2(testo.contains(QStringLiteral("Voce-%1").arg(i, 2, 10, QLatin1Char('0'))),
@@ -188,7 +171,7 @@ void TstCasePrints::lista() {
     r.conStorico = true;
     QVERIFY(StampaListaPratiche(m_p->c, *m_report, r));
     QCOMPARE(s.texts(), QStringList());
-    const QString testo = testoPdf(m_pdf);
+    const QString testo = pdfControllato(m_pdf).testo;
     QVERIFY2(!testo.isEmpty(), "the PDF fails qpdf --check");
     for (int i = 100; i < 145; ++i)
         QVERIFY2(testo.contains(QStringLiteral("Elenco-%1").arg(i)), qPrintable(testo));

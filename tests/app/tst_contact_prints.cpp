@@ -4,6 +4,7 @@
 // a page a row, the page shown when the list is paged), the printer each
 // print goes to, the previews, and the missing barcode font notice.
 
+#include "PdfDiProva.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "app/common/FinestraModale.h"
@@ -68,16 +69,6 @@ struct Pdf {
         return nullptr;
     }
 };
-
-QString esegui(const QString &programma, const QStringList &argomenti, int *codice = nullptr) {
-    QProcess p;
-    p.start(programma, argomenti);
-    if (!p.waitForFinished(30000))
-        return {};
-    if (codice)
-        *codice = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // qpdf --check, then poppler's page count, page size and words with their boxes.
 Pdf leggiPdf(const QString &file) {

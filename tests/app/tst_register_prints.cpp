@@ -3,6 +3,7 @@
 // three lists over what the register lists.
 
 #include "DatabaseDelProgramma.h"
+#include "PdfDiProva.h"
 #include "app/print/CaratteriProgramma.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
@@ -60,35 +61,6 @@ struct Registro : DatabaseDelProgramma {
     }
     ~Registro() { Stato().IDUtenteCorrente = 0; }
 };
-
-QString esegui(const QString &programma, const QStringList &argomenti, int *codice = nullptr) {
-    QProcess p;
-    p.start(programma, argomenti);
-    p.waitForFinished(60000);
-    if (codice)
-        *codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A checked PDF: its page count, and its text with the lines joined.
-struct Pdf {
-    int pagine = 0;
-    QString testo;
-};
-Pdf leggiPdf(const QString &path) {
-    Pdf r;
-    int codice = -1;
-    esegui(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &codice);
-    if (codice != 0)
-        return r;
-    const QString info = esegui(QStringLiteral("pdfinfo"), {path});
-    r.pagine = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-    r.testo = esegui(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
-                  .replace(QChar(0xFB01), QStringLiteral("fi"))
-                  .replace(QChar(0xFB02), QStringLiteral("fl"))
-                  .simplified();
-    return r;
-}
 
 } // namespace
 
@@ -159,7 +131,7 @@ void TstRegisterPrints::etichetta() {
     QCOMPARE(m_stampanti->LeggiStampanteCorrente(), QStringLiteral("Etichette"));
     QCOMPARE(m_w->tmrRipristinaStampantePredefinita->interval(), 5000);
     QCOMPARE(m_report->Quorvel1->MargineSuperioreIE(), 5);
-    const Pdf pdf = leggiPdf(m_pdf);
+    const PdfLetto pdf = pdfControllato(m_pdf);
     QCOMPARE(pdf.pagine, 1);
     QVERIFY2(pdf.testo.contains("120"), qPrintable(pdf.testo));
     const QString png = m_out.filePath("etichetta");
@@ -189,7 +161,7 @@ void TstRegisterPrints::ricevuta() {
     QVERIFY(m_w->PassaHTMLRicevutaAStampa(false));
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(m_stampanti->LeggiStampanteCorrente(), QStringLiteral("Ufficio"));
-    const Pdf pdf = leggiPdf(m_pdf);
+    const PdfLetto pdf = pdfControllato(m_pdf);
     QCOMPARE(pdf.pagine, 1);
     for (const char *t : {"Ricevuta di protocollazione", "Verbale <b>finale</b> & allegati", "Ditta 20",
                           "Allegati, lettera.pdf"})
@@ -235,7 +207,7 @@ void TstRegisterPrints::elenchi() {
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(m_stampanti->OrientamentoStampante(m_stampanti->LeggiStampanteCorrente()), orientamento);
     QVERIFY(m_w->isEnabled());
-    const Pdf pdf = leggiPdf(m_pdf);
+    const PdfLetto pdf = pdfControllato(m_pdf);
     QVERIFY2(pdf.pagine >= m_report->Quorvel1->NumPagineGenerate() && pdf.pagine > 0, qPrintable(m_pdf));
     QCOMPARE(m_report->Quorvel1->NumRecordAggiunti(), 21);
     if (frmOpzioniStampaProtocollo::Stampa(stampa) == frmOpzioniStampaProtocollo::Stampa::Distinta)
