@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,10 +23,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -40,7 +43,9 @@ QString T(const char *key) {
 const QString kSezione = QStringLiteral("Settings");
 // The window's smallest size (11060 x 7710 twips at 15 twips a pixel).
 constexpr QSize kMinimo(737, 514);
-constexpr int kMiniatura = 111; // 1665 twips
+constexpr QSize kMiniatura(111, 139); // 1665 x 2085 twips
+// What a dragged stamp label carries: nothing but its kind.
+const QString kTipoTimbro = QStringLiteral("application/x-veltrona-stamp");
 
 QPushButton *pulsante(QWidget *parent, const char *nome, const QString &testo,
                       QStyle::StandardPixmap icona = {}, const QString &suggerimento = {}) {
@@ -135,8 +140,11 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     imgScan1->setFlow(QListView::TopToBottom);
     imgScan1->setWrapping(false);
     imgScan1->setMovement(QListView::Static);
-    imgScan1->setIconSize(QSize(kMiniatura, kMiniatura * 2085 / 1665));
-    imgScan1->setFixedWidth(kMiniatura + 40);
+    imgScan1->setIconSize(kMiniatura);
+    imgScan1->setFixedWidth(kMiniatura.width() + 40);
+    imgScan1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    imgScan1->viewport()->setAcceptDrops(true);
+    imgScan1->viewport()->installEventFilter(this);
     auto *attrezzi = new QVBoxLayout;
     cmdSpostaSu = pulsante(this, "cmdSpostaSu", {}, QStyle::SP_ArrowUp, T("VS14"));
     cmdSpostaGiu = pulsante(this, "cmdSpostaGiu", {}, QStyle::SP_ArrowDown, T("VS13"));
@@ -155,17 +163,20 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     picScan = new QLabel;
     picScan->setObjectName(QStringLiteral("picScan"));
     picScan->setScaledContents(true);
+    picScan->setAcceptDrops(true);
+    picScan->installEventFilter(this);
     AreaPagina->setWidget(picScan);
     lblTimbro = new QLabel(picScan);
     lblTimbro->setObjectName(QStringLiteral("lblTimbro"));
     lblTimbro->setAutoFillBackground(true);
     lblTimbro->setFrameShape(QFrame::Box);
     lblTimbro->setMargin(3);
-    QPalette colori = lblTimbro->palette();
-    colori.setColor(QPalette::Window, Qt::white);
-    colori.setColor(QPalette::WindowText, QColor(176, 0, 0));
-    lblTimbro->setPalette(colori);
+    // Its own roles: it would take the dark backdrop of the page area.
+    lblTimbro->setBackgroundRole(QPalette::Window);
+    lblTimbro->setForegroundRole(QPalette::WindowText);
+    coloraTimbro(Qt::white);
     lblTimbro->setCursor(Qt::SizeAllCursor);
+    lblTimbro->setAcceptDrops(true);
     lblTimbro->installEventFilter(this);
     lblTimbro->hide();
     auto *centro = new QHBoxLayout;
@@ -195,9 +206,10 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     tutto->addLayout(basso);
 
     connect(driver, &QButtonGroup::idClicked, this, [this](int i) { optDriver_Click(i); });
+    // By SANE's name: places in the list move as scanners come and go.
     connect(cmbSorgenti, &QComboBox::activated, this, [this](int i) {
         vlt::settings::SaveSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"),
-                                   QString::number(qMax(0, i)));
+                                   cmbSorgenti->itemData(i).toString());
     });
     connect(cmdSelectTwainSource, &QPushButton::clicked, this, &frmVBScan::cmdSelectTwainSource_Click);
     connect(cmdAvvia1Scansione, &QPushButton::clicked, this, &frmVBScan::cmdAvvia1Scansione_Click);
@@ -231,21 +243,21 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     chkTimbro->setVisible(m_c.protocollo && m_c.protocollo->PannelloVisibile());
     if (m_c.acquirer) {
         m_listing = std::make_unique<DeviceListing>(*m_c.acquirer);
-        connect(m_listing.get(), &DeviceListing::listed, this,
-                [this](const QList<ScanDevice> &devices, const QString &) {
-                    m_devices = devices;
-                    for (const ScanDevice &d : devices)
-                        cmbSorgenti->addItem(d.caption.isEmpty() ? d.name : d.caption, d.name);
-                    bool ok = false;
-                    int i = vlt::settings::GetSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"))
-                                .toInt(&ok);
-                    if (!ok || i < 0 || i >= devices.size())
-                        i = 0;
-                    if (!devices.isEmpty())
-                        cmbSorgenti->setCurrentIndex(i);
-                    if (m_twain.device.isEmpty() && !devices.isEmpty())
-                        m_twain.device = devices.first().name;
-                });
+        connect(
+            m_listing.get(), &DeviceListing::listed, this,
+            [this](const QList<ScanDevice> &devices, const QString &) {
+                m_devices = devices;
+                QStringList nomi;
+                for (const ScanDevice &d : devices) {
+                    cmbSorgenti->addItem(d.caption.isEmpty() ? d.name : d.caption, d.name);
+                    nomi << d.name;
+                }
+                // One not offered now stays remembered until another is chosen.
+                cmbSorgenti->setCurrentIndex(IndiceSorgente(
+                    nomi, vlt::settings::GetSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"))));
+                if (m_twain.device.isEmpty() && !devices.isEmpty())
+                    m_twain.device = devices.first().name;
+            });
         m_listing->start();
     }
     m_store.reload(); // pages kept for the stamp, or left by a crash
@@ -371,6 +383,7 @@ void frmVBScan::AccodaPagina(const QString &nome) {
 void frmVBScan::aggiornaStriscia() {
     const QSignalBlocker b(imgScan1);
     imgScan1->clear();
+    imgScan1->setIconSize(DimensioneMiniatura(m_store.count(), kMiniatura));
     for (int i = 0; i < m_store.count(); ++i) {
         // Each page is read once for its thumbnail: a feeder run stays smooth.
         QIcon &miniatura = m_miniature[m_store.pages().at(i)];
@@ -379,7 +392,7 @@ void frmVBScan::aggiornaStriscia() {
             reader.setAutoTransform(true);
             const QSize size = reader.size();
             if (size.isValid())
-                reader.setScaledSize(size.scaled(imgScan1->iconSize(), Qt::KeepAspectRatio));
+                reader.setScaledSize(size.scaled(kMiniatura, Qt::KeepAspectRatio));
             miniatura = QIcon(QPixmap::fromImage(reader.read()));
         }
         imgScan1->addItem(new QListWidgetItem(miniatura, QString::number(i + 1)));
@@ -553,20 +566,110 @@ void frmVBScan::chkTimbro_Click() {
     AreaPagina->ensureWidgetVisible(lblTimbro);
 }
 
+void frmVBScan::coloraTimbro(const QColor &sfondo) {
+    QPalette colori = lblTimbro->palette();
+    colori.setColor(QPalette::Window, sfondo);
+    colori.setColor(QPalette::WindowText, Qt::black);
+    lblTimbro->setPalette(colori);
+}
+
+void frmVBScan::lblTimbro_MouseDown(const QPoint &presa) {
+    m_presaTimbro = presa;
+    m_timbroPremuto = true;
+}
+
+// The label travels as a picture under the pointer; where it lands decides.
+void frmVBScan::trascinaTimbro() {
+    m_timbroPremuto = false;
+    auto *dati = new QMimeData;
+    dati->setData(kTipoTimbro, {});
+    auto *drag = new QDrag(lblTimbro);
+    drag->setMimeData(dati);
+    drag->setPixmap(lblTimbro->grab());
+    drag->setHotSpot(m_presaTimbro);
+    drag->exec(Qt::MoveAction);
+}
+
+// The page and the label take the stamp anywhere; the strip only on the first thumbnail.
+bool frmVBScan::accettaTimbro(QObject *o, const QPoint &punto) const {
+    if (o == picScan || o == lblTimbro)
+        return true;
+    return imgScan1->indexAt(punto).row() == 0;
+}
+
+void frmVBScan::posaTimbro(const QPoint &posizione) {
+    if (picScan->width() <= 0 || picScan->height() <= 0)
+        return;
+    // Kept on the page: the PDF draws it where the label sits.
+    const QPoint p(qBound(0, posizione.x(), qMax(0, picScan->width() - lblTimbro->width())),
+                   qBound(0, posizione.y(), qMax(0, picScan->height() - lblTimbro->height())));
+    lblTimbro->move(p);
+    m_posTimbro = QPointF(double(p.x()) / picScan->width(), double(p.y()) / picScan->height());
+}
+
+void frmVBScan::picScan_DragDrop(const QPoint &punto) {
+    posaTimbro(punto - m_presaTimbro);
+    coloraTimbro(Qt::white);
+}
+
+// On the first thumbnail the stamp goes where the strip's picture lies in the
+// window, and turns red.
+void frmVBScan::imgScan1_DragDrop(int indice, const QPoint &punto) {
+    if (indice != 0)
+        return;
+    const QPoint miniatura = imgScan1->visualRect(imgScan1->model()->index(0, 0)).topLeft();
+    const QPoint striscia = imgScan1->viewport()->mapTo(
+        this, QPoint(-imgScan1->horizontalScrollBar()->value(), -imgScan1->verticalScrollBar()->value()));
+    posaTimbro(striscia + (punto - miniatura) - m_presaTimbro);
+    coloraTimbro(Qt::red);
+}
+
+void frmVBScan::lblTimbro_DragDrop(const QPoint &punto) {
+    posaTimbro(lblTimbro->pos() + punto - m_presaTimbro);
+}
+
 bool frmVBScan::eventFilter(QObject *o, QEvent *e) {
     if (o == lblTimbro) {
-        if (e->type() == QEvent::MouseButtonPress) {
-            m_presaTimbro = static_cast<QMouseEvent *>(e)->position().toPoint();
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            lblTimbro_MouseDown(static_cast<QMouseEvent *>(e)->position().toPoint());
+            return true;
+        case QEvent::MouseMove:
+            if (m_timbroPremuto &&
+                (static_cast<QMouseEvent *>(e)->position().toPoint() - m_presaTimbro).manhattanLength() >=
+                    QApplication::startDragDistance())
+                trascinaTimbro();
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_timbroPremuto = false;
+            return true;
+        default:
+            break;
+        }
+    }
+    if (o == lblTimbro || o == picScan || o == imgScan1->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (!d->mimeData()->hasFormat(kTipoTimbro))
+                return false;
+            if (accettaTimbro(o, d->position().toPoint()))
+                d->acceptProposedAction();
+            else
+                d->ignore();
             return true;
         }
-        if (e->type() == QEvent::MouseMove && picScan->width() > 0 && picScan->height() > 0) {
-            const QPoint p =
-                lblTimbro->mapToParent(static_cast<QMouseEvent *>(e)->position().toPoint()) - m_presaTimbro;
-            const QPoint limitato(qBound(0, p.x(), qMax(0, picScan->width() - lblTimbro->width())),
-                                  qBound(0, p.y(), qMax(0, picScan->height() - lblTimbro->height())));
-            lblTimbro->move(limitato);
-            m_posTimbro =
-                QPointF(double(limitato.x()) / picScan->width(), double(limitato.y()) / picScan->height());
+        if (e->type() == QEvent::Drop) {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (!d->mimeData()->hasFormat(kTipoTimbro))
+                return false;
+            const QPoint punto = d->position().toPoint();
+            if (o == lblTimbro)
+                lblTimbro_DragDrop(punto);
+            else if (o == picScan)
+                picScan_DragDrop(punto);
+            else
+                imgScan1_DragDrop(imgScan1->indexAt(punto).row(), punto);
+            d->acceptProposedAction();
             return true;
         }
     }

@@ -125,6 +125,14 @@ private:
     void allega(vlt::scanning::FormatoAllegato formato);
     void finisciScansione(const vlt::scanning::AcquireResult &r);
     QString testoTimbro() const;
+    void lblTimbro_MouseDown(const QPoint &presa);
+    void trascinaTimbro();
+    bool accettaTimbro(QObject *o, const QPoint &punto) const;
+    void picScan_DragDrop(const QPoint &punto);
+    void imgScan1_DragDrop(int indice, const QPoint &punto);
+    void lblTimbro_DragDrop(const QPoint &punto);
+    void posaTimbro(const QPoint &posizione);
+    void coloraTimbro(const QColor &sfondo);
 
     ContestoScansione m_c;
     vlt::scanning::PageStore m_store;
@@ -137,6 +145,7 @@ private:
     bool m_alimentatore = false;
     bool m_adattaFinestra = false;
     QPoint m_presaTimbro;
+    bool m_timbroPremuto = false;    // pressed, the drag not started yet
     QPointF m_posTimbro{0.05, 0.05}; // the stamp's place over the page, as fractions
 };
 

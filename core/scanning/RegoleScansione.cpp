@@ -3,6 +3,8 @@
 #include "core/files/RecordFolders.h"
 #include "core/text/DateText.h"
 
+#include <cmath>
+
 namespace vlt::scanning {
 
 QString NomeAllegatoPredefinito(const QString &tipoDocumento) {
@@ -60,6 +62,26 @@ QString RigaDataTimbro(const QString &modello, const TestoTimbro &t) {
     QString riga = modello;
     return riga.replace(QLatin1String("[D]"), t.DataProtocollo)
         .replace(QLatin1String("[P]"), t.NumProtocollo);
+}
+
+QSize DimensioneMiniatura(int pagine, const QSize &intera) {
+    if (pagine <= 17)
+        return intera;
+    // Halves to the even pixel, as the strip's other measures.
+    const auto riduci = [pagine](int lato) {
+        return lato <= 0 ? lato : qMax(1, int(std::nearbyint(17.0 / pagine * lato)));
+    };
+    return {riduci(intera.width()), riduci(intera.height())};
+}
+
+int IndiceSorgente(const QStringList &offerti, const QString &ricordato) {
+    if (offerti.isEmpty())
+        return -1;
+    if (const int i = offerti.indexOf(ricordato); i >= 0)
+        return i;
+    bool numero = false;
+    const int i = ricordato.toInt(&numero);
+    return numero && i >= 0 && i < offerti.size() ? i : 0;
 }
 
 } // namespace vlt::scanning

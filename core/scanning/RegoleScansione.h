@@ -2,7 +2,9 @@
 // The scanning window's rules over the entry it attaches to: the attach file
 // name, the protocol stamp's checks and texts.
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace vlt::scanning {
 
@@ -54,5 +56,15 @@ struct TestoTimbro {
 QString RigaTimbro(const QString &modello, const TestoTimbro &t, const QString &inEntrata,
                    const QString &inUscita);
 QString RigaDataTimbro(const QString &modello, const TestoTimbro &t);
+
+// A thumbnail's size in the strip for the number of pages: whole up to 17
+// pages, beyond that 17 / pages of it, so that the strip stays as long as 17
+// whole thumbnails. Never below a pixel while there is a picture.
+QSize DimensioneMiniatura(int pagine, const QSize &intera);
+
+// The scanner to select among those offered (SANE's names, in list order):
+// the one remembered by name; a number remembered before names were is read
+// as a place in the list; otherwise the first. -1 when none is offered.
+int IndiceSorgente(const QStringList &offerti, const QString &ricordato);
 
 } // namespace vlt::scanning

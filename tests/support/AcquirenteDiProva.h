@@ -8,16 +8,18 @@ class AcquirenteDiProva : public vlt::scanning::Acquirer {
 public:
     int sheets = 3;
     bool vanishes = false;
-    QList<vlt::scanning::ScanDevice> devices(QString *) override {
-        return {{QStringLiteral("fake:0"), QStringLiteral("Fake scanner")}};
-    }
+    QSize sheetSize{40, 50};
+    QList<vlt::scanning::ScanDevice> offered{{QStringLiteral("fake:0"), QStringLiteral("Fake scanner")}};
+    QString lastDevice; // the device the last run was asked for
+    QList<vlt::scanning::ScanDevice> devices(QString *) override { return offered; }
     QStringList modes(const QString &) override { return {QStringLiteral("Gray")}; }
     vlt::scanning::AcquireResult
     acquire(const vlt::scanning::ScanSettings &s,
             const std::function<bool(const vlt::scanning::AcquiredPage &)> &onPage) override {
         using vlt::scanning::AcquireEnd;
+        lastDevice = s.device;
         for (int i = 0; i < sheets; ++i) {
-            QImage image(40, 50, QImage::Format_Grayscale8);
+            QImage image(sheetSize, QImage::Format_Grayscale8);
             image.fill(20 * i);
             if (!onPage({image, 200}))
                 return {AcquireEnd::Stopped, 0, {}};

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -191,6 +192,120 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(20000));
         QVERIFY(text.readAllStandardOutput().contains("4711"));
+    }
+
+    // Where the stamp label lands decides its place and its colour: on the
+    // page white, on the first thumbnail red at the strip's place in the
+    // window, on another thumbnail nowhere, on itself as far as it moved.
+    void stampDropped_data() {
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QColor>("sfondo");
+        QTest::newRow("page") << "page" << QColor(Qt::white);
+        QTest::newRow("first thumbnail") << "thumbnail 0" << QColor(Qt::red);
+        QTest::newRow("second thumbnail") << "thumbnail 1" << QColor(Qt::white);
+        QTest::newRow("itself") << "itself" << QColor(Qt::white);
+    }
+    void stampDropped() {
+        QFETCH(QString, onto);
+        QFETCH(QColor, sfondo);
+        vlt::dialogs::Script script;
+        scanner.sheets = 2;
+        scanner.sheetSize = QSize(1200, 1600);
+        frmVBScan w(contesto());
+        w.show();
+        scan(w, true);
+        w.imgScan1_Click(0);
+        w.chkTimbro->click();
+        QVERIFY(w.lblTimbro->isVisible());
+        const QPoint prima = w.lblTimbro->pos();
+        const QPoint presa(12, 9);
+        QTest::mousePress(w.lblTimbro, Qt::LeftButton, {}, presa);
+        QTest::mouseRelease(w.lblTimbro, Qt::LeftButton, {}, presa);
+
+        QWidget *bersaglio = w.picScan;
+        QPoint punto(400, 300), attesa = punto - presa;
+        if (onto.startsWith(QLatin1String("thumbnail"))) {
+            bersaglio = w.imgScan1->viewport();
+            const QRect miniatura = w.imgScan1->visualItemRect(w.imgScan1->item(onto.back().digitValue()));
+            punto = miniatura.center();
+            attesa = onto.endsWith(QLatin1Char('0'))
+                         ? w.imgScan1->viewport()->mapTo(&w, QPoint()) + (punto - miniatura.topLeft()) - presa
+                         : prima;
+        } else if (onto == QLatin1String("itself")) {
+            bersaglio = w.lblTimbro;
+            punto = presa + QPoint(30, 20);
+            attesa = prima + QPoint(30, 20);
+        }
+        QMimeData dati;
+        dati.setData(QStringLiteral("application/x-veltrona-stamp"), {});
+        QDragEnterEvent sopra(punto, Qt::MoveAction, &dati, Qt::LeftButton, {});
+        QApplication::sendEvent(bersaglio, &sopra);
+        QCOMPARE(sopra.isAccepted(), onto != QLatin1String("thumbnail 1"));
+        QDropEvent lascia(punto, Qt::MoveAction, &dati, Qt::LeftButton, {});
+        QApplication::sendEvent(bersaglio, &lascia);
+        QCOMPARE(w.lblTimbro->pos(), attesa);
+
+        // What shows, not what was asked: the style must not paint over it.
+        const QImage aspetto = w.lblTimbro->grab().toImage();
+        QCOMPARE(aspetto.pixelColor(aspetto.width() - 3, aspetto.height() - 3), sfondo);
+        bool testoNero = false;
+        for (int y = 0; y < aspetto.height() && !testoNero; ++y)
+            for (int x = 2; x < aspetto.width() - 2 && !testoNero; ++x)
+                testoNero = qGray(aspetto.pixel(x, y)) < 60 && x > 4 && y > 4;
+        QVERIFY2(testoNero, "the stamp's text is not dark");
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+    }
+
+    // Beyond 16 pages the thumbnails shrink so that the strip keeps the
+    // length of 17; deleting pages lets them grow back.
+    void manyPagesShrinkTheThumbnails() {
+        vlt::dialogs::Script script;
+        scanner.sheets = 20;
+        frmVBScan w(contesto());
+        w.show();
+        scan(w, true);
+        QCOMPARE(w.imgScan1->count(), 20);
+        QCOMPARE(w.imgScan1->iconSize(), QSize(94, 118));
+        for (int i = 0; i < 3; ++i) {
+            script.answer(vlt::dialogs::Yes);
+            w.cmdEliminaImmagine->click();
+        }
+        QCOMPARE(w.imgScan1->count(), 17);
+        QCOMPARE(w.imgScan1->iconSize(), QSize(111, 139));
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+    }
+
+    // The scanner is remembered by its name, not by its place in the list.
+    void scannerRememberedByName() {
+        vlt::dialogs::Script script;
+        const QString app = QStringLiteral("Veltrona"), sezione = QStringLiteral("Settings"),
+                      chiave = QStringLiteral("Sorgente");
+        scanner.offered = {{QStringLiteral("fake:0"), QStringLiteral("First")},
+                           {QStringLiteral("fake:1"), QStringLiteral("Second")}};
+        vlt::settings::SaveSetting(app, sezione, chiave, QStringLiteral("fake:1"));
+        {
+            frmVBScan w(contesto());
+            QTRY_COMPARE(w.cmbSorgenti->count(), 2);
+            QCOMPARE(w.cmbSorgenti->currentIndex(), 1);
+            scan(w, false);
+            QCOMPARE(scanner.lastDevice, QStringLiteral("fake:1"));
+            w.cmbSorgenti->setCurrentIndex(0);
+            emit w.cmbSorgenti->activated(0);
+            QCOMPARE(vlt::settings::GetSetting(app, sezione, chiave), QStringLiteral("fake:0"));
+            script.answer(vlt::dialogs::Yes);
+            w.reject();
+        }
+        // Gone for now: the first is used, the one remembered stays remembered.
+        vlt::settings::SaveSetting(app, sezione, chiave, QStringLiteral("fake:1"));
+        scanner.offered = {{QStringLiteral("fake:2"), QStringLiteral("Other")},
+                           {QStringLiteral("fake:0"), QStringLiteral("First")}};
+        frmVBScan w(contesto());
+        QTRY_COMPARE(w.cmbSorgenti->count(), 2);
+        QCOMPARE(w.cmbSorgenti->currentIndex(), 0);
+        QCOMPARE(vlt::settings::GetSetting(app, sezione, chiave), QStringLiteral("fake:1"));
+        w.reject();
     }
 
     // A refused save never leaves a stamp without a number.

@@ -261,6 +261,56 @@ private slots:
         QCOMPARE(RigaDataTimbro(QStringLiteral("n. [P] del [D]"), t), QStringLiteral("n. 42 del 14/12/2026"));
     }
 
+    // Up to 17 pages the thumbnails keep their size; beyond, the strip keeps
+    // the length of 17 of them.
+    void thumbnailSize_data() {
+        QTest::addColumn<int>("pagine");
+        QTest::addColumn<QSize>("intera");
+        QTest::addColumn<QSize>("attesa");
+        const QSize intera(111, 139);
+        QTest::newRow("one page") << 1 << intera << intera;
+        QTest::newRow("16 pages") << 16 << intera << intera;
+        QTest::newRow("17 pages") << 17 << intera << intera;
+        QTest::newRow("18 pages") << 18 << intera << QSize(105, 131);
+        QTest::newRow("34 pages, halves up to even") << 34 << intera << QSize(56, 70);
+        QTest::newRow("34 pages, halves down to even") << 34 << QSize(1665, 2085) << QSize(832, 1042);
+        QTest::newRow("1000 pages") << 1000 << intera << QSize(2, 2);
+        QTest::newRow("never below a pixel") << 100000 << intera << QSize(1, 1);
+        QTest::newRow("no pages") << 0 << intera << intera;
+        QTest::newRow("nothing to shrink") << 40 << QSize(0, 0) << QSize(0, 0);
+    }
+    void thumbnailSize() {
+        QFETCH(int, pagine);
+        QFETCH(QSize, intera);
+        QFETCH(QSize, attesa);
+        QCOMPARE(DimensioneMiniatura(pagine, intera), attesa);
+    }
+
+    // The scanner is remembered by SANE's name: a list in another order, or
+    // without it, still selects sensibly.
+    void rememberedScanner_data() {
+        QTest::addColumn<QStringList>("offerti");
+        QTest::addColumn<QString>("ricordato");
+        QTest::addColumn<int>("indice");
+        const QStringList two{QStringLiteral("test:0"), QStringLiteral("net:host:epson2:libusb:001:004")};
+        QTest::newRow("by name") << two << two.at(1) << 1;
+        QTest::newRow("moved in the list") << QStringList{two.at(1), two.at(0)} << two.at(0) << 1;
+        QTest::newRow("not offered now") << two << QStringLiteral("pixma:04A91766") << 0;
+        QTest::newRow("nothing remembered") << two << QString() << 0;
+        QTest::newRow("place remembered before") << two << QStringLiteral("1") << 1;
+        QTest::newRow("place beyond the list") << two << QStringLiteral("2") << 0;
+        QTest::newRow("negative place") << two << QStringLiteral("-1") << 0;
+        QTest::newRow("a device named like a number")
+            << QStringList{QStringLiteral("a"), QStringLiteral("0")} << QStringLiteral("0") << 1;
+        QTest::newRow("no scanner") << QStringList() << two.at(0) << -1;
+    }
+    void rememberedScanner() {
+        QFETCH(QStringList, offerti);
+        QFETCH(QString, ricordato);
+        QFETCH(int, indice);
+        QCOMPARE(IndiceSorgente(offerti, ricordato), indice);
+    }
+
     // After a deletion the next page must not take the name of one still shown.
     void nextNameNeverReplacesAPage() {
         PageStore store(pagesFolder());
