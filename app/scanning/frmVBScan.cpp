@@ -416,8 +416,17 @@ void frmVBScan::mostraPagina() {
     picScan->resize(dimensione);
     lblTimbro->setVisible(TimbroAttivo && PaginaSelezionata == 0);
     if (lblTimbro->isVisible()) {
+        // As large over the page as the stamp will be, also on a page fitted to the window.
+        const double scala = double(dimensione.width()) / immagine.width();
+        QFont carattere = lblTimbro->font();
+        carattere.setPointSizeF(qMax(1.0, CorpoEtichettaTimbro(RisoluzioneScansione) * scala));
+        lblTimbro->setFont(carattere);
         lblTimbro->setText(testoTimbro());
         lblTimbro->adjustSize();
+        const TestoTimbro t = m_c.protocollo ? m_c.protocollo->Timbro() : TestoTimbro{};
+        const QSize minima =
+            DimensioneEtichettaTimbro(RisoluzioneScansione, t.Numero != t.NumProtocollo) * scala;
+        lblTimbro->resize(lblTimbro->size().expandedTo(minima));
         lblTimbro->move(int(m_posTimbro.x() * picScan->width()), int(m_posTimbro.y() * picScan->height()));
         lblTimbro->raise();
     }

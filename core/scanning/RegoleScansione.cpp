@@ -64,6 +64,22 @@ QString RigaDataTimbro(const QString &modello, const TestoTimbro &t) {
         .replace(QLatin1String("[P]"), t.NumProtocollo);
 }
 
+namespace {
+int risoluzioneTimbro(int risoluzione) {
+    return risoluzione < 1 ? 100 : risoluzione;
+}
+} // namespace
+
+// 1900 (2500 with a classified number) x 885 twips at 100 dpi, 15 twips a pixel.
+QSize DimensioneEtichettaTimbro(int risoluzione, bool numeroClassificato) {
+    const double r = risoluzioneTimbro(risoluzione) / 100.0;
+    return {int(std::lround((numeroClassificato ? 2500 : 1900) * r / 15)), int(std::lround(885 * r / 15))};
+}
+
+double CorpoEtichettaTimbro(int risoluzione) {
+    return 10.0 * risoluzioneTimbro(risoluzione) / 100.0;
+}
+
 QSize DimensioneMiniatura(int pagine, const QSize &intera) {
     if (pagine <= 17)
         return intera;

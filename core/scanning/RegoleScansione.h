@@ -57,6 +57,12 @@ QString RigaTimbro(const QString &modello, const TestoTimbro &t, const QString &
                    const QString &inUscita);
 QString RigaDataTimbro(const QString &modello, const TestoTimbro &t);
 
+// The stamp label over a page shown at full size follows the page's
+// resolution (below 1 read as 100), so that it covers what the stamp will:
+// its smallest size in pixels and its font in points.
+QSize DimensioneEtichettaTimbro(int risoluzione, bool numeroClassificato);
+double CorpoEtichettaTimbro(int risoluzione);
+
 // A thumbnail's size in the strip for the number of pages: whole up to 17
 // pages, beyond that 17 / pages of it, so that the strip stays as long as 17
 // whole thumbnails. Never below a pixel while there is a picture.

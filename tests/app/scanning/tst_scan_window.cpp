@@ -217,6 +217,8 @@ private slots:
         w.imgScan1_Click(0);
         w.chkTimbro->click();
         QVERIFY(w.lblTimbro->isVisible());
+        // As large over the 200 dpi page as the stamp will be.
+        QVERIFY(w.lblTimbro->width() >= 253 && w.lblTimbro->height() >= 118);
         const QPoint prima = w.lblTimbro->pos();
         const QPoint presa(12, 9);
         QTest::mousePress(w.lblTimbro, Qt::LeftButton, {}, presa);

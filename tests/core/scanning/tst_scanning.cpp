@@ -261,6 +261,27 @@ private slots:
         QCOMPARE(RigaDataTimbro(QStringLiteral("n. [P] del [D]"), t), QStringLiteral("n. 42 del 14/12/2026"));
     }
 
+    // The label covers on the page what the stamp will, whatever the resolution.
+    void stampLabelSize_data() {
+        QTest::addColumn<int>("risoluzione");
+        QTest::addColumn<bool>("classificato");
+        QTest::addColumn<QSize>("dimensione");
+        QTest::addColumn<double>("corpo");
+        QTest::newRow("100 dpi") << 100 << false << QSize(127, 59) << 10.0;
+        QTest::newRow("300 dpi") << 300 << false << QSize(380, 177) << 30.0;
+        QTest::newRow("300 dpi, classified number") << 300 << true << QSize(500, 177) << 30.0;
+        QTest::newRow("unknown resolution") << 0 << false << QSize(127, 59) << 10.0;
+        QTest::newRow("negative resolution") << -5 << true << QSize(167, 59) << 10.0;
+    }
+    void stampLabelSize() {
+        QFETCH(int, risoluzione);
+        QFETCH(bool, classificato);
+        QFETCH(QSize, dimensione);
+        QFETCH(double, corpo);
+        QCOMPARE(DimensioneEtichettaTimbro(risoluzione, classificato), dimensione);
+        QCOMPARE(CorpoEtichettaTimbro(risoluzione), corpo);
+    }
+
     // Up to 17 pages the thumbnails keep their size; beyond, the strip keeps
     // the length of 17 of them.
     void thumbnailSize_data() {
