@@ -573,6 +573,8 @@ void frmVBScan::chkTimbro_Click() {
         m_adattaFinestra = false;
     imgScan1_Click(0);
     AreaPagina->ensureWidgetVisible(lblTimbro);
+    // A label wider than the view shows from its start, not from its middle.
+    AreaPagina->ensureVisible(lblTimbro->x(), lblTimbro->y(), 10, 10);
 }
 
 void frmVBScan::coloraTimbro(const QColor &sfondo) {

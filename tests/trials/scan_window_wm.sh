@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The scanning window on a desktop with a window manager (Xvfb + openbox),
 # SANE's test device as the scanner, driven by xdotool as a new user would:
-# two pages from the feeder's settings dialog, one turned, the stamp, the
-# pages attached as one PDF.
+# two pages from the feeder's settings dialog, one turned, the stamp dropped
+# on the first thumbnail, the pages attached as one PDF.
 #   tests/trials/scan_window_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 set -uo pipefail
 bin="${1:?program folder}"; out="$(realpath -m "${2:?output folder}")"
@@ -36,6 +36,11 @@ shot 02-two-pages
 xdotool mousemove 496 349 click 1; sleep 1.5   # "Ruota 180°" on the second page
 xdotool mousemove 280 705 click 1; sleep 1.5   # "Timbro di protocollo"
 shot 03-stamped
+# The label dragged onto the first thumbnail: red, at the strip's place.
+xdotool mousemove 731 418 mousedown 1; sleep 0.3
+for x in 720 650 550 450 350 332; do xdotool mousemove $x 350; sleep 0.15; done
+xdotool mouseup 1; sleep 1
+shot 03-stamp-on-thumbnail
 xdotool mousemove 667 705 click 1; sleep 1.5   # "Allega PDF"
 shot 04-name
 xdotool key Return; sleep 3
