@@ -502,11 +502,16 @@ void frmVBScan::cmdRuota180_Click() {
 }
 
 void frmVBScan::cmdZoom_Click() {
-    if (!m_adattaFinestra && TimbroAttivo &&
-        dialogs::MsgBox(T("0931") + QStringLiteral("\r\n") + T("0863"), dialogs::YesNo | dialogs::Exclamation,
-                        T("0014")) != dialogs::Yes)
-        return;
+    if (!m_adattaFinestra && chkTimbro->isChecked()) {
+        // The stamp is placed at actual size only: fitting the page drops it.
+        if (dialogs::MsgBox(T("0931") + QStringLiteral("\r\n") + T("0863"),
+                            dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+            return;
+        chkTimbro->setChecked(false);
+        chkTimbro_Click();
+    }
     m_adattaFinestra = !m_adattaFinestra;
+    cmdZoom->setToolTip(m_adattaFinestra ? QStringLiteral("Dimensioni reali") : T("0930"));
     mostraPagina();
 }
 

@@ -259,6 +259,35 @@ private slots:
         w.reject();
     }
 
+    // Fitting the page to the window drops a ticked stamp, after the question.
+    void zoomWithStamp_data() {
+        QTest::addColumn<int>("risposta");
+        QTest::newRow("yes") << int(vlt::dialogs::Yes);
+        QTest::newRow("no") << int(vlt::dialogs::No);
+    }
+    void zoomWithStamp() {
+        QFETCH(int, risposta);
+        const bool si = risposta == vlt::dialogs::Yes;
+        vlt::dialogs::Script script;
+        frmVBScan w(contesto());
+        w.show();
+        scan(w, false);
+        w.chkTimbro->click();
+        QVERIFY(w.TimbroAttivo);
+        script.answer(risposta);
+        w.cmdZoom->click();
+        QCOMPARE(w.chkTimbro->isChecked(), !si);
+        QCOMPARE(w.TimbroAttivo, !si);
+        QCOMPARE(w.lblTimbro->isVisible(), !si);
+        QCOMPARE(w.cmdZoom->toolTip() == QStringLiteral("Dimensioni reali"), si);
+        if (si) {
+            w.cmdZoom->click(); // back to actual size: no question
+            QCOMPARE(w.cmdZoom->toolTip(), LeggiStringaLingua(QStringLiteral("0930")));
+        }
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+    }
+
     // Beyond 16 pages the thumbnails shrink so that the strip keeps the
     // length of 17; deleting pages lets them grow back.
     void manyPagesShrinkTheThumbnails() {
