@@ -111,6 +111,8 @@ private slots:
     void cleanupTestCase() { m_r.reset(); }
     void filtri_data();
     void filtri();
+    void filtriConIndicePratica_data() { filtri_data(); }
+    void filtriConIndicePratica();
     void testoComeDigitato_data();
     void testoComeDigitato();
     void visibilita_data();
@@ -214,6 +216,32 @@ void TstRegisterQuery::filtri() {
     Registro &r = *m_r;
     QVERIFY(r.ok);
     QCOMPARE(r.righe(filtro), attese);
+}
+
+// An index the planner may or may not pick changes no page: with an index
+// on the case file and fresh statistics the plain statement and the list,
+// page by page, read the same keys as before, for every kind of user.
+void TstRegisterQuery::filtriConIndicePratica() {
+    QFETCH(FiltroProtocolli, filtro);
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 2 WHERE IDProtocollo IN (3, 5)"));
+    QList<UtenteRegistro> utenti{{}, r.utente(2), r.utente(3)};
+    utenti.last().soloPropri = true;
+    QList<Chiavi> prima;
+    for (const UtenteRegistro &u : utenti)
+        prima << r.righe(filtro, u);
+    QVERIFY(r.c.exec("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica)"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    for (int i = 0; i < utenti.size(); ++i) {
+        QCOMPARE(r.righe(filtro, utenti.at(i)), prima.at(i));
+        vlt::db::SqlCondition q;
+        QVERIFY(QueryRegistro(r.c.dialect(), filtro, utenti.at(i), &q));
+        vlt::db::PagedQueryModel m(r.c);
+        Chiavi discendenti = prima.at(i);
+        std::reverse(discendenti.begin(), discendenti.end());
+        QCOMPARE(Registro::lette(m, q), discendenti);
+    }
 }
 
 // Every box takes hostile text as plain text: found as typed, never as SQL
