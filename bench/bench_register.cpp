@@ -301,9 +301,11 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
     // A search over every year from the newest keys, as the window reads it.
-    const auto parts =
-        PartiRicercaRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
-                             c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong());
+    const UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
+    const qint64 newest = c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong();
+    auto parts = PartiRicercaRegistro(c.dialect(), f, u, newest);
+    if (!parts.isEmpty() && VisibilitaRistretta(c, u, newest))
+        parts = PartiRicercaRegistro(c.dialect(), f, u, newest, true);
     if (!parts.isEmpty())
         m.setKeyParts(parts);
     return readPage(m);
