@@ -12,7 +12,9 @@
 // growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
 // ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
 // adds the searches on PostgreSQL (a kept database per size on that server),
-// VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long.
+// VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
+// VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
+// hold one of its words.
 
 #include "app/common/CachedIconStyle.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -299,9 +301,11 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
     // A search over every year from the newest keys, as the window reads it.
-    const auto parts =
-        PartiRicercaRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
-                             c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong());
+    const UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
+    const qint64 newest = c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong();
+    auto parts = PartiRicercaRegistro(c.dialect(), f, u, newest);
+    if (!parts.isEmpty() && VisibilitaRistretta(c, u, newest))
+        parts = PartiRicercaRegistro(c.dialect(), f, u, newest, true);
     if (!parts.isEmpty())
         m.setKeyParts(parts);
     return readPage(m);
@@ -334,6 +338,13 @@ Figure sideBySide(int rounds, const std::function<void()> &program, const std::f
         r.push_back(t.nsecsElapsed() / 1e6);
     }
     return {median(p), median(r)};
+}
+
+bool wanted(const QString &step) {
+    static const QStringList words =
+        qEnvironmentVariable("VELTRONA_BENCH_STEPS").split(',', Qt::SkipEmptyParts);
+    return words.isEmpty() ||
+           std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return step.contains(w); });
 }
 
 void printRow(const QString &step, const Figure &f) {
@@ -410,46 +421,48 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
     for (int u = 0; u < 4; ++u) {
         const int user = kUsers[u];
         signIn(c, user);
-        auto add = [&](const QString &step, const Figure &f) {
+        auto add = [&](const QString &step, const std::function<void()> &program,
+                       const std::function<void()> &raw) {
+            if (!wanted(step))
+                return;
             const QString key = step + " / " + kUserNames[u];
-            all[key] = f;
-            printRow(key, f);
+            all[key] = sideBySide(rounds, program, raw);
+            printRow(key, all[key]);
         };
         const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
         if (windows) {
             // From the section's opening to its first page shown.
-            add("window opened to first page", sideBySide(
-                                                   rounds,
-                                                   [&] {
-                                                       frmProtocollo w(c, user);
-                                                       w.resize(1280, 900);
-                                                       w.show();
-                                                       QApplication::processEvents();
-                                                       if (w.PrimoProtocollo() == 0 && user != 4)
-                                                           std::fprintf(stderr, "no first entry\n");
-                                                   },
-                                                   [&] { rawPage(c, first); }));
-            add("first page (paged model)",
-                sideBySide(
-                    rounds, [&] { modelPage(c, defaultFilter(), user); }, [&] { rawPage(c, first); }));
+            add(
+                "window opened to first page",
+                [&] {
+                    frmProtocollo w(c, user);
+                    w.resize(1280, 900);
+                    w.show();
+                    QApplication::processEvents();
+                    if (w.PrimoProtocollo() == 0 && user != 4)
+                        std::fprintf(stderr, "no first entry\n");
+                },
+                [&] { rawPage(c, first); });
+            add(
+                "first page (paged model)", [&] { modelPage(c, defaultFilter(), user); },
+                [&] { rawPage(c, first); });
         }
         for (const auto &s : searches) {
             const FiltroProtocolli f = defaultFilter(QString::fromUtf8(s.text));
             const vlt::db::SqlCondition q = registerQuery(c, f, user);
-            add(QString::fromLatin1(s.name),
-                sideBySide(
-                    rounds, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); }));
+            add(
+                QString::fromLatin1(s.name), [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); });
         }
         for (const auto &s : searches) {
             FiltroProtocolli f;
             f.Testo = QString::fromUtf8(s.text);
             const vlt::db::SqlCondition q = registerQuery(c, f, user);
-            add(QString::fromLatin1(s.name) + QStringLiteral(", every year"),
-                sideBySide(
-                    rounds, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); }));
+            add(
+                QString::fromLatin1(s.name) + QStringLiteral(", every year"), [&] { modelPage(c, f, user); },
+                [&] { rawPage(c, q); });
         }
     }
-    if (windows) {
+    if (windows && wanted(QStringLiteral("saving a new entry"))) {
         signIn(c, 1);
         frmProtocollo w(c, 1);
         w.show();

@@ -372,10 +372,14 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     seguiContattoConBarra(f.IDContatto.trimmed());
     // A text search over every year reads the newest keys first.
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
-    if (!f.Testo.trimmed().isEmpty())
-        parti = PartiRicercaRegistro(
-            m_conn.dialect(), f, u,
-            m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong());
+    if (!f.Testo.trimmed().isEmpty()) {
+        const qint64 chiaveMassima =
+            m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
+        parti = PartiRicercaRegistro(m_conn.dialect(), f, u, chiaveMassima);
+        // A user who sees few entries reads his own, each tested for the text.
+        if (!parti.isEmpty() && VisibilitaRistretta(m_conn, u, chiaveMassima))
+            parti = PartiRicercaRegistro(m_conn.dialect(), f, u, chiaveMassima, true);
+    }
     riempiLista(q, parti);
 }
 

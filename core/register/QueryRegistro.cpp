@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 
 using vlt::db::Dialect;
 using vlt::db::SqlCondition;
@@ -106,8 +107,22 @@ SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
 
 // Entries whose own fields or whose further senders and recipients hold the
 // text; the text indexes read only the keys within `k` when it is given.
-SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k) {
+SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k, bool perRiga) {
     SqlCondition r;
+    if (perRiga && d == Dialect::SQLite) {
+        // Each of the rows the other terms find, tested on its own fields
+        // and its recipients' (through their entry's index).
+        const QVariant valore = ModelloLikeContiene(testo);
+        r.sql =
+            QStringLiteral("(%1 LIKE ? ESCAPE '\\' OR Protocolli.NumProtocolloSecondario = ? OR EXISTS "
+                           "(SELECT 1 FROM DettaglioProtocolliClienti WHERE "
+                           "DettaglioProtocolliClienti.IDProtocollo = Protocolli.IDProtocollo AND %2 LIKE ? "
+                           "ESCAPE '\\'))")
+                .arg(testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")),
+                     testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")));
+        r.values = {valore, testo, valore};
+        return r;
+    }
     const bool indice = testo.size() >= kMinimoIndiceTesto;
     QString proprio, destinatari;
     QVariant valore;
@@ -192,9 +207,19 @@ QString FraseTrigrammi(const QString &testo) {
 
 namespace {
 
-// The query; `finestra`, when given, bounds the text search to its keys.
+// The visibility terms as they are, or on the indexes (their unary plus
+// dropped) where the user's entries are to drive the plan.
+QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
+    QString sql = u.visibilita.sql;
+    if (sugliIndici)
+        sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+    return sql;
+}
+
+// The query; `finestra`, when given, bounds the text search to its keys;
+// `perRiga`: the user's visible entries drive and each is tested for the text.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
-                   const LimitiChiavi *finestra, SqlCondition *out, QString *errore) {
+                   const LimitiChiavi *finestra, bool perRiga, SqlCondition *out, QString *errore) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -241,7 +266,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
     if (!testo.isEmpty()) {
-        const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi);
+        const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi, perRiga);
         aggiungi(t.sql, t.values);
     }
     if (f.EntrataUscita == 1 || f.EntrataUscita == 2)
@@ -259,7 +284,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     if (f.IDTitolo)
         aggiungi(QStringLiteral("Protocolli.IDTitolo = ?"), {*f.IDTitolo});
     if (!u.visibilita.isEmpty())
-        aggiungi(QLatin1Char('(') + u.visibilita.sql + QLatin1Char(')'), u.visibilita.values);
+        aggiungi(QLatin1Char('(') + visibilita(u, perRiga) + QLatin1Char(')'), u.visibilita.values);
     if (f.IDProtocollo)
         aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
     if (f.IDUtente)
@@ -282,11 +307,26 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 
 bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
                    QString *errore) {
-    return queryRegistro(d, f, u, nullptr, out, errore);
+    return queryRegistro(d, f, u, nullptr, false, out, errore);
+}
+
+bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
+        return false;
+    // Counted on the visibility's own indexes, never beyond the bound.
+    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
+    bool ok = false;
+    const qint64 n =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1) LIMIT ?) AS v")
+                     .arg(visibilita(u, true)),
+                 u.visibilita.values + QVariantList{limite}, &ok)
+            .toLongLong();
+    return ok && n < limite;
 }
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const FiltroProtocolli &f,
-                                                              const UtenteRegistro &u, qint64 chiaveMassima) {
+                                                              const UtenteRegistro &u, qint64 chiaveMassima,
+                                                              bool perRiga) {
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     // The server walks the key index from the newest itself and stops at a
     // full page; its trigram index cannot be read within a key range.
@@ -296,7 +336,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const F
     // Keys are given in order of registration: the newest 50,000 first,
     // then four times as many each time, then the rest.
     QList<qint64> limiti; // descending lower bounds
-    for (qint64 ampiezza = 50000; chiaveMassima - ampiezza > 0; ampiezza *= 4)
+    // Few visible entries are read at once: one part over every key.
+    for (qint64 ampiezza = 50000; !perRiga && chiaveMassima - ampiezza > 0; ampiezza *= 4)
         limiti << chiaveMassima - ampiezza + 1;
     QVariant sopra; // the upper bound left out, Null: open
     for (int i = 0; i <= limiti.size(); ++i) {
@@ -312,7 +353,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const F
         }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, &q, nullptr))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, &q, nullptr))
             return {};
         p.select = q.sql;
         p.values = q.values;

@@ -54,8 +54,20 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // keys, its text index read only within the window, for the paged list's
 // setKeyParts. Empty when the filter holds no such search, and on
 // PostgreSQL (its planner walks the key index from the newest already).
+// `perRiga` (a user who sees few entries, VisibilitaRistretta): in each
+// window the user's own entries are read through their indexes and each is
+// tested for the text, instead of the text index handing back every match
+// of the window.
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Dialect d, const FiltroProtocolli &f,
-                                                              const UtenteRegistro &u, qint64 chiaveMassima);
+                                                              const UtenteRegistro &u, qint64 chiaveMassima,
+                                                              bool perRiga = false);
+
+// A user sees few entries when they are under one key in this many.
+constexpr qint64 kQuotaVisibilitaRistretta = 100;
+// Whether the user's visibility condition holds under a hundredth of the keys
+// up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL and
+// for a user who sees every entry).
+bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.

@@ -100,6 +100,16 @@ bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVari
                                                            : LeggiDataTesto(dataProtocollo.toString());
     if (!d.isValid() || IDProtocollo <= 0)
         return false;
+    // The newest entry of all is its year's last: two lookups on the key,
+    // instead of reading the whole year's dates (the usual case, as the
+    // entry just saved or the register's first).
+    const QVariant ultimo = c.scalar(
+        QStringLiteral("SELECT 1 FROM Protocolli WHERE IDProtocollo = ? AND IDProtocollo = (SELECT "
+                       "MAX(IDProtocollo) FROM Protocolli) AND DataProtocollo >= ? AND DataProtocollo < ?"),
+        {IDProtocollo, QDateTime(QDate(d.year(), 1, 1), QTime(0, 0)),
+         QDateTime(QDate(d.year() + 1, 1, 1), QTime(0, 0))});
+    if (ultimo.isValid() && !ultimo.isNull())
+        return true;
     return UltimoProtocolloDellAnno(c, QDateTime(d, QTime(0, 0))) == IDProtocollo;
 }
 

@@ -314,6 +314,9 @@ private slots:
         QVERIFY(ProtocolloEliminabile(r.c, 2, "02/03/2024"));
         QVERIFY(ProtocolloEliminabile(r.c, 3, "2025-01-02 00:00:00"));
         QVERIFY(!ProtocolloEliminabile(r.c, 3, ""));
+        // The newest key is the last of its own year only.
+        QVERIFY(!ProtocolloEliminabile(r.c, 3, "2024-03-02"));
+        QVERIFY(!ProtocolloEliminabile(r.c, 4, "2025-01-02"));
     }
 
     void testiComposti() {

@@ -78,6 +78,15 @@ struct Registro : DatabaseDelProgramma {
             out << m.data(m.index(i, 0)).toInt();
         return out;
     }
+    // The same list read again part after part, newest keys first.
+    static Chiavi aPezzi(vlt::db::PagedQueryModel &m, const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
+        if (!m.setKeyParts(parti))
+            return {-1};
+        Chiavi out;
+        for (int i = 0; i < m.rowCount(); ++i)
+            out << m.data(m.index(i, 0)).toInt();
+        return out;
+    }
     Chiavi righe(const FiltroProtocolli &f, const UtenteRegistro &u = {}) {
         vlt::db::SqlCondition q;
         if (!QueryRegistro(c.dialect(), f, u, &q))
@@ -111,6 +120,8 @@ private slots:
     void cleanupTestCase() { m_r.reset(); }
     void filtri_data();
     void filtri();
+    void filtriConIndicePratica_data() { filtri_data(); }
+    void filtriConIndicePratica();
     void testoComeDigitato_data();
     void testoComeDigitato();
     void visibilita_data();
@@ -122,6 +133,8 @@ private slots:
     void intervalloPerPagine();
     void ricercaDaiPiuRecenti_data();
     void ricercaDaiPiuRecenti();
+    void ricercaPerRiga_data();
+    void ricercaPerRiga();
     void colonne();
 };
 
@@ -214,6 +227,32 @@ void TstRegisterQuery::filtri() {
     Registro &r = *m_r;
     QVERIFY(r.ok);
     QCOMPARE(r.righe(filtro), attese);
+}
+
+// An index the planner may or may not pick changes no page: with an index
+// on the case file and fresh statistics the plain statement and the list,
+// page by page, read the same keys as before, for every kind of user.
+void TstRegisterQuery::filtriConIndicePratica() {
+    QFETCH(FiltroProtocolli, filtro);
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 2 WHERE IDProtocollo IN (3, 5)"));
+    QList<UtenteRegistro> utenti{{}, r.utente(2), r.utente(3)};
+    utenti.last().soloPropri = true;
+    QList<Chiavi> prima;
+    for (const UtenteRegistro &u : utenti)
+        prima << r.righe(filtro, u);
+    QVERIFY(r.c.exec("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica)"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    for (int i = 0; i < utenti.size(); ++i) {
+        QCOMPARE(r.righe(filtro, utenti.at(i)), prima.at(i));
+        vlt::db::SqlCondition q;
+        QVERIFY(QueryRegistro(r.c.dialect(), filtro, utenti.at(i), &q));
+        vlt::db::PagedQueryModel m(r.c);
+        Chiavi discendenti = prima.at(i);
+        std::reverse(discendenti.begin(), discendenti.end());
+        QCOMPARE(Registro::lette(m, q), discendenti);
+    }
 }
 
 // Every box takes hostile text as plain text: found as typed, never as SQL
@@ -471,17 +510,69 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     }
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
-    QVERIFY(m.setKeyParts(parti));
-    Chiavi lette;
-    for (int i = 0; i < m.rowCount(); ++i)
-        lette << m.data(m.index(i, 0)).toInt();
-    QCOMPARE(lette, attese);
+    QCOMPARE(Registro::aPezzi(m, parti), attese);
     QVERIFY(!m.hadError());
     // No parts with a date range or without a text.
     f.DataProtDa = QDate(2026, 1, 1);
     QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
     f = {};
     QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
+}
+
+// A user who sees few entries has each of them tested for the text: the
+// same rows, in the same order, as the plain statement, whatever the text.
+void TstRegisterQuery::ricercaPerRiga_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    for (int utente : {2, 3}) {
+        const QByteArray chi = utente == 2 ? "one sector, " : "two sectors, own entries, ";
+        QTest::newRow(chi + "subject") << utente << "SOPRALLUOGO";
+        QTest::newRow(chi + "further recipient") << utente << "Ferrara";
+        QTest::newRow(chi + "accented, other case") << utente << "città";
+        QTest::newRow(chi + "Greek") << utente << "ΕΛΛΗΝΙΚΌ";
+        QTest::newRow(chi + "secondary number") << utente << "AB-7";
+        QTest::newRow(chi + "wildcards as typed") << utente << "50%";
+        QTest::newRow(chi + "quote") << utente << "o'brien";
+        QTest::newRow(chi + "no entry") << utente << "inesistente";
+    }
+}
+
+void TstRegisterQuery::ricercaPerRiga() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    Registro r;
+    QVERIFY(r.ok);
+    // More entries in every sector, a word in the subject of some, one
+    // entry of another sector notified to each user.
+    for (int i = 6; i <= 40; ++i)
+        QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, 1 + i % 3, 1, 1, 2 + i % 2, {}, "Nome", "Comune",
+                            i % 4 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                            {}));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "VALUES (12, 'Bianchi', 'Ferrara'), (13, 'Neri', 'Ferrara')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3)"));
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    UtenteRegistro u = r.utente(utente);
+    u.soloPropri = utente == 3;
+    FiltroProtocolli f;
+    f.Testo = testo;
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    vlt::db::PagedQueryModel piano(r.c);
+    const Chiavi attese = Registro::lette(piano, q);
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    // Few entries out of a million keys; every entry is no longer few.
+    QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
+    QVERIFY(!VisibilitaRistretta(r.c, u, 100));
+    QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
+    const auto parti = PartiRicercaRegistro(r.c.dialect(), f, u, 1000000, true);
+    QCOMPARE(parti.isEmpty(), !sqlite);
+    if (!sqlite)
+        return;
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, q), attese);
+    QCOMPARE(Registro::aPezzi(m, parti), attese);
+    QVERIFY(!m.hadError());
 }
 
 void TstRegisterQuery::colonne() {
