@@ -174,9 +174,14 @@ void TstCasesWindow::storiaModificaEAnnulla() {
     // A cancelled edit writes nothing.
     f.bar->Edit();
     f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("annullata"));
+    auto *aggiungi = f.p->fraDocumentiPratica->findChild<QToolButton *>("cmdAggiungi");
+    QVERIFY(aggiungi->isEnabled());
     f.bar->Annulla();
     QCOMPARE(f.memo(3), salvato);
     QVERIFY(f.p->txtNuovaNotaTrattativa->isHidden());
+    // Browsing again, though the bar still reports the edit while it shows the row.
+    QVERIFY(!aggiungi->isEnabled());
+    QVERIFY(f.p->InConsultazione());
 }
 
 void TstCasesWindow::convalidaDueVolteUnSoloBlocco() {
