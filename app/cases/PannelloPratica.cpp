@@ -365,6 +365,9 @@ void PannelloPratica::mostraDocumenti(bool modifica) {
 
 void PannelloPratica::preparaStaging(const QString &numero) {
     m_staging.clear();
+    // The run's temporary folder exists only once something asked for it.
+    if (m_temp.isEmpty())
+        m_temp = TempDirectory();
     if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))
         return;
     m_staging = m_temp + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + numero;

@@ -222,6 +222,8 @@ void frmPratiche::costruisci() {
     auto *collegati = new QVBoxLayout;
     collegati->addLayout(vlt::form::cell({{lblProtocolliPratica}, {cmdNuovoProtocollo}, {nullptr, 1}}));
     collegati->addWidget(sorvaneProtocolliPratica, 1);
+    // Keeps the print command at the bottom while the list is hidden.
+    collegati->addStretch(0);
     collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
     auto *sotto = new QHBoxLayout;
     sotto->addLayout(collegati, 3);
