@@ -320,8 +320,12 @@ void frmPratiche::costruisci() {
     connect(fraPratica, &PannelloPratica::PraticaSalvata, this, [this] { VisualizzaPratiche(); });
     connect(fraPratica, &PannelloPratica::PraticaMostrata, this, [this] {
         VisualizzaProtocolliPerPratica();
+        VisualizzaContattoPratica(fraPratica->casella(PannelloPratica::CasellaIDContatto)->text());
         mostraProtocolliCollegati();
     });
+    connect(fraPratica, &PannelloPratica::ContattoCambiato, this, &frmPratiche::VisualizzaContattoPratica);
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
+            [this] { VisualizzaContattoPratica(QString()); });
     connect(sorvaneProtocolliPratica, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             [this](const QModelIndex &i) {
                 sorvaneProtocolliPratica_DoubleClick(i.siblingAtColumn(0).data(sorvane::TagRole).toInt());

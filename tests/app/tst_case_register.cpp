@@ -39,10 +39,11 @@ struct Mondo : DatabaseDelProgramma {
     explicit Mondo(int numeroPratiche = 3) {
         ok =
             ok && c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = ? WHERE IDSettore = 1", {true}) &&
+            c.exec("INSERT INTO Country (IDCountry, Name) VALUES (77, 'Italia')") &&
             c.exec(
                 "INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Indirizzo, CAP, Comune, Frazione, "
-                "Provincia, Email, NumeroFax) VALUES ('C1', 'Rossi', 'Anna', 'Via Po 1', '10100', "
-                "'Torino', 'Borgo', 'TO', 'anna@esempio.it', '011 55')") &&
+                "Provincia, IDCountry, Email, NumeroFax) VALUES ('C1', 'Rossi', 'Anna', 'Via Po 1', '10100', "
+                "'Torino', 'Borgo', 'TO', 77, 'anna@esempio.it', '011 55')") &&
             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, IDUtente, IDContatto) VALUES "
                    "(7, 'Lavori', '2026-03-01 00:00:00', 1, 'C1'), (8, 'Acquisti', '2026-03-02 00:00:00', 1, "
                    "NULL), (9, 'Orfana', '2026-03-03 00:00:00', NULL, NULL)") &&
@@ -105,6 +106,9 @@ private slots:
         frmPratiche *w = m.pratiche(pratica);
         QCOMPARE(w->fraPratica->IDPraticaCorrente(), pratica);
         QVERIFY(w->cmdNuovoProtocollo->isVisibleTo(w));
+        // The card shows the case's contact.
+        QCOMPARE(w->lblCliente->text(),
+                 pratica == 7 ? QStringLiteral("Rossi Anna") : LeggiStringaLingua("1948"));
         const int prima = m.protocolli();
         s.answer(dlg::Yes); // the bar's "add a new record?"
         w->cmdNuovoProtocollo->click();
@@ -120,14 +124,14 @@ private slots:
             p->testoCasella(C::CasellaIDContatto), p->testoCasella(C::CasellaMittenteDestinatario),
             p->testoCasella(C::CasellaIndirizzo),  p->testoCasella(C::CasellaCAP),
             p->testoCasella(C::CasellaComune),     p->testoCasella(C::CasellaFrazione),
-            p->testoCasella(C::CasellaProvincia),  p->testoCasella(C::CasellaEmail),
-            p->testoCasella(C::CasellaFax)};
+            p->testoCasella(C::CasellaProvincia),  p->testoCasella(C::CasellaNazione),
+            p->testoCasella(C::CasellaEmail),      p->testoCasella(C::CasellaFax)};
         if (pratica == 7) {
             QCOMPARE(contatto, (QStringList{"C1", "Rossi Anna", "Via Po 1", "10100", "Torino", "Borgo", "TO",
-                                            "anna@esempio.it", "011 55"}));
+                                            "Italia", "anna@esempio.it", "011 55"}));
             QCOMPARE(p->miravexContatti->GetText(), QStringLiteral("Rossi Anna"));
         } else {
-            QCOMPARE(contatto, QStringList(9));
+            QCOMPARE(contatto, QStringList(10));
         }
         QCOMPARE(m.protocolli(), prima);
         QCOMPARE(s.unexpected(), 0);
