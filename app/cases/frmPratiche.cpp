@@ -177,6 +177,14 @@ void frmPratiche::costruisci() {
     sorvaneProtocolliPratica->setObjectName(QStringLiteral("sorvaneProtocolliPratica"));
     sorvaneProtocolliPratica->setCountLaterFrom(1000);
     sorvaneProtocolliPratica->setMinimumHeight(110);
+    // Numbers come padded for the text sort; beside the direction icon the
+    // padding would push the digits out of the column.
+    sorvaneProtocolliPratica->righe()->setCellHook(
+        [](const QModelIndex &i, int role, const QVariant &mostrato) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            return i.column() == 0 || i.column() == 7 ? QVariant(mostrato.toString().trimmed()) : mostrato;
+        });
     lblCosto = vlt::form::make<QLabel>(basso, QStringLiteral("lblCosto"));
     lblCosto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pctStampaPratica = vlt::form::make<QToolButton>(basso, QStringLiteral("pctStampaPratica"));

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace dlg = vlt::dialogs;
@@ -106,6 +107,11 @@ private slots:
         frmPratiche *w = m.pratiche(pratica);
         QCOMPARE(w->fraPratica->IDPraticaCorrente(), pratica);
         QVERIFY(w->cmdNuovoProtocollo->isVisibleTo(w));
+        if (pratica == 7) {
+            // The linked entry's number shows whole beside its direction icon.
+            const QModelIndex numero = w->sorvaneProtocolliPratica->ListView()->model()->index(0, 0);
+            QCOMPARE(numero.data().toString(), QStringLiteral("1"));
+        }
         // The card shows the case's contact.
         QCOMPARE(w->lblCliente->text(),
                  pratica == 7 ? QStringLiteral("Rossi Anna") : LeggiStringaLingua("1948"));
