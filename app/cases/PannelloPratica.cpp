@@ -230,10 +230,10 @@ void PannelloPratica::collegaEventi() {
     connect(miravexContatti, &miravex::Miravex8_ML::NewElement, this,
             [this](const QString &) { miravexContatti_NewElement(); });
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
-        // After a save the bar shows the stored row while still in edit.
-        const bool consultazione = !InModifica() || m_salvata;
+        // After a save or a cancel the bar shows the row while still in edit.
+        const bool consultazione = !InModifica() || m_modificaChiusa;
         m_consultazione = consultazione;
-        m_salvata = false;
+        m_modificaChiusa = false;
         if (consultazione) {
             m_staging.clear();
             modoConsultazione();
@@ -307,14 +307,14 @@ void PannelloPratica::collegaEventi() {
         m_segnalazioni.Svuota();
         modoConsultazione();
         mostraEtichette(true);
-        m_salvata = true;
+        m_modificaChiusa = true;
         emit PraticaSalvata(e.IDPratica);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] {
         m_staging.clear();
         modoConsultazione();
         mostraEtichette(true);
-        m_salvata = true;
+        m_modificaChiusa = true;
         emit PraticaSalvata(IDPraticaCorrente());
     });
     connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
@@ -323,6 +323,7 @@ void PannelloPratica::collegaEventi() {
         txtNuovaNotaTrattativa->clear();
         m_staging.clear();
         modoConsultazione();
+        m_modificaChiusa = true;
     });
     connect(b, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
         if (!PrimaDiEliminare())
@@ -364,6 +365,9 @@ void PannelloPratica::mostraDocumenti(bool modifica) {
 
 void PannelloPratica::preparaStaging(const QString &numero) {
     m_staging.clear();
+    // The run's temporary folder exists only once something asked for it.
+    if (m_temp.isEmpty())
+        m_temp = TempDirectory();
     if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))
         return;
     m_staging = m_temp + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + numero;
@@ -399,6 +403,7 @@ bool PannelloPratica::convalida() {
 }
 
 void PannelloPratica::modoConsultazione() {
+    m_consultazione = true;
     for (QWidget *w : std::as_const(m_caselle))
         form::paintField(w, form::FieldState::Browse);
     txtNoteTrattativa->setReadOnly(true);
@@ -411,6 +416,7 @@ void PannelloPratica::modoConsultazione() {
 }
 
 void PannelloPratica::modoModifica(bool nuova) {
+    m_consultazione = false;
     for (QWidget *w : std::as_const(m_caselle))
         form::paintField(w, form::FieldState::Editable);
     casella(CasellaIDPratica)->setReadOnly(true);

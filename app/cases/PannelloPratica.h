@@ -51,6 +51,9 @@ public:
     void CambiaLingua();
 
     bool InModifica() const;
+    // The panel shows a stored case, not one being typed (the bar may still
+    // report the edit while it shows the row just saved).
+    bool InConsultazione() const { return m_consultazione; }
     int IDPraticaCorrente() const;
     QString TitoloCorrente() const;
     QLineEdit *casella(int numero) const;
@@ -131,7 +134,7 @@ private:
     QString m_numeroMostrato; // the preview number of a new case
     QString m_staging, m_dossiers, m_temp;
     bool m_conDocumenti = false;
-    bool m_salvata = false; // stored; the bar shows the row next
+    bool m_modificaChiusa = false; // saved or cancelled; the bar shows the row next
     bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
     SegnalazioniInSospeso m_segnalazioni;

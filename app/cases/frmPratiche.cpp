@@ -172,10 +172,19 @@ void frmPratiche::costruisci() {
     // The entries linked to the case, their cost and the print command.
     lblProtocolliPratica = vlt::form::make<QLabel>(basso, QStringLiteral("lblProtocolliPratica"));
     lblProtocolliPratica->installEventFilter(this);
+    cmdNuovoProtocollo = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdNuovoProtocollo"), true);
     sorvaneProtocolliPratica = new sorvane::Sorvane8_ML(basso);
     sorvaneProtocolliPratica->setObjectName(QStringLiteral("sorvaneProtocolliPratica"));
     sorvaneProtocolliPratica->setCountLaterFrom(1000);
     sorvaneProtocolliPratica->setMinimumHeight(110);
+    // Numbers come padded for the text sort; beside the direction icon the
+    // padding would push the digits out of the column.
+    sorvaneProtocolliPratica->righe()->setCellHook(
+        [](const QModelIndex &i, int role, const QVariant &mostrato) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            return i.column() == 0 || i.column() == 7 ? QVariant(mostrato.toString().trimmed()) : mostrato;
+        });
     lblCosto = vlt::form::make<QLabel>(basso, QStringLiteral("lblCosto"));
     lblCosto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pctStampaPratica = vlt::form::make<QToolButton>(basso, QStringLiteral("pctStampaPratica"));
@@ -219,8 +228,10 @@ void frmPratiche::costruisci() {
                        static_cast<QWidget *>(lblCliente), static_cast<QWidget *>(pctSchedaCliente)})
         w->installEventFilter(this);
     auto *collegati = new QVBoxLayout;
-    collegati->addWidget(lblProtocolliPratica);
+    collegati->addLayout(vlt::form::cell({{lblProtocolliPratica}, {cmdNuovoProtocollo}, {nullptr, 1}}));
     collegati->addWidget(sorvaneProtocolliPratica, 1);
+    // Keeps the print command at the bottom while the list is hidden.
+    collegati->addStretch(0);
     collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
     auto *sotto = new QHBoxLayout;
     sotto->addLayout(collegati, 3);
@@ -238,6 +249,12 @@ void frmPratiche::costruisci() {
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
     connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
             &frmPratiche::AggiornaSegnalaPratica);
+    for (auto segnale : {&rekalon::Rekalon8_ML::BeforeUpdate, &rekalon::Rekalon8_ML::AfterInsert,
+                         &rekalon::Rekalon8_ML::AfterUpdate, &rekalon::Rekalon8_ML::AfterAnnulla})
+        connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::mostraProtocolliCollegati);
+    for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
+        connect(BarraNavigazionePratiche, segnale, this, [this] { mostraProtocolliCollegati(); });
+    connect(cmdNuovoProtocollo, &QPushButton::clicked, this, [this] { cmdNuovoProtocollo_Click(); });
     pctSeparatorePratiche->setStretchFactor(0, 1);
     pctSeparatorePratiche->setStretchFactor(1, 1);
     RegistraBarra(BarraNavigazionePratiche, QStringLiteral("1772"));
@@ -309,8 +326,14 @@ void frmPratiche::costruisci() {
         sorvanePratiche_DoubleClick(i.siblingAtColumn(1).data().toString());
     });
     connect(fraPratica, &PannelloPratica::PraticaSalvata, this, [this] { VisualizzaPratiche(); });
-    connect(fraPratica, &PannelloPratica::PraticaMostrata, this,
-            [this] { VisualizzaProtocolliPerPratica(); });
+    connect(fraPratica, &PannelloPratica::PraticaMostrata, this, [this] {
+        VisualizzaProtocolliPerPratica();
+        VisualizzaContattoPratica(fraPratica->casella(PannelloPratica::CasellaIDContatto)->text());
+        mostraProtocolliCollegati();
+    });
+    connect(fraPratica, &PannelloPratica::ContattoCambiato, this, &frmPratiche::VisualizzaContattoPratica);
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
+            [this] { VisualizzaContattoPratica(QString()); });
     connect(sorvaneProtocolliPratica, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             [this](const QModelIndex &i) {
                 sorvaneProtocolliPratica_DoubleClick(i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
@@ -444,6 +467,8 @@ void frmPratiche::CambiaLingua() {
     cmdResettaFiltroPratiche->setToolTip(LeggiStringaLingua("FP11"));
     lblNonAbilitato->setText(LeggiStringaLingua("1943"));
     lblProtocolliPratica->setText(LeggiStringaLingua("FR18"));
+    cmdNuovoProtocollo->setText(LeggiStringaLingua("FR02"));
+    cmdNuovoProtocollo->setToolTip(LeggiStringaLingua("FR03"));
     pctStampaPratica->setToolTip(LeggiStringaLingua("OP01"));
     pctSchedaCliente->setTitle(LeggiStringaLingua("1922"));
     lblEmail->setToolTip(LeggiStringaLingua("1935"));
@@ -469,6 +494,17 @@ void frmPratiche::ImpostaLimitazioniInBaseAPermessi() {
     BarraNavigazionePratiche->setNuovoEnabled(!p.NuovoDisabilitato);
     BarraNavigazionePratiche->setModificaEnabled(!p.ModificaDisabilitato);
     BarraNavigazionePratiche->setEliminaEnabled(!p.EliminaDisabilitato);
+    mostraProtocolliCollegati();
+}
+
+void frmPratiche::mostraProtocolliCollegati() {
+    const bool consultazione = fraPratica->InConsultazione();
+    lblProtocolliPratica->setVisible(consultazione);
+    sorvaneProtocolliPratica->setVisible(consultazione);
+    // A case without a user in charge offers no new entry.
+    cmdNuovoProtocollo->setVisible(
+        consultazione && !Stato().PermessiUtente.NuovoDisabilitato && fraPratica->IDPraticaCorrente() > 0 &&
+        !fraPratica->casella(PannelloPratica::CasellaIDUtente)->text().trimmed().isEmpty());
 }
 
 void frmPratiche::caricaSettoriFiltro() {
@@ -660,15 +696,22 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
                           QStringLiteral("   "));
 }
 
-void frmPratiche::sorvaneProtocolliPratica_DoubleClick(int IDProtocollo) {
+bool frmPratiche::registroOccupato() {
+    FinestraSezione *f = m_principale.Sezione(kSezioneProtocollo);
+    if (!f || !f->RecordInModifica())
+        return false;
+    // Moving would drop what the user is typing in the register.
     dialogs::ParentWindowScope scope(this);
-    if (FinestraSezione *f = m_principale.Sezione(kSezioneProtocollo); f && f->RecordInModifica()) {
-        // Moving would drop what the user is typing in the register.
-        dialogs::MsgBox(LeggiStringaLingua("0835") + QStringLiteral("\r\n") + LeggiStringaLingua("0836"),
-                        dialogs::Information, kTitoloProgramma);
-        m_principale.VaiASezione(kSezioneProtocollo);
+    dialogs::MsgBox(LeggiStringaLingua("0835") + QStringLiteral("\r\n") + LeggiStringaLingua("0836"),
+                    dialogs::Information, kTitoloProgramma);
+    m_principale.VaiASezione(kSezioneProtocollo);
+    return true;
+}
+
+void frmPratiche::sorvaneProtocolliPratica_DoubleClick(int IDProtocollo) {
+    if (registroOccupato())
         return;
-    }
+    dialogs::ParentWindowScope scope(this);
     if (IDProtocollo <= 0)
         return;
     if (!ProtocolloVisibileDaPratica(m_conn, IDProtocollo, Stato().IDUtenteCorrente)) {
@@ -679,6 +722,22 @@ void frmPratiche::sorvaneProtocolliPratica_DoubleClick(int IDProtocollo) {
         registro->PulisciFiltro();
         registro->VisualizzaProtocolloDaID(IDProtocollo);
     }
+}
+
+void frmPratiche::lblProtocolliPratica_DblClick() {
+    if (!fraPratica->InConsultazione() || registroOccupato())
+        return;
+    sorvanePratiche_DoubleClick(fraPratica->TitoloCorrente());
+}
+
+void frmPratiche::cmdNuovoProtocollo_Click() {
+    if (registroOccupato() || !fraPratica->InConsultazione() || fraPratica->IDPraticaCorrente() <= 0)
+        return;
+    const QString contatto = fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed();
+    if (auto *registro = dynamic_cast<RegistroFiltrabile *>(m_principale.VaiASezione(kSezioneProtocollo)))
+        registro->NuovoProtocolloPerPratica(
+            fraPratica->casella(PannelloPratica::CasellaIDPratica)->text().trimmed(),
+            fraPratica->TitoloCorrente(), contatto);
 }
 
 vlt::print::StampantePredefinita &frmPratiche::Stampanti() {
@@ -774,7 +833,7 @@ bool frmPratiche::PassaHTMLPraticheAStampa(bool conStorico, bool anteprima) {
 bool frmPratiche::eventFilter(QObject *o, QEvent *e) {
     // The heading of the linked entries lists them in the register.
     if (o == lblProtocolliPratica && e->type() == QEvent::MouseButtonDblClick)
-        sorvanePratiche_DoubleClick(fraPratica->TitoloCorrente());
+        lblProtocolliPratica_DblClick();
     else if (o == lblEmail && e->type() == QEvent::MouseButtonRelease)
         lblEmail_Click();
     else if (o == lblWeb && e->type() == QEvent::MouseButtonRelease)

@@ -68,6 +68,10 @@ public:
     void VisualizzaProtocolliPerPratica();
     // Opens the entry in the register when the user may see it.
     void sorvaneProtocolliPratica_DoubleClick(int IDProtocollo);
+    // The register lists the case's entries.
+    void lblProtocolliPratica_DblClick();
+    // The register starts a new entry of the case, with the case's contact.
+    void cmdNuovoProtocollo_Click();
 
     // The case's contact card; its links and jumps.
     void VisualizzaContattoPratica(const QString &IDContatto);
@@ -116,6 +120,7 @@ public:
     QGroupBox *fraNonAbilitato = nullptr;
     QLabel *lblNonAbilitato = nullptr;
     QLabel *lblProtocolliPratica = nullptr;
+    QPushButton *cmdNuovoProtocollo = nullptr;
     vlt::sorvane::Sorvane8_ML *sorvaneProtocolliPratica = nullptr;
     QLabel *lblCosto = nullptr;
     QToolButton *pctStampaPratica = nullptr;
@@ -146,6 +151,11 @@ private:
     // Browsing: the first-run hint while no case is stored, the filter otherwise.
     void suggerimentoConsultazione();
 
+    // While the register holds an entry being typed: says so, shows the
+    // register and answers true.
+    bool registroOccupato();
+    // The linked entries and the new-entry command show while browsing.
+    void mostraProtocolliCollegati();
     vlt::print::StampantePredefinita &Stampanti();
     // The names the documents list shows, in its order.
     QStringList documentiMostrati() const;

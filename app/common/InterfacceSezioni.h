@@ -30,6 +30,11 @@ public:
     // Empties the filter and lists the entries of a case file (the register's
     // case filter names a case by its title).
     virtual void FiltraPerPratica(const QString &titolo) = 0;
+    // Lists the entries of the case and starts a new entry carrying the case
+    // and, when a key is given, that contact; nothing while an entry is typed
+    // or for a user who may not add entries.
+    virtual void NuovoProtocolloPerPratica(const QString &IDPratica, const QString &titolo,
+                                           const QString &IDContatto) = 0;
 };
 
 // The register and case-file sections as a jump from the contacts window

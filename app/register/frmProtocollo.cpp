@@ -598,6 +598,20 @@ void frmProtocollo::FiltraPerPratica(const QString &titolo) {
     fraFiltro->cmbFiltroPratica->setEditText(titolo);
 }
 
+void frmProtocollo::NuovoProtocolloPerPratica(const QString &IDPratica, const QString &titolo,
+                                              const QString &IDContatto) {
+    // The bar's new command carries the user's right and his sectors.
+    if (m_pannello->InModifica() || !m_barra->NuovoEnabled())
+        return;
+    FiltraPerPratica(titolo);
+    m_barra->Addnew();
+    if (!m_pannello->InModifica())
+        return;
+    m_pannello->ImpostaPratica(IDPratica, titolo);
+    if (!IDContatto.trimmed().isEmpty())
+        m_pannello->ImpostaContattoPrincipale(IDContatto.trimmed());
+}
+
 void frmProtocollo::FiltraPerSettore(const QString &settore) {
     fraFiltro->setSospeso(true);
     PulisciFiltro();

@@ -81,6 +81,8 @@ public:
     // Filters other windows set, each followed by a run.
     void FiltraPerContatto(const QString &nome, const QString &idContatto) override;
     void FiltraPerPratica(const QString &titolo) override;
+    void NuovoProtocolloPerPratica(const QString &IDPratica, const QString &titolo,
+                                   const QString &IDContatto) override;
     void FiltraPerSettore(const QString &settore);
     // The entry panel and the navigation bar bound to it.
     PannelloProtocollo *fraProtocolloCont() const { return m_pannello; }

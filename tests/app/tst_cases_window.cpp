@@ -93,6 +93,7 @@ private slots:
     void eliminazione_data();
     void eliminazione();
     void documentiNelPannello();
+    void stagingSenzaCartellaTemporanea();
     void contattoDellaPratica_data();
     void contattoDellaPratica();
     void duplicatoConIlSuoContatto();
@@ -174,9 +175,14 @@ void TstCasesWindow::storiaModificaEAnnulla() {
     // A cancelled edit writes nothing.
     f.bar->Edit();
     f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("annullata"));
+    auto *aggiungi = f.p->fraDocumentiPratica->findChild<QToolButton *>("cmdAggiungi");
+    QVERIFY(aggiungi->isEnabled());
     f.bar->Annulla();
     QCOMPARE(f.memo(3), salvato);
     QVERIFY(f.p->txtNuovaNotaTrattativa->isHidden());
+    // Browsing again, though the bar still reports the edit while it shows the row.
+    QVERIFY(!aggiungi->isEnabled());
+    QVERIFY(f.p->InConsultazione());
 }
 
 void TstCasesWindow::convalidaDueVolteUnSoloBlocco() {
@@ -392,6 +398,27 @@ void TstCasesWindow::documentiNelPannello() {
     QVERIFY(QFile::exists(cartella + "/l'atto <1> & \u00e8.pdf"));
     QCOMPARE(d->NumeroVoci(), 2);
     QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
+}
+
+// At the program's start no temporary folder is set yet: a new case makes
+// one for its documents.
+void TstCasesWindow::stagingSenzaCartellaTemporanea() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    Stato().CartellaTemp.clear();
+    Stato().CartellaDocumenti = d.w.file("doc");
+    QWidget finestra;
+    auto *bar = new vlt::rekalon::Rekalon8_ML(&finestra);
+    bar->setMessaggioConfermaNuovoDisabilitato(true);
+    auto *p = new PannelloPratica(d.c, bar, &finestra);
+    QVERIFY(p->CollegaBarra());
+    bar->Addnew();
+    QVERIFY(p->InModifica());
+    QVERIFY(!p->CartellaStaging().isEmpty());
+    QVERIFY(QFileInfo(p->fraDocumentiPratica->CartellaCorrente()).isDir());
+    Stato().IDUtenteCorrente = 0;
+    Stato().CartellaDocumenti.clear();
 }
 
 void TstCasesWindow::contattoDellaPratica_data() {

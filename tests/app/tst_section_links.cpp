@@ -4,6 +4,7 @@
 // the town pickers' "new town" that opens the municipalities editor.
 
 #include "DatabaseDelProgramma.h"
+#include "PrincipaleDiProva.h"
 #include "RiceventeContatto.h"
 #include "app/archives/frmArchiviDiBase.h"
 #include "app/archives/frmComuni.h"
@@ -42,7 +43,8 @@ namespace {
 // by "Raccomandata", 2 a "Fattura", 1 and 4 in sector "Ragioneria", 3 and 4
 // registered by user 2, 1 and 2 with contact 7.
 struct Mondo : DatabaseDelProgramma {
-    std::unique_ptr<mdiFrmPrincipale> principale;
+    std::unique_ptr<PrincipaleDiProva> programma;
+    mdiFrmPrincipale *principale = nullptr;
 
     Mondo() {
         const int anno = QDate::currentDate().year();
@@ -56,18 +58,10 @@ struct Mondo : DatabaseDelProgramma {
                         {i, i, QStringLiteral("%1-0%2-01 00:00:00").arg(i == 1 ? anno - 1 : anno).arg(i + 1),
                          i == 1 || i == 4 ? 2 : 1, i % 2 ? 2 : 1, i == 2 ? 3 : 1, i >= 3 ? 2 : 1,
                          i <= 2 ? QVariant(QStringLiteral("7")) : QVariant()});
-        Stato() = StatoProgramma();
-        Stato().IDUtenteCorrente = 1;
-        Stato().PermessiUtente = PermessiUtenteT();
-        Stato().CartellaDocumenti = w.file(QStringLiteral("docs"));
         RegistroSezioni r;
         r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
-        principale = std::make_unique<mdiFrmPrincipale>(c, r);
-        principale->EseguiBackup = [](const QString &) {};
-    }
-    ~Mondo() {
-        principale.reset();
-        Stato() = StatoProgramma();
+        programma = std::make_unique<PrincipaleDiProva>(c, r, w.file(QStringLiteral("docs")));
+        principale = programma->principale.get();
     }
 
     frmProtocollo *registro() {
@@ -115,7 +109,7 @@ private slots:
         dlg::Script s;
         QCOMPARE(Mondo::righe(m.registro()), (QList<int>{2, 3, 4}));
         if (da == "contatto") {
-            frmAnagrafica a(m.c, m.principale.get());
+            frmAnagrafica a(m.c, m.principale);
             a.VisualizzaProtocolliContatto("7");
         } else if (da == "settore") {
             frmGestioneSettori g(*m.principale);
@@ -150,7 +144,7 @@ private slots:
         QVERIFY(w->RecordInModifica());
         frmArchiviDiBase a(*m.principale);
         a.lstvUtenti_DblClick("2");
-        frmAnagrafica c(m.c, m.principale.get());
+        frmAnagrafica c(m.c, m.principale);
         c.VisualizzaProtocolliContatto("7");
         QCOMPARE(Mondo::righe(w), (QList<int>{2, 3, 4}));
         QVERIFY(w->filtro()->txtIDContatto->text().isEmpty());
@@ -259,7 +253,7 @@ private slots:
         auto leggi = [&] { attesa.start(); };
         const int paesi = m.c.scalar("SELECT COUNT(*) FROM Paesi").toInt();
         if (scheda) {
-            frmAnagrafica a(m.c, m.principale.get());
+            frmAnagrafica a(m.c, m.principale);
             leggi();
             emit a.miravexComuni->NewElement("Vallecupa");
         } else {

@@ -1,0 +1,32 @@
+#pragma once
+// The main window of a test over its own database: the administrator signed
+// in on a fresh program state, with only the sections the test registers.
+
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "core/startup/RunState.h"
+
+#include <memory>
+
+struct PrincipaleDiProva {
+    std::unique_ptr<mdiFrmPrincipale> principale;
+
+    // Documents under `cartellaDocumenti`, the case files counted at the
+    // sign-in; no backup at the exit.
+    PrincipaleDiProva(vlt::db::Connection &c, const RegistroSezioni &sezioni,
+                      const QString &cartellaDocumenti, int numeroPratiche = 0) {
+        Stato() = StatoProgramma();
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        Stato().PermessiUtente = PermessiUtenteT();
+        Stato().CartellaDocumenti = cartellaDocumenti;
+        Stato().NumeroPratiche = numeroPratiche;
+        principale = std::make_unique<mdiFrmPrincipale>(c, sezioni);
+        principale->EseguiBackup = [](const QString &) {};
+    }
+    ~PrincipaleDiProva() {
+        principale.reset();
+        Stato() = StatoProgramma();
+    }
+    PrincipaleDiProva(const PrincipaleDiProva &) = delete;
+    PrincipaleDiProva &operator=(const PrincipaleDiProva &) = delete;
+};
