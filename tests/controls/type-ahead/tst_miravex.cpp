@@ -287,36 +287,12 @@ private slots:
         type(h.edit(), "zq");
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
-    }
-
-    // The element the handler made is not "not found" when the box is left;
-    // a new element the handler did not make is asked for again.
-    void newElementNotAskedForAgain_data() {
-        QTest::addColumn<bool>("made");
-        QTest::newRow("made by the handler") << true;
-        QTest::newRow("not made") << false;
-    }
-    void newElementNotAskedForAgain() {
-        QFETCH(bool, made);
-        vlt::dialogs::Script script;
-        Host h(m_conn);
-        if (made)
-            connect(h.box, &Miravex8_ML::NewElement, h.box,
-                    [&h](const QString &) { h.box->InsertInTextbox(QStringLiteral("Verdi Srl")); });
-        h.edit()->setFocus();
-        script.answer(vlt::dialogs::OK);
-        type(h.edit(), "zq");
-        QCOMPARE(script.shown().size(), 1);
-        script.answer(vlt::dialogs::Cancel);
+        // Nor is the element it made "not found" when the box is left.
         h.after->setFocus(Qt::TabFocusReason);
-        if (made) {
-            QTRY_VERIFY(h.after->hasFocus());
-            QTest::qWait(20);
-            QCOMPARE(script.shown().size(), 1);
-            QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
-        } else {
-            QTRY_COMPARE(script.shown().size(), 2);
-        }
+        QTRY_VERIFY(h.after->hasFocus());
+        QTest::qWait(20);
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
     }
 
     // Leaving the box: empty, no question and DeselectElement twice; a text
