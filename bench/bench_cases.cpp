@@ -9,13 +9,10 @@
 // runs at every start, as on a user's computer.
 
 #include "app/cases/frmPratiche.h"
-#include "app/common/FinestraSezione.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/cases/Pratiche.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
-#include "core/notifications/ImpostazioniUtente.h"
-#include "core/options/OpzioniInstallazione.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -24,6 +21,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
+#include "tests/support/PrincipaleDiProva.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,23 +144,6 @@ void fillList(Connection &c, vlt::sorvane::Sorvane8_ML &list, const vlt::db::Sql
     list.PopulateList();
 }
 
-// The main window as the case section sees it.
-struct Host : OspiteSezioni {
-    Connection &c;
-    OpzioniUtenteCorrente utente;
-    OpzioniProgramma installazione;
-    explicit Host(Connection &conn) : c(conn) {}
-    Connection &connessione() const override { return c; }
-    OpzioniUtenteCorrente &OpzioniUtente() override { return utente; }
-    OpzioniProgramma &OpzioniInstallazione() override { return installazione; }
-    FinestraSezione *VaiASezione(const QString &) override { return nullptr; }
-    FinestraSezione *Sezione(const QString &) const override { return nullptr; }
-    void ApplicaOpzioneAlleSezioni(const QString &, bool) override {}
-    void MDIForm_Resize() override {}
-    void ImpostaLimitazioniInBaseAPermessi() override {}
-    void Esci() override {}
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -181,7 +162,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QSqlDatabase raw = c.database();
-    Host host(c);
+    PrincipaleDiProva host(c);
     vlt::sorvane::Sorvane8_ML list;
     list.resize(1000, 600);
     list.setCountLaterFrom(1000); // as the case window

@@ -582,6 +582,9 @@ void frmPratiche::VaiAPratica(const QString &numeroPratica) {
     txtDataAperturaA->clear();
     txtPraticaTesto->clear();
     cmbFiltroPraticaSettore->setCurrentIndex(0);
+    // A contact chosen before would hide the case asked for.
+    m_idContattoFiltro.clear();
+    miravexContattiFiltro->InsertInTextbox(QString());
     optApertaChiusa[0]->setChecked(true);
     txtIDPratica->setText(numeroPratica.trimmed());
     m_sospeso = false;
