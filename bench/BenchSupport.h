@@ -13,12 +13,15 @@
 #include <QString>
 #include <cstdio>
 
-// Runs a query with one bound limit and reads every value of its rows as text;
-// returns the characters read.
-inline qint64 readRawPage(const QSqlDatabase &db, const QString &sql, int limit) {
+// Runs a query with its values and one bound limit after them and reads every
+// value of its rows as text; returns the characters read.
+inline qint64 readRawPage(const QSqlDatabase &db, const QString &sql, int limit,
+                          const QVariantList &values = {}) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
     q.addBindValue(limit);
     q.exec();
     qint64 sum = 0;

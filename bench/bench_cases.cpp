@@ -1,28 +1,35 @@
 // The case files at 100,000 cases with 1,000,000 entries linked among them,
-// for the administrator and a user of one sector (of eight): the case list's
-// first page, a text filter and the save of a new case, each timed beside its
-// raw SQL in one loop (program, raw, program, raw...), medians with their
-// ratio. The database is made once and kept in a cache folder
+// for the administrator and a user of one sector (of eight): the case window
+// opened to its first page, the case list's first page, a text filter and the
+// save of a new case, each timed beside its raw SQL in one loop (program, raw,
+// program, raw...), medians with their ratio. The raw side runs the list's own
+// statement (its columns, the user's visibility, its order) for the rows the
+// list reads first. The database is made once and kept in a cache folder
 // (VELTRONA_BENCH_CACHE, else ~/.cache/veltrona-bench); the program's upgrade
 // runs at every start, as on a user's computer.
 
+#include "app/cases/frmPratiche.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/cases/Pratiche.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
+#include "tests/support/OspiteDiProva.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -101,7 +108,9 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Program and raw alternated; prints the two medians and their ratio.
+// Program and raw alternated; prints the two medians and their ratio. A
+// count the program left running in the background ends, untimed, before
+// the raw side runs.
 void compare(const char *what, const std::function<void()> &program, const std::function<void()> &raw) {
     std::vector<double> p, r;
     for (int i = 0; i < kRounds; ++i) {
@@ -109,12 +118,22 @@ void compare(const char *what, const std::function<void()> &program, const std::
         t.start();
         program();
         p.push_back(t.nsecsElapsed() / 1e6);
+        QThreadPool::globalInstance()->waitForDone();
         t.restart();
         raw();
         r.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("%-44s program %8.2f ms   raw %8.2f ms   x%.2f\n", what, median(p), median(r),
                 median(p) / std::max(median(r), 0.001));
+}
+
+// The rows the list reads first: its first block and the one row that tells
+// whether more follow.
+constexpr int kFirstRows = 101;
+
+// A statement's first rows read bare, every value as text.
+qint64 rawRows(const QSqlDatabase &db, const vlt::db::SqlCondition &s, int limit) {
+    return readRawPage(db, s.sql + QStringLiteral(" LIMIT ?"), limit, s.values);
 }
 
 // The case list as the window fills it: the statement, the list's model,
@@ -130,7 +149,12 @@ void fillList(Connection &c, vlt::sorvane::Sorvane8_ML &list, const vlt::db::Sql
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The window keeps its splitter and list settings in a folder of its own.
+    QTemporaryDir settings;
+    qputenv("VELTRONA_CONFIG_DIR", settings.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     QApplication app(argc, argv);
+    ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
     vlt::dialogs::Script script;
     Connection c;
     if (!openCases(c)) {
@@ -138,44 +162,54 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QSqlDatabase raw = c.database();
+    OspiteDiProva host(c);
     vlt::sorvane::Sorvane8_ML list;
     list.resize(1000, 600);
     list.setCountLaterFrom(1000); // as the case window
     for (int utente : {1, 2}) {
         Stato().IDUtenteCorrente = utente;
         Stato().UserIDCorrente = utente == 1 ? QStringLiteral("admin") : QStringLiteral("settore");
+        Stato().PermessiUtente = PermessiUtenteT();
+        Stato().PermessiUtente.GestionePratiche = true;
+        Stato().NumeroPratiche = kCases;
         const char *chi = utente == 1 ? "administrator" : "sector user";
         std::printf("--- %s\n", chi);
         const CondizioneSQL vis = CondizioneBarraPratiche(c, utente);
-        const QString rawWhere = utente == 1 ? QString()
-                                             : QStringLiteral(" WHERE (IDSettore IN (SELECT IDSettore FROM "
-                                                              "DettaglioSettoriUtenti WHERE IDUtente = 2) OR "
-                                                              "IDSettore IS NULL)");
+        // What the window opens on: open cases (its filter's default).
+        FiltroPratiche aperte;
+        aperte.ApertaChiusa = 1;
+        vlt::db::SqlCondition kAperte;
+        QString why;
+        CondizioneFiltroPratiche(aperte, &kAperte, &why);
+        const vlt::db::SqlCondition prima = SelectListaPratiche(vis, kAperte, false);
         compare(
-            "case window's first page",
-            [&] { fillList(c, list, SelectListaPratiche(CondizioneBarraPratiche(c, utente), {}, false)); },
+            "case window opened to its first page",
             [&] {
-                readRawPage(raw,
-                            "SELECT IDPratica, Titolo, DataApertura, Chiusa FROM Pratiche" + rawWhere +
-                                " ORDER BY IDPratica DESC LIMIT ?",
-                            50);
-            });
+                frmPratiche w(host);
+                w.resize(1280, 900);
+                w.show();
+                w.frmActivate();
+                QApplication::processEvents();
+                if (w.sorvanePratiche->RecordCount() == 0)
+                    std::fprintf(stderr, "no case shown\n");
+            },
+            [&] { rawRows(raw, prima, kFirstRows); });
+        compare(
+            "case list's first page",
+            [&] {
+                fillList(c, list, SelectListaPratiche(CondizioneBarraPratiche(c, utente), kAperte, false));
+            },
+            [&] { rawRows(raw, prima, kFirstRows); });
         FiltroPratiche f;
         f.Testo = QStringLiteral("sopralluogo");
         f.ApertaChiusa = 0;
         vlt::db::SqlCondition k;
-        QString why;
         CondizioneFiltroPratiche(f, &k, &why);
+        const vlt::db::SqlCondition testo = SelectListaPratiche(vis, k, false);
         compare(
-            "text filter \"sopralluogo\"", [&] { fillList(c, list, SelectListaPratiche(vis, k, false)); },
-            [&] {
-                readRawPage(raw,
-                            "SELECT IDPratica, Titolo, DataApertura, Chiusa FROM Pratiche" +
-                                (rawWhere.isEmpty() ? QStringLiteral(" WHERE ") : rawWhere + " AND ") +
-                                "(Titolo LIKE '%sopralluogo%' OR Descrizione LIKE '%sopralluogo%') "
-                                "ORDER BY IDPratica DESC LIMIT ?",
-                            50);
-            });
+            "text filter \"sopralluogo\"",
+            [&] { fillList(c, list, SelectListaPratiche(CondizioneBarraPratiche(c, utente), k, false)); },
+            [&] { rawRows(raw, testo, kFirstRows); });
     }
     // Saving: the program's one write transaction (number, row, log row)
     // beside a bare INSERT of max + 1 in a transaction of its own; both wait

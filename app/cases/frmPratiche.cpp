@@ -521,8 +521,9 @@ void frmPratiche::caricaSettoriFiltro() {
 void frmPratiche::frmActivate() {
     if (fraPratica->InModifica())
         return;
-    VisualizzaPratiche();
-    VisualizzaProtocolliPerPratica();
+    // A move to the list's first case has shown its entries already.
+    if (!VisualizzaPratiche())
+        VisualizzaProtocolliPerPratica();
 }
 
 void frmPratiche::applica() {
@@ -536,7 +537,7 @@ void frmPratiche::cmdVisualizzaPratiche_Click() {
     VisualizzaPratiche();
 }
 
-void frmPratiche::VisualizzaPratiche() {
+bool frmPratiche::VisualizzaPratiche() {
     FiltroPratiche f;
     f.Numero = txtIDPratica->text();
     f.Testo = txtPraticaTesto->text();
@@ -551,14 +552,14 @@ void frmPratiche::VisualizzaPratiche() {
         dialogs::ParentWindowScope scope(this);
         dialogs::MsgBox(LeggiStringaLingua(rifiuto), dialogs::Exclamation, LeggiStringaLingua("0014"));
         (rifiuto == QStringLiteral("0524") ? txtIDPratica : txtDataAperturaDa)->setFocus();
-        return;
+        return false;
     }
     const db::SqlCondition s =
         SelectListaPratiche(CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), filtro,
                             m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
     sorvanePratiche->CambiaLingua(CartellaProgramma());
     if (!sorvanePratiche->setRst(m_conn, s.sql, s.values))
-        return;
+        return false;
     sorvanePratiche->Init_class(kTitoloProgramma);
     const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
     const struct {
@@ -581,9 +582,12 @@ void frmPratiche::VisualizzaPratiche() {
         suggerimentoConsultazione();
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
-        if (primo.toInt() != fraPratica->IDPraticaCorrente())
+        if (primo.toInt() != fraPratica->IDPraticaCorrente()) {
             BarraNavigazionePratiche->MoveTo(primo);
+            return fraPratica->IDPraticaCorrente() == primo.toInt();
+        }
     }
+    return false;
 }
 
 void frmPratiche::cmdResettaFiltroPratiche_Click() {
@@ -614,6 +618,9 @@ void frmPratiche::VaiAPratica(const QString &numeroPratica) {
     txtDataAperturaA->clear();
     txtPraticaTesto->clear();
     cmbFiltroPraticaSettore->setCurrentIndex(0);
+    // A contact chosen before would hide the case asked for.
+    m_idContattoFiltro.clear();
+    miravexContattiFiltro->InsertInTextbox(QString());
     optApertaChiusa[0]->setChecked(true);
     txtIDPratica->setText(numeroPratica.trimmed());
     m_sospeso = false;

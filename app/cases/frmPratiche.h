@@ -57,7 +57,9 @@ public:
     // SezioneFiltroContatto
     void FiltraPerContatto(const QString &nomeContatto, const QString &idContatto) override;
 
-    void VisualizzaPratiche();
+    // Fills the list; true when it moved to its first case (whose entries
+    // then show).
+    bool VisualizzaPratiche();
     void cmdVisualizzaPratiche_Click();
     void cmdResettaFiltroPratiche_Click();
     // The register lists the entries of the case.

@@ -213,7 +213,7 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
                 m_chiave.clear();
                 // The handler may have put the new element's name into the
                 // box; the typed text must not overwrite it.
-                emit NewElement(txtCasellaIns->text());
+                askedForNew(txtCasellaIns->text());
                 return;
             } else {
                 search.chop(1);
@@ -361,6 +361,8 @@ bool Miravex8_ML::txtCasellaIns_Validate() {
         InsertInTextbox(QString());
         return true;
     }
+    if (!text.isEmpty() && text == m_nuovoElemento)
+        return true;
     if (text.isEmpty())
         return true;
     const int answer = dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') +
@@ -370,9 +372,17 @@ bool Miravex8_ML::txtCasellaIns_Validate() {
     if (answer == dialogs::OK) {
         Timer1->stop();
         m_chiave.clear();
-        emit NewElement(text);
+        askedForNew(text);
     }
     return false;
+}
+
+void Miravex8_ML::askedForNew(const QString &text) {
+    emit NewElement(text);
+    // A name the handler put there is the element it made: leaving the box
+    // must not ask for it again.
+    const QString now = txtCasellaIns->text();
+    m_nuovoElemento = now != text ? now : QString();
 }
 
 void Miravex8_ML::txtCasellaIns_LostFocus() {

@@ -108,6 +108,7 @@ private:
     void paintBoxes(const QColor &c);
     bool ours(QWidget *w) const;
     void errorBox(const QString &where, int number, const QString &description, const QString &title = {});
+    void askedForNew(const QString &text);
 
     QLineEdit *txtCasellaIns = nullptr;
     QLineEdit *txtTestoDigitato = nullptr;
@@ -126,6 +127,8 @@ private:
     bool m_initialised = false;
     bool m_refocusing = false;
     bool m_validating = false;
+    // The name the host put in the box for the element it made on NewElement.
+    QString m_nuovoElemento;
     QColor m_activeColour{0xC0, 0xFF, 0xFF};
     QColor m_inactiveColour{0xD8, 0xE4, 0xF8};
     QColor m_listColour{0xDF, 0xFF, 0xDF};

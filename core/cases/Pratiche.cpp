@@ -278,6 +278,10 @@ std::optional<QString> NomeContattoPratica(Connection &c, const QString &IDConta
     return rs.value(0).toString();
 }
 
+QStringList IstruzioniIndicePratiche() {
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica, IDProtocollo)")};
+}
+
 QString TestoElencoPratica(const QString &titolo, int IDPratica) {
     return titolo + QStringLiteral(" - ") + QString::number(IDPratica);
 }

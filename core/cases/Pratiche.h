@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // --- history memo ---
@@ -107,6 +108,10 @@ vlt::db::SqlCondition SelectCercaPratica(const vlt::db::SqlCondition &visibilita
 // The name the case's contact picker shows for a contact key; none for no
 // key or a contact not stored (a contact without a nation is found).
 std::optional<QString> NomeContattoPratica(vlt::db::Connection &c, const QString &IDContatto);
+
+// A case lists, counts and unlinks its entries through this index, never by
+// reading the whole register.
+QStringList IstruzioniIndicePratiche();
 
 // The case's text as the register's case field lists it.
 QString TestoElencoPratica(const QString &titolo, int IDPratica);

@@ -1,5 +1,6 @@
 #include "core/database/SchemaUpgrade.h"
 
+#include "core/cases/Pratiche.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/register/NumerazioneProtocolli.h"
@@ -53,6 +54,7 @@ enum class Azione {
     IndiceDataRegistro,          // 118
     ChiaviNotifiche,             // 119
     IndiciRiferimenti,           // 120
+    IndicePratiche,              // 121
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -220,6 +222,7 @@ const Passo kPassi[] = {
     {118, "IX_Protocolli_Data", nullptr, nullptr, Azione::IndiceDataRegistro},
     {119, "IX_DettaglioPraticheUtenti_Segnalante", nullptr, nullptr, Azione::ChiaviNotifiche},
     {120, "IX_Protocolli_Spedizione", nullptr, nullptr, Azione::IndiciRiferimenti},
+    {121, "IX_Protocolli_Pratica", nullptr, nullptr, Azione::IndicePratiche},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -497,9 +500,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiceTestoRegistro:
     case Azione::IndiciContatti:
     case Azione::IndiceDataRegistro:
-    case Azione::IndiciRiferimenti: {
+    case Azione::IndiciRiferimenti:
+    case Azione::IndicePratiche: {
         const QStringList istruzioni =
-            a == Azione::IndiciRegistro        ? IstruzioniIndiciRegistro(c.dialect())
+            a == Azione::IndicePratiche        ? IstruzioniIndicePratiche()
+            : a == Azione::IndiciRegistro      ? IstruzioniIndiciRegistro(c.dialect())
             : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
             : a == Azione::IndiceDataRegistro  ? IstruzioniIndiceDataRegistro(c.dialect())
             : a == Azione::IndiciRiferimenti   ? IstruzioniIndiciRiferimenti(c.dialect())

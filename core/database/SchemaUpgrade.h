@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 120;
+constexpr int kNumeroPassiAggiornamento = 121;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
 

@@ -109,10 +109,10 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
     GuastoDB g;
     qint64 visibili = 0, nascosti = 0;
     QVariant notificati;
-    const int corrente = Stato().IDUtenteCorrente;
+    // His own notifications: whoever is signed in, the condition is his.
     if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g) ||
         !LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
-                     {corrente}, &notificati, &g)) {
+                     {idUtente}, &notificati, &g)) {
         MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
         return CondizioneNessunaRiga();
     }
@@ -127,7 +127,7 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
         r.sql = QStringLiteral("(") + r.sql +
                 QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
                                "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
-        r.values << corrente;
+        r.values << idUtente;
     }
     return r;
 }

@@ -4,12 +4,15 @@
 
 #include "DatabaseDelProgramma.h"
 #include "PannelloPraticaDiProva.h"
+#include "OspiteDiProva.h"
 #include "app/cases/DialoghiPratica.h"
+#include "app/cases/frmPratiche.h"
 #include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
@@ -98,6 +101,7 @@ private slots:
     void contattoDellaPratica();
     void duplicatoConIlSuoContatto();
     void dateDalCalendario();
+    void vaiAPraticaLasciaIlFiltro();
 };
 
 void TstCasesWindow::nuovaPraticaInUnaScrittura() {
@@ -532,6 +536,29 @@ void TstCasesWindow::dateDalCalendario() {
     coppie[0].bottone->click();
     emit popup->calendar()->clicked(QDate(2026, 4, 1));
     QCOMPARE(coppie[0].casella->text(), mostrata);
+}
+
+// A jump to a case (the register's go-to-case command) shows that case,
+// whatever the list was filtered by, the contact included.
+void TstCasesWindow::vaiAPraticaLasciaIlFiltro() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    vlt::dialogs::Script script;
+    QVERIFY(d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa, IDContatto) VALUES (1, 'a', 1, 'C1'), "
+                     "(2, 'b', 0, 'C2')"));
+    OspiteDiProva principale(d.c);
+    frmPratiche f(principale);
+    f.frmActivate();
+    f.FiltraPerContatto(QStringLiteral("Verdi"), QStringLiteral("C2"));
+    QCOMPARE(f.sorvanePratiche->RecordCount(), 1);
+    QCOMPARE(f.sorvanePratiche->rst()->rowKey(0).toInt(), 2);
+    f.VaiAPratica(QStringLiteral(" 1 "));
+    QCOMPARE(f.sorvanePratiche->RecordCount(), 1);
+    QCOMPARE(f.sorvanePratiche->rst()->rowKey(0).toInt(), 1);
+    QCOMPARE(f.fraPratica->IDPraticaCorrente(), 1);
+    QCOMPARE(script.shown().size(), 0);
+    Stato().IDUtenteCorrente = 0;
 }
 
 QTEST_MAIN(TstCasesWindow)

@@ -59,6 +59,8 @@ private slots:
     void numeroNonNumericoRifiutato_data();
     void numeroNonNumericoRifiutato();
     void filtroNonAllargaLaVisibilita();
+    void visibilitaDellUtenteChiesto_data();
+    void visibilitaDellUtenteChiesto();
     void filtriDellaLista();
     void contattoDellaPratica_data();
     void contattoDellaPratica();
@@ -287,6 +289,51 @@ void TstCases::filtroNonAllargaLaVisibilita() {
     QCOMPARE(righe(r.c, SelectCercaPratica(vis, k)), (Chiavi{2, 3}));
     // A condition that cannot be built shows nothing.
     QCOMPARE(righe(r.c, SelectListaPratiche(CondizioneNessunaRiga(), {}, false)), Chiavi{});
+}
+
+// The cases user 2 (sector 2 of 1 and 2) may see, whoever is signed in: his
+// own notifications widen them, the signed-in user's do not, and being in
+// charge of a case in a hidden sector shows nothing more.
+void TstCases::visibilitaDellUtenteChiesto_data() {
+    QTest::addColumn<int>("firmato");          // the user signed in
+    QTest::addColumn<Chiavi>("notificateLui"); // cases notified to user 2
+    QTest::addColumn<Chiavi>("notificateAltro");
+    QTest::addColumn<int>("inCarico"); // case whose user in charge is user 2
+    QTest::addColumn<Chiavi>("viste");
+    QTest::newRow("signed in himself, notified") << 2 << Chiavi{1} << Chiavi{} << 0 << (Chiavi{1, 2, 3});
+    QTest::newRow("another signed in, notified to him")
+        << 3 << Chiavi{1} << Chiavi{} << 0 << (Chiavi{1, 2, 3});
+    QTest::newRow("notified only to the one signed in") << 3 << Chiavi{} << Chiavi{1} << 0 << (Chiavi{2, 3});
+    QTest::newRow("nobody signed in, notified to him")
+        << 0 << Chiavi{1} << Chiavi{} << 0 << (Chiavi{1, 2, 3});
+    QTest::newRow("in charge in a hidden sector") << 2 << Chiavi{} << Chiavi{} << 1 << (Chiavi{2, 3});
+}
+
+void TstCases::visibilitaDellUtenteChiesto() {
+    QFETCH(int, firmato);
+    QFETCH(Chiavi, notificateLui);
+    QFETCH(Chiavi, notificateAltro);
+    QFETCH(int, inCarico);
+    QFETCH(Chiavi, viste);
+    DatabaseDelProgramma r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')"));
+    QVERIFY(r.c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0"));
+    QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario'), (3, 'luisa')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2), (1, 3)"));
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore, IDUtente) VALUES (1, 'a', 1, ?), "
+                     "(2, 'b', 2, 3), (3, 'c', NULL, 3)",
+                     {inCarico == 1 ? 2 : 3}));
+    for (int p : notificateLui)
+        QVERIFY(r.c.exec("INSERT INTO DettaglioPraticheUtenti (IDPratica, IDUtente) VALUES (?, 2)", {p}));
+    for (int p : notificateAltro)
+        QVERIFY(r.c.exec("INSERT INTO DettaglioPraticheUtenti (IDPratica, IDUtente) VALUES (?, 3)", {p}));
+    Stato().IDUtenteCorrente = firmato;
+    vlt::dialogs::Script script;
+    const CondizioneSQL vis = CondizioneBarraPratiche(r.c, 2);
+    Stato().IDUtenteCorrente = 0;
+    QCOMPARE(script.shown().size(), 0);
+    QCOMPARE(righe(r.c, SelectListaPratiche(vis, {}, true)), viste);
 }
 
 void TstCases::filtriDellaLista() {

@@ -287,6 +287,12 @@ private slots:
         type(h.edit(), "zq");
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
+        // Nor is the element it made "not found" when the box is left.
+        h.after->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(h.after->hasFocus());
+        QTest::qWait(20);
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(h.edit()->text(), QStringLiteral("Verdi Srl"));
     }
 
     // Leaving the box: empty, no question and DeselectElement twice; a text
