@@ -11,7 +11,8 @@
 // (window, raw, window, raw...), medians printed with their ratio, then the
 // growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
 // ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
-// adds the searches on PostgreSQL (a kept database per size on that server),
+// adds the searches on PostgreSQL (a kept database per size on that server,
+// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_<size>),
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long.
 
 #include "app/common/CachedIconStyle.h"
@@ -195,7 +196,8 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
         }
     } else {
         vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
-        const QString name = QStringLiteral("vlt_bench_register_%1").arg(entries);
+        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register") +
+                             QStringLiteral("_%1").arg(entries);
         Connection admin;
         if (!admin.openPostgres(a))
             return false;
@@ -300,7 +302,7 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     m.setSort(-1, Qt::DescendingOrder);
     // A search over every year from the newest keys, as the window reads it.
     const auto parts =
-        PartiRicercaRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
+        PartiRicercaRegistro(c, f, {CondizioneBarraProtocolli(c, user), user, user == 3},
                              c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong());
     if (!parts.isEmpty())
         m.setKeyParts(parts);

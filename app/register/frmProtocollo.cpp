@@ -374,7 +374,7 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     if (!f.Testo.trimmed().isEmpty())
         parti = PartiRicercaRegistro(
-            m_conn.dialect(), f, u,
+            m_conn, f, u,
             m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong());
     riempiLista(q, parti);
 }

@@ -49,13 +49,19 @@ QStringList CampiRegistro();
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    vlt::db::SqlCondition *out, QString *errore = nullptr);
 
-// A text search without a protocol date range, read from the newest keys
-// (`chiaveMassima` the largest key): the query again for each window of
-// keys, its text index read only within the window, for the paged list's
-// setKeyParts. Empty when the filter holds no such search, and on
-// PostgreSQL (its planner walks the key index from the newest already).
-QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Dialect d, const FiltroProtocolli &f,
-                                                              const UtenteRegistro &u, qint64 chiaveMassima);
+// A text search without a protocol date range, for the paged list's
+// setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
+// largest key): the query again for each window of keys, its text index
+// read only within the window. On PostgreSQL, when the text indexes hold
+// fewer than `limiteCandidati` matches (counted now), one part over every
+// key that reads them through those indexes and sorts them; with more, none:
+// the server's walk of the keys from the newest fills a page soon. Empty
+// when the filter holds no such search. Either way the query's rows.
+constexpr int kLimiteCandidatiTesto = 1000;
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
+                                                              const FiltroProtocolli &f,
+                                                              const UtenteRegistro &u, qint64 chiaveMassima,
+                                                              int limiteCandidati = kLimiteCandidatiTesto);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.
