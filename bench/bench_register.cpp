@@ -11,7 +11,8 @@
 // (window, raw, window, raw...), medians printed with their ratio, then the
 // growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
 // ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
-// adds the searches on PostgreSQL (a kept database per size on that server),
+// adds the searches on PostgreSQL (a kept database per size on that server,
+// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_<size>),
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
 // VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
 // hold one of its words.
@@ -197,7 +198,8 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
         }
     } else {
         vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
-        const QString name = QStringLiteral("vlt_bench_register_%1").arg(entries);
+        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register") +
+                             QStringLiteral("_%1").arg(entries);
         Connection admin;
         if (!admin.openPostgres(a))
             return false;
@@ -303,9 +305,9 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     // A search over every year from the newest keys, as the window reads it.
     const UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
     const qint64 newest = c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong();
-    auto parts = PartiRicercaRegistro(c.dialect(), f, u, newest);
+    auto parts = PartiRicercaRegistro(c, f, u, newest);
     if (!parts.isEmpty() && VisibilitaRistretta(c, u, newest))
-        parts = PartiRicercaRegistro(c.dialect(), f, u, newest, true);
+        parts = PartiRicercaRegistro(c, f, u, newest, true);
     if (!parts.isEmpty())
         m.setKeyParts(parts);
     return readPage(m);

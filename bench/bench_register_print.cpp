@@ -1,7 +1,8 @@
 // The register list printed over the whole register: the entries turned into
 // units through the paged reader and composed page by page, with the time
 // and the process's memory at each quarter of the run, for registers of
-// 10,000 and 100,000 entries (VELTRONA_BENCH_SIZES).
+// 10,000 and 100,000 entries (VELTRONA_BENCH_SIZES), beside the raw statement
+// reading every row at once; no ANALYZE is run that the program does not run.
 
 #include "controls/html-report/ReportComposer.h"
 #include "core/database/DatabaseSchema.h"
@@ -9,6 +10,7 @@
 #include "core/register/QueryRegistro.h"
 #include "core/register/StampeRegistro.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
@@ -43,7 +45,7 @@ bool fill(vlt::db::Connection &c, const QString &path, int n) {
                   "SELECT i * 5, 'Destinatario ' || i, 'Ferrara' FROM n",
                   {n / 5}) &&
            // The register's indexes come with the rest of the upgrade, as on an old file.
-           EseguiPassiAggiornamento(c).completato && c.exec("ANALYZE");
+           EseguiPassiAggiornamento(c).completato; // and no ANALYZE: the program runs none
 }
 
 void run(int n) {
@@ -80,8 +82,13 @@ void run(int n) {
                         sorgente.righeInMemoria());
     }
     composer.assemble();
-    std::printf("  composed and assembled: %d units, %d pages, %lld ms, peak RSS %ld MB\n\n",
-                composer.units(), composer.pages(), t.elapsed(), statusKb("VmHWM:") / 1024);
+    std::printf("  composed and assembled: %d units, %d pages, %lld ms, peak RSS %ld MB\n", composer.units(),
+                composer.pages(), t.elapsed(), statusKb("VmHWM:") / 1024);
+    // The raw statement beside it: every row in the printed order, read at once.
+    t.start();
+    const vlt::db::Recordset rs =
+        c.query(q.sql + QStringLiteral(" ORDER BY Protocolli.IDProtocollo DESC"), q.values);
+    std::printf("  raw SQL, every row read at once: %d rows, %lld ms\n\n", rs.RecordCount(), t.elapsed());
 }
 
 } // namespace

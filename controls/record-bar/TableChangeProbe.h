@@ -2,8 +2,10 @@
 // Tells whether a table may have changed since the last look, so that the
 // navigator reads its key list again only then. A dialect gives what it can:
 // SQLite counts commits of other connections (PRAGMA data_version) and the
-// rows this connection changed (total_changes()); a driver with nothing of the
-// kind answers "changed" every time, which costs a read but never hides a row.
+// rows this connection changed (total_changes()); PostgreSQL gives its current
+// snapshot (a commit anywhere on the server changes it); a driver with nothing
+// of the kind answers "changed" every time, which costs a read but never hides
+// a row.
 
 #include "controls/record-bar/RekalonExport.h"
 
@@ -31,6 +33,11 @@ public:
 };
 
 class REKALON_EXPORT SqliteChangeProbe : public TableChangeProbe {
+public:
+    QVariant stamp(db::Connection &c, const QString &table) override;
+};
+
+class REKALON_EXPORT PostgresChangeProbe : public TableChangeProbe {
 public:
     QVariant stamp(db::Connection &c, const QString &table) override;
 };

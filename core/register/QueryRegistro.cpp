@@ -105,9 +105,31 @@ SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
     return r;
 }
 
+// The keys of the entries whose own fields, secondary number or further
+// senders and recipients hold the text, each found through its index;
+// `limite` > 0 keeps that many of each at most.
+SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
+    const QString tetto = limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QString();
+    SqlCondition r;
+    r.sql = QStringLiteral("(SELECT p.IDProtocollo FROM Protocolli AS p WHERE %1 LIKE ? ESCAPE '\\'%3) "
+                           "UNION ALL (SELECT s.IDProtocollo FROM Protocolli AS s "
+                           "WHERE s.NumProtocolloSecondario = ?%3) "
+                           "UNION ALL (SELECT r.IDProtocollo FROM DettaglioProtocolliClienti AS r "
+                           "WHERE %2 LIKE ? ESCAPE '\\' AND r.IDProtocollo IS NOT NULL%3)")
+                .arg(testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("p.")),
+                     testoUnito(Dialect::PostgreSQL, kColonneTestoDestinatari, QStringLiteral("r.")), tetto);
+    const QString like = ModelloLikeContiene(testo);
+    r.values = {like, testo, like};
+    return r;
+}
+
 // Entries whose own fields or whose further senders and recipients hold the
 // text; the text indexes read only the keys within `k` when it is given.
-SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k, bool perRiga) {
+// `perRiga`: each row the other terms find tested on its own; `candidati`
+// (PostgreSQL): the matches found through the text indexes first, instead
+// of the text tested on every entry walked.
+SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k, bool perRiga,
+                             bool candidati) {
     SqlCondition r;
     if (perRiga && d == Dialect::SQLite) {
         // Each of the rows the other terms find, tested on its own fields
@@ -124,6 +146,12 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
         return r;
     }
     const bool indice = testo.size() >= kMinimoIndiceTesto;
+    if (candidati && indice && d == Dialect::PostgreSQL) {
+        const SqlCondition c = chiaviTestoPostgres(testo);
+        r.sql = QStringLiteral("Protocolli.IDProtocollo IN (%1)").arg(c.sql);
+        r.values = c.values;
+        return r;
+    }
     QString proprio, destinatari;
     QVariant valore;
     if (indice && d == Dialect::SQLite) {
@@ -219,7 +247,8 @@ QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
 // The query; `finestra`, when given, bounds the text search to its keys;
 // `perRiga`: the user's visible entries drive and each is tested for the text.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
-                   const LimitiChiavi *finestra, bool perRiga, SqlCondition *out, QString *errore) {
+                   const LimitiChiavi *finestra, bool perRiga, bool candidati, SqlCondition *out,
+                   QString *errore) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -266,7 +295,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
     if (!testo.isEmpty()) {
-        const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi, perRiga);
+        const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi, perRiga, candidati);
         aggiungi(t.sql, t.values);
     }
     if (f.EntrataUscita == 1 || f.EntrataUscita == 2)
@@ -307,7 +336,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 
 bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
                    QString *errore) {
-    return queryRegistro(d, f, u, nullptr, false, out, errore);
+    return queryRegistro(d, f, u, nullptr, false, false, out, errore);
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
@@ -324,15 +353,34 @@ bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64
     return ok && n < limite;
 }
 
-QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const FiltroProtocolli &f,
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
+                                                              const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima,
-                                                              bool perRiga) {
+                                                              bool perRiga, int limiteCandidati) {
+    const Dialect d = c.dialect();
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
-    // The server walks the key index from the newest itself and stops at a
-    // full page; its trigram index cannot be read within a key range.
-    if (d == Dialect::PostgreSQL || f.Testo.trimmed().isEmpty() || f.DataProtDa.isValid() ||
-        f.DataProtA.isValid() || f.IDProtocollo)
+    const QString testo = f.Testo.trimmed();
+    if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
+    if (d == Dialect::PostgreSQL) {
+        // The planner walks the key index from the newest and tests the text
+        // on each entry: quick while matches are many, every key read for
+        // a rare text. Few matches are found through the text indexes and
+        // sorted instead (a trigram index cannot be read within a key range).
+        if (testo.size() < kMinimoIndiceTesto)
+            return parti;
+        const SqlCondition k = chiaviTestoPostgres(testo, limiteCandidati);
+        bool ok = false;
+        const qint64 trovate =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
+        if (!ok || trovate >= limiteCandidati)
+            return parti;
+        SqlCondition q;
+        if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr))
+            return parti;
+        parti.append({q.sql, q.values, {}});
+        return parti;
+    }
     // Keys are given in order of registration: the newest 50,000 first,
     // then four times as many each time, then the rest.
     QList<qint64> limiti; // descending lower bounds
@@ -353,7 +401,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(Dialect d, const F
         }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, &q, nullptr))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr))
             return {};
         p.select = q.sql;
         p.values = q.values;

@@ -49,18 +49,24 @@ QStringList CampiRegistro();
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    vlt::db::SqlCondition *out, QString *errore = nullptr);
 
-// A text search without a protocol date range, read from the newest keys
-// (`chiaveMassima` the largest key): the query again for each window of
-// keys, its text index read only within the window, for the paged list's
-// setKeyParts. Empty when the filter holds no such search, and on
-// PostgreSQL (its planner walks the key index from the newest already).
-// `perRiga` (a user who sees few entries, VisibilitaRistretta): in each
-// window the user's own entries are read through their indexes and each is
-// tested for the text, instead of the text index handing back every match
-// of the window.
-QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Dialect d, const FiltroProtocolli &f,
+// A text search without a protocol date range, for the paged list's
+// setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
+// largest key): the query again for each window of keys, its text index
+// read only within the window; `perRiga` (a user who sees few entries,
+// VisibilitaRistretta): in each window the user's own entries are read
+// through their indexes and each is tested for the text, instead of the
+// text index handing back every match of the window. On PostgreSQL, when the
+// text indexes hold fewer than `limiteCandidati` matches (counted now), one
+// part over every key that reads them through those indexes and sorts them;
+// with more, none: the server's walk of the keys from the newest fills a
+// page soon. Empty when the filter holds no such search. Either way the
+// query's rows.
+constexpr int kLimiteCandidatiTesto = 1000;
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
+                                                              const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima,
-                                                              bool perRiga = false);
+                                                              bool perRiga = false,
+                                                              int limiteCandidati = kLimiteCandidatiTesto);
 
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;

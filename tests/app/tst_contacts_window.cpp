@@ -162,6 +162,17 @@ void TstContactsWindow::listFilters_data() {
                                 << ""
                                 << ""
                                 << "2";
+    QTest::newRow("a field after the name") << "ACME.IT"
+                                            << ""
+                                            << ""
+                                            << "3";
+    QTest::newRow("never across two fields") << "bolognamario"
+                                             << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("a control character") << QStringLiteral("Bologna%1mario").arg(QChar(1)) << ""
+                                         << ""
+                                         << "";
     QTest::newRow("percent is literal") << "100%"
                                         << ""
                                         << ""

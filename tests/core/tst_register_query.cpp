@@ -474,10 +474,12 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 800000, 800001,
                         800002, 949999, 950000, 950001, 950002, 999999, 1000000};
     Chiavi attese;
+    int trovate = 0; // the matches of the text indexes, whoever sees them
     for (int j = 0; j < chiavi.size(); ++j) {
         const int i = chiavi.at(j);
         const int settore = 1 + j % 3;
         const bool oggetto = j % 3 != 1, destinatario = j % 4 == 1;
+        trovate += int(oggetto) + int(destinatario);
         QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, settore, 1, 1, 2, {}, "Nome", "Comune",
                             oggetto ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
         if (destinatario)
@@ -492,31 +494,36 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     const UtenteRegistro u = r.utente(utente);
     vlt::db::SqlCondition q;
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
-    const auto parti = PartiRicercaRegistro(r.c.dialect(), f, u, 1000000);
-    if (r.c.dialect() == vlt::db::Dialect::PostgreSQL) {
-        QVERIFY(parti.isEmpty()); // the plain query, newest key first
-        vlt::db::PagedQueryModel m(r.c);
-        QCOMPARE(Registro::lette(m, q), attese);
-        return;
-    }
-    QCOMPARE(parti.size(), 4);
-    QCOMPARE(parti.last().keys.from.toInt(), 950001);
-    if (testo.size() >= kMinimoIndiceTesto) {
-        const vlt::db::Recordset rs =
-            r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
-        QVERIFY(rs.isOpen());
-        QCOMPARE(rs.RecordCount(),
-                 int(std::count_if(attese.cbegin(), attese.cend(), [](int k) { return k >= 950001; })));
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000);
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // PostgreSQL: few matches are read through the text indexes in one part;
+    // SQLite: windows of the newest keys.
+    QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : 4);
+    if (server) {
+        // As many matches as the limit: the plain query's walk.
+        QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty());
+        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
+    } else {
+        QCOMPARE(parti.last().keys.from.toInt(), 950001);
+        if (testo.size() >= kMinimoIndiceTesto) {
+            const vlt::db::Recordset rs =
+                r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
+            QVERIFY(rs.isOpen());
+            QCOMPARE(rs.RecordCount(),
+                     int(std::count_if(attese.cbegin(), attese.cend(), [](int k) { return k >= 950001; })));
+        }
     }
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
-    QCOMPARE(Registro::aPezzi(m, parti), attese);
-    QVERIFY(!m.hadError());
+    if (!parti.isEmpty()) {
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+        QVERIFY(!m.hadError());
+    }
     // No parts with a date range or without a text.
     f.DataProtDa = QDate(2026, 1, 1);
-    QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
+    QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
     f = {};
-    QVERIFY(PartiRicercaRegistro(r.c.dialect(), f, u, 1000000).isEmpty());
+    QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
 }
 
 // A user who sees few entries has each of them tested for the text: the
@@ -565,7 +572,7 @@ void TstRegisterQuery::ricercaPerRiga() {
     QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
-    const auto parti = PartiRicercaRegistro(r.c.dialect(), f, u, 1000000, true);
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
     QCOMPARE(parti.isEmpty(), !sqlite);
     if (!sqlite)
         return;

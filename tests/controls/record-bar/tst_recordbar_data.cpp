@@ -256,6 +256,28 @@ private slots:
         QCOMPARE(h.bar.State(), int(PrimoRecord));
     }
 
+    // Both backends' probes can tell "unchanged" (a server once answered
+    // "changed" at every look, so each move read every key again), and a
+    // commit by another computer or by this connection always shows.
+    void probeTellsUnchangedAndEveryCommit() {
+        Host h;
+        QVERIFY(h.openVoci());
+        auto probe = TableChangeProbe::forConnection(h.conn);
+        // A shared server's other databases may commit between two looks.
+        bool equal = false;
+        for (int i = 0; i < 20 && !equal; ++i)
+            equal = !TableChangeProbe::changed(probe->stamp(h.conn, "Voci"), probe->stamp(h.conn, "Voci"));
+        QVERIFY(equal);
+        vlt::db::Connection other;
+        QVERIFY(h.openOther(other));
+        QVariant before = probe->stamp(h.conn, "Voci");
+        QVERIFY(other.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (9, 'Righello')"));
+        QVERIFY(TableChangeProbe::changed(before, probe->stamp(h.conn, "Voci")));
+        before = probe->stamp(h.conn, "Voci");
+        QVERIFY(h.conn.exec("DELETE FROM Voci WHERE IDVoce = 9"));
+        QVERIFY(TableChangeProbe::changed(before, probe->stamp(h.conn, "Voci")));
+    }
+
     // Keys are read again only when the table changed, and then rows added by
     // another computer appear.
     void keysReadAgainOnlyAfterAChange() {
@@ -263,7 +285,8 @@ private slots:
         Host h;
         QVERIFY(h.openVoci());
         auto engine = h.bar.FonteDati();
-        // The server's driver cannot tell: there every look reads the keys.
+        // A shared server's other databases may commit between two looks:
+        // there only what must be seen is checked.
         const bool probed = h.conn.dialect() == vlt::db::Dialect::SQLite;
         const int reads = engine->keyReads();
         h.click(Pulsante::Primo);
