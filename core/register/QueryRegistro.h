@@ -62,11 +62,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // page soon. Empty when the filter holds no such search. Either way the
 // query's rows.
 constexpr int kLimiteCandidatiTesto = 1000;
-QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
-                                                              const FiltroProtocolli &f,
-                                                              const UtenteRegistro &u, qint64 chiaveMassima,
-                                                              bool perRiga = false,
-                                                              int limiteCandidati = kLimiteCandidatiTesto);
+QList<vlt::db::PagedQueryModel::KeyPart>
+PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                     qint64 chiaveMassima, bool perRiga = false, int limiteCandidati = kLimiteCandidatiTesto);
 
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;

@@ -3,8 +3,8 @@
 // closed flag and the pickers' lines; and the new-case and search dialogs.
 
 #include "DatabaseDelProgramma.h"
-#include "PannelloPraticaDiProva.h"
 #include "OspiteDiProva.h"
+#include "PannelloPraticaDiProva.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmPratiche.h"
 #include "app/common/DatePopup.h"

@@ -239,10 +239,12 @@ void TstRegisterQuery::filtriConIndicePratica() {
     QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 2 WHERE IDProtocollo IN (3, 5)"));
     QList<UtenteRegistro> utenti{{}, r.utente(2), r.utente(3)};
     utenti.last().soloPropri = true;
+    // The pages without the index by case file, then with it (the upgrade's).
+    QVERIFY(r.c.exec("DROP INDEX IF EXISTS IX_Protocolli_Pratica"));
     QList<Chiavi> prima;
     for (const UtenteRegistro &u : utenti)
         prima << r.righe(filtro, u);
-    QVERIFY(r.c.exec("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica)"));
+    QVERIFY(r.c.exec("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica, IDProtocollo)"));
     QVERIFY(r.c.exec("ANALYZE"));
     for (int i = 0; i < utenti.size(); ++i) {
         QCOMPARE(r.righe(filtro, utenti.at(i)), prima.at(i));
