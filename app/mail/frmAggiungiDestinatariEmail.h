@@ -2,13 +2,17 @@
 // The e-mail recipients chooser: the user gathers recipients by hand, with
 // the contact picker, the contact search, whole contact groups, or as new
 // contacts entered in the window's own panel (stored through the contacts'
-// rules). Its confirm gives one address per row, each followed by ";".
+// rules, with their similar-contact warning and town picker). Its confirm
+// gives one address per row, each followed by ";".
 
+#include "core/contacts/ConsegnaContatto.h"
+#include "core/contacts/NuovoContatto.h"
 #include "core/mail/DestinatariEmail.h"
 
 #include <QDialog>
 #include <QMap>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -19,6 +23,7 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class SelettoreComune;
 
 namespace vlt::db {
 class Connection;
@@ -28,7 +33,7 @@ namespace vlt::miravex {
 class Miravex8_ML;
 }
 
-class frmAggiungiDestinatariEmail : public QDialog {
+class frmAggiungiDestinatariEmail : public QDialog, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
     explicit frmAggiungiDestinatariEmail(vlt::db::Connection &conn, QWidget *parent = nullptr);
@@ -46,6 +51,13 @@ public:
     // The new-contact panel's commands.
     void cmdSalva_Click();
     void cmdAnnulla_Click();
+    // What the new-contact panel holds, keys from the lists' entries.
+    DatiNuovoContatto Dati() const;
+    // The similar-contact warning's cancel gives the new contact up.
+    void AnnullaInserimentoContatto(const QString &esistente) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Casella {
@@ -61,6 +73,9 @@ private:
     };
     void costruisciNuovoContatto();
     void costruisciRicerca();
+    void cmbStatoGiuridico_Click();
+    void AggiornaLayoutPerNazione();
+    void AvvisaContattoSimile();
     void ImpostaCaption();
     void CaricaGruppiContatti();
     void lstvDestinatari_Click();
@@ -104,4 +119,10 @@ private:
     QMap<QString, QLineEdit *> m_nuovo; // by field name
     QPlainTextEdit *txtNote;
     QPushButton *cmdSalva, *cmdAnnulla;
+    QToolButton *cmdCopiaCodFiscale;
+    QCheckBox *chkFormattazioneCampi;
+    SelettoreComune *m_selettoreComune;
+    QList<QWidget *> m_ordineNuovo; // the panel's tab order
+    // Each contact entered in the panel is warned about once.
+    bool m_avvisoDuplicatoMostrato = false;
 };
