@@ -41,6 +41,8 @@ SelettoreComune::SelettoreComune(vlt::db::Connection &conn, QLineEdit *txtComune
     m_miravex->setObjectName(QStringLiteral("miravexComuni"));
     addWidget(m_comune);
     addWidget(m_miravex);
+    // One box high: the picker drops its list down over the window.
+    setFixedHeight(m_comune->sizeHint().height());
     const StatoProgramma &s = Stato();
     m_miravex->setCasellaAttivaBackColor(s.ColoreCampoAttivo);
     m_miravex->setCasellaInattivaBackColor(s.ColoreCampoModificabile);
