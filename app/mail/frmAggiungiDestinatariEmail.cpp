@@ -4,11 +4,11 @@
 #include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/PannelloCercaContatto.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/NazioneRicordata.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
-#include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -144,8 +143,12 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
     lstvDestinatari->setColumnCount(9);
     lstvDestinatari->setMinimumHeight(170);
     m_areaLista->addWidget(lstvDestinatari);
-    costruisciRicerca();
+    fraCercaContatto = new PannelloCercaContatto(m_conn, SelectCercaContattiEmail);
     m_areaLista->addWidget(fraCercaContatto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Scelto, this,
+            &frmAggiungiDestinatariEmail::RisultatoScelto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Annullato, this,
+            &frmAggiungiDestinatariEmail::chiudiRicerca);
     (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
     principale->addWidget(fraListaDestinatari, 1);
     auto *fondo = new QHBoxLayout;
@@ -198,52 +201,6 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
             &frmAggiungiDestinatariEmail::miravexContatti_DeselectElement);
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this,
             &frmAggiungiDestinatariEmail::miravexContatti_NewElement);
-}
-
-void frmAggiungiDestinatariEmail::costruisciRicerca() {
-    fraCercaContatto = new QGroupBox;
-    fraCercaContatto->setObjectName(QStringLiteral("fraCercaContatto"));
-    lblTestoDaCercare = new QLabel;
-    txtTestoDaCercare = new QLineEdit;
-    txtTestoDaCercare->setObjectName(QStringLiteral("txtTestoDaCercare"));
-    cmdCerca = new QPushButton;
-    cmdCerca->setObjectName(QStringLiteral("cmdCerca"));
-    cmdSeleziona = new QPushButton;
-    cmdSeleziona->setObjectName(QStringLiteral("cmdSeleziona"));
-    cmdAnnullaCerca = new QPushButton;
-    cmdAnnullaCerca->setObjectName(QStringLiteral("cmdAnnullaCerca"));
-    for (QPushButton *b : {cmdCerca, cmdSeleziona, cmdAnnullaCerca})
-        b->setAutoDefault(false);
-    lstvRisultati = new QTableView;
-    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
-    lstvRisultati->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvRisultati->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvRisultati->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvRisultati->setSortingEnabled(true);
-    lstvRisultati->verticalHeader()->hide();
-    lstvRisultati->setWordWrap(false);
-    m_risultati = new vlt::db::PagedQueryModel(m_conn, this);
-    lstvRisultati->setModel(m_risultati);
-    auto *cerca = new QGridLayout(fraCercaContatto);
-    cerca->addWidget(lblTestoDaCercare, 0, 0);
-    cerca->addWidget(txtTestoDaCercare, 0, 1);
-    cerca->addWidget(cmdCerca, 0, 2);
-    cerca->addWidget(lstvRisultati, 1, 0, 1, 3);
-    auto *scelta = new QHBoxLayout;
-    scelta->addStretch();
-    scelta->addWidget(cmdSeleziona);
-    scelta->addWidget(cmdAnnullaCerca);
-    cerca->addLayout(scelta, 2, 0, 1, 3);
-    connect(cmdCerca, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdCerca_Click);
-    connect(cmdSeleziona, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdSeleziona_Click);
-    connect(lstvRisultati, &QTableView::doubleClicked, this,
-            &frmAggiungiDestinatariEmail::cmdSeleziona_Click);
-    connect(cmdAnnullaCerca, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::chiudiRicerca);
-    // Typing searches from the second letter on, without a message for no match.
-    connect(txtTestoDaCercare, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (t.size() >= 2)
-            CercaCliente(t, false);
-    });
 }
 
 void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
@@ -427,12 +384,7 @@ void frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione() {
 void frmAggiungiDestinatariEmail::ImpostaCaption() {
     setWindowTitle(kTitolo + QStringLiteral(" - ") + L("1903"));
     fraListaDestinatari->setTitle(QStringLiteral("> ") + L("1902") + QLatin1Char(':'));
-    fraCercaContatto->setTitle(L("1836"));
     cmdCercaClientePerFiltro->setToolTip(L("1836"));
-    lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
-    cmdCerca->setText(L("1839"));
-    cmdSeleziona->setText(L("1838"));
-    cmdAnnullaCerca->setText(L("0472"));
     lblGruppo->setText(L("1835"));
     pctAggiungiDaGruppo->setText(L("1904"));
     pctNuovo->setText(L("1907"));
@@ -716,56 +668,20 @@ bool frmAggiungiDestinatariEmail::eventFilter(QObject *watched, QEvent *event) {
 
 void frmAggiungiDestinatariEmail::cmdCercaClientePerFiltro_Click() {
     m_areaLista->setCurrentWidget(fraCercaContatto);
-    vlt::form::paintField(txtTestoDaCercare, vlt::form::FieldState::Editable);
-    txtTestoDaCercare->setFocus();
+    fraCercaContatto->Apri();
 }
 
-void frmAggiungiDestinatariEmail::CercaCliente(const QString &testo, bool avvisaSeVuoto) {
-    vlt::dialogs::ParentWindowScope scope(this);
-    const vlt::db::SqlCondition q = SelectCercaContattiEmail(testo);
-    m_risultati->setQuery(q.sql, q.values);
-    m_risultati->setSort(1, Qt::AscendingOrder);
-    lstvRisultati->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    lstvRisultati->setColumnHidden(0, true);
-    lstvRisultati->setColumnWidth(1, 230);
-    if (m_risultati->rowCount() == 0) {
-        if (avvisaSeVuoto)
-            dialogs::MsgBox(L("0497"), dialogs::Exclamation, kTitolo);
-        return;
-    }
-    lstvRisultati->selectRow(0);
-}
-
-void frmAggiungiDestinatariEmail::cmdCerca_Click() {
-    vlt::dialogs::ParentWindowScope scope(this);
-    if (txtTestoDaCercare->text().trimmed().isEmpty()) {
-        dialogs::MsgBox(L("1071"), dialogs::Exclamation, kTitolo);
-        txtTestoDaCercare->setFocus();
-        return;
-    }
-    CercaCliente(txtTestoDaCercare->text(), true);
-    lstvRisultati->setFocus();
-}
-
-void frmAggiungiDestinatariEmail::cmdSeleziona_Click() {
-    if (m_risultati->rowCount() == 0)
-        return;
-    const QModelIndex cur = lstvRisultati->currentIndex();
-    const int r = cur.isValid() ? cur.row() : 0;
-    auto v = [&](int c) {
-        const QVariant x = m_risultati->value(r, c);
-        return x.isNull() ? QString() : x.toString();
-    };
+void frmAggiungiDestinatariEmail::RisultatoScelto(const QStringList &v) {
     // Columns: IDContatto, Cliente, Email, PEC, Indirizzo, Comune, Frazione, CAP, Provincia, Nazione.
-    const RigaDestinatarioEmail riga{v(0), v(1).trimmed(), v(2), v(3), v(4), v(5), v(7), v(8), v(6), v(9)};
+    const RigaDestinatarioEmail riga{v.value(0), v.value(1).trimmed(), v.value(2), v.value(3), v.value(4),
+                                     v.value(5), v.value(7),           v.value(8), v.value(6), v.value(9)};
     caselleDaRiga(riga);
     miravexContatti->InsertInTextbox(riga.Nome);
     chiudiRicerca();
 }
 
 void frmAggiungiDestinatariEmail::chiudiRicerca() {
-    txtTestoDaCercare->clear();
-    m_risultati->setQuery(QStringLiteral("SELECT IDContatto FROM Contatti WHERE 1 = 0"));
+    fraCercaContatto->Svuota();
     m_areaLista->setCurrentWidget(lstvDestinatari);
 }
 

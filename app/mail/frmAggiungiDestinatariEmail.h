@@ -20,14 +20,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 class QToolButton;
 class QTreeWidget;
+class PannelloCercaContatto;
 class SelettoreComune;
 
 namespace vlt::db {
 class Connection;
-class PagedQueryModel;
 } // namespace vlt::db
 namespace vlt::miravex {
 class Miravex8_ML;
@@ -72,7 +71,6 @@ private:
         Nazione = 6
     };
     void costruisciNuovoContatto();
-    void costruisciRicerca();
     void cmbStatoGiuridico_Click();
     void AggiornaLayoutPerNazione();
     void AvvisaContattoSimile();
@@ -88,9 +86,7 @@ private:
     void miravexContatti_DeselectElement();
     void miravexContatti_NewElement(const QString &protoItem);
     void cmdCercaClientePerFiltro_Click();
-    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
-    void cmdCerca_Click();
-    void cmdSeleziona_Click();
+    void RisultatoScelto(const QStringList &colonne);
     void chiudiRicerca();
 
     vlt::db::Connection &m_conn;
@@ -100,7 +96,8 @@ private:
     QString m_risultato;
     QMap<int, QLineEdit *> txtCasellaInserimento;
     QStackedWidget *m_areaDettaglio, *m_areaLista;
-    QGroupBox *fraDestinatario, *fraListaDestinatari, *fraCercaContatto, *fraNuovoContatto;
+    QGroupBox *fraDestinatario, *fraListaDestinatari, *fraNuovoContatto;
+    PannelloCercaContatto *fraCercaContatto;
     vlt::miravex::Miravex8_ML *miravexContatti;
     QToolButton *cmdCercaClientePerFiltro;
     QTreeWidget *lstvDestinatari;
@@ -108,12 +105,6 @@ private:
         *cmdOK;
     QLabel *lblGruppo;
     QComboBox *cmbGruppiContatti;
-    // search panel
-    QLabel *lblTestoDaCercare;
-    QLineEdit *txtTestoDaCercare;
-    QPushButton *cmdCerca, *cmdSeleziona, *cmdAnnullaCerca;
-    QTableView *lstvRisultati;
-    vlt::db::PagedQueryModel *m_risultati;
     // new-contact panel
     QComboBox *cmbStatoGiuridico, *cmbNazione;
     QMap<QString, QLineEdit *> m_nuovo; // by field name
