@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class ChiamanteAvvisoContatto;
 class ChiamanteContatto;
 class QDialog;
 class QWidget;
@@ -24,6 +25,11 @@ int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, Q
                       const MostraModaleFn &mostra);
 // The quick new contact for no caller: the key of the contact saved, "" for none.
 QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent);
+// The similar-contact warning over parent for the stored contact esistente,
+// modal, on behalf of chiamante (whose entry its cancel gives up); returns
+// when it has closed.
+void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
+                                ChiamanteAvvisoContatto *chiamante, const QString &esistente);
 
 // --- reference archives ---
 // The municipalities window on a new row holding that name.

@@ -1,6 +1,8 @@
 #include "app/common/FinestreCondivise.h"
 
+#include "app/common/FinestraModale.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 
 int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
@@ -19,4 +21,12 @@ QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent
     frmNuovoContatto f(conn, nullptr, parent);
     f.exec();
     return f.IDContattoSalvato();
+}
+
+void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
+                                ChiamanteAvvisoContatto *chiamante, const QString &esistente) {
+    frmDettagliContatto avviso(conn, parent);
+    avviso.FormChiamante = chiamante;
+    avviso.VisualizzaDettagliContatto(esistente);
+    MostraFinestraModale(avviso);
 }

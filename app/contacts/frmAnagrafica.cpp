@@ -1,12 +1,12 @@
 #include "app/contacts/frmAnagrafica.h"
 
+#include "app/common/CampiNuovoContatto.h"
 #include "app/common/ControlRoutines.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
 #include "app/common/frmDettagliTrattativa.h"
-#include "app/contacts/NazioneRicordata.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
 #include "app/contacts/StampeContatti.h"
@@ -23,6 +23,7 @@
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/EliminazioneContatto.h"
+#include "core/contacts/NazioneRicordata.h"
 #include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/files/ShellOpen.h"
@@ -490,7 +491,7 @@ void frmAnagrafica::collegaBarra() {
         m_avvisoDuplicatoMostrato = false;
         miravexComuni->InsertInTextbox(QString());
         chkFormattazioneCampi->show();
-        ProponiNazioneRicordata(cmbNazione);
+        ProponiNazioneRicordata(cmbNazione, kNazioneContatti);
         AggiornaLayoutPerNazione();
         TickGruppi({});
         m_gruppiMemorizzati.clear();
@@ -1010,7 +1011,7 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
         }
     }
     if (!*cancel)
-        RicordaNazione(cmbNazione);
+        RicordaNazione(cmbNazione, kNazioneContatti);
 }
 
 // ---- nation, legal status, town

@@ -1,25 +1,29 @@
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 
+#include "app/common/CampiNuovoContatto.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
+#include "app/common/InvioComeTab.h"
+#include "app/common/PannelloCercaContatto.h"
 #include "controls/type-ahead/Miravex8_ML.h"
-#include "core/contacts/NuovoContatto.h"
+#include "core/contacts/NazioneRicordata.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
-#include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -39,17 +43,26 @@ const QList<QPair<int, const char *>> &colonne() {
                                                    {9, "0339"},  {7, "0341"}, {6, "0343"}};
     return c;
 }
-// The new-contact panel's boxes: field, caption key, row, column, span.
+// The new-contact panel's boxes in the order Enter and Tab move through them:
+// field, caption key, how it is formatted while typing.
 struct CampoPannello {
     const char *campo, *chiave;
-    int riga, colonna, ampiezza;
+    CampoContatto tipo;
 };
 const CampoPannello kCampiNuovo[] = {
-    {"Cognome", "FA14", 0, 1, 1},    {"Nome", "FA13", 0, 2, 1},     {"Indirizzo", "0333", 1, 0, 2},
-    {"Comune", "0335", 1, 2, 1},     {"CAP", "0337", 1, 3, 1},      {"Provincia", "0339", 2, 0, 1},
-    {"Frazione", "0341", 2, 1, 1},   {"Telefono", "FA12", 2, 2, 1}, {"Fax", "1277", 2, 3, 1},
-    {"Email", "0345", 3, 0, 1},      {"PEC", "FA34", 3, 1, 1},      {"CodFiscale", "FA32", 3, 2, 1},
-    {"PartitaIVA", "FA33", 3, 3, 1},
+    {"Cognome", "FA14", CampoContatto::Cognome},
+    {"Nome", "FA13", CampoContatto::Nome},
+    {"Indirizzo", "0333", CampoContatto::Indirizzo},
+    {"Comune", "0335", CampoContatto::Comune},
+    {"Cap", "0337", CampoContatto::CAP},
+    {"Provincia", "0339", CampoContatto::Provincia},
+    {"Frazione", "0341", CampoContatto::Frazione},
+    {"Telefono", "FA12", CampoContatto::Telefono},
+    {"Fax", "1277", CampoContatto::Fax},
+    {"Email", "0345", CampoContatto::Email},
+    {"PEC", "FA34", CampoContatto::PEC},
+    {"PartitaIVA", "FA33", CampoContatto::PartitaIVA},
+    {"CodFiscale", "FA32", CampoContatto::CodFiscale},
 };
 } // namespace
 
@@ -130,8 +143,12 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
     lstvDestinatari->setColumnCount(9);
     lstvDestinatari->setMinimumHeight(170);
     m_areaLista->addWidget(lstvDestinatari);
-    costruisciRicerca();
+    fraCercaContatto = new PannelloCercaContatto(m_conn, SelectCercaContattiEmail);
     m_areaLista->addWidget(fraCercaContatto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Scelto, this,
+            &frmAggiungiDestinatariEmail::RisultatoScelto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Annullato, this,
+            &frmAggiungiDestinatariEmail::chiudiRicerca);
     (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
     principale->addWidget(fraListaDestinatari, 1);
     auto *fondo = new QHBoxLayout;
@@ -149,6 +166,19 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
 
     ImpostaCaption();
     CaricaGruppiContatti();
+    for (qsizetype i = 0; i + 1 < m_ordineNuovo.size(); ++i)
+        setTabOrder(m_ordineNuovo.at(i), m_ordineNuovo.at(i + 1));
+    // Enter moves on in every field of the window but the pickers, which
+    // take it for their own choice.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        bool picker = false;
+        for (QWidget *p = w; p && !picker; p = p->parentWidget())
+            picker = qobject_cast<vlt::miravex::Miravex8_ML *>(p) != nullptr;
+        if (!picker &&
+            (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w)))
+            w->installEventFilter(this);
+    }
+    txtNote->installEventFilter(this);
     BloccaCaselleDestinatario(true);
     fineModifica();
 
@@ -173,56 +203,11 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
             &frmAggiungiDestinatariEmail::miravexContatti_NewElement);
 }
 
-void frmAggiungiDestinatariEmail::costruisciRicerca() {
-    fraCercaContatto = new QGroupBox;
-    fraCercaContatto->setObjectName(QStringLiteral("fraCercaContatto"));
-    lblTestoDaCercare = new QLabel;
-    txtTestoDaCercare = new QLineEdit;
-    txtTestoDaCercare->setObjectName(QStringLiteral("txtTestoDaCercare"));
-    cmdCerca = new QPushButton;
-    cmdCerca->setObjectName(QStringLiteral("cmdCerca"));
-    cmdSeleziona = new QPushButton;
-    cmdSeleziona->setObjectName(QStringLiteral("cmdSeleziona"));
-    cmdAnnullaCerca = new QPushButton;
-    cmdAnnullaCerca->setObjectName(QStringLiteral("cmdAnnullaCerca"));
-    for (QPushButton *b : {cmdCerca, cmdSeleziona, cmdAnnullaCerca})
-        b->setAutoDefault(false);
-    lstvRisultati = new QTableView;
-    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
-    lstvRisultati->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvRisultati->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvRisultati->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvRisultati->setSortingEnabled(true);
-    lstvRisultati->verticalHeader()->hide();
-    lstvRisultati->setWordWrap(false);
-    m_risultati = new vlt::db::PagedQueryModel(m_conn, this);
-    lstvRisultati->setModel(m_risultati);
-    auto *cerca = new QGridLayout(fraCercaContatto);
-    cerca->addWidget(lblTestoDaCercare, 0, 0);
-    cerca->addWidget(txtTestoDaCercare, 0, 1);
-    cerca->addWidget(cmdCerca, 0, 2);
-    cerca->addWidget(lstvRisultati, 1, 0, 1, 3);
-    auto *scelta = new QHBoxLayout;
-    scelta->addStretch();
-    scelta->addWidget(cmdSeleziona);
-    scelta->addWidget(cmdAnnullaCerca);
-    cerca->addLayout(scelta, 2, 0, 1, 3);
-    connect(cmdCerca, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdCerca_Click);
-    connect(cmdSeleziona, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdSeleziona_Click);
-    connect(lstvRisultati, &QTableView::doubleClicked, this,
-            &frmAggiungiDestinatariEmail::cmdSeleziona_Click);
-    connect(cmdAnnullaCerca, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::chiudiRicerca);
-    // Typing searches from the second letter on, without a message for no match.
-    connect(txtTestoDaCercare, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (t.size() >= 2)
-            CercaCliente(t, false);
-    });
-}
-
 void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
     fraNuovoContatto = new QGroupBox;
     fraNuovoContatto->setObjectName(QStringLiteral("fraNuovoContatto"));
     auto *g = new QGridLayout(fraNuovoContatto);
+    g->setVerticalSpacing(2);
     cmbStatoGiuridico = new QComboBox;
     cmbStatoGiuridico->setObjectName(QStringLiteral("cmbStatoGiuridico"));
     cmbNazione = new QComboBox;
@@ -234,60 +219,90 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
     vlt::db::Recordset nazioni = ElencoNazioni(m_conn);
     for (nazioni.MoveFirst(); nazioni.hasCurrent(); nazioni.MoveNext())
         cmbNazione->addItem(nazioni.value(1).toString(), nazioni.value(0));
-    auto metti = [&](QWidget *w, const char *chiave, int riga, int col, int span) {
-        auto *etichetta = new QLabel(L(chiave));
-        etichetta->setObjectName(QStringLiteral("lbl_%1").arg(w->objectName()));
-        g->addWidget(etichetta, riga * 2, col, 1, span);
-        g->addWidget(w, riga * 2 + 1, col, 1, span);
-    };
-    metti(cmbStatoGiuridico, "FA27", 0, 0, 1);
-    metti(cmbNazione, "0343", 0, 3, 1);
+    QList<QWidget *> ordine{cmbStatoGiuridico};
     for (const CampoPannello &c : kCampiNuovo) {
         auto *box = new QLineEdit;
         box->setObjectName(QStringLiteral("txt%1").arg(QLatin1String(c.campo)));
         m_nuovo.insert(QLatin1String(c.campo), box);
-        metti(box, c.chiave, c.riga, c.colonna, c.ampiezza);
+        const CampoContatto tipo = c.tipo;
+        connect(box, &QLineEdit::textEdited, this, [this, box, tipo] {
+            if (chkFormattazioneCampi->isChecked())
+                FormattaCasellaContatto(box, FormattazioneCampo(PannelloContatto::NuovoContatto, tipo,
+                                                                cmbNazione->currentText()));
+        });
+    }
+    m_nuovo.value(QStringLiteral("CodFiscale"))->setMaxLength(25);
+    m_nuovo.value(QStringLiteral("PartitaIVA"))->setMaxLength(25);
+    auto n = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo)); };
+    m_selettoreComune =
+        new SelettoreComune(m_conn, n("Comune"), n("Cap"), n("Provincia"), QStringLiteral("0473"));
+    connect(m_selettoreComune, &SelettoreComune::ComuneScelto, this, [this, n] {
+        for (const char *campo : {"Comune", "Provincia"})
+            emit n(campo)->textEdited(n(campo)->text());
+    });
+    for (const CampoPannello &c : kCampiNuovo) {
+        // Abroad the picker is hidden and Tab goes on to the town box.
+        if (qstrcmp(c.campo, "Comune") == 0)
+            ordine << m_selettoreComune->miravexComuni()->TextBox();
+        ordine << n(c.campo);
+        if (qstrcmp(c.campo, "Nome") == 0)
+            ordine << cmbNazione;
     }
     txtNote = new QPlainTextEdit;
     txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMaximumHeight(50);
-    metti(txtNote, "0283", 4, 0, 4);
+    txtNote->setTabChangesFocus(true);
+    txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ordine << txtNote;
+    cmdCopiaCodFiscale = new QToolButton;
+    cmdCopiaCodFiscale->setObjectName(QStringLiteral("cmdCopiaCodFiscale"));
+    cmdCopiaCodFiscale->setText(QStringLiteral(">"));
+    chkFormattazioneCampi = new QCheckBox;
+    chkFormattazioneCampi->setObjectName(QStringLiteral("chkFormattazioneCampi"));
+    chkFormattazioneCampi->setChecked(FormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente));
     cmdSalva = new QPushButton;
     cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
     cmdAnnulla = new QPushButton;
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    fondo->addWidget(cmdSalva);
-    fondo->addWidget(cmdAnnulla);
-    g->addLayout(fondo, 10, 0, 1, 4);
+    for (QWidget *w : std::as_const(ordine))
+        if (w != m_selettoreComune->miravexComuni()->TextBox())
+            vlt::form::paintField(w, vlt::form::FieldState::Editable);
+    ordine << chkFormattazioneCampi << cmdCopiaCodFiscale << cmdAnnulla << cmdSalva;
+    m_ordineNuovo = ordine;
     for (QPushButton *b : {cmdSalva, cmdAnnulla})
         b->setAutoDefault(false);
 
-    auto forma = [this] {
-        const bool persona =
-            FormaStatoGiuridico(m_conn, cmbStatoGiuridico->currentText()) == FormaGiuridica::Persona;
-        m_nuovo.value(QStringLiteral("Nome"))->setEnabled(persona);
-        fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtNome"))
-            ->setText(persona ? L("FA13") : QString());
-        fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCognome"))
-            ->setText(persona ? L("FA14") : L("0462"));
+    auto etichetta = [this](QWidget *w, const char *chiave) {
+        auto *l = new QLabel(L(chiave), fraNuovoContatto);
+        l->setObjectName(QStringLiteral("lbl_%1").arg(w->objectName()));
+        l->setBuddy(w);
     };
-    auto disposizione = [this] {
-        const CampiIndirizzoVisibili v =
-            CampiVisibili(PannelloContatto::NuovoContatto, DisposizionePerNazione(cmbNazione->currentText()));
-        const QList<QPair<QString, bool>> mostra{{QStringLiteral("Frazione"), v.frazione},
-                                                 {QStringLiteral("CodFiscale"), v.codiceFiscale},
-                                                 {QStringLiteral("Provincia"), v.provincia}};
-        for (const auto &[campo, visibile] : mostra) {
-            m_nuovo.value(campo)->setVisible(visibile);
-            fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txt") + campo)->setVisible(visibile);
-        }
-    };
-    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this, forma);
-    connect(cmbNazione, &QComboBox::currentIndexChanged, this, disposizione);
+    etichetta(cmbStatoGiuridico, "FA27");
+    etichetta(cmbNazione, "0343");
+    for (const CampoPannello &c : kCampiNuovo)
+        etichetta(n(c.campo), c.chiave);
+    etichetta(txtNote, "0283");
+    auto *codice = new QHBoxLayout;
+    codice->setSpacing(2);
+    codice->addWidget(n("CodFiscale"), 1);
+    codice->addWidget(cmdCopiaCodFiscale);
+    auto *fondo = new QHBoxLayout;
+    fondo->addWidget(chkFormattazioneCampi);
+    fondo->addStretch();
+    fondo->addWidget(cmdSalva);
+    fondo->addWidget(cmdAnnulla);
+    g->addWidget(fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCodFiscale")), 6, 2);
+    g->addLayout(codice, 7, 2);
+    g->addLayout(fondo, 8, 0, 1, 5);
+    g->setColumnStretch(4, 2);
+    for (int c = 0; c < 4; ++c)
+        g->setColumnStretch(c, 2);
+
+    connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this,
+            &frmAggiungiDestinatariEmail::cmbStatoGiuridico_Click);
+    connect(cmbNazione, &QComboBox::currentIndexChanged, this,
+            &frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione);
     for (const char *campo : {"CodFiscale", "PartitaIVA"}) {
-        QLineEdit *box = m_nuovo.value(QLatin1String(campo));
+        QLineEdit *box = n(campo);
         const CampoContatto cc =
             qstrcmp(campo, "CodFiscale") == 0 ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA;
         connect(box, &QLineEdit::editingFinished, this, [this, box, cc] {
@@ -298,23 +313,78 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
             }
         });
     }
+    connect(cmdCopiaCodFiscale, &QToolButton::clicked, this,
+            [this, n] { n("CodFiscale")->setText(n("PartitaIVA")->text()); });
+    connect(chkFormattazioneCampi, &QCheckBox::clicked, this, [this](bool attiva) {
+        ImpostaFormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente, attiva);
+    });
     connect(cmdSalva, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdSalva_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdAnnulla_Click);
     cmbStatoGiuridico->setCurrentIndex(cmbStatoGiuridico->count() > 2 ? 2 : -1);
     cmbNazione->setCurrentIndex(-1);
-    forma();
-    disposizione();
+    ProponiNazioneRicordata(cmbNazione, kNazioneDestinatariEmail);
+    cmbStatoGiuridico_Click();
+    AggiornaLayoutPerNazione();
+}
+
+void frmAggiungiDestinatariEmail::cmbStatoGiuridico_Click() {
+    const bool persona =
+        FormaStatoGiuridico(m_conn, cmbStatoGiuridico->currentText()) == FormaGiuridica::Persona;
+    auto *g = static_cast<QGridLayout *>(fraNuovoContatto->layout());
+    QLineEdit *nome = m_nuovo.value(QStringLiteral("Nome"));
+    // An organisation's name takes the first name's room; the first name keeps its text.
+    nome->setEnabled(persona);
+    nome->setVisible(persona);
+    g->addWidget(m_nuovo.value(QStringLiteral("Cognome")), 1, 1, 1, persona ? 1 : 2);
+    fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtNome"))
+        ->setText(persona ? L("FA13") : QString());
+    fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCognome"))
+        ->setText(persona ? L("FA14") : L("0462"));
+}
+
+void frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione() {
+    const bool italia = DisposizionePerNazione(cmbNazione->currentText()) == DisposizioneIndirizzo::Italia;
+    m_selettoreComune->MostraSelettore(italia);
+    auto *g = static_cast<QGridLayout *>(fraNuovoContatto->layout());
+    auto metti = [this, g](QWidget *w, int riga, int col, int span = 1) {
+        for (QLabel *l : fraNuovoContatto->findChildren<QLabel *>())
+            if (l->buddy() == w)
+                g->addWidget(l, riga * 2, col, 1, span);
+        g->addWidget(w == m_nuovo.value(QStringLiteral("Comune")) ? m_selettoreComune : w, riga * 2 + 1, col,
+                     1, span);
+    };
+    auto n = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo)); };
+    // Rows 1 and 2 are the same for every nation; abroad the boxes left in
+    // rows 3 and 4 take the room of the hamlet and the tax code.
+    metti(cmbStatoGiuridico, 0, 0);
+    metti(n("Nome"), 0, 2);
+    metti(cmbNazione, 0, 3);
+    metti(txtNote, 0, 4);
+    g->addWidget(txtNote, 1, 4, 7, 1);
+    metti(n("Indirizzo"), 1, 0);
+    metti(n("Comune"), 1, 1);
+    metti(n("Cap"), 1, 2);
+    metti(n("Provincia"), 1, 3);
+    metti(n("Frazione"), 2, 0);
+    metti(n("Telefono"), 2, italia ? 1 : 0);
+    metti(n("Fax"), 2, italia ? 2 : 1);
+    metti(n("Email"), 2, italia ? 3 : 2, italia ? 1 : 2);
+    metti(n("PEC"), 3, 0);
+    metti(n("PartitaIVA"), 3, 1, italia ? 1 : 3);
+    for (QWidget *w : {static_cast<QWidget *>(n("Frazione")), static_cast<QWidget *>(n("CodFiscale")),
+                       static_cast<QWidget *>(cmdCopiaCodFiscale)}) {
+        w->setVisible(italia);
+        if (auto *l = fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_") + w->objectName()))
+            l->setVisible(italia);
+    }
+    metti(m_nuovo.value(QStringLiteral("Cognome")), 0, 1);
+    cmbStatoGiuridico_Click();
 }
 
 void frmAggiungiDestinatariEmail::ImpostaCaption() {
     setWindowTitle(kTitolo + QStringLiteral(" - ") + L("1903"));
     fraListaDestinatari->setTitle(QStringLiteral("> ") + L("1902") + QLatin1Char(':'));
-    fraCercaContatto->setTitle(L("1836"));
     cmdCercaClientePerFiltro->setToolTip(L("1836"));
-    lblTestoDaCercare->setText(L("1839") + QLatin1Char(':'));
-    cmdCerca->setText(L("1839"));
-    cmdSeleziona->setText(L("1838"));
-    cmdAnnullaCerca->setText(L("0472"));
     lblGruppo->setText(L("1835"));
     pctAggiungiDaGruppo->setText(L("1904"));
     pctNuovo->setText(L("1907"));
@@ -323,6 +393,8 @@ void frmAggiungiDestinatariEmail::ImpostaCaption() {
     pctEliminaDestinatario->setText(L("1905"));
     cmdOK->setText(L("FL03"));
     cmdSalva->setText(L("CL02"));
+    chkFormattazioneCampi->setText(L("FA39"));
+    cmdCopiaCodFiscale->setToolTip(L("FA17"));
     cmdAnnulla->setText(L("0472"));
     QStringList titoli;
     for (const auto &c : colonne())
@@ -505,14 +577,14 @@ void frmAggiungiDestinatariEmail::miravexContatti_NewElement(const QString &) {
     // before it loses the focus, it does not offer the same name again.
     QTimer::singleShot(0, this, [this] {
         miravexContatti->InsertInTextbox(QString());
+        m_avvisoDuplicatoMostrato = false;
         m_areaDettaglio->setCurrentWidget(fraNuovoContatto);
         miravexContatti->hide();
         cmbStatoGiuridico->setFocus();
     });
 }
 
-void frmAggiungiDestinatariEmail::cmdSalva_Click() {
-    vlt::dialogs::ParentWindowScope scope(this);
+DatiNuovoContatto frmAggiungiDestinatariEmail::Dati() const {
     auto t = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo))->text(); };
     DatiNuovoContatto d;
     d.StatoGiuridico = cmbStatoGiuridico->currentText();
@@ -524,7 +596,7 @@ void frmAggiungiDestinatariEmail::cmdSalva_Click() {
     d.IDCountry = cmbNazione->currentIndex() >= 0 ? cmbNazione->currentData() : QVariant();
     d.Indirizzo = t("Indirizzo");
     d.Comune = t("Comune");
-    d.CAP = t("CAP");
+    d.CAP = t("Cap");
     d.Provincia = t("Provincia");
     d.Frazione = t("Frazione");
     d.Telefono = t("Telefono");
@@ -534,19 +606,28 @@ void frmAggiungiDestinatariEmail::cmdSalva_Click() {
     d.CodFiscale = t("CodFiscale");
     d.PartitaIVA = t("PartitaIVA");
     d.Note = txtNote->toPlainText();
+    return d;
+}
+
+void frmAggiungiDestinatariEmail::cmdSalva_Click() {
+    vlt::dialogs::ParentWindowScope scope(this);
+    const DatiNuovoContatto d = Dati();
     if (!ControllaDatiNuovoContatto(m_conn, d))
         return;
     // A failed insert was reported; what was typed stays to be saved again.
     if (SalvaNuovoContatto(m_conn, d).isEmpty())
         return;
+    RicordaNazione(cmbNazione, kNazioneDestinatariEmail);
     cmdAnnulla_Click();
 }
 
 void frmAggiungiDestinatariEmail::cmdAnnulla_Click() {
+    ProponiNazioneRicordata(cmbNazione, kNazioneDestinatariEmail);
     cmbStatoGiuridico->setCurrentIndex(cmbStatoGiuridico->count() > 2 ? 2 : -1);
     for (QLineEdit *b : std::as_const(m_nuovo))
         b->clear();
     txtNote->clear();
+    m_selettoreComune->Svuota();
     m_areaDettaglio->setCurrentWidget(fraDestinatario);
     if (!m_ModalitaModifica.isEmpty()) {
         miravexContatti->show();
@@ -554,58 +635,53 @@ void frmAggiungiDestinatariEmail::cmdAnnulla_Click() {
     }
 }
 
+void frmAggiungiDestinatariEmail::AvvisaContattoSimile() {
+    if (m_areaDettaglio->currentWidget() != fraNuovoContatto)
+        return;
+    const QString esistente = ContattoSimileDaAvvisare(m_conn, Dati(), m_avvisoDuplicatoMostrato);
+    if (!esistente.isEmpty())
+        MostraAvvisoContattoSimile(m_conn, this, this, esistente);
+}
+
+void frmAggiungiDestinatariEmail::AnnullaInserimentoContatto(const QString &) {
+    cmdAnnulla_Click();
+}
+
+bool frmAggiungiDestinatariEmail::eventFilter(QObject *watched, QEvent *event) {
+    if (InvioComeTab::Sposta(watched, event))
+        return true;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !fraNuovoContatto->isAncestorOf(w) || qobject_cast<QCheckBox *>(w))
+        return QDialog::eventFilter(watched, event);
+    // The panel's fields show which one is being typed in.
+    if (event->type() == QEvent::FocusIn) {
+        vlt::form::paintField(w, vlt::form::FieldState::Active);
+        // Entering the hamlet, with the name and town known, is when a
+        // similar stored contact is looked for.
+        if (w == m_nuovo.value(QStringLiteral("Frazione")))
+            QTimer::singleShot(0, this, &frmAggiungiDestinatariEmail::AvvisaContattoSimile);
+    } else if (event->type() == QEvent::FocusOut) {
+        vlt::form::paintField(w, vlt::form::FieldState::Editable);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void frmAggiungiDestinatariEmail::cmdCercaClientePerFiltro_Click() {
     m_areaLista->setCurrentWidget(fraCercaContatto);
-    vlt::form::paintField(txtTestoDaCercare, vlt::form::FieldState::Editable);
-    txtTestoDaCercare->setFocus();
+    fraCercaContatto->Apri();
 }
 
-void frmAggiungiDestinatariEmail::CercaCliente(const QString &testo, bool avvisaSeVuoto) {
-    vlt::dialogs::ParentWindowScope scope(this);
-    const vlt::db::SqlCondition q = SelectCercaContattiEmail(testo);
-    m_risultati->setQuery(q.sql, q.values);
-    m_risultati->setSort(1, Qt::AscendingOrder);
-    lstvRisultati->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    lstvRisultati->setColumnHidden(0, true);
-    lstvRisultati->setColumnWidth(1, 230);
-    if (m_risultati->rowCount() == 0) {
-        if (avvisaSeVuoto)
-            dialogs::MsgBox(L("0497"), dialogs::Exclamation, kTitolo);
-        return;
-    }
-    lstvRisultati->selectRow(0);
-}
-
-void frmAggiungiDestinatariEmail::cmdCerca_Click() {
-    vlt::dialogs::ParentWindowScope scope(this);
-    if (txtTestoDaCercare->text().trimmed().isEmpty()) {
-        dialogs::MsgBox(L("1071"), dialogs::Exclamation, kTitolo);
-        txtTestoDaCercare->setFocus();
-        return;
-    }
-    CercaCliente(txtTestoDaCercare->text(), true);
-    lstvRisultati->setFocus();
-}
-
-void frmAggiungiDestinatariEmail::cmdSeleziona_Click() {
-    if (m_risultati->rowCount() == 0)
-        return;
-    const QModelIndex cur = lstvRisultati->currentIndex();
-    const int r = cur.isValid() ? cur.row() : 0;
-    auto v = [&](int c) {
-        const QVariant x = m_risultati->value(r, c);
-        return x.isNull() ? QString() : x.toString();
-    };
+void frmAggiungiDestinatariEmail::RisultatoScelto(const QStringList &v) {
     // Columns: IDContatto, Cliente, Email, PEC, Indirizzo, Comune, Frazione, CAP, Provincia, Nazione.
-    const RigaDestinatarioEmail riga{v(0), v(1).trimmed(), v(2), v(3), v(4), v(5), v(7), v(8), v(6), v(9)};
+    const RigaDestinatarioEmail riga{v.value(0), v.value(1).trimmed(), v.value(2), v.value(3), v.value(4),
+                                     v.value(5), v.value(7),           v.value(8), v.value(6), v.value(9)};
     caselleDaRiga(riga);
     miravexContatti->InsertInTextbox(riga.Nome);
     chiudiRicerca();
 }
 
 void frmAggiungiDestinatariEmail::chiudiRicerca() {
-    txtTestoDaCercare->clear();
-    m_risultati->setQuery(QStringLiteral("SELECT IDContatto FROM Contatti WHERE 1 = 0"));
+    fraCercaContatto->Svuota();
     m_areaLista->setCurrentWidget(lstvDestinatari);
 }
 

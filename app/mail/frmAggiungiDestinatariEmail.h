@@ -2,13 +2,17 @@
 // The e-mail recipients chooser: the user gathers recipients by hand, with
 // the contact picker, the contact search, whole contact groups, or as new
 // contacts entered in the window's own panel (stored through the contacts'
-// rules). Its confirm gives one address per row, each followed by ";".
+// rules, with their similar-contact warning and town picker). Its confirm
+// gives one address per row, each followed by ";".
 
+#include "core/contacts/ConsegnaContatto.h"
+#include "core/contacts/NuovoContatto.h"
 #include "core/mail/DestinatariEmail.h"
 
 #include <QDialog>
 #include <QMap>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -16,19 +20,19 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 class QToolButton;
 class QTreeWidget;
+class PannelloCercaContatto;
+class SelettoreComune;
 
 namespace vlt::db {
 class Connection;
-class PagedQueryModel;
 } // namespace vlt::db
 namespace vlt::miravex {
 class Miravex8_ML;
 }
 
-class frmAggiungiDestinatariEmail : public QDialog {
+class frmAggiungiDestinatariEmail : public QDialog, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
     explicit frmAggiungiDestinatariEmail(vlt::db::Connection &conn, QWidget *parent = nullptr);
@@ -46,6 +50,13 @@ public:
     // The new-contact panel's commands.
     void cmdSalva_Click();
     void cmdAnnulla_Click();
+    // What the new-contact panel holds, keys from the lists' entries.
+    DatiNuovoContatto Dati() const;
+    // The similar-contact warning's cancel gives the new contact up.
+    void AnnullaInserimentoContatto(const QString &esistente) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Casella {
@@ -60,7 +71,9 @@ private:
         Nazione = 6
     };
     void costruisciNuovoContatto();
-    void costruisciRicerca();
+    void cmbStatoGiuridico_Click();
+    void AggiornaLayoutPerNazione();
+    void AvvisaContattoSimile();
     void ImpostaCaption();
     void CaricaGruppiContatti();
     void lstvDestinatari_Click();
@@ -73,9 +86,7 @@ private:
     void miravexContatti_DeselectElement();
     void miravexContatti_NewElement(const QString &protoItem);
     void cmdCercaClientePerFiltro_Click();
-    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
-    void cmdCerca_Click();
-    void cmdSeleziona_Click();
+    void RisultatoScelto(const QStringList &colonne);
     void chiudiRicerca();
 
     vlt::db::Connection &m_conn;
@@ -85,7 +96,8 @@ private:
     QString m_risultato;
     QMap<int, QLineEdit *> txtCasellaInserimento;
     QStackedWidget *m_areaDettaglio, *m_areaLista;
-    QGroupBox *fraDestinatario, *fraListaDestinatari, *fraCercaContatto, *fraNuovoContatto;
+    QGroupBox *fraDestinatario, *fraListaDestinatari, *fraNuovoContatto;
+    PannelloCercaContatto *fraCercaContatto;
     vlt::miravex::Miravex8_ML *miravexContatti;
     QToolButton *cmdCercaClientePerFiltro;
     QTreeWidget *lstvDestinatari;
@@ -93,15 +105,15 @@ private:
         *cmdOK;
     QLabel *lblGruppo;
     QComboBox *cmbGruppiContatti;
-    // search panel
-    QLabel *lblTestoDaCercare;
-    QLineEdit *txtTestoDaCercare;
-    QPushButton *cmdCerca, *cmdSeleziona, *cmdAnnullaCerca;
-    QTableView *lstvRisultati;
-    vlt::db::PagedQueryModel *m_risultati;
     // new-contact panel
     QComboBox *cmbStatoGiuridico, *cmbNazione;
     QMap<QString, QLineEdit *> m_nuovo; // by field name
     QPlainTextEdit *txtNote;
     QPushButton *cmdSalva, *cmdAnnulla;
+    QToolButton *cmdCopiaCodFiscale;
+    QCheckBox *chkFormattazioneCampi;
+    SelettoreComune *m_selettoreComune;
+    QList<QWidget *> m_ordineNuovo; // the panel's tab order
+    // Each contact entered in the panel is warned about once.
+    bool m_avvisoDuplicatoMostrato = false;
 };

@@ -1,5 +1,6 @@
 #include "DatabaseDelProgramma.h"
 #include "RiceventeContatto.h"
+#include "RispostaAvviso.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
@@ -42,28 +43,6 @@ class Avvisato : public ChiamanteAvvisoContatto {
 public:
     void AnnullaInserimentoContatto(const QString &esistente) override { annullati << esistente; }
     QStringList annullati;
-};
-
-// Answers the similar-contact warning with one of its two commands.
-struct RispostaAvviso {
-    explicit RispostaAvviso(bool annulla) : m_prima(MostraFinestraModale) {
-        MostraFinestraModale = [this, annulla](QDialog &d) {
-            auto *avviso = qobject_cast<frmDettagliContatto *>(&d);
-            if (!avviso)
-                return int(QDialog::Rejected);
-            mostrati << avviso->txtIDContatto->text();
-            if (annulla)
-                avviso->pctAnnullaInserimento_Click();
-            else
-                avviso->pctProseguiInserimento_Click();
-            return avviso->result();
-        };
-    }
-    ~RispostaAvviso() { MostraFinestraModale = m_prima; }
-    QStringList mostrati;
-
-private:
-    std::function<int(QDialog &)> m_prima;
 };
 
 void scegli(QComboBox *cbo, const QString &testo) {

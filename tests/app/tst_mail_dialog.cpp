@@ -1,16 +1,21 @@
 #include "DatabaseDelProgramma.h"
+#include "RispostaAvviso.h"
 #include "ServerSMTPProva.h"
 #include "app/mail/InvioEmail.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/NazioneRicordata.h"
+#include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -57,6 +62,26 @@ QStringList nomiInLista(const frmAggiungiDestinatariEmail &f) {
     for (int i = 0; i < lista->topLevelItemCount(); ++i)
         nomi << lista->topLevelItem(i)->text(0);
     return nomi;
+}
+
+// Opens the chooser's new-contact panel as the user does: a name the contact
+// picker does not know, its offer to create it accepted.
+void apriPannello(frmAggiungiDestinatariEmail &f, dialogs::Script &script) {
+    auto *picker = f.findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+    f.findChild<QPushButton *>(QStringLiteral("pctNuovo"))->click();
+    picker->TextBox()->setFocus();
+    script.answer(dialogs::OK);
+    digita(picker->TextBox(), QStringLiteral("zq"));
+    QTRY_VERIFY(f.findChild<QWidget *>(QStringLiteral("fraNuovoContatto"))->isVisible());
+}
+
+QLineEdit *casella(const frmAggiungiDestinatariEmail &f, const char *nome) {
+    return f.findChild<QLineEdit *>(QLatin1String(nome));
+}
+
+void scegli(const frmAggiungiDestinatariEmail &f, const char *lista, const QString &voce) {
+    auto *cbo = f.findChild<QComboBox *>(QLatin1String(lista));
+    cbo->setCurrentIndex(cbo->findText(voce));
 }
 
 void attendiInvio(frmInviaEmail &dlg) {
@@ -260,6 +285,167 @@ private slots:
                  QStringLiteral("refuse@x.it"));
         f.findChild<QPushButton *>(QStringLiteral("pctSalvaModifica"))->click();
         QCOMPARE(nomiInLista(f), QStringList{"A"});
+    }
+
+    // Entering the hamlet of an Italian contact looks for a similar stored
+    // one: the same name in the same town, or one of the same codes; each
+    // contact entered is warned about once, and the warning's cancel gives
+    // the new contact up.
+    void similarContactWarning_data() {
+        QTest::addColumn<QString>("stato");
+        QTest::addColumn<QString>("cognome");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("comune");
+        QTest::addColumn<QString>("codFiscale");
+        QTest::addColumn<QString>("partitaIVA");
+        QTest::addColumn<QString>("avvisato");
+        QTest::addColumn<bool>("annulla");
+        // clang-format off
+        QTest::newRow("same name and town") << "Persona fisica" << "Verdi" << "Luca" << "Roma" << "" << ""
+                                            << "C0000009" << false;
+        QTest::newRow("same tax code") << "Persona fisica" << "Bianchi" << "Ugo" << "Milano"
+                                       << "VRDLCU80A01H501X" << "" << "C0000009" << false;
+        QTest::newRow("same VAT, given up") << "Società" << "Acme" << "" << "Milano" << ""
+                                            << "01234567890" << "C0000009" << true;
+        QTest::newRow("different person") << "Persona fisica" << "Verdi" << "Marco" << "Roma" << ""
+                                          << "" << "" << false;
+        QTest::newRow("no town") << "Persona fisica" << "Verdi" << "Luca" << "" << "" << "" << "" << false;
+        // clang-format on
+    }
+    void similarContactWarning() {
+        QFETCH(QString, stato);
+        QFETCH(QString, cognome);
+        QFETCH(QString, nome);
+        QFETCH(QString, comune);
+        QFETCH(QString, codFiscale);
+        QFETCH(QString, partitaIVA);
+        QFETCH(QString, avvisato);
+        QFETCH(bool, annulla);
+        Ufficio u;
+        QVERIFY(u.ok &&
+                u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDStatoGiuridico, "
+                         "IDCountry, CodFiscale, PartIVA) VALUES ('C0000009', 'Verdi', 'Luca', 'Roma', 1, 1, "
+                         "'VRDLCU80A01H501X', '01234567890')"));
+        dialogs::Script script;
+        RispostaAvviso risposta(annulla);
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        apriPannello(f, script);
+        scegli(f, "cmbNazione", QStringLiteral("ITALY"));
+        scegli(f, "cmbStatoGiuridico", stato);
+        casella(f, "txtCognome")->setText(cognome);
+        casella(f, "txtNome")->setText(nome);
+        casella(f, "txtComune")->setText(comune);
+        casella(f, "txtCodFiscale")->setText(codFiscale);
+        casella(f, "txtPartitaIVA")->setText(partitaIVA);
+        casella(f, "txtFrazione")->setFocus();
+        QTest::qWait(20);
+        QCOMPARE(risposta.mostrati, avvisato.isEmpty() ? QStringList() : QStringList{avvisato});
+        if (annulla) {
+            QVERIFY(!f.findChild<QWidget *>(QStringLiteral("fraNuovoContatto"))->isVisible());
+            QCOMPARE(casella(f, "txtCognome")->text(), QString());
+            return;
+        }
+        // Once is enough for this contact: leaving and entering again is quiet.
+        casella(f, "txtTelefono")->setFocus();
+        casella(f, "txtFrazione")->setFocus();
+        QTest::qWait(20);
+        QCOMPARE(risposta.mostrati.size(), avvisato.isEmpty() ? 0 : 1);
+        // A foreign contact is never looked for.
+        scegli(f, "cmbNazione", QStringLiteral("FRANCE"));
+        QVERIFY(!casella(f, "txtFrazione")->isVisible());
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A new contact typed as a user does: capitals while typing, Enter moving
+    // on, the town chosen from the municipalities; it is stored with its town
+    // and the nation is remembered for the chooser's next opening, where a
+    // cancel brings the remembered nation back.
+    void newContactWithTownAndNation() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        Stato().IDUtenteCorrente = 20;
+        dialogs::Script script;
+        {
+            frmAggiungiDestinatariEmail f(u.c);
+            f.show();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            auto *nazione = f.findChild<QComboBox *>(QStringLiteral("cmbNazione"));
+            QCOMPARE(nazione->currentIndex(), -1);
+            apriPannello(f, script);
+            auto *comuni = f.findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexComuni"));
+            QVERIFY(!comuni->isVisible());
+            scegli(f, "cmbNazione", QStringLiteral("ITALY"));
+            QVERIFY(comuni->isVisible() && !casella(f, "txtComune")->isVisible());
+            QVERIFY(f.findChild<QToolButton *>(QStringLiteral("cmdCopiaCodFiscale"))->isVisible());
+            scegli(f, "cmbStatoGiuridico", QStringLiteral("Persona fisica"));
+            auto *capitali = f.findChild<QCheckBox *>(QStringLiteral("chkFormattazioneCampi"));
+            QVERIFY(!capitali->isChecked());
+            capitali->click();
+            QCOMPARE(u.c.scalar("SELECT FormattazioneAutomatica FROM Utenti WHERE IDUtente = 20").toInt(), 1);
+            auto *cognome = casella(f, "txtCognome");
+            cognome->setFocus();
+            digita(cognome, QStringLiteral("de rossi"));
+            QCOMPARE(cognome->text(), QStringLiteral("De Rossi"));
+            QTest::keyClick(cognome, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), casella(f, "txtNome"));
+            digita(casella(f, "txtNome"), QStringLiteral("anna"));
+            QTest::keyClick(casella(f, "txtNome"), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), nazione);
+            QTest::keyClick(nazione, Qt::Key_Return);
+            QTest::keyClick(casella(f, "txtIndirizzo"), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), comuni->TextBox());
+            digita(comuni->TextBox(), QStringLiteral("ro"));
+            QCOMPARE(comuni->TextBox()->text(), QStringLiteral("Roma"));
+            QTest::keyClick(comuni->TextBox(), Qt::Key_Tab);
+            QTRY_COMPARE(casella(f, "txtCap")->text(), QStringLiteral("00100"));
+            QCOMPARE(casella(f, "txtProvincia")->text(), QStringLiteral("RM"));
+            QTRY_COMPARE(QApplication::focusWidget(), casella(f, "txtProvincia"));
+            // The copy button puts the VAT number into the tax code.
+            casella(f, "txtPartitaIVA")->setText(QStringLiteral("01234567890"));
+            f.findChild<QToolButton *>(QStringLiteral("cmdCopiaCodFiscale"))->click();
+            QCOMPARE(casella(f, "txtCodFiscale")->text(), QStringLiteral("01234567890"));
+            // Enter in the notes starts a new line.
+            auto *note = f.findChild<QPlainTextEdit *>(QStringLiteral("txtNote"));
+            note->setFocus();
+            QTest::keyClicks(note, QStringLiteral("a"));
+            QTest::keyClick(note, Qt::Key_Return);
+            QTest::keyClicks(note, QStringLiteral("b"));
+            QCOMPARE(note->toPlainText(), QStringLiteral("a\nb"));
+            f.findChild<QPushButton *>(QStringLiteral("cmdSalva"))->click();
+            QVERIFY(!f.findChild<QWidget *>(QStringLiteral("fraNuovoContatto"))->isVisible());
+            QCOMPARE(script.unexpected(), 0);
+        }
+        vlt::db::Recordset r = u.c.query("SELECT Nome, Comune, CAP, Provincia, IDCountry, IDStatoGiuridico, "
+                                         "CodFiscale, Note FROM Contatti "
+                                         "WHERE RagioneSociale = 'De Rossi'");
+        QVERIFY(r.hasCurrent());
+        QCOMPARE(r.value(0).toString(), QStringLiteral("Anna"));
+        QCOMPARE(r.value(1).toString(), QStringLiteral("Roma"));
+        QCOMPARE(r.value(2).toString(), QStringLiteral("00100"));
+        QCOMPARE(r.value(3).toString(), QStringLiteral("RM"));
+        QCOMPARE(r.value(4).toInt(), 1);
+        QCOMPARE(r.value(5).toInt(), 1);
+        QCOMPARE(r.value(6).toString(), QStringLiteral("01234567890"));
+        QCOMPARE(r.value(7).toString(), QStringLiteral("a\nb"));
+        // The chooser keeps its nation apart from the contacts window's.
+        QCOMPARE(ChiaveNazioneRicordata(kNazioneDestinatariEmail), QStringLiteral("1"));
+        QCOMPARE(ChiaveNazioneRicordata(kNazioneContatti), QString());
+
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *nazione = f.findChild<QComboBox *>(QStringLiteral("cmbNazione"));
+        QCOMPARE(nazione->currentText(), QStringLiteral("ITALY"));
+        apriPannello(f, script);
+        QVERIFY(f.findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexComuni"))->isVisible());
+        QVERIFY(f.findChild<QCheckBox *>(QStringLiteral("chkFormattazioneCampi"))->isChecked());
+        scegli(f, "cmbNazione", QStringLiteral("FRANCE"));
+        QVERIFY(casella(f, "txtComune")->isVisible() && !casella(f, "txtFrazione")->isVisible());
+        f.findChild<QPushButton *>(QStringLiteral("cmdAnnulla"))->click();
+        QCOMPARE(nazione->currentText(), QStringLiteral("ITALY"));
+        Stato().IDUtenteCorrente = 0;
     }
 
     // An incoming entry asks first; No opens the dialog without recipients.

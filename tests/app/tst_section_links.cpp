@@ -11,6 +11,7 @@
 #include "app/archives/frmGestioneSettori.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/contacts/frmAnagrafica.h"
+#include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/PannelloOpzioniUtente.h"
 #include "app/register/PannelloFiltro.h"
@@ -221,13 +222,14 @@ private slots:
     }
 
     void nuovoComune_data() {
-        QTest::addColumn<bool>("scheda");
-        QTest::newRow("contact card") << true;
-        QTest::newRow("new-contact dialog") << false;
+        QTest::addColumn<QString>("finestra");
+        QTest::newRow("contact card") << "scheda";
+        QTest::newRow("new-contact dialog") << "nuovo";
+        QTest::newRow("e-mail recipients chooser") << "email";
     }
     // "New town" opens the municipalities editor on a new record with the name.
     void nuovoComune() {
-        QFETCH(bool, scheda);
+        QFETCH(QString, finestra);
         Mondo m;
         QVERIFY(m.ok);
         dlg::Script s;
@@ -252,10 +254,14 @@ private slots:
         });
         auto leggi = [&] { attesa.start(); };
         const int paesi = m.c.scalar("SELECT COUNT(*) FROM Paesi").toInt();
-        if (scheda) {
+        if (finestra == "scheda") {
             frmAnagrafica a(m.c, m.principale);
             leggi();
             emit a.miravexComuni->NewElement("Vallecupa");
+        } else if (finestra == "email") {
+            frmAggiungiDestinatariEmail f(m.c);
+            leggi();
+            emit f.findChild<vlt::miravex::Miravex8_ML *>("miravexComuni")->NewElement("Vallecupa");
         } else {
             RiceventeContatto dest("");
             frmNuovoContatto f(m.c, &dest);

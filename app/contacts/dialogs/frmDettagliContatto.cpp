@@ -2,7 +2,6 @@
 #include "app/common/FormLayer.h"
 
 #include "app/common/AspettoFinestre.h"
-#include "app/common/FinestraModale.h"
 #include "core/contacts/DettagliContatto.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -162,12 +161,4 @@ void frmDettagliContatto::pctAnnullaInserimento_Click() {
     if (FormChiamante)
         FormChiamante->AnnullaInserimentoContatto(txtIDContatto->text());
     reject();
-}
-
-void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
-                                ChiamanteAvvisoContatto *chiamante, const QString &esistente) {
-    frmDettagliContatto avviso(conn, parent);
-    avviso.FormChiamante = chiamante;
-    avviso.VisualizzaDettagliContatto(esistente);
-    MostraFinestraModale(avviso);
 }

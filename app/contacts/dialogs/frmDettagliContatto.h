@@ -54,8 +54,3 @@ private:
     vlt::db::Connection &m_conn;
     QLabel *m_lblProvincia = nullptr, *m_lblFrazione = nullptr, *m_lblCodFiscale = nullptr;
 };
-
-// Shows the warning over parent for the stored contact esistente, modally,
-// on behalf of chiamante; returns when it has closed.
-void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
-                                ChiamanteAvvisoContatto *chiamante, const QString &esistente);

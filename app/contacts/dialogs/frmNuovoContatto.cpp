@@ -2,11 +2,11 @@
 #include "app/common/FormLayer.h"
 
 #include "app/common/AspettoFinestre.h"
+#include "app/common/CampiNuovoContatto.h"
 #include "app/common/ControlRoutines.h"
 #include "app/common/FinestreCondivise.h"
-#include "app/contacts/NazioneRicordata.h"
-#include "app/contacts/dialogs/frmDettagliContatto.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/contacts/NazioneRicordata.h"
 #include "core/database/TestiColonne.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -59,10 +59,10 @@ frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto 
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setTabChangesFocus(true);
     txtNote->setFixedHeight(60);
-    miravexComuni = new vlt::miravex::Miravex8_ML(Frame1);
-    stkComune = new QStackedWidget(Frame1);
-    stkComune->addWidget(txtComune);
-    stkComune->addWidget(miravexComuni);
+    auto *selettore =
+        new SelettoreComune(m_conn, txtComune, txtCap, txtProvincia, QStringLiteral("1306"), Frame1);
+    stkComune = selettore;
+    miravexComuni = selettore->miravexComuni();
     chkFormattazioneCampi = new QCheckBox(this);
     chkFormattazioneCampi->setChecked(true);
     cmdSalva = new QPushButton(this);
@@ -140,12 +140,10 @@ frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto 
         const CampoContatto c = campo;
         connect(b, &QLineEdit::textEdited, this, [this, b, c] { FormattaCasella(b, c); });
     }
-    connect(miravexComuni, &vlt::miravex::Miravex8_ML::SelectedElement, this,
-            &frmNuovoContatto::miravexComuni_SelectedElement);
-    connect(miravexComuni, &vlt::miravex::Miravex8_ML::DeselectElement, this,
-            &frmNuovoContatto::miravexComuni_DeselectElement);
-    connect(miravexComuni, &vlt::miravex::Miravex8_ML::NewElement, this,
-            &frmNuovoContatto::miravexComuni_NewElement);
+    connect(selettore, &SelettoreComune::ComuneScelto, this, [this] {
+        FormattaCasella(txtComune, CampoContatto::Comune);
+        FormattaCasella(txtProvincia, CampoContatto::Provincia);
+    });
     for (QWidget *w : findChildren<QWidget *>())
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
             w->installEventFilter(this);
@@ -157,14 +155,8 @@ void frmNuovoContatto::Form_Load() {
     m_avvisoDuplicatoMostrato = false;
     AggiornaLayoutPerNazione(); // no nation yet: the foreign layout
     const StatoProgramma &s = Stato();
-    miravexComuni->setCasellaAttivaBackColor(s.ColoreCampoAttivo);
-    miravexComuni->setCasellaInattivaBackColor(s.ColoreCampoModificabile);
-    miravexComuni->setConnection(m_conn);
-    miravexComuni->Init_class(QStringLiteral("IDPaese, Paese, CAP, Provincia"), QStringLiteral("Paesi"),
-                              QStringLiteral("Paese"));
-    miravexComuni->CambiaLingua(CartellaProgramma());
     CaricaNazioniEStatiGiuridici();
-    ProponiNazioneRicordata(cmbNazione);
+    ProponiNazioneRicordata(cmbNazione, kNazioneContatti);
     if (cmbStatoGiuridico->count() > 2)
         cmbStatoGiuridico->setCurrentIndex(2);
     cmbStatoGiuridico_Click();
@@ -268,9 +260,7 @@ void frmNuovoContatto::AggiornaLayoutPerNazione() {
     lblCodFiscale->setVisible(v.codiceFiscale);
     txtProvincia->setVisible(v.provincia);
     lblProvincia->setVisible(v.provincia);
-    stkComune->setCurrentWidget(v.selettoreComune ? static_cast<QWidget *>(miravexComuni) : txtComune);
-    if (v.selettoreComune)
-        miravexComuni->InsertInTextbox(txtComune->text());
+    static_cast<SelettoreComune *>(stkComune)->MostraSelettore(v.selettoreComune);
     // The boxes left on a row take the room of the hidden ones.
     auto sposta = [g](QWidget *w, int riga, int col, int span) {
         QWidget *l = nullptr;
@@ -312,40 +302,9 @@ void frmNuovoContatto::chkFormattazioneCampi_Click() {
 }
 
 void frmNuovoContatto::FormattaCasella(QLineEdit *box, CampoContatto campo) {
-    if (!chkFormattazioneCampi->isChecked())
-        return;
-    const QString testo = Formatta(
-        FormattazioneCampo(PannelloContatto::NuovoContatto, campo, cmbNazione->currentText()), box->text());
-    if (testo == box->text())
-        return;
-    const int caret = box->cursorPosition();
-    box->setText(testo);
-    box->setCursorPosition(qMin(caret, int(testo.size())));
-}
-
-void frmNuovoContatto::miravexComuni_SelectedElement(const QString &key) {
-    vlt::dialogs::ParentWindowScope finestra(this);
-    Comune c;
-    if (!LeggiComune(m_conn, key, &c)) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1306")), vlt::dialogs::Critical,
-                             LeggiStringaLingua(QStringLiteral("0014")));
-        return;
-    }
-    txtCap->setText(c.CAP);
-    txtComune->setText(c.Paese);
-    FormattaCasella(txtComune, CampoContatto::Comune);
-    txtProvincia->setText(c.Provincia);
-    FormattaCasella(txtProvincia, CampoContatto::Provincia);
-    txtProvincia->setFocus();
-}
-
-void frmNuovoContatto::miravexComuni_DeselectElement() {
-    txtComune->clear();
-    txtCap->setFocus();
-}
-
-void frmNuovoContatto::miravexComuni_NewElement(const QString &testo) {
-    ApriSuNuovoComune(m_conn, this, testo);
+    if (chkFormattazioneCampi->isChecked())
+        FormattaCasellaContatto(
+            box, FormattazioneCampo(PannelloContatto::NuovoContatto, campo, cmbNazione->currentText()));
 }
 
 bool frmNuovoContatto::AvvisaContattoSimile() {
@@ -378,7 +337,7 @@ void frmNuovoContatto::cmdSalva_Click() {
     if (id.isEmpty())
         return;
     m_salvato = id;
-    RicordaNazione(cmbNazione);
+    RicordaNazione(cmbNazione, kNazioneContatti);
     ContattoConsegnato c;
     c.IDContatto = id;
     c.Nome = NomeContattoNuovo(d.RagioneSociale, d.Nome);

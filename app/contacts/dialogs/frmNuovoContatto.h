@@ -76,9 +76,6 @@ private:
     void cmbStatoGiuridico_Click();
     void chkFormattazioneCampi_Click();
     void FormattaCasella(QLineEdit *box, CampoContatto campo);
-    void miravexComuni_SelectedElement(const QString &key);
-    void miravexComuni_DeselectElement();
-    void miravexComuni_NewElement(const QString &testo);
 
     vlt::db::Connection &m_conn;
     ChiamanteContatto *m_chiamante;

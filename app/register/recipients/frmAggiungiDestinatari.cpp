@@ -2,6 +2,7 @@
 #include "app/common/FormLayer.h"
 
 #include "app/common/FinestreCondivise.h"
+#include "app/common/PannelloCercaContatto.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -92,36 +93,7 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     lstvDestinatari->setMinimumHeight(170);
     m_areaLista->addWidget(lstvDestinatari);
 
-    fraCercaContatto = new QGroupBox;
-    fraCercaContatto->setObjectName(QStringLiteral("fraCercaContatto"));
-    lblTestoDaCercare = new QLabel;
-    txtTestoDaCercare = new QLineEdit;
-    txtTestoDaCercare->setObjectName(QStringLiteral("txtTestoDaCercare"));
-    cmdCerca = new QPushButton;
-    cmdSeleziona = new QPushButton;
-    cmdAnnullaCerca = new QPushButton;
-    lstvRisultati = new QTableView;
-    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
-    lstvRisultati->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvRisultati->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvRisultati->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvRisultati->setSortingEnabled(true);
-    lstvRisultati->verticalHeader()->hide();
-    lstvRisultati->setWordWrap(false);
-    m_risultati = new vlt::db::PagedQueryModel(conn, this);
-    m_titoliRisultati = new TitoliRisultati(this);
-    m_titoliRisultati->setSourceModel(m_risultati);
-    lstvRisultati->setModel(m_titoliRisultati);
-    auto *cerca = new QGridLayout(fraCercaContatto);
-    cerca->addWidget(lblTestoDaCercare, 0, 0);
-    cerca->addWidget(txtTestoDaCercare, 0, 1);
-    cerca->addWidget(cmdCerca, 0, 2);
-    cerca->addWidget(lstvRisultati, 1, 0, 1, 3);
-    auto *sceltaRicerca = new QHBoxLayout;
-    sceltaRicerca->addStretch();
-    sceltaRicerca->addWidget(cmdSeleziona);
-    sceltaRicerca->addWidget(cmdAnnullaCerca);
-    cerca->addLayout(sceltaRicerca, 2, 0, 1, 3);
+    fraCercaContatto = new PannelloCercaContatto(conn, SelectCercaContatti, new TitoliRisultati);
     m_areaLista->addWidget(fraCercaContatto);
     (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
 
@@ -208,8 +180,6 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     auto *tutto = new QVBoxLayout(this);
     tutto->addWidget(fraListaDestinatari, 1);
     tutto->addLayout(sotto);
-    for (QPushButton *b : {cmdCerca, cmdSeleziona, cmdAnnullaCerca})
-        b->setAutoDefault(false);
 
     connect(pctNuovo, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctNuovo_Click);
     connect(pctModifica, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctModifica_Click);
@@ -220,17 +190,11 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
             &frmAggiungiDestinatari::pctAggiungiDaGruppo_Click);
     connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
             &frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click);
-    connect(cmdCerca, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdCerca_Click);
-    connect(cmdSeleziona, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdSeleziona_Click);
-    connect(cmdAnnullaCerca, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdAnnullaCerca_Click);
+    connect(fraCercaContatto, &PannelloCercaContatto::Scelto, this, &frmAggiungiDestinatari::RisultatoScelto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Annullato, this,
+            &frmAggiungiDestinatari::cmdAnnullaCerca_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmAggiungiDestinatari::cmdOK_Click);
     connect(lstvDestinatari, &QTreeWidget::itemClicked, this, &frmAggiungiDestinatari::lstvDestinatari_Click);
-    connect(lstvRisultati, &QTableView::doubleClicked, this, &frmAggiungiDestinatari::cmdSeleziona_Click);
-    connect(txtTestoDaCercare, &QLineEdit::textEdited, this, [this](const QString &t) {
-        // Searching as the user types stays quiet; the search button tells a miss.
-        if (t.size() >= 2)
-            CercaCliente(t, false);
-    });
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
             &frmAggiungiDestinatari::miravexContatti_SelectedElement);
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this,
@@ -280,11 +244,7 @@ void frmAggiungiDestinatari::CambiaLingua() {
     pctAggiungiDaGruppo->setText(LeggiStringaLingua("1904"));
     cmdOK->setText(LeggiStringaLingua("FL03"));
     cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
-    fraCercaContatto->setTitle(LeggiStringaLingua("1836"));
-    cmdCerca->setText(LeggiStringaLingua("1839"));
-    cmdSeleziona->setText(LeggiStringaLingua("1838"));
-    cmdAnnullaCerca->setText(LeggiStringaLingua("0472"));
-    lblTestoDaCercare->setText(LeggiStringaLingua("1839") + QLatin1Char(':'));
+    fraCercaContatto->CambiaLingua();
     lstvDestinatari->CambiaLingua();
 }
 
@@ -497,51 +457,32 @@ void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
         m_caselle[CasellaIndirizzo]->setFocus();
 }
 
-void frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click() {
-    m_areaLista->setCurrentWidget(fraCercaContatto);
-    vlt::form::paintField(txtTestoDaCercare, vlt::form::FieldState::Editable);
-    txtTestoDaCercare->setFocus();
+QLineEdit *frmAggiungiDestinatari::testoDaCercare() const {
+    return fraCercaContatto->txtTestoDaCercare;
 }
 
-void frmAggiungiDestinatari::CercaCliente(const QString &testo, bool avvisaSeVuoto) {
-    vlt::dialogs::ParentWindowScope scope(this);
-    const vlt::db::SqlCondition q = SelectCercaContatti(testo);
-    m_risultati->setQuery(q.sql, q.values);
-    m_risultati->setSort(1, Qt::AscendingOrder);
-    lstvRisultati->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    lstvRisultati->setColumnHidden(0, true);
-    lstvRisultati->setColumnWidth(1, 230);
-    if (m_risultati->rowCount() == 0) {
-        if (avvisaSeVuoto)
-            MsgBox(LeggiStringaLingua("0497"), vlt::dialogs::Exclamation);
-        return;
-    }
-    lstvRisultati->selectRow(0);
+QTableView *frmAggiungiDestinatari::risultati() const {
+    return fraCercaContatto->lstvRisultati;
+}
+
+void frmAggiungiDestinatari::cmdCercaClientePerFiltro_Click() {
+    m_areaLista->setCurrentWidget(fraCercaContatto);
+    fraCercaContatto->Apri();
 }
 
 void frmAggiungiDestinatari::cmdCerca_Click() {
-    vlt::dialogs::ParentWindowScope scope(this);
-    if (txtTestoDaCercare->text().trimmed().isEmpty()) {
-        MsgBox(LeggiStringaLingua("1071"), vlt::dialogs::Exclamation);
-        txtTestoDaCercare->setFocus();
-        return;
-    }
-    CercaCliente(txtTestoDaCercare->text(), true);
-    lstvRisultati->setFocus();
+    fraCercaContatto->cmdCerca_Click();
 }
 
 void frmAggiungiDestinatari::cmdSeleziona_Click() {
-    if (m_risultati->rowCount() == 0)
-        return;
-    const QModelIndex cur = m_titoliRisultati->mapToSource(lstvRisultati->currentIndex());
-    const int r = cur.isValid() ? cur.row() : 0;
-    auto v = [&](int c) {
-        const QVariant x = m_risultati->value(r, c);
-        return x.isNull() ? QString() : x.toString();
-    };
+    fraCercaContatto->cmdSeleziona_Click();
+}
+
+void frmAggiungiDestinatari::RisultatoScelto(const QStringList &v) {
     // Columns of the search: IDContatto, Cliente, Indirizzo, Comune, Frazione,
     // CAP, Provincia, Nazione, Email, PEC, NumeroFax.
-    const clsDestinatari d{v(0), v(1).trimmed(), v(2), v(3), v(5), v(6), v(4), v(7), v(8), v(9), v(10)};
+    const clsDestinatari d{v.value(0), v.value(1).trimmed(), v.value(2), v.value(3), v.value(5), v.value(6),
+                           v.value(4), v.value(7),           v.value(8), v.value(9), v.value(10)};
     MostraRiga(d);
     miravexContatti->InsertInTextbox(d.MittenteDestinatario);
     ChiudiRicerca();
@@ -552,8 +493,7 @@ void frmAggiungiDestinatari::cmdAnnullaCerca_Click() {
 }
 
 void frmAggiungiDestinatari::ChiudiRicerca() {
-    txtTestoDaCercare->clear();
-    m_risultati->setQuery(QStringLiteral("SELECT IDContatto FROM Contatti WHERE 1 = 0"));
+    fraCercaContatto->Svuota();
     m_areaLista->setCurrentWidget(lstvDestinatari);
 }
 
@@ -591,11 +531,11 @@ bool frmAggiungiDestinatari::eventFilter(QObject *o, QEvent *e) {
 void frmAggiungiDestinatari::keyPressEvent(QKeyEvent *e) {
     // Enter moves on as Tab does.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (focusWidget() == txtTestoDaCercare) {
+        if (focusWidget() == fraCercaContatto->txtTestoDaCercare) {
             cmdCerca_Click();
             return;
         }
-        if (focusWidget() == lstvRisultati) {
+        if (focusWidget() == fraCercaContatto->lstvRisultati) {
             cmdSeleziona_Click();
             return;
         }

@@ -13,7 +13,6 @@
 #include <QMap>
 #include <functional>
 
-class QAbstractProxyModel;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -23,10 +22,8 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class PannelloCercaContatto;
 
-namespace vlt::db {
-class PagedQueryModel;
-}
 namespace vlt::miravex {
 class Miravex8_ML;
 }
@@ -68,8 +65,8 @@ public:
     QTreeWidget *lista() const { return lstvDestinatari; }
     QLineEdit *casella(int indice) const { return m_caselle.value(indice); }
     QComboBox *gruppi() const { return cmbGruppiContatti; }
-    QLineEdit *testoDaCercare() const { return txtTestoDaCercare; }
-    QTableView *risultati() const { return lstvRisultati; }
+    QLineEdit *testoDaCercare() const;
+    QTableView *risultati() const;
     vlt::miravex::Miravex8_ML *picker() const { return miravexContatti; }
 
 public slots:
@@ -90,7 +87,7 @@ private:
     void MostraRiga(const clsDestinatari &d);
     clsDestinatari RigaDigitata() const;
     int RigaSelezionata() const;
-    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
+    void RisultatoScelto(const QStringList &colonne);
     void ChiudiRicerca();
 
     vlt::db::Connection &m_conn;
@@ -111,11 +108,5 @@ private:
     QComboBox *cmbGruppiContatti;
     QToolButton *pctAggiungiDaGruppo;
     QPushButton *cmdOK;
-    QGroupBox *fraCercaContatto;
-    QLineEdit *txtTestoDaCercare;
-    QLabel *lblTestoDaCercare;
-    QPushButton *cmdCerca, *cmdSeleziona, *cmdAnnullaCerca;
-    QTableView *lstvRisultati;
-    vlt::db::PagedQueryModel *m_risultati;
-    QAbstractProxyModel *m_titoliRisultati;
+    PannelloCercaContatto *fraCercaContatto;
 };
