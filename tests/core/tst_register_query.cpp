@@ -574,14 +574,16 @@ void TstRegisterQuery::ricercaPerRiga() {
     QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
+    // The server reads few matches through its text indexes instead.
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
-    QCOMPARE(parti.isEmpty(), !sqlite);
-    if (!sqlite)
-        return;
+    if (sqlite)
+        QVERIFY(!parti.isEmpty());
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese);
-    QCOMPARE(Registro::aPezzi(m, parti), attese);
-    QVERIFY(!m.hadError());
+    if (!parti.isEmpty()) {
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+        QVERIFY(!m.hadError());
+    }
 }
 
 void TstRegisterQuery::colonne() {
