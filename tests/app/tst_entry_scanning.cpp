@@ -2,6 +2,7 @@
 // over the entry's folder, the pages go in as one file, and the panel lists
 // it with the entry's fingerprint.
 #include "AcquirenteDiProva.h"
+#include "OspiteDiProva.h"
 #include "PannelloDiProva.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/FinestraSezione.h"
@@ -27,30 +28,16 @@
 
 namespace {
 
-// The main window as the register sees it: its options and nothing else.
-struct Principale : OspiteSezioni {
-    vlt::db::Connection &c;
-    OpzioniUtenteCorrente utente;
-    OpzioniProgramma installazione;
-    explicit Principale(vlt::db::Connection &conn) : c(conn) { installazione.RegistrazioneImpronta = true; }
-    vlt::db::Connection &connessione() const override { return c; }
-    OpzioniUtenteCorrente &OpzioniUtente() override { return utente; }
-    OpzioniProgramma &OpzioniInstallazione() override { return installazione; }
-    FinestraSezione *VaiASezione(const QString &) override { return nullptr; }
-    FinestraSezione *Sezione(const QString &) const override { return nullptr; }
-    void ApplicaOpzioneAlleSezioni(const QString &, bool) override {}
-    void MDIForm_Resize() override {}
-    void ImpostaLimitazioniInBaseAPermessi() override {}
-    void Esci() override {}
-};
-
 struct Registro : DatabaseDelProgramma {
-    Principale principale{c};
+    OspiteDiProva principale{c};
     std::unique_ptr<frmProtocollo> finestra;
     PannelloProtocollo *p = nullptr;
     vlt::rekalon::Rekalon8_ML *bar = nullptr;
     AcquirenteDiProva scanner;
-    Registro() { ok = ok && PreparaStatoRegistro(w, c); }
+    Registro() {
+        principale.installazione.RegistrazioneImpronta = true;
+        ok = ok && PreparaStatoRegistro(w, c);
+    }
     void apri() {
         finestra = std::make_unique<frmProtocollo>(principale);
         finestra->ImpostaAcquirenteScansione(&scanner);
