@@ -26,12 +26,13 @@ bool LeggiContattoPratica(vlt::db::Connection &c, const QString &IDContatto, Sch
     *s = {};
     if (IDContatto.trimmed().isEmpty())
         return false;
+    // A contact without a nation is still shown.
     vlt::db::Recordset rs = c.query(
         QStringLiteral(
             "SELECT Contatti.RagioneSociale, Contatti.Nome, Contatti.Indirizzo, Contatti.Comune, "
             "Contatti.CAP, Contatti.Provincia, Contatti.Telefono, Contatti.NumeroFax, Contatti.Email, "
-            "Contatti.Frazione, Contatti.SitoWeb, Country.Name AS Nazione FROM Country INNER JOIN "
-            "Contatti ON Country.IDCountry = Contatti.IDCountry WHERE Contatti.IDContatto = ?"),
+            "Contatti.Frazione, Contatti.SitoWeb, Country.Name AS Nazione FROM Contatti LEFT JOIN "
+            "Country ON Country.IDCountry = Contatti.IDCountry WHERE Contatti.IDContatto = ?"),
         {IDContatto});
     if (!rs.isOpen() || !rs.hasCurrent())
         return false;

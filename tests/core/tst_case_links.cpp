@@ -167,6 +167,11 @@ void TstCaseLinks::scheda() {
     QCOMPARE(s.nazione, QStringLiteral("Italia"));
     QCOMPARE(s.referenti, QStringList({"R1 N - 01", "R4 N", "R5 N - 05 - 333"}));
     QCOMPARE(s.posizioni, QStringList({"P1", "P4", "P5"}));
+    QVERIFY(l.c.exec(
+        "INSERT INTO Contatti (IDContatto, RagioneSociale, Comune) VALUES ('C2', 'Bianchi', 'Asti')"));
+    QVERIFY(LeggiContattoPratica(l.c, "C2", &s)); // no nation
+    QCOMPARE(s.nome, QStringLiteral("Bianchi"));
+    QVERIFY(s.nazione.isEmpty());
     QVERIFY(!LeggiContattoPratica(l.c, "C9", &s));
     QVERIFY(s.nome.isEmpty());
     QVERIFY(!LeggiContattoPratica(l.c, "", &s));
