@@ -130,6 +130,12 @@ void PannelloPratica::costruisci() {
     auto *chiusura = new QHBoxLayout;
     chiusura->addWidget(etichetta(CasellaDataChiusura));
     chiusura->addWidget(casella(CasellaDataChiusura), 1);
+    // The closing date carries its time too.
+    casella(CasellaDataChiusura)
+        ->setMinimumWidth(casella(CasellaDataChiusura)
+                              ->fontMetrics()
+                              .horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) +
+                          16);
     chiusura->addWidget(cmdDataChiusuraPratica);
     g->addLayout(chiusura, r, 3);
     ++r;
