@@ -410,9 +410,11 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // Keys are given in order of registration: the newest 50,000 first,
     // then four times as many each time (twice, where the visible entries
     // drive: their windows cost by their keys), then the rest.
+    // Judged on the newest keys of the first window: counted at a fifth of
+    // its cost, the same shares.
     const bool sugliIndici =
         !perRiga &&
-        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti + 1, 1));
+        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
     QList<qint64> limiti; // descending lower bounds
     // Few visible entries are read at once: one part over every key.
     for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0;

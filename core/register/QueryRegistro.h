@@ -56,7 +56,7 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // VisibilitaRistretta): in each window the user's own entries are read
 // through their indexes and each is tested for the text, instead of the
 // text index handing back every match of the window; where the user's
-// visible entries are fewer than the text's matches in the newest window
+// visible entries are fewer than the text's matches among the newest keys
 // (VisibilitaGuidaFinestre), they drive each window, the windows growing
 // twice each time. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
