@@ -245,10 +245,11 @@ QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
 }
 
 // The query; `finestra`, when given, bounds the text search to its keys;
-// `perRiga`: the user's visible entries drive and each is tested for the text.
+// `perRiga`: the user's visible entries drive and each is tested for the text;
+// `sugliIndici`: they drive, the text still read through its index.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const LimitiChiavi *finestra, bool perRiga, bool candidati, SqlCondition *out,
-                   QString *errore) {
+                   QString *errore, bool sugliIndici = false) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -313,7 +314,8 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     if (f.IDTitolo)
         aggiungi(QStringLiteral("Protocolli.IDTitolo = ?"), {*f.IDTitolo});
     if (!u.visibilita.isEmpty())
-        aggiungi(QLatin1Char('(') + visibilita(u, perRiga) + QLatin1Char(')'), u.visibilita.values);
+        aggiungi(QLatin1Char('(') + visibilita(u, perRiga || sugliIndici) + QLatin1Char(')'),
+                 u.visibilita.values);
     if (f.IDProtocollo)
         aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
     if (f.IDUtente)
@@ -353,6 +355,30 @@ bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64
     return ok && n < limite;
 }
 
+bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                             qint64 primaChiave) {
+    const QString testo = f.Testo.trimmed();
+    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty() || testo.size() < kMinimoIndiceTesto)
+        return false;
+    // Both counted within the window and bounded: the text's matches on its
+    // index, then the visible entries on theirs, never beyond the matches.
+    bool ok = false;
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ProtocolliTesto WHERE ProtocolliTesto "
+                                "MATCH ? AND rowid >= ? LIMIT ?) AS t"),
+                 {FraseTrigrammi(testo), primaChiave, kFinestraRecenti}, &ok)
+            .toLongLong();
+    if (!ok || trovate == 0)
+        return false;
+    const qint64 visibili =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE "
+                                "Protocolli.IDProtocollo >= ? AND (%1) LIMIT ?) AS v")
+                     .arg(visibilita(u, true)),
+                 QVariantList{primaChiave} + u.visibilita.values + QVariantList{trovate}, &ok)
+            .toLongLong();
+    return ok && visibili < trovate;
+}
+
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
                                                               const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima,
@@ -382,10 +408,17 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         return parti;
     }
     // Keys are given in order of registration: the newest 50,000 first,
-    // then four times as many each time, then the rest.
+    // then four times as many each time (twice, where the visible entries
+    // drive: their windows cost by their keys), then the rest.
+    // Judged on the newest keys of the first window: counted at a fifth of
+    // its cost, the same shares.
+    const bool sugliIndici =
+        !perRiga &&
+        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
     QList<qint64> limiti; // descending lower bounds
     // Few visible entries are read at once: one part over every key.
-    for (qint64 ampiezza = 50000; !perRiga && chiaveMassima - ampiezza > 0; ampiezza *= 4)
+    for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0;
+         ampiezza *= sugliIndici ? 2 : 4)
         limiti << chiaveMassima - ampiezza + 1;
     QVariant sopra; // the upper bound left out, Null: open
     for (int i = 0; i <= limiti.size(); ++i) {
@@ -401,7 +434,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;

@@ -55,7 +55,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
 // through their indexes and each is tested for the text, instead of the
-// text index handing back every match of the window. On PostgreSQL, when the
+// text index handing back every match of the window; where the user's
+// visible entries are fewer than the text's matches among the newest keys
+// (VisibilitaGuidaFinestre), they drive each window, the windows growing
+// twice each time. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a
@@ -72,6 +75,14 @@ constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL and
 // for a user who sees every entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
+
+// The newest keys a search over every year reads first on SQLite.
+constexpr qint64 kFinestraRecenti = 50000;
+// Whether the user's visible entries, read through the visibility's indexes,
+// are to drive each window of keys from `primaChiave` up instead of the text
+// index's matches: they are fewer there (SQLite; bounded counts).
+bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                             qint64 primaChiave);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.

@@ -458,38 +458,67 @@ void TstRegisterQuery::intervalloPerPagine() {
 // A text search over every year is read window by window from the newest
 // keys: each window's query holds only its own keys' matches (the text
 // index bounded inside it), and page after page the list is the whole
-// query's, newest first.
+// query's, newest first. Where the user sees fewer entries than the text
+// matches in the newest window, his visible entries drive each window.
 void TstRegisterQuery::ricercaDaiPiuRecenti_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QString>("testo");
-    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
-    QTest::newRow("one sector, a word") << 2 << "Sopralluogo";
-    QTest::newRow("administrator, two letters") << 1 << "so";
+    QTest::addColumn<bool>("guida"); // the visible entries drive (SQLite)
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo" << false;
+    QTest::newRow("one sector, a word") << 2 << "Sopralluogo" << true;
+    QTest::newRow("administrator, two letters") << 1 << "so" << false;
+    QTest::newRow("one sector, as many visible as matches") << 2 << "altro" << false;
+    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo" << true;
 }
 
 void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
+    QFETCH(bool, guida);
     Registro r;
     QVERIFY(r.ok);
-    // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the rest).
-    const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 800000, 800001,
-                        800002, 949999, 950000, 950001, 950002, 999999, 1000000};
+    // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the
+    // rest; or 50,000, 100,000, 200,000, 400,000, 800,000, the rest).
+    const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 600000, 600001, 800000, 800001,
+                        800002, 900000, 900001, 949999, 950000, 950001, 950002, 999999, 1000000};
+    // The own-entries user registered none of them: he sees those notified.
+    const Chiavi notificati{6, 600001, 800001, 900000, 1000000};
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
     Chiavi attese;
-    int trovate = 0; // the matches of the text indexes, whoever sees them
     for (int j = 0; j < chiavi.size(); ++j) {
         const int i = chiavi.at(j);
         const int settore = 1 + j % 3;
-        const bool oggetto = j % 3 != 1, destinatario = j % 4 == 1;
-        trovate += int(oggetto) + int(destinatario);
-        QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, settore, 1, 1, 2, {}, "Nome", "Comune",
-                            oggetto ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
+        const bool destinatario = j % 4 == 1;
+        const QString oggetto =
+            j % 3 != 1 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro");
+        QVERIFY(
+            r.inserisci(i, "2026-01-01 10:00:00", 1, settore, 1, 1, 2, {}, "Nome", "Comune", oggetto, {}));
         if (destinatario)
             QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
                              "VALUES (?, 'Ufficio sopralluogo')",
                              {i}));
-        if ((utente == 1 || settore == 1) && (oggetto || destinatario))
+        if (notificati.contains(i))
+            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
+                             {i}));
+        const bool trovata =
+            oggetto.contains(testo, Qt::CaseInsensitive) ||
+            (destinatario && QStringLiteral("Ufficio sopralluogo").contains(testo, Qt::CaseInsensitive));
+        const bool vista =
+            utente == 1 || (utente == 2 && settore == 1) || (utente == 3 && notificati.contains(i));
+        if (trovata && vista)
             attese.prepend(i);
+    }
+    // The matches of the text indexes, whoever sees them.
+    int trovate = 0;
+    if (testo.size() >= kMinimoIndiceTesto) {
+        const QString modello = ModelloLikeContiene(testo);
+        trovate =
+            r.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE LOWER(Oggetto) LIKE ? ESCAPE '\\'", {modello})
+                .toInt() +
+            r.c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE LOWER(MittenteDestinatario) "
+                       "LIKE ? ESCAPE '\\'",
+                       {modello})
+                .toInt();
     }
     FiltroProtocolli f;
     f.Testo = testo;
@@ -498,9 +527,11 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000);
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    QCOMPARE(VisibilitaGuidaFinestre(r.c, f, u, 950001), guida && !server);
     // PostgreSQL: few matches are read through the text indexes in one part;
-    // SQLite: windows of the newest keys.
-    QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : 4);
+    // SQLite: windows of the newest keys, twice as wide each time where the
+    // visible entries drive.
+    QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : guida ? 6 : 4);
     if (server) {
         // As many matches as the limit: the plain query's walk.
         QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty());
