@@ -279,6 +279,7 @@ bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, q
     const QVariant v = m_conn.scalar(sql, params, &ok);
     ++m_queries;
     ++m_counts;
+    m_ownCommitsRead = m_conn.commitsMade();
     if (!ok) {
         fail(m_conn.lastError());
         return false;
@@ -292,6 +293,8 @@ void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
         return;
     m_countKnown = true;
     m_job.reset();
+    // The count may hold what this connection wrote meanwhile.
+    m_ownCommitsRead = m_conn.commitsMade();
     if (!ok) {
         fail(error);
         emit countReady();

@@ -575,6 +575,7 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged_data() {
     QTest::newRow("a row the query leaves out") << "outside" << false;
     QTest::newRow("a row at the end of the order") << "ascending" << false;
     QTest::newRow("count still running") << "counting" << false;
+    QTest::newRow("counted after the write") << "counted" << false;
 }
 
 // A row this connection has just added goes first without the result read
@@ -591,19 +592,21 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
     const bool ascending = what == "ascending";
     PagedQueryModel m(c);
     m.setBlockSize(40);
-    m.setCountLaterFrom(what == "counting" ? 100 : 0);
+    m.setCountLaterFrom(what == "counting" || what == "counted" ? 100 : 0);
     QVERIFY(m.setQuery("SELECT id, s FROM t WHERE s <> ?", {"fuori"}));
     m.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     // Two blocks read, as a list shows them.
     for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
         QVERIFY(m.rowKey(r).isValid());
-    QCOMPARE(m.countKnown(), what != "counting");
+    QCOMPARE(m.countKnown(), what != "counting" && what != "counted");
 
     if (what == "other")
         QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
     if (what == "twice")
         QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (300, 'prima')"));
     QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (400, ?)", {what == "outside" ? "fuori" : "nuova"}));
+    if (what == "counted")
+        QVERIFY(m.ensureCount());
     const qint64 queries = m.queriesRun(), counts = m.countsRun();
     QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
     const bool took = m.takeOwnInsert(400);
