@@ -612,9 +612,11 @@ void TstRegisterCommands::direzioneDopoDestinatari() {
 }
 
 void TstRegisterCommands::registroDopoSalvataggio_data() {
+    QTest::addColumn<int>("prima"); // entries before the save
     QTest::addColumn<bool>("altroProgramma");
-    QTest::newRow("nothing else written") << false;
-    QTest::newRow("another program's entry meanwhile") << true;
+    QTest::newRow("nothing else written") << 150 << false;
+    QTest::newRow("another program's entry meanwhile") << 150 << true;
+    QTest::newRow("the register's first entry") << 0 << false;
 }
 
 // After a save the register lists every entry, the new one first and the
@@ -622,6 +624,7 @@ void TstRegisterCommands::registroDopoSalvataggio_data() {
 // save changed the register, a register past its first block is not read
 // or counted again.
 void TstRegisterCommands::registroDopoSalvataggio() {
+    QFETCH(int, prima);
     QFETCH(bool, altroProgramma);
     vlt::dialogs::Script s;
     RegistroDaCompilare r;
@@ -634,20 +637,20 @@ void TstRegisterCommands::registroDopoSalvataggio() {
                       {id, id, oggi});
     };
     QVERIFY(r.c.beginImmediate());
-    for (int id = 1; id <= 150; ++id)
+    for (int id = 1; id <= prima; ++id)
         QVERIFY(registra(r.c, id));
     QVERIFY(r.c.commit());
     QVERIFY(AllineaNumerazione(r.c));
     r.apri();
     vlt::sorvane::Sorvane8_ML *lista = r.finestra->lista();
     QTRY_VERIFY(lista->rst()->countKnown());
-    QCOMPARE(lista->RecordCount(), 150);
+    QCOMPARE(lista->RecordCount(), prima);
     const vlt::db::PagedQueryModel *letto = lista->rst();
 
     if (altroProgramma) {
         vlt::db::Connection altro;
         QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
-        QVERIFY(registra(altro, 151));
+        QVERIFY(registra(altro, prima + 1));
     }
     r.nuovo("Nuovo");
     r.p->cmbSettori->setCurrentIndex(0);
@@ -656,9 +659,9 @@ void TstRegisterCommands::registroDopoSalvataggio() {
         r.c.query("SELECT IDProtocollo, IDSettore FROM Protocolli WHERE Oggetto = 'Nuovo'").row(0);
     QVERIFY(!salvato.value(1).isNull());
     const int id = salvato.value(0).toInt();
-    QCOMPARE(id, altroProgramma ? 152 : 151);
+    QCOMPARE(id, prima + (altroProgramma ? 2 : 1));
     QCOMPARE(r.p->IDProtocolloCorrente(), id);
-    if (!altroProgramma && r.c.dialect() == vlt::db::Dialect::SQLite) {
+    if (prima > 0 && !altroProgramma && r.c.dialect() == vlt::db::Dialect::SQLite) {
         QCOMPARE(lista->rst(), letto);
         QVERIFY(lista->rst()->countKnown());
     }
@@ -666,6 +669,7 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     vlt::db::Recordset atteso = r.c.query("SELECT IDProtocollo FROM Protocolli ORDER BY IDProtocollo DESC");
     QCOMPARE(lista->RecordCount(), atteso.RecordCount());
     QCOMPARE(lista->righe()->rowCount(), atteso.RecordCount());
+    QCOMPARE(lista->righe()->columnCount(), lista->rst()->columnCount() - 1);
     for (int i = 0; i < atteso.RecordCount(); ++i)
         QCOMPARE(lista->righe()->data(lista->righe()->index(i, 0), vlt::sorvane::TagRole).toInt(),
                  atteso.row(i).value(0).toInt());
