@@ -355,9 +355,21 @@ void printRow(const QString &step, const Figure &f) {
     std::fflush(stdout);
 }
 
-// Saving a new entry through the register's bar and entry panel, beside
-// the raw statements (key, number, row and ledger line in one transaction).
-Figure saving(Connection &c, frmProtocollo &w, int rounds) {
+// Saving a new entry through the register's bar and entry panel, in two
+// steps as the user meets them: pressing "Nuovo record" (beside what the
+// press must read: the next key and number) and saving the filled boxes
+// (beside the raw statements: key, number, row and ledger line in one
+// transaction). Filling the boxes is the user's typing, timed in neither.
+// The raw rows are another writer's for the register, which the window
+// must then read again at the next save: every other round the window reads
+// them at once, outside the timings, so that saves are timed both from a
+// list that is current (as when nobody else writes) and after another
+// writer's entry.
+struct SavingFigures {
+    Figure press, save, saveAfterOther;
+};
+
+SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
     PannelloProtocollo *p = w.fraProtocolloCont();
     vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
     bar->setMessaggioConfermaNuovoDisabilitato(true);
@@ -365,23 +377,38 @@ Figure saving(Connection &c, frmProtocollo &w, int rounds) {
     // The made register's year runs to late December.
     p->ImpostaDataProtocolloNonSequenziale(true);
     const int year = QDate::currentDate().year();
-    int i = 0;
     bool failed = false;
-    Figure f = sideBySide(
-        rounds,
-        [&] {
-            bar->Addnew();
-            p->cmbTipoCorrispondenza->setCurrentIndex(0);
-            p->cmbTipiDocumento->setCurrentIndex(0);
-            p->optEntrataUscita[i % 2]->click();
-            p->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
-            ContattoProtocollo contatto;
-            contatto.MittenteDestinatario = QStringLiteral("Rossi %1").arg(i++);
-            p->ImpostaContattoPrincipale(contatto);
-            bar->Update();
-            failed = failed || p->InModifica();
-        },
-        [&] {
+    std::vector<double> press, rawPress, save, saveAfterOther, rawSave;
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    bool current = true;
+    auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        into.push_back(t.nsecsElapsed() / 1e6);
+    };
+    for (int i = 0; i < rounds; ++i) {
+        timed(press, [&] { bar->Addnew(); });
+        timed(rawPress, [&] {
+            c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli");
+            c.scalar("SELECT MAX(Number) FROM IssuedNumbers WHERE IssueYear = ? AND Series = 'N'", {year});
+        });
+        p->cmbTipoCorrispondenza->setCurrentIndex(0);
+        p->cmbTipiDocumento->setCurrentIndex(0);
+        p->cmbSettori->setCurrentIndex(0); // else the register does not list it
+        p->optEntrataUscita[i % 2]->click();
+        p->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
+        ContattoProtocollo contatto;
+        contatto.MittenteDestinatario = QStringLiteral("Rossi %1").arg(i);
+        p->ImpostaContattoPrincipale(contatto);
+        timed(current ? save : saveAfterOther, [&] { bar->Update(); });
+        failed = failed || p->InModifica();
+        // Work left in the background ends, and its answer lands, outside
+        // the timings, as the event loop would take it.
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        timed(rawSave, [&] {
             vlt::db::WriteTransaction tx(c);
             const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
             const int n =
@@ -401,9 +428,18 @@ Figure saving(Connection &c, frmProtocollo &w, int rounds) {
                          {year, n, id}) &&
                   tx.commit());
         });
+        current = i % 2 == 0;
+        if (current) {
+            w.VisualizzaProtocolli();
+            QThreadPool::globalInstance()->waitForDone();
+            QApplication::processEvents();
+        }
+    }
     if (failed)
         std::fprintf(stderr, "saving: an entry was not saved\n");
-    return f;
+    return {{median(press), median(rawPress)},
+            {median(save), median(rawSave)},
+            {median(saveAfterOther), median(rawSave)}};
 }
 
 // Every step for every user on one register; returns the figures by name.
@@ -470,11 +506,15 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
         w.show();
         QApplication::processEvents();
         boxes.clear();
-        const Figure f = saving(c, w, rounds);
+        const SavingFigures f = saving(c, w, rounds);
         for (const vlt::dialogs::ShownBox &b : boxes.shown())
             std::fprintf(stderr, "box while saving: %s\n", qPrintable(b.text));
-        all["saving a new entry"] = f;
-        printRow("saving a new entry", f);
+        all["saving a new entry: Nuovo record pressed"] = f.press;
+        printRow("saving a new entry: Nuovo record pressed", f.press);
+        all["saving a new entry: saved"] = f.save;
+        printRow("saving a new entry: saved", f.save);
+        all["saving a new entry: saved after another's"] = f.saveAfterOther;
+        printRow("saving a new entry: saved after another's", f.saveAfterOther);
     }
     return all;
 }

@@ -210,9 +210,10 @@ void frmProtocollo::costruisci() {
             m_barra->MoveTo(QString::number(id));
     });
     connect(this, &frmProtocollo::RegistroVuoto, m_pannello, &PannelloProtocollo::PulisciCampi);
-    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this] {
+    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this](int inserito) {
         fraFiltro->setVisible(true);
-        VisualizzaProtocolli();
+        if (!mostraProtocolloInserito(inserito))
+            VisualizzaProtocolli();
     });
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
         m_inModifica = inModifica;
@@ -345,8 +346,9 @@ void frmProtocollo::cmdFiltraProtocollo_Click() {
     VisualizzaProtocolli();
 }
 
-void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
-    FiltroProtocolli f;
+bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, vlt::db::SqlCondition *q,
+                                  QString *errore) {
+    FiltroProtocolli &f = *out;
     // Boxes that do not pass the checks add nothing (the filter button
     // checks them first and says why).
     FiltroProtocolli letto;
@@ -362,13 +364,19 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     f.IDProtocollo = r.IDProtocollo;
     f.IDUtente = r.IDUtente;
     const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
+    return QueryRegistro(m_conn.dialect(), f, u, q, errore);
+}
+
+void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
+    FiltroProtocolli f;
     vlt::db::SqlCondition q;
     QString errore;
-    if (!QueryRegistro(m_conn.dialect(), f, u, &q, &errore)) {
+    if (!consultazione(r, &f, &q, &errore)) {
         vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore,
                              vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
+    const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
     seguiContattoConBarra(f.IDContatto.trimmed());
     // A text search over every year reads the newest keys first.
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
@@ -442,6 +450,23 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
+    sceltoPrimo();
+}
+
+bool frmProtocollo::mostraProtocolloInserito(int idProtocollo) {
+    const vlt::db::PagedQueryModel *m = sorvaneProtocolli->rst();
+    FiltroProtocolli f;
+    vlt::db::SqlCondition q;
+    // A text search reads its parts anew.
+    if (idProtocollo <= 0 || !m || !consultazione({}, &f, &q, nullptr) || !f.Testo.trimmed().isEmpty() ||
+        q.sql.trimmed() != m->query() || q.values != m->queryValues() ||
+        !sorvaneProtocolli->showInsertedRow(idProtocollo))
+        return false;
+    sceltoPrimo();
+    return true;
+}
+
+void frmProtocollo::sceltoPrimo() {
     const int primo = PrimoProtocollo();
     if (primo == 0) {
         if (Stato().PermessiUtente.VisualizzaSoloPropri)

@@ -183,6 +183,13 @@ private:
     void Form_Load();
     void riempiLista(const vlt::db::SqlCondition &q,
                      const QList<vlt::db::PagedQueryModel::KeyPart> &parti = {});
+    // The register's statement for the filter's boxes and a restriction;
+    // false with the reason in errore.
+    bool consultazione(const Restrizione &r, FiltroProtocolli *f, vlt::db::SqlCondition *q, QString *errore);
+    // A new entry just saved, put on top of the list read when the list and
+    // its filter are as they were; false: the register is read again.
+    bool mostraProtocolloInserito(int idProtocollo);
+    void sceltoPrimo();
     void impostaColonne(int righe);
     void tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node);
     void caricaTitolario();

@@ -629,6 +629,22 @@ void Sorvane8_ML::PopulateList() {
     });
 }
 
+bool Sorvane8_ML::showInsertedRow(const QVariant &key) {
+    if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get() || !m_rst->takeOwnInsert(key))
+        return false;
+    guarded(QStringLiteral("PopulateList"), [this] {
+        if (!m_paged) {
+            m_pageSize = RecordCount();
+            m_rstPageSize = std::max(1, m_pageSize);
+        }
+        m_rows->showWindow(m_rows->headers(), m_rows->windowFirst(), m_paged ? m_rstPageSize : m_pageSize);
+        CaricaIcone();
+        Paginazione();
+        emit PopulatedList();
+    });
+    return true;
+}
+
 void Sorvane8_ML::refill(int page, bool backward) {
     BusyPointer busy(this);
     m_absolutePage = page;

@@ -78,6 +78,10 @@ public:
 
     void Init_class(const QString &AppTitle = {}, bool NonMemorizzareDimensioni = false);
     void PopulateList();
+    // A row the host has just added on the list's connection, shown first
+    // without reading the list again when its rows tell nothing else
+    // changed (db::PagedQueryModel::takeOwnInsert); false: fill it again.
+    bool showInsertedRow(const QVariant &key);
     void MoveToLastPage();
     void MoveToFirstPage();
     void MoveToNextPage();

@@ -142,6 +142,9 @@ bool PagedQueryModel::setRowSelect(const QString &select) {
 }
 
 bool PagedQueryModel::recount(bool lazily) {
+    // Before any row is read: a commit after this shows in what is read.
+    m_othersSeen = otherWriters();
+    m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_countKnown = true;
     m_pending = false;
     m_job.reset(); // its answer is no longer wanted
@@ -195,11 +198,88 @@ bool PagedQueryModel::readHead() {
     return true;
 }
 
+// SQLite's count of the other connections' commits; -1 where not told.
+qint64 PagedQueryModel::otherWriters() const {
+    if (m_conn.dialect() != Dialect::SQLite || m_conn.inTransaction())
+        return -1;
+    bool ok = false;
+    const QVariant v = m_conn.scalar(QStringLiteral("SELECT data_version FROM pragma_data_version"), {}, &ok);
+    return ok && v.isValid() ? v.toLongLong() : -1;
+}
+
+bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
+    settle();
+    if (!m_valid || !m_countKnown || m_job || !key.isValid() || m_othersSeen < 0 ||
+        m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1 ||
+        otherWriters() != m_othersSeen)
+        return false;
+    // The result's first rows, read as its first block is: the new one,
+    // then the one that was first. (A walk back from the first row's anchor
+    // would be one index seek too, but a lower bound in the query competes
+    // with the anchor's.)
+    Cursor first;
+    const bool some = m_count > 0;
+    if (some) {
+        const auto a = m_anchors.constFind(0);
+        if (a == m_anchors.cend())
+            return false;
+        first = *a;
+    }
+    QList<QVariantList> rows;
+    QList<int> ranges;
+    if (!fetch(segments(nullptr, true), 0, 2, &rows, &ranges))
+        return false;
+    auto keyOf = [this](const QVariantList &r) { return r.value(m_keyColumn).toString(); };
+    if (rows.size() != (some ? 2 : 1) || keyOf(rows.first()) != key.toString() ||
+        (some && keyOf(rows.at(1)) != first.key.toString()))
+        return false;
+
+    const QVariantList row = rows.first();
+    const int range = ranges.value(0, -1);
+    // The whole blocks read from the first row on, one after the other.
+    QList<QVariantList> lead;
+    for (bool more = true; more;) {
+        more = false;
+        const int start = int(lead.size());
+        for (const Block &b : std::as_const(m_blocks))
+            if (b.start == start && b.rows.size() == std::min(m_blockSize, m_count - start)) {
+                lead += b.rows;
+                more = start + b.rows.size() < m_count;
+            }
+    }
+    beginInsertRows({}, 0, 0);
+    // Every row read moves down by one: the anchors with it, and the rows
+    // read from the first one make whole blocks again.
+    QMap<int, Cursor> anchors;
+    for (auto it = m_anchors.cbegin(); it != m_anchors.cend(); ++it)
+        anchors.insert(it.key() + 1, it.value());
+    anchors.insert(
+        0, Cursor{hasSortColumn() ? row.value(m_sortColumn) : QVariant(), row.value(m_keyColumn), range});
+    m_anchors = anchors;
+    if (!m_head.isEmpty()) {
+        m_head.prepend(row);
+        m_headRanges.prepend(range);
+    }
+    ++m_count;
+    lead.prepend(row);
+    m_blocks.clear();
+    for (int start = 0; start < m_count; start += m_blockSize) {
+        const int want = std::min(m_blockSize, m_count - start);
+        if (start + want > lead.size() || m_blocks.size() >= m_maxBlocks)
+            break;
+        m_blocks.append(Block{start, lead.mid(start, want)});
+    }
+    endInsertRows();
+    m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
+    return true;
+}
+
 bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, qint64 *n) {
     bool ok = false;
     const QVariant v = m_conn.scalar(sql, params, &ok);
     ++m_queries;
     ++m_counts;
+    m_ownCommitsRead = m_conn.commitsMade();
     if (!ok) {
         fail(m_conn.lastError());
         return false;
@@ -213,6 +293,8 @@ void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
         return;
     m_countKnown = true;
     m_job.reset();
+    // The count may hold what this connection wrote meanwhile.
+    m_ownCommitsRead = m_conn.commitsMade();
     if (!ok) {
         fail(error);
         emit countReady();
@@ -466,6 +548,7 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         params << limit << offset;
         Recordset rs = m_conn.query(sql, params);
         ++m_queries;
+        m_ownCommitsRead = m_conn.commitsMade();
         if (!rs.isOpen()) {
             fail(m_conn.lastError());
             return false;

@@ -95,6 +95,16 @@ public:
     // (by this or another connection) are seen.
     bool refresh();
 
+    // The row this connection has just added (its key), put first without
+    // reading the result again, when the rows read tell that is all that
+    // changed: no other connection has committed since they were read, this
+    // one has committed once (the write that added the row, which changed
+    // no other row of the result), the count was known, and the row comes
+    // before the first one in the shown order. Only SQLite tells of other
+    // connections' commits. False, with nothing changed, when that cannot
+    // be told: the caller reads again (refresh()).
+    bool takeOwnInsert(const QVariant &key);
+
     // Counting in the background (outside a transaction; 0:
     // count at once). No count runs before the first rows show: the first
     // block (at most countLaterFrom rows) and one row more are read when the
@@ -187,6 +197,7 @@ private:
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
     bool recount(bool lazily);
+    qint64 otherWriters() const;
     void settle() const;
     bool readHead();
     bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
@@ -214,6 +225,11 @@ private:
     QList<Range> m_ranges;
     QList<KeyPart> m_parts;
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
+    // Since the rows were last read again: other connections' commits (-1:
+    // not told) and this one's commits, then and at the last read.
+    qint64 m_othersSeen = -1;
+    qint64 m_ownCommits = 0;
+    mutable qint64 m_ownCommitsRead = 0;
     int m_blockSize = 100;
     int m_maxBlocks = 8;
 

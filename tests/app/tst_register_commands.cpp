@@ -1,4 +1,5 @@
 #include "PannelloDiProva.h"
+#include "TestServer.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -6,12 +7,16 @@
 #include "app/register/frmProtocollo.h"
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
+#include "controls/list-view/ListRowsModel.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCheckBox>
@@ -97,6 +102,8 @@ private slots:
     void cercaContatto();
     void direzioneDopoDestinatari_data();
     void direzioneDopoDestinatari();
+    void registroDopoSalvataggio_data();
+    void registroDopoSalvataggio();
 };
 
 void TstRegisterCommands::numeroPratica_data() {
@@ -602,6 +609,71 @@ void TstRegisterCommands::direzioneDopoDestinatari() {
     QCOMPARE(p.optEntrataUscita[0]->isEnabled(), !separata);
     QVERIFY(p.optEntrataUscita[1]->isEnabled());
     w.BarraNavigazioneRecord()->Annulla();
+}
+
+void TstRegisterCommands::registroDopoSalvataggio_data() {
+    QTest::addColumn<int>("prima"); // entries before the save
+    QTest::addColumn<bool>("altroProgramma");
+    QTest::newRow("nothing else written") << 150 << false;
+    QTest::newRow("another program's entry meanwhile") << 150 << true;
+    QTest::newRow("the register's first entry") << 0 << false;
+}
+
+// After a save the register lists every entry, the new one first and the
+// panel on it, also what another program saved meanwhile; when only the
+// save changed the register, a register past its first block is not read
+// or counted again.
+void TstRegisterCommands::registroDopoSalvataggio() {
+    QFETCH(int, prima);
+    QFETCH(bool, altroProgramma);
+    vlt::dialogs::Script s;
+    RegistroDaCompilare r;
+    QVERIFY(r.ok);
+    const QString oggi = QDate::currentDate().toString("yyyy-MM-dd 00:00:00");
+    auto registra = [oggi](vlt::db::Connection &c, int id) {
+        return c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                      "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                      "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'x')",
+                      {id, id, oggi});
+    };
+    QVERIFY(r.c.beginImmediate());
+    for (int id = 1; id <= prima; ++id)
+        QVERIFY(registra(r.c, id));
+    QVERIFY(r.c.commit());
+    QVERIFY(AllineaNumerazione(r.c));
+    r.apri();
+    vlt::sorvane::Sorvane8_ML *lista = r.finestra->lista();
+    QTRY_VERIFY(lista->rst()->countKnown());
+    QCOMPARE(lista->RecordCount(), prima);
+    const vlt::db::PagedQueryModel *letto = lista->rst();
+
+    if (altroProgramma) {
+        vlt::db::Connection altro;
+        QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+        QVERIFY(registra(altro, prima + 1));
+    }
+    r.nuovo("Nuovo");
+    r.p->cmbSettori->setCurrentIndex(0);
+    r.bar->Update();
+    const QVariantList salvato =
+        r.c.query("SELECT IDProtocollo, IDSettore FROM Protocolli WHERE Oggetto = 'Nuovo'").row(0);
+    QVERIFY(!salvato.value(1).isNull());
+    const int id = salvato.value(0).toInt();
+    QCOMPARE(id, prima + (altroProgramma ? 2 : 1));
+    QCOMPARE(r.p->IDProtocolloCorrente(), id);
+    if (prima > 0 && !altroProgramma && r.c.dialect() == vlt::db::Dialect::SQLite) {
+        QCOMPARE(lista->rst(), letto);
+        QVERIFY(lista->rst()->countKnown());
+    }
+    QTRY_VERIFY(lista->rst()->countKnown());
+    vlt::db::Recordset atteso = r.c.query("SELECT IDProtocollo FROM Protocolli ORDER BY IDProtocollo DESC");
+    QCOMPARE(lista->RecordCount(), atteso.RecordCount());
+    QCOMPARE(lista->righe()->rowCount(), atteso.RecordCount());
+    QCOMPARE(lista->righe()->columnCount(), lista->rst()->columnCount() - 1);
+    for (int i = 0; i < atteso.RecordCount(); ++i)
+        QCOMPARE(lista->righe()->data(lista->righe()->index(i, 0), vlt::sorvane::TagRole).toInt(),
+                 atteso.row(i).value(0).toInt());
+    QCOMPARE(s.unexpected(), 0);
 }
 
 QTEST_MAIN(TstRegisterCommands)

@@ -96,6 +96,8 @@ private slots:
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void keepsTheModelContract();
+    void ownInsertTakenWhenNothingElseChanged_data();
+    void ownInsertTakenWhenNothingElseChanged();
 
 private:
     QTemporaryDir m_dir;
@@ -561,4 +563,72 @@ void TstPagedModel::keepsTheModelContract() {
     QCOMPARE(m.rowCount(), 10);
     QVERIFY(m.setQuery("SELECT id, s FROM t WHERE id < ?", {0}));
     QCOMPARE(m.rowCount(), 0);
+}
+
+void TstPagedModel::ownInsertTakenWhenNothingElseChanged_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("taken"); // where the backend tells of other writers
+    QTest::newRow("this connection's row alone") << "own" << true;
+    QTest::newRow("into an empty result") << "empty" << true;
+    QTest::newRow("another connection's row too") << "other" << false;
+    QTest::newRow("a second write of this connection") << "twice" << false;
+    QTest::newRow("a row the query leaves out") << "outside" << false;
+    QTest::newRow("a row at the end of the order") << "ascending" << false;
+    QTest::newRow("count still running") << "counting" << false;
+    QTest::newRow("counted after the write") << "counted" << false;
+}
+
+// A row this connection has just added goes first without the result read
+// again only when nothing else can have changed; otherwise the caller reads
+// again. Either way the rows are then exactly the result's.
+void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
+    QFETCH(QString, what);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    Connection c, other;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, dir.filePath("own.sqlite")));
+    QVERIFY(fill(c, what == "empty" ? 0 : 250));
+    QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c)));
+    const bool ascending = what == "ascending";
+    PagedQueryModel m(c);
+    m.setBlockSize(40);
+    m.setCountLaterFrom(what == "counting" || what == "counted" ? 100 : 0);
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE s <> ?", {"fuori"}));
+    m.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // Two blocks read, as a list shows them.
+    for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
+        QVERIFY(m.rowKey(r).isValid());
+    QCOMPARE(m.countKnown(), what != "counting" && what != "counted");
+
+    if (what == "other")
+        QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
+    if (what == "twice")
+        QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (300, 'prima')"));
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (400, ?)", {what == "outside" ? "fuori" : "nuova"}));
+    if (what == "counted")
+        QVERIFY(m.ensureCount());
+    const qint64 queries = m.queriesRun(), counts = m.countsRun();
+    QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+    const bool took = m.takeOwnInsert(400);
+    QCOMPARE(took, taken && c.dialect() == Dialect::SQLite);
+    if (took) {
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(m.rowCount(), what == "empty" ? 1 : 251);
+        // The first rows only, and the blocks read before stay.
+        QCOMPARE(m.queriesRun(), queries + 1);
+        for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
+            QVERIFY(m.rowKey(r).isValid());
+        QCOMPARE(m.queriesRun(), queries + 1);
+        QCOMPARE(m.countsRun(), counts);
+    } else {
+        QCOMPARE(inserted.count(), 0);
+        QVERIFY(m.refresh());
+        QVERIFY(m.ensureCount());
+    }
+    const QList<qint64> expected = expectedKeys(c, ascending ? "id" : "id DESC", "s <> ?", {"fuori"});
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected);
+    QCOMPARE(m.rowValues(0).value(1), c.scalar("SELECT s FROM t WHERE id = ?", {expected.first()}));
+    // Taken or read again, the next own row is told apart the same way.
+    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (401, 'nuova')"));
+    QCOMPARE(m.takeOwnInsert(401), !ascending && c.dialect() == Dialect::SQLite);
 }

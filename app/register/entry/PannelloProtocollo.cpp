@@ -1194,7 +1194,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (Stato().UtentiDaSegnalare)
         Stato().UtentiDaSegnalare->RemoveAll();
     m_fonteClonata = 0;
-    emit RegistroDaAggiornare();
+    emit RegistroDaAggiornare(chiave.toInt());
 }
 
 void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {

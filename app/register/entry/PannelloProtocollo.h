@@ -265,8 +265,9 @@ protected:
     void lblFileAssociati_DblClick();
 
 signals:
-    // The register must be read again (after a save or a deletion).
-    void RegistroDaAggiornare();
+    // The register must be read again (after a save or a deletion); after
+    // a new entry's save, its key.
+    void RegistroDaAggiornare(int protocolloInserito = 0);
     // The panel went from browsing to typing or back: the window hides or
     // shows its register side.
     void ModalitaCambiata(bool inModifica);
