@@ -50,6 +50,8 @@ QString colonneConPrefisso(const char *const *first, const char *const *last, co
     return l.join(QStringLiteral(", "));
 }
 
+// An entry saved without a sector stays listed for the administrator; the
+// visibility rule keeps it from everyone else.
 const QString kSelect = QStringLiteral(
     "SELECT Protocolli.IDProtocollo, "
     "COALESCE(Protocolli.NumProtocolloTitolario, CAST(Protocolli.NumProtocollo AS VARCHAR(20))) AS "
@@ -63,7 +65,7 @@ const QString kSelect = QStringLiteral(
     "COALESCE(Protocolli.Costo, 0) AS Costo, Protocolli.Email, "
     "CASE WHEN Protocolli.PresenteCopiaCartacea <> 0 THEN 'Si' ELSE 'No' END AS CopiaCartacea "
     "FROM Protocolli "
-    "INNER JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
+    "LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
     "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
     "Protocolli.IDTipoCorrispondenza "
     "INNER JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "

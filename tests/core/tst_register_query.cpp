@@ -329,7 +329,8 @@ void TstRegisterQuery::visibilita_data() {
     QTest::addColumn<bool>("soloPropri");
     QTest::addColumn<Chiavi>("notificati");
     QTest::addColumn<Chiavi>("attese");
-    QTest::newRow("administrator") << 1 << false << Chiavi{} << Chiavi{1, 2, 3, 4, 5};
+    // Entry 6 has no sector: only the administrator sees it.
+    QTest::newRow("administrator") << 1 << false << Chiavi{} << Chiavi{1, 2, 3, 4, 5, 6};
     QTest::newRow("administrator, own entries only") << 1 << true << Chiavi{} << Chiavi{};
     QTest::newRow("one sector") << 2 << false << Chiavi{} << Chiavi{1, 4};
     QTest::newRow("one sector, notified entry") << 2 << false << Chiavi{5} << Chiavi{1, 4, 5};
@@ -345,6 +346,9 @@ void TstRegisterQuery::visibilita() {
     QFETCH(Chiavi, attese);
     Registro r;
     QVERIFY(r.ok);
+    QVERIFY(
+        r.inserisci(6, "2025-08-01 00:00:00", 1, 1, 1, 1, 2, {}, "Bianchi", "Lodi", "Senza settore", {}) &&
+        r.c.exec("UPDATE Protocolli SET IDSettore = NULL WHERE IDProtocollo = 6"));
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
                      {soloPropri ? 1 : 0, utente}));
     for (int id : notificati)
