@@ -163,10 +163,11 @@ void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
 }
 
 void frmProtocollo::AggiornaComandiProtocollo() {
-    aggiornaComandi(m_pannello->InModifica());
+    aggiornaComandi(m_comandiInModifica);
 }
 
 void frmProtocollo::aggiornaComandi(bool modifica) {
+    m_comandiInModifica = modifica;
     const QString id = m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     const QString pratica = m_pannello->PraticaMostrata();
     cambiaLinguaComandi();

@@ -661,6 +661,9 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     const int id = salvato.value(0).toInt();
     QCOMPARE(id, prima + (altroProgramma ? 2 : 1));
     QCOMPARE(r.p->IDProtocolloCorrente(), id);
+    // The case commands are back to browsing.
+    QVERIFY(!r.finestra->cmdCreaNuovaPratica->isEnabled());
+    QVERIFY(!r.finestra->cmdCercaPraticaPerFiltro->isEnabled());
     if (prima > 0 && !altroProgramma && r.c.dialect() == vlt::db::Dialect::SQLite) {
         QCOMPARE(lista->rst(), letto);
         QVERIFY(lista->rst()->countKnown());
