@@ -1,11 +1,11 @@
 #include "app/register/frmOpzioniStampaProtocollo.h"
 
+#include "app/print/RigaSceltaStampa.h"
 #include "app/print/StampantePredefinita.h"
 #include "core/text/Language.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {} // namespace
@@ -43,21 +43,10 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
     g->setHorizontalSpacing(12);
     g->setVerticalSpacing(18);
     for (const Riga &r : righe) {
-        auto *l = new QLabel(LeggiStringaLingua(r.chiaveEtichetta), this);
-        l->setObjectName(QString::fromLatin1(r.etichetta));
-        l->setWordWrap(true);
-        l->setMinimumWidth(180);
-        auto *a = new QToolButton(this);
-        a->setObjectName(QString::fromLatin1(r.anteprima));
-        a->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        a->setIconSize(QSize(30, 30));
-        a->setToolTip(LeggiStringaLingua(r.chiaveAnteprima));
-        auto *s = new QToolButton(this);
-        s->setObjectName(QString::fromLatin1(r.stampa));
-        s->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
-                                    style()->standardIcon(QStyle::SP_DialogSaveButton)));
-        s->setIconSize(QSize(32, 32));
-        s->setToolTip(LeggiStringaLingua(r.chiaveStampa));
+        const RigaSceltaStampa riga = CreaRigaSceltaStampa(this, r.etichetta, r.chiaveEtichetta, r.anteprima,
+                                                           r.chiaveAnteprima, r.stampa, r.chiaveStampa);
+        QLabel *l = riga.etichetta;
+        QToolButton *a = riga.anteprima, *s = riga.stampa;
         for (QWidget *w : {static_cast<QWidget *>(l), static_cast<QWidget *>(a), static_cast<QWidget *>(s)})
             w->setProperty("stampa", int(r.tipo));
         const int c = r.colonna * 4;
