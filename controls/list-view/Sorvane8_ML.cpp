@@ -608,8 +608,8 @@ void Sorvane8_ML::PopulateList() {
             Paginazione();
             CaricaIcone();
             emit PopulatedList();
-        } else {
-            lblCaricatutti_Click();
+        } else if (ConnessioneAttiva()) {
+            loadAll();
         }
         fraPaginazione->show();
         RiempiComboConIntestazioniListView();
@@ -873,6 +873,12 @@ void Sorvane8_ML::lblCaricatutti_Click() {
     QCoreApplication::processEvents();
     if (!ConnessioneAttiva())
         return;
+    loadAll();
+}
+
+// A fill shows its rows without first letting pending events repaint the
+// list: only the user's click waits for them.
+void Sorvane8_ML::loadAll() {
     guarded(QStringLiteral("lblCaricatutti_Click"), [this] {
         BusyPointer busy(this);
         m_paged = false;
@@ -963,8 +969,9 @@ void Sorvane8_ML::pctNascondi_Click() {
 void Sorvane8_ML::CaricaIcone() {
     if (m_colonnaIndiceImmagine == 0)
         return;
-    // Rows are checked as far as they are read: a page, or the first screenful of all rows.
-    const int check = std::min(m_rows->rowCount(), m_paged ? m_rows->rowCount() : 200);
+    // Only the rows on screen are checked: with all rows loaded, checking
+    // further would read rows the user has not reached.
+    const int check = std::min(m_rows->rowCount(), m_paged ? m_rows->rowCount() : RigheVisibili());
     // The rows are checked against the pictures and the column they will show.
     m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, -1);
     int bad = -1;

@@ -158,6 +158,7 @@ private:
     void showPrevious(bool arrows, int T);
     void finishBar(int P, int N, int T, bool offerPaged);
     void CaricaIcone();
+    void loadAll();
     bool ConnessioneAttiva();
     void applyBackground();
     void refill(int page, bool backward);

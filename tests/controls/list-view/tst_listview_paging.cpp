@@ -45,6 +45,8 @@ private slots:
     void loadAllAndBack();
     void largeResultCountedAfterItShows_data();
     void largeResultCountedAfterItShows();
+    void iconsOfTheRowsOnScreen_data();
+    void iconsOfTheRowsOnScreen();
     void refreshShowsRowsOfOthers();
     void lostSessionReopened();
     void failuresAreReportedNotThrown();
@@ -257,6 +259,41 @@ void TstListViewPaging::largeResultCountedAfterItShows() {
     QCOMPARE(links(*later), links(*first));
     QCOMPARE(later->AbsolutePage(), first->AbsolutePage());
     QCOMPARE(boxes.shown().size(), 0);
+}
+
+// Row pictures are checked on the rows on screen only: a large result
+// counted after it shows must not be read further for them; a bad index on
+// screen is still reported.
+void TstListViewPaging::iconsOfTheRowsOnScreen_data() {
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("indexes of the list") << "1 + IDVoce % 2" << false;
+    QTest::newRow("an index past the pictures") << "3" << true;
+}
+void TstListViewPaging::iconsOfTheRowsOnScreen() {
+    QFETCH(QString, index);
+    QFETCH(bool, reported);
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(700));
+    auto c =
+        w.list("sorvaneIcone", 400, false,
+               "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice, " + index + " AS Verso FROM Voci", 300);
+    QPixmap p(8, 8);
+    p.fill(Qt::red);
+    c->setImageList({QIcon(p), QIcon(p)});
+    c->setColonnaIndiceImmagine(4); // the fifth shown column, Verso
+    c->PopulateList();
+    if (!c->rst()->countKnown()) {
+        QSignalSpy ready(c->rst(), &db::PagedQueryModel::countReady);
+        QVERIFY(ready.wait(10000));
+    }
+    QCOMPARE(c->righe()->rowCount(), 700);
+    QVERIFY2(c->rst()->cachedRows() <= c->rst()->blockSize() + 1,
+             qPrintable(QString::number(c->rst()->cachedRows())));
+    QCOMPARE(!boxes.shown().isEmpty(), reported);
+    const QVariant picture = c->righe()->data(c->righe()->index(0, 0), Qt::DecorationRole);
+    QCOMPARE(picture.isValid(), !reported);
 }
 
 void TstListViewPaging::refreshShowsRowsOfOthers() {
