@@ -474,14 +474,16 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
         };
         const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
         if (windows) {
-            // From the section's opening to its first page shown; the window
-            // is closed after the clock stops.
+            // From the section's opening (made, then activated, as the main
+            // window opens a section) to its first page shown; the window is
+            // closed after the clock stops.
             std::unique_ptr<frmProtocollo> window;
             add(
                 "window opened to first page",
                 [&] {
                     window = std::make_unique<frmProtocollo>(c, user);
                     window->resize(1280, 900);
+                    window->frmActivate();
                     window->show();
                     QApplication::processEvents();
                 },
