@@ -133,7 +133,7 @@ SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
 SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k, bool perRiga,
                              bool candidati) {
     SqlCondition r;
-    if (perRiga && d == Dialect::SQLite) {
+    if (perRiga) {
         // Each of the rows the other terms find, tested on its own fields
         // and its recipients' (through their entry's index).
         const QVariant valore = ModelloLikeContiene(testo);
@@ -246,6 +246,67 @@ QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
     return sql;
 }
 
+// The alternatives of a condition's top-level ORs, each with its values
+// (the condition whole when it has none).
+QList<SqlCondition> alternative(const SqlCondition &c) {
+    QList<SqlCondition> out;
+    const QString &s = c.sql;
+    const QLatin1String oppure(" OR ");
+    qsizetype inizio = 0, valori = 0;
+    int livello = 0;
+    auto chiudi = [&](qsizetype fine) {
+        SqlCondition a;
+        a.sql = s.mid(inizio, fine - inizio).trimmed();
+        const qsizetype n = a.sql.count(QLatin1Char('?'));
+        a.values = c.values.mid(valori, n);
+        valori += n;
+        out << a;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('('))
+            ++livello;
+        else if (s.at(i) == QLatin1Char(')'))
+            --livello;
+        else if (livello == 0 && QStringView(s).mid(i).startsWith(oppure)) {
+            chiudi(i);
+            inizio = i + oppure.size();
+        }
+    }
+    chiudi(s.size());
+    return out;
+}
+
+// The keys of the entries the user sees, on PostgreSQL: one SELECT per
+// alternative of his visibility, joined by `unione`, each on its indexes.
+// A subquery's values are read first as an array, so that the index reads
+// just them whatever share of the register the planner guesses they hold.
+SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u, const QString &unione) {
+    SqlCondition r;
+    QStringList parti;
+    const QLatin1String in(" IN (SELECT ");
+    for (const SqlCondition &a : alternative(u.visibilita)) {
+        QString sql = a.sql;
+        sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+        for (qsizetype i = sql.indexOf(in); i >= 0; i = sql.indexOf(in, i + 1)) {
+            qsizetype j = i + 4; // the subquery's opening parenthesis
+            for (int livello = 0; j < sql.size(); ++j) {
+                if (sql.at(j) == QLatin1Char('('))
+                    ++livello;
+                else if (sql.at(j) == QLatin1Char(')') && --livello == 0)
+                    break;
+            }
+            if (j >= sql.size())
+                break;
+            sql.insert(j, QLatin1Char(')'));
+            sql.replace(i, 5, QStringLiteral(" = ANY (ARRAY("));
+        }
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") + sql;
+        r.values << a.values;
+    }
+    r.sql = parti.join(QLatin1Char(' ') + unione + QLatin1Char(' '));
+    return r;
+}
+
 // The query; `finestra`, when given, bounds the text search to its keys;
 // `perRiga`: the user's visible entries drive and each is tested for the text;
 // `sugliIndici`: they drive, the text still read through its index.
@@ -344,11 +405,20 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
-    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
+    if (u.visibilita.isEmpty())
         return false;
     // Counted on the visibility's own indexes, never beyond the bound.
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
     bool ok = false;
+    if (c.dialect() == Dialect::PostgreSQL) {
+        // An entry both notified and in a visible sector counts twice:
+        // never fewer than it sees.
+        const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
+        const qint64 n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS v").arg(v.sql),
+                                  v.values + QVariantList{limite}, &ok)
+                             .toLongLong();
+        return ok && n < limite;
+    }
     const qint64 n =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1) LIMIT ?) AS v")
                      .arg(visibilita(u, true)),
@@ -391,6 +461,24 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     if (d == Dialect::PostgreSQL) {
+        // A user who sees few entries: the planner would walk every key for
+        // a page of his. His visible keys are read first and each entry is
+        // tested on its own (one row per key, so the walk cannot turn back
+        // into the key index's), then sorted.
+        if ((perRiga && !u.visibilita.isEmpty()) || VisibilitaRistretta(c, u, chiaveMassima)) {
+            SqlCondition q;
+            if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
+                return parti;
+            const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION"));
+            parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (%1) "
+                                         "SELECT vlt_riga.* FROM vlt_visibili CROSS JOIN LATERAL (%2 AND "
+                                         "(Protocolli.IDProtocollo = vlt_visibili.IDProtocollo) LIMIT 1) "
+                                         "AS vlt_riga")
+                              .arg(v.sql, q.sql),
+                          v.values + q.values,
+                          {}});
+            return parti;
+        }
         // The planner walks the key index from the newest and tests the text
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and

@@ -58,7 +58,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // text index handing back every match of the window; where the user's
 // visible entries are fewer than the text's matches among the newest keys
 // (VisibilitaGuidaFinestre), they drive each window, the windows growing
-// twice each time. On PostgreSQL, when the
+// twice each time. On PostgreSQL, for a user who sees few entries
+// (`perRiga`, or VisibilitaRistretta counted now), one part over every key
+// that reads his visible keys first and tests each entry for the text; else,
+// when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a
@@ -72,8 +75,8 @@ PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const Ut
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // Whether the user's visibility condition holds under a hundredth of the keys
-// up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL and
-// for a user who sees every entry).
+// up to `chiaveMassima` (a bounded count; false for a user who sees every
+// entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
 
 // The newest keys a search over every year reads first on SQLite.
