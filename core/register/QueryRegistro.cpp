@@ -469,8 +469,11 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             SqlCondition q;
             if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
                 return parti;
-            const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION"));
-            parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (%1) "
+            // As an array, so that the planner counts on few keys (it would
+            // guess most of the register, and compile the statement for that).
+            const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
+            parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (SELECT DISTINCT "
+                                         "vlt_chiave FROM unnest(ARRAY(%1)) AS vlt_chiave) "
                                          "SELECT vlt_riga.* FROM vlt_visibili CROSS JOIN LATERAL (%2 AND "
                                          "(Protocolli.IDProtocollo = vlt_visibili.IDProtocollo) LIMIT 1) "
                                          "AS vlt_riga")
