@@ -307,6 +307,20 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u, const QString &unio
     return r;
 }
 
+// VisibilitaRistretta on PostgreSQL. An entry both notified and in a
+// visible sector counts twice: never fewer than the user sees.
+bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+    if (u.visibilita.isEmpty())
+        return false;
+    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
+    const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
+    bool ok = false;
+    const qint64 n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS v").arg(v.sql),
+                              v.values + QVariantList{limite}, &ok)
+                         .toLongLong();
+    return ok && n < limite;
+}
+
 // The query; `finestra`, when given, bounds the text search to its keys;
 // `perRiga`: the user's visible entries drive and each is tested for the text;
 // `sugliIndici`: they drive, the text still read through its index.
@@ -405,20 +419,11 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
-    if (u.visibilita.isEmpty())
+    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
         return false;
     // Counted on the visibility's own indexes, never beyond the bound.
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
     bool ok = false;
-    if (c.dialect() == Dialect::PostgreSQL) {
-        // An entry both notified and in a visible sector counts twice:
-        // never fewer than it sees.
-        const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
-        const qint64 n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS v").arg(v.sql),
-                                  v.values + QVariantList{limite}, &ok)
-                             .toLongLong();
-        return ok && n < limite;
-    }
     const qint64 n =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1) LIMIT ?) AS v")
                      .arg(visibilita(u, true)),
@@ -461,16 +466,17 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     if (d == Dialect::PostgreSQL) {
-        // A user who sees few entries: the planner would walk every key for
-        // a page of his. His visible keys are read first and each entry is
-        // tested on its own (one row per key, so the walk cannot turn back
-        // into the key index's), then sorted.
-        if ((perRiga && !u.visibilita.isEmpty()) || VisibilitaRistretta(c, u, chiaveMassima)) {
+        // A user who sees few entries (told by PartiRicercaRegistro itself,
+        // or asked for): the planner would walk every key for a page of his.
+        // His visible keys are read first and each entry is tested on its
+        // own (one row per key, so the walk cannot turn back into the key
+        // index's), then sorted. The keys go as an array, so that the
+        // planner counts on few (it would guess most of the register, and
+        // compile the statement for that).
+        auto perOgniRiga = [&]() {
             SqlCondition q;
             if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
                 return parti;
-            // As an array, so that the planner counts on few keys (it would
-            // guess most of the register, and compile the statement for that).
             const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
             parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (SELECT DISTINCT "
                                          "vlt_chiave FROM unnest(ARRAY(%1)) AS vlt_chiave) "
@@ -481,19 +487,23 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
                           v.values + q.values,
                           {}});
             return parti;
-        }
+        };
+        if (perRiga && !u.visibilita.isEmpty())
+            return perOgniRiga();
+        if (testo.size() < kMinimoIndiceTesto)
+            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
         // The planner walks the key index from the newest and tests the text
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
         // sorted instead (a trigram index cannot be read within a key range).
-        if (testo.size() < kMinimoIndiceTesto)
-            return parti;
         const SqlCondition k = chiaviTestoPostgres(testo, limiteCandidati);
         bool ok = false;
         const qint64 trovate =
             c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
-        if (!ok || trovate >= limiteCandidati)
+        if (!ok)
             return parti;
+        if (trovate >= limiteCandidati)
+            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
         SqlCondition q;
         if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr))
             return parti;

@@ -538,9 +538,9 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : guida ? 6 : 4);
     if (server) {
         // As many matches as the limit: the plain query's walk, unless
-        // the user sees few entries (each of them tested instead).
-        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(),
-                 !VisibilitaRistretta(r.c, u, 1000000));
+        // the user sees few entries (all but the administrator here), each
+        // of them tested instead.
+        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
     } else {
         QCOMPARE(parti.last().keys.from.toInt(), 950001);
@@ -616,19 +616,24 @@ void TstRegisterQuery::ricercaPerRiga() {
     const Chiavi attese = Registro::lette(piano, q);
     const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
     // Few entries out of a million keys; every entry is no longer few.
-    QVERIFY(VisibilitaRistretta(r.c, u, 1000000));
+    QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
     QVERIFY(!parti.isEmpty());
-    // The server tells a user who sees few entries without being asked.
-    if (!sqlite)
-        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000).size(), 1);
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese);
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
+    }
+    if (!sqlite) {
+        // The server tells a user who sees few entries itself, however
+        // many the text's matches; among fewer keys he no longer does.
+        const auto tutte = PartiRicercaRegistro(r.c, f, u, 1000000, false, 0);
+        QCOMPARE(tutte.size(), 1);
+        QCOMPARE(Registro::aPezzi(m, tutte), attese);
+        QVERIFY(PartiRicercaRegistro(r.c, f, u, 100, false, 0).isEmpty());
     }
 }
 
