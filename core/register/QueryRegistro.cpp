@@ -246,79 +246,114 @@ QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
     return sql;
 }
 
-// The alternatives of a condition's top-level ORs, each with its values
-// (the condition whole when it has none).
-QList<SqlCondition> alternative(const SqlCondition &c) {
-    QList<SqlCondition> out;
-    const QString &s = c.sql;
-    const QLatin1String oppure(" OR ");
-    qsizetype inizio = 0, valori = 0;
+// The position of the parenthesis closing the one at `apre`, or -1.
+qsizetype chiusa(const QString &s, qsizetype apre) {
     int livello = 0;
+    for (qsizetype i = apre; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('('))
+            ++livello;
+        else if (s.at(i) == QLatin1Char(')') && --livello == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The operands of a condition's top-level `operatore` (" OR ", " AND "),
+// each with its values and without the parentheses around it whole (the
+// condition whole when it has no such operator).
+QList<SqlCondition> operandi(const SqlCondition &c, QLatin1String operatore) {
+    auto spoglia = [](QString s) {
+        s = s.trimmed();
+        while (s.startsWith(QLatin1Char('(')) && chiusa(s, 0) == s.size() - 1)
+            s = s.mid(1, s.size() - 2).trimmed();
+        return s;
+    };
+    QList<SqlCondition> out;
+    const QString s = spoglia(c.sql);
+    qsizetype inizio = 0, valori = 0;
     auto chiudi = [&](qsizetype fine) {
         SqlCondition a;
-        a.sql = s.mid(inizio, fine - inizio).trimmed();
+        a.sql = spoglia(s.mid(inizio, fine - inizio));
         const qsizetype n = a.sql.count(QLatin1Char('?'));
         a.values = c.values.mid(valori, n);
         valori += n;
         out << a;
     };
+    int livello = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s.at(i) == QLatin1Char('('))
             ++livello;
         else if (s.at(i) == QLatin1Char(')'))
             --livello;
-        else if (livello == 0 && QStringView(s).mid(i).startsWith(oppure)) {
+        else if (livello == 0 && QStringView(s).mid(i).startsWith(operatore)) {
             chiudi(i);
-            inizio = i + oppure.size();
+            inizio = i + operatore.size();
         }
     }
     chiudi(s.size());
     return out;
 }
 
+// A visibility term on PostgreSQL's indexes: its unary plus dropped and a
+// subquery's values read first as an array, so that the index reads just
+// them whatever share of the register the planner guesses they hold.
+QString suIndiciPostgres(QString sql) {
+    sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+    const QLatin1String in(" IN (SELECT ");
+    for (qsizetype i = sql.indexOf(in); i >= 0; i = sql.indexOf(in, i + 1)) {
+        const qsizetype j = chiusa(sql, i + 4);
+        if (j < 0)
+            break;
+        sql.insert(j, QLatin1Char(')'));
+        sql.replace(i, 5, QStringLiteral(" = ANY (ARRAY("));
+    }
+    return sql;
+}
+
 // The keys of the entries the user sees, on PostgreSQL: one SELECT per
-// alternative of his visibility, joined by `unione`, each on its indexes.
-// A subquery's values are read first as an array, so that the index reads
-// just them whatever share of the register the planner guesses they hold.
-SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u, const QString &unione) {
+// alternative of his visibility, joined by UNION ALL, each on its indexes.
+SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
     SqlCondition r;
     QStringList parti;
-    const QLatin1String in(" IN (SELECT ");
-    for (const SqlCondition &a : alternative(u.visibilita)) {
-        QString sql = a.sql;
-        sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
-        for (qsizetype i = sql.indexOf(in); i >= 0; i = sql.indexOf(in, i + 1)) {
-            qsizetype j = i + 4; // the subquery's opening parenthesis
-            for (int livello = 0; j < sql.size(); ++j) {
-                if (sql.at(j) == QLatin1Char('('))
-                    ++livello;
-                else if (sql.at(j) == QLatin1Char(')') && --livello == 0)
-                    break;
-            }
-            if (j >= sql.size())
-                break;
-            sql.insert(j, QLatin1Char(')'));
-            sql.replace(i, 5, QStringLiteral(" = ANY (ARRAY("));
-        }
-        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") + sql;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
+                     suIndiciPostgres(a.sql);
         r.values << a.values;
     }
-    r.sql = parti.join(QLatin1Char(' ') + unione + QLatin1Char(' '));
+    r.sql = parti.join(QStringLiteral(" UNION ALL "));
     return r;
 }
 
-// VisibilitaRistretta on PostgreSQL. An entry both notified and in a
-// visible sector counts twice: never fewer than the user sees.
+// VisibilitaRistretta on PostgreSQL, told from above: each alternative of
+// the visibility counted as its smallest term (each read on its own index
+// alone, never beyond the bound), an entry both notified and in a visible
+// sector twice. A user so told to see many may see few: he is searched as
+// every other user.
 bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (u.visibilita.isEmpty())
         return false;
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
-    const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
-    bool ok = false;
-    const qint64 n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS v").arg(v.sql),
-                              v.values + QVariantList{limite}, &ok)
-                         .toLongLong();
-    return ok && n < limite;
+    qint64 visibili = 0;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        qint64 minimo = limite;
+        for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
+            bool ok = false;
+            const qint64 n =
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                             .arg(suIndiciPostgres(t.sql)),
+                         t.values + QVariantList{limite}, &ok)
+                    .toLongLong();
+            if (!ok)
+                return false;
+            minimo = std::min(minimo, n);
+            if (minimo == 0)
+                break;
+        }
+        visibili += minimo;
+        if (visibili >= limite)
+            return false;
+    }
+    return true;
 }
 
 // The query; `finestra`, when given, bounds the text search to its keys;
@@ -477,7 +512,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             SqlCondition q;
             if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
                 return parti;
-            const SqlCondition v = chiaviVisibiliPostgres(u, QStringLiteral("UNION ALL"));
+            const SqlCondition v = chiaviVisibiliPostgres(u);
             parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (SELECT DISTINCT "
                                          "vlt_chiave FROM unnest(ARRAY(%1)) AS vlt_chiave) "
                                          "SELECT vlt_riga.* FROM vlt_visibili CROSS JOIN LATERAL (%2 AND "
