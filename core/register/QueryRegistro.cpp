@@ -339,9 +339,10 @@ bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
             bool ok = false;
             const qint64 n =
-                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                             .arg(suIndiciPostgres(t.sql)),
-                         t.values + QVariantList{limite}, &ok)
+                c.scalar(
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                         .arg(suIndiciPostgres(t.sql)),
+                     t.values + QVariantList{limite}, &ok)
                     .toLongLong();
             if (!ok)
                 return false;
