@@ -504,22 +504,26 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (d == Dialect::PostgreSQL) {
         // A user who sees few entries (told by PartiRicercaRegistro itself,
         // or asked for): the planner would walk every key for a page of his.
-        // His visible keys are read first and each entry is tested on its
-        // own (one row per key, so the walk cannot turn back into the key
-        // index's), then sorted. The keys go as an array, so that the
-        // planner counts on few (it would guess most of the register, and
-        // compile the statement for that).
+        // His visible keys are read first and sorted, then each entry is
+        // tested on its own, newest first (one row per key, so the walk
+        // cannot turn back into the key index's). The keys go as an array,
+        // so that the planner counts on few (it would guess most of the
+        // register, and compile the statement for that).
         auto perOgniRiga = [&]() {
             SqlCondition q;
             if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
                 return parti;
             const SqlCondition v = chiaviVisibiliPostgres(u);
-            parti.append({QStringLiteral("WITH vlt_visibili (IDProtocollo) AS MATERIALIZED (SELECT DISTINCT "
-                                         "vlt_chiave FROM unnest(ARRAY(%1)) AS vlt_chiave) "
-                                         "SELECT vlt_riga.* FROM vlt_visibili CROSS JOIN LATERAL (%2 AND "
-                                         "(Protocolli.IDProtocollo = vlt_visibili.IDProtocollo) LIMIT 1) "
-                                         "AS vlt_riga")
-                              .arg(v.sql, q.sql),
+            // The key from the sorted visible keys, so that a page read
+            // newest first stops once it is full.
+            QStringList campi{QStringLiteral("vlt_visibili.IDProtocollo")};
+            for (const QString &campo : CampiRegistro().mid(1))
+                campi << QStringLiteral("vlt_riga.") + campo;
+            parti.append({QStringLiteral("SELECT %1 FROM (SELECT DISTINCT vlt_chiave AS IDProtocollo FROM "
+                                         "unnest(ARRAY(%2)) AS vlt_chiave ORDER BY 1 DESC) AS vlt_visibili "
+                                         "CROSS JOIN LATERAL (%3 AND (Protocolli.IDProtocollo = "
+                                         "vlt_visibili.IDProtocollo) LIMIT 1) AS vlt_riga")
+                              .arg(campi.join(QStringLiteral(", ")), v.sql, q.sql),
                           v.values + q.values,
                           {}});
             return parti;
