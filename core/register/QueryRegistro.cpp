@@ -324,11 +324,11 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
     return r;
 }
 
-// VisibilitaRistretta on PostgreSQL, told from above: each alternative of
-// the visibility counted as its smallest term (each read on its own index
-// alone, never beyond the bound), an entry both notified and in a visible
-// sector twice. A user so told to see many may see few: he is searched as
-// every other user.
+// VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
+// of the visibility counted as its smallest term (each read on its own
+// index alone, never beyond the bound), an entry both notified and in a
+// visible sector twice. A user so found to see many may see few: he is
+// then searched as every other user.
 bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (u.visibilita.isEmpty())
         return false;
@@ -502,8 +502,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     if (d == Dialect::PostgreSQL) {
-        // A user who sees few entries (told by PartiRicercaRegistro itself,
-        // or asked for): the planner would walk every key for a page of his.
+        // A user who sees few entries (counted here, or `perRiga`): the
+        // planner would walk every key for a page of his.
         // His visible keys are read first and sorted, then each entry is
         // tested on its own, newest first (one row per key, so the walk
         // cannot turn back into the key index's). The keys go as an array,
