@@ -33,6 +33,7 @@
 #include "core/startup/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -580,6 +581,17 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "PostgreSQL register of %d entries: %s\n", n, qPrintable(c.lastError()));
                 return 1;
             }
+            // The statistics a user's server has: whatever autovacuum made.
+            const vlt::db::Recordset st = c.query(
+                "SELECT relname, COALESCE(CAST(GREATEST(last_analyze, last_autoanalyze) AS TEXT), "
+                "'not recorded'), n_mod_since_analyze, CASE WHEN EXISTS (SELECT 1 FROM pg_stats WHERE "
+                "pg_stats.tablename = relname) THEN 'held' ELSE 'none' END FROM pg_stat_user_tables "
+                "WHERE relname IN ('protocolli', 'dettaglioprotocolliclienti', 'settori') ORDER BY relname");
+            for (int i = 0; i < st.RecordCount(); ++i)
+                std::printf(
+                    "  %s: analysed %s, changes since %s, statistics %s\n",
+                    qPrintable(st.row(i).value(0).toString()), qPrintable(st.row(i).value(1).toString()),
+                    qPrintable(st.row(i).value(2).toString()), qPrintable(st.row(i).value(3).toString()));
             measure(c, n, false, quiet);
         }
     return 0;

@@ -133,7 +133,7 @@ SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
 SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi &k, bool perRiga,
                              bool candidati) {
     SqlCondition r;
-    if (perRiga && d == Dialect::SQLite) {
+    if (perRiga) {
         // Each of the rows the other terms find, tested on its own fields
         // and its recipients' (through their entry's index).
         const QVariant valore = ModelloLikeContiene(testo);
@@ -244,6 +244,117 @@ QString visibilita(const UtenteRegistro &u, bool sugliIndici) {
     if (sugliIndici)
         sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
     return sql;
+}
+
+// The position of the parenthesis closing the one at `apre`, or -1.
+qsizetype chiusa(const QString &s, qsizetype apre) {
+    int livello = 0;
+    for (qsizetype i = apre; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('('))
+            ++livello;
+        else if (s.at(i) == QLatin1Char(')') && --livello == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The operands of a condition's top-level `operatore` (" OR ", " AND "),
+// each with its values and without the parentheses around it whole (the
+// condition whole when it has no such operator).
+QList<SqlCondition> operandi(const SqlCondition &c, QLatin1String operatore) {
+    auto spoglia = [](QString s) {
+        s = s.trimmed();
+        while (s.startsWith(QLatin1Char('(')) && chiusa(s, 0) == s.size() - 1)
+            s = s.mid(1, s.size() - 2).trimmed();
+        return s;
+    };
+    QList<SqlCondition> out;
+    const QString s = spoglia(c.sql);
+    qsizetype inizio = 0, valori = 0;
+    auto chiudi = [&](qsizetype fine) {
+        SqlCondition a;
+        a.sql = spoglia(s.mid(inizio, fine - inizio));
+        const qsizetype n = a.sql.count(QLatin1Char('?'));
+        a.values = c.values.mid(valori, n);
+        valori += n;
+        out << a;
+    };
+    int livello = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('('))
+            ++livello;
+        else if (s.at(i) == QLatin1Char(')'))
+            --livello;
+        else if (livello == 0 && QStringView(s).mid(i).startsWith(operatore)) {
+            chiudi(i);
+            inizio = i + operatore.size();
+        }
+    }
+    chiudi(s.size());
+    return out;
+}
+
+// A visibility term on PostgreSQL's indexes: its unary plus dropped and a
+// subquery's values read first as an array, so that the index reads just
+// them whatever share of the register the planner guesses they hold.
+QString suIndiciPostgres(QString sql) {
+    sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+    const QLatin1String in(" IN (SELECT ");
+    for (qsizetype i = sql.indexOf(in); i >= 0; i = sql.indexOf(in, i + 1)) {
+        const qsizetype j = chiusa(sql, i + 4);
+        if (j < 0)
+            break;
+        sql.insert(j, QLatin1Char(')'));
+        sql.replace(i, 5, QStringLiteral(" = ANY (ARRAY("));
+    }
+    return sql;
+}
+
+// The keys of the entries the user sees, on PostgreSQL: one SELECT per
+// alternative of his visibility, joined by UNION ALL, each on its indexes.
+SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
+                     suIndiciPostgres(a.sql);
+        r.values << a.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION ALL "));
+    return r;
+}
+
+// VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
+// of the visibility counted as its smallest term (each read on its own
+// index alone, never beyond the bound), an entry both notified and in a
+// visible sector twice. A user so found to see many may see few: he is
+// then searched as every other user.
+bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+    if (u.visibilita.isEmpty())
+        return false;
+    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
+    qint64 visibili = 0;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        qint64 minimo = limite;
+        for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
+            bool ok = false;
+            const qint64 n =
+                c.scalar(
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                         .arg(suIndiciPostgres(t.sql)),
+                     t.values + QVariantList{limite}, &ok)
+                    .toLongLong();
+            if (!ok)
+                return false;
+            minimo = std::min(minimo, n);
+            if (minimo == 0)
+                break;
+        }
+        visibili += minimo;
+        if (visibili >= limite)
+            return false;
+    }
+    return true;
 }
 
 // The query; `finestra`, when given, bounds the text search to its keys;
@@ -391,18 +502,48 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     if (d == Dialect::PostgreSQL) {
+        // A user who sees few entries (counted here, or `perRiga`): the
+        // planner would walk every key for a page of his.
+        // His visible keys are read first and sorted, then each entry is
+        // tested on its own, newest first (one row per key, so the walk
+        // cannot turn back into the key index's). The keys go as an array,
+        // so that the planner counts on few (it would guess most of the
+        // register, and compile the statement for that).
+        auto perOgniRiga = [&]() {
+            SqlCondition q;
+            if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
+                return parti;
+            const SqlCondition v = chiaviVisibiliPostgres(u);
+            // The key from the sorted visible keys, so that a page read
+            // newest first stops once it is full.
+            QStringList campi{QStringLiteral("vlt_visibili.IDProtocollo")};
+            for (const QString &campo : CampiRegistro().mid(1))
+                campi << QStringLiteral("vlt_riga.") + campo;
+            parti.append({QStringLiteral("SELECT %1 FROM (SELECT DISTINCT vlt_chiave AS IDProtocollo FROM "
+                                         "unnest(ARRAY(%2)) AS vlt_chiave ORDER BY 1 DESC) AS vlt_visibili "
+                                         "CROSS JOIN LATERAL (%3 AND (Protocolli.IDProtocollo = "
+                                         "vlt_visibili.IDProtocollo) LIMIT 1) AS vlt_riga")
+                              .arg(campi.join(QStringLiteral(", ")), v.sql, q.sql),
+                          v.values + q.values,
+                          {}});
+            return parti;
+        };
+        if (perRiga && !u.visibilita.isEmpty())
+            return perOgniRiga();
+        if (testo.size() < kMinimoIndiceTesto)
+            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
         // The planner walks the key index from the newest and tests the text
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
         // sorted instead (a trigram index cannot be read within a key range).
-        if (testo.size() < kMinimoIndiceTesto)
-            return parti;
         const SqlCondition k = chiaviTestoPostgres(testo, limiteCandidati);
         bool ok = false;
         const qint64 trovate =
             c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
-        if (!ok || trovate >= limiteCandidati)
+        if (!ok)
             return parti;
+        if (trovate >= limiteCandidati)
+            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
         SqlCondition q;
         if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr))
             return parti;

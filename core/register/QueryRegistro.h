@@ -62,8 +62,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a
-// page soon. Empty when the filter holds no such search. Either way the
-// query's rows.
+// page soon, unless the user sees few entries (under one key in a hundred,
+// counted then, or `perRiga`): then one part over every key that reads his
+// visible keys first and tests each entry for the text. Empty when the
+// filter holds no such search. Either way the query's rows.
 constexpr int kLimiteCandidatiTesto = 1000;
 QList<vlt::db::PagedQueryModel::KeyPart>
 PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
@@ -72,8 +74,9 @@ PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const Ut
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // Whether the user's visibility condition holds under a hundredth of the keys
-// up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL and
-// for a user who sees every entry).
+// up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL,
+// where PartiRicercaRegistro tells it itself, and for a user who sees every
+// entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
 
 // The newest keys a search over every year reads first on SQLite.

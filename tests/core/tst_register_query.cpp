@@ -537,8 +537,10 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     // visible entries drive.
     QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : guida ? 6 : 4);
     if (server) {
-        // As many matches as the limit: the plain query's walk.
-        QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty());
+        // As many matches as the limit: the plain query's walk, unless
+        // the user sees few entries (all but the administrator here), each
+        // of them tested instead.
+        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
     } else {
         QCOMPARE(parti.last().keys.from.toInt(), 950001);
@@ -578,7 +580,12 @@ void TstRegisterQuery::ricercaPerRiga_data() {
         QTest::newRow(chi + "wildcards as typed") << utente << "50%";
         QTest::newRow(chi + "quote") << utente << "o'brien";
         QTest::newRow(chi + "no entry") << utente << "inesistente";
+        QTest::newRow(chi + "two letters") << utente << "ro";
     }
+    QTest::newRow("no sector, notified entries, subject") << 4 << "sopralluogo";
+    QTest::newRow("no sector, notified entries, further recipient") << 4 << "Ferrara";
+    QTest::newRow("no sector, notified entries, two letters") << 4 << "ro";
+    QTest::newRow("no sector, notified entries, no entry") << 4 << "inesistente";
 }
 
 void TstRegisterQuery::ricercaPerRiga() {
@@ -587,14 +594,17 @@ void TstRegisterQuery::ricercaPerRiga() {
     Registro r;
     QVERIFY(r.ok);
     // More entries in every sector, a word in the subject of some, one
-    // entry of another sector notified to each user.
+    // entry of another sector notified to each user; "anna" works in no
+    // sector and sees only the three notified to her.
     for (int i = 6; i <= 40; ++i)
         QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, 1 + i % 3, 1, 1, 2 + i % 2, {}, "Nome", "Comune",
                             i % 4 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
                             {}));
     QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
                      "VALUES (12, 'Bianchi', 'Ferrara'), (13, 'Neri', 'Ferrara')"));
-    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3)"));
+    QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'anna')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3), "
+                     "(12, 4), (3, 4), (24, 4)"));
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
     UtenteRegistro u = r.utente(utente);
     u.soloPropri = utente == 3;
@@ -609,15 +619,21 @@ void TstRegisterQuery::ricercaPerRiga() {
     QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
-    // The server reads few matches through its text indexes instead.
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
-    if (sqlite)
-        QVERIFY(!parti.isEmpty());
+    QVERIFY(!parti.isEmpty());
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese);
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
+    }
+    if (!sqlite) {
+        // The server tells a user who sees few entries itself, however
+        // many the text's matches; among fewer keys he no longer does.
+        const auto tutte = PartiRicercaRegistro(r.c, f, u, 1000000, false, 0);
+        QCOMPARE(tutte.size(), 1);
+        QCOMPARE(Registro::aPezzi(m, tutte), attese);
+        QVERIFY(PartiRicercaRegistro(r.c, f, u, 100, false, 0).isEmpty());
     }
 }
 
