@@ -374,6 +374,8 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
     vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
     bar->setMessaggioConfermaNuovoDisabilitato(true);
     p->ImpostaDialogoDuplicato([](int) { return true; });
+    // A user of several sectors picks the first.
+    p->ImpostaSelettoreSettore([](QComboBox *settori) { settori->setCurrentIndex(0); });
     // The made register's year runs to late December.
     p->ImpostaDataProtocolloNonSequenziale(true);
     const int year = QDate::currentDate().year();
@@ -500,21 +502,25 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                 [&] { rawPage(c, q); });
         }
     }
-    if (windows && wanted(QStringLiteral("saving a new entry"))) {
-        signIn(c, 1);
-        frmProtocollo w(c, 1);
+    // Saving for each kind of user, each in a register window of his own.
+    for (int u = 0; windows && u < 4 && wanted(QStringLiteral("saving a new entry")); ++u) {
+        const int user = kUsers[u];
+        signIn(c, user);
+        frmProtocollo w(c, user);
         w.show();
         QApplication::processEvents();
         boxes.clear();
         const SavingFigures f = saving(c, w, rounds);
         for (const vlt::dialogs::ShownBox &b : boxes.shown())
             std::fprintf(stderr, "box while saving: %s\n", qPrintable(b.text));
-        all["saving a new entry: Nuovo record pressed"] = f.press;
-        printRow("saving a new entry: Nuovo record pressed", f.press);
-        all["saving a new entry: saved"] = f.save;
-        printRow("saving a new entry: saved", f.save);
-        all["saving a new entry: saved after another's"] = f.saveAfterOther;
-        printRow("saving a new entry: saved after another's", f.saveAfterOther);
+        const QString who = QStringLiteral(" / ") + kUserNames[u];
+        for (const auto &[step, figure] :
+             {std::pair{"saving a new entry: Nuovo record pressed", f.press},
+              std::pair{"saving a new entry: saved", f.save},
+              std::pair{"saving a new entry: saved after another's", f.saveAfterOther}}) {
+            all[step + who] = figure;
+            printRow(step + who, figure);
+        }
     }
     return all;
 }
