@@ -27,6 +27,7 @@
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
+#include "core/register/SceltaSettore.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
@@ -369,7 +370,7 @@ struct SavingFigures {
     Figure press, save, saveAfterOther;
 };
 
-SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
+SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     PannelloProtocollo *p = w.fraProtocolloCont();
     vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
     bar->setMessaggioConfermaNuovoDisabilitato(true);
@@ -398,7 +399,10 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
         });
         p->cmbTipoCorrispondenza->setCurrentIndex(0);
         p->cmbTipiDocumento->setCurrentIndex(0);
-        p->cmbSettori->setCurrentIndex(0); // else the register does not list it
+        // One of the user's sectors (the administrator has none), else the
+        // register does not list it.
+        const QStringList own = SettoriUtente(c, user);
+        p->cmbSettori->setCurrentIndex(own.isEmpty() ? 0 : p->cmbSettori->findText(own.first()));
         p->optEntrataUscita[i % 2]->click();
         p->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
         ContattoProtocollo contatto;
@@ -510,7 +514,7 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
         w.show();
         QApplication::processEvents();
         boxes.clear();
-        const SavingFigures f = saving(c, w, rounds);
+        const SavingFigures f = saving(c, w, user, rounds);
         for (const vlt::dialogs::ShownBox &b : boxes.shown())
             std::fprintf(stderr, "box while saving: %s\n", qPrintable(b.text));
         const QString who = QStringLiteral(" / ") + kUserNames[u];
