@@ -27,6 +27,7 @@
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
+#include "core/register/SceltaSettore.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
@@ -375,11 +376,13 @@ struct SavingFigures {
     Figure press, save, saveAfterOther;
 };
 
-SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
+SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     PannelloProtocollo *p = w.fraProtocolloCont();
     vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
     bar->setMessaggioConfermaNuovoDisabilitato(true);
     p->ImpostaDialogoDuplicato([](int) { return true; });
+    // A user of several sectors picks the first.
+    p->ImpostaSelettoreSettore([](QComboBox *settori) { settori->setCurrentIndex(0); });
     // The made register's year runs to late December.
     p->ImpostaDataProtocolloNonSequenziale(true);
     const int year = QDate::currentDate().year();
@@ -402,7 +405,10 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int rounds) {
         });
         p->cmbTipoCorrispondenza->setCurrentIndex(0);
         p->cmbTipiDocumento->setCurrentIndex(0);
-        p->cmbSettori->setCurrentIndex(0); // else the register does not list it
+        // One of the user's sectors (the administrator has none), else the
+        // register does not list it.
+        const QStringList own = SettoriUtente(c, user);
+        p->cmbSettori->setCurrentIndex(own.isEmpty() ? 0 : p->cmbSettori->findText(own.first()));
         p->optEntrataUscita[i % 2]->click();
         p->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
         ContattoProtocollo contatto;
@@ -513,21 +519,25 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                 [&] { rawPage(c, q); });
         }
     }
-    if (windows && wanted(QStringLiteral("saving a new entry"))) {
-        signIn(c, 1);
-        frmProtocollo w(c, 1);
+    // Saving for each kind of user, each in a register window of his own.
+    for (int u = 0; windows && u < 4 && wanted(QStringLiteral("saving a new entry")); ++u) {
+        const int user = kUsers[u];
+        signIn(c, user);
+        frmProtocollo w(c, user);
         w.show();
         QApplication::processEvents();
         boxes.clear();
-        const SavingFigures f = saving(c, w, rounds);
+        const SavingFigures f = saving(c, w, user, rounds);
         for (const vlt::dialogs::ShownBox &b : boxes.shown())
             std::fprintf(stderr, "box while saving: %s\n", qPrintable(b.text));
-        all["saving a new entry: Nuovo record pressed"] = f.press;
-        printRow("saving a new entry: Nuovo record pressed", f.press);
-        all["saving a new entry: saved"] = f.save;
-        printRow("saving a new entry: saved", f.save);
-        all["saving a new entry: saved after another's"] = f.saveAfterOther;
-        printRow("saving a new entry: saved after another's", f.saveAfterOther);
+        const QString who = QStringLiteral(" / ") + kUserNames[u];
+        for (const auto &[step, figure] :
+             {std::pair{"saving a new entry: Nuovo record pressed", f.press},
+              std::pair{"saving a new entry: saved", f.save},
+              std::pair{"saving a new entry: saved after another's", f.saveAfterOther}}) {
+            all[step + who] = figure;
+            printRow(step + who, figure);
+        }
     }
     return all;
 }

@@ -347,7 +347,7 @@ void frmProtocollo::cmdFiltraProtocollo_Click() {
 }
 
 bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, vlt::db::SqlCondition *q,
-                                  QString *errore) {
+                                  QString *errore, bool nuoveChiavi) {
     FiltroProtocolli &f = *out;
     // Boxes that do not pass the checks add nothing (the filter button
     // checks them first and says why).
@@ -364,14 +364,16 @@ bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, v
     f.IDProtocollo = r.IDProtocollo;
     f.IDUtente = r.IDUtente;
     const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
-    return QueryRegistro(m_conn.dialect(), f, u, q, errore);
+    if (nuoveChiavi)
+        m_chiaviDate = LeggiChiaviDate(m_conn, f);
+    return QueryRegistro(m_conn.dialect(), f, u, m_chiaviDate, q, errore);
 }
 
 void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     FiltroProtocolli f;
     vlt::db::SqlCondition q;
     QString errore;
-    if (!consultazione(r, &f, &q, &errore)) {
+    if (!consultazione(r, &f, &q, &errore, true)) {
         vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore,
                              vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;

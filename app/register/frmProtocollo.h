@@ -185,7 +185,10 @@ private:
                      const QList<vlt::db::PagedQueryModel::KeyPart> &parti = {});
     // The register's statement for the filter's boxes and a restriction;
     // false with the reason in errore.
-    bool consultazione(const Restrizione &r, FiltroProtocolli *f, vlt::db::SqlCondition *q, QString *errore);
+    // `nuoveChiavi`: the date range's key bounds read again (a refresh),
+    // else those of the last refresh.
+    bool consultazione(const Restrizione &r, FiltroProtocolli *f, vlt::db::SqlCondition *q, QString *errore,
+                       bool nuoveChiavi = false);
     // A new entry just saved, put on top of the list read when the list and
     // its filter are as they were; false: the register is read again.
     bool mostraProtocolloInserito(int idProtocollo);
@@ -224,6 +227,7 @@ private:
     OspiteSezioni *m_main = nullptr;
     int m_idUtente = 0;
     CondizioneSQL m_visibili;
+    ChiaviDateRegistro m_chiaviDate; // read at the list's last refresh
     bool m_inModifica = false;
 
     PannelloFiltro *fraFiltro = nullptr;

@@ -2,10 +2,12 @@
 
 #include "core/text/DateText.h"
 #include "platform/db/DbFailure.h"
+#include "platform/db/Recordset.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 using vlt::db::Dialect;
 using vlt::db::SqlCondition;
@@ -195,6 +197,16 @@ QDateTime inizio(const QDate &d) {
     return QDateTime(d, QTime(0, 0));
 }
 
+// A date range's two values: half-open upper end, so that an entry of the
+// last day counts whatever its time; empty when neither end is given.
+QVariantList valoriIntervallo(const QDate &da, const QDate &a) {
+    if (!da.isValid() && !a.isValid())
+        return {};
+    const QDate basso = da.isValid() ? da : QDate(1900, 1, 1);
+    const QDate alto = a.isValid() ? a : QDate(2200, 1, 1);
+    return {inizio(basso), inizio(alto.addDays(1))};
+}
+
 } // namespace
 
 QStringList CampiRegistro() {
@@ -362,7 +374,7 @@ bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u
 // `sugliIndici`: they drive, the text still read through its index.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const LimitiChiavi *finestra, bool perRiga, bool candidati, SqlCondition *out,
-                   QString *errore, bool sugliIndici = false) {
+                   QString *errore, bool sugliIndici = false, const ChiaviDateRegistro *letti = nullptr) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -381,21 +393,21 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         }
         aggiungi(QStringLiteral("Protocolli.NumProtocollo = ?"), {n});
     }
-    // Half-open upper ends: an entry of the last day counts whatever its time.
     auto intervallo = [&](const QString &colonna, const QDate &da, const QDate &a) {
-        if (!da.isValid() && !a.isValid())
-            return QVariantList();
-        const QDate basso = da.isValid() ? da : QDate(1900, 1, 1);
-        const QDate alto = a.isValid() ? a : QDate(2200, 1, 1);
-        const QVariantList valori{inizio(basso), inizio(alto.addDays(1))};
-        aggiungi(QStringLiteral("%1 >= ? AND %1 < ?").arg(colonna), valori);
+        const QVariantList valori = valoriIntervallo(da, a);
+        if (!valori.isEmpty())
+            aggiungi(QStringLiteral("%1 >= ? AND %1 < ?").arg(colonna), valori);
         return valori;
     };
     // The protocol dates also bound the keys, so that the date range drives
     // the plan whatever the other terms and the planner's statistics.
     const QVariantList date =
         intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
-    const LimitiChiavi chiavi = date.isEmpty() ? LimitiChiavi() : limitiChiaviDate(date.at(0), date.at(1));
+    const LimitiChiavi chiavi =
+        date.isEmpty() ? LimitiChiavi()
+        : letti && letti->date == date
+            ? LimitiChiavi{QStringLiteral("?"), QStringLiteral("?"), {letti->basso}, {letti->alto}}
+            : limitiChiaviDate(date.at(0), date.at(1));
     // A window holds only its own keys, whichever index drives.
     for (const LimitiChiavi *l : {&chiavi, finestra})
         if (l && !l->isEmpty()) {
@@ -452,6 +464,32 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
                    QString *errore) {
     return queryRegistro(d, f, u, nullptr, false, false, out, errore);
+}
+
+bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, const ChiaviDateRegistro &k,
+                   SqlCondition *out, QString *errore) {
+    return queryRegistro(d, f, u, nullptr, false, false, out, errore, false, &k);
+}
+
+ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocolli &f) {
+    const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
+    if (date.isEmpty())
+        return {};
+    // One read of the date index for both ends ("+ 0" as in the statement's
+    // own bounds), and the newest key beside them.
+    vlt::db::Recordset r =
+        c.query(QStringLiteral("SELECT MIN(IDProtocollo + 0), MAX(IDProtocollo + 0), "
+                               "(SELECT MAX(IDProtocollo) FROM Protocolli) FROM Protocolli "
+                               "WHERE DataProtocollo >= ? AND DataProtocollo < ?"),
+                date);
+    if (!r.isOpen() || !r.hasCurrent())
+        return {};
+    ChiaviDateRegistro k{date, r.value(0), r.value(1)};
+    // Both bounds stay: with only the lower one the planner reads the whole
+    // range on the date index and sorts it.
+    if (!k.alto.isNull() && k.alto.toLongLong() == r.value(2).toLongLong())
+        k.alto = std::numeric_limits<qint32>::max();
+    return k;
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {

@@ -49,6 +49,22 @@ QStringList CampiRegistro();
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    vlt::db::SqlCondition *out, QString *errore = nullptr);
 
+// The key bounds of the entries in a protocol-date range, read once for a
+// refresh of the list: the statement then binds them as values instead of
+// reading them again at each page and count. `date` holds the range's two
+// values they were read for (empty: none read). When the range holds the
+// newest key the upper bound is the largest key, so that entries saved
+// later stay within it (the date terms still decide).
+struct ChiaviDateRegistro {
+    QVariantList date;
+    QVariant basso, alto; // Null when the range holds no entry
+};
+ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocolli &f);
+// The SELECT with the bounds `k`, used only when read for the filter's
+// protocol-date range; the same rows as the plain one.
+bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                   const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
+
 // A text search without a protocol date range, for the paged list's
 // setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
 // largest key): the query again for each window of keys, its text index

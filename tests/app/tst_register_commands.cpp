@@ -614,9 +614,12 @@ void TstRegisterCommands::direzioneDopoDestinatari() {
 void TstRegisterCommands::registroDopoSalvataggio_data() {
     QTest::addColumn<int>("prima"); // entries before the save
     QTest::addColumn<bool>("altroProgramma");
-    QTest::newRow("nothing else written") << 150 << false;
-    QTest::newRow("another program's entry meanwhile") << 150 << true;
-    QTest::newRow("the register's first entry") << 0 << false;
+    QTest::addColumn<int>("annoPrima"); // entries of last year typed after them
+    QTest::newRow("nothing else written") << 150 << false << 0;
+    QTest::newRow("another program's entry meanwhile") << 150 << true << 0;
+    QTest::newRow("the register's first entry") << 0 << false << 0;
+    QTest::newRow("last year's entries typed after this year's") << 150 << false << 3;
+    QTest::newRow("last year's entries typed later, another program's entry") << 150 << true << 3;
 }
 
 // After a save the register lists every entry, the new one first and the
@@ -626,25 +629,29 @@ void TstRegisterCommands::registroDopoSalvataggio_data() {
 void TstRegisterCommands::registroDopoSalvataggio() {
     QFETCH(int, prima);
     QFETCH(bool, altroProgramma);
+    QFETCH(int, annoPrima);
     vlt::dialogs::Script s;
     RegistroDaCompilare r;
     QVERIFY(r.ok);
-    const QString oggi = QDate::currentDate().toString("yyyy-MM-dd 00:00:00");
-    auto registra = [oggi](vlt::db::Connection &c, int id) {
+    const QDate oggi = QDate::currentDate();
+    auto registra = [](vlt::db::Connection &c, int id, const QDate &giorno = QDate::currentDate()) {
         return c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
                       "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
                       "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'x')",
-                      {id, id, oggi});
+                      {id, id, giorno.toString("yyyy-MM-dd 00:00:00")});
     };
     QVERIFY(r.c.beginImmediate());
     for (int id = 1; id <= prima; ++id)
         QVERIFY(registra(r.c, id));
+    for (int i = 1; i <= annoPrima; ++i)
+        QVERIFY(registra(r.c, prima + i, oggi.addYears(-1)));
+    prima += annoPrima;
     QVERIFY(r.c.commit());
     QVERIFY(AllineaNumerazione(r.c));
     r.apri();
     vlt::sorvane::Sorvane8_ML *lista = r.finestra->lista();
     QTRY_VERIFY(lista->rst()->countKnown());
-    QCOMPARE(lista->RecordCount(), prima);
+    QCOMPARE(lista->RecordCount(), prima - annoPrima);
     const vlt::db::PagedQueryModel *letto = lista->rst();
 
     if (altroProgramma) {
@@ -664,12 +671,15 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     // The case commands are back to browsing.
     QVERIFY(!r.finestra->cmdCreaNuovaPratica->isEnabled());
     QVERIFY(!r.finestra->cmdCercaPraticaPerFiltro->isEnabled());
-    if (prima > 0 && !altroProgramma && r.c.dialect() == vlt::db::Dialect::SQLite) {
+    if (prima > 0 && !altroProgramma && annoPrima == 0 && r.c.dialect() == vlt::db::Dialect::SQLite) {
         QCOMPARE(lista->rst(), letto);
         QVERIFY(lista->rst()->countKnown());
     }
     QTRY_VERIFY(lista->rst()->countKnown());
-    vlt::db::Recordset atteso = r.c.query("SELECT IDProtocollo FROM Protocolli ORDER BY IDProtocollo DESC");
+    // The list holds this year's entries (the filter's default range).
+    vlt::db::Recordset atteso =
+        r.c.query("SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? ORDER BY IDProtocollo DESC",
+                  {QDate(oggi.year(), 1, 1).toString("yyyy-MM-dd 00:00:00")});
     QCOMPARE(lista->RecordCount(), atteso.RecordCount());
     QCOMPARE(lista->righe()->rowCount(), atteso.RecordCount());
     QCOMPARE(lista->righe()->columnCount(), lista->rst()->columnCount() - 1);

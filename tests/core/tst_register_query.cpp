@@ -135,6 +135,8 @@ private slots:
     void ricercaDaiPiuRecenti();
     void ricercaPerRiga_data();
     void ricercaPerRiga();
+    void chiaviDateLette_data();
+    void chiaviDateLette();
     void colonne();
 };
 
@@ -635,6 +637,93 @@ void TstRegisterQuery::ricercaPerRiga() {
         QCOMPARE(Registro::aPezzi(m, tutte), attese);
         QVERIFY(PartiRicercaRegistro(r.c, f, u, 100, false, 0).isEmpty());
     }
+}
+
+void TstRegisterQuery::chiaviDateLette_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QDate>("da");
+    QTest::addColumn<QDate>("a");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("nuovaInclusa"); // an entry saved later in the range is listed
+    const QDate nessuna;
+    // The newest keys are the older entries typed last (dated 2024).
+    QTest::newRow("the newest year, older entries typed after it")
+        << 1 << d("2026-01-01") << d("2026-12-31") << QString() << false;
+    QTest::newRow("the newest year, one sector, two letters")
+        << 2 << d("2026-01-01") << d("2026-12-31") << "so" << false;
+    QTest::newRow("a past year holding the newest key")
+        << 1 << d("2024-01-01") << d("2024-12-31") << QString() << true;
+    QTest::newRow("a past year, one sector, a word")
+        << 2 << d("2024-01-01") << d("2024-12-31") << "sopralluogo" << true;
+    QTest::newRow("lower end only") << 1 << d("2025-06-01") << nessuna << QString() << false;
+    QTest::newRow("upper end only") << 1 << nessuna << d("2025-05-31") << QString() << true;
+    QTest::newRow("a range holding no entry")
+        << 1 << d("2020-01-01") << d("2020-12-31") << QString() << false;
+}
+
+// The key bounds read once for a refresh change no page: the list through
+// them equals the plain statement's, the older entries typed after newer
+// ones included; an entry saved afterwards is listed through the same
+// statement while the range holds the newest key (else at most that entry
+// is missing until the next refresh reads the bounds again); bounds read
+// for another range are not used.
+void TstRegisterQuery::chiaviDateLette() {
+    QFETCH(int, utente);
+    QFETCH(QDate, da);
+    QFETCH(QDate, a);
+    QFETCH(QString, testo);
+    QFETCH(bool, nuovaInclusa);
+    Registro r;
+    QVERIFY(r.ok);
+    // Entries 6 to 40 through 2024-2026 in key order, then 41 to 45 typed
+    // with dates of 2024; the word in the subject of every third.
+    for (int i = 6; i <= 45; ++i) {
+        const QDate giorno = i <= 40 ? QDate(2024, 1, 1).addDays(i * 27) : QDate(2024, 2, 1).addDays(i * 5);
+        QVERIFY(r.inserisci(
+            i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 2, 1, 1, 2, {}, "Nome",
+            "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
+    }
+    const UtenteRegistro u = r.utente(utente);
+    FiltroProtocolli f;
+    f.DataProtDa = da;
+    f.DataProtA = a;
+    f.Testo = testo;
+    const ChiaviDateRegistro k = LeggiChiaviDate(r.c, f);
+    QCOMPARE(k.date.size(), 2);
+    vlt::db::SqlCondition piano, letto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, k, &letto));
+    QVERIFY(letto.sql != piano.sql);
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, piano);
+    QCOMPARE(Registro::lette(m, letto), attese);
+    QVERIFY(!attese.isEmpty() || da.year() == 2020);
+
+    // A new entry dated within the range.
+    const QDate giorno = a.isValid() ? a : da;
+    QVERIFY(r.inserisci(46, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1, 1, 1, 2, {}, "Nome",
+                        "Comune", "Sopralluogo nuovo", {}));
+    const Chiavi dopo = Registro::lette(m, piano);
+    QCOMPARE(dopo.value(0), 46);
+    const Chiavi conLette = Registro::lette(m, letto);
+    if (nuovaInclusa)
+        QCOMPARE(conLette, dopo);
+    else
+        QVERIFY(conLette == dopo || conLette == dopo.mid(1));
+    // Read again, the bounds take it.
+    vlt::db::SqlCondition riletto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, LeggiChiaviDate(r.c, f), &riletto));
+    QCOMPARE(Registro::lette(m, riletto), Registro::lette(m, piano));
+
+    // Bounds of another range: the plain statement.
+    FiltroProtocolli altro = f;
+    altro.DataProtDa = QDate(2019, 1, 1);
+    vlt::db::SqlCondition conAltre;
+    QVERIFY(QueryRegistro(r.c.dialect(), altro, u, k, &conAltre));
+    vlt::db::SqlCondition altroPiano;
+    QVERIFY(QueryRegistro(r.c.dialect(), altro, u, &altroPiano));
+    QCOMPARE(conAltre.sql, altroPiano.sql);
+    QCOMPARE(conAltre.values, altroPiano.values);
 }
 
 void TstRegisterQuery::colonne() {
