@@ -728,6 +728,14 @@ void frmAnagrafica::VisualizzaClienti() {
         erroreProcedura(QStringLiteral("VisualizzaClienti"), SorvaneClienti->rst()->lastError());
         return;
     }
+    // A typed filter may scan every contact: its rows are read aside, so
+    // that the next key is taken at once and drops this read. A text the
+    // program sets shows at once.
+    const bool digitato = txtAnagraficaTesto->isModified() && !txtAnagraficaTesto->text().trimmed().isEmpty();
+    SorvaneClienti->rst()->setFirstRowsAside(digitato);
+    if (digitato)
+        connect(SorvaneClienti->rst(), &db::PagedQueryModel::firstRowsRead, this,
+                &frmAnagrafica::MostraPrimoDellElenco);
     SorvaneClienti->rst()->setSort(1, Qt::AscendingOrder);
     if (!s.intervalliContatto.isEmpty())
         SorvaneClienti->rst()->setRanges(1, s.intervalliContatto);
@@ -747,7 +755,11 @@ void frmAnagrafica::VisualizzaClienti() {
         }
     }
     SorvaneClienti->PopulateList();
+    MostraPrimoDellElenco();
+}
 
+// The card follows the list's first contact once a filter shows its rows.
+void frmAnagrafica::MostraPrimoDellElenco() {
     const int n = SorvaneClienti->RecordCount();
     const bool filtrato = !txtAnagraficaTesto->text().isEmpty() || !LetteraScelta().isEmpty();
     if ((n > 1 || (n >= 1 && filtrato)) && !SchedaInModifica()) {

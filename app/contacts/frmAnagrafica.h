@@ -67,6 +67,7 @@ public:
 
     // List and groups.
     void VisualizzaClienti();
+    void MostraPrimoDellElenco();
     void CaricaGruppiContatti();
     void VisualizzaGruppiContatto(const QString &idContatto);
     FiltroContatti FiltroCorrente() const;

@@ -4,17 +4,24 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <libpq-fe.h>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 
 namespace vlt::db {
 
 struct BackgroundCount::Shared {
     std::atomic<bool> stopped{false};
+    // A server's statement running, to cancel when stopped.
+    std::mutex lock;
+    PGcancel *cancel = nullptr;
 };
 
 namespace {
@@ -46,6 +53,30 @@ bool BackgroundCount::possible(Connection &c) {
 std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QString &sql,
                                                         const QVariantList &values, QObject *receiver,
                                                         Done done, int delayMs) {
+    Read read = [sql, values](Connection &own, Rows *out, QString *error) {
+        Recordset rs = own.query(sql, values);
+        if (!rs.isOpen() || rs.RecordCount() == 0) {
+            *error = own.lastError();
+            return false;
+        }
+        out->rows << rs.row(0);
+        return true;
+    };
+    return run(
+        c, std::move(read), receiver,
+        [done = std::move(done)](bool ok, const Rows &rows, const QString &error) {
+            done(ok, rows.rows.value(0), error);
+        },
+        delayMs);
+}
+
+std::shared_ptr<BackgroundCount> BackgroundCount::startRead(Connection &c, Read read, QObject *receiver,
+                                                            RowsDone done) {
+    return run(c, std::move(read), receiver, std::move(done), 0);
+}
+
+std::shared_ptr<BackgroundCount> BackgroundCount::run(Connection &c, Read read, QObject *receiver,
+                                                      RowsDone done, int delayMs) {
     if (!possible(c) || !receiver)
         return {};
     auto job = std::shared_ptr<BackgroundCount>(new BackgroundCount);
@@ -55,33 +86,41 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
     QPointer<QObject> guard(receiver);
     const std::optional<ServerAddress> server =
         c.dialect() == Dialect::PostgreSQL ? std::optional(c.serverAddress()) : std::nullopt;
-    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server, sql, values,
-                                          guard, done = std::move(done), thread = receiver->thread(),
-                                          delayMs] {
+    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server,
+                                          read = std::move(read), guard, done = std::move(done),
+                                          thread = receiver->thread(), delayMs] {
         for (int waited = 0; waited < delayMs && !shared->stopped; waited += 10)
             QThread::msleep(10);
-        QVariantList row;
+        Rows rows;
         bool ok = false;
         QString error;
         {
             Connection own;
+            // Before the session closes, on every way out.
+            const auto forget = qScopeGuard([&shared] {
+                const std::lock_guard<std::mutex> hold(shared->lock);
+                if (shared->cancel)
+                    PQfreeCancel(std::exchange(shared->cancel, nullptr));
+            });
             if (!shared->stopped && (server ? own.openPostgres(*server) : own.openSqlite(file))) {
                 const QVariant h = own.database().driver()->handle();
                 if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
                     if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))
                         sqlite3_progress_handler(db, 10000, stopWhenAsked, shared.get());
+                if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
+                    if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
+                        const std::lock_guard<std::mutex> hold(shared->lock);
+                        shared->cancel = PQgetCancel(pg);
+                    }
                 for (;;) {
                     while (g_writes.load() > 0 && !shared->stopped)
                         QThread::msleep(10);
                     if (shared->stopped)
                         return;
                     const quint64 turns = g_turns.load();
-                    Recordset rs = own.query(sql, values);
-                    ok = rs.isOpen() && rs.RecordCount() > 0;
-                    if (ok)
-                        row = rs.row(0);
-                    else
-                        error = own.lastError();
+                    rows = {};
+                    error.clear();
+                    ok = read(own, &rows, &error);
                     // Stopped half-way for a write: again once it is done.
                     if (ok || g_turns.load() == turns || shared->stopped)
                         break;
@@ -97,10 +136,10 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
         carrier->moveToThread(thread);
         QMetaObject::invokeMethod(
             carrier,
-            [carrier, shared, guard, done, ok, row, error] {
+            [carrier, shared, guard, done, ok, rows, error] {
                 carrier->deleteLater();
                 if (!shared->stopped && guard)
-                    done(ok, row, error);
+                    done(ok, rows, error);
             },
             Qt::QueuedConnection);
     });
@@ -112,8 +151,15 @@ BackgroundCount::~BackgroundCount() {
 }
 
 void BackgroundCount::stop() {
-    if (m_shared)
-        m_shared->stopped = true;
+    if (!m_shared)
+        return;
+    m_shared->stopped = true;
+    // The server stops the statement rather than running it to its end.
+    const std::lock_guard<std::mutex> hold(m_shared->lock);
+    if (m_shared->cancel) {
+        char reason[256];
+        PQcancel(m_shared->cancel, reason, sizeof reason);
+    }
 }
 
 } // namespace vlt::db

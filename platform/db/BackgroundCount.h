@@ -3,9 +3,9 @@
 // that a window shows before a large table is counted. Only an SQLite file
 // or a server's database outside a transaction can be read that way (another
 // connection sees what this one has committed); otherwise the caller counts
-// at once. A server's statement runs to its end once started. The answer
-// comes on the receiver's thread, and never once the receiver or the job
-// is gone; dropping the job stops its statement.
+// at once. The answer comes on the receiver's thread, and never once the
+// receiver or the job is gone; dropping the job stops its statement (on a
+// server, by asking the server to cancel it).
 //
 // A reader keeps a writer of the same file from committing (rollback
 // journal), so counts give way while a WriteTurn lives: their statement
@@ -13,6 +13,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <QList>
 #include <QObject>
 #include <QVariantList>
 #include <functional>
@@ -31,6 +32,18 @@ public:
     static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql,
                                                   const QVariantList &values, QObject *receiver, Done done,
                                                   int delayMs = 0);
+
+    // Any reading on the job's own connection (rows and a tag for each),
+    // stopped and started again as a count is; false with error set when a
+    // statement failed. It must not touch what lives on the receiver's thread.
+    struct Rows {
+        QList<QVariantList> rows;
+        QList<int> tags;
+    };
+    using Read = std::function<bool(Connection &own, Rows *out, QString *error)>;
+    using RowsDone = std::function<void(bool ok, const Rows &rows, const QString &error)>;
+    static std::shared_ptr<BackgroundCount> startRead(Connection &c, Read read, QObject *receiver,
+                                                      RowsDone done);
     ~BackgroundCount();
     void stop();
 
@@ -46,6 +59,8 @@ public:
     struct Shared;
 
 private:
+    static std::shared_ptr<BackgroundCount> run(Connection &c, Read read, QObject *receiver, RowsDone done,
+                                                int delayMs);
     std::shared_ptr<Shared> m_shared;
 };
 

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -85,6 +86,7 @@ private slots:
     void reportRows();
     void letterExcludesTextAndGroup();
     void typedKeysReadOncePaused();
+    void typedFilterReadAside();
     void letterInNameOrder_data();
     void letterInNameOrder();
     void requiredFields_data();
@@ -279,6 +281,31 @@ void TstContactsWindow::typedKeysReadOncePaused() {
     QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("rossi"));
     QCOMPARE(m_conn.statementsRun(), prima);
     QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+}
+
+// A typed filter's rows are read aside: the window does not wait for them,
+// a newer filter drops the read still running, and the list and the card end
+// on the newest filter's rows.
+void TstContactsWindow::typedFilterReadAside() {
+    dialogs::Script script;
+    auto f = finestra();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("acme"));
+    f->cmdVisualizzaClienti_Click();
+    QVERIFY(f->SorvaneClienti->rst()->readingAside());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 0);
+    f->txtAnagraficaTesto->selectAll();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("smith"));
+    f->cmdVisualizzaClienti_Click();
+    QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000004"));
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000004"));
+    auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
+    QVERIFY(elenco);
+    QCOMPARE(elenco->model()->rowCount(), 1);
+    QTest::qWait(300);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000004"));
+    QCOMPARE(elenco->model()->rowCount(), 1);
 }
 
 void TstContactsWindow::letterExcludesTextAndGroup() {
