@@ -25,6 +25,7 @@
 #include "core/contacts/EliminazioneContatto.h"
 #include "core/contacts/NazioneRicordata.h"
 #include "core/contacts/NuovoContatto.h"
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DataAccess.h"
 #include "core/files/ShellOpen.h"
 #include "core/options/OpzioniUtente.h"
@@ -550,8 +551,13 @@ void frmAnagrafica::collegaBarra() {
         *cancel = true;
         pctStampaEtichetta_Click();
     });
-    // Group ticks are stored with the contact, inside its save.
-    b->setSaveHook([this](db::Connection &conn, const rekalon::SaveContext &ctx, QString *) {
+    // Group ticks and the folded search text are stored with the contact,
+    // inside its save.
+    b->setSaveHook([this](db::Connection &conn, const rekalon::SaveContext &ctx, QString *error) {
+        if (!ctx.key.toString().isEmpty() && !AggiornaTestoRicerca(conn, ctx.key.toString())) {
+            *error = conn.lastError();
+            return false;
+        }
         return salvaGruppi(conn, ctx.key.toString());
     });
 }
