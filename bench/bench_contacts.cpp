@@ -24,6 +24,7 @@
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/html-report/ReportComposer.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/text/Language.h"
@@ -53,6 +54,11 @@ int rowCount() {
 }
 
 const QString kTesto = QStringLiteral("Bianchi 004");
+
+bool AggiornaTuttiITestiRicerca(vlt::db::Connection &c) {
+    return c.exec(
+        QStringLiteral("UPDATE Contatti SET SearchText = %1").arg(EspressioneTestoRicerca(c.dialect())));
+}
 
 struct World {
     QTemporaryDir dir;
@@ -109,7 +115,10 @@ struct World {
                 QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
             conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
                                      "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
-                                     "INTEGER) % 7 = 0"));
+                                     "INTEGER) % 7 = 0")) &&
+            // As a user's file holds it: the upgrade folds the contacts it
+            // finds, the program's saves the ones it writes.
+            AggiornaTuttiITestiRicerca(conn);
         if (!ok)
             std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()),
                          qPrintable(conn.lastError()));

@@ -738,7 +738,9 @@ void frmAnagrafica::VisualizzaClienti() {
     // that the next key is taken at once and drops this read. A text the
     // program sets shows at once.
     const bool digitato = txtAnagraficaTesto->isModified() && !txtAnagraficaTesto->text().trimmed().isEmpty();
-    SorvaneClienti->rst()->setFirstRowsAside(digitato);
+    if (digitato && !m_lettore)
+        m_lettore = std::make_shared<db::BackgroundCount::Reader>();
+    SorvaneClienti->rst()->setFirstRowsAside(digitato, m_lettore);
     if (digitato)
         connect(SorvaneClienti->rst(), &db::PagedQueryModel::firstRowsRead, this,
                 &frmAnagrafica::MostraPrimoDellElenco);

@@ -190,6 +190,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the typed filter's rows on a connection it keeps between keys.
+    std::shared_ptr<vlt::db::BackgroundCount::Reader> m_lettore;
     void buildUi();
     void Form_Load();
     void tmrResize_Timer();

@@ -15,6 +15,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@ namespace vlt::db {
 
 class BackgroundCount {
 public:
+    struct Shared;
     // ok false: error holds the reason (a stopped job never answers).
     using Done = std::function<void(bool ok, const QVariantList &row, const QString &error)>;
 
@@ -42,8 +45,29 @@ public:
     };
     using Read = std::function<bool(Connection &own, Rows *out, QString *error)>;
     using RowsDone = std::function<void(bool ok, const Rows &rows, const QString &error)>;
+    // A thread of its own that keeps its connection to a server between
+    // reads (a new session costs a connection and the server's cold caches
+    // each time); its reads run one after the other. Dropping it stops the
+    // last read given to it.
+    class Reader {
+    public:
+        Reader();
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+    private:
+        friend class BackgroundCount;
+        struct State;
+        void post(const std::shared_ptr<Shared> &job,
+                  std::function<void(std::unique_ptr<Connection> &kept)> step);
+        std::shared_ptr<State> m_state;
+        QThread m_thread;
+        QObject m_context;
+    };
+    // In the thread pool, or on reader's thread when given.
     static std::shared_ptr<BackgroundCount> startRead(Connection &c, Read read, QObject *receiver,
-                                                      RowsDone done);
+                                                      RowsDone done, Reader *reader = nullptr);
     ~BackgroundCount();
     void stop();
 
@@ -56,11 +80,11 @@ public:
         WriteTurn &operator=(const WriteTurn &) = delete;
     };
 
-    struct Shared;
-
 private:
     static std::shared_ptr<BackgroundCount> run(Connection &c, Read read, QObject *receiver, RowsDone done,
-                                                int delayMs);
+                                                int delayMs, Reader *reader = nullptr);
+    static void work(Connection *own, const QString &openError, const std::shared_ptr<Shared> &shared,
+                     const Read &read, const QPointer<QObject> &guard, const RowsDone &done, QThread *thread);
     std::shared_ptr<Shared> m_shared;
 };
 

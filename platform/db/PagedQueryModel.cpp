@@ -239,9 +239,11 @@ bool PagedQueryModel::readHeadAside(int limit) {
         return true;
     };
     m_job = BackgroundCount::startRead(
-        m_conn, read, this, [this, limit](bool ok, const BackgroundCount::Rows &r, const QString &error) {
+        m_conn, read, this,
+        [this, limit](bool ok, const BackgroundCount::Rows &r, const QString &error) {
             headCame(ok, r.rows, r.tags, error, limit);
-        });
+        },
+        m_reader.get());
     if (!m_job)
         return false;
     ++m_queries;

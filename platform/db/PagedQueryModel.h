@@ -14,6 +14,7 @@
 // index puts them (first ascending on SQLite, last on PostgreSQL). Result
 // column names must not hold a double quote (Qt's SQLite driver drops it).
 
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 
@@ -28,8 +29,6 @@
 #include <memory>
 
 namespace vlt::db {
-
-class BackgroundCount;
 
 class PagedQueryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -126,7 +125,11 @@ public:
     // model holds no row, a newer read drops the one running, and the rows
     // come as inserted, then firstRowsRead. For a list whose reads may be
     // slow and are started again at each keystroke.
-    void setFirstRowsAside(bool on) { m_firstAside = on; }
+    // Given a reader, they are read on its thread, on the connection it keeps.
+    void setFirstRowsAside(bool on, std::shared_ptr<BackgroundCount::Reader> reader = {}) {
+        m_firstAside = on;
+        m_reader = std::move(reader);
+    }
     // The first rows are being read aside.
     bool readingAside() const {
         settle();
@@ -240,6 +243,7 @@ private:
     bool m_countKnown = true;
     mutable bool m_pending = false; // the first rows and the count are still to read
     bool m_firstAside = false;
+    std::shared_ptr<BackgroundCount::Reader> m_reader;
     bool m_readingAside = false; // the first rows are on their way (m_job)
     QList<QVariantList> m_head;  // the first rows, read in place of a count
     QList<int> m_headRanges;     // the range each of them was read from

@@ -95,6 +95,7 @@ private slots:
     void rowSelectOfOtherColumnsRefused();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
+    void slowFirstRowsGiveWayToNewer_data();
     void slowFirstRowsGiveWayToNewer();
     void keepsTheModelContract();
     void ownInsertTakenWhenNothingElseChanged_data();
@@ -538,9 +539,16 @@ void TstPagedModel::countMakesWayForAWrite() {
 // Rows read aside: a slow read never holds the caller up, a newer one drops
 // it (on a server the statement is cancelled), and the rows shown are the
 // newest read's.
+void TstPagedModel::slowFirstRowsGiveWayToNewer_data() {
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a connection each time") << false;
+    QTest::newRow("a reader's connection, kept") << true;
+}
+
 void TstPagedModel::slowFirstRowsGiveWayToNewer() {
+    QFETCH(bool, kept);
     Connection c;
-    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("aside.sqlite")));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(kept ? "kept.sqlite" : "aside.sqlite")));
     QVERIFY(fill(c, 400));
     const bool server = c.dialect() == Dialect::PostgreSQL;
     // Several seconds on either engine.
@@ -552,7 +560,7 @@ void TstPagedModel::slowFirstRowsGiveWayToNewer() {
     PagedQueryModel m(c);
     m.setBlockSize(50);
     m.setCountLaterFrom(1000);
-    m.setFirstRowsAside(true);
+    m.setFirstRowsAside(true, kept ? std::make_shared<BackgroundCount::Reader>() : nullptr);
     QSignalSpy came(&m, &PagedQueryModel::firstRowsRead);
     QVERIFY(m.setQuery("SELECT id, s FROM t"));
     m.sort(1, Qt::AscendingOrder);
