@@ -1,7 +1,10 @@
 // The contacts section on VELTRONA_BENCH_ROWS contacts (default 100,000):
 // the window opened with its first page, the filter by the name's initial
 // (a letter button: a fifth of the contacts), and a text typed into its free
-// text box (found anywhere in 17 columns), each beside the raw SQL it stands on,
+// text box (found anywhere in 17 columns), each beside the raw SQL it stands on;
+// a typed text as the window takes it once keys pause (its rows read aside:
+// the time the keystroke holds the window and the time until its rows show),
+// and a key pressed while the previous filter's rows are still being read;
 // and the printed list of its first 10,000 and 100,000 contacts: every row
 // read through the paged model as the report reads it, each made into its
 // HTML unit and laid out into pages (no printer), beside one raw statement
@@ -21,6 +24,7 @@
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/html-report/ReportComposer.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/text/Language.h"
@@ -50,6 +54,11 @@ int rowCount() {
 }
 
 const QString kTesto = QStringLiteral("Bianchi 004");
+
+bool AggiornaTuttiITestiRicerca(vlt::db::Connection &c) {
+    return c.exec(
+        QStringLiteral("UPDATE Contatti SET SearchText = %1").arg(EspressioneTestoRicerca(c.dialect())));
+}
 
 struct World {
     QTemporaryDir dir;
@@ -106,7 +115,10 @@ struct World {
                 QStringLiteral("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')")) &&
             conn.exec(QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) "
                                      "SELECT 1, IDContatto FROM Contatti WHERE CAST(substr(IDContatto, 2) AS "
-                                     "INTEGER) % 7 = 0"));
+                                     "INTEGER) % 7 = 0")) &&
+            // As a user's file holds it: the upgrade folds the contacts it
+            // finds, the program's saves the ones it writes.
+            AggiornaTuttiITestiRicerca(conn);
         if (!ok)
             std::fprintf(stderr, "fill: %s %s\n", qPrintable(server.lastError()),
                          qPrintable(conn.lastError()));
@@ -221,6 +233,12 @@ void BM_LetterEachWindowVsRaw(benchmark::State &state) {
     state.SetLabel(std::string(1, lettera));
 }
 
+void apri(frmAnagrafica &f) {
+    f.resize(1000, 700);
+    f.show();
+    f.frmActivate();
+}
+
 // Texts typed into the filter (a common one, one found in a few contacts,
 // one found in none), the window's refresh and its raw SQL taken in turn.
 const char *const kTesti[] = {"Bianchi 004", "c1234@", "nessuno"};
@@ -228,9 +246,7 @@ const char *const kTesti[] = {"Bianchi 004", "c1234@", "nessuno"};
 void BM_TextEachWindowVsRaw(benchmark::State &state) {
     const QString testo = QString::fromLatin1(kTesti[state.range(0)]);
     frmAnagrafica f(g_world->conn);
-    f.resize(1000, 700);
-    f.show();
-    f.frmActivate();
+    apri(f);
     const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {testo, {}, {}});
     inTurno(
         state,
@@ -245,6 +261,80 @@ void BM_TextEachWindowVsRaw(benchmark::State &state) {
         },
         [&] { leggiPrimaPagina(g_world->conn, s); });
     state.SetLabel(kTesti[state.range(0)]);
+}
+
+// A text typed into the filter as the window takes it once keys pause.
+void digita(frmAnagrafica &f, const QString &testo) {
+    f.txtAnagraficaTesto->blockSignals(true);
+    f.txtAnagraficaTesto->setText(testo);
+    f.txtAnagraficaTesto->setModified(true);
+    f.txtAnagraficaTesto->blockSignals(false);
+    f.cmdVisualizzaClienti_Click();
+}
+
+// Until the rows read aside are shown.
+void attendiRighe(frmAnagrafica &f) {
+    while (f.SorvaneClienti->rst()->readingAside())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Each iteration: the keystroke (window_ms, what the window waits), its rows
+// shown (shown_ms, from the keystroke), then the raw SQL it stands on.
+void digitatoInTurno(benchmark::State &state, frmAnagrafica &f, const std::function<void()> &prima,
+                     const QString &testo, const SelectContatti &s) {
+    double msTasto = 0, msRighe = 0, msGrezzo = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        prima();
+        t.start();
+        digita(f, testo);
+        msTasto += t.nsecsElapsed() / 1e6;
+        attendiRighe(f);
+        msRighe += t.nsecsElapsed() / 1e6;
+        if (f.SorvaneClienti->rst()->hadError())
+            state.SkipWithError("the typed text's rows were not read");
+        t.start();
+        leggiPrimaPagina(g_world->conn, s);
+        msGrezzo += t.nsecsElapsed() / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["window_ms"] = msTasto / n;
+    state.counters["shown_ms"] = msRighe / n;
+    state.counters["raw_ms"] = msGrezzo / n;
+    state.counters["ratio"] = msGrezzo > 0 ? msRighe / msGrezzo : 0;
+}
+
+void BM_TypedTextEachWindowVsRaw(benchmark::State &state) {
+    const QString testo = QString::fromLatin1(kTesti[state.range(0)]);
+    frmAnagrafica f(g_world->conn);
+    apri(f);
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {testo, {}, {}});
+    digitatoInTurno(
+        state, f,
+        [&] {
+            digita(f, QStringLiteral("z"));
+            attendiRighe(f);
+        },
+        testo, s);
+    state.SetLabel(kTesti[state.range(0)]);
+}
+
+// A key pressed while the rows of a rare text (a scan of every contact) are
+// still being read: the new text's keystroke and rows, beside its raw SQL.
+void BM_KeyWhileReadingWindowVsRaw(benchmark::State &state) {
+    const QString testo = QString::fromLatin1(kTesti[0]);
+    frmAnagrafica f(g_world->conn);
+    apri(f);
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {testo, {}, {}});
+    digitatoInTurno(
+        state, f, [&] { digita(f, QString::fromLatin1(kTesti[1])); }, testo, s);
+    const int righe = f.SorvaneClienti->RecordCount();
+    const QString primo = f.SorvaneClienti->rst()->rowKey(0).toString();
+    vlt::db::Recordset rs = g_world->conn.query(
+        QStringLiteral("SELECT IDContatto FROM (%1) r ORDER BY Contatto, IDContatto LIMIT 1").arg(s.sql),
+        s.valori);
+    if (righe == 0 || rs.RecordCount() != 1 || rs.row(0).value(0).toString() != primo)
+        state.SkipWithError("the list does not show the newest text's rows");
 }
 
 // Composes the pages of the printed list from units made one row at a time.
@@ -339,6 +429,8 @@ BENCHMARK(BM_RawFilterByNamePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFilterByNamePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterEachWindowVsRaw)->DenseRange(0, 6)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextEachWindowVsRaw)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedTextEachWindowVsRaw)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyWhileReadingWindowVsRaw)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintedListModelVsRaw)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTextFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowTextFilter)->Unit(benchmark::kMillisecond);

@@ -22,20 +22,16 @@ QString alternative(const QStringList &espressioni, const QString &modello, QVar
     return parti.join(QStringLiteral(" OR "));
 }
 
-// The contact's own fields folded once, joined by a separator: one call a
-// row in place of one a field. A text holding the separator never matches a
-// field's value across the next one: such a text is tested field by field.
-QString campiUniti(vlt::db::Dialect d, const QStringList &espressioni, const QString &testo,
-                   const QString &modello, QVariantList *valori) {
-    const QChar separatore(1);
-    if (testo.contains(separatore))
-        return alternative(espressioni, modello, valori);
-    QStringList parti;
-    for (const QString &e : espressioni)
-        parti << QStringLiteral("COALESCE(%1, '')").arg(e);
+// The contact's own fields as stored folded and joined (SearchText), or
+// folded here where a change left it Null: one column a row in place of
+// twelve. A text holding the separator never matches a field's value across
+// the next one: such a text is tested field by field.
+QString campiUniti(vlt::db::Dialect d, const QString &testo, const QString &modello, QVariantList *valori) {
+    if (testo.contains(QChar(1)))
+        return alternative(CampiRicercaContatto(), modello, valori);
     *valori << modello;
-    return simile(parti.join(d == vlt::db::Dialect::SQLite ? QStringLiteral(" || char(1) || ")
-                                                           : QStringLiteral(" || chr(1) || ")));
+    return QStringLiteral("COALESCE(Contatti.SearchText, %1) LIKE vlt_fold(?) ESCAPE '\\'")
+        .arg(EspressioneTestoRicerca(d));
 }
 
 struct Condizioni {
@@ -90,12 +86,7 @@ SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f)
     const QString testo = f.testo.trimmed();
     if (!testo.isEmpty()) {
         const QString modello = ModelloContiene(testo);
-        const QString propri =
-            campiUniti(d,
-                       {EspressioneNomeContatto(), "Contatti.Comune", "Contatti.Email", "Contatti.PEC",
-                        "Contatti.CodFiscale", "Contatti.PartIVA", "Contatti.Provincia", "Contatti.Frazione",
-                        "Contatti.Telefono", "Contatti.NumeroFax", "Contatti.SitoWeb", "Contatti.Note"},
-                       testo, modello, &c.valori);
+        const QString propri = campiUniti(d, testo, modello, &c.valori);
         const QString referenti =
             alternative({"Referenti.Posizione", QLatin1String(kNomeReferente), "Referenti.Telefono",
                          "Referenti.Cellulare", "Referenti.Email"},

@@ -25,6 +25,7 @@
 #include "core/contacts/EliminazioneContatto.h"
 #include "core/contacts/NazioneRicordata.h"
 #include "core/contacts/NuovoContatto.h"
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DataAccess.h"
 #include "core/files/ShellOpen.h"
 #include "core/options/OpzioniUtente.h"
@@ -550,8 +551,13 @@ void frmAnagrafica::collegaBarra() {
         *cancel = true;
         pctStampaEtichetta_Click();
     });
-    // Group ticks are stored with the contact, inside its save.
-    b->setSaveHook([this](db::Connection &conn, const rekalon::SaveContext &ctx, QString *) {
+    // Group ticks and the folded search text are stored with the contact,
+    // inside its save.
+    b->setSaveHook([this](db::Connection &conn, const rekalon::SaveContext &ctx, QString *error) {
+        if (!ctx.key.toString().isEmpty() && !AggiornaTestoRicerca(conn, ctx.key.toString())) {
+            *error = conn.lastError();
+            return false;
+        }
         return salvaGruppi(conn, ctx.key.toString());
     });
 }
@@ -728,6 +734,16 @@ void frmAnagrafica::VisualizzaClienti() {
         erroreProcedura(QStringLiteral("VisualizzaClienti"), SorvaneClienti->rst()->lastError());
         return;
     }
+    // A typed filter may scan every contact: its rows are read aside, so
+    // that the next key is taken at once and drops this read. A text the
+    // program sets shows at once.
+    const bool digitato = txtAnagraficaTesto->isModified() && !txtAnagraficaTesto->text().trimmed().isEmpty();
+    if (digitato && !m_lettore)
+        m_lettore = std::make_shared<db::BackgroundCount::Reader>();
+    SorvaneClienti->rst()->setFirstRowsAside(digitato, m_lettore);
+    if (digitato)
+        connect(SorvaneClienti->rst(), &db::PagedQueryModel::firstRowsRead, this,
+                &frmAnagrafica::MostraPrimoDellElenco);
     SorvaneClienti->rst()->setSort(1, Qt::AscendingOrder);
     if (!s.intervalliContatto.isEmpty())
         SorvaneClienti->rst()->setRanges(1, s.intervalliContatto);
@@ -747,7 +763,11 @@ void frmAnagrafica::VisualizzaClienti() {
         }
     }
     SorvaneClienti->PopulateList();
+    MostraPrimoDellElenco();
+}
 
+// The card follows the list's first contact once a filter shows its rows.
+void frmAnagrafica::MostraPrimoDellElenco() {
     const int n = SorvaneClienti->RecordCount();
     const bool filtrato = !txtAnagraficaTesto->text().isEmpty() || !LetteraScelta().isEmpty();
     if ((n > 1 || (n >= 1 && filtrato)) && !SchedaInModifica()) {

@@ -67,6 +67,7 @@ public:
 
     // List and groups.
     void VisualizzaClienti();
+    void MostraPrimoDellElenco();
     void CaricaGruppiContatti();
     void VisualizzaGruppiContatto(const QString &idContatto);
     FiltroContatti FiltroCorrente() const;
@@ -189,6 +190,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the typed filter's rows on a connection it keeps between keys.
+    std::shared_ptr<vlt::db::BackgroundCount::Reader> m_lettore;
     void buildUi();
     void Form_Load();
     void tmrResize_Timer();

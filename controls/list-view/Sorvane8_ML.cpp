@@ -385,6 +385,14 @@ void Sorvane8_ML::newRst(db::Connection &conn) {
     m_rst = std::make_unique<db::PagedQueryModel>(conn);
     m_rst->setCountLaterFrom(m_countLaterFrom);
     connect(m_rst.get(), &db::PagedQueryModel::countReady, this, &Sorvane8_ML::countCame);
+    // Rows read aside came after the list was filled empty: fill it again
+    // from them, without reading again.
+    connect(m_rst.get(), &db::PagedQueryModel::firstRowsRead, this, [this] {
+        if (m_rstFresh)
+            return;
+        m_rstFresh = true;
+        PopulateList();
+    });
     m_rstFresh = true;
 }
 

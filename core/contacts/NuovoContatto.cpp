@@ -1,5 +1,6 @@
 #include "core/contacts/NuovoContatto.h"
 
+#include "core/contacts/RicercaContatti.h"
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
 #include "core/database/TestiColonne.h"
@@ -251,7 +252,7 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
                 "CodFiscale, PartIVA, Note, IDUtente) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             valori, &g) ||
-        !t.commit()) {
+        !AggiornaTestoRicerca(conn, id) || !t.commit()) {
         if (g.descrizione.isEmpty())
             g = {conn.lastNativeError(), conn.lastError()};
         MostraErrore(luogo, g.numero, g.descrizione);

@@ -136,3 +136,52 @@ QStringList IstruzioniIndiciContatti(vlt::db::Dialect d) {
                 .arg(EspressioneNomeContatto(QString())),
             QStringLiteral("CREATE INDEX IX_Contatti_Iniziale ON Contatti (%1)").arg(iniziale)};
 }
+
+QStringList CampiRicercaContatto(const QString &tabella) {
+    const QString t = tabella.isEmpty() ? QString() : tabella + QLatin1Char('.');
+    QStringList campi{EspressioneNomeContatto(tabella)};
+    for (const char *c : {"Comune", "Email", "PEC", "CodFiscale", "PartIVA", "Provincia", "Frazione",
+                          "Telefono", "NumeroFax", "SitoWeb", "Note"})
+        campi << t + QLatin1String(c);
+    return campi;
+}
+
+QString EspressioneTestoRicerca(vlt::db::Dialect d, const QString &tabella) {
+    QStringList parti;
+    for (const QString &e : CampiRicercaContatto(tabella))
+        parti << QStringLiteral("COALESCE(%1, '')").arg(e);
+    const QString separatore =
+        d == vlt::db::Dialect::SQLite ? QStringLiteral(" || char(1) || ") : QStringLiteral(" || chr(1) || ");
+    return QStringLiteral("vlt_fold(%1)").arg(parti.join(separatore));
+}
+
+bool AggiornaTestoRicerca(vlt::db::Connection &conn, const QString &idContatto) {
+    return conn.exec(QStringLiteral("UPDATE Contatti SET SearchText = %1 WHERE IDContatto = ?")
+                         .arg(EspressioneTestoRicerca(conn.dialect())),
+                     {idContatto});
+}
+
+QStringList IstruzioniTestoRicerca(vlt::db::Dialect d) {
+    QStringList colonne{QStringLiteral("RagioneSociale"), QStringLiteral("Nome")};
+    for (const QString &c : CampiRicercaContatto(QString()).mid(1))
+        colonne << c;
+    const QString riempi =
+        QStringLiteral("UPDATE Contatti SET SearchText = %1").arg(EspressioneTestoRicerca(d));
+    if (d == vlt::db::Dialect::PostgreSQL) {
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION contatti_searchtext() RETURNS trigger AS $$ BEGIN "
+                               "NEW.SearchText := %1; RETURN NEW; END $$ LANGUAGE plpgsql")
+                    .arg(EspressioneTestoRicerca(d, QStringLiteral("NEW"))),
+                QStringLiteral("CREATE TRIGGER Contatti_SearchText BEFORE INSERT OR UPDATE OF %1 ON Contatti "
+                               "FOR EACH ROW EXECUTE PROCEDURE contatti_searchtext()")
+                    .arg(colonne.join(QStringLiteral(", "))),
+                riempi};
+    }
+    // The file needs none of the program's functions: the trigger only
+    // forgets the stored text, the program fills it.
+    return {
+        QStringLiteral("CREATE TRIGGER Contatti_SearchText AFTER UPDATE OF %1 ON Contatti FOR EACH ROW "
+                       "WHEN NEW.SearchText IS OLD.SearchText BEGIN UPDATE Contatti SET SearchText = NULL "
+                       "WHERE IDContatto = NEW.IDContatto; END")
+            .arg(colonne.join(QStringLiteral(", "))),
+        riempi};
+}

@@ -43,3 +43,22 @@ QString EspressioneNomeContatto(const QString &tabella = QStringLiteral("Contatt
 // memberships by contact); made by the upgrade, on either engine. The last
 // statement makes IX_Contatti_Iniziale.
 QStringList IstruzioniIndiciContatti(vlt::db::Dialect d);
+
+// The contact's own searched fields (shown name, town, e-mail, certified
+// e-mail, codes, province, hamlet, telephones, web site, notes), qualified by
+// the table name given.
+QStringList CampiRicercaContatto(const QString &tabella = QStringLiteral("Contatti"));
+
+// Those fields folded and joined by char 1, the separator no typed text
+// holds: what Contatti.SearchText keeps.
+QString EspressioneTestoRicerca(vlt::db::Dialect d, const QString &tabella = QStringLiteral("Contatti"));
+
+// Contatti.SearchText is Null whenever a searched field changed after it was
+// written (a trigger sees to it, so any program may write contacts): the
+// search folds those rows' fields on the fly. Fills it for one contact;
+// every save of a contact in this program calls it.
+bool AggiornaTestoRicerca(vlt::db::Connection &conn, const QString &idContatto);
+
+// The upgrade's statements once the column is there: the trigger, then the
+// column filled for every contact. On PostgreSQL the trigger fills it itself.
+QStringList IstruzioniTestoRicerca(vlt::db::Dialect d);

@@ -55,6 +55,7 @@ enum class Azione {
     ChiaviNotifiche,             // 119
     IndiciRiferimenti,           // 120
     IndicePratiche,              // 121
+    TestoRicercaContatti,        // 122
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -223,6 +224,7 @@ const Passo kPassi[] = {
     {119, "IX_DettaglioPraticheUtenti_Segnalante", nullptr, nullptr, Azione::ChiaviNotifiche},
     {120, "IX_Protocolli_Spedizione", nullptr, nullptr, Azione::IndiciRiferimenti},
     {121, "IX_Protocolli_Pratica", nullptr, nullptr, Azione::IndicePratiche},
+    {122, "Contatti", "SearchText", "Memo NULL", Azione::TestoRicercaContatti},
 };
 // clang-format on
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
@@ -496,6 +498,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     }
     case Azione::ChiaviNotifiche:
         return chiaviNotifiche(c);
+    case Azione::TestoRicercaContatti:
+        for (const QString &sql : IstruzioniTestoRicerca(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
     case Azione::IndiciRegistro:
     case Azione::IndiceTestoRegistro:
     case Azione::IndiciContatti:

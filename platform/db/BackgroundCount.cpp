@@ -4,17 +4,24 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <libpq-fe.h>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 
 namespace vlt::db {
 
 struct BackgroundCount::Shared {
     std::atomic<bool> stopped{false};
+    // A server's statement running, to cancel when stopped.
+    std::mutex lock;
+    PGcancel *cancel = nullptr;
 };
 
 namespace {
@@ -46,6 +53,91 @@ bool BackgroundCount::possible(Connection &c) {
 std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QString &sql,
                                                         const QVariantList &values, QObject *receiver,
                                                         Done done, int delayMs) {
+    Read read = [sql, values](Connection &own, Rows *out, QString *error) {
+        Recordset rs = own.query(sql, values);
+        if (!rs.isOpen() || rs.RecordCount() == 0) {
+            *error = own.lastError();
+            return false;
+        }
+        out->rows << rs.row(0);
+        return true;
+    };
+    return run(
+        c, std::move(read), receiver,
+        [done = std::move(done)](bool ok, const Rows &rows, const QString &error) {
+            done(ok, rows.rows.value(0), error);
+        },
+        delayMs);
+}
+
+std::shared_ptr<BackgroundCount> BackgroundCount::startRead(Connection &c, Read read, QObject *receiver,
+                                                            RowsDone done, Reader *reader) {
+    return run(c, std::move(read), receiver, std::move(done), 0, reader);
+}
+
+namespace {
+
+bool openLike(Connection &own, const QString &file, const std::optional<ServerAddress> &server) {
+    return server ? own.openPostgres(*server) : own.openSqlite(file);
+}
+
+} // namespace
+
+// The job's work on an open connection (or the reason it could not open),
+// on the thread that runs it; the answer goes to the receiver's thread.
+void BackgroundCount::work(Connection *own, const QString &openError, const std::shared_ptr<Shared> &shared,
+                           const Read &read, const QPointer<QObject> &guard, const RowsDone &done,
+                           QThread *thread) {
+    Rows rows;
+    bool ok = false;
+    QString error = openError;
+    if (own) {
+        // Before the statement ends, on every way out.
+        const auto forget = qScopeGuard([&shared] {
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            if (shared->cancel)
+                PQfreeCancel(std::exchange(shared->cancel, nullptr));
+        });
+        const QVariant h = own->database().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))
+                sqlite3_progress_handler(db, 10000, stopWhenAsked, shared.get());
+        if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
+            if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
+                const std::lock_guard<std::mutex> hold(shared->lock);
+                shared->cancel = PQgetCancel(pg);
+            }
+        for (;;) {
+            while (g_writes.load() > 0 && !shared->stopped)
+                QThread::msleep(10);
+            if (shared->stopped)
+                return;
+            const quint64 turns = g_turns.load();
+            rows = {};
+            error.clear();
+            ok = read(*own, &rows, &error);
+            // Stopped half-way for a write: again once it is done.
+            if (ok || g_turns.load() == turns || shared->stopped)
+                break;
+        }
+    }
+    if (shared->stopped)
+        return;
+    // A context object living on the receiver's thread carries the call.
+    auto *carrier = new QObject;
+    carrier->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        carrier,
+        [carrier, shared, guard, done, ok, rows, error] {
+            carrier->deleteLater();
+            if (!shared->stopped && guard)
+                done(ok, rows, error);
+        },
+        Qt::QueuedConnection);
+}
+
+std::shared_ptr<BackgroundCount> BackgroundCount::run(Connection &c, Read read, QObject *receiver,
+                                                      RowsDone done, int delayMs, Reader *reader) {
     if (!possible(c) || !receiver)
         return {};
     auto job = std::shared_ptr<BackgroundCount>(new BackgroundCount);
@@ -55,56 +147,93 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
     QPointer<QObject> guard(receiver);
     const std::optional<ServerAddress> server =
         c.dialect() == Dialect::PostgreSQL ? std::optional(c.serverAddress()) : std::nullopt;
-    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server, sql, values,
-                                          guard, done = std::move(done), thread = receiver->thread(),
-                                          delayMs] {
+    if (reader) {
+        reader->post(job->m_shared, [shared = job->m_shared, file = c.fileName(), server,
+                                     read = std::move(read), guard, done = std::move(done),
+                                     thread = receiver->thread()](std::unique_ptr<Connection> &kept) {
+            if (shared->stopped)
+                return;
+            if (!kept) {
+                kept = std::make_unique<Connection>();
+                if (!openLike(*kept, file, server)) {
+                    const QString error = kept->lastError();
+                    kept.reset();
+                    work(nullptr, error, shared, read, guard, done, thread);
+                    return;
+                }
+            }
+            work(kept.get(), {}, shared, read, guard, done, thread);
+            // A file is opened anew each time (it may be replaced); a
+            // session that failed is not kept.
+            bool alive = server && kept->isOpen();
+            if (alive && kept->lastNativeError() != 0)
+                kept->scalar(QStringLiteral("SELECT 1"), {}, &alive);
+            if (!alive)
+                kept.reset();
+        });
+        return job;
+    }
+    QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server,
+                                          read = std::move(read), guard, done = std::move(done),
+                                          thread = receiver->thread(), delayMs] {
         for (int waited = 0; waited < delayMs && !shared->stopped; waited += 10)
             QThread::msleep(10);
-        QVariantList row;
-        bool ok = false;
-        QString error;
-        {
-            Connection own;
-            if (!shared->stopped && (server ? own.openPostgres(*server) : own.openSqlite(file))) {
-                const QVariant h = own.database().driver()->handle();
-                if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-                    if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))
-                        sqlite3_progress_handler(db, 10000, stopWhenAsked, shared.get());
-                for (;;) {
-                    while (g_writes.load() > 0 && !shared->stopped)
-                        QThread::msleep(10);
-                    if (shared->stopped)
-                        return;
-                    const quint64 turns = g_turns.load();
-                    Recordset rs = own.query(sql, values);
-                    ok = rs.isOpen() && rs.RecordCount() > 0;
-                    if (ok)
-                        row = rs.row(0);
-                    else
-                        error = own.lastError();
-                    // Stopped half-way for a write: again once it is done.
-                    if (ok || g_turns.load() == turns || shared->stopped)
-                        break;
-                }
-            } else {
-                error = own.lastError();
-            }
-        }
         if (shared->stopped)
             return;
-        // A context object living on the receiver's thread carries the call.
-        auto *carrier = new QObject;
-        carrier->moveToThread(thread);
-        QMetaObject::invokeMethod(
-            carrier,
-            [carrier, shared, guard, done, ok, row, error] {
-                carrier->deleteLater();
-                if (!shared->stopped && guard)
-                    done(ok, row, error);
-            },
-            Qt::QueuedConnection);
+        Connection own;
+        if (openLike(own, file, server))
+            work(&own, {}, shared, read, guard, done, thread);
+        else
+            work(nullptr, own.lastError(), shared, read, guard, done, thread);
     });
     return job;
+}
+
+// The reader's thread runs its jobs one after the other, keeping the
+// connection in between; the last job posted is the one stopped when the
+// reader goes.
+struct BackgroundCount::Reader::State {
+    std::mutex lock;
+    std::weak_ptr<Shared> current;
+    std::unique_ptr<Connection> kept; // only touched on the thread
+};
+
+BackgroundCount::Reader::Reader() : m_state(std::make_shared<State>()) {
+    m_context.moveToThread(&m_thread);
+    m_thread.start();
+}
+
+BackgroundCount::Reader::~Reader() {
+    {
+        const std::lock_guard<std::mutex> hold(m_state->lock);
+        if (auto running = m_state->current.lock()) {
+            running->stopped = true;
+            const std::lock_guard<std::mutex> cancel(running->lock);
+            if (running->cancel) {
+                char reason[256];
+                PQcancel(running->cancel, reason, sizeof reason);
+            }
+        }
+    }
+    // The connection is closed on the thread that opened it.
+    QMetaObject::invokeMethod(
+        &m_context,
+        [state = m_state] {
+            state->kept.reset();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    m_thread.wait();
+}
+
+void BackgroundCount::Reader::post(const std::shared_ptr<Shared> &job,
+                                   std::function<void(std::unique_ptr<Connection> &kept)> step) {
+    {
+        const std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->current = job;
+    }
+    QMetaObject::invokeMethod(
+        &m_context, [state = m_state, step = std::move(step)] { step(state->kept); }, Qt::QueuedConnection);
 }
 
 BackgroundCount::~BackgroundCount() {
@@ -112,8 +241,15 @@ BackgroundCount::~BackgroundCount() {
 }
 
 void BackgroundCount::stop() {
-    if (m_shared)
-        m_shared->stopped = true;
+    if (!m_shared)
+        return;
+    m_shared->stopped = true;
+    // The server stops the statement rather than running it to its end.
+    const std::lock_guard<std::mutex> hold(m_shared->lock);
+    if (m_shared->cancel) {
+        char reason[256];
+        PQcancel(m_shared->cancel, reason, sizeof reason);
+    }
 }
 
 } // namespace vlt::db

@@ -3,9 +3,9 @@
 // that a window shows before a large table is counted. Only an SQLite file
 // or a server's database outside a transaction can be read that way (another
 // connection sees what this one has committed); otherwise the caller counts
-// at once. A server's statement runs to its end once started. The answer
-// comes on the receiver's thread, and never once the receiver or the job
-// is gone; dropping the job stops its statement.
+// at once. The answer comes on the receiver's thread, and never once the
+// receiver or the job is gone; dropping the job stops its statement (on a
+// server, by asking the server to cancel it).
 //
 // A reader keeps a writer of the same file from committing (rollback
 // journal), so counts give way while a WriteTurn lives: their statement
@@ -13,7 +13,10 @@
 
 #include "platform/db/Connection.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@ namespace vlt::db {
 
 class BackgroundCount {
 public:
+    struct Shared;
     // ok false: error holds the reason (a stopped job never answers).
     using Done = std::function<void(bool ok, const QVariantList &row, const QString &error)>;
 
@@ -31,6 +35,39 @@ public:
     static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql,
                                                   const QVariantList &values, QObject *receiver, Done done,
                                                   int delayMs = 0);
+
+    // Any reading on the job's own connection (rows and a tag for each),
+    // stopped and started again as a count is; false with error set when a
+    // statement failed. It must not touch what lives on the receiver's thread.
+    struct Rows {
+        QList<QVariantList> rows;
+        QList<int> tags;
+    };
+    using Read = std::function<bool(Connection &own, Rows *out, QString *error)>;
+    using RowsDone = std::function<void(bool ok, const Rows &rows, const QString &error)>;
+    // A thread of its own that keeps its connection to a server between
+    // reads (a new session costs a connection and the server's cold caches
+    // each time); its reads run one after the other. Dropping it stops the
+    // last read given to it.
+    class Reader {
+    public:
+        Reader();
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+    private:
+        friend class BackgroundCount;
+        struct State;
+        void post(const std::shared_ptr<Shared> &job,
+                  std::function<void(std::unique_ptr<Connection> &kept)> step);
+        std::shared_ptr<State> m_state;
+        QThread m_thread;
+        QObject m_context;
+    };
+    // In the thread pool, or on reader's thread when given.
+    static std::shared_ptr<BackgroundCount> startRead(Connection &c, Read read, QObject *receiver,
+                                                      RowsDone done, Reader *reader = nullptr);
     ~BackgroundCount();
     void stop();
 
@@ -43,9 +80,11 @@ public:
         WriteTurn &operator=(const WriteTurn &) = delete;
     };
 
-    struct Shared;
-
 private:
+    static std::shared_ptr<BackgroundCount> run(Connection &c, Read read, QObject *receiver, RowsDone done,
+                                                int delayMs, Reader *reader = nullptr);
+    static void work(Connection *own, const QString &openError, const std::shared_ptr<Shared> &shared,
+                     const Read &read, const QPointer<QObject> &guard, const RowsDone &done, QThread *thread);
     std::shared_ptr<Shared> m_shared;
 };
 

@@ -147,6 +147,7 @@ bool PagedQueryModel::recount(bool lazily) {
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_countKnown = true;
     m_pending = false;
+    m_readingAside = false;
     m_job.reset(); // its answer is no longer wanted
     if (m_countLaterFrom > 0 && BackgroundCount::possible(m_conn)) {
         // The first rows tell whether the result passes the bound: a slow
@@ -174,10 +175,12 @@ void PagedQueryModel::settle() const {
 // The first block and one row past it, in the shown order (no further than
 // the bound): a result that goes on is counted on a connection of its own.
 // A larger first read would have to find every row of a sparse result.
-bool PagedQueryModel::readHead() {
+bool PagedQueryModel::readHead(bool aside) {
     m_pending = false;
     QList<QVariantList> rows;
     const int limit = std::min(m_blockSize, m_countLaterFrom);
+    if (aside && m_firstAside && readHeadAside(limit))
+        return true;
     QList<int> ranges;
     m_valid = fetch(segments(nullptr, true), 0, limit + 1, &rows, &ranges);
     if (!m_valid) {
@@ -190,12 +193,96 @@ bool PagedQueryModel::readHead() {
     m_countKnown = !m_valid || m_count <= limit;
     if (m_countKnown)
         return m_valid;
+    countLater();
+    return true;
+}
+
+void PagedQueryModel::countLater() {
     QVariantList params;
     m_job = BackgroundCount::start(m_conn, countSql(&params), params, this,
                                    [this](bool done, const QVariantList &row, const QString &error) {
                                        counted(row.value(0).toLongLong(), done, error);
                                    });
+}
+
+// The statements of the first rows are made here and run on the job's
+// connection, part after part, until limit rows and one more are read.
+bool PagedQueryModel::readHeadAside(int limit) {
+    if (!m_rowSelect.isEmpty() || !BackgroundCount::possible(m_conn))
+        return false;
+    struct Step {
+        QString sql;
+        QVariantList values;
+        int range;
+    };
+    QList<Step> steps;
+    for (const Segment &s : segments(nullptr, true)) {
+        Step step{{}, {}, s.range};
+        step.sql = segmentSql(s, &step.values);
+        steps << step;
+    }
+    auto read = [steps, limit](Connection &own, BackgroundCount::Rows *out, QString *error) {
+        for (const Step &step : steps) {
+            const int want = limit + 1 - int(out->rows.size());
+            if (want <= 0)
+                break;
+            Recordset rs = own.query(step.sql, QVariantList(step.values) << want << 0);
+            if (!rs.isOpen()) {
+                *error = own.lastError();
+                return false;
+            }
+            for (int i = 0; i < rs.RecordCount(); ++i) {
+                out->rows << rs.row(i);
+                out->tags << step.range;
+            }
+        }
+        return true;
+    };
+    m_job = BackgroundCount::startRead(
+        m_conn, read, this,
+        [this, limit](bool ok, const BackgroundCount::Rows &r, const QString &error) {
+            headCame(ok, r.rows, r.tags, error, limit);
+        },
+        m_reader.get());
+    if (!m_job)
+        return false;
+    ++m_queries;
+    m_readingAside = true;
+    m_count = 0;
+    m_countKnown = false;
     return true;
+}
+
+void PagedQueryModel::headCame(bool ok, const QList<QVariantList> &rows, const QList<int> &ranges,
+                               const QString &error, int limit) {
+    m_readingAside = false;
+    m_job.reset();
+    m_valid = ok;
+    if (!ok)
+        fail(error);
+    const QList<QVariantList> got = ok ? rows : QList<QVariantList>{};
+    m_head = got;
+    m_headRanges = ok ? ranges : QList<int>{};
+    m_countKnown = !ok || got.size() <= limit;
+    if (!got.isEmpty()) {
+        beginInsertRows({}, 0, int(got.size()) - 1);
+        m_count = int(got.size());
+        endInsertRows();
+    }
+    if (!m_countKnown)
+        countLater();
+    emit firstRowsRead();
+}
+
+// A caller that needs the rows now: read them here, the one aside dropped.
+void PagedQueryModel::finishAsideNow() {
+    if (!m_readingAside)
+        return;
+    m_job.reset();
+    m_readingAside = false;
+    beginResetModel();
+    readHead(false);
+    endResetModel();
 }
 
 // SQLite's count of the other connections' commits; -1 where not told.
@@ -209,7 +296,7 @@ qint64 PagedQueryModel::otherWriters() const {
 
 bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
     settle();
-    if (!m_valid || !m_countKnown || m_job || !key.isValid() || m_othersSeen < 0 ||
+    if (m_readingAside || !m_valid || !m_countKnown || m_job || !key.isValid() || m_othersSeen < 0 ||
         m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1 ||
         otherWriters() != m_othersSeen)
         return false;
@@ -319,6 +406,7 @@ void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
 
 bool PagedQueryModel::ensureCount() {
     settle();
+    finishAsideNow();
     if (m_countKnown)
         return m_valid;
     QVariantList params;
@@ -378,6 +466,12 @@ bool PagedQueryModel::setSort(int column, Qt::SortOrder order) {
     // The anchors hold the old order's positions; the count stays.
     beginResetModel();
     forgetRows();
+    if (m_readingAside) {
+        // Those rows come in the old order: read them again when asked.
+        m_job.reset();
+        m_readingAside = false;
+        m_pending = true;
+    }
     endResetModel();
     return m_valid;
 }
@@ -532,6 +626,16 @@ QList<PagedQueryModel::Segment> PagedQueryModel::keyPartSegments(const Cursor *a
     return out;
 }
 
+// A part's statement, its limit and offset still to bind.
+QString PagedQueryModel::segmentSql(const Segment &s, QVariantList *params) const {
+    *params = s.part >= 0 ? m_parts.at(s.part).values : m_values;
+    const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
+                                               : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
+                                                     quoteIdentifier(m_fields.at(m_keyColumn));
+    return what + baseFrom(s.part) + whereClause(s, params) + QStringLiteral(" ORDER BY ") + s.orderBy +
+           QStringLiteral(" LIMIT ? OFFSET ?");
+}
+
 // Reads limit rows after skipping offset, walking the parts in order; the
 // range of each row read goes in ranges.
 bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
@@ -539,12 +643,8 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
     for (const Segment &s : segs) {
         if (limit <= 0)
             break;
-        QVariantList params = s.part >= 0 ? m_parts.at(s.part).values : m_values;
-        const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
-                                                   : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
-                                                         quoteIdentifier(m_fields.at(m_keyColumn));
-        QString sql = what + baseFrom(s.part) + whereClause(s, &params) + QStringLiteral(" ORDER BY ") +
-                      s.orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
+        QVariantList params;
+        const QString sql = segmentSql(s, &params);
         params << limit << offset;
         Recordset rs = m_conn.query(sql, params);
         ++m_queries;

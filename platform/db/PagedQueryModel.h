@@ -14,6 +14,7 @@
 // index puts them (first ascending on SQLite, last on PostgreSQL). Result
 // column names must not hold a double quote (Qt's SQLite driver drops it).
 
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 
@@ -28,8 +29,6 @@
 #include <memory>
 
 namespace vlt::db {
-
-class BackgroundCount;
 
 class PagedQueryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -121,6 +120,22 @@ public:
     // Counts now if the background count has not come yet.
     bool ensureCount();
 
+    // The first rows too are read on a connection of their own (where a
+    // background count is possible, else at once): until they come the
+    // model holds no row, a newer read drops the one running, and the rows
+    // come as inserted, then firstRowsRead. For a list whose reads may be
+    // slow and are started again at each keystroke.
+    // Given a reader, they are read on its thread, on the connection it keeps.
+    void setFirstRowsAside(bool on, std::shared_ptr<BackgroundCount::Reader> reader = {}) {
+        m_firstAside = on;
+        m_reader = std::move(reader);
+    }
+    // The first rows are being read aside.
+    bool readingAside() const {
+        settle();
+        return m_readingAside;
+    }
+
     // Rows read by one query; blocks start at multiples of it.
     int blockSize() const { return m_blockSize; }
     void setBlockSize(int rows);
@@ -163,6 +178,8 @@ public:
 signals:
     // The background count came: the rows past the first ones were inserted.
     void countReady();
+    // The first rows read aside came (or their read failed: hadError).
+    void firstRowsRead();
 
 private:
     struct Block {
@@ -199,7 +216,13 @@ private:
     bool recount(bool lazily);
     qint64 otherWriters() const;
     void settle() const;
-    bool readHead();
+    bool readHead(bool aside = true);
+    bool readHeadAside(int limit);
+    void headCame(bool ok, const QList<QVariantList> &rows, const QList<int> &ranges, const QString &error,
+                  int limit);
+    void finishAsideNow();
+    void countLater();
+    QString segmentSql(const Segment &s, QVariantList *params) const;
     bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
     void counted(qint64 n, bool ok, const QString &error);
     void forgetRows();
@@ -219,8 +242,11 @@ private:
     int m_countLaterFrom = 0;
     bool m_countKnown = true;
     mutable bool m_pending = false; // the first rows and the count are still to read
-    QList<QVariantList> m_head;     // the first rows, read in place of a count
-    QList<int> m_headRanges;        // the range each of them was read from
+    bool m_firstAside = false;
+    std::shared_ptr<BackgroundCount::Reader> m_reader;
+    bool m_readingAside = false; // the first rows are on their way (m_job)
+    QList<QVariantList> m_head;  // the first rows, read in place of a count
+    QList<int> m_headRanges;     // the range each of them was read from
     int m_rangeColumn = -1;
     QList<Range> m_ranges;
     QList<KeyPart> m_parts;

@@ -16,6 +16,8 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/contacts/NuovoContatto.h"
+#include "core/contacts/RicercaContatti.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/PagedQueryModel.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -85,6 +88,8 @@ private slots:
     void reportRows();
     void letterExcludesTextAndGroup();
     void typedKeysReadOncePaused();
+    void typedFilterReadAside();
+    void searchTextFollowsEveryWrite();
     void letterInNameOrder_data();
     void letterInNameOrder();
     void requiredFields_data();
@@ -228,6 +233,12 @@ void TstContactsWindow::listFilters() {
     QFETCH(QString, gruppo);
     QFETCH(QString, lettera);
     QFETCH(QString, attesi);
+    // Folded on the fly (rows written by another program), then stored.
+    QVERIFY(m_conn.exec("UPDATE Contatti SET SearchText = NULL"));
+    QCOMPARE(chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, gruppo, lettera})),
+             insieme(attesi));
+    for (const Contatto &c : kContatti)
+        QVERIFY(AggiornaTestoRicerca(m_conn, c.id));
     QCOMPARE(chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, gruppo, lettera})),
              insieme(attesi));
 }
@@ -279,6 +290,79 @@ void TstContactsWindow::typedKeysReadOncePaused() {
     QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("rossi"));
     QCOMPARE(m_conn.statementsRun(), prima);
     QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+}
+
+// A typed filter's rows are read aside: the window does not wait for them,
+// a newer filter drops the read still running, and the list and the card end
+// on the newest filter's rows.
+void TstContactsWindow::typedFilterReadAside() {
+    dialogs::Script script;
+    auto f = finestra();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("acme"));
+    f->cmdVisualizzaClienti_Click();
+    QVERIFY(f->SorvaneClienti->rst()->readingAside());
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 0);
+    f->txtAnagraficaTesto->selectAll();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("smith"));
+    f->cmdVisualizzaClienti_Click();
+    QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000004"));
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000004"));
+    auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
+    QVERIFY(elenco);
+    QCOMPARE(elenco->model()->rowCount(), 1);
+    QTest::qWait(300);
+    QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000004"));
+    QCOMPARE(elenco->model()->rowCount(), 1);
+}
+
+// The folded text a contact is searched by is stored with it and follows
+// every way a contact is written: the window's save (new and changed), the
+// quick new contact, and another program's change (then folded on the fly).
+void TstContactsWindow::searchTextFollowsEveryWrite() {
+    dialogs::Script script;
+    auto trovati = [this](const QString &testo) {
+        return chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, {}, {}}));
+    };
+    auto memorizzato = [this](const QString &id) {
+        return m_conn.scalar("SELECT SearchText FROM Contatti WHERE IDContatto = ?", {id}).toString();
+    };
+    // The rows the window's fixture wrote directly are found all the same.
+    QCOMPARE(trovati("rossi mario"), insieme("1"));
+
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->Addnew();
+    riempi(*f, QStringLiteral("Società"), QStringLiteral("Ölwerke Ünion"), QStringLiteral("GERMANY"));
+    f->BarraNavigazioneAnagrafica->Update();
+    QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Inserimento,
+             qPrintable(script.texts().join('|')));
+    QVERIFY(memorizzato("C0000007").startsWith(QStringLiteral("ölwerke ünion")));
+    QCOMPARE(trovati("ÖLWERKE ünion"), insieme("7"));
+
+    f->BarraNavigazioneAnagrafica->Edit();
+    f->ImpostaTesto(frmAnagrafica::CasellaComune, QStringLiteral("Düsseldorf"));
+    f->BarraNavigazioneAnagrafica->Update();
+    QVERIFY2(f->BarraNavigazioneAnagrafica->State() != rekalon::Modifica,
+             qPrintable(script.texts().join('|')));
+    QCOMPARE(trovati("DÜSSELDORF"), insieme("7"));
+    QCOMPARE(trovati("ünion" + QString(QChar(1)) + "düsseldorf"), insieme(""));
+    QCOMPARE(trovati("uniondüsseldorf"), insieme(""));
+
+    DatiNuovoContatto d;
+    d.IDStatoGiuridico = 1;
+    d.RagioneSociale = QStringLiteral("Èlite");
+    d.IDCountry = 1;
+    d.Note = QStringLiteral("Fornitore di CAFFÈ");
+    const QString nuovo = SalvaNuovoContatto(m_conn, d);
+    QCOMPARE(nuovo, QStringLiteral("C0000008"));
+    QVERIFY(!memorizzato(nuovo).isEmpty());
+    QCOMPARE(trovati("di caffè"), insieme("8"));
+
+    // Another program changes a field: the stored text is forgotten.
+    QVERIFY(m_conn.exec("UPDATE Contatti SET Note = ? WHERE IDContatto = ?", {"Torrefazione", nuovo}));
+    QCOMPARE(trovati("caffè"), insieme(""));
+    QCOMPARE(trovati("TORREFAZIONE"), insieme("8"));
 }
 
 void TstContactsWindow::letterExcludesTextAndGroup() {

@@ -99,7 +99,7 @@ void TstSchema::currentLayout_data() {
     row("Contatti",
         "*IDContatto:T RagioneSociale:T Nome:T Indirizzo:T CAP:T Comune:T Frazione:T Provincia:T IDCountry:I "
         "IDStatoGiuridico:I Telefono:T NumeroFax:T Email:T Note:T IDUtente:I "
-        "CodFiscale:T25 PartIVA:T25 PEC:T255 SitoWeb:T255");
+        "CodFiscale:T25 PartIVA:T25 PEC:T255 SitoWeb:T255 SearchText:M");
     row("Utenti",
         "*IDUtente:I UserID:T Password:T Nome:T Cognome:T IDGruppo:I "
         "SoloConsultazione:B VisualizzaSoloPropri:B GestioneUtenti:B GestioneTipiDocumenti:B "

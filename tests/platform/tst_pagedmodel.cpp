@@ -95,6 +95,8 @@ private slots:
     void rowSelectOfOtherColumnsRefused();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
+    void slowFirstRowsGiveWayToNewer_data();
+    void slowFirstRowsGiveWayToNewer();
     void keepsTheModelContract();
     void ownInsertTakenWhenNothingElseChanged_data();
     void ownInsertTakenWhenNothingElseChanged();
@@ -532,6 +534,72 @@ void TstPagedModel::countMakesWayForAWrite() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 20000);
     QCOMPARE(m.rowCount(), 3001 * 3001);
+}
+
+// Rows read aside: a slow read never holds the caller up, a newer one drops
+// it (on a server the statement is cancelled), and the rows shown are the
+// newest read's.
+void TstPagedModel::slowFirstRowsGiveWayToNewer_data() {
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a connection each time") << false;
+    QTest::newRow("a reader's connection, kept") << true;
+}
+
+void TstPagedModel::slowFirstRowsGiveWayToNewer() {
+    QFETCH(bool, kept);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(kept ? "kept.sqlite" : "aside.sqlite")));
+    QVERIFY(fill(c, 400));
+    const bool server = c.dialect() == Dialect::PostgreSQL;
+    // Several seconds on either engine.
+    const SqlCondition slow =
+        server ? SqlCondition{"(SELECT 1 FROM pg_sleep(?)) = 1", {10}}
+               : SqlCondition{"(SELECT COUNT(*) FROM t AS a CROSS JOIN t AS b CROSS JOIN t AS x "
+                              "WHERE a.n + b.n + x.n > ?) > 0",
+                              {0}};
+    PagedQueryModel m(c);
+    m.setBlockSize(50);
+    m.setCountLaterFrom(1000);
+    m.setFirstRowsAside(true, kept ? std::make_shared<BackgroundCount::Reader>() : nullptr);
+    QSignalSpy came(&m, &PagedQueryModel::firstRowsRead);
+    QVERIFY(m.setQuery("SELECT id, s FROM t"));
+    m.sort(1, Qt::AscendingOrder);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m.setFilter(slow));
+    QVERIFY(m.readingAside());
+    QCOMPARE(m.rowCount(), 0);
+    QVERIFY(m.setFilter({"id <= ?", {30}}));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(came.wait(5000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    const QList<qint64> want = expectedKeys(c, "s, id", "id <= ?", {30});
+    QCOMPARE(want.size(), 30);
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), want);
+    QVERIFY(!m.hadError());
+
+    // A result past the first block: its count comes later, the rows read
+    // then go on from the ones read aside.
+    came.clear();
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+    QVERIFY(m.setFilter({"id > ?", {100}}));
+    QVERIFY(came.wait(5000));
+    QCOMPARE(m.rowCount(), 51);
+    QVERIFY(ready.wait(5000));
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expectedKeys(c, "s, id", "id > ?", {100}));
+
+    // Counting now takes over a read still aside.
+    QVERIFY(m.setFilter({"id <= ?", {60}}));
+    QVERIFY(m.ensureCount());
+    QCOMPARE(m.rowCount(), 60);
+    QCOMPARE(keysInOrder(m, forwardRows(60)), expectedKeys(c, "s, id", "id <= ?", {60}));
+
+    // Nothing of the dropped reads comes later.
+    came.clear();
+    QTest::qWait(300);
+    QCOMPARE(came.count(), 0);
+    QCOMPARE(m.rowCount(), 60);
 }
 
 QTEST_GUILESS_MAIN(TstPagedModel)
