@@ -406,10 +406,15 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
 
     FillComboOfForm();
     DisabilitaInserimento(container);
-    if (m_stato == NessunRecord)
+    if (m_stato == NessunRecord) {
         PulisciControlli(container);
-    else
-        MoveLast();
+    } else {
+        // As MoveLast, on the keys and the last key just read.
+        m_ksPos = -1;
+        m_pos = m_keys.size() - 1;
+        loadDetail();
+        m_stato = UltimoRecord;
+    }
     return true;
 }
 
