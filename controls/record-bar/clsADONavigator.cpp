@@ -295,8 +295,9 @@ const QStringList &clsADONavigator::columnsOf(const QString &table) {
     auto it = m_columnsOf.find(key);
     if (it == m_columnsOf.end()) {
         QStringList names;
-        for (const db::ColumnInfo &c : db::SchemaReader(*m_conn).columns(table))
-            names << c.name;
+        if (const std::optional<db::TableSchema> t = m_conn->schemaCache().table(*m_conn, table))
+            for (const db::ColumnInfo &c : t->columns)
+                names << c.name;
         it = m_columnsOf.insert(key, names);
     }
     return *it;
@@ -345,16 +346,17 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
         m_probe = TableChangeProbe::forConnection(theConnection);
 
     // Names come from the schema only; what the host passes is just looked up.
-    db::SchemaReader sr(theConnection);
-    m_nomeTabella = sr.tableName(tableName);
-    if (m_nomeTabella.isEmpty())
+    // The connection keeps what it read of the schema, for every opening.
+    db::SchemaCache &schema = theConnection.schemaCache();
+    const std::optional<db::TableSchema> tabella = schema.table(theConnection, tableName);
+    if (!tabella)
         return fail(QStringLiteral("no table %1").arg(tableName));
-    const QStringList pk = sr.primaryKey(m_nomeTabella);
-    if (pk.isEmpty())
+    m_nomeTabella = tabella->name;
+    if (tabella->primaryKey.isEmpty())
         return fail(QStringLiteral("table %1 has no primary key").arg(m_nomeTabella));
-    m_nomeChiavePrimaria = pk.first();
+    m_nomeChiavePrimaria = tabella->primaryKey.first();
     QStringList names;
-    for (const db::ColumnInfo &c : sr.columns(m_nomeTabella)) {
+    for (const db::ColumnInfo &c : tabella->columns) {
         names << c.name;
         if (c.name == QLatin1String("upsize_ts"))
             continue;
@@ -371,7 +373,8 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     for (qsizetype i = 0; i + 2 < arrayOfLink.size(); i += 3) {
         Link l;
         l.CampoEsterno = realColumn(m_nomeTabella, arrayOfLink.at(i));
-        l.TabellaCollegata = sr.tableName(arrayOfLink.at(i + 1));
+        const std::optional<db::TableSchema> collegata = schema.table(theConnection, arrayOfLink.at(i + 1));
+        l.TabellaCollegata = collegata ? collegata->name : QString();
         l.CampoCollegato =
             l.TabellaCollegata.isEmpty() ? QString() : realColumn(l.TabellaCollegata, arrayOfLink.at(i + 2));
         if (l.CampoEsterno.isEmpty() || l.CampoCollegato.isEmpty())
@@ -379,7 +382,7 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
                             .arg(arrayOfLink.at(i), arrayOfLink.at(i + 1), arrayOfLink.at(i + 2)));
         m_collegamenti << l;
     }
-    for (const db::ForeignKeyInfo &fk : sr.foreignKeys(m_nomeTabella))
+    for (const db::ForeignKeyInfo &fk : tabella->foreignKeys)
         m_collegamenti << Link{fk.pkTable, fk.fkColumn, fk.pkColumn};
 
     mCondizione = condizione;
@@ -403,10 +406,15 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
 
     FillComboOfForm();
     DisabilitaInserimento(container);
-    if (m_stato == NessunRecord)
+    if (m_stato == NessunRecord) {
         PulisciControlli(container);
-    else
-        MoveLast();
+    } else {
+        // As MoveLast, on the keys and the last key just read.
+        m_ksPos = -1;
+        m_pos = m_keys.size() - 1;
+        loadDetail();
+        m_stato = UltimoRecord;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/db/Recordset.h"
 
 namespace {
 
@@ -100,16 +101,27 @@ bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVari
                                                            : LeggiDataTesto(dataProtocollo.toString());
     if (!d.isValid() || IDProtocollo <= 0)
         return false;
-    // The newest entry of all is its year's last: two lookups on the key,
-    // instead of reading the whole year's dates (the usual case, as the
-    // entry just saved or the register's first).
-    const QVariant ultimo = c.scalar(
-        QStringLiteral("SELECT 1 FROM Protocolli WHERE IDProtocollo = ? AND IDProtocollo = (SELECT "
-                       "MAX(IDProtocollo) FROM Protocolli) AND DataProtocollo >= ? AND DataProtocollo < ?"),
-        {IDProtocollo, QDateTime(QDate(d.year(), 1, 1), QTime(0, 0)),
-         QDateTime(QDate(d.year() + 1, 1, 1), QTime(0, 0))});
-    if (ultimo.isValid() && !ultimo.isNull())
-        return true;
+    // The entry and the few keys right above it, each marked when it falls in
+    // the year: a later key of the year answers no at once, and when the keys
+    // run out before the limit the entry is its year's last. Only a run of
+    // later keys all of other years needs the year's whole scan.
+    constexpr int kChiaviSeguenti = 8;
+    const QDateTime inizio(QDate(d.year(), 1, 1), QTime(0, 0));
+    const QDateTime fine(QDate(d.year() + 1, 1, 1), QTime(0, 0));
+    const vlt::db::Recordset r = c.query(
+        QStringLiteral("SELECT IDProtocollo, CASE WHEN DataProtocollo >= ? AND DataProtocollo < ? THEN 1 "
+                       "ELSE 0 END FROM Protocolli WHERE IDProtocollo >= ? ORDER BY IDProtocollo LIMIT ?"),
+        {inizio, fine, IDProtocollo, kChiaviSeguenti + 1});
+    if (r.isOpen()) {
+        const int n = r.RecordCount();
+        if (n == 0 || r.row(0).value(0).toInt() != IDProtocollo || r.row(0).value(1).toInt() != 1)
+            return false;
+        for (int i = 1; i < n; ++i)
+            if (r.row(i).value(1).toInt() == 1)
+                return false;
+        if (n <= kChiaviSeguenti)
+            return true;
+    }
     return UltimoProtocolloDellAnno(c, QDateTime(d, QTime(0, 0))) == IDProtocollo;
 }
 

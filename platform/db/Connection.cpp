@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
 #include "platform/db/ServerProbe.h"
 
 #include <QAtomicInt>
@@ -290,7 +291,14 @@ bool Connection::checkSessionLost() {
     return m_sessionLost;
 }
 
+SchemaCache &Connection::schemaCache() {
+    if (!m_schemaCache)
+        m_schemaCache = std::make_unique<SchemaCache>();
+    return *m_schemaCache;
+}
+
 void Connection::close() {
+    ++m_schemaGeneration;
     m_sessionLost = false;
     forgetPrepared();
     if (QSqlDatabase::contains(m_name)) {
@@ -353,8 +361,10 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params) {
     }
     ++m_statements;
     // A kept statement may read columns a change of the schema has moved.
-    if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"}))
+    if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"})) {
         forgetPrepared();
+        ++m_schemaGeneration;
+    }
     // PostgreSQL prepares only queries and changes of rows: statements
     // without values (BEGIN, CREATE, ALTER, SET) run as they are.
     if (m_dialect == Dialect::PostgreSQL && params.isEmpty() &&

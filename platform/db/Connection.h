@@ -16,6 +16,7 @@ class QSqlQuery;
 namespace vlt::db {
 
 class Recordset;
+class SchemaCache;
 
 enum class Dialect { SQLite, PostgreSQL };
 
@@ -129,6 +130,12 @@ public:
     bool rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // Moves at every opening and closing and at every statement that may
+    // change the schema (CREATE, ALTER, DROP) run here.
+    qint64 schemaGeneration() const { return m_schemaGeneration; }
+    // What was read of the tables' schema on this connection (Schema.h).
+    SchemaCache &schemaCache();
+
     // Statements run since opening (the upgrade's "nothing to do" check).
     qint64 statementsRun() const { return m_statements; }
     // Writes made durable since opening: each commit, and each statement
@@ -166,6 +173,8 @@ private:
     qint64 m_commits = 0;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
+    qint64 m_schemaGeneration = 0;
+    std::unique_ptr<SchemaCache> m_schemaCache;
 };
 
 // A value as read back, the same on both engines: a date or date-time the

@@ -61,6 +61,28 @@ QString SchemaReader::tableName(const QString &name) {
         .toString();
 }
 
+std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name) {
+    const QVariant version =
+        c.dialect() == Dialect::SQLite ? c.scalar(QStringLiteral("PRAGMA schema_version")) : QVariant();
+    if (m_generation != c.schemaGeneration() || version != m_version) {
+        m_tables.clear();
+        m_generation = c.schemaGeneration();
+        m_version = version;
+    }
+    const QString key = name.toLower();
+    const auto it = m_tables.constFind(key);
+    if (it != m_tables.constEnd())
+        return *it;
+    SchemaReader sr(c);
+    const QString stored = sr.tableName(name);
+    if (stored.isEmpty())
+        return std::nullopt;
+    TableSchema t{stored, sr.primaryKey(stored), sr.columns(stored), sr.foreignKeys(stored)};
+    if (!t.columns.isEmpty())
+        m_tables.insert(key, t);
+    return t;
+}
+
 bool SchemaReader::hasTable(const QString &name) {
     return !tableName(name).isEmpty();
 }

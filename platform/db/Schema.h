@@ -5,9 +5,13 @@
 
 #include "platform/db/Connection.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
 
 namespace vlt::db {
 
@@ -63,6 +67,30 @@ public:
 
 private:
     Connection &m_conn;
+};
+
+// A table's schema as the record bar binds to it.
+struct TableSchema {
+    QString name; // as stored
+    QStringList primaryKey;
+    QList<ColumnInfo> columns;
+    QList<ForeignKeyInfo> foreignKeys; // declared on this table
+};
+
+// The tables' schema as read on one connection, held by the connection
+// (Connection::schemaCache()). Read again once the connection's schema
+// generation moved, and on SQLite once the file's schema version did (an
+// upgrade by another program).
+class SchemaCache {
+public:
+    // A table by a name in any case; none when there is no such table (or
+    // it could not be read: that is not kept).
+    std::optional<TableSchema> table(Connection &c, const QString &name);
+
+private:
+    qint64 m_generation = -1;
+    QVariant m_version;
+    QHash<QString, TableSchema> m_tables; // by the name asked, lower case
 };
 
 // On PostgreSQL a flag column is of this domain (a SMALLINT holding 0 or 1),

@@ -168,21 +168,22 @@ std::chrono::milliseconds recheckInterval() {
 // ones keep their lines, indexed by their first characters.
 class LanguageReader::KeptFile {
 public:
-    KeptFile(QString path, const ReaderRules &rules)
-        : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_rules(rules) {
+    KeptFile(QString path, const ReaderRules &rules, int &reads)
+        : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path)), m_rules(rules), m_reads(reads) {
         load();
     }
 
     const QString &path() const { return m_path; }
     bool exists() const { return m_stamp.exists; }
 
-    // Reads the file again when its stamp changed since the last look.
-    void refresh() {
+    // Reads the file again when its stamp changed since the last look; now
+    // looks at it whatever the time since.
+    void refresh(bool now = false) {
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point now = Clock::now();
-        if (now - m_checkedAt < recheckInterval())
+        const Clock::time_point at = Clock::now();
+        if (!now && at - m_checkedAt < recheckInterval())
             return;
-        m_checkedAt = now;
+        m_checkedAt = at;
         if (!(stampOf(m_nativePath) == m_stamp))
             load();
     }
@@ -200,6 +201,7 @@ public:
 
 private:
     void load() {
+        ++m_reads;
         m_checkedAt = std::chrono::steady_clock::now();
         m_stamp = {};
         m_profile = true;
@@ -265,6 +267,7 @@ private:
     QList<QString> m_lines;
     QList<bool> m_enciphered; // per line: below the marker line
     QHash<qsizetype, QHash<QString, qsizetype>> m_prefixes;
+    int &m_reads;
 };
 
 ReaderRules ReaderRules::controlLibrary() {
@@ -298,8 +301,21 @@ void LanguageReader::setFolder(const QString &folder) {
 }
 
 void LanguageReader::CambiaLingua(const QString &folder) {
-    setFolder(folder);
+    // Every window sets the language as it opens: the same folder keeps the
+    // texts read, looked at once now in case a file changed.
+    if (folder != m_folder) {
+        setFolder(folder);
+    } else {
+        m_language.clear();
+        for (const std::unique_ptr<KeptFile> *f : {&m_userFile, &m_languageFile})
+            if (*f)
+                (*f)->refresh(true);
+    }
     readLanguageName();
+}
+
+int LanguageReader::filesRead() const {
+    return m_filesRead;
 }
 
 QString LanguageReader::folderPrefix() const {
@@ -312,14 +328,14 @@ void LanguageReader::readLanguageName() {
     const QString name =
         LeggiValoreFileLingua(folderPrefix() + QStringLiteral("LangSetting.ini"), QStringLiteral("Language"),
                               QStringLiteral("CurrentLanguage"), m_rules);
-    if (name != m_language)
+    if (m_languageFile && m_languageFile->path() != folderPrefix() + name + QStringLiteral(".lng"))
         m_languageFile.reset();
     m_language = name;
 }
 
 QString LanguageReader::keptValue(std::unique_ptr<KeptFile> &file, const QString &name, const QString &key) {
     if (!file)
-        file = std::make_unique<KeptFile>(folderPrefix() + name, m_rules);
+        file = std::make_unique<KeptFile>(folderPrefix() + name, m_rules, m_filesRead);
     else
         file->refresh();
     return file->value(key);

@@ -62,7 +62,8 @@ public:
 
     // New folder of the files; the language name is read again at the next lookup.
     void setFolder(const QString &folder);
-    // New folder, and its LangSetting.ini read at once.
+    // New folder, and its LangSetting.ini read at once. The same folder again
+    // keeps the language files read unless they changed or the language did.
     void CambiaLingua(const QString &folder);
 
     QString folder() const { return m_folder; }
@@ -74,6 +75,9 @@ public:
     // read once and kept while their size, times and inode stay the same,
     // looked at no more often than recheckInterval().
     QString LeggiStringaLingua(const QString &key);
+
+    // How many times a language file was read and parsed.
+    int filesRead() const;
 
 private:
     class KeptFile;
@@ -87,6 +91,7 @@ private:
     QString m_language;
     std::unique_ptr<KeptFile> m_userFile;     // my.lng
     std::unique_ptr<KeptFile> m_languageFile; // <language>.lng
+    int m_filesRead = 0;
 };
 
 } // namespace vlt::lang

@@ -303,20 +303,43 @@ private slots:
     }
 
     // Only the year's highest key may go; direction and sector play no part.
+    // The entries are saved in key order, with the dates given.
+    void eliminabile_data() {
+        QTest::addColumn<QStringList>("date");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("atteso");
+        const QStringList tre{"2024-03-01", "2024-03-02", "2025-01-02"};
+        QTest::newRow("a later key of the year") << tre << 1 << "2024-03-01" << false;
+        QTest::newRow("last of its year, a later key in another") << tre << 2 << "02/03/2024" << true;
+        QTest::newRow("newest of all") << tre << 3 << "2025-01-02 00:00:00" << true;
+        QTest::newRow("no date") << tre << 3 << "" << false;
+        QTest::newRow("the newest key, asked for another year") << tre << 3 << "2024-03-02" << false;
+        QTest::newRow("no such key") << tre << 4 << "2025-01-02" << false;
+        const QStringList rovesciate{"2024-05-10", "2024-03-01", "2023-12-31"};
+        QTest::newRow("dates out of key order, the earlier key") << rovesciate << 1 << "10/05/2024" << false;
+        QTest::newRow("dates out of key order, the later key") << rovesciate << 2 << "01/03/2024" << true;
+        // More later keys of other years than are read at first.
+        QStringList lunga{"2024-06-01"};
+        for (int i = 0; i < 12; ++i)
+            lunga << QStringLiteral("2025-01-%1").arg(i + 10);
+        QTest::newRow("last of its year, many later keys") << lunga << 1 << "01/06/2024" << true;
+        QTest::newRow("a key of the year after many others")
+            << (QStringList(lunga) << "2024-07-01") << 1 << "01/06/2024" << false;
+        QTest::newRow("the year's last after many others")
+            << (QStringList(lunga) << "2024-07-01") << 14 << "01/07/2024" << true;
+    }
     void eliminabile() {
+        QFETCH(QStringList, date);
+        QFETCH(int, id);
+        QFETCH(QString, data);
+        QFETCH(bool, atteso);
         vlt::dialogs::Script script;
         Registro r(true, false);
         QVERIFY(r.ok);
-        r.salva("2024-03-01", 1, 1);
-        r.salva("2024-03-02", 2, 1);
-        r.salva("2025-01-02", 1, 1);
-        QVERIFY(!ProtocolloEliminabile(r.c, 1, "2024-03-01"));
-        QVERIFY(ProtocolloEliminabile(r.c, 2, "02/03/2024"));
-        QVERIFY(ProtocolloEliminabile(r.c, 3, "2025-01-02 00:00:00"));
-        QVERIFY(!ProtocolloEliminabile(r.c, 3, ""));
-        // The newest key is the last of its own year only.
-        QVERIFY(!ProtocolloEliminabile(r.c, 3, "2024-03-02"));
-        QVERIFY(!ProtocolloEliminabile(r.c, 4, "2025-01-02"));
+        for (const QString &d : date)
+            QVERIFY(r.salva(d, 1, 1) > 0);
+        QCOMPARE(ProtocolloEliminabile(r.c, id, data), atteso);
     }
 
     void testiComposti() {

@@ -235,6 +235,31 @@ private slots:
         QCOMPARE(LeggiStringaLingua("0002"), QStringLiteral("Altro"));
     }
 
+    // Every window sets the language as it opens: the same language again
+    // keeps the texts read, while a changed file or another language is read
+    // again at once, not after the next look.
+    void languageSetAgainKeepsItsTexts() {
+        using namespace std::chrono;
+        World w;
+        w.lng("italian.lng", "[Strings]\n0001=Salva\n");
+        w.lng("english.lng", "[Strings]\n0001=Save\n");
+        vlt::lang::setRecheckInterval(hours(1));
+        const auto restore = qScopeGuard([] { vlt::lang::setRecheckInterval(milliseconds(0)); });
+        vlt::lang::LanguageReader r(vlt::lang::ReaderRules::controlLibrary());
+        for (int i = 0; i < 3; ++i) {
+            r.CambiaLingua(w.programDir());
+            QCOMPARE(r.LeggiStringaLingua("0001"), QStringLiteral("Salva"));
+        }
+        QCOMPARE(r.filesRead(), 1);
+        w.lng("italian.lng", "[Strings]\n0001=Registra\n");
+        r.CambiaLingua(w.programDir());
+        QCOMPARE(r.LeggiStringaLingua("0001"), QStringLiteral("Registra"));
+        w.setLanguage("english");
+        r.CambiaLingua(w.programDir());
+        QCOMPARE(r.LeggiStringaLingua("0001"), QStringLiteral("Save"));
+        QCOMPARE(r.filesRead(), 3);
+    }
+
     // A file lookup reads the same value as the one-off read, whatever the key's length.
     void keptFileAnswersAsTheOneOffRead_data() {
         QTest::addColumn<QByteArray>("file");

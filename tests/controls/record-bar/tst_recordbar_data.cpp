@@ -389,6 +389,21 @@ private slots:
         QVERIFY(script.shown().isEmpty());
     }
 
+    // The connection keeps what it read of the tables between openings: a
+    // column an upgrade adds while the program runs is still bound.
+    void columnAddedDuringTheRunIsBound() {
+        Script script;
+        Host h;
+        QVERIFY(h.openVoci());
+        QVERIFY2(h.conn.exec("ALTER TABLE Voci ADD COLUMN Scaffale VARCHAR(20)"),
+                 qPrintable(h.conn.lastError()));
+        QVERIFY(h.conn.exec("UPDATE Voci SET Scaffale = 'B4'"));
+        auto *txtScaffale = bound<QLineEdit>(&h.frmVoci, "txtScaffale", "Scaffale");
+        QVERIFY(h.bar.AddFonteDati(h.conn, "Voci", &h.frmVoci, "IDVoce", {}, "b"));
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(txtScaffale->text(), QStringLiteral("B4"));
+    }
+
     // Names reach SQL only from the schema, and quoted.
     void namesOnlyFromTheSchema() {
         Script script;
