@@ -78,7 +78,9 @@ void BM_SalvaNuovoProtocollo(benchmark::State &state) {
         g_pannello->cmbTipiDocumento->setCurrentIndex(0);
         g_pannello->optEntrataUscita[i % 2]->click();
         g_pannello->impostaCasella(11, QStringLiteral("Nuovo oggetto %1").arg(i));
-        g_pannello->ImpostaContattoPrincipale(ContattoProtocollo{{}, QStringLiteral("Rossi %1").arg(i++)});
+        ContattoProtocollo contatto;
+        contatto.MittenteDestinatario = QStringLiteral("Rossi %1").arg(i++);
+        g_pannello->ImpostaContattoPrincipale(contatto);
         g_bar->Update();
         if (g_pannello->InModifica())
             state.SkipWithError("not saved");
