@@ -55,9 +55,9 @@ int rowCount() {
 
 const QString kTesto = QStringLiteral("Bianchi 004");
 
+// The stored search text filled as the upgrade fills it.
 bool AggiornaTuttiITestiRicerca(vlt::db::Connection &c) {
-    return c.exec(
-        QStringLiteral("UPDATE Contatti SET SearchText = %1").arg(EspressioneTestoRicerca(c.dialect())));
+    return c.exec(IstruzioniTestoRicerca(c.dialect()).last());
 }
 
 struct World {

@@ -18,6 +18,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
+#include "tests/support/OspiteDiProva.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,14 +34,13 @@ constexpr int kNotificheProtocolli = 900'000;
 constexpr int kNotifichePratiche = 100'000;
 constexpr int kUtente = 2; // the signed-in user: 4,500 entry and 500 case notifications
 
-struct World : OspiteSezioni {
+struct World {
     QTemporaryDir dir, lingua, impostazioni;
     QString database;
     vlt::db::Connection server;
     vlt::db::Connection conn;
     vlt::dialogs::Script quiet;
-    OpzioniUtenteCorrente opzioni;
-    OpzioniProgramma programma;
+    OspiteDiProva ospite{conn};
     bool ok = false;
 
     World() {
@@ -113,21 +113,11 @@ struct World : OspiteSezioni {
                          qPrintable(conn.lastError()));
         Stato().IDUtenteCorrente = kUtente;
     }
-    ~World() override {
+    ~World() {
         conn.close();
         if (!database.isEmpty())
             server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     }
-
-    vlt::db::Connection &connessione() const override { return const_cast<vlt::db::Connection &>(conn); }
-    OpzioniUtenteCorrente &OpzioniUtente() override { return opzioni; }
-    OpzioniProgramma &OpzioniInstallazione() override { return programma; }
-    FinestraSezione *VaiASezione(const QString &) override { return nullptr; }
-    FinestraSezione *Sezione(const QString &) const override { return nullptr; }
-    void ApplicaOpzioneAlleSezioni(const QString &, bool) override {}
-    void MDIForm_Resize() override {}
-    void ImpostaLimitazioniInBaseAPermessi() override {}
-    void Esci() override {}
 };
 
 std::unique_ptr<World> g_world;
@@ -198,7 +188,7 @@ void BM_RawFirstPage(benchmark::State &state) {
 void BM_WindowFirstPage(benchmark::State &state) {
     int righe = 0;
     for (auto _ : state) {
-        frmNotifiche w(*g_world);
+        frmNotifiche w(g_world->ospite);
         w.resize(1200, 800);
         w.optProtocolliNotificati[state.range(0) ? 0 : 1]->setChecked(true);
         w.txtDataSegnalazione->clear();

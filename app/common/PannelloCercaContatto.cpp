@@ -84,10 +84,6 @@ void PannelloCercaContatto::Svuota() {
     m_risultati->setQuery(QStringLiteral("SELECT IDContatto FROM Contatti WHERE 1 = 0"));
 }
 
-int PannelloCercaContatto::NumeroRisultati() const {
-    return m_risultati->rowCount();
-}
-
 void PannelloCercaContatto::CercaCliente(const QString &testo, bool avvisaSeVuoto) {
     dialogs::ParentWindowScope scope(window());
     const vlt::db::SqlCondition q = m_ricerca(testo);

@@ -35,11 +35,9 @@ public:
     void Apri();
     // Empties the text and the results.
     void Svuota();
-    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
     void cmdCerca_Click();
     // The current row (the first without one) goes out as Scelto.
     void cmdSeleziona_Click();
-    int NumeroRisultati() const;
 
     QLabel *lblTestoDaCercare;
     QLineEdit *txtTestoDaCercare;
@@ -52,6 +50,8 @@ signals:
     void Annullato();
 
 private:
+    void CercaCliente(const QString &testo, bool avvisaSeVuoto);
+
     vlt::db::PagedQueryModel *m_risultati;
     QAbstractProxyModel *m_titoli;
     Ricerca m_ricerca;

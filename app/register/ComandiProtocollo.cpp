@@ -162,12 +162,13 @@ void frmProtocollo::ImpostaFinestre(const FinestreProtocollo &f) {
     AggiornaComandiProtocollo();
 }
 
+// The panel's mode as it last announced it: the bar still reads as adding
+// while the register moves to a just-saved entry.
 void frmProtocollo::AggiornaComandiProtocollo() {
-    aggiornaComandi(m_comandiInModifica);
+    aggiornaComandi(m_inModifica);
 }
 
 void frmProtocollo::aggiornaComandi(bool modifica) {
-    m_comandiInModifica = modifica;
     const QString id = m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     const QString pratica = m_pannello->PraticaMostrata();
     cambiaLinguaComandi();

@@ -246,8 +246,5 @@ private:
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     std::unique_ptr<ScansioneProtocollo> m_scansione;
     bool m_bnrArmato = false; // armed once per spell without an entry
-    // The panel's mode as it last announced it: the bar still reads as
-    // adding while the register moves to a just-saved entry.
-    bool m_comandiInModifica = false;
-    QString m_contattoBarra; // the contact the bar is narrowed to, "" none
+    QString m_contattoBarra;  // the contact the bar is narrowed to, "" none
 };

@@ -156,6 +156,9 @@ QString EspressioneTestoRicerca(vlt::db::Dialect d, const QString &tabella) {
 }
 
 bool AggiornaTestoRicerca(vlt::db::Connection &conn, const QString &idContatto) {
+    // On the server the trigger folds the text as the row is written.
+    if (conn.dialect() == vlt::db::Dialect::PostgreSQL)
+        return true;
     return conn.exec(QStringLiteral("UPDATE Contatti SET SearchText = %1 WHERE IDContatto = ?")
                          .arg(EspressioneTestoRicerca(conn.dialect())),
                      {idContatto});

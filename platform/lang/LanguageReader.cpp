@@ -305,13 +305,14 @@ void LanguageReader::CambiaLingua(const QString &folder) {
     // texts read, looked at once now in case a file changed.
     if (folder != m_folder) {
         setFolder(folder);
-    } else {
-        m_language.clear();
-        for (const std::unique_ptr<KeptFile> *f : {&m_userFile, &m_languageFile})
-            if (*f)
-                (*f)->refresh(true);
+        readLanguageName();
+        return;
     }
+    // The name first: a new language drops the old one's file unread.
     readLanguageName();
+    for (const std::unique_ptr<KeptFile> *f : {&m_userFile, &m_languageFile})
+        if (*f)
+            (*f)->refresh(true);
 }
 
 int LanguageReader::filesRead() const {
