@@ -611,6 +611,9 @@ DatiNuovoContatto frmAggiungiDestinatariEmail::Dati() const {
 
 void frmAggiungiDestinatariEmail::cmdSalva_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
+    // Saved without passing the hamlet: the warning comes now.
+    if (AvvisaContattoSimile())
+        return;
     const DatiNuovoContatto d = Dati();
     if (!ControllaDatiNuovoContatto(m_conn, d))
         return;
@@ -635,12 +638,14 @@ void frmAggiungiDestinatariEmail::cmdAnnulla_Click() {
     }
 }
 
-void frmAggiungiDestinatariEmail::AvvisaContattoSimile() {
+bool frmAggiungiDestinatariEmail::AvvisaContattoSimile() {
     if (m_areaDettaglio->currentWidget() != fraNuovoContatto)
-        return;
+        return false;
     const QString esistente = ContattoSimileDaAvvisare(m_conn, Dati(), m_avvisoDuplicatoMostrato);
-    if (!esistente.isEmpty())
-        MostraAvvisoContattoSimile(m_conn, this, this, esistente);
+    if (esistente.isEmpty())
+        return false;
+    MostraAvvisoContattoSimile(m_conn, this, this, esistente);
+    return true;
 }
 
 void frmAggiungiDestinatariEmail::AnnullaInserimentoContatto(const QString &) {

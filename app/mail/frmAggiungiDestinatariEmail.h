@@ -73,7 +73,7 @@ private:
     void costruisciNuovoContatto();
     void cmbStatoGiuridico_Click();
     void AggiornaLayoutPerNazione();
-    void AvvisaContattoSimile();
+    bool AvvisaContattoSimile();
     void ImpostaCaption();
     void CaricaGruppiContatti();
     void lstvDestinatari_Click();

@@ -358,6 +358,35 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // Saved with the mouse, never passing the hamlet: the warning still comes
+    // before anything is stored, and a second save after going on stores it.
+    void similarContactWarnedOnSave() {
+        Ufficio u;
+        QVERIFY(u.ok &&
+                u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDStatoGiuridico, "
+                         "IDCountry) VALUES ('C0000009', 'Verdi', 'Luca', 'Roma', 1, 1)"));
+        dialogs::Script script;
+        RispostaAvviso risposta(false);
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        apriPannello(f, script);
+        scegli(f, "cmbNazione", QStringLiteral("ITALY"));
+        scegli(f, "cmbStatoGiuridico", QStringLiteral("Persona fisica"));
+        casella(f, "txtCognome")->setText(QStringLiteral("Verdi"));
+        casella(f, "txtNome")->setText(QStringLiteral("Luca"));
+        casella(f, "txtComune")->setText(QStringLiteral("Roma"));
+        const auto contatti = [&u] { return u.c.scalar("SELECT COUNT(*) FROM Contatti").toInt(); };
+        const int prima = contatti();
+        f.findChild<QPushButton *>(QStringLiteral("cmdSalva"))->click();
+        QCOMPARE(risposta.mostrati, QStringList{QStringLiteral("C0000009")});
+        QCOMPARE(contatti(), prima);
+        f.findChild<QPushButton *>(QStringLiteral("cmdSalva"))->click();
+        QCOMPARE(risposta.mostrati.size(), 1);
+        QCOMPARE(contatti(), prima + 1);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
     // A new contact typed as a user does: capitals while typing, Enter moving
     // on, the town chosen from the municipalities; it is stored with its town
     // and the nation is remembered for the chooser's next opening, where a
