@@ -768,7 +768,9 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
     }
     // Still counting: more than the rows read so far.
     const bool counting = m_rst && !m_rst->countKnown();
-    QString count = N == 0   ? LeggiStringaLingua("LE11")
+    // Rows on their way are not "no rows".
+    const bool reading = m_rst && m_rst->readingAside();
+    QString count = N == 0   ? (reading ? QString() : LeggiStringaLingua("LE11"))
                     : N == 1 ? LeggiStringaLingua("LE12")
                              : LeggiStringaLingua("LE06") + u' ' +
                                    (counting ? QString::number(N - 1) + u'+' : QString::number(N)) + u' ' +

@@ -9,10 +9,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <libpq-fe.h>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace vlt::db {
@@ -22,6 +24,7 @@ struct BackgroundCount::Shared {
     // A server's statement running, to cancel when stopped.
     std::mutex lock;
     PGcancel *cancel = nullptr;
+    std::atomic<bool> cancelTaken{false}; // read without the lock
 };
 
 namespace {
@@ -30,6 +33,30 @@ std::atomic<quint64> g_turns{0}; // write turns ever begun
 
 int stopWhenAsked(void *shared) {
     return static_cast<BackgroundCount::Shared *>(shared)->stopped.load() || g_writes.load() > 0 ? 1 : 0;
+}
+
+// Asks the server to stop the job's statement, on a thread of its own: the
+// request opens a connection of its own to the server, which would hold the
+// caller (a window) as long as the server does not answer. A request that
+// comes before the statement has started is lost, so it is sent again
+// until the job lets its statement go. Sent under the job's lock, so that
+// it never reaches a later statement of the same session.
+void cancelOnServer(const std::shared_ptr<BackgroundCount::Shared> &shared) {
+    if (!shared->cancelTaken)
+        return;
+    std::thread([shared] {
+        using namespace std::chrono_literals;
+        for (int tries = 0; tries < 200; ++tries) {
+            {
+                const std::lock_guard<std::mutex> hold(shared->lock);
+                if (!shared->cancel)
+                    return;
+                char reason[256];
+                PQcancel(shared->cancel, reason, sizeof reason);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+    }).detach();
 }
 } // namespace
 
@@ -102,11 +129,11 @@ void BackgroundCount::work(Connection *own, const QString &openError, const std:
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))
                 sqlite3_progress_handler(db, 10000, stopWhenAsked, shared.get());
-        if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
-            if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
-                const std::lock_guard<std::mutex> hold(shared->lock);
-                shared->cancel = PQgetCancel(pg);
-            }
+        if (PGconn *pg = own->serverSession()) {
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->cancel = PQgetCancel(pg);
+            shared->cancelTaken = shared->cancel != nullptr;
+        }
         for (;;) {
             while (g_writes.load() > 0 && !shared->stopped)
                 QThread::msleep(10);
@@ -208,11 +235,7 @@ BackgroundCount::Reader::~Reader() {
         const std::lock_guard<std::mutex> hold(m_state->lock);
         if (auto running = m_state->current.lock()) {
             running->stopped = true;
-            const std::lock_guard<std::mutex> cancel(running->lock);
-            if (running->cancel) {
-                char reason[256];
-                PQcancel(running->cancel, reason, sizeof reason);
-            }
+            cancelOnServer(running);
         }
     }
     // The connection is closed on the thread that opened it.
@@ -245,11 +268,7 @@ void BackgroundCount::stop() {
         return;
     m_shared->stopped = true;
     // The server stops the statement rather than running it to its end.
-    const std::lock_guard<std::mutex> hold(m_shared->lock);
-    if (m_shared->cancel) {
-        char reason[256];
-        PQcancel(m_shared->cancel, reason, sizeof reason);
-    }
+    cancelOnServer(m_shared);
 }
 
 } // namespace vlt::db

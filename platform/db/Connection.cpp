@@ -282,13 +282,19 @@ bool Connection::reopen() {
 bool Connection::checkSessionLost() {
     if (m_dialect != Dialect::PostgreSQL || m_sessionLost || !QSqlDatabase::contains(m_name))
         return m_sessionLost;
+    if (PGconn *pg = serverSession())
+        m_sessionLost = PQstatus(pg) == CONNECTION_BAD;
+    return m_sessionLost;
+}
+
+pg_conn *Connection::serverSession() {
+    if (m_dialect != Dialect::PostgreSQL || !QSqlDatabase::contains(m_name))
+        return nullptr;
     const QVariant h = database().driver()->handle();
     // Qt names the type by its struct ("pg_conn*") or by its typedef.
-    if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
-        PGconn *pg = *static_cast<PGconn *const *>(h.constData());
-        m_sessionLost = pg && PQstatus(pg) == CONNECTION_BAD;
-    }
-    return m_sessionLost;
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn *const *>(h.constData());
+    return nullptr;
 }
 
 SchemaCache &Connection::schemaCache() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QSqlQuery;
+struct pg_conn;
 
 namespace vlt::db {
 
@@ -96,6 +97,8 @@ public:
     // Native error code of the last failure (SQLite's extended result code;
     // on PostgreSQL the SQLSTATE when it is all digits, else 0).
     int lastNativeError() const { return m_lastNative; }
+    // The server session's own handle (libpq's); null on SQLite or closed.
+    pg_conn *serverSession();
     // PostgreSQL's five-character SQLSTATE of the last failure ("" on SQLite).
     QString lastSqlState() const { return m_sqlState; }
     // The last failure was a wait for another writer that ran out.

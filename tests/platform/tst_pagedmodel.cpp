@@ -10,6 +10,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vlt::db;
 
@@ -74,6 +81,103 @@ QList<QList<int>> walks(int n) {
     return {forwardRows(n), backward, shuffled};
 }
 
+// Between the program and the server: passes every connection through until
+// told to hold, then takes new connections in and never answers them (as a
+// server that stopped answering does), closing them after holdMs.
+class HoldingRelay {
+public:
+    HoldingRelay(const QString &host, int port, int holdMs) : m_holdMs(holdMs) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), n) != 0 || ::listen(m_listen, 16) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_server.sin_family = AF_INET;
+        m_server.sin_port = htons(quint16(port));
+        ::inet_pton(AF_INET, host.toLatin1().constData(), &m_server.sin_addr);
+        m_thread = std::thread([this] { loop(); });
+    }
+    ~HoldingRelay() {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_fds)
+            ::close(fd);
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+    void hold() { m_holding = true; }
+
+private:
+    void loop() {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> heldSince;
+        while (!m_done) {
+            std::vector<pollfd> p{{m_listen, POLLIN, 0}};
+            for (int fd : m_fds)
+                p.push_back({fd, POLLIN, 0});
+            ::poll(p.data(), p.size(), 20);
+            if (p[0].revents & POLLIN) {
+                const int in = ::accept(m_listen, nullptr, nullptr);
+                if (m_holding) {
+                    m_held << in;
+                    heldSince << clock.elapsed();
+                } else {
+                    const int out = ::socket(AF_INET, SOCK_STREAM, 0);
+                    if (::connect(out, reinterpret_cast<sockaddr *>(&m_server), sizeof m_server) == 0) {
+                        m_pairs[in] = out;
+                        m_pairs[out] = in;
+                        m_fds << in << out;
+                    } else {
+                        ::close(in);
+                        ::close(out);
+                    }
+                }
+            }
+            for (size_t i = 1; i < p.size(); ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[16384];
+                const ssize_t got = ::read(p[i].fd, buffer, sizeof buffer);
+                const int other = m_pairs.value(p[i].fd, -1);
+                if (got <= 0 || other < 0 || ::write(other, buffer, size_t(got)) != got) {
+                    // Both ends go; the other end's entry is skipped this round.
+                    m_fds.removeAll(p[i].fd);
+                    m_fds.removeAll(other);
+                    ::close(p[i].fd);
+                    if (other >= 0)
+                        ::close(other);
+                    m_pairs.remove(p[i].fd);
+                    m_pairs.remove(other);
+                    for (size_t j = i + 1; j < p.size(); ++j)
+                        if (p[j].fd == other)
+                            p[j].revents = 0;
+                }
+            }
+            while (!m_held.isEmpty() && clock.elapsed() - heldSince.first() > m_holdMs) {
+                ::close(m_held.takeFirst());
+                heldSince.removeFirst();
+            }
+        }
+        for (int fd : m_held)
+            ::close(fd);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    int m_holdMs;
+    sockaddr_in m_server{};
+    std::atomic<bool> m_done{false}, m_holding{false};
+    QList<int> m_fds, m_held;
+    QHash<int, int> m_pairs;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TstPagedModel : public QObject {
@@ -97,6 +201,8 @@ private slots:
     void countMakesWayForAWrite();
     void slowFirstRowsGiveWayToNewer_data();
     void slowFirstRowsGiveWayToNewer();
+    void cancelReachesAStatementNotYetStarted();
+    void cancelNeverHoldsTheCaller();
     void keepsTheModelContract();
     void ownInsertTakenWhenNothingElseChanged_data();
     void ownInsertTakenWhenNothingElseChanged();
@@ -600,6 +706,96 @@ void TstPagedModel::slowFirstRowsGiveWayToNewer() {
     QTest::qWait(300);
     QCOMPARE(came.count(), 0);
     QCOMPARE(m.rowCount(), 60);
+}
+
+// A job stopped after its cancel was taken but before its statement reached
+// the server: the statement is stopped all the same, and the next read on
+// the kept session does not wait for it.
+void TstPagedModel::cancelReachesAStatementNotYetStarted() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("late.sqlite")));
+    if (c.dialect() != Dialect::PostgreSQL)
+        QSKIP("a server's cancel");
+    BackgroundCount::Reader reader;
+    QObject receiver;
+    std::atomic<bool> slept{false};
+    auto slow = BackgroundCount::startRead(
+        c,
+        [&slept](Connection &own, BackgroundCount::Rows *, QString *error) {
+            QThread::msleep(300);
+            slept = true;
+            Recordset r = own.query("SELECT pg_sleep(?)", {10});
+            *error = own.lastError();
+            return r.isOpen();
+        },
+        &receiver, [](bool, const BackgroundCount::Rows &, const QString &) {}, &reader);
+    QVERIFY(slow);
+    QThread::msleep(100);
+    QVERIFY(!slept);
+    QElapsedTimer clock;
+    clock.start();
+    slow.reset();
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    bool answered = false;
+    QVariant one;
+    auto next = BackgroundCount::startRead(
+        c,
+        [](Connection &own, BackgroundCount::Rows *out, QString *error) {
+            Recordset r = own.query("SELECT 1");
+            if (!r.isOpen() || r.RecordCount() != 1) {
+                *error = own.lastError();
+                return false;
+            }
+            out->rows << r.row(0);
+            return true;
+        },
+        &receiver,
+        [&](bool ok, const BackgroundCount::Rows &rows, const QString &error) {
+            answered = true;
+            QVERIFY2(ok, qPrintable(error));
+            one = rows.rows.value(0).value(0);
+        },
+        &reader);
+    QVERIFY(next);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(one.toInt(), 1);
+}
+
+// A server that stops answering while a read runs: dropping the read (as a
+// newer key in a filter does) returns at once; the cancel waits elsewhere.
+void TstPagedModel::cancelNeverHoldsTheCaller() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("held.sqlite")));
+    if (c.dialect() != Dialect::PostgreSQL)
+        QSKIP("a server's cancel");
+    ServerAddress a = c.serverAddress();
+    HoldingRelay relay(a.host, a.port, 1500);
+    QVERIFY(relay.port() > 0);
+    a.host = QStringLiteral("127.0.0.1");
+    a.port = relay.port();
+    Connection relayed;
+    QVERIFY2(relayed.openPostgres(a), qPrintable(relayed.lastError()));
+    QObject receiver;
+    std::atomic<bool> running{false};
+    auto job = BackgroundCount::startRead(
+        relayed,
+        [&running](Connection &own, BackgroundCount::Rows *, QString *) {
+            running = true;
+            own.query("SELECT pg_sleep(?)", {2});
+            return true;
+        },
+        &receiver, [](bool, const BackgroundCount::Rows &, const QString &) {});
+    QVERIFY(job);
+    QTRY_VERIFY_WITH_TIMEOUT(running.load(), 10000);
+    QThread::msleep(200);
+    relay.hold();
+    QElapsedTimer clock;
+    clock.start();
+    job.reset();
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    // The relay lets the statement end before it goes.
+    QThreadPool::globalInstance()->waitForDone(15000);
 }
 
 QTEST_GUILESS_MAIN(TstPagedModel)

@@ -51,6 +51,7 @@ private slots:
     void lostSessionReopened();
     void failuresAreReportedNotThrown();
     void defaultQueryIsNeverRun();
+    void rowsOnTheirWayAreNotNone();
 };
 
 void TstListViewPaging::rowsThatFit_data() {
@@ -392,6 +393,32 @@ void TstListViewPaging::defaultQueryIsNeverRun() {
     QCOMPARE(c.Columns().Count(), 3);
     QCOMPARE(c.RecordCount(), 2);
     QCOMPARE(boxes.shown().size(), 0);
+}
+
+// While the first rows are read aside the count says nothing; once read, it
+// tells the rows found or that there are none.
+void TstListViewPaging::rowsOnTheirWayAreNotNone() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(20));
+    const struct {
+        int upTo;
+        const char *count;
+    } cases[] = {{5, "Sono presenti 5 record"}, {0, "Nessun record"}};
+    for (const auto &k : cases) {
+        auto c = w.list("sorvaneAParte", 400, true,
+                        "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci", 1000);
+        QVERIFY(c->setRst(w.conn,
+                          "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci WHERE IDVoce <= ?",
+                          {k.upTo}));
+        c->rst()->setFirstRowsAside(true);
+        c->PopulateList();
+        QVERIFY(c->rst()->readingAside());
+        QCOMPARE(c->lblNumRecord->text(), QString());
+        QTRY_VERIFY(!c->rst()->readingAside());
+        QTRY_COMPARE(c->lblNumRecord->text(), QString::fromUtf8(k.count));
+        QCOMPARE(c->RecordCount(), k.upTo);
+    }
 }
 
 QTEST_MAIN(TstListViewPaging)
