@@ -414,7 +414,7 @@ void Sorvane8_ML::countCame() {
         } else {
             m_rows->growTo(m_rstPageSize);
         }
-        CaricaIcone();
+        CaricaIcone(false);
         Paginazione();
     });
 }
@@ -976,7 +976,7 @@ void Sorvane8_ML::pctNascondi_Click() {
     pctEstendi->raise();
 }
 
-void Sorvane8_ML::CaricaIcone() {
+void Sorvane8_ML::CaricaIcone(bool again) {
     if (m_colonnaIndiceImmagine == 0)
         return;
     // Only the rows on screen are checked: with all rows loaded, checking
@@ -989,8 +989,12 @@ void Sorvane8_ML::CaricaIcone() {
         if (m_rows->iconIndex(r) < 0)
             bad = r;
     m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad);
-    if (bad >= 0)
-        errore(QStringLiteral("CaricaIcone"), 35600, QStringLiteral("Indice non compreso nell'intervallo"));
+    if (bad < 0 || (!again && m_iconErrorShown)) {
+        m_iconErrorShown = bad >= 0;
+        return;
+    }
+    m_iconErrorShown = true;
+    errore(QStringLiteral("CaricaIcone"), 35600, QStringLiteral("Indice non compreso nell'intervallo"));
 }
 
 bool Sorvane8_ML::ConnessioneAttiva() {

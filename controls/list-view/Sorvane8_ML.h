@@ -157,7 +157,9 @@ private:
     void placeLinks(int *w, int *top);
     void showPrevious(bool arrows, int T);
     void finishBar(int P, int N, int T, bool offerPaged);
-    void CaricaIcone();
+    // again false: a bad index already reported for these rows is not
+    // reported a second time (the rows are checked again when a count comes).
+    void CaricaIcone(bool again = true);
     void loadAll();
     bool ConnessioneAttiva();
     void applyBackground();
@@ -183,6 +185,7 @@ private:
     db::Connection *m_dbConnection = nullptr;
     QList<QIcon> m_imageList;
     int m_colonnaIndiceImmagine = 0;
+    bool m_iconErrorShown = false; // for the rows shown now
     bool m_paged = false;
     int m_pageSize = 0;
     int m_absolutePage = 0;

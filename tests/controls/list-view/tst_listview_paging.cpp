@@ -292,7 +292,8 @@ void TstListViewPaging::iconsOfTheRowsOnScreen() {
     QCOMPARE(c->righe()->rowCount(), 700);
     QVERIFY2(c->rst()->cachedRows() <= c->rst()->blockSize() + 1,
              qPrintable(QString::number(c->rst()->cachedRows())));
-    QCOMPARE(!boxes.shown().isEmpty(), reported);
+    // Once, though the rows are checked again when the count comes.
+    QCOMPARE(boxes.shown().size(), reported ? 1 : 0);
     const QVariant picture = c->righe()->data(c->righe()->index(0, 0), Qt::DecorationRole);
     QCOMPARE(picture.isValid(), !reported);
 }
