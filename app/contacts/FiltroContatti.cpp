@@ -91,8 +91,10 @@ SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f)
             alternative({"Referenti.Posizione", QLatin1String(kNomeReferente), "Referenti.Telefono",
                          "Referenti.Cellulare", "Referenti.Email"},
                         modello, &c.valori);
-        c.parti << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM Referenti WHERE Referenti.IDContatto = "
-                                  "Contatti.IDContatto AND (%2)))")
+        // The people's matches are read once for the whole list, not looked
+        // up for every contact the list passes (a rare text passes them all).
+        c.parti << QStringLiteral("(%1 OR Contatti.IDContatto IN (SELECT Referenti.IDContatto FROM Referenti "
+                                  "WHERE %2))")
                        .arg(propri, referenti);
     }
     aggiungiGruppoELettera(d, f, &c);
