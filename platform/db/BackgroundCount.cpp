@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -44,19 +45,23 @@ int stopWhenAsked(void *shared) {
 void cancelOnServer(const std::shared_ptr<BackgroundCount::Shared> &shared) {
     if (!shared->cancelTaken)
         return;
-    std::thread([shared] {
-        using namespace std::chrono_literals;
-        for (int tries = 0; tries < 200; ++tries) {
-            {
-                const std::lock_guard<std::mutex> hold(shared->lock);
-                if (!shared->cancel)
-                    return;
-                char reason[256];
-                PQcancel(shared->cancel, reason, sizeof reason);
+    try {
+        std::thread([shared] {
+            using namespace std::chrono_literals;
+            for (int tries = 0; tries < 200; ++tries) {
+                {
+                    const std::lock_guard<std::mutex> hold(shared->lock);
+                    if (!shared->cancel)
+                        return;
+                    char reason[256];
+                    PQcancel(shared->cancel, reason, sizeof reason);
+                }
+                std::this_thread::sleep_for(50ms);
             }
-            std::this_thread::sleep_for(50ms);
-        }
-    }).detach();
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: the statement runs to its end, unanswered.
+    }
 }
 } // namespace
 
