@@ -280,8 +280,8 @@ bool Connection::reopen() {
 }
 
 bool Connection::checkSessionLost() {
-    if (m_dialect != Dialect::PostgreSQL || m_sessionLost || !QSqlDatabase::contains(m_name))
-        return m_sessionLost;
+    if (m_sessionLost)
+        return true;
     if (PGconn *pg = serverSession())
         m_sessionLost = PQstatus(pg) == CONNECTION_BAD;
     return m_sessionLost;
