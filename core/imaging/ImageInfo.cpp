@@ -109,7 +109,8 @@ bool ReadImageInfo(const QString &path, InformazioniImmagine &info, ImagingMessa
 bool BitmapInformation(const QString &path, InformazioniImmagine &info, ImagingMessages *messages) {
     const QString name = QStringLiteral("BitmapInformation");
     QImageReader reader(path);
-    if (!reader.canRead()) {
+    // Another format's bytes would be read as a bitmap header.
+    if (!reader.canRead() || reader.format() != "bmp") {
         report(messages, standardError(name, 481, QStringLiteral("Invalid picture")));
         return false;
     }

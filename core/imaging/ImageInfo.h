@@ -23,7 +23,7 @@ std::int32_t UnisciByte(std::uint8_t primo, std::uint8_t secondo);
 bool ReadImageInfo(const QString &path, InformazioniImmagine &info, ImagingMessages *messages = nullptr);
 
 // A BMP's size at the resolution the file states. Leaves the results as they
-// were when the file is no picture or states no resolution.
+// were when the file is no BMP picture or states no resolution.
 bool BitmapInformation(const QString &path, InformazioniImmagine &info, ImagingMessages *messages = nullptr);
 
 } // namespace vlt::imaging

@@ -96,6 +96,9 @@ bool SaveJPG(const cDIBSection &picture, const QString &path, int quality, Imagi
     const QDateTime accessed = existed ? before.fileTime(QFileDevice::FileAccessTime) : QDateTime();
     const QDateTime modified = existed ? before.fileTime(QFileDevice::FileModificationTime) : QDateTime();
     const QFileDevice::Permissions permissions = existed ? before.permissions() : QFileDevice::Permissions();
+    // A read-only file stays as it is, also for a user the system lets write it.
+    if (existed && !(permissions & QFileDevice::WriteOwner))
+        return fail(messages, 70, QStringLiteral("Permission denied"));
 
     QSaveFile out(path);
     out.setDirectWriteFallback(false);

@@ -71,6 +71,8 @@ private slots:
     void missingFileIsReported();
     void bitmapInformation();
     void bitmapWithoutResolutionKeepsPreviousSizes();
+    void bitmapInformationRefusesOtherFormats_data();
+    void bitmapInformationRefusesOtherFormats();
     void unisciByte();
 };
 
@@ -200,6 +202,34 @@ void TestImageInfo::bitmapWithoutResolutionKeepsPreviousSizes() {
     QVERIFY(!BitmapInformation(world.write(QStringLiteral("bad.bmp"), "BMnot a picture"), info, &messages));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(info.LarghezzaImmagine, 1.5);
+}
+
+// Another format's bytes are no bitmap header: refused, the sizes kept.
+void TestImageInfo::bitmapInformationRefusesOtherFormats_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("JPEG") << QByteArray("jpg");
+    QTest::newRow("PNG") << QByteArray("png");
+    QTest::newRow("GIF") << QByteArray("gif");
+}
+
+void TestImageInfo::bitmapInformationRefusesOtherFormats() {
+    QFETCH(QByteArray, format);
+    TestWorld world;
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    const QString path = world.file(QStringLiteral("page.bmp"));
+    if (format == "gif") {
+        world.write(QStringLiteral("page.bmp"), gif(40, 30, 0xF7) + QByteArray(300, '\0'));
+    } else {
+        QVERIFY(image.save(path, format.constData()));
+    }
+    InformazioniImmagine info{1.5, 2.5, 8};
+    ImagingMessages messages;
+    QVERIFY(!BitmapInformation(path, info, &messages));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QStringLiteral("BitmapInformation \rErr = 481  Invalid picture"));
+    QCOMPARE(info.LarghezzaImmagine, 1.5);
+    QCOMPARE(info.AltezzaImmagine, 2.5);
 }
 
 void TestImageInfo::unisciByte() {

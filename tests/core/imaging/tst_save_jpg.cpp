@@ -64,6 +64,7 @@ private slots:
     void qualityReachesTheEncoder();
     void replacingKeepsPermissionsAndTimes();
     void failedWriteKeepsTheExistingFile();
+    void readOnlyFileIsRefused();
     void failures_data();
     void failures();
 };
@@ -186,6 +187,24 @@ void TestSaveJpg::failedWriteKeepsTheExistingFile() {
     QVERIFY2(messages[0].text.startsWith(QLatin1String("SaveJPG \rErr = 26001  Failed to save to JPG ")),
              qPrintable(messages[0].text));
     QCOMPARE(readAll(path), QByteArray("the page scanned before"));
+    QCOMPARE(QDir(world.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.jpg")});
+}
+
+// A read-only file is not replaced, also for a user (root) whom the system
+// would let write it.
+void TestSaveJpg::readOnlyFileIsRefused() {
+    TestWorld world;
+    const QString path = world.write(QStringLiteral("page.jpg"), "the page scanned before");
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, readOnly));
+    cDIBSection dib;
+    dib.CreateFromPicture(quarters(8, 8));
+    ImagingMessages messages;
+    QVERIFY(!SaveJPG(dib, path, 80, &messages));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QStringLiteral("SaveJPG \rErr = 70  Permission denied"));
+    QCOMPARE(readAll(path), QByteArray("the page scanned before"));
+    QCOMPARE(QFileInfo(path).permissions() & 0x7077, readOnly); // owner, group, others
     QCOMPARE(QDir(world.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.jpg")});
 }
 
