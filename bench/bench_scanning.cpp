@@ -2,7 +2,9 @@
 // sheets of SANE's test device at 300 dpi (two runs of its ten-sheet feeder)
 // into one attached PDF, beside scanimage's batch runs plus img2pdf on the
 // same device and settings. The window's event loop is timed meanwhile: the
-// longest gap between two 5 ms ticks while pages arrive. Run by hand:
+// longest gap between two 5 ms ticks while pages arrive. Then the PDF step
+// alone, the attach of the same 20 scanned pages beside img2pdf on them.
+// Run by hand:
 //   build/bin/bench_scanning --benchmark_min_time=1
 #include "core/scanning/AcquisitionRun.h"
 #include "core/scanning/AllegaPagine.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace vlt::scanning;
 
@@ -43,6 +46,22 @@ void writeSaneConfig() {
     qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
 }
 
+// The feeder's runs into the store, as the window takes them; atStart runs
+// before each.
+void scanFeeder(SaneAcquirer &sane, PageStore &store, const std::function<void()> &atStart) {
+    for (int r = 0; r < Runs; ++r) {
+        AcquisitionRun run(sane, {QStringLiteral("test:0"), Dpi, QStringLiteral("Gray"), true},
+                           store.folder(), QStringLiteral(".jpg"));
+        QEventLoop loop;
+        QObject::connect(&run, &AcquisitionRun::pageReady,
+                         [&](const QString &p) { store.adopt(p, QStringLiteral(".jpg")); });
+        QObject::connect(&run, &AcquisitionRun::finished, &loop, &QEventLoop::quit);
+        atStart();
+        run.start();
+        loop.exec();
+    }
+}
+
 void BM_Veltrona20Pages(benchmark::State &state) {
     SaneAcquirer sane;
     double worstGap = 0;
@@ -60,19 +79,11 @@ void BM_Veltrona20Pages(benchmark::State &state) {
         });
         QElapsedTimer whole;
         whole.start();
-        for (int r = 0; r < Runs; ++r) {
-            AcquisitionRun run(sane, {QStringLiteral("test:0"), Dpi, QStringLiteral("Gray"), true},
-                               store.folder(), QStringLiteral(".jpg"));
-            QEventLoop loop;
-            QObject::connect(&run, &AcquisitionRun::pageReady,
-                             [&](const QString &p) { store.adopt(p, QStringLiteral(".jpg")); });
-            QObject::connect(&run, &AcquisitionRun::finished, &loop, &QEventLoop::quit);
+        scanFeeder(sane, store, [&] {
             sinceTick.start();
             ticks.start();
-            run.start();
-            loop.exec();
-            ticks.stop();
-        }
+        });
+        ticks.stop();
         worstGap = qMax(worstGap, gap);
         state.counters["scan_ms"] = double(whole.elapsed());
         QDir().mkpath(work.filePath(QStringLiteral("entry")));
@@ -121,6 +132,67 @@ void BM_ScanimageImg2pdf20Pages(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ScanimageImg2pdf20Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 20 pages of one scan, as the window's page folder holds them.
+const QString &scannedPages() {
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        SaneAcquirer sane;
+        PageStore store(dir.filePath(QStringLiteral("obtemp")));
+        store.ensureFolder();
+        scanFeeder(sane, store, [] {});
+    }
+    static const QString folder = dir.filePath(QStringLiteral("obtemp"));
+    return folder;
+}
+
+void BM_AttachPdf20ScannedPages(benchmark::State &state) {
+    PageStore store(scannedPages());
+    if (store.reload() != 10 * Runs) {
+        state.SkipWithError("the scan failed");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir work;
+        QDir().mkpath(work.filePath(QStringLiteral("entry")));
+        const EsitoAllegaPagine e =
+            AllegaPagine(store, 0, FormatoAllegato::PDF, QStringLiteral("Scansione.pdf"), {},
+                         {work.filePath(QStringLiteral("entry")), work.filePath(QStringLiteral("lavoro")),
+                          QCoreApplication::applicationDirPath()});
+        if (!e.ok) {
+            state.SkipWithError("the attach failed");
+            break;
+        }
+        state.counters["bytes"] = double(QFileInfo(e.percorso).size());
+    }
+}
+BENCHMARK(BM_AttachPdf20ScannedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Img2pdf20ScannedPages(benchmark::State &state) {
+    const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+    PageStore store(scannedPages());
+    if (img2pdf.isEmpty() || store.reload() != 10 * Runs) {
+        state.SkipWithError("img2pdf is not installed, or the scan failed");
+        return;
+    }
+    QStringList pages;
+    for (int i = 0; i < store.count(); ++i)
+        pages << store.path(i);
+    for (auto _ : state) {
+        QTemporaryDir work;
+        QProcess p;
+        p.start(img2pdf, QStringList(pages) << "-o" << work.filePath(QStringLiteral("out.pdf")));
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0) {
+            state.SkipWithError("img2pdf failed");
+            break;
+        }
+        state.counters["bytes"] = double(QFileInfo(work.filePath(QStringLiteral("out.pdf"))).size());
+    }
+}
+BENCHMARK(BM_Img2pdf20ScannedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

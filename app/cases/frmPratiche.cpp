@@ -278,6 +278,7 @@ void frmPratiche::costruisci() {
         o.scansione = [this](const QString &cartella) {
             ContestoScansione c;
             c.conn = &m_conn;
+            c.cartellaPagine = m_principale.CartellaPagineScansione();
             ApriScansione(this, c, cartella);
         };
         // A case's files go to the case's own contact.

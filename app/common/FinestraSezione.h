@@ -95,6 +95,9 @@ public:
         Q_UNUSED(pratica);
         Q_UNUSED(posizioneGlobale);
     }
+    // The scanning window's page folder, this program's own for its whole
+    // run; "" leaves the choice to the window.
+    virtual QString CartellaPagineScansione() { return {}; }
 };
 
 // A section whose window is not built yet: an empty page with its caption.

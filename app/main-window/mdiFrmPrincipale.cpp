@@ -17,6 +17,7 @@
 #include "core/text/Language.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -456,6 +457,15 @@ void mdiFrmPrincipale::MostraMenuFile(DocumentiRecord &documenti, bool pratica,
     menu->exec(posizioneGlobale);
     // The panel may go away once its menu closed.
     m_documenti = nullptr;
+}
+
+QString mdiFrmPrincipale::CartellaPagineScansione() {
+    // Taken at the first scan and held to the end: pages kept for an entry's
+    // stamp come back here, never in another running program.
+    if (!m_cartellaPagine)
+        m_cartellaPagine = std::make_unique<vlt::scanning::PageFolderClaim>(vlt::settings::configDir() +
+                                                                            QStringLiteral("/obtemp"));
+    return m_cartellaPagine->folder();
 }
 
 void mdiFrmPrincipale::mnuModello_Click(DocumentiRecord &documenti) {

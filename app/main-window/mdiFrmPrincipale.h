@@ -7,6 +7,7 @@
 #include "app/common/FinestraSezione.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
+#include "core/scanning/PageFolderClaim.h"
 #include "core/shell/ControlloNotifiche.h"
 #include "core/shell/SequenzaUscita.h"
 #include "core/shell/SezioniMenu.h"
@@ -72,6 +73,7 @@ public:
     // documents panel. Prepara only sets the items; Mostra also pops it up.
     QMenu *PreparaMenuFile(DocumentiRecord &documenti, bool pratica);
     void MostraMenuFile(DocumentiRecord &documenti, bool pratica, const QPoint &posizioneGlobale) override;
+    QString CartellaPagineScansione() override;
     QMenu *mnuFile() const { return m_mnuFile; }
     QMenu *mnuFilePratica() const { return m_mnuFilePratica; }
     QAction *Voce(const QString &nome) const { return m_voci.value(nome); }
@@ -130,6 +132,7 @@ private:
     QMap<QString, QAction *> m_voci;
     DocumentiRecord *m_documenti = nullptr;
     std::unique_ptr<ControlloNotifiche> m_controllo;
+    std::unique_ptr<vlt::scanning::PageFolderClaim> m_cartellaPagine;
     bool m_uscitaInCorso = false;
     bool m_terminata = false;
 };

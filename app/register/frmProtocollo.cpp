@@ -147,6 +147,7 @@ void frmProtocollo::costruisci() {
             o.FileAssociatoProtocolloObbligatorio =
                 m_main->OpzioniUtente().FileAssociatoProtocolloObbligatorio;
             o.TitolarioObbligatorio = m_main->OpzioniUtente().TitolarioObbligatorio;
+            o.cartellaPagine = m_main->CartellaPagineScansione();
         }
         return o;
     });

@@ -4,6 +4,7 @@
 #include "core/files/RecordFolders.h"
 #include "core/scanning/AcquisitionRun.h"
 #include "core/scanning/AllegaPagine.h"
+#include "core/scanning/PageFolderClaim.h"
 #include "core/scanning/SaneAcquirer.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -393,7 +394,10 @@ void frmVBScan::aggiornaStriscia() {
             const QSize size = reader.size();
             if (size.isValid())
                 reader.setScaledSize(size.scaled(kMiniatura, Qt::KeepAspectRatio));
-            miniatura = QIcon(QPixmap::fromImage(reader.read()));
+            QImage immagine = reader.read();
+            if (m_store.turned(i))
+                immagine = immagine.mirrored(true, true);
+            miniatura = QIcon(QPixmap::fromImage(immagine));
         }
         imgScan1->addItem(new QListWidgetItem(miniatura, QString::number(i + 1)));
     }
@@ -402,7 +406,7 @@ void frmVBScan::aggiornaStriscia() {
 }
 
 void frmVBScan::mostraPagina() {
-    const QImage immagine(m_store.path(PaginaSelezionata));
+    const QImage immagine = m_store.picture(PaginaSelezionata);
     if (immagine.isNull()) {
         picScan->clear();
         picScan->resize(0, 0);
@@ -479,9 +483,16 @@ void frmVBScan::cmdEliminaImmagine_Click() {
         return;
     if (dialogs::MsgBox(T("0923"), dialogs::YesNo | dialogs::Question, T("0014")) != dialogs::Yes)
         return;
-    m_miniature.remove(m_store.pages().value(PaginaSelezionata));
-    m_store.remove(PaginaSelezionata);
-    PaginaSelezionata = qBound(0, PaginaSelezionata, qMax(0, m_store.count() - 1));
+    const int eliminata = PaginaSelezionata;
+    m_miniature.remove(m_store.pages().value(eliminata));
+    if (!m_store.remove(eliminata))
+        return;
+    // The page before the deleted one; the stamp belongs to the first page.
+    PaginaSelezionata = qMax(0, eliminata - 1);
+    if (eliminata == 0 && chkTimbro->isChecked()) {
+        chkTimbro->setChecked(false);
+        chkTimbro_Click();
+    }
     aggiornaStriscia();
     if (m_store.isEmpty())
         mostraPagina();
@@ -518,8 +529,15 @@ void frmVBScan::cmdZoom_Click() {
 void frmVBScan::cmdAggiungiDaFile_Click() {
     const QString file =
         dialogs::openFile(T("VS10"), {}, T("VS22") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.gif *.png)"));
-    if (file.isEmpty() || m_store.addFromFile(file).isEmpty())
+    if (file.isEmpty())
         return;
+    PageStore::AddError errore;
+    if (m_store.addFromFile(file, &errore).isEmpty()) {
+        dialogs::MsgBox(QStringLiteral("cmdAggiungiDaFile_Click \rErr = ") + QString::number(errore.number) +
+                            QStringLiteral("  ") + errore.description,
+                        dialogs::Critical, T("0024"));
+        return;
+    }
     AccodaPagina(m_store.pages().last());
     AbilitaPulsanti(true);
 }
@@ -758,7 +776,8 @@ void frmVBScan::allega(FormatoAllegato formato) {
         break;
     }
     TimbroPdf timbro;
-    if (pdf && TimbroAttivo && m_c.protocollo) {
+    // Only while its label shows, that is over the first page.
+    if (pdf && TimbroAttivo && PaginaSelezionata == 0 && m_c.protocollo) {
         const TestoTimbro t = m_c.protocollo->Timbro();
         timbro.attivo = true;
         timbro.relX = m_posTimbro.x();
@@ -798,8 +817,14 @@ void ApriScansione(QWidget *parent, const ContestoScansione &contesto, const QSt
     SaneAcquirer sane;
     if (!c.acquirer)
         c.acquirer = &sane;
-    if (c.cartellaPagine.isEmpty())
-        c.cartellaPagine = vlt::settings::configDir() + QStringLiteral("/obtemp");
+    // Without the program's own folder, one held while the window is open.
+    std::unique_ptr<PageFolderClaim> cartella;
+    if (c.cartellaPagine.isEmpty()) {
+        cartella = std::make_unique<PageFolderClaim>(vlt::settings::configDir() + QStringLiteral("/obtemp"));
+        c.cartellaPagine = cartella->folder();
+        if (c.cartellaPagine.isEmpty())
+            return;
+    }
     if (c.cartellaLavoro.isEmpty())
         c.cartellaLavoro = TempDirectory() + QStringLiteral("/scansione");
     if (c.cartellaProgramma.isEmpty())

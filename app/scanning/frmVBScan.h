@@ -77,6 +77,8 @@ public:
     int RisoluzioneScansione = 100;
 
     const vlt::scanning::PageStore &pagine() const { return m_store; }
+    int paginaSelezionata() const { return PaginaSelezionata; }
+    bool timbroAttivo() const { return TimbroAttivo; }
     bool scansioneInCorso() const;
 
     // Controls, named as the window knows them (tests and trials use them).

@@ -34,16 +34,28 @@ QString nomeLibero(const QString &cartella, const QString &nome) {
     return NomeFileLibero(cartella, info.completeBaseName(), QLatin1Char('.') + info.suffix());
 }
 
-bool scriviJpeg(const QString &pagina, const QString &destinazione, int qualita, ImagingMessages *messages) {
-    const QImage immagine(pagina);
+bool scriviJpeg(const QImage &immagine, const QString &nomePagina, const QString &destinazione, int qualita,
+                ImagingMessages *messages) {
     if (immagine.isNull()) {
         if (messages)
-            messages->append(standardError(QStringLiteral("SaveJPG"), 26001, QFileInfo(pagina).fileName()));
+            messages->append(standardError(QStringLiteral("SaveJPG"), 26001, nomePagina));
         return false;
     }
     cDIBSection dib;
     dib.CreateFromPicture(immagine, messages);
     return SaveJPG(dib, destinazione, qualita, messages);
+}
+
+// A scanner's JPEG the PDF can carry as it is: whole, 8-bit grey or colour.
+// Any other page is converted once.
+bool jpegDaIncorporare(const QString &pagina) {
+    QFile f(pagina);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 250 || f.read(3) != QByteArray("\xFF\xD8\xFF", 3) ||
+        !f.seek(f.size() - 2) || f.read(2) != QByteArray("\xFF\xD9", 2))
+        return false;
+    InformazioniImmagine info;
+    ReadImageInfo(pagina, info);
+    return info.LarghezzaImmagine > 0 && (info.BitPerPixelImmagine == 8 || info.BitPerPixelImmagine == 24);
 }
 
 // A BMP page is copied as it is; another page is converted, so the file is
@@ -104,11 +116,9 @@ bool CreaPDFdaJPG(const QStringList &pagine, const QStringList &jpeg, const QStr
         double altezza = 0;
         pdf.PDFImage(jpeg.at(i), 0, 0, larghezza, altezza);
         if (i == 0 && timbro.attivo) {
-            // The stamp lands where it lies over the page's picture.
-            const double alto =
-                larghezza * pdf.PDFImageHeight(jpeg.at(0)) / qMax(1.0, pdf.PDFImageWidth(jpeg.at(0)));
-            double x0 = timbro.relX * larghezza;
-            double y0 = timbro.relY * alto;
+            // The label's place over the page view maps onto 21 x 29 cm of the page.
+            double x0 = timbro.relX * 21;
+            double y0 = timbro.relY * 29;
             double w = timbro.numeroClassificato ? 5 : 0, h = timbro.numeroClassificato ? 1.5 : 0;
             pdf.PDFImage(QDir(cartellaProgramma).filePath(QStringLiteral("sfondo.jpg")), x0, y0, w, h);
             const QStringList righe{timbro.riga1, timbro.riga2, timbro.riga3};
@@ -140,28 +150,38 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
         break;
     case FormatoAllegato::JPEG: {
         const int i = qBound(0, paginaSelezionata, pagine.count() - 1);
-        esito.ok = scriviJpeg(pagine.path(i), esito.percorso, 80, &esito.messages);
+        esito.ok = scriviJpeg(pagine.picture(i), pagine.pages().at(i), esito.percorso, 80, &esito.messages);
         break;
     }
     case FormatoAllegato::PDF: {
         // The converted pages go to the private work folder, never beside the entry's documents.
         QDir().mkpath(c.cartellaLavoro);
         QStringList store, jpeg;
+        QList<int> daConvertire;
         for (int i = 0; i < pagine.count(); ++i) {
             store << pagine.path(i);
-            jpeg << QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
+            // A scanner's JPEG goes in unchanged: a second generation would
+            // lose detail, double the size and make grey pages colour.
+            if (!pagine.turned(i) && jpegDaIncorporare(pagine.path(i))) {
+                jpeg << pagine.path(i);
+            } else {
+                jpeg << QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
+                daConvertire << i;
+            }
         }
         // The pages are converted side by side: each conversion has its own objects.
         const int insieme = qBound(1, QThread::idealThreadCount(), 4);
-        QList<ImagingMessages> messaggi(store.size());
+        QList<ImagingMessages> messaggi(daConvertire.size());
         std::atomic<int> prossima{0};
         std::atomic<bool> riuscite{true};
         std::vector<std::thread> lavoratori;
-        for (int t = 0; t < insieme; ++t)
+        for (int t = 0; t < insieme && t < daConvertire.size(); ++t)
             lavoratori.emplace_back([&] {
-                for (int i = prossima++; i < store.size() && riuscite; i = prossima++)
-                    if (!scriviJpeg(store.at(i), jpeg.at(i), 100, &messaggi[i]))
+                for (int k = prossima++; k < daConvertire.size() && riuscite; k = prossima++) {
+                    const int i = daConvertire.at(k);
+                    if (!scriviJpeg(pagine.picture(i), pagine.pages().at(i), jpeg.at(i), 100, &messaggi[k]))
                         riuscite = false;
+                }
             });
         for (std::thread &l : lavoratori)
             l.join();
@@ -171,8 +191,8 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
         if (esito.ok)
             esito.ok =
                 CreaPDFdaJPG(store, jpeg, esito.percorso, timbro, c.cartellaProgramma, &esito.messages);
-        for (const QString &f : std::as_const(jpeg))
-            QFile::remove(f);
+        for (int i : std::as_const(daConvertire))
+            QFile::remove(jpeg.at(i));
         break;
     }
     }

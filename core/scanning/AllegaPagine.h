@@ -18,7 +18,8 @@ enum class FormatoAllegato { BMP, JPEG, PDF };
 // The stamp drawn on the PDF's first page.
 struct TimbroPdf {
     bool attivo = false;
-    // The label's place over the page, as a fraction of its width and height.
+    // The label's place over the page view, as a fraction of its width and
+    // height; the PDF maps it onto 21 x 29 cm of the first page.
     double relX = 0, relY = 0;
     QString riga1, riga2, riga3;
     bool numeroClassificato = false; // the wider background of a classified number

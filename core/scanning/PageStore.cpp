@@ -7,9 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace vlt::scanning {
@@ -23,6 +21,21 @@ qint64 pageNumber(const QString &name) {
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 } // namespace
+
+bool PictureIsWhole(const QString &path) {
+    const QByteArray format = QImageReader(path).format();
+    if (format.isEmpty())
+        return false;
+    // A JPEG cut short still decodes, grey at its end: its end marker tells.
+    if (format == "jpeg") {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() < 4 || !f.seek(f.size() - 2) ||
+            f.read(2) != QByteArray("\xFF\xD9", 2))
+            return false;
+    }
+    // The reader's allocation limit refuses a header that declares a huge size.
+    return !QImageReader(path).read().isNull();
+}
 
 PageStore::PageStore(QString folder) : m_folder(QDir::cleanPath(std::move(folder))) {}
 
@@ -56,6 +69,7 @@ int PageStore::reload() {
         return na >= 0 && na < nb;
     });
     m_pages = names;
+    m_turned = QList<bool>(m_pages.size(), false);
     return count();
 }
 
@@ -78,12 +92,20 @@ QString PageStore::adopt(const QString &incomingPath, const QString &suffix) {
         return {};
     }
     m_pages.append(name);
+    m_turned.append(false);
     return name;
 }
 
-QString PageStore::addFromFile(const QString &source) {
+QString PageStore::addFromFile(const QString &source, AddError *error) {
+    const auto refuse = [error](int number, const QString &description) {
+        if (error)
+            *error = {number, description};
+        return QString();
+    };
+    if (!PictureIsWhole(source))
+        return refuse(481, QStringLiteral("Invalid picture"));
     if (!ensureFolder())
-        return {};
+        return refuse(76, QStringLiteral("Path not found"));
     const QFileInfo info(source);
     QString name = info.fileName();
     const QString base = info.completeBaseName();
@@ -91,8 +113,9 @@ QString PageStore::addFromFile(const QString &source) {
     for (int n = 1; taken(name) || name.startsWith(AcquisitionRun::incomingPrefix()); ++n)
         name = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
     if (!QFile::copy(source, QDir(m_folder).filePath(name)))
-        return {};
+        return refuse(75, QStringLiteral("Path/File access error"));
     m_pages.append(name);
+    m_turned.append(false);
     return name;
 }
 
@@ -100,6 +123,7 @@ bool PageStore::moveUp(int index) {
     if (index < 1 || index >= count())
         return false;
     m_pages.swapItemsAt(index, index - 1);
+    m_turned.swapItemsAt(index, index - 1);
     return true;
 }
 
@@ -107,6 +131,7 @@ bool PageStore::moveDown(int index) {
     if (index < 0 || index >= count() - 1)
         return false;
     m_pages.swapItemsAt(index, index + 1);
+    m_turned.swapItemsAt(index, index + 1);
     return true;
 }
 
@@ -117,24 +142,22 @@ bool PageStore::remove(int index) {
     if (QFileInfo::exists(file) && !QFile::remove(file))
         return false;
     m_pages.removeAt(index);
+    m_turned.removeAt(index);
     return true;
 }
 
 bool PageStore::rotate180(int index) {
-    const QString file = path(index);
-    QImageReader reader(file);
-    const QByteArray format = reader.format();
-    QImage image = reader.read();
-    if (image.isNull())
+    if (index < 0 || index >= count() || !QImageReader(path(index)).canRead())
         return false;
-    image = image.mirrored(true, true);
-    // Replaced whole or not at all: a failed write keeps the page.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&out, format.isEmpty() ? QByteArray("png") : format);
-    writer.setQuality(90);
-    return writer.write(image) && out.commit();
+    m_turned[index] = !m_turned.at(index);
+    return true;
+}
+
+QImage PageStore::picture(int index) const {
+    QImage image(path(index));
+    if (!image.isNull() && turned(index))
+        image = image.mirrored(true, true);
+    return image;
 }
 
 void PageStore::discard() {
@@ -142,6 +165,7 @@ void PageStore::discard() {
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(name);
     m_pages.clear();
+    m_turned.clear();
 }
 
 } // namespace vlt::scanning

@@ -3,10 +3,16 @@
 // in page order. The folder outlives the window: pages kept for the entry's
 // stamp, or left by a crash, come back at the next opening.
 
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace vlt::scanning {
+
+// True when the file reads whole as a picture (not empty, not cut short, not
+// of a size no reader takes).
+bool PictureIsWhole(const QString &path);
 
 class PageStore {
 public:
@@ -31,15 +37,26 @@ public:
     // name, or "" when it could not be put in place (the file is removed).
     QString adopt(const QString &incomingPath, const QString &suffix);
     // Appends a copy of an image file under its own name ("name(n).ext" when
-    // a page already has it); "" when it could not be copied.
-    QString addFromFile(const QString &source);
+    // a page already has it). A file that is no whole picture is refused and
+    // nothing is copied: "" and, in *error, the number and description.
+    struct AddError {
+        int number = 0;
+        QString description;
+    };
+    QString addFromFile(const QString &source, AddError *error = nullptr);
 
     // Page moves swap neighbours; false when there is no such neighbour.
     bool moveUp(int index);
     bool moveDown(int index);
     bool remove(int index);
-    // Turns the page's picture by 180 degrees in its file.
+    // Turns the page by 180 degrees in memory only: its file stays as it was
+    // scanned (the BMP attach copies it), the picture shown and converted is
+    // the turned one.
     bool rotate180(int index);
+    bool turned(int index) const { return m_turned.value(index, false); }
+    // The page as shown: its file's picture, turned when it was; null when
+    // the file is no picture.
+    QImage picture(int index) const;
     // Deletes every file of the folder.
     void discard();
 
@@ -47,6 +64,7 @@ private:
     bool taken(const QString &name) const;
     QString m_folder;
     QStringList m_pages;
+    QList<bool> m_turned; // beside m_pages
 };
 
 } // namespace vlt::scanning

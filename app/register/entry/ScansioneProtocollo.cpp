@@ -7,7 +7,6 @@
 #include "core/files/RecordFolders.h"
 #include "core/scanning/SaneAcquirer.h"
 #include "core/text/Language.h"
-#include "platform/settings/Settings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -105,7 +104,7 @@ void ScansioneProtocollo::Apri(QWidget *parent, const QString &cartella) {
     c.acquirer = m_acquirente ? m_acquirente : m_sane.get();
     c.conn = &m_conn;
     c.protocollo = &voce;
-    c.cartellaPagine = vlt::settings::configDir() + QStringLiteral("/obtemp");
+    c.cartellaPagine = o.cartellaPagine;
     c.cartellaLavoro = lavoro.path();
     c.cartellaProgramma = CartellaProgramma();
     c.RegistrazioneImpronta = o.RegistrazioneImpronta;

@@ -45,6 +45,7 @@ struct OpzioniScansione {
     bool FileAssociatoProtocolloObbligatorio = false;
     bool TitolarioObbligatorio = false;
     bool SettoreSuTimbro = false;
+    QString cartellaPagine; // the program's own page folder ("": the window's choice)
 };
 
 class ScansioneProtocollo {

@@ -8,6 +8,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -60,6 +62,13 @@ public:
     }
     QString CartellaLavoroProtocollo() const override { return {}; }
 };
+// A control of the window by its name.
+template <class Control = QPushButton> Control *ctl(QWidget &w, const char *name) {
+    auto *c = w.findChild<Control *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
 } // namespace
 
 class TstScanWindow : public QObject {
@@ -192,6 +201,133 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(20000));
         QVERIFY(text.readAllStandardOutput().contains("4711"));
+    }
+
+    // The stamp goes on the PDF only while its label shows over the first
+    // page, where the label lies over the page view mapped onto 21 x 29 cm;
+    // deleting the first page takes the stamp away, deleting another keeps it.
+    void stampFollowsTheFirstPage_data() {
+        QTest::addColumn<int>("deleted"); // -1: none
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("first page selected") << -1 << 0 << true;
+        QTest::newRow("third page selected") << -1 << 2 << false;
+        QTest::newRow("first page deleted") << 0 << 0 << false;
+        QTest::newRow("second page deleted, first selected") << 1 << 0 << true;
+        QTest::newRow("second page deleted, it selected") << 1 << 1 << false;
+    }
+    void stampFollowsTheFirstPage() {
+        QFETCH(int, deleted);
+        QFETCH(int, selected);
+        QFETCH(bool, stamped);
+        vlt::dialogs::Script script;
+        scanner.sheets = 3;
+        scanner.sheetSize = QSize(800, 1067);
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        w.show();
+        scan(w, true);
+        ctl<QCheckBox>(w, "chkTimbro")->click();
+        QVERIFY(w.timbroAttivo());
+        if (deleted >= 0) {
+            w.imgScan1_Click(deleted);
+            script.answer(vlt::dialogs::Yes);
+            ctl(w, "cmdEliminaImmagine")->click();
+            QCOMPARE(w.pagine().count(), 2);
+        }
+        w.imgScan1_Click(selected);
+        auto *label = ctl<QLabel>(w, "lblTimbro");
+        auto *view = ctl<QLabel>(w, "picScan");
+        QCOMPARE(label->isVisible(), stamped);
+        QCOMPARE(w.timbroAttivo(), deleted != 0);
+        const QPointF where(double(label->x()) / view->width(), double(label->y()) / view->height());
+        script.text(QStringLiteral("Lettera"));
+        ctl(w, "cmdAggiungiPDF")->click();
+        const QString pdf = QDir(folder).filePath(QStringLiteral("Lettera.pdf"));
+        QVERIFY(QFileInfo::exists(pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"});
+        QVERIFY(text.waitForFinished(20000));
+        const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(boxes.contains(QLatin1String(">4711<")), stamped);
+        if (stamped) {
+            const auto first = QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\"")).match(boxes);
+            QVERIFY(first.hasMatch());
+            const double cm = 72 / 2.54;
+            QVERIFY2(qAbs(first.captured(1).toDouble() - (where.x() * 21 + 0.1) * cm) < 0.5,
+                     qPrintable(boxes));
+        }
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Deleting a page selects the one before it; the others keep their order.
+    void deletingSelectsThePageBefore_data() {
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("first") << 0 << 0 << QStringList{"1.jpg", "2.jpg"};
+        QTest::newRow("middle") << 1 << 0 << QStringList{"0.jpg", "2.jpg"};
+        QTest::newRow("last") << 2 << 1 << QStringList{"0.jpg", "1.jpg"};
+    }
+    void deletingSelectsThePageBefore() {
+        QFETCH(int, deleted);
+        QFETCH(int, selected);
+        QFETCH(QStringList, pages);
+        vlt::dialogs::Script script;
+        scanner.sheets = 3;
+        frmVBScan w(contesto());
+        w.show();
+        scan(w, true);
+        w.imgScan1_Click(deleted);
+        script.answer(vlt::dialogs::Yes);
+        ctl(w, "cmdEliminaImmagine")->click();
+        QCOMPARE(w.pagine().pages(), pages);
+        QCOMPARE(w.paginaSelezionata(), selected);
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->currentRow(), selected);
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A file that is no whole picture: the error box, and no page.
+    void addFromFileRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a page") << false;
+        QImage good(30, 40, QImage::Format_RGB888);
+        good.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        good.save(&buffer, "PNG");
+        QTest::newRow("picture") << png << true;
+    }
+    void addFromFileRefused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, added);
+        vlt::dialogs::Script script;
+        frmVBScan w(contesto());
+        w.show();
+        script.text(world->write(QStringLiteral("src/zero.png"), bytes));
+        if (!added)
+            script.answer(vlt::dialogs::OK);
+        ctl(w, "cmdAggiungiDaFile")->click();
+        QCOMPARE(w.pagine().count(), added ? 1 : 0);
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->count(), added ? 1 : 0);
+        QCOMPARE(QDir(contesto().cartellaPagine).entryList(QDir::Files).size(), added ? 1 : 0);
+        if (!added) {
+            QCOMPARE(script.shown().size(), 2);
+            const vlt::dialogs::ShownBox &box = script.shown().last();
+            QCOMPARE(box.text, QStringLiteral("cmdAggiungiDaFile_Click \rErr = 481  Invalid picture"));
+            QCOMPARE(box.title, LeggiStringaLingua(QStringLiteral("0024")));
+            QCOMPARE(box.icon, int(vlt::dialogs::Critical));
+        }
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QCOMPARE(script.unexpected(), 0);
     }
 
     // Where the stamp label lands decides its place and its colour: on the

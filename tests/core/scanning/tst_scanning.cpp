@@ -4,6 +4,7 @@
 #include "core/imaging/ImageInfo.h"
 #include "core/scanning/AcquisitionRun.h"
 #include "core/scanning/AllegaPagine.h"
+#include "core/scanning/PageFolderClaim.h"
 #include "core/scanning/PageStore.h"
 #include "core/scanning/RegoleScansione.h"
 #include "core/scanning/SaneAcquirer.h"
@@ -12,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -47,6 +49,25 @@ QImage page(int shade, int w = 300, int h = 420) {
             if ((y / 32) % 3 == 0 && x < w / 2)
                 image.setPixelColor(x, y, Qt::black);
     return image;
+}
+
+// The PNG with another size declared in its header (the header's check sum
+// made good, so only the size is wrong).
+QByteArray withPngSize(QByteArray png, quint32 w, quint32 h) {
+    auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, w);
+    put(20, h);
+    quint32 crc = 0xFFFFFFFF;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    put(29, ~crc);
+    return png;
 }
 
 // Mean absolute difference of the grey levels of two pictures (b scaled to a's size).
@@ -349,8 +370,9 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("2"));
         // A file added under a page's name gets one of its own.
-        QCOMPARE(store.addFromFile(world->write(QStringLiteral("src/0.jpg"), "other")),
-                 QStringLiteral("0(1).jpg"));
+        QDir().mkpath(world->file(QStringLiteral("src")));
+        QVERIFY(page(20).save(world->file(QStringLiteral("src/0.jpg"))));
+        QCOMPARE(store.addFromFile(world->file(QStringLiteral("src/0.jpg"))), QStringLiteral("0(1).jpg"));
         QCOMPARE(files(store.folder()), QStringList({"0(1).jpg", "0.jpg", "2.jpg", "3.jpg"}));
     }
 
@@ -404,7 +426,10 @@ private slots:
         QCOMPARE(store.reload(), 0);
     }
 
-    void rotateTurnsThePicture() {
+    // A turn lives in memory: the scan's file stays byte for byte (the BMP
+    // attach copies it), the picture shown and attached is turned, and the
+    // turn moves with its page.
+    void turnKeepsTheScan() {
         PageStore store(pagesFolder());
         QVERIFY(store.ensureFolder());
         QImage image(4, 2, QImage::Format_RGB32);
@@ -412,10 +437,84 @@ private slots:
         image.setPixel(0, 0, qRgb(0, 0, 0));
         QVERIFY(image.save(world->file(QStringLiteral("in.bmp"))));
         store.adopt(world->file(QStringLiteral("in.bmp")), QStringLiteral(".bmp"));
+        QVERIFY(page(30).save(world->file(QStringLiteral("in.jpg"))));
+        store.adopt(world->file(QStringLiteral("in.jpg")), QStringLiteral(".jpg"));
+        QFile scan(store.path(0));
+        QVERIFY(scan.open(QIODevice::ReadOnly));
+        const QByteArray scanned = scan.readAll();
+        scan.close();
         QVERIFY(store.rotate180(0));
-        const QImage turned(store.path(0));
-        QCOMPARE(turned.pixel(3, 1), qRgb(0, 0, 0));
-        QCOMPARE(turned.pixel(0, 0), qRgb(255, 255, 255));
+        QVERIFY(store.turned(0) && !store.turned(1));
+        QVERIFY(scan.open(QIODevice::ReadOnly));
+        QCOMPARE(scan.readAll(), scanned);
+        scan.close();
+        QCOMPARE(store.picture(0).pixel(3, 1), qRgb(0, 0, 0));
+        QCOMPARE(store.picture(0).pixel(0, 0), qRgb(255, 255, 255));
+        QVERIFY(store.moveDown(0));
+        QVERIFY(!store.turned(0) && store.turned(1));
+        QVERIFY(store.moveUp(1));
+
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        const ContestoAllegato c{folder, world->file("work"), QStringLiteral(VELTRONA_BIN_DIR)};
+        const EsitoAllegaPagine bmp = AllegaPagine(store, 0, FormatoAllegato::BMP, "a.bmp", {}, c);
+        QVERIFY(bmp.ok);
+        QFile copied(bmp.percorso);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), scanned);
+        QVERIFY(store.remove(1));
+        const EsitoAllegaPagine jpg = AllegaPagine(store, 0, FormatoAllegato::JPEG, "a.jpg", {}, c);
+        QVERIFY(jpg.ok);
+        const QImage attached(jpg.percorso);
+        QVERIFY(qGray(attached.pixel(3, 1)) < 90 && qGray(attached.pixel(0, 0)) > 165);
+    }
+
+    // Only a whole picture becomes a page: nothing else is copied or listed.
+    void addFromFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("empty file") << "empty" << false;
+        QTest::newRow("truncated JPEG") << "truncated" << false;
+        QTest::newRow("huge declared size") << "huge" << false;
+        QTest::newRow("not a picture") << "text" << false;
+        QTest::newRow("JPEG") << "jpg" << true;
+        QTest::newRow("PNG") << "png" << true;
+        QTest::newRow("BMP") << "bmp" << true;
+    }
+    void addFromFile() {
+        QFETCH(QString, kind);
+        QFETCH(bool, added);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const QByteArray format = kind == "png" || kind == "huge" ? "png" : kind == "bmp" ? "bmp" : "jpg";
+            QVERIFY(page(60, 64, 48).save(&buffer, format.constData()));
+        }
+        if (kind == "empty")
+            bytes.clear();
+        else if (kind == "truncated")
+            bytes.truncate(bytes.size() / 2);
+        else if (kind == "text")
+            bytes = "Gentile cliente,\nin allegato la fattura.\n";
+        else if (kind == "huge")
+            bytes = withPngSize(bytes, 100000, 100000);
+        const QString source = world->write(QStringLiteral("src/Allegato.") + kind, bytes);
+        PageStore store(pagesFolder());
+        PageStore::AddError error;
+        const QString name = store.addFromFile(source, &error);
+        QCOMPARE(!name.isEmpty(), added);
+        QCOMPARE(store.count(), added ? 1 : 0);
+        QCOMPARE(files(store.folder()).size(), added ? 1 : 0);
+        if (added) {
+            QFile copy(store.path(0));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bytes);
+            QVERIFY(!store.picture(0).isNull());
+        } else {
+            QCOMPARE(error.number, 481);
+            QCOMPARE(error.description, QStringLiteral("Invalid picture"));
+        }
     }
 
     // Stop between sheets, a device that goes away: the pages taken stay.
@@ -587,18 +686,20 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", e.percorso, "-"});
         QVERIFY(text.waitForFinished(20000));
-        // The stamp lies where it was put over the page's picture (7.62 cm
-        // wide here): half way across, a tenth down, not over a 21 cm page.
+        // The label's place over the page view maps onto 21 x 29 cm of the
+        // page, whatever the picture's own size (7.62 cm wide here): the
+        // first line starts 0.1 cm right of 10.5 cm, its base line 0.4 cm
+        // below 2.9 cm.
         const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
-        const auto word =
-            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>4711<"))
-                .match(boxes);
+        const auto word = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                                            "xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">Prot\\.<"))
+                              .match(boxes);
         QVERIFY2(word.hasMatch(), qPrintable(boxes));
-        const double cm = 72 / 2.54;
-        QVERIFY2(word.captured(1).toDouble() > 3.81 * cm && word.captured(1).toDouble() < 6 * cm,
-                 qPrintable(word.captured(1)));
-        QVERIFY2(word.captured(2).toDouble() > 1.0 * cm && word.captured(2).toDouble() < 2.0 * cm,
-                 qPrintable(word.captured(2)));
+        const double cm = 72 / 2.54, baseLine = (2.9 + 0.4) * cm;
+        QVERIFY2(qAbs(word.captured(1).toDouble() - 10.6 * cm) < 0.5, qPrintable(word.captured(1)));
+        QVERIFY2(word.captured(2).toDouble() < baseLine && word.captured(3).toDouble() > baseLine &&
+                     word.captured(3).toDouble() < baseLine + 4,
+                 qPrintable(word.captured(2) + " " + word.captured(3)));
         QProcess rest;
         rest.start(QStringLiteral("pdftotext"), {"-f", "2", "-l", "3", e.percorso, "-"});
         QVERIFY(rest.waitForFinished(20000));
@@ -621,6 +722,102 @@ private slots:
         // The converted pages are gone; the pages wait until the caller records the file.
         QVERIFY(!QFileInfo::exists(world->file(QStringLiteral("work/pagina-0.jpg"))));
         QCOMPARE(store.count(), 3);
+    }
+
+    // A scanner's JPEG goes into the PDF as it is, grey staying grey; a
+    // turned page or another format is converted once.
+    void pdfCarriesTheScans() {
+        PageStore store(pagesFolder());
+        QVERIFY(store.ensureFolder());
+        QList<QImage> sources{page(40).convertToFormat(QImage::Format_Grayscale8), page(120), page(200),
+                              page(160)};
+        QList<QByteArray> scanned;
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString suffix = i == 3 ? QStringLiteral(".png") : QStringLiteral(".jpg");
+            const QString in = world->file(QStringLiteral("in%1").arg(i) + suffix);
+            QVERIFY(sources.at(i).save(in, nullptr, 90));
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            scanned << f.readAll();
+            store.adopt(in, suffix);
+        }
+        QVERIFY(store.rotate180(2));
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        const EsitoAllegaPagine e =
+            AllegaPagine(store, 0, FormatoAllegato::PDF, QStringLiteral("Scansione.pdf"), {},
+                         {folder, world->file("work"), QStringLiteral(VELTRONA_BIN_DIR)});
+        QVERIFY(e.ok);
+        QFile written(e.percorso);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray pdf = written.readAll();
+        QVERIFY(pdf.contains(scanned.at(0)) && pdf.contains(scanned.at(1)));
+        QVERIFY(!pdf.contains(scanned.at(2)));
+        QCOMPARE(pdf.count("/DeviceGray"), 1);
+        QCOMPARE(pdf.count("/DeviceRGB"), 3);
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {"--check", e.percorso});
+        QVERIFY(qpdf.waitForFinished(20000));
+        QVERIFY2(qpdf.exitCode() == 0, qpdf.readAllStandardOutput().constData());
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {"-j", e.percorso, world->file("img")});
+        QVERIFY(images.waitForFinished(20000));
+        const QStringList out = QDir(world->path()).entryList({"img-*"}, QDir::Files, QDir::Name);
+        QCOMPARE(out.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QImage placed(world->file(out.at(i)));
+            const QImage source = i == 2 ? sources.at(i).mirrored(true, true) : sources.at(i);
+            QCOMPARE(placed.size(), source.size());
+            QVERIFY2(difference(placed, source) < 4, qPrintable(QString::number(difference(placed, source))));
+        }
+        QVERIFY(QDir(world->file("work")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(files(store.folder()).size(), 4);
+    }
+
+    // Two programs of one user at once: each keeps its own pages; the
+    // folder of a program that crashed comes back, pages and all, to the
+    // next program only.
+    void pageFolderPerProgram_data() {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("other program running") << "running" << false;
+        QTest::newRow("other program crashed") << "crashed" << true;
+        QTest::newRow("other program ended") << "ended" << true;
+    }
+    void pageFolderPerProgram() {
+        QFETCH(QString, other);
+        QFETCH(bool, shared);
+        const QString base = world->file(QStringLiteral("config/obtemp"));
+        QProcess worker;
+        worker.start(QStringLiteral(VELTRONA_BIN_DIR) + "/page_folder_worker", {base});
+        QVERIFY(worker.waitForReadyRead(20000));
+        const QString theirs = QString::fromLocal8Bit(worker.readLine()).trimmed();
+        QCOMPARE(theirs, base);
+        if (other == "crashed") {
+            worker.kill();
+            QVERIFY(worker.waitForFinished(20000));
+        } else if (other == "ended") {
+            worker.closeWriteChannel();
+            QVERIFY(worker.waitForFinished(20000));
+            QCOMPARE(worker.exitCode(), 0);
+        }
+        {
+            PageFolderClaim mine(base);
+            QCOMPARE(mine.folder() == theirs, shared);
+            QVERIFY(!mine.folder().isEmpty());
+            PageStore store(mine.folder());
+            QCOMPARE(store.reload(), shared ? 1 : 0);
+            // Another claim in this program while the first holds: never the same folder.
+            PageFolderClaim second(base);
+            QVERIFY(!second.folder().isEmpty() && second.folder() != mine.folder());
+            if (!shared)
+                QVERIFY(second.folder() != theirs);
+        }
+        QCOMPARE(files(theirs), QStringList({"0.jpg"}));
+        if (worker.state() != QProcess::NotRunning) {
+            worker.closeWriteChannel();
+            QVERIFY(worker.waitForFinished(20000));
+        }
     }
 
     // BMP and JPEG never replace a document of the entry; a BMP is a BMP
