@@ -1,6 +1,7 @@
 #include "app/scanning/frmVBScan.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "core/files/RecordFolders.h"
 #include "core/scanning/AcquisitionRun.h"
 #include "core/scanning/AllegaPagine.h"
@@ -11,6 +12,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -48,15 +50,37 @@ constexpr QSize kMiniatura(111, 139); // 1665 x 2085 twips
 // What a dragged stamp label carries: nothing but its kind.
 const QString kTipoTimbro = QStringLiteral("application/x-veltrona-stamp");
 
-QPushButton *pulsante(QWidget *parent, const char *nome, const QString &testo,
-                      QStyle::StandardPixmap icona = {}, const QString &suggerimento = {}) {
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QLatin1String(nome));
-    if (icona)
-        b->setIcon(parent->style()->standardIcon(icona));
-    b->setToolTip(suggerimento);
-    return b;
-}
+// The tool buttons' pictures (the page tools show a picture only).
+struct Icona {
+    const char *nome;
+    QStyle::StandardPixmap icona;
+};
+const Icona kIcone[] = {
+    {"cmdAvvia1Scansione", QStyle::SP_ArrowDown},
+    {"cmdAvviaScansione", QStyle::SP_FileDialogListView},
+    {"cmdInterrompi", QStyle::SP_MediaStop},
+    {"cmdSpostaSu", QStyle::SP_ArrowUp},
+    {"cmdSpostaGiu", QStyle::SP_ArrowDown},
+    {"cmdRuota180", QStyle::SP_BrowserReload},
+    {"cmdEliminaImmagine", QStyle::SP_TrashIcon},
+    {"cmdZoom", QStyle::SP_TitleBarMaxButton},
+    {"cmdAggiungiDaFile", QStyle::SP_DialogOpenButton},
+    {"cmdAggiungiImmagine", QStyle::SP_DialogSaveButton},
+    {"cmdAggiungiBMP", QStyle::SP_DialogSaveButton},
+    {"cmdAggiungiPDF", QStyle::SP_DialogSaveButton},
+    {"cmdAnnulla", QStyle::SP_DialogCancelButton},
+};
+
+// Tooltips by language key; a control without a caption is named by its tooltip.
+struct Suggerimento {
+    const char *nome;
+    const char *chiave;
+};
+const Suggerimento kSuggerimenti[] = {
+    {"cmbSorgenti", "VS19"}, {"cmdAvvia1Scansione", "VS06"}, {"cmdAvviaScansione", "VS17"},
+    {"cmdZoom", "0930"},     {"cmdEliminaImmagine", "VS12"}, {"cmdSpostaGiu", "VS13"},
+    {"cmdSpostaSu", "VS14"}, {"imgScan1", "VS23"},           {"AreaPagina", "VS24"},
+};
 
 // Device, resolution and mode for a scan; false when cancelled.
 bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanSettings &s) {
@@ -77,10 +101,15 @@ bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanS
     form->addRow(T("VS19"), dispositivo);
     form->addRow(T("VS20"), dpi);
     form->addRow(T("VS21"), modo);
+    dispositivo->setAccessibleName(T("VS19"));
+    dpi->setAccessibleName(T("VS20"));
+    modo->setAccessibleName(T("VS21"));
     auto *bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     QObject::connect(bottoni, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(bottoni, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(bottoni);
+    for (QAbstractButton *b : bottoni->buttons())
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
     if (devices.isEmpty() || MostraFinestraModale(d) != QDialog::Accepted)
         return false;
     s.device = dispositivo->currentData().toString();
@@ -93,50 +122,50 @@ bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanS
 frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     : QDialog(parent), m_c(contesto), m_store(contesto.cartellaPagine) {
     setObjectName(QStringLiteral("frmVBScan"));
-    setWindowTitle(T("VS01"));
     setMinimumSize(kMinimo);
     resize(kMinimo);
+    creaControlli();
+    disponi();
+    CambiaLingua();
+    collega();
+    Form_Load();
+}
 
-    // Acquisition row.
-    auto *alto = new QHBoxLayout;
-    auto *driver = new QButtonGroup(this);
+// Made in the order the focus goes through them.
+void frmVBScan::creaControlli() {
+    using vlt::form::make;
+    m_driver = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        optDriver[i] = new QRadioButton(i == 0 ? QStringLiteral("WIA") : QStringLiteral("TWAIN"), this);
-        optDriver[i]->setObjectName(QStringLiteral("optDriver_%1").arg(i));
-        driver->addButton(optDriver[i], i);
+        optDriver[i] = make<QRadioButton>(this, QStringLiteral("optDriver_%1").arg(i));
+        m_driver->addButton(optDriver[i], i);
     }
-    auto *colonnaDriver = new QVBoxLayout;
-    colonnaDriver->addWidget(optDriver[0]);
-    colonnaDriver->addWidget(optDriver[1]);
-    alto->addLayout(colonnaDriver);
-    cmbSorgenti = new QComboBox(this);
-    cmbSorgenti->setObjectName(QStringLiteral("cmbSorgenti"));
+    // The drivers' names are the same in every language.
+    optDriver[0]->setText(QStringLiteral("WIA"));
+    optDriver[1]->setText(QStringLiteral("TWAIN"));
+    cmbSorgenti = make<QComboBox>(this, QStringLiteral("cmbSorgenti"));
     cmbSorgenti->setMinimumWidth(180);
-    alto->addWidget(cmbSorgenti);
-    cmdSelectTwainSource = pulsante(this, "cmdSelectTwainSource", T("VS02"));
-    alto->addWidget(cmdSelectTwainSource);
-    cmdAvvia1Scansione = pulsante(this, "cmdAvvia1Scansione", T("VS05"), QStyle::SP_ArrowDown, T("VS06"));
-    alto->addWidget(cmdAvvia1Scansione);
-    cmdAvviaScansione =
-        pulsante(this, "cmdAvviaScansione", T("VS16"), QStyle::SP_FileDialogListView, T("VS17"));
-    alto->addWidget(cmdAvviaScansione);
-    alto->addStretch();
-
-    // Stop frame of a feeder run.
-    fraInterrompiScansioni = new QFrame(this);
-    fraInterrompiScansioni->setObjectName(QStringLiteral("fraInterrompiScansioni"));
+    cmdSelectTwainSource = make<QPushButton>(this, QStringLiteral("cmdSelectTwainSource"));
+    cmdAvvia1Scansione = make<QPushButton>(this, QStringLiteral("cmdAvvia1Scansione"));
+    cmdAvviaScansione = make<QPushButton>(this, QStringLiteral("cmdAvviaScansione"));
+    fraInterrompiScansioni = make<QFrame>(this, QStringLiteral("fraInterrompiScansioni"), true);
     fraInterrompiScansioni->setFrameShape(QFrame::StyledPanel);
-    auto *stop = new QHBoxLayout(fraInterrompiScansioni);
-    auto *Label2 = new QLabel(T("VS04"), fraInterrompiScansioni);
+    Label2 = make<QLabel>(fraInterrompiScansioni, QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    stop->addWidget(Label2, 1);
-    cmdInterrompi = pulsante(fraInterrompiScansioni, "cmdInterrompi", T("VS18"), QStyle::SP_MediaStop);
-    stop->addWidget(cmdInterrompi);
-    fraInterrompiScansioni->hide();
+    cmdInterrompi = make<QPushButton>(fraInterrompiScansioni, QStringLiteral("cmdInterrompi"));
+    creaPagina();
+    chkTimbro = make<QCheckBox>(this, QStringLiteral("chkTimbro"));
+    cmdAggiungiImmagine = make<QPushButton>(this, QStringLiteral("cmdAggiungiImmagine"));
+    cmdAggiungiBMP = make<QPushButton>(this, QStringLiteral("cmdAggiungiBMP"));
+    cmdAggiungiPDF = make<QPushButton>(this, QStringLiteral("cmdAggiungiPDF"));
+    cmdAnnulla = make<QPushButton>(this, QStringLiteral("cmdAnnulla"));
+    for (const Icona &i : kIcone)
+        findChild<QPushButton *>(QLatin1String(i.nome))->setIcon(style()->standardIcon(i.icona));
+}
 
-    // Thumbnails, page tools, page view.
-    imgScan1 = new QListWidget(this);
-    imgScan1->setObjectName(QStringLiteral("imgScan1"));
+// The thumbnail strip, its page tools and the page view with the stamp label.
+void frmVBScan::creaPagina() {
+    using vlt::form::make;
+    imgScan1 = make<QListWidget>(this, QStringLiteral("imgScan1"));
     imgScan1->setViewMode(QListView::IconMode);
     imgScan1->setFlow(QListView::TopToBottom);
     imgScan1->setWrapping(false);
@@ -146,29 +175,21 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     imgScan1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     imgScan1->viewport()->setAcceptDrops(true);
     imgScan1->viewport()->installEventFilter(this);
-    auto *attrezzi = new QVBoxLayout;
-    cmdSpostaSu = pulsante(this, "cmdSpostaSu", {}, QStyle::SP_ArrowUp, T("VS14"));
-    cmdSpostaGiu = pulsante(this, "cmdSpostaGiu", {}, QStyle::SP_ArrowDown, T("VS13"));
-    cmdRuota180 = pulsante(this, "cmdRuota180", T("VS15"), QStyle::SP_BrowserReload);
-    cmdEliminaImmagine = pulsante(this, "cmdEliminaImmagine", {}, QStyle::SP_TrashIcon, T("VS12"));
-    cmdZoom = pulsante(this, "cmdZoom", {}, QStyle::SP_TitleBarMaxButton, T("0930"));
-    cmdAggiungiDaFile = pulsante(this, "cmdAggiungiDaFile", T("VS10"), QStyle::SP_DialogOpenButton);
-    for (QPushButton *b :
-         {cmdSpostaSu, cmdSpostaGiu, cmdRuota180, cmdEliminaImmagine, cmdZoom, cmdAggiungiDaFile})
-        attrezzi->addWidget(b);
-    attrezzi->addStretch();
-    AreaPagina = new QScrollArea(this);
-    AreaPagina->setObjectName(QStringLiteral("AreaPagina"));
+    cmdSpostaSu = make<QPushButton>(this, QStringLiteral("cmdSpostaSu"));
+    cmdSpostaGiu = make<QPushButton>(this, QStringLiteral("cmdSpostaGiu"));
+    cmdRuota180 = make<QPushButton>(this, QStringLiteral("cmdRuota180"));
+    cmdEliminaImmagine = make<QPushButton>(this, QStringLiteral("cmdEliminaImmagine"));
+    cmdZoom = make<QPushButton>(this, QStringLiteral("cmdZoom"));
+    cmdAggiungiDaFile = make<QPushButton>(this, QStringLiteral("cmdAggiungiDaFile"));
+    AreaPagina = make<QScrollArea>(this, QStringLiteral("AreaPagina"));
     AreaPagina->setAlignment(Qt::AlignCenter);
     AreaPagina->setBackgroundRole(QPalette::Dark);
-    picScan = new QLabel;
-    picScan->setObjectName(QStringLiteral("picScan"));
+    picScan = make<QLabel>(nullptr, QStringLiteral("picScan"));
     picScan->setScaledContents(true);
     picScan->setAcceptDrops(true);
     picScan->installEventFilter(this);
     AreaPagina->setWidget(picScan);
-    lblTimbro = new QLabel(picScan);
-    lblTimbro->setObjectName(QStringLiteral("lblTimbro"));
+    lblTimbro = make<QLabel>(picScan, QStringLiteral("lblTimbro"), true);
     lblTimbro->setAutoFillBackground(true);
     lblTimbro->setFrameShape(QFrame::Box);
     lblTimbro->setMargin(3);
@@ -179,34 +200,65 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     lblTimbro->setCursor(Qt::SizeAllCursor);
     lblTimbro->setAcceptDrops(true);
     lblTimbro->installEventFilter(this);
-    lblTimbro->hide();
-    auto *centro = new QHBoxLayout;
-    centro->addWidget(imgScan1);
-    centro->addLayout(attrezzi);
-    centro->addWidget(AreaPagina, 1);
+}
 
-    // Attach row.
-    auto *basso = new QHBoxLayout;
-    chkTimbro = new QCheckBox(T("VS03"), this);
-    chkTimbro->setObjectName(QStringLiteral("chkTimbro"));
-    basso->addWidget(chkTimbro);
-    cmdAggiungiImmagine = pulsante(this, "cmdAggiungiImmagine", T("VS07"), QStyle::SP_DialogSaveButton);
-    cmdAggiungiBMP = pulsante(this, "cmdAggiungiBMP", T("VS09"), QStyle::SP_DialogSaveButton);
-    cmdAggiungiPDF = pulsante(this, "cmdAggiungiPDF", T("VS08"), QStyle::SP_DialogSaveButton);
-    cmdAnnulla = pulsante(this, "cmdAnnulla", T("0472"), QStyle::SP_DialogCancelButton);
-    basso->addWidget(cmdAggiungiImmagine);
-    basso->addWidget(cmdAggiungiBMP);
-    basso->addWidget(cmdAggiungiPDF);
-    basso->addStretch();
-    basso->addWidget(cmdAnnulla);
-
+void frmVBScan::disponi() {
+    using vlt::form::cell;
+    auto *acquisizione = cell(
+        {{cmbSorgenti}, {cmdSelectTwainSource}, {cmdAvvia1Scansione}, {cmdAvviaScansione}, {nullptr, 1}});
+    acquisizione->insertLayout(0, cell({{optDriver[0]}, {optDriver[1]}}, true));
+    auto *stop = new QHBoxLayout(fraInterrompiScansioni);
+    stop->addWidget(Label2, 1);
+    stop->addWidget(cmdInterrompi);
+    auto *centro = cell({{imgScan1}, {AreaPagina, 1}});
+    centro->insertLayout(1, cell({{cmdSpostaSu},
+                                  {cmdSpostaGiu},
+                                  {cmdRuota180},
+                                  {cmdEliminaImmagine},
+                                  {cmdZoom},
+                                  {cmdAggiungiDaFile},
+                                  {nullptr, 1}},
+                                 true));
+    auto *basso = cell(
+        {{chkTimbro}, {cmdAggiungiImmagine}, {cmdAggiungiBMP}, {cmdAggiungiPDF}, {nullptr, 1}, {cmdAnnulla}});
     auto *tutto = new QVBoxLayout(this);
-    tutto->addLayout(alto);
+    tutto->addLayout(acquisizione);
     tutto->addWidget(fraInterrompiScansioni);
     tutto->addLayout(centro, 1);
     tutto->addLayout(basso);
+}
 
-    connect(driver, &QButtonGroup::idClicked, this, [this](int i) { optDriver_Click(i); });
+// Captions and tooltips from the language; each reachable control is named
+// for assistive tools by what it shows.
+void frmVBScan::CambiaLingua() {
+    setWindowTitle(T("VS01"));
+    vlt::form::setCaptions(this, {{"cmdSelectTwainSource", "VS02"},
+                                  {"chkTimbro", "VS03"},
+                                  {"Label2", "VS04"},
+                                  {"cmdAvvia1Scansione", "VS05"},
+                                  {"cmdAggiungiImmagine", "VS07"},
+                                  {"cmdAggiungiPDF", "VS08"},
+                                  {"cmdAggiungiBMP", "VS09"},
+                                  {"cmdAggiungiDaFile", "VS10"},
+                                  {"cmdRuota180", "VS15"},
+                                  {"cmdAvviaScansione", "VS16"},
+                                  {"cmdInterrompi", "VS18"},
+                                  {"cmdAnnulla", "0472"}});
+    for (const Suggerimento &s : kSuggerimenti)
+        findChild<QWidget *>(QLatin1String(s.nome))->setToolTip(T(s.chiave));
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        nomina(b, b->text().isEmpty() ? b->toolTip() : b->text());
+    for (QWidget *w : {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(imgScan1),
+                       static_cast<QWidget *>(AreaPagina)})
+        nomina(w, w->toolTip());
+}
+
+void frmVBScan::nomina(QWidget *controllo, const QString &testo) {
+    controllo->setAccessibleName(QString(testo).remove(QLatin1Char('&')));
+}
+
+void frmVBScan::collega() {
+    connect(m_driver, &QButtonGroup::idClicked, this, [this](int i) { optDriver_Click(i); });
     // By SANE's name: places in the list move as scanners come and go.
     connect(cmbSorgenti, &QComboBox::activated, this, [this](int i) {
         vlt::settings::SaveSetting(kTitoloProgramma, kSezione, QStringLiteral("Sorgente"),
@@ -234,8 +286,9 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
     connect(cmdAggiungiBMP, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiBMP_Click);
     connect(cmdAggiungiPDF, &QPushButton::clicked, this, &frmVBScan::cmdAggiungiPDF_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+}
 
-    // Opening.
+void frmVBScan::Form_Load() {
     const bool twain = vlt::settings::GetSetting(kTitoloProgramma, kSezione,
                                                  QStringLiteral("DriverScanner")) == QLatin1String("TWAIN");
     optDriver[twain ? 1 : 0]->setChecked(true);
@@ -269,11 +322,6 @@ frmVBScan::frmVBScan(const ContestoScansione &contesto, QWidget *parent)
 }
 
 frmVBScan::~frmVBScan() = default;
-
-// Until its end was handled: the last pages may still be on their way.
-bool frmVBScan::scansioneInCorso() const {
-    return m_run != nullptr;
-}
 
 void frmVBScan::optDriver_Click(int indice) {
     vlt::settings::SaveSetting(kTitoloProgramma, kSezione, QStringLiteral("DriverScanner"),
@@ -340,24 +388,25 @@ void frmVBScan::avvia(bool alimentatore) {
     });
     connect(m_run.get(), &AcquisitionRun::finished, this, &frmVBScan::finisciScansione);
     AbilitaPulsanti(false);
-    for (QWidget *w :
-         {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(optDriver[0]),
-          static_cast<QWidget *>(optDriver[1]), static_cast<QWidget *>(chkTimbro),
-          static_cast<QWidget *>(cmdAvvia1Scansione), static_cast<QWidget *>(cmdSelectTwainSource)})
-        w->setEnabled(false);
+    abilitaAcquisizione(false);
     fraInterrompiScansioni->setVisible(alimentatore);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_run->start();
 }
 
-void frmVBScan::finisciScansione(const AcquireResult &r) {
-    QApplication::restoreOverrideCursor();
-    fraInterrompiScansioni->hide();
+// What starts another run or changes the stamp waits for the run's end.
+void frmVBScan::abilitaAcquisizione(bool abilita) {
     for (QWidget *w :
          {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(optDriver[0]),
           static_cast<QWidget *>(optDriver[1]), static_cast<QWidget *>(chkTimbro),
           static_cast<QWidget *>(cmdAvvia1Scansione), static_cast<QWidget *>(cmdSelectTwainSource)})
-        w->setEnabled(true);
+        w->setEnabled(abilita);
+}
+
+void frmVBScan::finisciScansione(const AcquireResult &r) {
+    QApplication::restoreOverrideCursor();
+    fraInterrompiScansioni->hide();
+    abilitaAcquisizione(true);
     AbilitaPulsanti(true);
     if (!m_store.isEmpty())
         imgScan1_Click(m_store.count() - 1);
@@ -373,12 +422,14 @@ void frmVBScan::finisciScansione(const AcquireResult &r) {
         dialogs::MsgBox(T("0920"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
     }
     m_run.reset();
+    emit scansioneTerminata();
 }
 
 void frmVBScan::AccodaPagina(const QString &nome) {
     Q_UNUSED(nome)
     aggiornaStriscia();
     imgScan1_Click(m_store.count() - 1);
+    emit pagineCambiate();
 }
 
 void frmVBScan::aggiornaStriscia() {
@@ -447,6 +498,7 @@ void frmVBScan::imgScan1_Click(int indice) {
     mostraPagina();
     cmdSpostaSu->setEnabled(indice > 0);
     cmdSpostaGiu->setEnabled(indice < m_store.count() - 1);
+    emit paginaSelezionataCambiata(indice);
 }
 
 void frmVBScan::AbilitaPulsanti(bool abilita) {
@@ -468,6 +520,7 @@ void frmVBScan::cmdSpostaSu_Click() {
     --PaginaSelezionata;
     aggiornaStriscia();
     imgScan1_Click(PaginaSelezionata);
+    emit pagineCambiate();
 }
 
 void frmVBScan::cmdSpostaGiu_Click() {
@@ -476,6 +529,7 @@ void frmVBScan::cmdSpostaGiu_Click() {
     ++PaginaSelezionata;
     aggiornaStriscia();
     imgScan1_Click(PaginaSelezionata);
+    emit pagineCambiate();
 }
 
 void frmVBScan::cmdEliminaImmagine_Click() {
@@ -499,6 +553,7 @@ void frmVBScan::cmdEliminaImmagine_Click() {
     else
         imgScan1_Click(PaginaSelezionata);
     AbilitaPulsanti(true);
+    emit pagineCambiate();
 }
 
 void frmVBScan::cmdRuota180_Click() {
@@ -510,6 +565,7 @@ void frmVBScan::cmdRuota180_Click() {
     aggiornaStriscia();
     AbilitaPulsanti(true);
     imgScan1_Click(PaginaSelezionata);
+    emit pagineCambiate();
 }
 
 void frmVBScan::cmdZoom_Click() {
@@ -523,6 +579,7 @@ void frmVBScan::cmdZoom_Click() {
     }
     m_adattaFinestra = !m_adattaFinestra;
     cmdZoom->setToolTip(m_adattaFinestra ? QStringLiteral("Dimensioni reali") : T("0930"));
+    nomina(cmdZoom, cmdZoom->toolTip());
     mostraPagina();
 }
 
@@ -555,8 +612,11 @@ QString frmVBScan::testoTimbro() const {
 
 void frmVBScan::chkTimbro_Click() {
     if (!chkTimbro->isChecked() || !m_c.protocollo) {
+        const bool cambiato = TimbroAttivo;
         TimbroAttivo = false;
         lblTimbro->hide();
+        if (cambiato)
+            emit timbroCambiato(false);
         return;
     }
     ProtocolloPerScansione &p = *m_c.protocollo;
@@ -595,6 +655,7 @@ void frmVBScan::chkTimbro_Click() {
     if (m_adattaFinestra)
         m_adattaFinestra = false;
     imgScan1_Click(0);
+    emit timbroCambiato(true);
     AreaPagina->ensureWidgetVisible(lblTimbro);
     // A label wider than the view shows from its start, not from its middle.
     AreaPagina->ensureVisible(lblTimbro->x(), lblTimbro->y(), 10, 10);
@@ -757,39 +818,12 @@ void frmVBScan::allega(FormatoAllegato formato) {
                             T("0863"),
                         dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
         return;
-    const bool pannello = m_c.protocollo && m_c.protocollo->PannelloVisibile();
-    const QString predefinito =
-        pannello ? NomeAllegatoPredefinito(m_c.protocollo->TipoDocumento()) : QString();
-    const QString risposta =
-        dialogs::InputBox(T(pdf ? "0904" : "0865"), T(pdf ? "0905" : "0866"), predefinito);
     QString nome;
-    const QString estensione = pdf                               ? QStringLiteral(".pdf")
-                               : formato == FormatoAllegato::BMP ? QStringLiteral(".bmp")
-                                                                 : QStringLiteral(".jpg");
-    switch (NomeAllegato(risposta, estensione, &nome)) {
-    case EsitoNomeAllegato::Vuoto:
+    if (!chiediNomeAllegato(formato, &nome))
         return;
-    case EsitoNomeAllegato::Rifiutato:
-        dialogs::MsgBox(T("0624") + QLatin1Char('"'), dialogs::Critical, T("0014"));
-        return;
-    case EsitoNomeAllegato::Valido:
-        break;
-    }
-    TimbroPdf timbro;
-    // Only while its label shows, that is over the first page.
-    if (pdf && TimbroAttivo && PaginaSelezionata == 0 && m_c.protocollo) {
-        const TestoTimbro t = m_c.protocollo->Timbro();
-        timbro.attivo = true;
-        timbro.relX = m_posTimbro.x();
-        timbro.relY = m_posTimbro.y();
-        timbro.numeroClassificato = t.Numero != t.NumProtocollo;
-        timbro.riga1 = RigaTimbro(T("0102"), t, T("0103"), T("0104"));
-        timbro.riga2 = RigaDataTimbro(T("0108"), t);
-        timbro.riga3 = m_c.SettoreSuTimbro ? t.Settore.left(20) : QString();
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const EsitoAllegaPagine esito =
-        AllegaPagine(m_store, PaginaSelezionata, formato, nome, timbro,
+        AllegaPagine(m_store, PaginaSelezionata, formato, nome, pdf ? timbroPdf() : TimbroPdf(),
                      {CartellaDestinazione, m_c.cartellaLavoro, m_c.cartellaProgramma});
     QApplication::restoreOverrideCursor();
     for (const auto &m : esito.messages)
@@ -797,19 +831,65 @@ void frmVBScan::allega(FormatoAllegato formato) {
                         m.isStandardError() ? T("0024") : m.title);
     if (!esito.ok)
         return; // the pages stay for another try
-    if (m_c.protocollo && m_c.conn && (!pdf || pannello)) {
-        ProtocolloPerScansione &p = *m_c.protocollo;
-        const TestoTimbro t = p.Timbro();
-        VoceAllegato voce{p.IDProtocollo(),
-                          p.InInserimento(),
-                          p.Impronta(),
-                          {t.DataProtocollo, t.NumProtocollo, {}, {}, t.Entrata, m_c.RegistrazioneImpronta}};
-        const EsitoRegistraAllegato r = RegistraAllegato(*m_c.conn, voce, esito.percorso);
-        if (r.improntaNuova)
-            p.ImpostaImpronta(r.impronta);
-    }
+    registraAllegato(pdf, esito.percorso);
     m_store.discard();
     QDialog::done(QDialog::Accepted);
+}
+
+// The name prompt with the entry's document type proposed; false when
+// nothing is to be written.
+bool frmVBScan::chiediNomeAllegato(FormatoAllegato formato, QString *nome) {
+    const bool pdf = formato == FormatoAllegato::PDF;
+    const bool pannello = m_c.protocollo && m_c.protocollo->PannelloVisibile();
+    const QString predefinito =
+        pannello ? NomeAllegatoPredefinito(m_c.protocollo->TipoDocumento()) : QString();
+    const QString risposta =
+        dialogs::InputBox(T(pdf ? "0904" : "0865"), T(pdf ? "0905" : "0866"), predefinito);
+    const QString estensione = pdf                               ? QStringLiteral(".pdf")
+                               : formato == FormatoAllegato::BMP ? QStringLiteral(".bmp")
+                                                                 : QStringLiteral(".jpg");
+    switch (NomeAllegato(risposta, estensione, nome)) {
+    case EsitoNomeAllegato::Vuoto:
+        return false;
+    case EsitoNomeAllegato::Rifiutato:
+        dialogs::MsgBox(T("0624") + QLatin1Char('"'), dialogs::Critical, T("0014"));
+        return false;
+    case EsitoNomeAllegato::Valido:
+        break;
+    }
+    return true;
+}
+
+// The stamp of the PDF: only while its label shows, that is over the first page.
+TimbroPdf frmVBScan::timbroPdf() const {
+    TimbroPdf timbro;
+    if (!timbroVisibile() || !m_c.protocollo)
+        return timbro;
+    const TestoTimbro t = m_c.protocollo->Timbro();
+    timbro.attivo = true;
+    timbro.relX = m_posTimbro.x();
+    timbro.relY = m_posTimbro.y();
+    timbro.numeroClassificato = t.Numero != t.NumProtocollo;
+    timbro.riga1 = RigaTimbro(T("0102"), t, T("0103"), T("0104"));
+    timbro.riga2 = RigaDataTimbro(T("0108"), t);
+    timbro.riga3 = m_c.SettoreSuTimbro ? t.Settore.left(20) : QString();
+    return timbro;
+}
+
+// Fingerprint and log row for the entry the file belongs to.
+void frmVBScan::registraAllegato(bool pdf, const QString &percorso) {
+    const bool pannello = m_c.protocollo && m_c.protocollo->PannelloVisibile();
+    if (!m_c.protocollo || !m_c.conn || (pdf && !pannello))
+        return;
+    ProtocolloPerScansione &p = *m_c.protocollo;
+    const TestoTimbro t = p.Timbro();
+    VoceAllegato voce{p.IDProtocollo(),
+                      p.InInserimento(),
+                      p.Impronta(),
+                      {t.DataProtocollo, t.NumProtocollo, {}, {}, t.Entrata, m_c.RegistrazioneImpronta}};
+    const EsitoRegistraAllegato r = RegistraAllegato(*m_c.conn, voce, percorso);
+    if (r.improntaNuova)
+        p.ImpostaImpronta(r.impronta);
 }
 
 void ApriScansione(QWidget *parent, const ContestoScansione &contesto, const QString &cartellaDestinazione) {

@@ -64,37 +64,32 @@ struct ContestoScansione {
     bool SettoreSuTimbro = false;
 };
 
+// Its controls are its own: callers and tests reach them by name
+// ("cmdAggiungiPDF" ...) and read the window's state through the accessors.
 class frmVBScan : public QDialog {
     Q_OBJECT
 public:
     frmVBScan(const ContestoScansione &contesto, QWidget *parent = nullptr);
     ~frmVBScan() override;
 
+    // The folder the attached file goes to (the caller's file list shows it).
     QString CartellaDestinazione;
-    bool TimbroAttivo = false;
-    bool ConservaPagine = false;
-    int PaginaSelezionata = 0;
-    int RisoluzioneScansione = 100;
 
     const vlt::scanning::PageStore &pagine() const { return m_store; }
     int paginaSelezionata() const { return PaginaSelezionata; }
     bool timbroAttivo() const { return TimbroAttivo; }
-    bool scansioneInCorso() const;
+    // The stamp's label shows over the first page: only then does the PDF carry it.
+    bool timbroVisibile() const { return TimbroAttivo && PaginaSelezionata == 0 && !m_store.isEmpty(); }
+    bool conservaPagine() const { return ConservaPagine; }
+    int risoluzioneScansione() const { return RisoluzioneScansione; }
+    // Until its end was handled: the last pages may still be on their way.
+    bool scansioneInCorso() const { return m_run != nullptr; }
 
-    // Controls, named as the window knows them (tests and trials use them).
-    QRadioButton *optDriver[2] = {};
-    QComboBox *cmbSorgenti = nullptr;
-    QPushButton *cmdSelectTwainSource = nullptr, *cmdAvvia1Scansione = nullptr, *cmdAvviaScansione = nullptr;
-    QCheckBox *chkTimbro = nullptr;
-    QListWidget *imgScan1 = nullptr;
-    QScrollArea *AreaPagina = nullptr;
-    QLabel *picScan = nullptr, *lblTimbro = nullptr;
-    QPushButton *cmdSpostaSu = nullptr, *cmdSpostaGiu = nullptr, *cmdRuota180 = nullptr,
-                *cmdEliminaImmagine = nullptr, *cmdZoom = nullptr, *cmdAggiungiDaFile = nullptr;
-    QPushButton *cmdAggiungiImmagine = nullptr, *cmdAggiungiBMP = nullptr, *cmdAggiungiPDF = nullptr,
-                *cmdAnnulla = nullptr;
-    QFrame *fraInterrompiScansioni = nullptr;
-    QPushButton *cmdInterrompi = nullptr;
+signals:
+    void pagineCambiate();                      // added, deleted, moved or turned
+    void paginaSelezionataCambiata(int pagina); // from 0
+    void timbroCambiato(bool attivo);
+    void scansioneTerminata();
 
 public slots:
     void cmdAvvia1Scansione_Click();
@@ -118,13 +113,23 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void creaControlli();
+    void creaPagina();
+    void disponi();
+    void CambiaLingua();
+    void collega();
+    void Form_Load();
     void optDriver_Click(int indice);
     void avvia(bool alimentatore);
+    void abilitaAcquisizione(bool abilita);
     void AccodaPagina(const QString &nome);
     void aggiornaStriscia();
     void mostraPagina();
     void AbilitaPulsanti(bool abilita);
     void allega(vlt::scanning::FormatoAllegato formato);
+    bool chiediNomeAllegato(vlt::scanning::FormatoAllegato formato, QString *nome);
+    vlt::scanning::TimbroPdf timbroPdf() const;
+    void registraAllegato(bool pdf, const QString &percorso);
     void finisciScansione(const vlt::scanning::AcquireResult &r);
     QString testoTimbro() const;
     void lblTimbro_MouseDown(const QPoint &presa);
@@ -135,6 +140,28 @@ private:
     void lblTimbro_DragDrop(const QPoint &punto);
     void posaTimbro(const QPoint &posizione);
     void coloraTimbro(const QColor &sfondo);
+    void nomina(QWidget *controllo, const QString &testo);
+
+    // Controls, named as the window knows them.
+    QRadioButton *optDriver[2] = {};
+    QComboBox *cmbSorgenti = nullptr;
+    QPushButton *cmdSelectTwainSource = nullptr, *cmdAvvia1Scansione = nullptr, *cmdAvviaScansione = nullptr;
+    QCheckBox *chkTimbro = nullptr;
+    QListWidget *imgScan1 = nullptr;
+    QScrollArea *AreaPagina = nullptr;
+    QLabel *picScan = nullptr, *lblTimbro = nullptr, *Label2 = nullptr;
+    QPushButton *cmdSpostaSu = nullptr, *cmdSpostaGiu = nullptr, *cmdRuota180 = nullptr,
+                *cmdEliminaImmagine = nullptr, *cmdZoom = nullptr, *cmdAggiungiDaFile = nullptr;
+    QPushButton *cmdAggiungiImmagine = nullptr, *cmdAggiungiBMP = nullptr, *cmdAggiungiPDF = nullptr,
+                *cmdAnnulla = nullptr;
+    QFrame *fraInterrompiScansioni = nullptr;
+    QPushButton *cmdInterrompi = nullptr;
+    QButtonGroup *m_driver = nullptr;
+
+    bool TimbroAttivo = false;
+    bool ConservaPagine = false;
+    int PaginaSelezionata = 0;
+    int RisoluzioneScansione = 100;
 
     ContestoScansione m_c;
     vlt::scanning::PageStore m_store;

@@ -106,15 +106,16 @@ void TstEntryScanning::pagesAttachedToTheEntry() {
             return int(QDialog::Accepted); // the scan settings as proposed
         aperta = true;
         w->show();
-        if (!QTest::qWaitFor([w] { return w->cmbSorgenti->count() > 0; }))
+        if (!QTest::qWaitFor(
+                [w] { return w->findChild<QComboBox *>(QStringLiteral("cmbSorgenti"))->count() > 0; }))
             return int(QDialog::Rejected);
-        w->cmdAvviaScansione->click();
+        w->findChild<QPushButton *>(QStringLiteral("cmdAvviaScansione"))->click();
         if (!QTest::qWaitFor([w] { return !w->scansioneInCorso(); }))
             return int(QDialog::Rejected);
         if (timbro)
-            w->chkTimbro->click();
+            w->findChild<QCheckBox *>(QStringLiteral("chkTimbro"))->click();
         s.text(QStringLiteral("Lettera"));
-        w->cmdAggiungiPDF->click();
+        w->findChild<QPushButton *>(QStringLiteral("cmdAggiungiPDF"))->click();
         return w->result();
     };
     r.comandoScansione()->click();

@@ -31,6 +31,7 @@ class ProtocolloDiProva : public ProtocolloPerScansione {
 public:
     QString numero = QStringLiteral("4711");
     bool salvataggioRiesce = true;
+    bool datiCompleti = true;
     int salvataggi = 0;
     QString impronta;
     bool PannelloVisibile() const override { return true; }
@@ -41,7 +42,7 @@ public:
                 QStringLiteral("Lettera"),
                 {},
                 QStringLiteral("1"),
-                QStringLiteral("Richiesta"),
+                datiCompleti ? QStringLiteral("Richiesta") : QString(),
                 QStringLiteral("Mario Rossi"),
                 false,
                 false,
@@ -91,8 +92,8 @@ class TstScanWindow : public QObject {
         return c;
     }
     void scan(frmVBScan &w, bool feeder) {
-        QTRY_VERIFY(w.cmbSorgenti->count() > 0);
-        (feeder ? w.cmdAvviaScansione : w.cmdAvvia1Scansione)->click();
+        QTRY_VERIFY(ctl<QComboBox>(w, "cmbSorgenti")->count() > 0);
+        (feeder ? ctl(w, "cmdAvviaScansione") : ctl(w, "cmdAvvia1Scansione"))->click();
         QTRY_VERIFY(!w.scansioneInCorso());
     }
 
@@ -117,12 +118,12 @@ private slots:
         frmVBScan w(contesto());
         w.show();
         QVERIFY(w.minimumSize().width() >= 737 && w.minimumSize().height() >= 514);
-        QVERIFY(w.optDriver[0]->isChecked()); // only "TWAIN" as written selects it
-        QVERIFY(!w.cmdRuota180->isEnabled() && !w.cmdEliminaImmagine->isEnabled() &&
-                !w.cmdSpostaSu->isEnabled());
-        QVERIFY(w.cmdAggiungiPDF->isEnabled() && w.cmdAggiungiBMP->isEnabled());
-        QVERIFY(w.chkTimbro->isVisible());
-        QTRY_COMPARE(w.cmbSorgenti->count(), 1);
+        QVERIFY(ctl<QRadioButton>(w, "optDriver_0")->isChecked()); // only "TWAIN" as written selects it
+        QVERIFY(!ctl(w, "cmdRuota180")->isEnabled() && !ctl(w, "cmdEliminaImmagine")->isEnabled() &&
+                !ctl(w, "cmdSpostaSu")->isEnabled());
+        QVERIFY(ctl(w, "cmdAggiungiPDF")->isEnabled() && ctl(w, "cmdAggiungiBMP")->isEnabled());
+        QVERIFY(ctl<QCheckBox>(w, "chkTimbro")->isVisible());
+        QTRY_COMPARE(ctl<QComboBox>(w, "cmbSorgenti")->count(), 1);
         w.reject();
         QVERIFY(script.shown().isEmpty()); // nothing to lose, nothing asked
     }
@@ -139,16 +140,16 @@ private slots:
             *answer = vlt::dialogs::Yes;
             return true;
         };
-        QTRY_VERIFY(w.cmbSorgenti->count() > 0);
-        w.cmdAvviaScansione->click();
-        QVERIFY(w.fraInterrompiScansioni->isVisible() || !w.scansioneInCorso());
+        QTRY_VERIFY(ctl<QComboBox>(w, "cmbSorgenti")->count() > 0);
+        ctl(w, "cmdAvviaScansione")->click();
+        QVERIFY(ctl<QFrame>(w, "fraInterrompiScansioni")->isVisible() || !w.scansioneInCorso());
         QTest::keyClick(&w, Qt::Key_Escape);
         QTRY_VERIFY(!w.scansioneInCorso());
         QVERIFY(w.isVisible()); // Esc stopped the run, not the window
         QVERIFY(w.pagine().count() >= 1 && w.pagine().count() < 6);
-        QCOMPARE(w.imgScan1->count(), w.pagine().count());
-        QVERIFY(!w.cmdAggiungiBMP->isEnabled() || w.pagine().count() == 1);
-        QVERIFY(!w.fraInterrompiScansioni->isVisible());
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->count(), w.pagine().count());
+        QVERIFY(!ctl(w, "cmdAggiungiBMP")->isEnabled() || w.pagine().count() == 1);
+        QVERIFY(!ctl<QFrame>(w, "fraInterrompiScansioni")->isVisible());
         script.handler = {};
         script.answer(vlt::dialogs::Yes);
         w.reject();
@@ -183,14 +184,14 @@ private slots:
         scan(w, true);
         QCOMPARE(w.pagine().count(), 2);
         w.imgScan1_Click(1);
-        w.cmdRuota180->click();
-        w.chkTimbro->click();
-        QVERIFY(w.TimbroAttivo);
-        QCOMPARE(w.PaginaSelezionata, 0);
-        QVERIFY(w.lblTimbro->isVisible());
-        QVERIFY(w.lblTimbro->text().contains(QStringLiteral("4711")));
+        ctl(w, "cmdRuota180")->click();
+        ctl<QCheckBox>(w, "chkTimbro")->click();
+        QVERIFY(w.timbroAttivo());
+        QCOMPARE(w.paginaSelezionata(), 0);
+        QVERIFY(ctl<QLabel>(w, "lblTimbro")->isVisible());
+        QVERIFY(ctl<QLabel>(w, "lblTimbro")->text().contains(QStringLiteral("4711")));
         script.text(QStringLiteral("Lettera"));
-        w.cmdAggiungiPDF->click();
+        ctl(w, "cmdAggiungiPDF")->click();
         QCOMPARE(script.shown().size(), 1);
         const QString pdf = QDir(folder).filePath(QStringLiteral("Lettera.pdf"));
         QVERIFY(QFileInfo::exists(pdf));
@@ -201,6 +202,25 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(20000));
         QVERIFY(text.readAllStandardOutput().contains("4711"));
+    }
+
+    // Every control a user can reach is named for assistive tools by what
+    // it shows, and no two alike.
+    void controlsAreNamed() {
+        vlt::dialogs::Script script;
+        frmVBScan w(contesto());
+        w.show();
+        QStringList names;
+        for (QWidget *c : w.findChildren<QWidget *>()) {
+            // Hidden ones too: the driver or a run shows them.
+            if (c->focusPolicy() == Qt::NoFocus || c->isWindow())
+                continue;
+            QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName()));
+            QVERIFY2(!names.contains(c->accessibleName()), qPrintable(c->accessibleName()));
+            names << c->accessibleName();
+        }
+        QVERIFY(names.contains(LeggiStringaLingua(QStringLiteral("VS14"))));
+        w.reject();
     }
 
     // The stamp goes on the PDF only while its label shows over the first
@@ -351,26 +371,29 @@ private slots:
         w.show();
         scan(w, true);
         w.imgScan1_Click(0);
-        w.chkTimbro->click();
-        QVERIFY(w.lblTimbro->isVisible());
+        ctl<QCheckBox>(w, "chkTimbro")->click();
+        QVERIFY(ctl<QLabel>(w, "lblTimbro")->isVisible());
         // As large over the 200 dpi page as the stamp will be.
-        QVERIFY(w.lblTimbro->width() >= 253 && w.lblTimbro->height() >= 118);
-        const QPoint prima = w.lblTimbro->pos();
+        QVERIFY(ctl<QLabel>(w, "lblTimbro")->width() >= 253 && ctl<QLabel>(w, "lblTimbro")->height() >= 118);
+        const QPoint prima = ctl<QLabel>(w, "lblTimbro")->pos();
         const QPoint presa(12, 9);
-        QTest::mousePress(w.lblTimbro, Qt::LeftButton, {}, presa);
-        QTest::mouseRelease(w.lblTimbro, Qt::LeftButton, {}, presa);
+        QTest::mousePress(ctl<QLabel>(w, "lblTimbro"), Qt::LeftButton, {}, presa);
+        QTest::mouseRelease(ctl<QLabel>(w, "lblTimbro"), Qt::LeftButton, {}, presa);
 
-        QWidget *bersaglio = w.picScan;
+        QWidget *bersaglio = ctl<QLabel>(w, "picScan");
         QPoint punto(400, 300), attesa = punto - presa;
         if (onto.startsWith(QLatin1String("thumbnail"))) {
-            bersaglio = w.imgScan1->viewport();
-            const QRect miniatura = w.imgScan1->visualItemRect(w.imgScan1->item(onto.back().digitValue()));
+            bersaglio = ctl<QListWidget>(w, "imgScan1")->viewport();
+            const QRect miniatura =
+                ctl<QListWidget>(w, "imgScan1")
+                    ->visualItemRect(ctl<QListWidget>(w, "imgScan1")->item(onto.back().digitValue()));
             punto = miniatura.center();
             attesa = onto.endsWith(QLatin1Char('0'))
-                         ? w.imgScan1->viewport()->mapTo(&w, QPoint()) + (punto - miniatura.topLeft()) - presa
+                         ? ctl<QListWidget>(w, "imgScan1")->viewport()->mapTo(&w, QPoint()) +
+                               (punto - miniatura.topLeft()) - presa
                          : prima;
         } else if (onto == QLatin1String("itself")) {
-            bersaglio = w.lblTimbro;
+            bersaglio = ctl<QLabel>(w, "lblTimbro");
             punto = presa + QPoint(30, 20);
             attesa = prima + QPoint(30, 20);
         }
@@ -381,10 +404,10 @@ private slots:
         QCOMPARE(sopra.isAccepted(), onto != QLatin1String("thumbnail 1"));
         QDropEvent lascia(punto, Qt::MoveAction, &dati, Qt::LeftButton, {});
         QApplication::sendEvent(bersaglio, &lascia);
-        QCOMPARE(w.lblTimbro->pos(), attesa);
+        QCOMPARE(ctl<QLabel>(w, "lblTimbro")->pos(), attesa);
 
         // What shows, not what was asked: the style must not paint over it.
-        const QImage aspetto = w.lblTimbro->grab().toImage();
+        const QImage aspetto = ctl<QLabel>(w, "lblTimbro")->grab().toImage();
         QCOMPARE(aspetto.pixelColor(aspetto.width() - 3, aspetto.height() - 3), sfondo);
         bool testoNero = false;
         for (int y = 0; y < aspetto.height() && !testoNero; ++y)
@@ -408,17 +431,17 @@ private slots:
         frmVBScan w(contesto());
         w.show();
         scan(w, false);
-        w.chkTimbro->click();
-        QVERIFY(w.TimbroAttivo);
+        ctl<QCheckBox>(w, "chkTimbro")->click();
+        QVERIFY(w.timbroAttivo());
         script.answer(risposta);
-        w.cmdZoom->click();
-        QCOMPARE(w.chkTimbro->isChecked(), !si);
-        QCOMPARE(w.TimbroAttivo, !si);
-        QCOMPARE(w.lblTimbro->isVisible(), !si);
-        QCOMPARE(w.cmdZoom->toolTip() == QStringLiteral("Dimensioni reali"), si);
+        ctl(w, "cmdZoom")->click();
+        QCOMPARE(ctl<QCheckBox>(w, "chkTimbro")->isChecked(), !si);
+        QCOMPARE(w.timbroAttivo(), !si);
+        QCOMPARE(ctl<QLabel>(w, "lblTimbro")->isVisible(), !si);
+        QCOMPARE(ctl(w, "cmdZoom")->toolTip() == QStringLiteral("Dimensioni reali"), si);
         if (si) {
-            w.cmdZoom->click(); // back to actual size: no question
-            QCOMPARE(w.cmdZoom->toolTip(), LeggiStringaLingua(QStringLiteral("0930")));
+            ctl(w, "cmdZoom")->click(); // back to actual size: no question
+            QCOMPARE(ctl(w, "cmdZoom")->toolTip(), LeggiStringaLingua(QStringLiteral("0930")));
         }
         script.answer(vlt::dialogs::Yes);
         w.reject();
@@ -432,14 +455,14 @@ private slots:
         frmVBScan w(contesto());
         w.show();
         scan(w, true);
-        QCOMPARE(w.imgScan1->count(), 20);
-        QCOMPARE(w.imgScan1->iconSize(), QSize(94, 118));
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->count(), 20);
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->iconSize(), QSize(94, 118));
         for (int i = 0; i < 3; ++i) {
             script.answer(vlt::dialogs::Yes);
-            w.cmdEliminaImmagine->click();
+            ctl(w, "cmdEliminaImmagine")->click();
         }
-        QCOMPARE(w.imgScan1->count(), 17);
-        QCOMPARE(w.imgScan1->iconSize(), QSize(111, 139));
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->count(), 17);
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->iconSize(), QSize(111, 139));
         script.answer(vlt::dialogs::Yes);
         w.reject();
     }
@@ -454,12 +477,12 @@ private slots:
         vlt::settings::SaveSetting(app, sezione, chiave, QStringLiteral("fake:1"));
         {
             frmVBScan w(contesto());
-            QTRY_COMPARE(w.cmbSorgenti->count(), 2);
-            QCOMPARE(w.cmbSorgenti->currentIndex(), 1);
+            QTRY_COMPARE(ctl<QComboBox>(w, "cmbSorgenti")->count(), 2);
+            QCOMPARE(ctl<QComboBox>(w, "cmbSorgenti")->currentIndex(), 1);
             scan(w, false);
             QCOMPARE(scanner.lastDevice, QStringLiteral("fake:1"));
-            w.cmbSorgenti->setCurrentIndex(0);
-            emit w.cmbSorgenti->activated(0);
+            ctl<QComboBox>(w, "cmbSorgenti")->setCurrentIndex(0);
+            emit ctl<QComboBox>(w, "cmbSorgenti")->activated(0);
             QCOMPARE(vlt::settings::GetSetting(app, sezione, chiave), QStringLiteral("fake:0"));
             script.answer(vlt::dialogs::Yes);
             w.reject();
@@ -469,8 +492,8 @@ private slots:
         scanner.offered = {{QStringLiteral("fake:2"), QStringLiteral("Other")},
                            {QStringLiteral("fake:0"), QStringLiteral("First")}};
         frmVBScan w(contesto());
-        QTRY_COMPARE(w.cmbSorgenti->count(), 2);
-        QCOMPARE(w.cmbSorgenti->currentIndex(), 0);
+        QTRY_COMPARE(ctl<QComboBox>(w, "cmbSorgenti")->count(), 2);
+        QCOMPARE(ctl<QComboBox>(w, "cmbSorgenti")->currentIndex(), 0);
         QCOMPARE(vlt::settings::GetSetting(app, sezione, chiave), QStringLiteral("fake:1"));
         w.reject();
     }
@@ -489,11 +512,11 @@ private slots:
         frmVBScan w(contesto());
         w.show();
         scan(w, false);
-        w.chkTimbro->click();
+        ctl<QCheckBox>(w, "chkTimbro")->click();
         QCOMPARE(entry.salvataggi, 1);
-        QCOMPARE(w.TimbroAttivo, saves);
-        QCOMPARE(w.chkTimbro->isChecked(), saves);
-        QCOMPARE(w.lblTimbro->isVisible(), saves);
+        QCOMPARE(w.timbroAttivo(), saves);
+        QCOMPARE(ctl<QCheckBox>(w, "chkTimbro")->isChecked(), saves);
+        QCOMPARE(ctl<QLabel>(w, "lblTimbro")->isVisible(), saves);
         script.answer(vlt::dialogs::Yes);
         w.reject();
     }
@@ -505,7 +528,7 @@ private slots:
         w.show();
         scan(w, false);
         script.text(QStringLiteral("../fuori"));
-        w.cmdAggiungiImmagine->click();
+        ctl(w, "cmdAggiungiImmagine")->click();
         QVERIFY(script.anyTextContains(LeggiStringaLingua(QStringLiteral("0624"))));
         QCOMPARE(w.pagine().count(), 1);
         QVERIFY(!QFileInfo::exists(world->file(QStringLiteral("fuori.jpg"))));
@@ -537,13 +560,18 @@ private slots:
             frmVBScan w(contesto());
             scanner.sheets = 3;
             scan(w, true);
-            w.ConservaPagine = true;
-            w.reject();
+            // The stamp on an entry that cannot be saved yet: close to complete it.
+            entry.numero.clear();
+            entry.datiCompleti = false;
+            script.answer(vlt::dialogs::Yes);
+            ctl<QCheckBox>(w, "chkTimbro")->click();
+            QVERIFY(w.conservaPagine());
+            QCOMPARE(w.result(), int(QDialog::Rejected));
         }
-        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(script.shown().size(), 1);
         frmVBScan again(contesto());
         QCOMPARE(again.pagine().pages(), QStringList({"0.jpg", "1.jpg", "2.jpg"}));
-        QCOMPARE(again.imgScan1->count(), 3);
+        QCOMPARE(ctl<QListWidget>(again, "imgScan1")->count(), 3);
         script.answer(vlt::dialogs::Yes);
         again.reject();
     }
@@ -570,8 +598,7 @@ private slots:
         w.CartellaDestinazione = folder;
         w.show();
         QTest::qWait(secondi * 1000);
-        w.ConservaPagine = true;
-        w.close();
+        w.hide(); // no closing steps: the pages stay for a look afterwards
     }
 };
 
