@@ -1,6 +1,7 @@
 #include "app/contacts/ReferentiContatto.h"
 
 #include "core/database/DataAccess.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 namespace {
@@ -55,14 +56,19 @@ QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto
     const QString sql =
         QStringLiteral("INSERT INTO Referenti (IDContatto, Posizione, Nome, Cognome, Telefono, "
                        "Cellulare, Email) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    if (conn.dialect() != vlt::db::Dialect::SQLite) {
-        bool ok = false;
-        const QVariant id = conn.scalar(sql + QStringLiteral(" RETURNING IDReferente"), v, &ok);
-        return ok ? id : QVariant();
-    }
-    if (!conn.exec(sql, v))
-        return {};
-    return conn.lastInsertId();
+    QVariant id;
+    const bool scritto = vlt::db::writeInTurn(conn, [&] {
+        if (conn.dialect() != vlt::db::Dialect::SQLite) {
+            bool ok = false;
+            id = conn.scalar(sql + QStringLiteral(" RETURNING IDReferente"), v, &ok);
+            return ok;
+        }
+        if (!conn.exec(sql, v))
+            return false;
+        id = conn.lastInsertId();
+        return true;
+    });
+    return scritto ? id : QVariant();
 }
 
 bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r) {
@@ -71,14 +77,18 @@ bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, co
         return false;
     QVariantList v = valori(r);
     v << key;
-    return conn.exec(
-               QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
-                              "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
-               v) &&
-           conn.rowsAffected() > 0;
+    return vlt::db::writeInTurn(conn, [&] {
+        return conn.exec(
+                   QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
+                                  "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
+                   v) &&
+               conn.rowsAffected() > 0;
+    });
 }
 
 bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente) {
     const QVariant key = chiaveNumerica(idReferente);
-    return key.isValid() && conn.exec(QStringLiteral("DELETE FROM Referenti WHERE IDReferente = ?"), {key});
+    return key.isValid() && vlt::db::writeInTurn(conn, [&] {
+               return conn.exec(QStringLiteral("DELETE FROM Referenti WHERE IDReferente = ?"), {key});
+           });
 }

@@ -4,6 +4,7 @@
 #include "core/signin/Login.h"
 #include "core/signin/PasswordHash.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <QDir>
@@ -150,9 +151,12 @@ Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idU
 }
 
 bool ImpostaOpzioniNuovoUtente(vlt::db::Connection &conn, int idUtente) {
-    return conn.exec(QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = 1, FormattazioneAutomatica = 1 "
-                                    "WHERE IDUtente = ?"),
-                     {idUtente});
+    return vlt::db::writeInTurn(conn, [&] {
+        return conn.exec(
+            QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = 1, FormattazioneAutomatica = 1 "
+                           "WHERE IDUtente = ?"),
+            {idUtente});
+    });
 }
 
 bool LeggiPermessi(vlt::db::Connection &conn, int idUtente, PermessiUtenteT &p, bool *gestioneTitolario) {

@@ -2,6 +2,7 @@
 
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 namespace {
@@ -28,9 +29,9 @@ QString S(const char *s) {
     return QString::fromLatin1(s);
 }
 
-bool fallito(vlt::db::Connection &conn, QString *errore) {
+bool fallito(vlt::db::Connection &conn, QString *errore, bool occupato = false) {
     if (errore)
-        *errore = conn.lastError();
+        *errore = occupato ? LeggiStringaLingua(QStringLiteral("DB07")) : conn.lastError();
     return false;
 }
 
@@ -40,9 +41,9 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
                               const QString &descrizione, const QString &oggetto, LivelloAggiunto *out,
                               QString *errore) {
     const Tabella &t = tabella(livello);
-    vlt::db::WriteTransaction tr(conn);
+    vlt::db::QueuedWriteTransaction tr(conn);
     if (!tr.active())
-        return fallito(conn, errore);
+        return fallito(conn, errore, tr.busy());
     bool ok = false;
     if (t.padre) {
         const QVariant c = conn.scalar(
@@ -138,9 +139,9 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
 bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
                              QString *motivo) {
     const Tabella &t = tabella(livello);
-    vlt::db::WriteTransaction tr(conn);
+    vlt::db::QueuedWriteTransaction tr(conn);
     if (!tr.active())
-        return fallito(conn, motivo);
+        return fallito(conn, motivo, tr.busy());
     bool ok = false;
     const QString usi = UsiLivelloTitolario(conn, livello, id, &ok);
     if (!ok)

@@ -3,6 +3,7 @@
 #include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace {
@@ -54,9 +55,13 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
     }
     // The use is read under the writer lock, so nothing can start using the
     // contact between the check and the delete.
-    vlt::db::WriteTransaction t(conn);
+    vlt::db::QueuedWriteTransaction t(conn);
     if (!t.active()) {
-        MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+        if (t.busy())
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                                 LeggiStringaLingua(QStringLiteral("0014")));
+        else
+            MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
         return EsitoEliminazione::Fallito;
     }
     UsiContatto usi;

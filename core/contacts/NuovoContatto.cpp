@@ -8,6 +8,7 @@
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "core/text/TextRoutines.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace {
@@ -216,9 +217,13 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
     }
     // The key is taken and used under one writer, so two computers never
     // store the same one.
-    vlt::db::WriteTransaction t(conn);
+    vlt::db::QueuedWriteTransaction t(conn);
     if (!t.active()) {
-        MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+        if (t.busy())
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                                 LeggiStringaLingua(QStringLiteral("0014")));
+        else
+            MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
         return {};
     }
     const QString id =

@@ -1,6 +1,8 @@
 #include "core/documents/ImportaEmail.h"
 
 #include "core/files/EmailMessage.h"
+#include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <QStringDecoder>
@@ -108,33 +110,40 @@ RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const Ricev
     if (!r.eRicevuta())
         return esito;
     esito.IDStatoProtocollo = StatoDaRicevuta(r.Ricevuta);
-    bool ok = false;
-    const QVariant id =
-        conn.scalar(QStringLiteral("SELECT IDProtocollo FROM Protocolli WHERE IDSpedizione = ? "
-                                   "ORDER BY IDProtocollo"),
-                    {r.RiferimentoMessageID}, &ok);
-    if (!ok) {
+    // The entry is found and changed in the writers' turn, so that it cannot
+    // go between the two.
+    bool occupato = false;
+    const bool scritto = vlt::db::writeInTurn(
+        conn,
+        [&] {
+            bool ok = false;
+            const QVariant id =
+                conn.scalar(QStringLiteral("SELECT IDProtocollo FROM Protocolli WHERE IDSpedizione = ? "
+                                           "ORDER BY IDProtocollo"),
+                            {r.RiferimentoMessageID}, &ok);
+            if (!ok)
+                return false;
+            esito.IDProtocollo = id.isNull() ? 0 : id.toInt();
+            if (esito.IDProtocollo == 0) {
+                esito.esito = EsitoRicevuta::NessunProtocollo;
+                return false;
+            }
+            if (esito.IDStatoProtocollo == 0) {
+                esito.esito = EsitoRicevuta::TipoSconosciuto;
+                return false;
+            }
+            return conn.exec(
+                       QStringLiteral("UPDATE Protocolli SET IDStatoProtocollo = ? WHERE IDProtocollo = ?"),
+                       {esito.IDStatoProtocollo, esito.IDProtocollo}) &&
+                   conn.rowsAffected() == 1;
+        },
+        &occupato);
+    if (scritto) {
+        esito.esito = EsitoRicevuta::Aggiornata;
+    } else if (esito.esito == EsitoRicevuta::NonRicevuta) {
         esito.esito = EsitoRicevuta::Fallita;
-        esito.errore = conn.lastError();
-        return esito;
+        esito.errore = occupato ? LeggiStringaLingua(QStringLiteral("DB07")) : conn.lastError();
     }
-    esito.IDProtocollo = id.isNull() ? 0 : id.toInt();
-    if (esito.IDProtocollo == 0) {
-        esito.esito = EsitoRicevuta::NessunProtocollo;
-        return esito;
-    }
-    if (esito.IDStatoProtocollo == 0) {
-        esito.esito = EsitoRicevuta::TipoSconosciuto;
-        return esito;
-    }
-    if (!conn.exec(QStringLiteral("UPDATE Protocolli SET IDStatoProtocollo = ? WHERE IDProtocollo = ?"),
-                   {esito.IDStatoProtocollo, esito.IDProtocollo}) ||
-        conn.rowsAffected() != 1) {
-        esito.esito = EsitoRicevuta::Fallita;
-        esito.errore = conn.lastError();
-        return esito;
-    }
-    esito.esito = EsitoRicevuta::Aggiornata;
     return esito;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/register/NumerazioneProtocolli.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 
 #include <QDateTime>
 
@@ -25,7 +26,7 @@ bool MemorizzaSceltaNumerazione(vlt::db::Connection &conn, bool separata) {
     if (!PreparaSceltaNumerazione(conn))
         return false;
     {
-        vlt::db::WriteTransaction t(conn);
+        vlt::db::QueuedWriteTransaction t(conn);
         if (!t.active() ||
             !conn.exec(QStringLiteral("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?"),
                        {separata ? 1 : 0}) ||

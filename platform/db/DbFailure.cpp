@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 
+#include <QFileInfo>
+
 #include <initializer_list>
 
 namespace vlt::db {
@@ -75,8 +77,15 @@ FailureKind classifyFailure(QStringView text, QStringView sqlState, int sqliteCo
 }
 
 FailureKind classifyFailure(const Connection &c) {
-    const FailureKind k = classifyFailure(c.lastError(), c.lastSqlState(),
-                                          c.dialect() == Dialect::SQLite ? c.lastNativeError() : -1);
+    const bool sqlite = c.dialect() == Dialect::SQLite;
+    const FailureKind k = classifyFailure(c.lastError(), c.lastSqlState(), sqlite ? c.lastNativeError() : -1);
+    if (k == FailureKind::Other && sqlite && (c.lastNativeError() & 0xff) == 14 && !c.fileName().isEmpty()) {
+        // SQLITE_CANTOPEN on a file that opened: the journal beside it could
+        // not be made, which a file or folder made read-only since explains.
+        const QFileInfo file(c.fileName());
+        if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
+            return FailureKind::ReadOnly;
+    }
     if (k != FailureKind::Other || c.isOpen())
         return k;
     // A failed opening has told the reason already.

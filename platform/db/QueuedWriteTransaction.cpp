@@ -184,4 +184,17 @@ void QueuedWriteTransaction::rollback() {
     leaveQueue();
 }
 
+bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy, int maxWaitMs) {
+    QueuedWriteTransaction tx(c, maxWaitMs);
+    if (busy)
+        *busy = tx.busy();
+    if (!tx.active())
+        return false;
+    if (!write()) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit();
+}
+
 } // namespace vlt::db

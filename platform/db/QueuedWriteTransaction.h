@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+
 namespace vlt::db {
 
 class Connection;
@@ -51,5 +53,11 @@ private:
     int m_fd = -1;
     qint64 m_waited = 0;
 };
+
+// One write in its turn: write() runs inside a queued transaction that is
+// committed when it returns true. False when the turn did not come within the
+// bound (*busy set), write() failed or the commit failed: nothing is written.
+bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr,
+                 int maxWaitMs = QueuedWriteTransaction::kDefaultMaxWaitMs);
 
 } // namespace vlt::db

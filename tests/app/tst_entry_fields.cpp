@@ -5,12 +5,14 @@
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -304,6 +306,48 @@ private slots:
             f.bar->Update();
             QVERIFY(f.c.scalar("SELECT IDPratica FROM Protocolli").isNull());
         }
+    }
+
+    void typedDateKept_data() {
+        QTest::addColumn<int>("casella");
+        QTest::addColumn<QString>("uscita"); // how the box is left
+        const QList<QPair<const char *, int>> caselle = {{"document date", 12}, {"protocol date", 3}};
+        for (const auto &[nome, casella] : caselle)
+            for (const char *uscita : {"tab", "enter", "mouse"})
+                QTest::addRow("%s, %s", nome, uscita) << casella << QString(uscita);
+    }
+    // A date typed into a box survives leaving it, whichever way: the picker
+    // beside it takes the box's date instead of writing its own back.
+    void typedDateKept() {
+        QFETCH(int, casella);
+        QFETCH(QString, uscita);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Richiesta");
+        auto *box = static_cast<QLineEdit *>(f.box(casella));
+        QVERIFY(f.entra(box));
+        box->selectAll();
+        QTest::keyClicks(box, "28/12/2023");
+        if (uscita == "tab")
+            QTest::keyClick(box, Qt::Key_Tab);
+        else if (uscita == "enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::mouseClick(f.box(11), Qt::LeftButton);
+        QApplication::processEvents();
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(LeggiDataTesto(box->text()), QDate(2023, 12, 28));
+        auto *picker = casella == 12 ? f.pannello->dtpDataDocumento : f.pannello->dtpDataProtocollo;
+        if (uscita != "mouse") {
+            QCOMPARE(QApplication::focusWidget(), picker);
+            QCOMPARE(picker->date(), QDate(2023, 12, 28));
+        }
+        f.bar->Update();
+        QVERIFY2(!f.pannello->InModifica(), qPrintable(script.texts().join(" | ")));
+        const char *colonna = casella == 12 ? "DataDocumento" : "DataProtocollo";
+        QCOMPARE(DataDaValore(f.c.scalar(QString("SELECT %1 FROM Protocolli").arg(colonna))),
+                 QDate(2023, 12, 28));
     }
 
     void newEntryLog_data() {

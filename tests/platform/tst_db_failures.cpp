@@ -5,7 +5,11 @@
 #include "platform/db/Recordset.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace vlt::db;
 
@@ -30,6 +34,8 @@ void TstDbFailures::realFailures_data() {
     QTest::addColumn<FailureKind>("kind");
     QTest::newRow("disk full") << "full" << FailureKind::DiskFull;
     QTest::newRow("read-only") << "readonly" << FailureKind::ReadOnly;
+    QTest::newRow("folder made read-only while open") << "folder" << FailureKind::ReadOnly;
+    QTest::newRow("file system made read-only while open") << "mount" << FailureKind::ReadOnly;
     QTest::newRow("damaged") << "damaged" << FailureKind::Damaged;
     QTest::newRow("locked by another writer") << "locked" << FailureKind::Locked;
     QTest::newRow("nothing listens at the server's address") << "refused" << FailureKind::Refused;
@@ -68,6 +74,60 @@ void TstDbFailures::realFailures() {
     } else if (cause == "readonly") {
         QVERIFY(c.exec(server ? "SET default_transaction_read_only = on" : "PRAGMA query_only = 1"));
         failed = !c.exec("INSERT INTO t VALUES (2, 'due')");
+    } else if (cause == "folder") {
+        if (server)
+            QSKIP("files only");
+        // No journal can be made beside the file any more.
+        const QString folder = QFileInfo(path).absolutePath();
+        const auto permissions = QFile::permissions(folder);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool ignored = QFileInfo(folder).isWritable();
+        failed = !ignored && !c.exec("INSERT INTO t VALUES (2, 'due')");
+        const FailureKind found = classifyFailure(c);
+        const QString error = c.lastError();
+        QFile::setPermissions(folder, permissions);
+        if (ignored)
+            QSKIP("running with rights that ignore file permissions");
+        QVERIFY(failed);
+        QVERIFY2(found == kind, qPrintable(error));
+        return;
+    } else if (cause == "mount") {
+        if (server)
+            QSKIP("files only");
+        // A share or disk that turns read-only under an open file: only root
+        // can make one, in a mount namespace of its own.
+        if (qEnvironmentVariableIsEmpty("VLT_TEST_MOUNT_NS")) {
+            if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+                QSKIP("needs root to make a read-only file system");
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VLT_TEST_MOUNT_NS"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("realFailures:%1").arg(QTest::currentDataTag())});
+            QVERIFY(p.waitForFinished(60000));
+            const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+            if (out.contains("SKIP   :"))
+                QSKIP("no read-only file system could be made here");
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, out.constData());
+            return;
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        auto mount = [](const QStringList &args) {
+            return QProcess::execute(QStringLiteral("mount"), args) == 0;
+        };
+        if (!mount({QStringLiteral("--bind"), folder, folder}) ||
+            !mount({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}))
+            QSKIP("no read-only file system could be made here");
+        failed = !c.exec("INSERT INTO t VALUES (2, 'due')");
+        const FailureKind found = classifyFailure(c);
+        const QString error = c.lastError();
+        c.close();
+        QProcess::execute(QStringLiteral("umount"), {folder});
+        QVERIFY(failed);
+        QVERIFY2(found == kind, qPrintable(error));
+        return;
     } else if (cause == "damaged") {
         if (server)
             QSKIP("a damaged server database is not cheap to make: its codes are in driverTexts");

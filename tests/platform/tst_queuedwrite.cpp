@@ -15,6 +15,7 @@ class TstQueuedWrite : public QObject {
 private slots:
     void busyPastTheBound();
     void turnsInOrderOfArrival();
+    void writeInTurnKeepsAllOrNothing();
 };
 
 // Waiting in the queue or on a writer outside it ends at the bound, with
@@ -43,6 +44,38 @@ void TstQueuedWrite::busyPastTheBound() {
         QVERIFY(b.exec("INSERT INTO t VALUES (1)") && terzo.commit());
     }
     QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 2);
+}
+
+// A write in turn commits what its body wrote, or nothing: a body that fails,
+// or a turn that does not come, leaves the table as it was.
+void TstQueuedWrite::writeInTurnKeepsAllOrNothing() {
+    TestWorld w;
+    Connection a, b;
+    QVERIFY(a.openSqlite(w.file("q.sqlite"), true) && a.exec("CREATE TABLE t (x INTEGER)"));
+    QVERIFY(b.openSqlite(a.fileName(), false, 50));
+    bool busy = true;
+    QVERIFY(vlt::db::writeInTurn(
+        b, [&] { return b.exec("INSERT INTO t VALUES (1)"); }, &busy));
+    QVERIFY(!busy);
+    QVERIFY(!vlt::db::writeInTurn(
+        b, [&] { return b.exec("INSERT INTO t VALUES (2)") && false; }, &busy));
+    QVERIFY(!busy);
+    {
+        QueuedWriteTransaction primo(a);
+        QVERIFY(primo.active());
+        bool ran = false;
+        QVERIFY(!vlt::db::writeInTurn(
+            b,
+            [&] {
+                ran = true;
+                return b.exec("INSERT INTO t VALUES (3)");
+            },
+            &busy, 200));
+        QVERIFY(busy);
+        QVERIFY(!ran);
+    }
+    QVERIFY(!b.inTransaction());
+    QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
 }
 
 // Writers that arrive while the file is held write in the order they came.

@@ -202,10 +202,19 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
         else if (auto *c = qobject_cast<QComboBox *>(w))
             comboFocus(c, true);
         else if (w == dtpDataProtocollo || w == dtpDataDocumento) {
-            // The picker's date goes into its box while the box is editable.
+            // The picker's date goes into its box while the box is editable;
+            // a date typed there comes first, or leaving the box by Tab or
+            // Enter would put the picker's old date back over it.
             const int casella = w == dtpDataProtocollo ? CasellaDataProtocollo : CasellaDataDocumento;
-            if (!vlt::form::isLocked(m_caselle.value(casella)))
-                impostaCasella(casella, TestoDataBreve(static_cast<QDateEdit *>(w)->date()));
+            if (!vlt::form::isLocked(m_caselle.value(casella))) {
+                auto *picker = static_cast<QDateEdit *>(w);
+                const QDate scritta = LeggiDataTesto(testoCasella(casella));
+                if (scritta.isValid()) {
+                    const QSignalBlocker zitto(picker);
+                    picker->setDate(scritta);
+                }
+                impostaCasella(casella, TestoDataBreve(picker->date()));
+            }
         }
         break;
     case QEvent::FocusOut:
