@@ -29,6 +29,23 @@ QDateTime comeData(const QVariant &v) {
     return LeggiDataOraTesto(v.toString());
 }
 
+// The columns the routine reads, spelled as here whatever case the caller
+// used (the server hands column names back in lower case).
+QVariantMap colonneCanoniche(const QVariantMap &valori) {
+    static const QStringList nomi = {QStringLiteral("IDProtocollo"), QStringLiteral("NumProtocollo"),
+                                     QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
+                                     QStringLiteral("IDSettore")};
+    QVariantMap out;
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
+        QString nome = it.key();
+        for (const QString &n : nomi)
+            if (nome.compare(n, Qt::CaseInsensitive) == 0)
+                nome = n;
+        out.insert(nome, it.value());
+    }
+    return out;
+}
+
 // What one try inside the transaction came to.
 enum class Passo { Fatto, Rifiutato, Fallito };
 
@@ -212,8 +229,10 @@ template <typename Esito> bool connessioneAperta(Connection &c, Esito *r) {
 
 } // namespace
 
-EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &voce, int attesaMassimaMs) {
+EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSalvare, int attesaMassimaMs) {
     EsitoRegistrazione r;
+    VoceProtocollo voce = daSalvare;
+    voce.valori = colonneCanoniche(daSalvare.valori);
     if (!connessioneAperta(c, &r))
         return r;
     const QDateTime data = comeData(voce.valori.value(QStringLiteral("DataProtocollo")));

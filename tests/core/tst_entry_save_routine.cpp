@@ -5,6 +5,7 @@
 #include "DatabaseDelProgramma.h"
 #include "DetentoreDatabase.h"
 #include "TestDatabase.h"
+#include "core/files/StagedDocuments.h"
 #include "core/register/SalvataggioProtocollo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QtTest>
 
 namespace {
@@ -204,6 +206,36 @@ private slots:
             QVERIFY2(riga.contains(atteso), qPrintable(atteso + " missing in: " + riga));
         QCOMPARE(r.conta("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 1"), 0);
         QVERIFY(!QFileInfo::exists(cartella));
+    }
+
+    // Each running program stages in a folder of its own, kept for its run;
+    // an ended program's folder goes once empty, its drafts stay.
+    void areaDiPreparazione() {
+        TestWorld w;
+        const QString radice = w.file("staging");
+        auto finita = [&](const QString &nome, bool conBozza) {
+            QVERIFY(QDir().mkpath(radice + "/" + nome + "/7"));
+            QFile lock(radice + "/" + nome + ".lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            // A program that is no longer running (no such process).
+            lock.write("2147483646\nveltrona\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+            lock.close();
+            if (conBozza) {
+                QFile f(radice + "/" + nome + "/7/bozza.txt");
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        };
+        QVERIFY(QDir().mkpath(radice));
+        finita("session-1-vuota", false);
+        finita("session-2-bozza", true);
+        const QString mia = StagingFolder(radice);
+        QVERIFY(!mia.isEmpty());
+        QCOMPARE(StagingFolder(radice), mia);
+        QCOMPARE(QFileInfo(mia).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(!QFileInfo::exists(radice + "/session-1-vuota"));
+        QVERIFY(QFileInfo::exists(radice + "/session-2-bozza/7/bozza.txt"));
+        QVERIFY(mia != radice + "/session-2-bozza");
     }
 };
 
