@@ -170,7 +170,7 @@ int main(int argc, char **argv) {
     auto *bar = new vlt::rekalon::Rekalon8_ML(&finestra);
     bar->setMessaggioConfermaNuovoDisabilitato(true);
     auto *pannello = new PannelloProtocollo(*c, bar, &finestra);
-    pannello->ImpostaDataProtocolloNonSequenziale(true);
+    c->exec(QStringLiteral("UPDATE Opzioni SET DataProtocolloNonSequenziale = 1"));
     pannello->ImpostaDialogoDuplicato([](int) { return true; });
     if (!pannello->CollegaBarra())
         return 1;

@@ -384,7 +384,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     // A user of several sectors picks the first.
     p->ImpostaSelettoreSettore([](QComboBox *settori) { settori->setCurrentIndex(0); });
     // The made register's year runs to late December.
-    p->ImpostaDataProtocolloNonSequenziale(true);
+    c.exec(QStringLiteral("UPDATE Opzioni SET DataProtocolloNonSequenziale = 1"));
     const int year = QDate::currentDate().year();
     bool failed = false;
     std::vector<double> press, rawPress, save, saveAfterOther, rawSave;

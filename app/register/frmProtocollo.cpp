@@ -243,6 +243,8 @@ void frmProtocollo::Form_Load() {
     VisualizzaProtocolli();
     frmResize();
     AggiornaComandiProtocollo();
+    // Documents a failed move or a crash left waiting.
+    m_pannello->OffriTuttiIDocumentiInAttesa();
 }
 
 void frmProtocollo::CambiaLingua() {

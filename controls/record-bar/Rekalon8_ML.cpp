@@ -253,6 +253,17 @@ void Rekalon8_ML::setSaveHook(SaveHook hook) {
         m_attiva->setSaveHook(m_saveHook);
 }
 
+void Rekalon8_ML::setRowWriter(const QString &table, RowWriter w, RowDeleter d) {
+    m_rowWriterTable = table;
+    m_rowWriter = std::move(w);
+    m_rowDeleter = std::move(d);
+    for (const Source &s : std::as_const(m_fonti))
+        if (s.engine->PrimaryTableName().compare(table, Qt::CaseInsensitive) == 0) {
+            s.engine->setRowWriter(m_rowWriter);
+            s.engine->setRowDeleter(m_rowDeleter);
+        }
+}
+
 void Rekalon8_ML::setNewKeyHook(NewKeyHook hook) {
     m_newKeyHook = std::move(hook);
     for (const Source &s : std::as_const(m_fonti))
@@ -319,6 +330,10 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
     engine->setSaveHook(m_saveHook);
     engine->setNewKeyHook(m_newKeyHook);
+    if (!m_rowWriterTable.isEmpty() && tableName.compare(m_rowWriterTable, Qt::CaseInsensitive) == 0) {
+        engine->setRowWriter(m_rowWriter);
+        engine->setRowDeleter(m_rowDeleter);
+    }
     engine->setSaveWaitMs(m_saveWaitMs);
     engine->setSaveFailedHandler(m_saveFailed);
     connect(engine.get(), &clsADONavigator::PositionRead, this,

@@ -95,8 +95,12 @@ public:
     void setSaveHook(SaveHook hook);
     // Gives every source's new row its key under the save's lock.
     void setNewKeyHook(NewKeyHook hook);
+    // The rows of the sources bound to `table` are written and deleted by the
+    // host (see RowWriter).
+    void setRowWriter(const QString &table, RowWriter w, RowDeleter d);
     // How long every source's save waits for its turn to write.
     void setSaveWaitMs(int ms);
+    int SaveWaitMs() const { return m_saveWaitMs; }
     // Called when a source's save was refused or failed, before the reason is shown.
     void setSaveFailedHandler(std::function<void()> f);
     void AggiornaStatoPulsanti();
@@ -159,6 +163,9 @@ private:
     QString m_contenitoreName;
     SaveHook m_saveHook;
     NewKeyHook m_newKeyHook;
+    QString m_rowWriterTable;
+    RowWriter m_rowWriter;
+    RowDeleter m_rowDeleter;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
 };

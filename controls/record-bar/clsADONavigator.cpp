@@ -1492,6 +1492,18 @@ void clsADONavigator::Delete() {
         return;
     }
     const int oldPos = m_pos;
+    if (m_rowDeleter) {
+        const DeleteOutcome o = m_rowDeleter(*m_conn, key);
+        if (o == DeleteOutcome::Kept)
+            return;
+        m_keysDirty = true;
+        if (o == DeleteOutcome::Deleted)
+            emit AfterDelConfirm();
+        showAfterRowGone(key, oldPos);
+        if (o == DeleteOutcome::Deleted)
+            emit AfterDelete();
+        return;
+    }
     bool deleted = false;
     {
         const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
@@ -1809,7 +1821,17 @@ bool clsADONavigator::Update() {
     // Whether the key list was whole before this write: only then may a new
     // key be appended to it instead of reading it all again.
     const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
-    if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy, &why)) {
+    if (m_rowWriter) {
+        const SaveContext ctx{m_nomeTabella, st == Inserimento, st == Inserimento ? QVariant() : currentKey(),
+                              values};
+        const WriteOutcome o = m_rowWriter(*m_conn, ctx);
+        if (!o.ok) {
+            if (m_saveFailed)
+                m_saveFailed();
+            return false;
+        }
+        key = o.key;
+    } else if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy, &why)) {
         if (m_saveFailed)
             m_saveFailed();
         if (busy) {

@@ -72,6 +72,20 @@ using SaveHook = std::function<bool(db::Connection &, const SaveContext &, QStri
 // insert (a number taken under the lock); an invalid value refuses the save.
 using NewKeyHook = std::function<QVariant(db::Connection &, const QString &table)>;
 
+// A host that writes the row itself, in a transaction of its own (its rules
+// live in one routine): the outcome of a save. The host has told the user
+// why a save failed.
+struct WriteOutcome {
+    bool ok = false;
+    QVariant key; // the row's key as stored
+};
+// ctx.key: the navigator's key of the row being changed (invalid for a new row).
+using RowWriter = std::function<WriteOutcome(db::Connection &, const SaveContext &)>;
+// Deletes the row of the navigator's key in place of the navigator; Kept
+// after the host told the user why, Gone when another computer deleted it first.
+enum class DeleteOutcome { Deleted, Kept, Gone };
+using RowDeleter = std::function<DeleteOutcome(db::Connection &, const QVariant &key)>;
+
 // Prints a bound window; false when nothing was printed. Tests install one.
 using PrintHandler = std::function<bool(QWidget *window)>;
 
@@ -156,6 +170,8 @@ public:
 
     void setSaveHook(SaveHook hook) { m_saveHook = std::move(hook); }
     void setNewKeyHook(NewKeyHook hook) { m_newKeyHook = std::move(hook); }
+    void setRowWriter(RowWriter w) { m_rowWriter = std::move(w); }
+    void setRowDeleter(RowDeleter d) { m_rowDeleter = std::move(d); }
     // How long a save waits for its turn to write while others write; past
     // it nothing is written and the user is told the database is busy.
     void setSaveWaitMs(int ms) { m_saveWaitMs = ms; }
@@ -313,6 +329,8 @@ private:
     std::unique_ptr<TableChangeProbe> m_probe;
     SaveHook m_saveHook;
     NewKeyHook m_newKeyHook;
+    RowWriter m_rowWriter;
+    RowDeleter m_rowDeleter;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
     int m_keyReads = 0;

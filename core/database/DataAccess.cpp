@@ -1,8 +1,10 @@
 #include "core/database/DataAccess.h"
 
 #include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -147,12 +150,36 @@ bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString 
                             .arg(table, column, rowId, where);
     QVariantList all{value};
     all += params;
+    // Inside a caller's transaction the write is the caller's; else it waits
+    // its turn like every other write, within the bound.
+    std::optional<vlt::db::QueuedWriteTransaction> tx;
+    if (!c->inTransaction()) {
+        tx.emplace(*c);
+        if (tx->busy()) {
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                                 kTitoloProgramma);
+            return false;
+        }
+        if (!tx->active()) {
+            e = erroreDB(*c);
+            MostraErrore(luogo, e.numero, e.testo);
+            return false;
+        }
+    }
     if (!c->exec(sql, all)) {
+        e = erroreDB(*c);
+        if (tx)
+            tx->rollback();
+        MostraErrore(luogo, e.numero, e.testo);
+        return false;
+    }
+    const bool cambiata = c->rowsAffected() > 0;
+    if (tx && !tx->commit()) {
         e = erroreDB(*c);
         MostraErrore(luogo, e.numero, e.testo);
         return false;
     }
-    return c->rowsAffected() > 0;
+    return cambiata;
 }
 
 QVariant Nz(const QVariant &v, const QVariant &def) {

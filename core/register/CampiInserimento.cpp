@@ -57,9 +57,10 @@ bool MemorizzaLogNuovoProtocollo(vlt::db::Connection &conn, int IDProtocollo, co
                                  QString *errore) {
     const QString riga = RigaLogNuovoProtocollo(entrataUscita, dataProtocollo,
                                                 numero > 0 ? QString::number(numero) : QString(), documenti);
-    if (MemorizzaOperazione(conn, riga, IDProtocollo, 0))
+    QString motivo;
+    if (ScriviOperazione(conn, riga, IDProtocollo, 0, &motivo))
         return true;
     if (errore)
-        *errore = conn.lastError();
+        *errore = motivo;
     return false;
 }

@@ -20,3 +20,15 @@ void RigheLogInSospeso::Memorizza(vlt::db::Connection &c) const {
                 {ScollegaIDProtocollo}))
         MostraErrore(routine + QLatin1Char(' '), c.lastNativeError(), c.lastError());
 }
+
+bool RigheLogInSospeso::Scrivi(vlt::db::Connection &c, QString *errore) const {
+    for (const RigaLog &r : righe)
+        if (!ScriviOperazione(c, r.Testo, r.IDProtocollo, r.IDPratica, errore))
+            return false;
+    if (ScollegaIDProtocollo == 0 ||
+        c.exec(QStringLiteral("UPDATE LogOperazioni SET IDProtocollo = NULL WHERE IDProtocollo = ?"),
+               {ScollegaIDProtocollo}))
+        return true;
+    *errore = c.lastError();
+    return false;
+}

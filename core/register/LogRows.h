@@ -25,4 +25,7 @@ public:
     bool isEmpty() const { return righe.isEmpty() && ScollegaIDProtocollo == 0; }
     // Call after the operation succeeded. A closed connection is reported.
     void Memorizza(vlt::db::Connection &c) const;
+    // The same inside the caller's transaction, without a box: false with the
+    // reason, and the caller rolls back.
+    bool Scrivi(vlt::db::Connection &c, QString *errore) const;
 };

@@ -256,52 +256,6 @@ QDateTime dataDi(const QVariant &v) {
     return LeggiDataOraTesto(v.toString());
 }
 
-enum class Scrittura { Fatta, Rifiutata, Fallita };
-
-// Key, number, row and ledger line, in the caller's transaction.
-Scrittura scriviProtocollo(Connection &c, QVariantMap &valori, const Serie &s, int anno,
-                           const ControlloRegistrazione &controllo, EsitoRegistrazione *r, GuastoDB *g) {
-    QVariant chiave;
-    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
-                     &chiave, g))
-        return Scrittura::Fallita;
-    int numero = 0;
-    if (!prossimoNumero(c, anno, s, &numero, g))
-        return Scrittura::Fallita;
-    valori.insert(QStringLiteral("IDProtocollo"), chiave.toInt());
-    valori.insert(QStringLiteral("NumProtocollo"), numero);
-    if (controllo) {
-        if (!controllo(valori))
-            return Scrittura::Rifiutata;
-        // The check may not renumber the entry.
-        valori.insert(QStringLiteral("IDProtocollo"), chiave.toInt());
-        valori.insert(QStringLiteral("NumProtocollo"), numero);
-    }
-    QStringList colonne, segnaposto;
-    QVariantList params;
-    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
-        if (!NomeSQLSemplice(it.key())) {
-            *g = {kArgomentoNonValido, QStringLiteral("not a column name: %1").arg(it.key())};
-            return Scrittura::Fallita;
-        }
-        colonne << it.key();
-        segnaposto << QStringLiteral("?");
-        params << it.value();
-    }
-    if (!c.exec(QStringLiteral("INSERT INTO Protocolli (%1) VALUES (%2)")
-                    .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))),
-                params) ||
-        !c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
-                    .arg(QLatin1String(kTabellaNumeriEmessi)),
-                {anno, codiceSerie(s), numero, chiave.toInt()})) {
-        *g = {c.lastNativeError(), c.lastError()};
-        return Scrittura::Fallita;
-    }
-    r->IDProtocollo = chiave.toInt();
-    r->NumProtocollo = numero;
-    return Scrittura::Fatta;
-}
-
 } // namespace
 
 int GeneraProgressivoProtocollo(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
@@ -315,31 +269,60 @@ int GeneraProgressivoProtocollo(Connection &c, const QDateTime &data, const Seri
     return 0;
 }
 
-QDateTime DataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
-    GuastoDB g;
+namespace {
+bool ultimaDataDellaSerie(Connection &c, const QDateTime &data, const SerieProtocollo &serie, QDateTime *out,
+                          GuastoDB *g) {
     Serie s;
-    if (!apertaEValida(c, data, &g) || !serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, &g) ||
-        !controllaVerso(s, &g)) {
-        MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
-        return {};
-    }
+    if (!apertaEValida(c, data, g) || !serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, g) ||
+        !controllaVerso(s, g))
+        return false;
     const int anno = data.date().year();
-    const QDateTime nessuna(QDate(anno - 1, 12, 31), QTime(0, 0));
+    *out = QDateTime(QDate(anno - 1, 12, 31), QTime(0, 0));
     // Split by sector with no sector chosen: no entry is of its sequence.
     if (s.tuttiISettori())
-        return nessuna;
+        return true;
     QVariantList p;
     QVariant v;
     if (!LeggiValore(c,
                      QStringLiteral("SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE ") +
                          filtro(anno, s, &p),
-                     p, &v, &g)) {
-        MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
-        return {};
+                     p, &v, g))
+        return false;
+    if (!v.isNull())
+        *out = LeggiDataOraTesto(v.toString());
+    return true;
+}
+} // namespace
+
+QDateTime DataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie) {
+    GuastoDB g;
+    QDateTime ultima;
+    if (ultimaDataDellaSerie(c, data, serie, &ultima, &g))
+        return ultima;
+    MostraErroreBreve(QStringLiteral("DataUltimoProtocolloDellAnno "), g.numero, g.descrizione);
+    return {};
+}
+
+bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie,
+                                       QDateTime *ultima, QString *errore) {
+    GuastoDB g;
+    if (ultimaDataDellaSerie(c, data, serie, ultima, &g))
+        return true;
+    *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+    return false;
+}
+
+bool LeggiDataProtocolloNonSequenziale(Connection &c, bool *nonSequenziale, QString *errore) {
+    GuastoDB g;
+    QVariant v;
+    if (!ConnessioneAperta(c, &g) ||
+        !LeggiValore(c, QStringLiteral("SELECT DataProtocolloNonSequenziale FROM Opzioni"), {}, &v, &g)) {
+        *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+        return false;
     }
-    if (v.isNull())
-        return nessuna;
-    return LeggiDataOraTesto(v.toString());
+    // A file without its options row keeps the dates in order.
+    *nonSequenziale = !v.isNull() && v.toInt() != 0;
+    return true;
 }
 
 int UltimoProtocolloDellAnno(Connection &c, const QDateTime &data) {
@@ -509,72 +492,6 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
         return fallito();
     *numero = n;
     return true;
-}
-
-EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valoriDati,
-                                      const ControlloRegistrazione &controllo, int attesaMassimaMs) {
-    EsitoRegistrazione r;
-    GuastoDB g;
-    const QDateTime data = dataDi(valoriDati.value(QStringLiteral("DataProtocollo")));
-    const int verso = valoriDati.value(QStringLiteral("EntrataUscita")).toInt();
-    const int settore = valoriDati.value(QStringLiteral("IDSettore")).toInt();
-    bool scritto = false;
-    if (ConnessioneAperta(c, &g)) {
-        if (!data.isValid())
-            g = {kTipoNonCorrispondente, QStringLiteral("DataProtocollo: not a date")};
-        QElapsedTimer orologio;
-        orologio.start();
-        // A commit that meets a reader past the busy wait is undone whole and
-        // tried again while the bound allows.
-        while (data.isValid() && !scritto) {
-            const int resta = qMax<qint64>(0, attesaMassimaMs - orologio.elapsed());
-            vlt::db::QueuedWriteTransaction tx(c, resta, QLatin1String(kTabellaNumeriEmessi));
-            r.attesaMs += tx.waitedMs();
-            if (tx.busy()) {
-                r.occupato = true;
-                break;
-            }
-            if (!tx.active()) {
-                g = {c.lastNativeError(), c.lastError()};
-                break;
-            }
-            // The sequence as the options stored now say, read under the lock.
-            Serie s;
-            if (!serieDi(c, verso, settore, &s, &g) || !controllaVerso(s, &g))
-                break;
-            QVariantMap valori = valoriDati;
-            valori.insert(QStringLiteral("DataProtocollo"), data);
-            const Scrittura esito = scriviProtocollo(c, valori, s, data.date().year(), controllo, &r, &g);
-            if (esito == Scrittura::Rifiutata)
-                return r;
-            if (esito == Scrittura::Fallita)
-                break;
-            scritto = tx.commit();
-            if (!scritto) {
-                g = {c.lastNativeError(), c.lastError()};
-                if (!c.lastErrorWasBusy())
-                    break;
-                r.occupato = orologio.elapsed() >= attesaMassimaMs;
-                if (r.occupato)
-                    break;
-            }
-        }
-    }
-    // Reported once the transaction is over, so no box waits holding the lock.
-    if (r.occupato) {
-        r.IDProtocollo = r.NumProtocollo = 0;
-        r.errore = LeggiStringaLingua("DB07");
-        vlt::dialogs::MsgBox(r.errore, vlt::dialogs::Exclamation, kTitoloProgramma);
-        return r;
-    }
-    if (!scritto) {
-        r.IDProtocollo = r.NumProtocollo = 0;
-        r.errore = g.descrizione;
-        MostraErroreBreve(QStringLiteral("RegistraProtocollo "), g.numero, g.descrizione);
-        return r;
-    }
-    r.ok = true;
-    return r;
 }
 
 namespace {

@@ -40,6 +40,12 @@ int GeneraProgressivoProtocollo(vlt::db::Connection &c, const QDateTime &data, c
 // year before when there is none; invalid after a reported failure.
 QDateTime DataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
                                        const SerieProtocollo &serie);
+// The same without a box: false with the reason in *errore.
+bool LeggiDataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
+                                       const SerieProtocollo &serie, QDateTime *ultima, QString *errore);
+// Opzioni.DataProtocolloNonSequenziale as stored now (the dates of the
+// entries need not follow their numbers); false with the reason in *errore.
+bool LeggiDataProtocolloNonSequenziale(vlt::db::Connection &c, bool *nonSequenziale, QString *errore);
 // The highest IDProtocollo of the year, whatever the sequence; 0 when none.
 int UltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data);
 // Sets DataProtocolloPrecedente and DataProtocolloSuccessivo for number
@@ -63,6 +69,8 @@ struct EsitoRegistrazione {
     int IDProtocollo = 0;
     int NumProtocollo = 0;
     QString errore;        // empty when the check refused the entry
+    int numeroErrore = 0;  // the driver's number of that failure
+    QString rifiuto;       // a refusal the user can mend (a date out of order), as shown
     bool occupato = false; // the database stayed busy past the bound: nothing written
     qint64 attesaMs = 0;   // time spent waiting for the turn to write
 };

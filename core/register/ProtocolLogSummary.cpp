@@ -235,13 +235,14 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
 
 } // namespace
 
-RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
-                                                      const ValoriProtocollo &v) {
+namespace {
+// Throws Errore on a failed read.
+RigheLogInSospeso rilevaModifiche(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v) {
     RigheLogInSospeso out;
     out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
     if (!Stato().LogOperazioniAttivo)
         return out;
-    try {
+    {
         GuastoDB g;
         if (!ConnessioneAperta(c, &g))
             throw Errore{g.numero, g.descrizione};
@@ -288,11 +289,32 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, in
             annullo.replace(QLatin1String("[P]"), v.NumProtocollo);
             out.righe.append({annullo, 0, 0});
         }
-    } catch (const Errore &e) {
-        MostraErrore(QStringLiteral("RilevaEMemorizzaModificheProtocollo "), e.numero, e.descrizione);
-        out.righe.clear();
     }
     return out;
+}
+} // namespace
+
+RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                      const ValoriProtocollo &v) {
+    try {
+        return rilevaModifiche(c, IDProtocollo, v);
+    } catch (const Errore &e) {
+        MostraErrore(QStringLiteral("RilevaEMemorizzaModificheProtocollo "), e.numero, e.descrizione);
+    }
+    RigheLogInSospeso out;
+    out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
+    return out;
+}
+
+bool RilevaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v,
+                               RigheLogInSospeso *righe, QString *errore) {
+    try {
+        *righe = rilevaModifiche(c, IDProtocollo, v);
+        return true;
+    } catch (const Errore &e) {
+        *errore = e.descrizione;
+    }
+    return false;
 }
 
 RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v) {

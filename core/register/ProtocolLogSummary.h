@@ -72,6 +72,11 @@ struct ValoriProtocollo {
 RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo,
                                                       const ValoriProtocollo &nuovi);
 
+// The same without a box, for a caller holding the write lock: false with
+// the reason in *errore.
+bool RilevaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v,
+                               RigheLogInSospeso *righe, QString *errore);
+
 // Call before an entry is deleted: the row describing it, written once the
 // deletion succeeded, after which the entry's earlier rows lose their link.
 RigheLogInSospeso SalvaDatiProtocolloInLog(const ValoriProtocollo &v);

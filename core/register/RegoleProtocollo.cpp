@@ -60,11 +60,15 @@ QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &data
     // Compared by day: an entry dated on the last entry's day passes.
     if (!ultima.isValid() || data.date() >= ultima.date())
         return {};
+    return MessaggioDataNuovoProtocollo(dataProtocollo, ultima.date());
+}
+
+QString MessaggioDataNuovoProtocollo(const QString &dataProtocollo, const QDate &ultima) {
     QString t = LeggiStringaLingua(QStringLiteral("1387")) + QStringLiteral("\r\n") +
                 LeggiStringaLingua(QStringLiteral("1388")) + QStringLiteral(".\r\n") +
                 LeggiStringaLingua(QStringLiteral("1389")) + QStringLiteral("\r\n") +
                 LeggiStringaLingua(QStringLiteral("1390"));
-    const QString ultimaTesto = TestoDataBreve(ultima.date());
+    const QString ultimaTesto = TestoDataBreve(ultima);
     return t.replace(QStringLiteral("[D]"), dataProtocollo)
         .replace(QStringLiteral("[D1]"), ultimaTesto)
         .replace(QStringLiteral("[D2]"), ultimaTesto);

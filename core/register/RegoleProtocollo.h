@@ -67,6 +67,8 @@ RifiutoProtocollo ControllaCampiObbligatori(const BozzaProtocollo &b, const Rego
 // the numbers).
 QString ControllaDataNuovoProtocollo(vlt::db::Connection &c, const QString &dataProtocollo,
                                      const SerieProtocollo &serie, bool nonSequenziale);
+// The message of a new entry dated before `ultima`, the last of its sequence.
+QString MessaggioDataNuovoProtocollo(const QString &dataProtocollo, const QDate &ultima);
 // A refused date: the message and the title of its box (empty text: passes).
 struct RifiutoData {
     QString testo;

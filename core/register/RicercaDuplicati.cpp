@@ -13,8 +13,11 @@
 // included, plays no part on either database engine.
 
 int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
-                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento) {
+                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento,
+                        bool *letto) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
+    if (letto)
+        *letto = false;
     QString sql = QStringLiteral(
         "SELECT Protocolli.IDProtocollo FROM TipiDocumento INNER JOIN Protocolli "
         "ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
@@ -39,6 +42,8 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
         MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
         return 0;
     }
+    if (letto)
+        *letto = true;
     return v.isNull() ? 0 : v.toInt();
 }
 

@@ -7,9 +7,11 @@
 
 // A register entry with the same contact, document type (by description),
 // subject and document date (both empty match too). The direction takes no
-// part. The IDProtocollo found, 0 when none (or after a reported failure).
+// part. The IDProtocollo found, 0 when none (or after a reported failure,
+// when *letto is false).
 int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
-                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento);
+                        const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento,
+                        bool *letto = nullptr);
 
 // A contact with the same legal status, name and town (and first name, for a
 // person), or else with any one equal non-empty contact detail. Its

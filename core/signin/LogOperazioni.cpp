@@ -80,25 +80,37 @@ QString LeggiIndirizzoMAC() {
     return IndirizzoMACDa(ElencoSchedeRete());
 }
 
-bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
+bool ScriviOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica,
+                      QString *errore, int *numero) {
     StatoProgramma &st = Stato();
     if (!st.LogOperazioniAttivo)
         return true;
-    const QString mac = LeggiIndirizzoMAC().left(20);
-    const QString operazione = st.UserIDCorrente + QLatin1Char(':') + testo;
-    vlt::db::Connection *c = &conn;
-    if (!c->isOpen()) {
-        MostraErrore(QStringLiteral("MemorizzaOperazione "), 0, QStringLiteral("connection closed"));
+    if (!conn.isOpen()) {
+        *errore = QStringLiteral("connection closed");
+        if (numero)
+            *numero = 0;
         return false;
     }
+    const QString mac = LeggiIndirizzoMAC().left(20);
+    const QString operazione = st.UserIDCorrente + QLatin1Char(':') + testo;
     const QVariant none = QVariant(QMetaType::fromType<int>());
-    bool ok =
-        c->exec(QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
-                               "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
-                {st.IDUtenteCorrente, QDateTime::currentDateTime(), mac,
-                 IDProtocollo == 0 ? none : QVariant(IDProtocollo),
-                 IDPratica == 0 ? none : QVariant(IDPratica), operazione});
-    if (!ok)
-        MostraErrore(QStringLiteral("MemorizzaOperazione "), c->lastNativeError(), c->lastError());
-    return ok;
+    if (conn.exec(QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
+                                 "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {st.IDUtenteCorrente, QDateTime::currentDateTime(), mac,
+                   IDProtocollo == 0 ? none : QVariant(IDProtocollo),
+                   IDPratica == 0 ? none : QVariant(IDPratica), operazione}))
+        return true;
+    *errore = conn.lastError();
+    if (numero)
+        *numero = conn.lastNativeError();
+    return false;
+}
+
+bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
+    QString errore;
+    int numero = 0;
+    if (ScriviOperazione(conn, testo, IDProtocollo, IDPratica, &errore, &numero))
+        return true;
+    MostraErrore(QStringLiteral("MemorizzaOperazione "), numero, errore);
+    return false;
 }

@@ -13,6 +13,10 @@
 // A failure is shown and the caller may go on; false tells it the row is
 // missing (true also while the log is off).
 bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
+// The same without a box, for a caller holding the write lock: false with the
+// reason in *errore (and the driver's number in *numero).
+bool ScriviOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica,
+                      QString *errore, int *numero = nullptr);
 
 // One network adapter as the address choice needs it.
 struct SchedaRete {

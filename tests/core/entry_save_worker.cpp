@@ -1,15 +1,14 @@
-// Saves new register entries from a process of its own the way the record
-// bar does: the key is read with no lock held, then one write transaction,
-// taken in turn, holds the row and the entry's number. A key taken meanwhile by another
-// program fails the save, and the clerk saves again.
+// Saves new register entries from a process of its own through the register's
+// save routine, as the window does: recipients, a user to notify and the log
+// row go with each entry in one transaction, and the key and the number are
+// taken under the lock.
 // entry_save_worker <database> <count> <start-file>; prints
-// "<saved> <saves tried again> <longest save ms>"; exits 0 when all were saved.
+// "<saved> <refused> <longest save ms>"; exits 0 when all were saved.
 
 #include "StartFile.h"
 #include "TestDatabase.h"
-#include "core/database/DataAccess.h"
-#include "core/register/RegoleProtocollo.h"
-#include "platform/db/QueuedWriteTransaction.h"
+#include "core/register/SalvataggioProtocollo.h"
+#include "core/startup/RunState.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -27,31 +26,41 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(args[1]));
         return 2;
     }
+    Stato().LogOperazioniAttivo = true;
+    Stato().IDUtenteCorrente = 1;
+    Stato().UserIDCorrente = QStringLiteral("worker");
     if (!WaitForStartFile(args[3]))
         return 3;
+    const QString chi = QStringLiteral("worker %1").arg(app.applicationPid());
     const int quanti = args[2].toInt();
-    int salvati = 0, ripetuti = 0;
+    int salvati = 0, rifiutati = 0;
     qint64 piuLungo = 0;
     QElapsedTimer una;
-    for (int i = 0; i < quanti && ripetuti < 20 * quanti; ++i) {
+    for (int i = 0; i < quanti; ++i) {
+        VoceProtocollo v;
+        v.valori = {{QStringLiteral("DataProtocollo"), QStringLiteral("2024-06-01 00:00:00")},
+                    {QStringLiteral("EntrataUscita"), i % 2 + 1},
+                    {QStringLiteral("Oggetto"), chi}};
+        v.scritture.destinatari = [&](vlt::db::Connection &cc, int id, QString *errore) {
+            if (cc.exec(QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
+                                       "MittenteDestinatario) VALUES (?, ?)"),
+                        {id, chi}))
+                return true;
+            *errore = cc.lastError();
+            return false;
+        };
+        v.scritture.utentiDaSegnalare = {{1, QDateTime()}};
+        v.scritture.IDUtenteSegnalante = 1;
         una.start();
-        bool fatto = false;
-        while (!fatto && ripetuti < 20 * quanti) {
-            const int chiave = GeneraID(c, "Protocolli", "IDProtocollo", QString(), 1, 7).toInt();
-            vlt::db::QueuedWriteTransaction tx(c);
-            int numero = 0;
-            QString errore;
-            fatto = tx.active() &&
-                    c.exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, Oggetto) "
-                           "VALUES (?, ?, ?, ?)",
-                           {chiave, "2024-06-01 00:00:00", i % 2 + 1, QStringLiteral("worker %1").arg(i)}) &&
-                    CompletaNuovoProtocollo(c, chiave, {}, &numero, &errore) && tx.commit();
-            if (!fatto)
-                ++ripetuti;
-        }
+        const EsitoRegistrazione e = RegistraProtocollo(c, v);
         piuLungo = qMax(piuLungo, una.elapsed());
-        salvati += fatto ? 1 : 0;
+        if (e.ok && e.IDProtocollo > 0) {
+            ++salvati;
+        } else {
+            ++rifiutati;
+            std::fprintf(stderr, "%s: %s%s\n", qPrintable(chi), qPrintable(e.errore), qPrintable(e.rifiuto));
+        }
     }
-    std::printf("%d %d %lld\n", salvati, ripetuti, static_cast<long long>(piuLungo));
+    std::printf("%d %d %lld\n", salvati, rifiutati, static_cast<long long>(piuLungo));
     return salvati == quanti ? 0 : 1;
 }

@@ -70,6 +70,8 @@ struct PannelloDiProva : DatabaseDelProgramma {
         ok = ok && AllineaNumerazione(c);
         pannello = PannelloSuBarra(conn ? *conn : c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });
+        // Documents are staged inside the test's world, never in the user's home.
+        pannello->ImpostaRadicePreparazione(w.path() + QStringLiteral("/staging"));
     }
     void collega() { ok = ok && pannello->CollegaBarra(); }
 

@@ -14,14 +14,17 @@
 #include "core/documents/FileTrascinati.h"
 #include "core/documents/ImportaEmail.h"
 #include "core/files/RecordFolders.h"
+#include "core/files/StagedDocuments.h"
 #include "core/register/CampiInserimento.h"
 #include "core/register/ComandiProtocollo.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RicercaDuplicati.h"
+#include "core/register/SalvataggioProtocollo.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -43,6 +46,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <utility>
 
 using vlt::rekalon::Rekalon8_ML;
 namespace dlg = vlt::dialogs;
@@ -115,12 +119,15 @@ PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *b
             &PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave, Qt::DirectConnection);
     connect(m_bar, &Rekalon8_ML::BeforeDelConfirm, this,
             &PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm, Qt::DirectConnection);
-    connect(m_bar, &Rekalon8_ML::AfterDelConfirm, this,
-            &PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm);
     connect(m_bar, &Rekalon8_ML::AfterDelete, this, &PannelloProtocollo::BarraNavigazioneRecord_AfterDelete);
-    m_bar->setSaveHook([this](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx, QString *errore) {
-        return scritturaProtocollo(c, ctx.table, ctx.inserting, ctx.key, errore);
-    });
+    m_bar->setRowWriter(
+        kTabella,
+        [this](vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx) {
+            return salvaProtocollo(c, ctx);
+        },
+        [this](vlt::db::Connection &c, const QVariant &chiave) {
+            return eliminaProtocollo(c, chiave.toInt());
+        });
     m_bar->setSaveFailedHandler([this] {
         if (attivo())
             ritiraAnteprimaNumero();
@@ -129,7 +136,7 @@ PannelloProtocollo::PannelloProtocollo(vlt::db::Connection &conn, Rekalon8_ML *b
 
 PannelloProtocollo::~PannelloProtocollo() {
     if (m_bar) {
-        m_bar->setSaveHook({});
+        m_bar->setRowWriter(kTabella, {}, {});
         m_bar->setSaveFailedHandler({});
     }
 }
@@ -710,6 +717,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     lblClass->setVisible(classificato);
     lblClassificazione->setVisible(classificato);
     AbilitaComandiFileProtocollo(false);
+    offriDocumentiInAttesa(id);
     // A stored entry is shown for browsing (the bar may still report the
     // save it has just finished); starting an edit shows the editor again.
     cmdAggiungiDestinatari->hide();
@@ -814,7 +822,7 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
     cmdAnagraficaCliente->hide();
     for (QRadioButton *o : optEntrataUscita)
         o->setEnabled(true);
-    Stato().CartellaTemp = TempDirectory();
+    Stato().CartellaTemp = cartellaPreparazione();
     PreparaCartellaLavoro(chiave);
     AbilitaComandiFileProtocollo(true);
     mostraFile();
@@ -902,7 +910,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     if (LeggiOpzioniNumerazione(m_conn).SeparataEntrataUscita)
         MostraDirezioneProtocollo();
     if (testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
-        Stato().CartellaTemp = TempDirectory();
+        Stato().CartellaTemp = cartellaPreparazione();
         PreparaCartellaLavoro(testoCasella(CasellaIDProtocollo).trimmed());
         mostraFile();
     }
@@ -910,7 +918,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     m_dataInModifica = testoCasella(CasellaDataProtocollo);
     m_precedente.clear();
     m_successivo.clear();
-    if (!m_nonSequenziale) {
+    bool nonSequenziale = false;
+    QString errore;
+    // A failed read keeps the dates in order; the save reads the option again.
+    LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore);
+    if (!nonSequenziale) {
         DataProtocolliPrecedenteESuccessivo(m_conn, testoCasella(CasellaNumProtocollo).toInt(),
                                             m_dataInModifica, serie());
         m_precedente = DataProtocolloPrecedente;
@@ -1042,10 +1054,16 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         if (!m_duplicatoVerificato && !testoCasella(CasellaIDContatto).isEmpty() &&
             !cmbTipiDocumento->currentText().isEmpty() && !testoCasella(CasellaOggetto).isEmpty() &&
             !testoCasella(CasellaEntrataUscita).isEmpty()) {
+            bool letto = false;
             const int esistente =
                 ProtocolloEsistente(m_conn, testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
                                     testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
-                                    testoCasella(CasellaDataDocumento));
+                                    testoCasella(CasellaDataDocumento), &letto);
+            // A search that could not read stops the save: its box was the one message.
+            if (!letto) {
+                *cancel = true;
+                return;
+            }
             m_duplicatoVerificato = true;
             if (esistente != 0 && m_dialogoDuplicato && !m_dialogoDuplicato(esistente)) {
                 // The user chose the stored entry: drop this one and show it.
@@ -1057,43 +1075,34 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             }
         }
         m_duplicatoVerificato = true;
-        // Key and number are previews here: the save takes them again while
-        // it holds the write lock.
-        impostaCasella(
-            CasellaIDProtocollo,
-            QString::number(
-                GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong()));
-        const QDateTime data = LeggiDataOraTesto(testoCasella(CasellaDataProtocollo).trimmed());
-        m_numeroPrimaDellAnteprima = testoCasella(CasellaNumProtocollo);
-        m_anteprimaNumero = true;
-        impostaCasella(CasellaNumProtocollo,
-                       QString::number(GeneraProgressivoProtocollo(m_conn, data, serie())));
+        // Key, number and the order of the dates are the save's, under the lock.
         impostaCasella(CasellaDataOraReali,
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        const QString ordine = ControllaDataNuovoProtocollo(m_conn, testoCasella(CasellaDataProtocollo),
-                                                            serie(), m_nonSequenziale);
-        if (!ordine.isEmpty()) {
-            ritiraAnteprimaNumero();
-            dlg::MsgBox(ordine, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
-            m_caselle.value(CasellaDataProtocollo)->setFocus();
+    } else if (stato == vlt::rekalon::Modifica) {
+        ComponiNumeroTitolario();
+        bool nonSequenziale = false;
+        QString errore;
+        if (!LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore)) {
+            MostraErrore(QStringLiteral("LeggiDataProtocolloNonSequenziale "), m_conn.lastNativeError(),
+                         errore);
             *cancel = true;
             return;
         }
-    } else if (stato == vlt::rekalon::Modifica) {
-        ComponiNumeroTitolario();
         const RifiutoData ordine =
             ControllaDataProtocolloModificato(testoCasella(CasellaDataProtocollo), m_precedente, m_successivo,
-                                              m_dataInModifica, m_nonSequenziale);
+                                              m_dataInModifica, nonSequenziale);
         if (ordine.rifiutato()) {
             dlg::MsgBox(ordine.testo, dlg::OKOnly | dlg::Exclamation, ordine.titolo);
             *cancel = true;
             return;
         }
     }
-    // The documents move after the commit; a folder already holding files, in
-    // sub-folders too, is refused now, before anything is written.
+    // The documents move after the commit; a changed entry's folder already
+    // holding files, in sub-folders too, is refused now, before anything is
+    // written (a new entry's key is known only once it is stored).
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
+    if (stato == vlt::rekalon::Modifica && fraDocumenti->NumeroVoci() > 0 &&
+        testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         const QDir destinazione(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
         if (!ChiaveCartellaValida(chiave) || CartellaProtocolloOccupata(chiave)) {
             QString t = LeggiStringaLingua(QStringLiteral("1403")) + QStringLiteral("\r\n") +
@@ -1134,34 +1143,54 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         v.TipoDocumento = cmbTipiDocumento->currentText();
         v.Settore = cmbSettori->currentText();
         v.Pratica = m_praticaConRicerca ? testoCasella(CasellaTitoloPratica) : cmbPratica->currentText();
-        m_logInSospeso = RilevaEMemorizzaModificheProtocollo(m_conn, v.IDProtocollo, v);
+        m_valoriModifica = v;
     }
 }
 
-bool PannelloProtocollo::scritturaProtocollo(vlt::db::Connection &c, const QString &tabella, bool inserimento,
-                                             const QVariant &chiave, QString *errore) {
-    if (tabella.compare(kTabella, Qt::CaseInsensitive) != 0)
-        return true;
-    const int id = chiave.toInt();
-    if (!inserimento)
-        return !m_scritturaDestinatari || m_scritturaDestinatari(c, id, errore);
-    ScrittureNuovoProtocollo s;
-    s.destinatari = m_scritturaDestinatari;
-    s.IDUtenteSegnalante = Stato().IDUtenteCorrente;
-    if (auto utenti = Stato().UtentiDaSegnalare)
-        for (int i = 1; i <= utenti->Count(); ++i)
-            if (const auto u = utenti->Item(i))
-                s.utentiDaSegnalare.append({u->IDUtente, u->DataAvviso});
+vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connection &c,
+                                                               const vlt::rekalon::SaveContext &ctx) {
+    VoceProtocollo voce;
+    voce.IDProtocollo = ctx.inserting ? 0 : ctx.key.toInt();
+    voce.valori = ctx.values;
+    voce.scritture.destinatari = m_scritturaDestinatari;
+    if (ctx.inserting) {
+        voce.scritture.IDUtenteSegnalante = Stato().IDUtenteCorrente;
+        if (auto utenti = Stato().UtentiDaSegnalare)
+            for (int i = 1; i <= utenti->Count(); ++i)
+                if (const auto u = utenti->Item(i))
+                    voce.scritture.utentiDaSegnalare.append({u->IDUtente, u->DataAvviso});
+        voce.documenti = fraDocumenti->NomiElencati();
+        voce.completa = [this](vlt::db::Connection &cc, int id, QString *errore) {
+            return memorizzaNumeroTitolario(cc, id, errore);
+        };
+    } else {
+        voce.perLog = m_valoriModifica;
+    }
     m_numeroAssegnato = 0;
-    if (!CompletaNuovoProtocollo(c, id, s, &m_numeroAssegnato, errore))
-        return false;
-    // The log row goes with the entry: both are stored or neither.
-    QStringList documenti;
-    documenti << fraDocumenti->NomiElencati();
-    return MemorizzaLogNuovoProtocollo(c, id, testoCasella(CasellaEntrataUscita),
-                                       testoCasella(CasellaDataProtocollo), m_numeroAssegnato, documenti,
-                                       errore) &&
-           memorizzaNumeroTitolario(c, id, errore);
+    m_chiaveAssegnata = 0;
+    const EsitoRegistrazione e = RegistraProtocollo(c, voce, m_bar ? m_bar->SaveWaitMs() : 30000);
+    if (!e.ok) {
+        dlg::ParentWindowScope finestra(window());
+        MostraEsitoRegistrazione(e);
+        if (!e.rifiuto.isEmpty() && ctx.inserting)
+            m_caselle.value(CasellaDataProtocollo)->setFocus();
+        return {};
+    }
+    m_numeroAssegnato = e.NumProtocollo;
+    m_chiaveAssegnata = e.IDProtocollo;
+    m_valoriModifica = {};
+    return {true, e.IDProtocollo};
+}
+
+vlt::rekalon::DeleteOutcome PannelloProtocollo::eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo) {
+    const EsitoEliminazione e = EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000);
+    if (e.ok) {
+        QDir(PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo)).removeRecursively();
+        return vlt::rekalon::DeleteOutcome::Deleted;
+    }
+    dlg::ParentWindowScope finestra(window());
+    MostraEsitoEliminazione(e);
+    return e.assente ? vlt::rekalon::DeleteOutcome::Gone : vlt::rekalon::DeleteOutcome::Kept;
 }
 
 // A number shown before the save was a preview: a save that did not happen
@@ -1180,13 +1209,13 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     // The number given under the lock replaces the preview.
     if (m_numeroAssegnato > 0)
         impostaCasella(CasellaNumProtocollo, QString::number(m_numeroAssegnato));
+    // The key taken under the lock replaces the one shown while typing.
+    if (m_chiaveAssegnata > 0)
+        impostaCasella(CasellaIDProtocollo, QString::number(m_chiaveAssegnata));
     ComponiNumeroTitolario();
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    QStringList documenti;
-    documenti << fraDocumenti->NomiElencati();
-    if (!documenti.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
-        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
-                    QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});
+    if (fraDocumenti->NumeroVoci() > 0)
+        spostaDocumentiRegistrati(chiave);
     modalitaBrowse();
     Stato().CartellaTemp.clear();
     if (Stato().DestinatariProtocollo)
@@ -1203,17 +1232,104 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     m_numeroBloccato = false;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
-        !Stato().CartellaTemp.isEmpty() && SalvaCartellaLavoroProtocollo(chiave))
-        UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
-                    QStringLiteral("IDProtocollo = ?"), {chiave.toInt()});
+        !Stato().CartellaTemp.isEmpty())
+        spostaDocumentiRegistrati(chiave);
     if (m_bar)
         m_bar->UpdateCombo();
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
-    m_logInSospeso.Memorizza(m_conn);
-    m_logInSospeso = {};
     emit RegistroDaAggiornare();
+}
+
+QString PannelloProtocollo::cartellaPreparazione() const {
+    const QString s = StagingFolder(m_radicePreparazione);
+    return s.isEmpty() ? TempDirectory() : s;
+}
+
+void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave) {
+    const int id = chiave.toInt();
+    // Kept aside under the entry's key first: what does not arrive now is
+    // offered again later, also after a crash.
+    if (!ParkStagedDocuments(m_radicePreparazione, Stato().CartellaLavoroProtocollo, m_conn.fileName(), id)) {
+        if (SalvaCartellaLavoroProtocollo(chiave))
+            memorizzaFileAssociato(id);
+        else
+            avvisaDocumentiNonSpostati(chiave, QString());
+        return;
+    }
+    consegnaDocumenti(id, true);
+}
+
+bool PannelloProtocollo::consegnaDocumenti(int IDProtocollo, bool avvisa) {
+    QString errore;
+    if (DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), IDProtocollo,
+                                Stato().CartellaDocumenti, &errore)) {
+        memorizzaFileAssociato(IDProtocollo);
+        return true;
+    }
+    m_attesaAppenaSegnalata = IDProtocollo;
+    if (avvisa)
+        avvisaDocumentiNonSpostati(QString::number(IDProtocollo), errore);
+    return false;
+}
+
+void PannelloProtocollo::memorizzaFileAssociato(int IDProtocollo) {
+    const QString chiave = QString::number(IDProtocollo);
+    // Through the queued writer: FileAssociato says the documents have arrived.
+    if (UpdateField(m_conn, kTabella, QStringLiteral("FileAssociato"), chiave,
+                    QStringLiteral("IDProtocollo = ?"), {IDProtocollo}) &&
+        testoCasella(CasellaIDProtocollo).trimmed() == chiave)
+        impostaCasella(CasellaFileAssociato, chiave);
+}
+
+void PannelloProtocollo::avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore) {
+    dlg::ParentWindowScope finestra(window());
+    QString t = LeggiStringaLingua(QStringLiteral("PE31")) + QStringLiteral("\r\n") +
+                LeggiStringaLingua(QStringLiteral("PE32"));
+    t.replace(QStringLiteral("[C]"), Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
+    dlg::MsgBox(t, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")), errore);
+}
+
+void PannelloProtocollo::offriDocumentiInAttesa(int IDProtocollo) {
+    if (IDProtocollo <= 0 || !testoCasella(CasellaFileAssociato).trimmed().isEmpty() ||
+        !HasPendingDocuments(m_radicePreparazione, m_conn.fileName(), IDProtocollo))
+        return;
+    // Told a moment ago by the save itself.
+    if (std::exchange(m_attesaAppenaSegnalata, 0) == IDProtocollo)
+        return;
+    dlg::ParentWindowScope finestra(window());
+    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("PE33")), dlg::YesNo | dlg::Question,
+                    LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes)
+        return;
+    if (consegnaDocumenti(IDProtocollo, true))
+        mostraFile();
+    m_attesaAppenaSegnalata = 0;
+}
+
+void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
+    const QList<int> chiavi = PendingEntries(m_radicePreparazione, m_conn.fileName());
+    if (chiavi.isEmpty())
+        return;
+    dlg::ParentWindowScope finestra(window());
+    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("PE34"))
+                        .replace(QStringLiteral("[N]"), QString::number(chiavi.size())),
+                    dlg::YesNo | dlg::Question, LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes)
+        return;
+    QStringList rimasti;
+    QString errore;
+    for (int id : chiavi) {
+        QString e;
+        if (!DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), id, Stato().CartellaDocumenti,
+                                     &e)) {
+            rimasti << QString::number(id);
+            errore += e + QLatin1Char('\n');
+            continue;
+        }
+        memorizzaFileAssociato(id);
+    }
+    if (!rimasti.isEmpty())
+        avvisaDocumentiNonSpostati(rimasti.join(QStringLiteral(", ")), errore.trimmed());
 }
 
 // --- delete ---
@@ -1237,35 +1353,6 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
         *cancel = true;
         return;
     }
-    ValoriProtocollo v;
-    v.IDProtocollo = id;
-    v.NumProtocollo = testoCasella(CasellaNumProtocollo);
-    v.DataProtocollo = testoCasella(CasellaDataProtocollo);
-    v.EntrataUscita = testoCasella(CasellaEntrataUscita);
-    v.Oggetto = testoCasella(CasellaOggetto);
-    v.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
-    v.TipoDocumento = cmbTipiDocumento->currentText();
-    v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
-    m_logEliminazione = SalvaDatiProtocolloInLog(v);
-    QString errore;
-    vlt::db::WriteTransaction tx(m_conn);
-    if (!tx.active() || !EliminaCollegamentiProtocollo(m_conn, id, &errore) || !tx.commit()) {
-        *cancel = true;
-        m_logEliminazione = {};
-        dlg::MsgBox(errore.isEmpty() ? m_conn.lastError() : errore, dlg::OKOnly | dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0014")));
-    }
-}
-
-void PannelloProtocollo::BarraNavigazioneRecord_AfterDelConfirm() {
-    if (!attivo())
-        return;
-    // The row is gone: its documents follow, and the log says so.
-    const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
-    if (ChiaveCartellaValida(chiave))
-        EliminaFileProtocollo(chiave);
-    m_logEliminazione.Memorizza(m_conn);
-    m_logEliminazione = {};
 }
 
 void PannelloProtocollo::BarraNavigazioneRecord_AfterDelete() {

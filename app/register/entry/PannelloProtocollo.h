@@ -6,8 +6,10 @@
 // members below; other windows never write into its controls.
 
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/files/StagedDocuments.h"
 #include "core/mail/RegoleEmail.h"
 #include "core/register/LogRows.h"
+#include "core/register/ProtocolLogSummary.h"
 #include "core/register/RegoleProtocollo.h"
 #include "platform/db/Connection.h"
 
@@ -101,7 +103,11 @@ public:
     void ImpostaRegole(const RegoleSalvataggio &r) { m_regole = r; }
     // The rules read at each save (the user's options may change meanwhile).
     void LeggiRegoleDa(std::function<RegoleSalvataggio()> f) { m_fonteRegole = std::move(f); }
-    void ImpostaDataProtocolloNonSequenziale(bool v) { m_nonSequenziale = v; }
+    // Where this user's programs stage documents (by default in the user's data folder).
+    void ImpostaRadicePreparazione(const QString &radice) { m_radicePreparazione = radice; }
+    QString RadicePreparazione() const { return m_radicePreparazione; }
+    // Offers to move every entry's documents left waiting by a failed move or a crash.
+    void OffriTuttiIDocumentiInAttesa();
     // Shows the one-time numbering choice (the register holds no entry yet).
     void MostraSceltaNumerazione(bool mostra);
 
@@ -327,10 +333,18 @@ private:
     void BarraNavigazioneRecord_AfterUpdate();
     void BarraNavigazioneRecord_AfterAnnulla();
     void BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel);
-    void BarraNavigazioneRecord_AfterDelConfirm();
     void BarraNavigazioneRecord_AfterDelete();
-    bool scritturaProtocollo(vlt::db::Connection &c, const QString &tabella, bool inserimento,
-                             const QVariant &chiave, QString *errore);
+    // The bar's writer and deleter of Protocolli rows: the register's routines.
+    vlt::rekalon::WriteOutcome salvaProtocollo(vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx);
+    vlt::rekalon::DeleteOutcome eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo);
+    // A stored entry's staged documents go to its folder, and FileAssociato says so.
+    void spostaDocumentiRegistrati(const QString &chiave);
+    QString cartellaPreparazione() const;
+    bool consegnaDocumenti(int IDProtocollo, bool avvisa);
+    void memorizzaFileAssociato(int IDProtocollo);
+    void avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore);
+    // The entry shown has documents waiting: the user may move them now.
+    void offriDocumentiInAttesa(int IDProtocollo);
     void ritiraAnteprimaNumero();
     void chkAnnullato_Click();
     void miravexContatti_SelectedElement(const QString &chiave);
@@ -340,16 +354,18 @@ private:
     QMap<int, QWidget *> m_caselle;
     RegoleSalvataggio m_regole;
     std::function<RegoleSalvataggio()> m_fonteRegole;
-    bool m_nonSequenziale = false;
     bool m_duplicatoVerificato = false; // DuplicatoProtocolloVerificato
     bool m_titolarioVisibile = false;
     int m_fonteClonata = 0;
     QString m_dataInModifica; // DataProtocolloInModifica
     QString m_precedente, m_successivo;
-    // What the save leaves for the steps after the commit.
-    RigheLogInSospeso m_logInSospeso;
-    RigheLogInSospeso m_logEliminazione;
+    // A changed entry as shown, for the save's log rows.
+    ValoriProtocollo m_valoriModifica;
+    // What the save gave, for the steps after the commit.
     int m_numeroAssegnato = 0;
+    int m_chiaveAssegnata = 0;
+    QString m_radicePreparazione = DefaultStagingRoot();
+    int m_attesaAppenaSegnalata = 0; // the save has just said its documents did not arrive
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;
     QString m_numeroPrimaDellAnteprima;

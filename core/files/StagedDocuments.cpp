@@ -1,0 +1,167 @@
+#include "core/files/StagedDocuments.h"
+
+#include "core/files/RecordFolders.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QUuid>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString kPending = QStringLiteral("pending");
+
+// The folder a program stages in, with the lock that keeps it its own for the run.
+struct Session {
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+};
+
+std::map<QString, Session> &sessions() {
+    static std::map<QString, Session> s;
+    return s;
+}
+
+QString databaseTag(const QString &database) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+bool makePrivate(const QString &folder) {
+    if (!QDir().mkpath(folder))
+        return false;
+    return QFile::setPermissions(folder,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool isLeftover(const QString &name) {
+    return name.startsWith(QLatin1String(".vlt-")) && name.endsWith(QLatin1String(".part"));
+}
+
+// A folder with nothing but empty folders in it.
+bool holdsNoFile(const QString &folder) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    return !it.hasNext();
+}
+
+// The folders of programs that ended, once nothing is left in them; what an
+// ended program staged for an entry never stored stays.
+void removeEndedSessions(const QString &root) {
+    const QStringList locks = QDir(root).entryList({QStringLiteral("session-*.lock")}, QDir::Files);
+    for (const QString &name : locks) {
+        QLockFile lock(root + QLatin1Char('/') + name);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue; // still running
+        const QString folder = root + QLatin1Char('/') + name.chopped(5);
+        if (holdsNoFile(folder))
+            QDir(folder).removeRecursively();
+    } // each taken lock goes with its file
+}
+
+} // namespace
+
+QString DefaultStagingRoot() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/veltrona/staging");
+}
+
+QString StagingFolder(const QString &root) {
+    Session &s = sessions()[root];
+    if (s.lock && QFileInfo(s.folder).isDir())
+        return s.folder;
+    if (root.isEmpty() || !makePrivate(root))
+        return {};
+    removeEndedSessions(root);
+    const QString name = QStringLiteral("session-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    auto lock = std::make_unique<QLockFile>(root + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0) || !makePrivate(root + QLatin1Char('/') + name))
+        return {};
+    s.folder = root + QLatin1Char('/') + name;
+    s.lock = std::move(lock);
+    return s.folder;
+}
+
+QString PendingFolder(const QString &root, const QString &database, int id) {
+    return root + QLatin1Char('/') + kPending + QLatin1Char('/') + databaseTag(database) + QLatin1Char('-') +
+           QString::number(id);
+}
+
+bool HasPendingDocuments(const QString &root, const QString &database, int id) {
+    return !root.isEmpty() && id > 0 && QFileInfo(PendingFolder(root, database, id)).isDir();
+}
+
+QList<int> PendingEntries(const QString &root, const QString &database) {
+    QList<int> keys;
+    if (root.isEmpty())
+        return keys;
+    const QString prefix = databaseTag(database) + QLatin1Char('-');
+    const QStringList names =
+        QDir(root + QLatin1Char('/') + kPending).entryList({prefix + QLatin1Char('*')}, QDir::Dirs);
+    for (const QString &n : names) {
+        bool ok = false;
+        const int id = n.mid(prefix.size()).toInt(&ok);
+        if (ok && id > 0)
+            keys << id;
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+bool ParkStagedDocuments(const QString &root, const QString &staged, const QString &database, int id) {
+    const QString target = PendingFolder(root, database, id);
+    if (staged.isEmpty() || !QFileInfo(staged).isDir() || !makePrivate(root + QLatin1Char('/') + kPending))
+        return false;
+    // A pending folder of the same key is an earlier entry's that was deleted.
+    if (QFileInfo(target).isDir())
+        QDir(target).removeRecursively();
+    return QDir().rename(staged, target);
+}
+
+bool DeliverPendingDocuments(const QString &root, const QString &database, int id,
+                             const QString &documentsRoot, QString *errore) {
+    const QString pending = PendingFolder(root, database, id);
+    const QString target = documentsRoot + QLatin1Char('/') + QString::number(id);
+    if (documentsRoot.isEmpty() || !QFileInfo(pending).isDir()) {
+        *errore = QStringLiteral("nothing to move: %1").arg(pending);
+        return false;
+    }
+    QLockFile lock(pending + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        *errore = QStringLiteral("another program is moving %1").arg(pending);
+        return false;
+    }
+    // What an interrupted copy left: hidden partial files, and files already
+    // in place that the pending folder holds too. Anything else is another
+    // entry's, and only a person can tell.
+    QStringList leftovers;
+    QDirIterator it(target, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (isLeftover(it.fileName())) {
+            leftovers << f;
+            continue;
+        }
+        const QString relative = QDir(target).relativeFilePath(f);
+        if (!QFileInfo(pending + QLatin1Char('/') + relative).isFile()) {
+            *errore = QStringLiteral("%1 already holds %2").arg(target, relative);
+            return false;
+        }
+    }
+    for (const QString &f : std::as_const(leftovers))
+        QFile::remove(f);
+    if (CopiaAlberoCartella(pending, target, {}, errore) != EsitoCopia::Riuscita)
+        return false;
+    QDir(pending).removeRecursively();
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Documents of a register entry wait in the user's own staging area until
+// they have arrived in the entry's documents folder. The area lives in the
+// user's data folder, so it survives the program's exit and a crash; each
+// running program stages in a folder of its own, locked for its run, so two
+// programs never share one. Once an entry is stored, its staged folder is
+// renamed into the entry's pending folder (named by database and key), and
+// the documents are copied from there into <documents root>/<key>; the
+// pending folder goes only once every file arrived intact. A move that
+// failed, or was cut short by a crash, leaves the pending folder to be
+// offered again.
+
+#include <QList>
+#include <QString>
+
+// <user data>/veltrona/staging: the default staging root.
+QString DefaultStagingRoot();
+
+// This program's own staging folder under root, made (mode 0700) and locked
+// at the first call; empty when none can be made.
+QString StagingFolder(const QString &root);
+
+// The pending folder of entry `id` of `database` (the connection's file name
+// or server address) under root.
+QString PendingFolder(const QString &root, const QString &database, int id);
+bool HasPendingDocuments(const QString &root, const QString &database, int id);
+// The keys of `database` whose documents are pending, in key order.
+QList<int> PendingEntries(const QString &root, const QString &database);
+
+// After the entry's commit: moves the staged folder into the entry's pending
+// folder (a rename within the staging root). False when it could not; the
+// staged files stay where they were.
+bool ParkStagedDocuments(const QString &root, const QString &staged, const QString &database, int id);
+
+// Copies the pending documents into <documentsRoot>/<id>, then removes the
+// pending folder. Leftover ".part" files of an earlier try are removed first;
+// files an interrupted move already put in place are replaced. Refused
+// (false, nothing changed) when the target holds a file the pending folder
+// does not, or another program is moving the same documents. *errore says why.
+bool DeliverPendingDocuments(const QString &root, const QString &database, int id,
+                             const QString &documentsRoot, QString *errore);

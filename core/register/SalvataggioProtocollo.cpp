@@ -1,0 +1,422 @@
+#include "core/register/SalvataggioProtocollo.h"
+
+#include "core/database/DataAccess.h"
+#include "core/database/LetturaValore.h"
+#include "core/register/CampiInserimento.h"
+#include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
+#include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/db/BackgroundCount.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+using vlt::db::Connection;
+
+namespace {
+
+constexpr int kArgomentoNonValido = 5;
+constexpr int kTipoNonCorrispondente = 13;
+
+QDateTime comeData(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return LeggiDataOraTesto(v.toString());
+}
+
+// The columns the routine reads, spelled as here whatever case the caller
+// used (the server hands column names back in lower case).
+QVariantMap colonneCanoniche(const QVariantMap &valori) {
+    static const QStringList nomi = {QStringLiteral("IDProtocollo"), QStringLiteral("NumProtocollo"),
+                                     QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
+                                     QStringLiteral("IDSettore")};
+    QVariantMap out;
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
+        QString nome = it.key();
+        for (const QString &n : nomi)
+            if (nome.compare(n, Qt::CaseInsensitive) == 0)
+                nome = n;
+        out.insert(nome, it.value());
+    }
+    return out;
+}
+
+// What one try inside the transaction came to.
+enum class Passo { Fatto, Rifiutato, Fallito };
+
+struct Guasto {
+    int numero = 0;
+    QString testo;
+    bool occupato = false; // a statement met a lock past its wait
+};
+
+Passo fallito(Connection &c, Guasto *g, const QString &testo = {}) {
+    g->testo = testo.isEmpty() ? c.lastError() : testo;
+    g->numero = testo.isEmpty() || testo == c.lastError() ? c.lastNativeError() : 0;
+    g->occupato = c.lastErrorWasBusy();
+    return Passo::Fallito;
+}
+
+Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &data, EsitoRegistrazione *r,
+                  Guasto *g) {
+    const SerieProtocollo serie{voce.valori.value(QStringLiteral("EntrataUscita")).toInt(),
+                                voce.valori.value(QStringLiteral("IDSettore")).toInt()};
+    QString errore;
+    if (voce.controllaOrdineDate) {
+        // The option and the last date as stored now, read under the lock.
+        bool nonSequenziale = false;
+        QDateTime ultima;
+        if (!LeggiDataProtocolloNonSequenziale(c, &nonSequenziale, &errore))
+            return fallito(c, g, errore);
+        if (!nonSequenziale) {
+            if (!LeggiDataUltimoProtocolloDellAnno(c, data, serie, &ultima, &errore))
+                return fallito(c, g, errore);
+            if (data.date() < ultima.date()) {
+                r->rifiuto = MessaggioDataNuovoProtocollo(TestoDataBreve(data.date()), ultima.date());
+                return Passo::Rifiutato;
+            }
+        }
+    }
+    QVariant chiave;
+    GuastoDB lettura;
+    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
+                     &chiave, &lettura))
+        return fallito(c, g, lettura.descrizione);
+    const int id = chiave.toInt();
+    QVariantMap valori = voce.valori;
+    valori.insert(QStringLiteral("IDProtocollo"), id);
+    valori.insert(QStringLiteral("DataProtocollo"), data);
+    valori.remove(QStringLiteral("NumProtocollo"));
+    QStringList colonne, segnaposto;
+    QVariantList params;
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
+        if (!NomeSQLSemplice(it.key())) {
+            g->numero = kArgomentoNonValido;
+            g->testo = QStringLiteral("not a column name: %1").arg(it.key());
+            return Passo::Fallito;
+        }
+        colonne << it.key();
+        segnaposto << QStringLiteral("?");
+        params << it.value();
+    }
+    if (!c.exec(QStringLiteral("INSERT INTO Protocolli (%1) VALUES (%2)")
+                    .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))),
+                params))
+        return fallito(c, g);
+    int numero = 0;
+    if (!CompletaNuovoProtocollo(c, id, voce.scritture, &numero, &errore))
+        return fallito(c, g, errore);
+    if (voce.controllo) {
+        // The check sees the key and the number and may set further columns.
+        QVariantMap visti = valori;
+        visti.insert(QStringLiteral("NumProtocollo"), numero);
+        if (!voce.controllo(visti))
+            return Passo::Rifiutato;
+        for (auto it = visti.cbegin(); it != visti.cend(); ++it) {
+            if (it.key() == QLatin1String("IDProtocollo") || it.key() == QLatin1String("NumProtocollo") ||
+                (valori.contains(it.key()) && valori.value(it.key()) == it.value()))
+                continue;
+            if (!NomeSQLSemplice(it.key())) {
+                g->numero = kArgomentoNonValido;
+                g->testo = QStringLiteral("not a column name: %1").arg(it.key());
+                return Passo::Fallito;
+            }
+            if (!c.exec(QStringLiteral("UPDATE Protocolli SET %1 = ? WHERE IDProtocollo = ?").arg(it.key()),
+                        {it.value(), id}))
+                return fallito(c, g);
+        }
+    }
+    if (!MemorizzaLogNuovoProtocollo(c, id, QString::number(serie.EntrataUscita), TestoDataBreve(data.date()),
+                                     numero, voce.documenti, &errore) ||
+        (voce.completa && !voce.completa(c, id, &errore)))
+        return fallito(c, g, errore);
+    r->IDProtocollo = id;
+    r->NumProtocollo = numero;
+    return Passo::Fatto;
+}
+
+Passo scriviModifica(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
+    const int id = voce.IDProtocollo;
+    QString errore;
+    // Compared with the stored values under the lock: no other save slips between.
+    RigheLogInSospeso righe;
+    if (!RilevaModificheProtocollo(c, id, voce.perLog, &righe, &errore))
+        return fallito(c, g, errore);
+    QStringList assegnazioni;
+    QVariantList params;
+    for (auto it = voce.valori.cbegin(); it != voce.valori.cend(); ++it) {
+        if (it.key().compare(QLatin1String("IDProtocollo"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!NomeSQLSemplice(it.key())) {
+            g->numero = kArgomentoNonValido;
+            g->testo = QStringLiteral("not a column name: %1").arg(it.key());
+            return Passo::Fallito;
+        }
+        assegnazioni << it.key() + QStringLiteral(" = ?");
+        params << it.value();
+    }
+    params << id;
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET %1 WHERE IDProtocollo = ?")
+                    .arg(assegnazioni.join(QStringLiteral(", "))),
+                params))
+        return fallito(c, g);
+    if (c.rowsAffected() == 0) {
+        // Another computer deleted it meanwhile.
+        r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
+        return Passo::Rifiutato;
+    }
+    if ((voce.scritture.destinatari && !voce.scritture.destinatari(c, id, &errore)) ||
+        (voce.completa && !voce.completa(c, id, &errore)) || !righe.Scrivi(c, &errore))
+        return fallito(c, g, errore);
+    r->IDProtocollo = id;
+    r->NumProtocollo = voce.valori.value(QStringLiteral("NumProtocollo")).toInt();
+    return Passo::Fatto;
+}
+
+// Runs `passo` in a write transaction taken in turn; a commit or a statement
+// that meets a lock is undone whole and tried again while the bound allows.
+template <typename Esito, typename Passo_>
+void inTurno(Connection &c, int attesaMassimaMs, const QString &tabellaBloccata, Esito *r, Guasto *g,
+             Passo_ passo) {
+    const vlt::db::BackgroundCount::WriteTurn turno; // counts of this program make way
+    QElapsedTimer orologio;
+    orologio.start();
+    for (;;) {
+        const int resta = int(qMax<qint64>(0, attesaMassimaMs - orologio.elapsed()));
+        vlt::db::QueuedWriteTransaction tx(c, resta, tabellaBloccata);
+        if (tx.busy()) {
+            r->occupato = true;
+            return;
+        }
+        if (!tx.active()) {
+            fallito(c, g);
+            return;
+        }
+        *g = {};
+        const Passo esito = passo();
+        if (esito == Passo::Rifiutato)
+            return;
+        if (esito == Passo::Fatto) {
+            if (tx.commit()) {
+                r->ok = true;
+                return;
+            }
+            fallito(c, g);
+        }
+        if (!g->occupato)
+            return;
+        if (orologio.elapsed() >= attesaMassimaMs) {
+            r->occupato = true;
+            return;
+        }
+    }
+}
+
+// A closed connection fails like any other statement.
+template <typename Esito> bool connessioneAperta(Connection &c, Esito *r) {
+    GuastoDB g;
+    if (ConnessioneAperta(c, &g))
+        return true;
+    r->errore = g.descrizione;
+    r->numeroErrore = g.numero;
+    return false;
+}
+
+} // namespace
+
+EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSalvare, int attesaMassimaMs) {
+    EsitoRegistrazione r;
+    VoceProtocollo voce = daSalvare;
+    voce.valori = colonneCanoniche(daSalvare.valori);
+    if (!connessioneAperta(c, &r))
+        return r;
+    const QDateTime data = comeData(voce.valori.value(QStringLiteral("DataProtocollo")));
+    if (!data.isValid()) {
+        r.errore = QStringLiteral("DataProtocollo: not a date");
+        r.numeroErrore = kTipoNonCorrispondente;
+        return r;
+    }
+    Guasto g;
+    QElapsedTimer attesa;
+    attesa.start();
+    const bool nuovo = voce.IDProtocollo == 0;
+    inTurno(c, attesaMassimaMs, nuovo ? QLatin1String(kTabellaNumeriEmessi) : QString(), &r, &g, [&] {
+        r.IDProtocollo = r.NumProtocollo = 0;
+        r.rifiuto.clear();
+        return nuovo ? scriviNuovo(c, voce, data, &r, &g) : scriviModifica(c, voce, &r, &g);
+    });
+    r.attesaMs = attesa.elapsed();
+    if (!r.ok) {
+        r.IDProtocollo = r.NumProtocollo = 0;
+        if (r.occupato)
+            r.errore = LeggiStringaLingua(QStringLiteral("DB07"));
+        else if (r.rifiuto.isEmpty()) {
+            r.errore = g.testo;
+            r.numeroErrore = g.numero;
+        }
+    }
+    return r;
+}
+
+void MostraEsitoRegistrazione(const EsitoRegistrazione &e) {
+    if (e.ok)
+        return;
+    if (e.occupato)
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                             kTitoloProgramma);
+    else if (!e.rifiuto.isEmpty())
+        vlt::dialogs::MsgBox(e.rifiuto, vlt::dialogs::OKOnly | vlt::dialogs::Exclamation, kTitoloProgramma);
+    else if (!e.errore.isEmpty())
+        MostraErroreBreve(QStringLiteral("RegistraProtocollo "), e.numeroErrore, e.errore);
+}
+
+EsitoRegistrazione RegistraProtocollo(Connection &c, const QVariantMap &valori,
+                                      const ControlloRegistrazione &controllo, int attesaMassimaMs) {
+    VoceProtocollo voce;
+    voce.valori = valori;
+    voce.controllo = controllo;
+    voce.controllaOrdineDate = false;
+    const EsitoRegistrazione e = RegistraProtocollo(c, voce, attesaMassimaMs);
+    MostraEsitoRegistrazione(e);
+    return e;
+}
+
+bool LeggiValoriProtocollo(Connection &c, int IDProtocollo, ValoriProtocollo *v, QString *errore) {
+    const vlt::db::Recordset rs = c.query(
+        QStringLiteral(
+            "SELECT p.NumProtocollo, p.DataProtocollo, p.EntrataUscita, p.DataDocumento, p.Oggetto, p.Note, "
+            "p.MittenteDestinatario, p.Indirizzo, p.Comune, p.CAP, p.Provincia, p.Frazione, p.Nazione, "
+            "p.Email, p.NumProtocolloSecondario, p.NoteAnnullamento, p.IDTitolo, p.IDClasse, "
+            "p.IDSottoClasse, p.Collocazione, tc.Descrizione, td.Descrizione, s.Settore, pr.Titolo, "
+            "pr.IDPratica, p.FileAssociato "
+            "FROM Protocolli p "
+            "LEFT JOIN TipiCorrispondenza tc ON tc.IDTipoCorrispondenza = p.IDTipoCorrispondenza "
+            "LEFT JOIN TipiDocumento td ON td.IDTipoDocumento = p.IDTipoDocumento "
+            "LEFT JOIN Settori s ON s.IDSettore = p.IDSettore "
+            "LEFT JOIN Pratiche pr ON pr.IDPratica = p.IDPratica WHERE p.IDProtocollo = ?"),
+        {IDProtocollo});
+    if (!rs.isOpen()) {
+        *errore = c.lastError();
+        return false;
+    }
+    if (!rs.hasCurrent())
+        return true;
+    const QVariantList r = rs.row(0);
+    auto t = [&](int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); };
+    auto d = [&](int i) {
+        const QDateTime dt = comeData(r.value(i));
+        return r.value(i).isNull() || !dt.isValid() ? QString() : TestoDataBreve(dt.date());
+    };
+    *v = {};
+    v->IDProtocollo = IDProtocollo;
+    v->NumProtocollo = t(0);
+    v->DataProtocollo = d(1);
+    v->EntrataUscita = t(2);
+    v->DataDocumento = d(3);
+    v->Oggetto = t(4);
+    v->Note = t(5);
+    v->MittenteDestinatario = t(6);
+    v->Indirizzo = t(7);
+    v->Comune = t(8);
+    v->CAP = t(9);
+    v->Provincia = t(10);
+    v->Frazione = t(11);
+    v->Nazione = t(12);
+    v->Email = t(13);
+    v->NumProtocolloSecondario = t(14);
+    v->NoteAnnullamento = t(15);
+    v->IDTitolo = t(16);
+    v->IDClasse = t(17);
+    v->IDSottoClasse = t(18);
+    v->Collocazione = t(19);
+    v->TipoCorrispondenza = t(20);
+    v->TipoDocumento = t(21);
+    v->Settore = t(22);
+    v->Pratica = r.value(24).isNull() ? QString() : TestoPratica(t(23), t(24));
+    const QString cartella = t(25).trimmed();
+    // The further recipients follow the main contact, as the window lists them.
+    const vlt::db::Recordset dest = c.query(
+        QStringLiteral("SELECT MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, Nazione "
+                       "FROM DettaglioProtocolliClienti WHERE IDProtocollo = ? ORDER BY 1"),
+        {IDProtocollo});
+    if (!dest.isOpen()) {
+        *errore = c.lastError();
+        return false;
+    }
+    v->DestinatariVisibili = dest.RecordCount() > 0;
+    if (v->DestinatariVisibili)
+        v->Destinatari.append({v->MittenteDestinatario, v->Indirizzo, v->Comune, v->CAP, v->Provincia,
+                               v->Frazione, v->Nazione});
+    for (int i = 0; i < dest.RecordCount(); ++i) {
+        const QVariantList x = dest.row(i);
+        auto s = [&](int k) { return x.value(k).isNull() ? QString() : x.value(k).toString(); };
+        v->Destinatari.append({s(0), s(1), s(2), s(3), s(4), s(5), s(6)});
+    }
+    if (!cartella.isEmpty() && !Stato().CartellaDocumenti.isEmpty())
+        v->FileDocumenti = QDir(Stato().CartellaDocumenti + QLatin1Char('/') + cartella)
+                               .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return true;
+}
+
+EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaMassimaMs) {
+    EsitoEliminazione r;
+    if (!connessioneAperta(c, &r))
+        return r;
+    Guasto g;
+    inTurno(c, attesaMassimaMs, QString(), &r, &g, [&]() -> Passo {
+        r.assente = false;
+        r.rifiuto.clear();
+        QString errore;
+        ValoriProtocollo v;
+        if (!LeggiValoriProtocollo(c, IDProtocollo, &v, &errore))
+            return fallito(c, &g, errore);
+        if (v.IDProtocollo == 0) {
+            r.assente = true;
+            return Passo::Rifiutato;
+        }
+        // Another program may have stored a later entry of the year meanwhile.
+        if (!ProtocolloEliminabile(c, IDProtocollo, LeggiDataTesto(v.DataProtocollo))) {
+            r.rifiuto = LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") +
+                        LeggiStringaLingua(QStringLiteral("1354"));
+            return Passo::Rifiutato;
+        }
+        if (!EliminaCollegamentiProtocollo(c, IDProtocollo, &errore))
+            return fallito(c, &g, errore);
+        if (!c.exec(QStringLiteral("DELETE FROM Protocolli WHERE IDProtocollo = ?"), {IDProtocollo}))
+            return fallito(c, &g);
+        if (!SalvaDatiProtocolloInLog(v).Scrivi(c, &errore))
+            return fallito(c, &g, errore);
+        return Passo::Fatto;
+    });
+    if (!r.ok) {
+        if (r.rifiuto.isEmpty() && !r.assente && !r.occupato) {
+            r.errore = g.testo;
+            r.numeroErrore = g.numero;
+        }
+        return r;
+    }
+    // The row is gone for good, and so are its documents.
+    const QString chiave = QString::number(IDProtocollo);
+    const QDir d(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
+    if (!Stato().CartellaDocumenti.isEmpty() && d.exists())
+        QDir(d).removeRecursively();
+    return r;
+}
+
+void MostraEsitoEliminazione(const EsitoEliminazione &e) {
+    namespace dlg = vlt::dialogs;
+    if (e.occupato)
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+    else if (e.assente)
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dlg::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("0014")));
+    else if (!e.rifiuto.isEmpty())
+        dlg::MsgBox(e.rifiuto, dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    else if (!e.ok)
+        MostraErrore(QStringLiteral("EliminaProtocollo "), e.numeroErrore, e.errore);
+}

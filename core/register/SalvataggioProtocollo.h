@@ -1,0 +1,74 @@
+#pragma once
+// A register entry saved or deleted as a whole: the window gathers the entry
+// into a value, asks the user what it must first, and hands it here. All the
+// writes of one save or one deletion are one write transaction taken in turn
+// within a bound; nothing waits for the user while it is held, and the
+// result says what happened for the window to show.
+
+#include "core/register/LogRows.h"
+#include "core/register/NumerazioneProtocolli.h"
+#include "core/register/ProtocolLogSummary.h"
+#include "core/register/RegoleProtocollo.h"
+#include "platform/db/QueuedWriteTransaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+// Writes that hang on the entry, in the save's transaction; false with the
+// reason rolls everything back.
+using ScritturaCollegata = std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
+
+struct VoceProtocollo {
+    // 0: a new entry, whose key and number are taken under the lock; else
+    // the stored entry being changed.
+    int IDProtocollo = 0;
+    // Protocolli columns as typed; must hold DataProtocollo. A new entry's
+    // IDProtocollo and NumProtocollo are replaced.
+    QVariantMap valori;
+    // Further senders or recipients, users to notify (a new entry only).
+    ScrittureNuovoProtocollo scritture;
+    // Names of the new entry's documents for its log row.
+    QStringList documenti;
+    // A changed entry as shown: the log rows compare it with the stored one,
+    // read under the lock.
+    ValoriProtocollo perLog;
+    // The last writes of the row (the classified number).
+    ScritturaCollegata completa;
+    // A new entry dated before the last one of its sequence is refused
+    // unless the stored options let the dates out of order.
+    bool controllaOrdineDate = true;
+    // Called with the key and the number in `valori` (see ControlloRegistrazione).
+    ControlloRegistrazione controllo;
+};
+
+// Saves the entry: one result, no box. A new entry is stored once under a
+// real key with its number, or not at all.
+EsitoRegistrazione
+RegistraProtocollo(vlt::db::Connection &c, const VoceProtocollo &voce,
+                   int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+
+// Shows a save's failure in the form the register always used: DB07 when the
+// database stayed busy, the refusal's own message, else the short report.
+void MostraEsitoRegistrazione(const EsitoRegistrazione &e);
+
+struct EsitoEliminazione {
+    bool ok = false;
+    bool occupato = false; // busy past the bound: nothing deleted
+    bool assente = false;  // another computer deleted it first
+    QString rifiuto;       // no longer its year's last entry: the message
+    QString errore;        // a failed statement
+    int numeroErrore = 0;
+};
+
+// Deletes the entry: its links, its row and the log row describing it all of
+// it (the same fields an edit compares) in one transaction, then its
+// documents folder for good. No box.
+EsitoEliminazione EliminaProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                    int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+void MostraEsitoEliminazione(const EsitoEliminazione &e);
+
+// The entry as the log describes it, read from the database (and its
+// documents folder).
+bool LeggiValoriProtocollo(vlt::db::Connection &c, int IDProtocollo, ValoriProtocollo *v, QString *errore);

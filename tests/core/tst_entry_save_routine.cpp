@@ -1,0 +1,243 @@
+// The register's one save and one delete of an entry: everything in one
+// transaction taken in turn, a result instead of boxes, and never a row after
+// a failure.
+
+#include "DatabaseDelProgramma.h"
+#include "DetentoreDatabase.h"
+#include "TestDatabase.h"
+#include "core/files/StagedDocuments.h"
+#include "core/register/SalvataggioProtocollo.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QtTest>
+
+namespace {
+
+struct Registro : DatabaseDelProgramma {
+    vlt::db::Connection conn; // the clerk's, with a short wait per statement
+    Registro() {
+        ok = ok && AllineaNumerazione(c) && ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), 300) &&
+             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "Oggetto, IDSettore, Indirizzo, Note, MittenteDestinatario, IDTipoCorrispondenza, "
+                    "IDTipoDocumento) SELECT 1, 1, '2024-03-01 00:00:00', 1, 'Prima', 2, 'Via Roma 1', "
+                    "'Urgente', 'Rossi', MIN(tc.IDTipoCorrispondenza), MIN(td.IDTipoDocumento) "
+                    "FROM TipiCorrispondenza tc, TipiDocumento td") &&
+             c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (2024, 'N', "
+                    "1, 1)") &&
+             c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Indirizzo) "
+                    "VALUES (1, 'Bianchi', 'Via Po 2')");
+        Stato().LogOperazioniAttivo = true;
+        Stato().UserIDCorrente = QStringLiteral("mrossi");
+        Stato().CartellaDocumenti = w.file("documenti");
+        QDir().mkpath(Stato().CartellaDocumenti);
+    }
+    int conta(const QString &sql) { return c.scalar(sql).toInt(); }
+    VoceProtocollo nuova(const QString &data = QStringLiteral("2024-05-02 00:00:00")) {
+        VoceProtocollo v;
+        v.valori = {{"DataProtocollo", data}, {"EntrataUscita", 1}, {"Oggetto", "Seconda"}};
+        return v;
+    }
+    VoceProtocollo modifica() {
+        VoceProtocollo v;
+        v.IDProtocollo = 1;
+        v.valori = {{"DataProtocollo", "2024-03-01 00:00:00"},
+                    {"EntrataUscita", 1},
+                    {"Oggetto", "Corretta"},
+                    {"NumProtocollo", 1}};
+        v.perLog.IDProtocollo = 1;
+        v.perLog.Oggetto = "Corretta";
+        return v;
+    }
+};
+
+} // namespace
+
+class TstEntrySaveRoutine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+
+    void databaseTenuto_data() {
+        QTest::addColumn<QString>("operazione");
+        QTest::addColumn<int>("tenutaMs");
+        QTest::addColumn<int>("limiteMs");
+        for (const char *op : {"new", "edit", "delete"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, released within the bound").arg(op)))
+                << QString(op) << 700 << 15000;
+            QTest::newRow(qPrintable(QStringLiteral("%1, held past the bound").arg(op)))
+                << QString(op) << 2500 << 800;
+        }
+    }
+    // Another program holds the database so that even reads wait: the save
+    // or the deletion waits its turn and goes through once it lets go; past
+    // the bound it is refused as busy with nothing written, and no box.
+    void databaseTenuto() {
+        QFETCH(QString, operazione);
+        QFETCH(int, tenutaMs);
+        QFETCH(int, limiteMs);
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok);
+        bool ok = false, occupato = false;
+        {
+            DetentoreDatabase altro(IndirizzoDatabaseDiProva(r.c), tenutaMs);
+            QVERIFY(altro.tiene());
+            if (operazione == "delete") {
+                const EsitoEliminazione e = EliminaProtocollo(r.conn, 1, limiteMs);
+                ok = e.ok;
+                occupato = e.occupato;
+            } else {
+                const EsitoRegistrazione e =
+                    RegistraProtocollo(r.conn, operazione == "new" ? r.nuova() : r.modifica(), limiteMs);
+                ok = e.ok;
+                occupato = e.occupato;
+                if (ok && operazione == "new") {
+                    QCOMPARE(e.IDProtocollo, 2);
+                    QCOMPARE(e.NumProtocollo, 2);
+                }
+            }
+        }
+        QCOMPARE(script.shown().size(), 0);
+        QCOMPARE(ok, limiteMs > tenutaMs);
+        QCOMPARE(occupato, !ok);
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo <= 0"), 0);
+        const int righe = r.conta("SELECT COUNT(*) FROM Protocolli");
+        const QString oggetto =
+            r.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").toString();
+        const int destinatari = r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti");
+        const int log = r.conta("SELECT COUNT(*) FROM LogOperazioni");
+        if (!ok) {
+            QCOMPARE(righe, 1);
+            QCOMPARE(oggetto, QString("Prima"));
+            QCOMPARE(destinatari, 1);
+            QCOMPARE(log, 0);
+            return;
+        }
+        QCOMPARE(log, 1);
+        if (operazione == "new") {
+            QCOMPARE(righe, 2);
+            QCOMPARE(r.conta("SELECT COUNT(*) FROM IssuedNumbers"), 2);
+        } else if (operazione == "edit") {
+            QCOMPARE(righe, 1);
+            QCOMPARE(oggetto, QString("Corretta"));
+        } else {
+            QCOMPARE(righe, 0);
+            QCOMPARE(destinatari, 0);
+        }
+    }
+
+    // A log row that cannot be written fails the whole save while the lock
+    // is held, without a box: the result tells the window.
+    void rigaDiLogFallita_data() {
+        QTest::addColumn<bool>("nuovo");
+        QTest::newRow("new") << true;
+        QTest::newRow("edit") << false;
+    }
+    void rigaDiLogFallita() {
+        QFETCH(bool, nuovo);
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok && r.c.exec("ALTER TABLE LogOperazioni RENAME TO LogAltrove"));
+        VoceProtocollo v = nuovo ? r.nuova() : r.modifica();
+        v.perLog.Oggetto = "Corretta"; // a change, so the edit writes a row
+        const EsitoRegistrazione e = RegistraProtocollo(r.conn, v);
+        QCOMPARE(script.shown().size(), 0);
+        QVERIFY(!e.ok && !e.occupato);
+        QVERIFY(!e.errore.isEmpty());
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli"), 1);
+        QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli").toString(), QString("Prima"));
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM IssuedNumbers"), 1);
+    }
+
+    void ordineDelleDate_data() {
+        QTest::addColumn<int>("nonSequenziale");
+        QTest::addColumn<bool>("salvato");
+        QTest::newRow("option off") << 0 << false;
+        QTest::newRow("option on") << 1 << true;
+    }
+    // A new entry dated before the year's last one is refused unless the
+    // stored options let the dates out of order; the option is read as
+    // stored when the entry is saved.
+    void ordineDelleDate() {
+        QFETCH(int, nonSequenziale);
+        QFETCH(bool, salvato);
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok && r.c.exec("UPDATE Opzioni SET DataProtocolloNonSequenziale = ?", {nonSequenziale}));
+        const EsitoRegistrazione e = RegistraProtocollo(r.conn, r.nuova("2024-02-10 00:00:00"));
+        QCOMPARE(script.shown().size(), 0);
+        QCOMPARE(e.ok, salvato);
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli"), salvato ? 2 : 1);
+        if (!salvato)
+            QVERIFY2(e.rifiuto.contains("01/03/2024"), qPrintable(e.rifiuto));
+    }
+
+    // The deletion's log row holds all the entry: sector, address, notes,
+    // further recipients and its documents; the documents folder goes.
+    void eliminazioneCompleta() {
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok && r.c.exec("UPDATE Protocolli SET FileAssociato = '1'"));
+        const QString cartella = Stato().CartellaDocumenti + "/1";
+        QVERIFY(QDir().mkpath(cartella));
+        QFile f(cartella + "/lettera.pdf");
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        f.close();
+        QVERIFY(r.c.exec(
+            "INSERT INTO LogOperazioni (IDUtente, Operazione, IDProtocollo) VALUES (1, 'prima', 1)"));
+        const EsitoEliminazione e = EliminaProtocollo(r.conn, 1);
+        QVERIFY(e.ok);
+        QCOMPARE(script.shown().size(), 0);
+        const QString riga =
+            r.c.scalar("SELECT Operazione FROM LogOperazioni WHERE Operazione <> 'prima'").toString();
+        for (const QString &atteso :
+             {QString("Ragioneria"), QString("Via Roma 1"), QString("Urgente"), QString("Bianchi"),
+              QString("Via Po 2"), LeggiStringaLingua("0369") + "lettera.pdf"})
+            QVERIFY2(riga.contains(atteso), qPrintable(atteso + " missing in: " + riga));
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 1"), 0);
+        QVERIFY(!QFileInfo::exists(cartella));
+    }
+
+    // Each running program stages in a folder of its own, kept for its run;
+    // an ended program's folder goes once empty, its drafts stay.
+    void areaDiPreparazione() {
+        TestWorld w;
+        const QString radice = w.file("staging");
+        auto finita = [&](const QString &nome, bool conBozza) {
+            QVERIFY(QDir().mkpath(radice + "/" + nome + "/7"));
+            QFile lock(radice + "/" + nome + ".lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            // A program that is no longer running (no such process).
+            lock.write("2147483646\nveltrona\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+            lock.close();
+            if (conBozza) {
+                QFile f(radice + "/" + nome + "/7/bozza.txt");
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        };
+        QVERIFY(QDir().mkpath(radice));
+        finita("session-1-vuota", false);
+        finita("session-2-bozza", true);
+        const QString mia = StagingFolder(radice);
+        QVERIFY(!mia.isEmpty());
+        QCOMPARE(StagingFolder(radice), mia);
+        QCOMPARE(QFileInfo(mia).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(!QFileInfo::exists(radice + "/session-1-vuota"));
+        QVERIFY(QFileInfo::exists(radice + "/session-2-bozza/7/bozza.txt"));
+        QVERIFY(mia != radice + "/session-2-bozza");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEntrySaveRoutine)
+#include "tst_entry_save_routine.moc"

@@ -1,0 +1,39 @@
+#pragma once
+// Another program holding the whole database for a while, from a thread
+// with a connection of its own, so that even reads wait: SQLite's exclusive
+// lock, the server's access-exclusive lock on the register.
+
+#include "TestDatabase.h"
+
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+class DetentoreDatabase {
+public:
+    DetentoreDatabase(const QString &indirizzo, int tenutaMs)
+        : m_thread([this, indirizzo, tenutaMs] {
+              vlt::db::Connection altro;
+              bool preso = ApriDatabaseDiProva(altro, indirizzo);
+              if (preso && altro.dialect() == vlt::db::Dialect::PostgreSQL)
+                  preso = altro.exec("BEGIN") && altro.exec("LOCK TABLE Protocolli IN ACCESS EXCLUSIVE MODE");
+              else if (preso)
+                  preso = altro.exec("BEGIN EXCLUSIVE");
+              m_stato = preso ? 1 : -1;
+              if (!preso)
+                  return;
+              QThread::msleep(static_cast<unsigned long>(tenutaMs));
+              altro.exec("ROLLBACK");
+          }) {
+        while (m_stato == 0)
+            QThread::msleep(5);
+    }
+    ~DetentoreDatabase() { m_thread.join(); }
+    DetentoreDatabase(const DetentoreDatabase &) = delete;
+    DetentoreDatabase &operator=(const DetentoreDatabase &) = delete;
+    bool tiene() const { return m_stato == 1; }
+
+private:
+    std::atomic<int> m_stato{0};
+    std::thread m_thread;
+};
