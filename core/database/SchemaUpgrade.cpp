@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <utility>
+
 using vlt::db::Connection;
 using vlt::db::Dialect;
 
@@ -452,8 +454,9 @@ void analizzaTabelle(Connection &c, const QStringList &tabelle, QStringList *avv
 class BloccoAggiornamento {
 public:
     explicit BloccoAggiornamento(Connection &c) : m_c(c) {}
-    ~BloccoAggiornamento() {
-        if (m_preso)
+    ~BloccoAggiornamento() { lascia(); }
+    void lascia() {
+        if (std::exchange(m_preso, false))
             m_c.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kChiaveAggiornamento));
     }
     BloccoAggiornamento(const BloccoAggiornamento &) = delete;
@@ -672,9 +675,12 @@ bool VerificaEsistenzaCampo(Connection &c, const QString &tabella, const QString
 EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
                                             const SegnalaAvanzamento &avanzamento) {
     EsitoAggiornamento esito;
+    BloccoAggiornamento blocco(c);
     auto fallisce = [&](int passo, const QString &luogo, int numero, const QString &descrizione) {
         esito.passoFallito = passo;
         esito.errore = descrizione;
+        // The other computers need not wait for the box to be answered.
+        blocco.lascia();
         MostraErrore(luogo, numero, descrizione);
         return esito;
     };
@@ -696,7 +702,6 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
     }
     // Another computer's upgrade may be under way: wait for it, then see
     // what it left to do.
-    BloccoAggiornamento blocco(c);
     if (!blocco.prendi(avanzamento))
         return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
     if (c.dialect() == Dialect::PostgreSQL) {

@@ -139,6 +139,7 @@ private slots:
     void progressNamesEachStepThenTheAnalysis();
     void changedTablesAreAnalysed();
     void anotherComputersUpgradeIsWaitedFor();
+    void failureBoxLeavesTheUpgradeToOthers();
     void killedUpgradeResumes_data();
     void killedUpgradeResumes();
 };
@@ -577,6 +578,27 @@ void TstUpgrade::anotherComputersUpgradeIsWaitedFor() {
     QVERIFY(VerificaEsistenzaCampo(c, "Contatti", "SearchText"));
     // The lock is free again for the next upgrade.
     QVERIFY(altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool());
+}
+
+void TstUpgrade::failureBoxLeavesTheUpgradeToOthers() {
+    if (!DatabaseDiProvaSuServer())
+        QSKIP("the upgrade lock is the server's");
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("f.sqlite"), 116));
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    ImpostaPassoFallitoPerProva(117);
+    bool liberoAlBox = false;
+    Script s;
+    s.handler = [&](const vlt::dialogs::ShownBox &, int *, QString *) {
+        // While the box waits for its answer, another computer may upgrade.
+        liberoAlBox = altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool();
+        return false;
+    };
+    QVERIFY(!EseguiPassiAggiornamento(c).completato);
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY(liberoAlBox);
 }
 
 void TstUpgrade::killedUpgradeResumes_data() {
