@@ -71,8 +71,13 @@ void frmSplash::MostraAvanzamento(const QString &testo, int fatti, int totale) {
         prgAvanzamento->setRange(0, totale);
         prgAvanzamento->setValue(fatti);
     }
-    // Grown to the new line now: the paint below comes before any event.
+    // Grown to the new line now, the width kept: the paint below comes
+    // before any event, and a window of its kind is not grown for us.
     layout()->activate();
+    const int alto = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                   : layout()->totalSizeHint().height();
+    if (height() < alto)
+        resize(width(), alto);
     repaint();
     // Paint and keep the window manager answered; no input is taken meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -161,6 +162,9 @@ void TstShellWindows::splashShowsTheUpgradesProgress() {
     QCOMPARE(splash.width(), larghezza);
     QVERIFY(splash.lblAvanzamento->height() >=
             splash.lblAvanzamento->heightForWidth(splash.lblAvanzamento->width()));
+    // The window grew for it: nothing above is squeezed.
+    QVERIFY(splash.height() >= splash.layout()->totalHeightForWidth(splash.width()));
+    QVERIFY(splash.imgLogo->height() >= splash.imgLogo->sizeHint().height());
     QVERIFY(splash.rect().contains(splash.lblAvanzamento->geometry().translated(
         splash.lblAvanzamento->parentWidget()->mapTo(&splash, QPoint(0, 0)))));
 }
