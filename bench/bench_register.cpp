@@ -15,7 +15,8 @@
 // named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_<size>),
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
 // VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
-// hold one of its words.
+// hold one of its words. VELTRONA_BENCH_UPGRADE=rounds times the upgrade of
+// an old register instead (measureUpgrade).
 
 #include "app/common/CachedIconStyle.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -349,6 +350,119 @@ Figure sideBySide(int rounds, const std::function<void()> &program, const std::f
     return {median(p), median(r)};
 }
 
+// An old register's copy to upgrade: the rows without the upgrade's steps
+// from 115 on, made once and kept beside the others, copied (a file copy, or
+// a database made from it on the server) under the name copy.
+bool openOldCopy(Connection &c, int entries, const QString &pgOptions, const QString &copy) {
+    if (pgOptions.isEmpty()) {
+        const QString old = cacheFolder() + QStringLiteral("/register-old-%1.sqlite").arg(entries);
+        if (!QFileInfo::exists(old)) {
+            Connection make;
+            if (!make.openSqlite(old, true) || !fill(make, entries)) {
+                make.close();
+                QFile::remove(old);
+                return false;
+            }
+        }
+        const QString path = cacheFolder() + "/" + copy + ".sqlite";
+        QFile::remove(path);
+        return QFile::copy(old, path) && c.openSqlite(path);
+    }
+    vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
+    const QString old = QStringLiteral("vlt_bench_register_old_%1").arg(entries);
+    {
+        Connection admin;
+        if (!admin.openPostgres(a))
+            return false;
+        if (!admin.scalar("SELECT 1 FROM pg_database WHERE datname = ?", {old}).isValid()) {
+            if (!admin.exec(QStringLiteral("CREATE DATABASE %1").arg(old)))
+                return false;
+            vlt::db::ServerAddress o = a;
+            o.database = old;
+            Connection make;
+            if (!make.openPostgres(o) || !fill(make, entries))
+                return false;
+        }
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy));
+        if (!admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, old)))
+            return false;
+    }
+    a.database = copy;
+    return c.openPostgres(a);
+}
+
+qint64 databaseBytes(Connection &c) {
+    if (c.dialect() == Dialect::SQLite)
+        return QFileInfo(c.fileName()).size();
+    return c.scalar("SELECT pg_database_size(current_database())").toLongLong();
+}
+
+// VELTRONA_BENCH_UPGRADE=rounds: an old register of each size upgraded
+// rounds times, each on a fresh copy, each step timed through the reports
+// the splash shows; beside it the text index's statements replayed raw on
+// another copy brought to the step before.
+void measureUpgrade(int entries, const QString &pgOptions, int rounds) {
+    const bool pg = !pgOptions.isEmpty();
+    QMap<int, std::vector<double>> steps;
+    std::vector<double> total, raw;
+    qint64 sizeBefore = 0, sizeAfter = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const QString copy = QStringLiteral("vlt_bench_upgrade_%1").arg(entries);
+        Connection c;
+        if (!openOldCopy(c, entries, pgOptions, copy)) {
+            std::fprintf(stderr, "cannot copy the old register: %s\n", qPrintable(c.lastError()));
+            return;
+        }
+        sizeBefore = databaseBytes(c);
+        QElapsedTimer all, one;
+        int current = 0;
+        auto report = [&](const AvanzamentoAggiornamento &a) {
+            if (current)
+                steps[current].push_back(one.nsecsElapsed() / 1e6);
+            current = a.passo == 0 ? -1 : a.passo; // -1: the analysis
+            one.start();
+        };
+        all.start();
+        const EsitoAggiornamento e = EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento, report);
+        if (current)
+            steps[current].push_back(one.nsecsElapsed() / 1e6);
+        total.push_back(all.nsecsElapsed() / 1e6);
+        if (!e.completato) {
+            std::fprintf(stderr, "upgrade: %s\n", qPrintable(e.errore));
+            return;
+        }
+        sizeAfter = databaseBytes(c);
+        c.close();
+
+        // The raw statements of the text index on a copy at step 115.
+        Connection d;
+        if (!openOldCopy(d, entries, pgOptions, copy) || !EseguiPassiAggiornamento(d, 115).completato)
+            return;
+        QSqlQuery q(d.database());
+        all.restart();
+        for (const QString &sql : IstruzioniIndiceTesto(d.dialect()))
+            if (!q.exec(sql)) {
+                std::fprintf(stderr, "raw: %s\n", qPrintable(q.lastError().text()));
+                return;
+            }
+        raw.push_back(all.nsecsElapsed() / 1e6);
+        d.close();
+    }
+    auto minOf = [](std::vector<double> v) {
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    };
+    std::printf("\nupgrade of an old register of %d entries on %s, %d rounds (ms, min / median)\n", entries,
+                pg ? "PostgreSQL" : "SQLite", rounds);
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+        std::printf(
+            "  %-24s %9.0f %9.0f\n",
+            qPrintable(it.key() < 0 ? QStringLiteral("analysis") : QStringLiteral("step %1").arg(it.key())),
+            minOf(it.value()), median(it.value()));
+    std::printf("  %-24s %9.0f %9.0f\n", "whole upgrade", minOf(total), median(total));
+    std::printf("  %-24s %9.0f %9.0f\n", "raw text index (116)", minOf(raw), median(raw));
+    std::printf("  size %.0f MB before, %.0f MB after\n", sizeBefore / 1048576.0, sizeAfter / 1048576.0);
+}
+
 bool wanted(const QString &step) {
     static const QStringList words =
         qEnvironmentVariable("VELTRONA_BENCH_STEPS").split(',', Qt::SkipEmptyParts);
@@ -560,6 +674,15 @@ int main(int argc, char **argv) {
     const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");
     const long before = statusKb("VmRSS:");
     QMap<int, Figures> bySize;
+    if (const int rounds = qEnvironmentVariableIntValue("VELTRONA_BENCH_UPGRADE"); rounds > 0) {
+        for (int n : sizes) {
+            if (qEnvironmentVariableIntValue("VELTRONA_BENCH_PG_ONLY") == 0)
+                measureUpgrade(n, {}, rounds);
+            if (!pg.isEmpty())
+                measureUpgrade(n, pg, rounds);
+        }
+        return 0;
+    }
     // VELTRONA_BENCH_PG_ONLY=1: the server's figures alone.
     const bool sqlite = qEnvironmentVariableIntValue("VELTRONA_BENCH_PG_ONLY") == 0;
     for (int n : sqlite ? sizes : QList<int>()) {

@@ -136,7 +136,10 @@ void Main(db::Connection &conn) {
             return;
         break;
     }
-    AggiornaDBAVersioneCorrente(conn); // tells "0011" itself when it changed anything
+    // Tells "0011" itself when it changed anything.
+    AggiornaDBAVersioneCorrente(conn, [&splash](const AvanzamentoAggiornamento &a) {
+        splash->MostraAvanzamento(TestoAvanzamento(a), a.fatti, a.altroComputer ? 0 : a.totale);
+    });
     // Numbering options new to the ledger of issued numbers (changed on
     // another computer) are filed here; entries that share a number keep it.
     QString notaNumerazione;

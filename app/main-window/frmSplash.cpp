@@ -3,9 +3,11 @@
 #include "app/common/AspettoFinestre.h"
 #include "app/main-window/DatiProdotto.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,12 +19,25 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     lblVersione->setAlignment(Qt::AlignCenter);
     lblSitoWeb = new QLabel(kSitoWebProgramma, frame);
     lblSitoWeb->setAlignment(Qt::AlignCenter);
+    lblAvanzamento = new QLabel(frame);
+    lblAvanzamento->setObjectName(QStringLiteral("lblAvanzamento"));
+    lblAvanzamento->setAccessibleName(QStringLiteral("lblAvanzamento"));
+    lblAvanzamento->setAlignment(Qt::AlignCenter);
+    lblAvanzamento->setWordWrap(true);
+    lblAvanzamento->hide();
+    prgAvanzamento = new QProgressBar(frame);
+    prgAvanzamento->setObjectName(QStringLiteral("prgAvanzamento"));
+    prgAvanzamento->setAccessibleName(QStringLiteral("prgAvanzamento"));
+    prgAvanzamento->setTextVisible(false);
+    prgAvanzamento->hide();
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(40, 30, 40, 20);
     inner->addWidget(imgLogo);
     inner->addWidget(lblVersione);
     inner->addSpacing(20);
     inner->addWidget(lblSitoWeb);
+    inner->addWidget(lblAvanzamento);
+    inner->addWidget(prgAvanzamento);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
@@ -43,4 +58,27 @@ void frmSplash::Form_Load() {
 
 void frmSplash::imgLogo_Click() {
     ApriSitoWebProgramma(this);
+}
+
+void frmSplash::MostraAvanzamento(const QString &testo, int fatti, int totale) {
+    // The line is as wide as the window already is: a longer text wraps
+    // rather than widening it.
+    lblAvanzamento->setMaximumWidth(lblVersione->width());
+    lblAvanzamento->setText(testo);
+    lblAvanzamento->show();
+    prgAvanzamento->setVisible(totale > 0);
+    if (totale > 0) {
+        prgAvanzamento->setRange(0, totale);
+        prgAvanzamento->setValue(fatti);
+    }
+    // Grown to the new line now, the width kept: the paint below comes
+    // before any event, and a window of its kind is not grown for us.
+    layout()->activate();
+    const int alto = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                   : layout()->totalSizeHint().height();
+    if (height() < alto)
+        resize(width(), alto);
+    repaint();
+    // Paint and keep the window manager answered; no input is taken meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

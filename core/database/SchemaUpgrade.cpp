@@ -14,8 +14,12 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
+
+#include <utility>
 
 using vlt::db::Connection;
 using vlt::db::Dialect;
@@ -230,6 +234,10 @@ const Passo kPassi[] = {
 static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
 
 int g_passoFallitoPerProva = 0;
+std::function<void(int)> g_dentroPassoPerProva;
+
+// On a server one computer upgrades at a time ("VLT" + 2; the writer lock is + 1).
+constexpr qint64 kChiaveAggiornamento = 0x564C5402;
 
 // Table -> its columns, all in lower case: read once per start, then kept up
 // to date as steps add to it.
@@ -375,6 +383,110 @@ bool riempiTabellaStatoProtocollo(Connection &c) {
     return true;
 }
 
+// The statements of a step that makes indexes; none for the other steps.
+QStringList istruzioniIndici(Azione a, Dialect d) {
+    switch (a) {
+    case Azione::IndicePratiche:
+        return IstruzioniIndicePratiche();
+    case Azione::IndiciRegistro:
+        return IstruzioniIndiciRegistro(d);
+    case Azione::IndiceTestoRegistro:
+        return IstruzioniIndiceTesto(d);
+    case Azione::IndiceDataRegistro:
+        return IstruzioniIndiceDataRegistro(d);
+    case Azione::IndiciRiferimenti:
+        return IstruzioniIndiciRiferimenti(d);
+    case Azione::IndiciContatti:
+        return IstruzioniIndiciContatti(d);
+    default:
+        return {};
+    }
+}
+
+// The tables whose planner statistics a step makes stale: the one it adds
+// to, or those it indexes.
+QStringList tabelleCambiate(const Passo &p, Dialect d) {
+    if (p.definizione)
+        return {QString::fromLatin1(p.tabella)};
+    if (p.azione == Azione::ChiaviNotifiche)
+        return {QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("DettaglioPraticheUtenti")};
+    static const QRegularExpression indice(
+        QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+\w+\s+ON\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList tabelle;
+    for (const QString &sql : istruzioniIndici(p.azione, d)) {
+        const QRegularExpressionMatch m = indice.match(sql);
+        if (m.hasMatch() && !tabelle.contains(m.captured(1)))
+            tabelle << m.captured(1);
+    }
+    return tabelle;
+}
+
+// Planner statistics for the tables the upgrade changed, so that the first
+// searches after it do not wait for the server's autovacuum (or, on a file,
+// go without). An empty table is left out: its figures would mislead the
+// planner once rows come. A failure is kept as a warning, not a failed upgrade.
+void analizzaTabelle(Connection &c, const QStringList &tabelle, QStringList *avvisi) {
+    const bool sqlite = c.dialect() == Dialect::SQLite;
+    // A sample is enough for the planner; a whole 1,000,000-entry file would take seconds.
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA analysis_limit = 1000"));
+    for (const QString &t : tabelle) {
+        bool ok = false;
+        const bool vuota = c.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t), {}, &ok).isNull();
+        if (ok && vuota)
+            continue;
+        if (ok && sqlite) {
+            vlt::db::WriteTransaction tx(c);
+            ok = tx.active() && c.exec(QStringLiteral("ANALYZE %1").arg(t)) && tx.commit();
+        } else if (ok) {
+            ok = c.exec(QStringLiteral("ANALYZE %1").arg(t));
+        }
+        if (!ok && avvisi)
+            avvisi->append(QStringLiteral("table %1 not analysed: %2").arg(t, c.lastError()));
+    }
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA analysis_limit = 0"));
+}
+
+// Holds the server's upgrade lock from its taking to the end of the run;
+// nothing on a file, whose writer lock already keeps two upgrades apart.
+class BloccoAggiornamento {
+public:
+    explicit BloccoAggiornamento(Connection &c) : m_c(c) {}
+    ~BloccoAggiornamento() { lascia(); }
+    void lascia() {
+        if (std::exchange(m_preso, false))
+            m_c.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kChiaveAggiornamento));
+    }
+    BloccoAggiornamento(const BloccoAggiornamento &) = delete;
+    BloccoAggiornamento &operator=(const BloccoAggiornamento &) = delete;
+
+    // Waits for the lock, telling avanzamento at each look while another
+    // computer holds it. False when the server cannot be asked.
+    bool prendi(const SegnalaAvanzamento &avanzamento) {
+        if (m_c.dialect() != Dialect::PostgreSQL)
+            return true;
+        for (;;) {
+            bool ok = false;
+            m_preso = m_c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(kChiaveAggiornamento),
+                                 {}, &ok)
+                          .toBool();
+            if (!ok || m_preso)
+                return ok;
+            AvanzamentoAggiornamento a;
+            a.altroComputer = true;
+            if (avanzamento)
+                avanzamento(a);
+            QThread::msleep(200);
+        }
+    }
+
+private:
+    Connection &m_c;
+    bool m_preso = false;
+};
+
 struct Contesto {
     bool codiceBarre = false; // the installation-wide flag, read at step 26 for step 32
     QStringList *avvisi = nullptr;
@@ -508,19 +620,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiciContatti:
     case Azione::IndiceDataRegistro:
     case Azione::IndiciRiferimenti:
-    case Azione::IndicePratiche: {
-        const QStringList istruzioni =
-            a == Azione::IndicePratiche        ? IstruzioniIndicePratiche()
-            : a == Azione::IndiciRegistro      ? IstruzioniIndiciRegistro(c.dialect())
-            : a == Azione::IndiceTestoRegistro ? IstruzioniIndiceTesto(c.dialect())
-            : a == Azione::IndiceDataRegistro  ? IstruzioniIndiceDataRegistro(c.dialect())
-            : a == Azione::IndiciRiferimenti   ? IstruzioniIndiciRiferimenti(c.dialect())
-                                               : IstruzioniIndiciContatti(c.dialect());
-        for (const QString &sql : istruzioni)
+    case Azione::IndicePratiche:
+        for (const QString &sql : istruzioniIndici(a, c.dialect()))
             if (!c.exec(sql))
                 return false;
         return true;
-    }
     }
     return true;
 }
@@ -544,6 +648,20 @@ void ImpostaPassoFallitoPerProva(int passo) {
     g_passoFallitoPerProva = passo;
 }
 
+void ImpostaDentroPassoPerProva(std::function<void(int passo)> f) {
+    g_dentroPassoPerProva = std::move(f);
+}
+
+QString TestoAvanzamento(const AvanzamentoAggiornamento &a) {
+    if (a.altroComputer)
+        return LeggiStringaLingua("AU02");
+    if (a.passo == 0)
+        return LeggiStringaLingua("AU03");
+    return LeggiStringaLingua("AU01")
+        .replace(QLatin1String("[N]"), QString::number(a.fatti + 1))
+        .replace(QLatin1String("[T]"), QString::number(a.totale));
+}
+
 bool VerificaEsistenzaTabella(Connection &c, const QString &tabella) {
     Schema s;
     return leggiSchema(c, &s) && s.contains(tabella.trimmed().toLower());
@@ -554,24 +672,56 @@ bool VerificaEsistenzaCampo(Connection &c, const QString &tabella, const QString
     return leggiSchema(c, &s) && s.value(tabella.trimmed().toLower()).contains(campo.toLower());
 }
 
-EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
+EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
+                                            const SegnalaAvanzamento &avanzamento) {
     EsitoAggiornamento esito;
+    BloccoAggiornamento blocco(c);
     auto fallisce = [&](int passo, const QString &luogo, int numero, const QString &descrizione) {
         esito.passoFallito = passo;
         esito.errore = descrizione;
+        // The other computers need not wait for the box to be answered.
+        blocco.lascia();
         MostraErrore(luogo, numero, descrizione);
         return esito;
+    };
+    auto mancanti = [&](const Schema &schema) {
+        QList<const Passo *> out;
+        for (const Passo &p : kPassi)
+            if (p.numero <= ultimoPasso && !esiste(schema, p.tabella, p.colonna))
+                out << &p;
+        return out;
     };
 
     Schema schema;
     if (!leggiSchema(c, &schema))
         return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
+    QList<const Passo *> daFare = mancanti(schema);
+    if (daFare.isEmpty()) {
+        esito.completato = true;
+        return esito;
+    }
+    // Another computer's upgrade may be under way: wait for it, then see
+    // what it left to do.
+    if (!blocco.prendi(avanzamento))
+        return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
+    if (c.dialect() == Dialect::PostgreSQL) {
+        if (!leggiSchema(c, &schema))
+            return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
+        daFare = mancanti(schema);
+    }
 
     Contesto ctx;
     ctx.avvisi = &esito.avvisi;
-    for (const Passo &p : kPassi) {
-        if (p.numero > ultimoPasso)
-            break;
+    QStringList cambiate;
+    AvanzamentoAggiornamento a;
+    a.totale = int(daFare.size());
+    for (const Passo *passo : daFare) {
+        const Passo &p = *passo;
+        a.passo = p.numero;
+        if (avanzamento)
+            avanzamento(a);
+        ++a.fatti;
+        // Another computer on the same file may have made it meanwhile.
         if (esiste(schema, p.tabella, p.colonna))
             continue;
 
@@ -582,6 +732,8 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
         bool ok = tx.active() && (sql.isEmpty() || c.exec(sql));
         if (ok)
             ok = eseguiAzione(c, p.azione, ctx, &luogo);
+        if (ok && g_dentroPassoPerProva)
+            g_dentroPassoPerProva(p.numero);
         if (ok && p.numero == g_passoFallitoPerProva) {
             tx.rollback();
             return fallisce(p.numero, luogo, 1, QStringLiteral("step %1 made to fail").arg(p.numero));
@@ -593,7 +745,7 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
             const int numero = c.lastNativeError();
             const QString descrizione = c.lastError();
             tx.rollback();
-            // Another computer on the same server may have made this step
+            // Another computer on the same file may have made this step
             // since the schema was read: then it is done.
             if (leggiSchema(c, &schema) && esiste(schema, p.tabella, p.colonna))
                 continue;
@@ -603,14 +755,23 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso) {
         QSet<QString> &presenti = schema[QString::fromLatin1(p.tabella).toLower()];
         for (const QString &col : colonne)
             presenti.insert(col.toLower());
+        for (const QString &t : tabelleCambiate(p, c.dialect()))
+            if (!cambiate.contains(t))
+                cambiate << t;
         dopoConferma(p.azione);
+    }
+    if (!cambiate.isEmpty()) {
+        a.passo = 0;
+        if (avanzamento)
+            avanzamento(a);
+        analizzaTabelle(c, cambiate, &esito.avvisi);
     }
     esito.completato = true;
     return esito;
 }
 
-bool AggiornaDBAVersioneCorrente(Connection &c) {
-    const EsitoAggiornamento esito = EseguiPassiAggiornamento(c);
+bool AggiornaDBAVersioneCorrente(Connection &c, const SegnalaAvanzamento &avanzamento) {
+    const EsitoAggiornamento esito = EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento, avanzamento);
     for (const QString &avviso : esito.avvisi)
         qWarning("database upgrade: %s", qPrintable(avviso));
     if (esito.modificato)

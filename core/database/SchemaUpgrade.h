@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 constexpr int kNumeroPassiAggiornamento = 122;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
@@ -20,16 +22,33 @@ struct EsitoAggiornamento {
     QStringList avvisi; // what a step kept as it found it (also in the log)
 };
 
+// How far a running upgrade has got, for the splash.
+struct AvanzamentoAggiornamento {
+    int passo = 0;              // the step about to run; 0 once they are all done
+    int fatti = 0;              // steps of this run already applied
+    int totale = 0;             // steps this run has to apply
+    bool altroComputer = false; // waiting while another computer upgrades the server's database
+};
+// Called before each step, while waiting for another computer and before the
+// tables are analysed; the splash repaints in it.
+using SegnalaAvanzamento = std::function<void(const AvanzamentoAggiornamento &)>;
+
+// The splash's progress line.
+QString TestoAvanzamento(const AvanzamentoAggiornamento &a);
+
 // Applies the missing steps from 1 to ultimoPasso in order. Each step runs with
 // its data action in one write transaction: a failure rolls that step back,
 // shows the critical report and leaves the later steps for the next start.
-// Shows no other message.
+// On a server one computer upgrades at a time: the others wait, saying so
+// through avanzamento. The tables the steps changed are analysed at the end
+// (their planner statistics), empty ones left out. Shows no other message.
 EsitoAggiornamento EseguiPassiAggiornamento(vlt::db::Connection &c,
-                                            int ultimoPasso = kNumeroPassiAggiornamento);
+                                            int ultimoPasso = kNumeroPassiAggiornamento,
+                                            const SegnalaAvanzamento &avanzamento = {});
 
 // Brings the database to the current layout; true when anything changed, in
 // which case the information message "0011" has been shown.
-bool AggiornaDBAVersioneCorrente(vlt::db::Connection &c);
+bool AggiornaDBAVersioneCorrente(vlt::db::Connection &c, const SegnalaAvanzamento &avanzamento = {});
 
 // Whether a table, or a column of a table, exists; names compare without
 // regard to case.
@@ -39,3 +58,6 @@ bool VerificaEsistenzaCampo(vlt::db::Connection &c, const QString &tabella, cons
 // Test seam: the given step fails after its statement and data action ran
 // (0 turns it off).
 void ImpostaPassoFallitoPerProva(int passo);
+// Test seam: called inside each step's transaction once its statement and
+// data action ran (a worker process kills itself there).
+void ImpostaDentroPassoPerProva(std::function<void(int passo)> f);

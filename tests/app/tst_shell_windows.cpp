@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -29,6 +31,7 @@ private slots:
     void whenToAsk_data();
     void whenToAsk();
     void splashAndAboutShowTheVersion();
+    void splashShowsTheUpgradesProgress();
     void linksOpenTheWebSite();
 
 private:
@@ -134,6 +137,36 @@ void TstShellWindows::splashAndAboutShowTheVersion() {
     QTest::mouseClick(about.cmdOK, Qt::LeftButton);
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), int(QDialog::Accepted));
+}
+
+void TstShellWindows::splashShowsTheUpgradesProgress() {
+    frmSplash splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QVERIFY(!splash.lblAvanzamento->isVisible());
+    QVERIFY(!splash.prgAvanzamento->isVisible());
+    const int larghezza = splash.width();
+
+    splash.MostraAvanzamento("Aggiornamento del database in corso: passo 3 di 7.", 2, 7);
+    QVERIFY(splash.lblAvanzamento->isVisible());
+    QVERIFY(splash.prgAvanzamento->isVisible());
+    QCOMPARE(splash.prgAvanzamento->maximum(), 7);
+    QCOMPARE(splash.prgAvanzamento->value(), 2);
+
+    // Waiting for another computer: the same line, no bar; a long text wraps
+    // inside the window and shows whole.
+    const QString attesa = "Il database è in corso di aggiornamento da un altro computer: attendere.";
+    splash.MostraAvanzamento(attesa, 0, 0);
+    QCOMPARE(splash.lblAvanzamento->text(), attesa);
+    QVERIFY(!splash.prgAvanzamento->isVisible());
+    QCOMPARE(splash.width(), larghezza);
+    QVERIFY(splash.lblAvanzamento->height() >=
+            splash.lblAvanzamento->heightForWidth(splash.lblAvanzamento->width()));
+    // The window grew for it: nothing above is squeezed.
+    QVERIFY(splash.height() >= splash.layout()->totalHeightForWidth(splash.width()));
+    QVERIFY(splash.imgLogo->height() >= splash.imgLogo->sizeHint().height());
+    QVERIFY(splash.rect().contains(splash.lblAvanzamento->geometry().translated(
+        splash.lblAvanzamento->parentWidget()->mapTo(&splash, QPoint(0, 0)))));
 }
 
 void TstShellWindows::linksOpenTheWebSite() {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 using namespace vlt::db;
@@ -92,6 +93,23 @@ bool databaseVecchio(Connection &c, const QString &path) {
     return true;
 }
 
+// Planner statistics kept for a table (sqlite_stat1, pg_statistic): only an
+// ANALYZE makes them.
+int statistiche(Connection &c, const QString &tabella) {
+    return conta(c,
+                 c.dialect() == Dialect::SQLite
+                     ? QStringLiteral("SELECT count(*) FROM sqlite_master AS m WHERE m.name = 'sqlite_stat1' "
+                                      "AND EXISTS (SELECT 1 FROM sqlite_stat1 WHERE lower(tbl) = lower(?))")
+                     : QStringLiteral("SELECT count(*) FROM pg_stats WHERE tablename = lower(?)"),
+                 {tabella});
+}
+
+// An old database brought to the step before passo.
+bool databaseAlPasso(Connection &c, const QString &path, int passo) {
+    Script muto;
+    return databaseVecchio(c, path) && EseguiPassiAggiornamento(c, passo - 1).completato;
+}
+
 struct CartellaDocumentiDiProva {
     explicit CartellaDocumentiDiProva(const QString &p) { Stato().CartellaDocumenti = p; }
     ~CartellaDocumentiDiProva() { Stato().CartellaDocumenti.clear(); }
@@ -118,6 +136,12 @@ private slots:
     void existingNamesIgnoreCase();
     void tablesWithoutRowsDoNotBlock();
     void busyDatabaseFailsAndChangesNothing();
+    void progressNamesEachStepThenTheAnalysis();
+    void changedTablesAreAnalysed();
+    void anotherComputersUpgradeIsWaitedFor();
+    void failureBoxLeavesTheUpgradeToOthers();
+    void killedUpgradeResumes_data();
+    void killedUpgradeResumes();
 };
 
 void TstUpgrade::newDatabaseReportsOnceThenNothing() {
@@ -462,6 +486,166 @@ void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
     Script s;
     QVERIFY(AggiornaDBAVersioneCorrente(c));
     QCOMPARE(s.shown().size(), 1);
+}
+
+void TstUpgrade::progressNamesEachStepThenTheAnalysis() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("p.sqlite"), 116));
+    QList<AvanzamentoAggiornamento> visti;
+    QStringList testi;
+    Script s;
+    QVERIFY(AggiornaDBAVersioneCorrente(c, [&](const AvanzamentoAggiornamento &a) {
+        visti << a;
+        testi << TestoAvanzamento(a);
+    }));
+    const int totale = kNumeroPassiAggiornamento - 115;
+    QCOMPARE(visti.size(), totale + 1);
+    for (int i = 0; i < totale; ++i) {
+        QCOMPARE(visti.at(i).passo, 116 + i);
+        QCOMPARE(visti.at(i).fatti, i);
+        QCOMPARE(visti.at(i).totale, totale);
+        QVERIFY(!visti.at(i).altroComputer);
+    }
+    QCOMPARE(testi.first(),
+             LeggiStringaLingua("AU01").replace("[N]", "1").replace("[T]", QString::number(totale)));
+    // Last, the tables are analysed.
+    QCOMPARE(visti.last().passo, 0);
+    QCOMPARE(visti.last().fatti, totale);
+    QCOMPARE(testi.last(), LeggiStringaLingua("AU03"));
+
+    // A current database says nothing.
+    visti.clear();
+    QVERIFY(!AggiornaDBAVersioneCorrente(c, [&](const AvanzamentoAggiornamento &a) { visti << a; }));
+    QVERIFY(visti.isEmpty());
+}
+
+void TstUpgrade::changedTablesAreAnalysed() {
+    TestWorld w;
+    Connection c;
+    // Entries come after the steps to 114, which found the tables empty.
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("a.sqlite")));
+    QVERIFY(CreaDatabaseBase(c));
+    {
+        Script muto;
+        QVERIFY(EseguiPassiAggiornamento(c, kPassoNumeriEmessi).completato);
+    }
+    for (int id = 1; id <= 3; ++id)
+        QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "Oggetto, IDUtente) VALUES (?, ?, ?, 1, ?, 1)",
+                       {id, id, QStringLiteral("2009-03-0%1 10:00:00").arg(id), "Richiesta"}));
+    QCOMPARE(statistiche(c, "Protocolli"), 0);
+    QVERIFY(EseguiPassiAggiornamento(c).completato);
+    // The entries got new indexes; the recipients' table got some too but is
+    // empty, and so is left to the planner's defaults.
+    QVERIFY(statistiche(c, "Protocolli") > 0);
+    QCOMPARE(statistiche(c, "DettaglioProtocolliClienti"), 0);
+}
+
+void TstUpgrade::anotherComputersUpgradeIsWaitedFor() {
+    if (!DatabaseDiProvaSuServer())
+        QSKIP("a file's writer lock keeps two upgrades apart");
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("s.sqlite"), 116));
+    // The other computer is upgrading: it holds the upgrade lock.
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    QVERIFY(altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool());
+    int attese = 0, passi = 0;
+    bool stepsBeforeOther = false;
+    Script s;
+    const bool cambiato = AggiornaDBAVersioneCorrente(c, [&](const AvanzamentoAggiornamento &a) {
+        if (!a.altroComputer) {
+            ++passi;
+            return;
+        }
+        stepsBeforeOther |= passi > 0;
+        QCOMPARE(TestoAvanzamento(a), LeggiStringaLingua("AU02"));
+        if (++attese == 2) {
+            // It finishes its upgrade and lets go.
+            QVERIFY(!VerificaEsistenzaTabella(c, "IX_Contatti_Iniziale"));
+            QVERIFY(EseguiPassiAggiornamento(altro).completato);
+            QVERIFY(altro.scalar("SELECT pg_advisory_unlock(1447842818)").toBool());
+        }
+    });
+    QVERIFY(!stepsBeforeOther);
+    QCOMPARE(attese, 2);
+    // Nothing was left to do, nor reported.
+    QVERIFY(!cambiato);
+    QCOMPARE(passi, 0);
+    QVERIFY(s.shown().isEmpty());
+    QVERIFY(VerificaEsistenzaCampo(c, "Contatti", "SearchText"));
+    // The lock is free again for the next upgrade.
+    QVERIFY(altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool());
+}
+
+void TstUpgrade::failureBoxLeavesTheUpgradeToOthers() {
+    if (!DatabaseDiProvaSuServer())
+        QSKIP("the upgrade lock is the server's");
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("f.sqlite"), 116));
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    ImpostaPassoFallitoPerProva(117);
+    bool liberoAlBox = false;
+    Script s;
+    s.handler = [&](const vlt::dialogs::ShownBox &, int *, QString *) {
+        // While the box waits for its answer, another computer may upgrade.
+        liberoAlBox = altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool();
+        return false;
+    };
+    QVERIFY(!EseguiPassiAggiornamento(c).completato);
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY(liberoAlBox);
+}
+
+void TstUpgrade::killedUpgradeResumes_data() {
+    QTest::addColumn<int>("passo");
+    QTest::addColumn<QString>("oggetto"); // what the step makes
+    QTest::addColumn<QString>("tabella"); // what the step before makes: a table,
+    QTest::addColumn<QString>("colonna"); // or a column of it
+    QTest::newRow("ledger of issued numbers") << kPassoNumeriEmessi << "IssuedNumbers"
+                                              << "DettaglioProtocolliClienti"
+                                              << "Fax";
+    QTest::newRow("text index") << 116 << "DettaglioProtocolliClientiTesto"
+                                << "IX_Protocolli_Secondario"
+                                << "";
+}
+
+void TstUpgrade::killedUpgradeResumes() {
+    QFETCH(int, passo);
+    QFETCH(QString, oggetto);
+    QFETCH(QString, tabella);
+    QFETCH(QString, colonna);
+    TestWorld w;
+    // The same old database twice: one killed and resumed, one upgraded at once.
+    Connection c, gemello;
+    QVERIFY(databaseAlPasso(c, w.file("k.sqlite"), passo - 2));
+    QVERIFY(databaseAlPasso(gemello, w.file("g.sqlite"), passo - 2));
+    const QString indirizzo = IndirizzoDatabaseDiProva(c);
+    c.close();
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(VELTRONA_BIN_DIR) + "/upgrade_worker", {indirizzo, QString::number(passo)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(ApriDatabaseDiProva(c, indirizzo));
+    // The step before the killed one stays; the killed one left nothing.
+    QVERIFY(colonna.isEmpty() ? VerificaEsistenzaTabella(c, tabella)
+                              : VerificaEsistenzaCampo(c, tabella, colonna));
+    QVERIFY(!VerificaEsistenzaTabella(c, oggetto));
+    Script s;
+    const EsitoAggiornamento e = EseguiPassiAggiornamento(c);
+    QVERIFY(e.completato);
+    QVERIFY(e.modificato);
+    QVERIFY(s.shown().isEmpty());
+    QVERIFY(VerificaEsistenzaTabella(c, oggetto));
+    QVERIFY(EseguiPassiAggiornamento(gemello).completato);
+    QCOMPARE(dump(c), dump(gemello));
 }
 
 QTEST_MAIN(TstUpgrade)
