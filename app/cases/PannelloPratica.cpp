@@ -219,12 +219,24 @@ QString PannelloPratica::TitoloCorrente() const {
 bool PannelloPratica::CollegaBarra() {
     // Bound within the user's cases from the start; a condition that cannot
     // be built shows none.
-    const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
-    const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
-                                        {}, {}, {}, rekalon::Filter{cond.sql, cond.values});
+    m_condizione = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    const bool ok =
+        m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"), {}, {}, {},
+                            rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
     mostraEtichette(true);
     return ok;
+}
+
+bool PannelloPratica::AggiornaVisibilita() {
+    if (InModifica())
+        return false;
+    const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    if (cond.sql == m_condizione.sql && cond.values == m_condizione.values)
+        return false;
+    m_condizione = cond;
+    m_bar->ImpostaCondizione(rekalon::Filter{cond.sql, cond.values});
+    return true;
 }
 
 void PannelloPratica::collegaEventi() {
@@ -395,8 +407,6 @@ bool PannelloPratica::convalida() {
     const QString utente = casella(CasellaIDUtente)->text();
     if (!m_utenteIniziale.isEmpty() && utente != m_utenteIniziale)
         automatiche += RigaCambioUtentePratica(lblUtentePratica->text());
-    if (automatiche.endsWith(QStringLiteral("\r\n")))
-        automatiche.chop(2);
     const QString memo =
         AggiungiBloccoStoria(QString(base).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                              txtNuovaNotaTrattativa->toPlainText(), automatiche,
@@ -574,7 +584,11 @@ bool PannelloPratica::PrimaDiEliminare() {
 }
 
 void PannelloPratica::SegnalaAdUtenti() {
-    const bool nuova = InModifica() && casella(CasellaIDPratica)->text().trimmed().isEmpty();
-    ApriSegnalaPraticaAdUtente(m_conn, nuova ? 0 : IDPraticaCorrente(), !nuova, InModifica(),
+    // A new or duplicated case has only a provisional number: its users wait
+    // for its save. A stored case being edited gets its rows at once.
+    const int stato = m_bar->State();
+    const bool nuova = stato == rekalon::Inserimento;
+    const bool modifica = nuova || stato == rekalon::Modifica;
+    ApriSegnalaPraticaAdUtente(m_conn, nuova ? 0 : IDPraticaCorrente(), !nuova, modifica,
                                casella(CasellaIDSettore)->text().toInt(), m_segnalazioni, this);
 }

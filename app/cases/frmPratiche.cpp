@@ -247,8 +247,10 @@ void frmPratiche::costruisci() {
                          &rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate,
                          &rekalon::Rekalon8_ML::AfterAnnulla, &rekalon::Rekalon8_ML::AfterDelete})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
-    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
-            &frmPratiche::AggiornaSegnalaPratica);
+    for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
+        connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
+    // A deleted case leaves the list at once.
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AfterDelete, this, [this] { VisualizzaPratiche(); });
     for (auto segnale : {&rekalon::Rekalon8_ML::BeforeUpdate, &rekalon::Rekalon8_ML::AfterInsert,
                          &rekalon::Rekalon8_ML::AfterUpdate, &rekalon::Rekalon8_ML::AfterAnnulla})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::mostraProtocolliCollegati);
@@ -449,7 +451,9 @@ void frmPratiche::posizionaSuggerimenti() {
 }
 
 void frmPratiche::AggiornaSegnalaPratica() {
-    const bool modifica = fraPratica->InModifica();
+    // The panel's mode, not the bar's state: the bar changes it only after
+    // the events that call this.
+    const bool modifica = !fraPratica->InConsultazione();
     cmdSegnalaPratica->setText(LeggiStringaLingua(modifica ? "1899" : "1898"));
     cmdSegnalaPratica->setVisible(modifica || PraticaConNotifiche(m_conn, fraPratica->IDPraticaCorrente()));
 }
@@ -555,11 +559,15 @@ bool frmPratiche::VisualizzaPratiche() {
         return false;
     }
     const db::SqlCondition s =
-        SelectListaPratiche(CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), filtro,
+        SelectListaPratiche(m_conn.dialect(), CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), filtro,
                             m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
     sorvanePratiche->CambiaLingua(CartellaProgramma());
     if (!sorvanePratiche->setRst(m_conn, s.sql, s.values))
         return false;
+    // The paged list reads in its own order (by key, ascending unless told).
+    sorvanePratiche->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoPraticheCrescente
+                                            ? Qt::AscendingOrder
+                                            : Qt::DescendingOrder);
     sorvanePratiche->Init_class(kTitoloProgramma);
     const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
     const struct {
@@ -568,9 +576,9 @@ bool frmPratiche::VisualizzaPratiche() {
         int tipo;
     } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0}, {"1922", 1800, 0},
                    {"0631", 1500, 2}, {"1913", 1, 0},    {"1876", 1200, 0},
-                   {"0632", 1500, 2}, {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
-                   {"1915", 1, 0}};
-    for (int k = 1; k <= 10; ++k)
+                   {"0632", 1500, 2}, {"1914", 600, 1},  {"0633", 1500, 0},
+                   {"0634", secondario ? 1000 : 1, 0},   {"1915", 1, 0}};
+    for (int k = 1; k <= int(std::size(colonne)); ++k)
         if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
             c->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[k - 1].chiave));
             c->Larghezza = colonne[k - 1].larghezza;
@@ -583,6 +591,8 @@ bool frmPratiche::VisualizzaPratiche() {
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
         if (primo.toInt() != fraPratica->IDPraticaCorrente()) {
+            // The list reads the visibility afresh; the bar must reach the same cases.
+            fraPratica->AggiornaVisibilita();
             BarraNavigazionePratiche->MoveTo(primo);
             return fraPratica->IDPraticaCorrente() == primo.toInt();
         }

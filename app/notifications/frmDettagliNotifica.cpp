@@ -22,6 +22,13 @@ QString cartella(const QString &parte) {
     return Stato().CartellaDocumenti + QStringLiteral("/") + parte;
 }
 
+// A stored text as a tooltip: shown as typed, never as markup.
+QString suggerimentoPiano(const QString &testo) {
+    if (testo.isEmpty())
+        return {};
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + testo.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QString conteggioFile(const QString &sottocartella) {
     if (sottocartella.trimmed().isEmpty())
         return {};
@@ -89,6 +96,8 @@ frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo
 
 QLabel *frmDettagliNotifica::riga(const QString &chiave, bool duePunti) {
     auto *valore = new QLabel(this);
+    // What the sender typed is shown as typed: no markup, no pictures.
+    valore->setTextFormat(Qt::PlainText);
     valore->setTextInteractionFlags(Qt::TextSelectableByMouse);
     valore->setWordWrap(true);
     m_campi->addRow(LeggiStringaLingua(chiave) + (duePunti ? QStringLiteral(":") : QString()), valore);
@@ -199,7 +208,7 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     lblTipiDocumento->setText(p.TipoDocumento);
     lblDataDocumento->setText(TestoDataBreve(p.DataDocumento));
     lblOggetto->setText(p.Oggetto);
-    lblOggetto->setToolTip(p.Oggetto);
+    lblOggetto->setToolTip(suggerimentoPiano(p.Oggetto));
     lblContattoIntestazione->setText(LeggiStringaLingua(p.Entrata ? "0331" : "0332") + QStringLiteral(":"));
     txtContatto->setPlainText(p.Contatto);
     lblPratica->setText(p.Pratica);
@@ -249,7 +258,7 @@ void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, cons
         return;
     lblNumPratica->setText(QString::number(IDPratica));
     lblTitolo->setText(p.Titolo);
-    lblTitolo->setToolTip(p.Titolo);
+    lblTitolo->setToolTip(suggerimentoPiano(p.Titolo));
     lblDataApertura->setText(TestoDataBreve(p.DataApertura));
     txtNoteTrattativa->setPlainText(p.Descrizione);
     lblSettorePratica->setText(p.Settore);

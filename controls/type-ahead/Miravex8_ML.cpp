@@ -181,7 +181,8 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
         int number = 0;
         bool lost = false;
         db::Recordset rs = RunPrefixQuery(
-            *m_connection, BuildPrefixStatement(m_fields, m_table, m_searchField, search, m_maxRows), &error,
+            *m_connection, BuildPrefixStatement(m_fields, m_table, m_searchField, search, m_maxRows, m_condition,
+                                                m_conditionValues), &error,
             &number, &lost);
         if (lost) {
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")),
