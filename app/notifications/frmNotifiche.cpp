@@ -32,12 +32,11 @@
 using namespace vlt;
 using sorvane::Sorvane8_ML;
 
-NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, QObject *parent)
-    : QStyledItemDelegate(parent), m_colonna(colonnaLetto) {}
+NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, int ultimaGrassetto, QObject *parent)
+    : QStyledItemDelegate(parent), m_colonna(colonnaLetto), m_ultima(ultimaGrassetto) {}
 
 bool NotificheInGrassetto::grassetto(const QModelIndex &index) const {
-    const int ultima = index.model()->columnCount() - 1;
-    return index.column() > 0 && index.column() < ultima &&
+    return index.column() > 0 && index.column() <= m_ultima &&
            index.siblingAtColumn(m_colonna).data(sorvane::ValueRole).toInt() == 0;
 }
 
@@ -393,8 +392,12 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
     s->setColonnaIndiceImmagine(tipo == TipoNotifica::Protocollo && vista == VistaNotifiche::Inviate ? 10
                                                                                                      : 9);
     s->PopulateList();
+    // Case lists end with the icon and the hidden priority order, entry
+    // lists with the entry's key: neither is bold.
     if (QTableView *t = s->ListView())
-        t->setItemDelegate(new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1, t));
+        t->setItemDelegate(new NotificheInGrassetto(
+            ColonnaLetto(tipo, vista) - 1, t->model()->columnCount() - (tipo == TipoNotifica::Pratica ? 3 : 2),
+            t));
 }
 
 void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista,
