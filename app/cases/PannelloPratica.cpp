@@ -108,7 +108,10 @@ void PannelloPratica::costruisci() {
         DatePopup::forBox(casella(CasellaDataApertura), QStringLiteral("DataAperturaPratica"));
     cmdDataChiusuraPratica =
         DatePopup::forBox(casella(CasellaDataChiusura), QStringLiteral("DataChiusuraPratica"));
+    disponi();
+}
 
+void PannelloPratica::disponi() {
     auto etichetta = [this](int n) {
         auto *l = new QLabel(this);
         m_etichette.insert(n, l);
@@ -197,6 +200,23 @@ void PannelloPratica::CambiaLingua() {
     lblContatto->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
     cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
     miravexContatti->CambiaLingua(CartellaProgramma());
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    form::setAccessibleNames({
+        {casella(CasellaIDPratica), t("0629")},
+        {casella(CasellaDataApertura), t("0631")},
+        {cmdDataAperturaPratica, t("0631") + QStringLiteral(" >")},
+        {casella(CasellaTitolo), t("0630")},
+        {casella(CasellaNumPraticaSecondario), t("0634")},
+        {casella(CasellaDataChiusura), t("0632")},
+        {cmdDataChiusuraPratica, t("0632") + QStringLiteral(" >")},
+        {chkPraticaChiusa, t("FR21")},
+        {cmdPraticaSettore, t("FR11")},
+        {cmdUtentePratica, t("0039")},
+        {miravexContatti, t("1922")},
+        {cmdCercaClientePerFiltro, t("1836")},
+        {txtNoteTrattativa, t("FR05")},
+        {txtNuovaNotaTrattativa, t("FR16")},
+    });
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -289,6 +309,13 @@ void PannelloPratica::collegaEventi() {
         preparaStaging(m_numeroMostrato);
         modoModifica(true);
     });
+    collegaSalvataggio();
+}
+
+// The save of a case: its checks, its number and folder under the save's
+// lock, its pending notifications, and the mode after it.
+void PannelloPratica::collegaSalvataggio() {
+    auto *b = m_bar;
     connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
         if (!convalida())
             *cancel = true;

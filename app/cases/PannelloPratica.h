@@ -117,7 +117,9 @@ protected:
 
 private:
     void costruisci();
+    void disponi();
     void collegaEventi();
+    void collegaSalvataggio();
     void modoConsultazione();
     void modoModifica(bool nuova);
     void mostraEtichette(bool consultazione);

@@ -1,5 +1,7 @@
 #include "app/common/FormLayer.h"
 
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTableView>
 
 namespace vlt::form {
 
@@ -85,6 +88,23 @@ void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
             b->setText(text);
         else if (auto *g = qobject_cast<QGroupBox *>(w))
             g->setTitle(text);
+    }
+}
+
+void setAccessibleNames(std::initializer_list<AccessibleName> names) {
+    for (const AccessibleName &n : names) {
+        if (!n.widget)
+            continue;
+        QString t = n.caption.trimmed();
+        while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
+            t = t.chopped(1).trimmed();
+        n.widget->setAccessibleName(t);
+        if (QWidget *p = n.widget->focusProxy())
+            p->setAccessibleName(t);
+        if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(n.widget); m && m->TextBox())
+            m->TextBox()->setAccessibleName(t);
+        if (auto *l = qobject_cast<vlt::sorvane::Sorvane8_ML *>(n.widget); l && l->ListView())
+            l->ListView()->setAccessibleName(t);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QCheckBox;
+class QFrame;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -91,6 +93,10 @@ private:
     void doppioClick(vlt::sorvane::Sorvane8_ML *lista, TipoNotifica tipo, VistaNotifiche vista,
                      const QModelIndex &riga);
     void scegliData(QLineEdit *box, QToolButton *pulsante, bool fine);
+    QFrame *costruisciBarra();
+    void costruisciListe();
+    QHBoxLayout *costruisciFondo();
+    void collegaEventi();
     void applicaPeriodo();
 
     OspiteSezioni &m_ospite;

@@ -1,6 +1,7 @@
 #include "app/notifications/frmSegnalaAdUtente.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "core/register/collUtenti.h"
@@ -99,7 +100,44 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     v->addWidget(lwNotifiche);
     lblSegnalato->hide();
     lwNotifiche->hide();
+    collegaEventi();
 
+    riempiUtenti();
+    if (!record.memorizzato)
+        txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
+    else
+        mostraAvvisoMemorizzato();
+    riempiNotifiche();
+    if (!record.modifica) {
+        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
+                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
+            w->hide();
+        if (cmbPriorita)
+            cmbPriorita->setEnabled(false);
+        setWindowTitle(LeggiStringaLingua(pratica ? "0674" : "0502"));
+    } else {
+        setWindowTitle(LeggiStringaLingua(pratica ? "SU10" : "SU01"));
+    }
+    nominaControlli();
+}
+
+// Named as their captions read: the users' list by the window's title.
+void frmSegnalaAdUtente::nominaControlli() {
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    vlt::form::setAccessibleNames({
+        {lstvUtenti, windowTitle()},
+        {txtDataAvviso, t("SU09")},
+        {cmdDataAvviso, t("SU09") + QStringLiteral(" >")},
+        {cmdTogli1Ora, t("SU05")},
+        {cmdAumenta1Ora, t("SU07")},
+        {cmdAumenta30Minuti, t("SU03")},
+        {cmbPriorita, t("1929")},
+        {cmdOK, t("FL03")},
+        {lwNotifiche, lblSegnalato->text()},
+    });
+}
+
+void frmSegnalaAdUtente::collegaEventi() {
     connect(cmdOK, &QPushButton::clicked, this, &frmSegnalaAdUtente::cmdOK_Click);
     connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
     connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
@@ -122,23 +160,6 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
         ApriDettaglio(r->data(0, kChiaveRole).toInt());
         accept();
     });
-
-    riempiUtenti();
-    if (!record.memorizzato)
-        txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
-    else
-        mostraAvvisoMemorizzato();
-    riempiNotifiche();
-    if (!record.modifica) {
-        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
-                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
-            w->hide();
-        if (cmbPriorita)
-            cmbPriorita->setEnabled(false);
-        setWindowTitle(LeggiStringaLingua(pratica ? "0674" : "0502"));
-    } else {
-        setWindowTitle(LeggiStringaLingua(pratica ? "SU10" : "SU01"));
-    }
 }
 
 void frmSegnalaAdUtente::riempiUtenti() {

@@ -55,6 +55,8 @@ public:
     QTreeWidget *lwNotifiche = nullptr;
 
 private:
+    void collegaEventi();
+    void nominaControlli();
     void riempiUtenti();
     void riempiNotifiche();
     void mostraAvvisoMemorizzato();
