@@ -197,7 +197,9 @@ int main(int argc, char **argv) {
         compare(
             "case list's first page",
             [&] {
-                fillList(c, list, SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), kAperte, false));
+                fillList(
+                    c, list,
+                    SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), kAperte, false));
             },
             [&] { rawRows(raw, prima, kFirstRows); });
         FiltroPratiche f;
@@ -208,7 +210,10 @@ int main(int argc, char **argv) {
         const vlt::db::SqlCondition testo = SelectListaPratiche(c.dialect(), vis, k, false);
         compare(
             "text filter \"sopralluogo\"",
-            [&] { fillList(c, list, SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), k, false)); },
+            [&] {
+                fillList(c, list,
+                         SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), k, false));
+            },
             [&] { rawRows(raw, testo, kFirstRows); });
     }
     // Saving: the program's one write transaction (number, row, log row)

@@ -240,9 +240,8 @@ bool PannelloPratica::CollegaBarra() {
     // Bound within the user's cases from the start; a condition that cannot
     // be built shows none.
     m_condizione = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
-    const bool ok =
-        m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"), {}, {}, {},
-                            rekalon::Filter{m_condizione.sql, m_condizione.values});
+    const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
+                                        {}, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
     mostraEtichette(true);
     return ok;

@@ -280,7 +280,8 @@ void frmPratiche::collegaBarraPratiche() {
     for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
     // A deleted case leaves the list at once.
-    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AfterDelete, this, [this] { VisualizzaPratiche(); });
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AfterDelete, this,
+            [this] { VisualizzaPratiche(); });
     for (auto segnale : {&rekalon::Rekalon8_ML::BeforeUpdate, &rekalon::Rekalon8_ML::AfterInsert,
                          &rekalon::Rekalon8_ML::AfterUpdate, &rekalon::Rekalon8_ML::AfterAnnulla})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::mostraProtocolliCollegati);
@@ -607,8 +608,8 @@ bool frmPratiche::VisualizzaPratiche() {
         return false;
     }
     const db::SqlCondition s =
-        SelectListaPratiche(m_conn.dialect(), CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), filtro,
-                            m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
+        SelectListaPratiche(m_conn.dialect(), CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente),
+                            filtro, m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
     sorvanePratiche->CambiaLingua(CartellaProgramma());
     if (!sorvanePratiche->setRst(m_conn, s.sql, s.values))
         return false;
@@ -622,10 +623,12 @@ bool frmPratiche::VisualizzaPratiche() {
         const char *chiave;
         int larghezza;
         int tipo;
-    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0}, {"1922", 1800, 0},
-                   {"0631", 1500, 2}, {"1913", 1, 0},    {"1876", 1200, 0},
-                   {"0632", 1500, 2}, {"1914", 600, 1},  {"0633", 1500, 0},
-                   {"0634", secondario ? 1000 : 1, 0},   {"1915", 1, 0}};
+    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0},
+                   {"1922", 1800, 0}, {"0631", 1500, 2},
+                   {"1913", 1, 0},    {"1876", 1200, 0},
+                   {"0632", 1500, 2}, {"1914", 600, 1},
+                   {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
+                   {"1915", 1, 0}};
     for (int k = 1; k <= int(std::size(colonne)); ++k)
         if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
             c->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[k - 1].chiave));

@@ -27,7 +27,8 @@ QString cartella(const QString &parte) {
 QString suggerimentoPiano(const QString &testo) {
     if (testo.isEmpty())
         return {};
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + testo.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + testo.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString conteggioFile(const QString &sottocartella) {
@@ -202,8 +203,8 @@ frmDettagliProtocolloNotificato::frmDettagliProtocolloNotificato(db::Connection 
     txtNote->setMaximumHeight(70);
     m_campi->addRow(LeggiStringaLingua("0283") + QStringLiteral(":"), txtNote);
     lblNumFile = riga("PN06", false);
-    vlt::form::setAccessibleNames({{txtContatto, lblContattoIntestazione->text()},
-                                   {txtNote, LeggiStringaLingua("0283")}});
+    vlt::form::setAccessibleNames(
+        {{txtContatto, lblContattoIntestazione->text()}, {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 520);
 }
 

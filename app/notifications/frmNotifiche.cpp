@@ -434,9 +434,9 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
     // Case lists end with the icon and the hidden priority order, entry
     // lists with the entry's key: neither is bold.
     if (QTableView *t = s->ListView())
-        t->setItemDelegate(new NotificheInGrassetto(
-            ColonnaLetto(tipo, vista) - 1, t->model()->columnCount() - (tipo == TipoNotifica::Pratica ? 3 : 2),
-            t));
+        t->setItemDelegate(
+            new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1,
+                                     t->model()->columnCount() - (tipo == TipoNotifica::Pratica ? 3 : 2), t));
 }
 
 void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista,

@@ -193,7 +193,8 @@ void frmSegnalaAdUtente::mostraAvvisoMemorizzato() {
             continue;
         txtDataAvviso->setText(TestoAvviso(n.DataAvviso));
         if (cmbPriorita)
-            cmbPriorita->setCurrentIndex(qBound(0, LeggiNotifica(m_conn, m_record.tipo, n.IDDettaglio).Priorita, 4));
+            cmbPriorita->setCurrentIndex(
+                qBound(0, LeggiNotifica(m_conn, m_record.tipo, n.IDDettaglio).Priorita, 4));
         return;
     }
 }
@@ -306,11 +307,11 @@ void frmSegnalaAdUtente::cmdOK_Click() {
     if (!m_record.memorizzato) {
         m_pending.DataAvviso = avviso;
         m_pending.Priorita = priorita;
-    } else if (!DataAvvisoInNotifica(m_conn, m_record.tipo, m_record.IDRecord, Stato().IDUtenteCorrente, avviso,
-                                     priorita)) {
+    } else if (!DataAvvisoInNotifica(m_conn, m_record.tipo, m_record.IDRecord, Stato().IDUtenteCorrente,
+                                     avviso, priorita)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + m_conn.lastError(), dialogs::Critical,
-                        LeggiStringaLingua("0024"));
+        dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + m_conn.lastError(),
+                        dialogs::Critical, LeggiStringaLingua("0024"));
     }
     accept();
 }

@@ -228,11 +228,11 @@ void PannelloFiltro::CaricaComboPratiche() {
     const QString scritto = cmbFiltroPratica->currentText();
     // Only the titles of the cases the user may see.
     const CondizioneSQL visibili = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
-    vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche") +
-            (visibili.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + visibili.sql) +
-            QStringLiteral(" GROUP BY Titolo ORDER BY Titolo"),
-        visibili.values);
+    vlt::db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche") +
+                         (visibili.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + visibili.sql) +
+                         QStringLiteral(" GROUP BY Titolo ORDER BY Titolo"),
+                     visibili.values);
     if (rs.isOpen())
         FillComboWhitRecordset(cmbFiltroPratica, rs, QString(), 0);
     cmbFiltroPratica->setCurrentIndex(cmbFiltroPratica->findText(scritto));

@@ -1350,7 +1350,8 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
     const QString sql =
         QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
             .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata),
-                 filtro.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filtro + QLatin1Char(')'), order);
+                 filtro.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filtro + QLatin1Char(')'),
+                 order);
     db::Recordset rs = m_conn->query(sql, ctl->property("vltLookupFilterValues").toList());
     if (!rs.isOpen()) {
         reportError(loc, m_conn->lastError());

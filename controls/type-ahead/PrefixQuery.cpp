@@ -20,13 +20,15 @@ PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table
                                      const QString &typed, int maxRows, const QString &condition,
                                      const QVariantList &conditionValues) {
     PrefixStatement st;
-    st.sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
+    st.sql =
+        QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
     if (!condition.isEmpty()) {
         st.sql += QLatin1Char('(') + condition + QStringLiteral(") AND ");
         st.params = conditionValues;
     }
-    st.sql += QStringLiteral("lower(") + searchField + QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") +
-              searchField + QStringLiteral(" LIMIT ?");
+    st.sql += QStringLiteral("lower(") + searchField +
+              QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") + searchField +
+              QStringLiteral(" LIMIT ?");
     st.params << PrefixPattern(typed) << maxRows;
     return st;
 }

@@ -253,8 +253,8 @@ QString giorniAperta(vlt::db::Dialect d) {
 }
 } // namespace
 
-SqlCondition SelectListaPratiche(vlt::db::Dialect d, const SqlCondition &visibilita, const SqlCondition &filtro,
-                                 bool crescente, const QDateTime &adesso) {
+SqlCondition SelectListaPratiche(vlt::db::Dialect d, const SqlCondition &visibilita,
+                                 const SqlCondition &filtro, bool crescente, const QDateTime &adesso) {
     SqlCondition s;
     s.values << adesso;
     s.sql =
@@ -263,12 +263,11 @@ SqlCondition SelectListaPratiche(vlt::db::Dialect d, const SqlCondition &visibil
             "COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '') AS Contatto, "
             "Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente, Pratiche.DataChiusura, ") +
         giorniAperta(d) +
-        QStringLiteral(
-            " AS NumGiorniAperta, Settori.Settore, Pratiche.NumPraticaSecondario, "
-            "CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END AS Icona "
-            "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente "
-            "LEFT JOIN Settori ON Settori.IDSettore = Pratiche.IDSettore "
-            "LEFT JOIN Contatti ON Pratiche.IDContatto = Contatti.IDContatto") +
+        QStringLiteral(" AS NumGiorniAperta, Settori.Settore, Pratiche.NumPraticaSecondario, "
+                       "CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END AS Icona "
+                       "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente "
+                       "LEFT JOIN Settori ON Settori.IDSettore = Pratiche.IDSettore "
+                       "LEFT JOIN Contatti ON Pratiche.IDContatto = Contatti.IDContatto") +
         dove(visibilita, filtro, &s.values) +
         (crescente ? QStringLiteral(" ORDER BY Pratiche.IDPratica")
                    : QStringLiteral(" ORDER BY Pratiche.IDPratica DESC"));

@@ -243,7 +243,8 @@ bool DataAvvisoInNotifica(Connection &c, TipoNotifica tipo, int IDRecord, int ID
         sql += QStringLiteral(", Priorita = ?");
         valori << (priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant());
     }
-    sql += QStringLiteral(" WHERE %1 = ? AND IDUtenteSegnalante = ? AND Letto = 0").arg(ColonnaRecordNotifiche(tipo));
+    sql += QStringLiteral(" WHERE %1 = ? AND IDUtenteSegnalante = ? AND Letto = 0")
+               .arg(ColonnaRecordNotifiche(tipo));
     valori << IDRecord << IDUtenteSegnalante;
     return c.exec(sql, valori);
 }

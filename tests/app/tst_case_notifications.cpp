@@ -52,15 +52,17 @@ struct Mondo : DatabaseDelProgramma {
                     "(3, 'luca', ?)",
                     {false, true}) &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = ? WHERE IDSettore = 1", {true}) &&
-             c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Riservato', "
-                    "?)",
-                    {false}) &&
+             c.exec(
+                 "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Riservato', "
+                 "?)",
+                 {false}) &&
              c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)") &&
-             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, DataChiusura, Chiusa, "
-                    "IDUtente, IDSettore) VALUES (7, 'Lavori', 'm', '2026-03-01 00:00:00', NULL, ?, 1, 1), "
-                    "(8, ?, 'm', '2026-03-02 00:00:00', NULL, ?, 2, 2), "
-                    "(9, 'Chiusa', 'm', '2026-03-01 00:00:00', '2026-03-11 00:00:00', ?, 1, 1)",
-                    {false, kTitoloOstile, false, true});
+             c.exec(
+                 "INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, DataChiusura, Chiusa, "
+                 "IDUtente, IDSettore) VALUES (7, 'Lavori', 'm', '2026-03-01 00:00:00', NULL, ?, 1, 1), "
+                 "(8, ?, 'm', '2026-03-02 00:00:00', NULL, ?, 2, 2), "
+                 "(9, 'Chiusa', 'm', '2026-03-01 00:00:00', '2026-03-11 00:00:00', ?, 1, 1)",
+                 {false, kTitoloOstile, false, true});
         RegistroSezioni r;
         r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
         r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
@@ -83,9 +85,10 @@ struct Mondo : DatabaseDelProgramma {
         return c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?", {id}).toInt();
     }
     bool notifica(int id, int pratica, int a, int da) {
-        return c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
-                      "Letto, DataOraSegnalazione) VALUES (?, ?, ?, ?, 0, '2026-03-05 10:00:00')",
-                      {id, pratica, a, da});
+        return c.exec(
+            "INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
+            "Letto, DataOraSegnalazione) VALUES (?, ?, ?, ?, 0, '2026-03-05 10:00:00')",
+            {id, pratica, a, da});
     }
 };
 
@@ -224,8 +227,8 @@ void TstCaseNotifications::caseTextsOfTheDialog() {
     s.answer(dlg::No);
     w->cmdSegnalaPratica->click();
     QCOMPARE(titolo, LeggiStringaLingua("SU10"));
-    QCOMPARE(s.texts(), QStringList({LeggiStringaLingua("0679") + QStringLiteral("\r\n") +
-                                     LeggiStringaLingua("0680")}));
+    QCOMPARE(s.texts(),
+             QStringList({LeggiStringaLingua("0679") + QStringLiteral("\r\n") + LeggiStringaLingua("0680")}));
     QVERIFY(!spuntato);
     QCOMPARE(m.notifichePratica(8), 1);
     QCOMPARE(s.unexpected(), 0);

@@ -347,8 +347,9 @@ void TstCases::filtriDellaLista() {
     auto lista = [&](const FiltroPratiche &f) {
         vlt::db::SqlCondition k;
         QString chiave;
-        return CondizioneFiltroPratiche(f, &k, &chiave) ? righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, false))
-                                                        : Chiavi{-2};
+        return CondizioneFiltroPratiche(f, &k, &chiave)
+                   ? righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, false))
+                   : Chiavi{-2};
     };
     FiltroPratiche f;
     QCOMPARE(lista(f), (Chiavi{1, 2, 3}));
