@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -48,21 +49,18 @@ struct Mondo : DatabaseDelProgramma {
 
     explicit Mondo(int utente = 1, int numeroPratiche = 3) {
         ok = ok &&
-             c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2, 'mario', ?), "
-                    "(3, 'luca', ?)",
-                    {false, true}) &&
-             c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = ? WHERE IDSettore = 1", {true}) &&
-             c.exec(
-                 "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, 'Riservato', "
-                 "?)",
-                 {false}) &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2, 'mario', 0), "
+                    "(3, 'luca', 1)") &&
+             c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 1 WHERE IDSettore = 1") &&
+             c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (2, "
+                    "'Riservato', 0)") &&
              c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)") &&
              c.exec(
                  "INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, DataChiusura, Chiusa, "
-                 "IDUtente, IDSettore) VALUES (7, 'Lavori', 'm', '2026-03-01 00:00:00', NULL, ?, 1, 1), "
-                 "(8, ?, 'm', '2026-03-02 00:00:00', NULL, ?, 2, 2), "
-                 "(9, 'Chiusa', 'm', '2026-03-01 00:00:00', '2026-03-11 00:00:00', ?, 1, 1)",
-                 {false, kTitoloOstile, false, true});
+                 "IDUtente, IDSettore) VALUES (7, 'Lavori', 'm', '2026-03-01 00:00:00', NULL, 0, 1, 1), "
+                 "(8, ?, 'm', '2026-03-02 00:00:00', NULL, 0, 2, 2), "
+                 "(9, 'Chiusa', 'm', '2026-03-01 00:00:00', '2026-03-11 00:00:00', 1, 1, 1)",
+                 {kTitoloOstile});
         RegistroSezioni r;
         r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
         r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
@@ -106,6 +104,29 @@ QTreeWidgetItem *utente(frmSegnalaAdUtente &d, const QString &userID) {
     return nullptr;
 }
 
+// The controls a user reaches with the keyboard, outside the control
+// libraries' own parts, that have no name or share one.
+QStringList senzaNomeUnico(QWidget *finestra, const QList<QWidget *> &escluse) {
+    QMap<QString, int> nomi;
+    QList<QWidget *> raggiunti;
+    for (QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(finestra))
+            continue;
+        bool esclusa = false;
+        for (QWidget *e : escluse)
+            esclusa = esclusa || (e && (e == w || e->isAncestorOf(w)));
+        if (esclusa)
+            continue;
+        raggiunti << w;
+        ++nomi[w->accessibleName()];
+    }
+    QStringList r;
+    for (QWidget *w : raggiunti)
+        if (w->accessibleName().isEmpty() || nomi.value(w->accessibleName()) > 1)
+            r << w->objectName() + QLatin1Char('=') + w->accessibleName();
+    return r;
+}
+
 QStringList voci(QComboBox *c) {
     QStringList r;
     for (int i = 0; i < c->count(); ++i)
@@ -129,6 +150,7 @@ private slots:
     void listOrderAndDaysOpen();
     void deletedCaseLeavesTheList();
     void caseListsBoldButIconPlain();
+    void controlsNamedOnce();
 };
 
 void TstCaseNotifications::notifyWhileTyped_data() {
@@ -309,7 +331,7 @@ void TstCaseNotifications::registerTypeAheadOnlyVisibleCases() {
         return l && p->miravexPratica->ElencoAperto() ? l->topLevelItemCount() : 0;
     };
     QCOMPARE(trovate(QStringLiteral("Lav")), 1);
-    QCOMPARE(trovate(QStringLiteral("<b")), 0);
+    QCOMPARE(trovate(QStringLiteral("<b>")), 0);
     QCOMPARE(s.unexpected(), 0);
 }
 
@@ -368,6 +390,51 @@ void TstCaseNotifications::caseListsBoldButIconPlain() {
     QVERIFY(g->grassetto(lista->index(0, icona - 1)));
     QVERIFY(!g->grassetto(lista->index(0, 0)));
     QVERIFY(!g->grassetto(lista->index(0, icona)));
+}
+
+// Every control of these windows reads to a screen reader as its caption,
+// each under a name of its own.
+void TstCaseNotifications::controlsNamedOnce() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.notifica(1, 7, 1, 2));
+    dlg::Script s;
+    frmPratiche *w = m.pratiche();
+    w->VaiAPratica(QStringLiteral("7"));
+    // The bar, the documents panel and the lists' paging name their own parts.
+    auto parti = [&] {
+        QList<QWidget *> e = {w->BarraNavigazionePratiche, w->fraPratica->fraDocumentiPratica};
+        for (auto *l : {w->sorvanePratiche, w->sorvaneProtocolliPratica})
+            for (QWidget *c : l->findChildren<QWidget *>())
+                if (c != l->ListView())
+                    e << c;
+        return e;
+    };
+    QCOMPARE(senzaNomeUnico(w, parti()), QStringList());
+    w->BarraNavigazionePratiche->Edit();
+    QCOMPARE(senzaNomeUnico(w, parti()), QStringList());
+    QStringList dialogo;
+    {
+        Modale modale([&](QDialog &d) {
+            dialogo = senzaNomeUnico(&d, {});
+            return 0;
+        });
+        w->cmdSegnalaPratica->click();
+    }
+    QCOMPARE(dialogo, QStringList());
+    s.answer(dlg::Yes);
+    w->BarraNavigazionePratiche->Annulla();
+    frmDettagliPraticaNotificata d(m.c, 1);
+    d.VisualizzaDettagliPratica(7, QString());
+    QCOMPARE(senzaNomeUnico(&d, {}), QStringList());
+    frmNotifiche *n = m.notifiche();
+    QList<QWidget *> liste;
+    for (auto *l : {n->sorvaneProtocolliNotificati, n->sorvaneNotificheProtocollo,
+                    n->sorvanePraticheNotificate, n->sorvaneNotifichePratiche})
+        for (QWidget *c : l->findChildren<QWidget *>())
+            if (c != l->ListView())
+                liste << c;
+    QCOMPARE(senzaNomeUnico(n, liste), QStringList());
 }
 
 QTEST_MAIN(TstCaseNotifications)
