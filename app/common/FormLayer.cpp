@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -101,10 +102,14 @@ void setAccessibleNames(std::initializer_list<AccessibleName> names) {
         n.widget->setAccessibleName(t);
         if (QWidget *p = n.widget->focusProxy())
             p->setAccessibleName(t);
+        if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->lineEdit())
+            c->lineEdit()->setAccessibleName(t);
         if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(n.widget); m && m->TextBox())
             m->TextBox()->setAccessibleName(t);
-        if (auto *l = qobject_cast<vlt::sorvane::Sorvane8_ML *>(n.widget); l && l->ListView())
-            l->ListView()->setAccessibleName(t);
+        // The list's table exists before the list is first filled.
+        if (auto *l = qobject_cast<vlt::sorvane::Sorvane8_ML *>(n.widget))
+            if (auto *tabella = l->findChild<QTableView *>())
+                tabella->setAccessibleName(t);
     }
 }
 

@@ -246,7 +246,9 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         }
     }
     const bool pratica = m_record.tipo == TipoNotifica::Pratica;
-    if (spuntato && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
+    // A case without a sector is anyone's to see.
+    const bool senzaSettore = pratica && m_record.IDSettore == 0;
+    if (spuntato && !senzaSettore && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
         dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
                             LeggiStringaLingua(pratica ? "0680" : "0514"),
                         dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) == dialogs::No) {

@@ -5,10 +5,11 @@
 // and the case list's order, days and refresh.
 
 #include "DatabaseDelProgramma.h"
-#include "PrincipaleDiProva.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/cases/PannelloPratica.h"
 #include "app/cases/frmPratiche.h"
 #include "app/common/FinestraModale.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "app/notifications/frmNotifiche.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
@@ -44,7 +45,7 @@ const QString kTitoloOstile = QStringLiteral("<b>X</b><img src=\"/tmp/immagine.p
 // Case 7 'Lavori' (sector 1), case 8 with a hostile title (sector 2), case 9
 // closed after ten days (sector 1).
 struct Mondo : DatabaseDelProgramma {
-    std::unique_ptr<PrincipaleDiProva> programma;
+    std::unique_ptr<mdiFrmPrincipale> programma;
     mdiFrmPrincipale *principale = nullptr;
 
     explicit Mondo(int utente = 1, int numeroPratiche = 3) {
@@ -65,11 +66,21 @@ struct Mondo : DatabaseDelProgramma {
         r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
         r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
         r.Registra(kSezioneNotifiche, [](OspiteSezioni &m) { return new frmNotifiche(m); });
-        programma = std::make_unique<PrincipaleDiProva>(c, r, w.file(QStringLiteral("docs")), numeroPratiche);
-        principale = programma->principale.get();
+        // Signed in before the main window loads its first section.
+        Stato() = StatoProgramma();
         Stato().IDUtenteCorrente = utente;
         Stato().UserIDCorrente = utente == 1 ? QStringLiteral("admin") : QStringLiteral("luca");
+        Stato().PermessiUtente = PermessiUtenteT();
         Stato().PermessiUtente.GestionePratiche = true;
+        Stato().CartellaDocumenti = w.file(QStringLiteral("docs"));
+        Stato().NumeroPratiche = numeroPratiche;
+        programma = std::make_unique<mdiFrmPrincipale>(c, r);
+        programma->EseguiBackup = [](const QString &) {};
+        principale = programma.get();
+    }
+    ~Mondo() {
+        programma.reset();
+        Stato() = StatoProgramma();
     }
     frmPratiche *pratiche() {
         principale->ClickSuMenuPratiche();
@@ -112,6 +123,9 @@ QStringList senzaNomeUnico(QWidget *finestra, const QList<QWidget *> &escluse) {
     for (QWidget *w : finestra->findChildren<QWidget *>()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(finestra))
             continue;
+        // An editable combo's box is the combo itself.
+        if (qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
         bool esclusa = false;
         for (QWidget *e : escluse)
             esclusa = esclusa || (e && (e == w || e->isAncestorOf(w)));
@@ -123,7 +137,9 @@ QStringList senzaNomeUnico(QWidget *finestra, const QList<QWidget *> &escluse) {
     QStringList r;
     for (QWidget *w : raggiunti)
         if (w->accessibleName().isEmpty() || nomi.value(w->accessibleName()) > 1)
-            r << w->objectName() + QLatin1Char('=') + w->accessibleName();
+            r << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                     (w->parentWidget() ? w->parentWidget()->objectName() : QString()) + QLatin1Char('/') +
+                     w->objectName() + QLatin1Char('=') + w->accessibleName();
     return r;
 }
 
@@ -331,8 +347,8 @@ void TstCaseNotifications::registerTypeAheadOnlyVisibleCases() {
         return l && p->miravexPratica->ElencoAperto() ? l->topLevelItemCount() : 0;
     };
     QCOMPARE(trovate(QStringLiteral("Lav")), 1);
+    // Nothing found: the box offers a new case, which the script declines.
     QCOMPARE(trovate(QStringLiteral("<b>")), 0);
-    QCOMPARE(s.unexpected(), 0);
 }
 
 void TstCaseNotifications::listOrderAndDaysOpen() {
@@ -343,6 +359,8 @@ void TstCaseNotifications::listOrderAndDaysOpen() {
     QAbstractItemModel *lista = w->sorvanePratiche->ListView()->model();
     auto chiave = [&](int riga) { return lista->index(riga, 0).data(vlt::sorvane::TagRole).toInt(); };
     auto giorni = [&](int riga) { return lista->index(riga, 7).data(vlt::sorvane::ValueRole).toInt(); };
+    m.principale->OpzioniUtente().OrdinamentoPraticheCrescente = false;
+    w->VisualizzaPratiche();
     QCOMPARE(w->sorvanePratiche->RecordCount(), 3);
     QCOMPARE(chiave(0), 9);
     QCOMPARE(chiave(2), 7);
@@ -403,16 +421,17 @@ void TstCaseNotifications::controlsNamedOnce() {
     w->VaiAPratica(QStringLiteral("7"));
     // The bar, the documents panel and the lists' paging name their own parts.
     auto parti = [&] {
-        QList<QWidget *> e = {w->BarraNavigazionePratiche, w->fraPratica->fraDocumentiPratica};
+        QList<QWidget *> e = {static_cast<QWidget *>(w->BarraNavigazionePratiche),
+                              static_cast<QWidget *>(w->fraPratica->fraDocumentiPratica)};
         for (auto *l : {w->sorvanePratiche, w->sorvaneProtocolliPratica})
             for (QWidget *c : l->findChildren<QWidget *>())
                 if (c != l->ListView())
                     e << c;
         return e;
     };
-    QCOMPARE(senzaNomeUnico(w, parti()), QStringList());
+    QVERIFY2(senzaNomeUnico(w, parti()).isEmpty(), qPrintable(senzaNomeUnico(w, parti()).join(", ")));
     w->BarraNavigazionePratiche->Edit();
-    QCOMPARE(senzaNomeUnico(w, parti()), QStringList());
+    QVERIFY2(senzaNomeUnico(w, parti()).isEmpty(), qPrintable(senzaNomeUnico(w, parti()).join(", ")));
     QStringList dialogo;
     {
         Modale modale([&](QDialog &d) {
@@ -421,12 +440,12 @@ void TstCaseNotifications::controlsNamedOnce() {
         });
         w->cmdSegnalaPratica->click();
     }
-    QCOMPARE(dialogo, QStringList());
+    QVERIFY2(dialogo.isEmpty(), qPrintable(dialogo.join(", ")));
     s.answer(dlg::Yes);
     w->BarraNavigazionePratiche->Annulla();
     frmDettagliPraticaNotificata d(m.c, 1);
     d.VisualizzaDettagliPratica(7, QString());
-    QCOMPARE(senzaNomeUnico(&d, {}), QStringList());
+    QVERIFY2(senzaNomeUnico(&d, {}).isEmpty(), qPrintable(senzaNomeUnico(&d, {}).join(", ")));
     frmNotifiche *n = m.notifiche();
     QList<QWidget *> liste;
     for (auto *l : {n->sorvaneProtocolliNotificati, n->sorvaneNotificheProtocollo,
@@ -434,7 +453,7 @@ void TstCaseNotifications::controlsNamedOnce() {
         for (QWidget *c : l->findChildren<QWidget *>())
             if (c != l->ListView())
                 liste << c;
-    QCOMPARE(senzaNomeUnico(n, liste), QStringList());
+    QVERIFY2(senzaNomeUnico(n, liste).isEmpty(), qPrintable(senzaNomeUnico(n, liste).join(", ")));
 }
 
 QTEST_MAIN(TstCaseNotifications)

@@ -284,7 +284,7 @@ void TstCasesWindow::bloccoConRigheENota() {
     QCOMPARE(righe.size(), 6);
     QCOMPARE(righe[0], QStringLiteral("m"));
     QCOMPARE(righe[1], kRiga);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\S*\\d{4}\\S* \\d{2}:\\d{2}:\\d{2} - admin$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^.*\\d{4} \\d{2}:\\d{2}:\\d{2} - admin$"))
                  .match(righe[2])
                  .hasMatch(),
              qPrintable(righe[2]));

@@ -16,6 +16,7 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/NuovoContatto.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/startup/RunState.h"
