@@ -5,11 +5,11 @@
 // and the case list's order, days and refresh.
 
 #include "DatabaseDelProgramma.h"
-#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/cases/PannelloPratica.h"
 #include "app/cases/frmPratiche.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/PannelloDocumenti.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "app/notifications/frmNotifiche.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
