@@ -86,6 +86,12 @@ struct Mondo : DatabaseDelProgramma {
         principale->ClickSuMenuPratiche();
         return dynamic_cast<frmPratiche *>(principale->Sezione(kSezionePratiche));
     }
+    // The case window showing the case (all cases for none).
+    frmPratiche *pratiche(const QString &numero) {
+        frmPratiche *w = pratiche();
+        w->VaiAPratica(numero);
+        return w;
+    }
     frmNotifiche *notifiche() {
         principale->ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
         return dynamic_cast<frmNotifiche *>(principale->Sezione(kSezioneNotifiche));
@@ -186,8 +192,7 @@ void TstCaseNotifications::notifyWhileTyped() {
     Mondo m;
     QVERIFY(m.ok);
     dlg::Script s;
-    frmPratiche *w = m.pratiche();
-    w->VaiAPratica(QStringLiteral("7"));
+    frmPratiche *w = m.pratiche(QStringLiteral("7"));
     QCOMPARE(w->fraPratica->IDPraticaCorrente(), 7);
     QVERIFY(!w->cmdSegnalaPratica->isVisibleTo(w));
     vlt::rekalon::Rekalon8_ML *bar = w->BarraNavigazionePratiche;
@@ -242,8 +247,7 @@ void TstCaseNotifications::caseTextsOfTheDialog() {
     QVERIFY(m.ok);
     QVERIFY(m.notifica(1, 8, 1, 2));
     dlg::Script s;
-    frmPratiche *w = m.pratiche();
-    w->VaiAPratica(QStringLiteral("8"));
+    frmPratiche *w = m.pratiche(QStringLiteral("8"));
     QCOMPARE(w->fraPratica->IDPraticaCorrente(), 8);
     QString titolo, etichetta;
     bool spuntato = false;
@@ -354,8 +358,7 @@ void TstCaseNotifications::registerTypeAheadOnlyVisibleCases() {
 void TstCaseNotifications::listOrderAndDaysOpen() {
     Mondo m;
     QVERIFY(m.ok);
-    frmPratiche *w = m.pratiche();
-    w->VaiAPratica(QString()); // every case
+    frmPratiche *w = m.pratiche(QString()); // every case
     QAbstractItemModel *lista = w->sorvanePratiche->ListView()->model();
     auto chiave = [&](int riga) { return lista->index(riga, 0).data(vlt::sorvane::TagRole).toInt(); };
     auto giorni = [&](int riga) { return lista->index(riga, 7).data(vlt::sorvane::ValueRole).toInt(); };
@@ -376,8 +379,7 @@ void TstCaseNotifications::deletedCaseLeavesTheList() {
     Mondo m;
     QVERIFY(m.ok);
     dlg::Script s;
-    frmPratiche *w = m.pratiche();
-    w->VaiAPratica(QString());
+    frmPratiche *w = m.pratiche(QString());
     w->BarraNavigazionePratiche->MoveTo(QStringLiteral("9"));
     QCOMPARE(w->fraPratica->IDPraticaCorrente(), 9);
     s.answer(dlg::Yes);
@@ -417,8 +419,7 @@ void TstCaseNotifications::controlsNamedOnce() {
     QVERIFY(m.ok);
     QVERIFY(m.notifica(1, 7, 1, 2));
     dlg::Script s;
-    frmPratiche *w = m.pratiche();
-    w->VaiAPratica(QStringLiteral("7"));
+    frmPratiche *w = m.pratiche(QStringLiteral("7"));
     // The bar, the documents panel and the lists' paging name their own parts.
     auto parti = [&] {
         QList<QWidget *> e = {static_cast<QWidget *>(w->BarraNavigazionePratiche),
