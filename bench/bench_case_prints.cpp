@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
-        SorgenteStampaPratiche sorgente(c, SelectListaPratiche({}, {}, true), true, false, true);
+        SorgenteStampaPratiche sorgente(c, SelectListaPratiche(c.dialect(), {}, {}, true), true, false, true);
         if (!sorgente.apri()) {
             std::fprintf(stderr, "%s\n", qPrintable(sorgente.errore()));
             return 1;

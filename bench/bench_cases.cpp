@@ -181,7 +181,7 @@ int main(int argc, char **argv) {
         vlt::db::SqlCondition kAperte;
         QString why;
         CondizioneFiltroPratiche(aperte, &kAperte, &why);
-        const vlt::db::SqlCondition prima = SelectListaPratiche(vis, kAperte, false);
+        const vlt::db::SqlCondition prima = SelectListaPratiche(c.dialect(), vis, kAperte, false);
         compare(
             "case window opened to its first page",
             [&] {
@@ -197,7 +197,9 @@ int main(int argc, char **argv) {
         compare(
             "case list's first page",
             [&] {
-                fillList(c, list, SelectListaPratiche(CondizioneBarraPratiche(c, utente), kAperte, false));
+                fillList(
+                    c, list,
+                    SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), kAperte, false));
             },
             [&] { rawRows(raw, prima, kFirstRows); });
         FiltroPratiche f;
@@ -205,10 +207,13 @@ int main(int argc, char **argv) {
         f.ApertaChiusa = 0;
         vlt::db::SqlCondition k;
         CondizioneFiltroPratiche(f, &k, &why);
-        const vlt::db::SqlCondition testo = SelectListaPratiche(vis, k, false);
+        const vlt::db::SqlCondition testo = SelectListaPratiche(c.dialect(), vis, k, false);
         compare(
             "text filter \"sopralluogo\"",
-            [&] { fillList(c, list, SelectListaPratiche(CondizioneBarraPratiche(c, utente), k, false)); },
+            [&] {
+                fillList(c, list,
+                         SelectListaPratiche(c.dialect(), CondizioneBarraPratiche(c, utente), k, false));
+            },
             [&] { rawRows(raw, testo, kFirstRows); });
     }
     // Saving: the program's one write transaction (number, row, log row)

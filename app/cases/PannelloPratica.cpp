@@ -108,7 +108,10 @@ void PannelloPratica::costruisci() {
         DatePopup::forBox(casella(CasellaDataApertura), QStringLiteral("DataAperturaPratica"));
     cmdDataChiusuraPratica =
         DatePopup::forBox(casella(CasellaDataChiusura), QStringLiteral("DataChiusuraPratica"));
+    disponi();
+}
 
+void PannelloPratica::disponi() {
     auto etichetta = [this](int n) {
         auto *l = new QLabel(this);
         m_etichette.insert(n, l);
@@ -197,6 +200,23 @@ void PannelloPratica::CambiaLingua() {
     lblContatto->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
     cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
     miravexContatti->CambiaLingua(CartellaProgramma());
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    form::setAccessibleNames({
+        {casella(CasellaIDPratica), t("0629")},
+        {casella(CasellaDataApertura), t("0631")},
+        {cmdDataAperturaPratica, t("0631") + QStringLiteral(" >")},
+        {casella(CasellaTitolo), t("0630")},
+        {casella(CasellaNumPraticaSecondario), t("0634")},
+        {casella(CasellaDataChiusura), t("0632")},
+        {cmdDataChiusuraPratica, t("0632") + QStringLiteral(" >")},
+        {chkPraticaChiusa, t("FR21")},
+        {cmdPraticaSettore, t("FR11")},
+        {cmdUtentePratica, t("0039")},
+        {miravexContatti, t("1922")},
+        {cmdCercaClientePerFiltro, t("1836")},
+        {txtNoteTrattativa, t("FR05")},
+        {txtNuovaNotaTrattativa, t("FR16")},
+    });
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -219,12 +239,23 @@ QString PannelloPratica::TitoloCorrente() const {
 bool PannelloPratica::CollegaBarra() {
     // Bound within the user's cases from the start; a condition that cannot
     // be built shows none.
-    const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    m_condizione = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
     const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
-                                        {}, {}, {}, rekalon::Filter{cond.sql, cond.values});
+                                        {}, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
     mostraEtichette(true);
     return ok;
+}
+
+bool PannelloPratica::AggiornaVisibilita() {
+    if (InModifica())
+        return false;
+    const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    if (cond.sql == m_condizione.sql && cond.values == m_condizione.values)
+        return false;
+    m_condizione = cond;
+    m_bar->ImpostaCondizione(rekalon::Filter{cond.sql, cond.values});
+    return true;
 }
 
 void PannelloPratica::collegaEventi() {
@@ -277,6 +308,13 @@ void PannelloPratica::collegaEventi() {
         preparaStaging(m_numeroMostrato);
         modoModifica(true);
     });
+    collegaSalvataggio();
+}
+
+// The save of a case: its checks, its number and folder under the save's
+// lock, its pending notifications, and the mode after it.
+void PannelloPratica::collegaSalvataggio() {
+    auto *b = m_bar;
     connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
         if (!convalida())
             *cancel = true;
@@ -395,8 +433,6 @@ bool PannelloPratica::convalida() {
     const QString utente = casella(CasellaIDUtente)->text();
     if (!m_utenteIniziale.isEmpty() && utente != m_utenteIniziale)
         automatiche += RigaCambioUtentePratica(lblUtentePratica->text());
-    if (automatiche.endsWith(QStringLiteral("\r\n")))
-        automatiche.chop(2);
     const QString memo =
         AggiungiBloccoStoria(QString(base).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                              txtNuovaNotaTrattativa->toPlainText(), automatiche,
@@ -574,7 +610,11 @@ bool PannelloPratica::PrimaDiEliminare() {
 }
 
 void PannelloPratica::SegnalaAdUtenti() {
-    const bool nuova = InModifica() && casella(CasellaIDPratica)->text().trimmed().isEmpty();
-    ApriSegnalaPraticaAdUtente(m_conn, nuova ? 0 : IDPraticaCorrente(), !nuova, InModifica(),
+    // A new or duplicated case has only a provisional number: its users wait
+    // for its save. A stored case being edited gets its rows at once.
+    const int stato = m_bar->State();
+    const bool nuova = stato == rekalon::Inserimento;
+    const bool modifica = nuova || stato == rekalon::Modifica;
+    ApriSegnalaPraticaAdUtente(m_conn, nuova ? 0 : IDPraticaCorrente(), !nuova, modifica,
                                casella(CasellaIDSettore)->text().toInt(), m_segnalazioni, this);
 }

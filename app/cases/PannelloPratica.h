@@ -48,6 +48,9 @@ public:
 
     // Binds the bar to Pratiche within what the signed-in user may see.
     bool CollegaBarra();
+    // Binds again when what the user may see changed since (a case notified
+    // to him meanwhile); true when it did. Not while a case is typed.
+    bool AggiornaVisibilita();
     void CambiaLingua();
 
     bool InModifica() const;
@@ -114,7 +117,9 @@ protected:
 
 private:
     void costruisci();
+    void disponi();
     void collegaEventi();
+    void collegaSalvataggio();
     void modoConsultazione();
     void modoModifica(bool nuova);
     void mostraEtichette(bool consultazione);
@@ -137,6 +142,7 @@ private:
     bool m_modificaChiusa = false; // saved or cancelled; the bar shows the row next
     bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
+    vlt::db::SqlCondition m_condizione; // the visibility the bar was bound with
     SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;
     QString m_chiamanteContatto;

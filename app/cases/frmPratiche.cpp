@@ -78,8 +78,32 @@ void frmPratiche::costruisci() {
     pctSeparatorePratiche->setObjectName(QStringLiteral("pctSeparatorePratiche"));
     pctSeparatorePratiche->setChildrenCollapsible(false);
     pagina->addWidget(pctSeparatorePratiche, 1);
+    costruisciFiltro();
+    costruisciPannello();
+    collegaBarraPratiche();
+    impostaPannello();
+    collegaEventi();
 
-    // Filter and list.
+    // Load.
+    CambiaLingua();
+    const QSettings s(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"));
+    pctSeparatorePratiche->restoreState(s.value(QStringLiteral("TopSepPratiche")).toByteArray());
+    connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] {
+        QSettings(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"))
+            .setValue(QStringLiteral("TopSepPratiche"), pctSeparatorePratiche->saveState());
+    });
+    if (m_principale.OpzioniInstallazione().VisualizzaUltimoMese)
+        txtDataAperturaDa->setText(QDate::currentDate().addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));
+    ImpostaLimitazioniInBaseAPermessi();
+    VisualizzaContattoPratica(QString());
+    fraPratica->CollegaBarra();
+    caricaSettoriFiltro();
+    suggerimentoConsultazione();
+    (new InvioComeTab(this))->Installa();
+}
+
+// The filter boxes above the case list.
+void frmPratiche::costruisciFiltro() {
     fraFiltroPratica = new QGroupBox(pctSeparatorePratiche);
     fraFiltroPratica->setObjectName(QStringLiteral("fraFiltroPratica"));
     auto etichetta = [this](const QString &chiave) {
@@ -159,8 +183,10 @@ void frmPratiche::costruisci() {
     sorvanePratiche->setCountLaterFrom(1000);
     sorvanePratiche->setMinimumHeight(120);
     righe->addWidget(sorvanePratiche, 1);
+}
 
-    // Record panel and its bar.
+// The record panel and its bar, the linked entries and the contact card.
+void frmPratiche::costruisciPannello() {
     auto *basso = new QWidget(pctSeparatorePratiche);
     auto *lb = new QVBoxLayout(basso);
     lb->setContentsMargins(0, 0, 0, 0);
@@ -239,6 +265,10 @@ void frmPratiche::costruisci() {
     lb->addLayout(sotto, 1);
     cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
     lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
+}
+
+// The notify command and the linked entries follow the panel through the bar.
+void frmPratiche::collegaBarraPratiche() {
     connect(cmdSegnalaPratica, &QPushButton::clicked, this, [this] {
         fraPratica->SegnalaAdUtenti();
         AggiornaSegnalaPratica();
@@ -247,8 +277,11 @@ void frmPratiche::costruisci() {
                          &rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate,
                          &rekalon::Rekalon8_ML::AfterAnnulla, &rekalon::Rekalon8_ML::AfterDelete})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
-    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
-            &frmPratiche::AggiornaSegnalaPratica);
+    for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
+        connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::AggiornaSegnalaPratica);
+    // A deleted case leaves the list at once.
+    connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AfterDelete, this,
+            [this] { VisualizzaPratiche(); });
     for (auto segnale : {&rekalon::Rekalon8_ML::BeforeUpdate, &rekalon::Rekalon8_ML::AfterInsert,
                          &rekalon::Rekalon8_ML::AfterUpdate, &rekalon::Rekalon8_ML::AfterAnnulla})
         connect(BarraNavigazionePratiche, segnale, this, &frmPratiche::mostraProtocolliCollegati);
@@ -258,7 +291,10 @@ void frmPratiche::costruisci() {
     pctSeparatorePratiche->setStretchFactor(0, 1);
     pctSeparatorePratiche->setStretchFactor(1, 1);
     RegistraBarra(BarraNavigazionePratiche, QStringLiteral("1772"));
+}
 
+// The panel's pickers and the hosts of its documents.
+void frmPratiche::impostaPannello() {
     fraPratica->ImpostaSceltaSettore(
         [this](QWidget *padre, const QString &attuale, QString *chiave, QString *nome) {
             frmSelezionaSettorePratica d(m_conn, Stato().IDUtenteCorrente, attuale, padre);
@@ -297,8 +333,9 @@ void frmPratiche::costruisci() {
                 .toInt();
         };
     }
+}
 
-    // Events.
+void frmPratiche::collegaEventi() {
     connect(cmdVisualizzaPratiche, &QPushButton::clicked, this, [this] { cmdVisualizzaPratiche_Click(); });
     connect(cmdResettaFiltroPratiche, &QToolButton::clicked, this,
             [this] { cmdResettaFiltroPratiche_Click(); });
@@ -363,23 +400,6 @@ void frmPratiche::costruisci() {
         applica();
     });
     connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
-
-    // Load.
-    CambiaLingua();
-    const QSettings s(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"));
-    pctSeparatorePratiche->restoreState(s.value(QStringLiteral("TopSepPratiche")).toByteArray());
-    connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] {
-        QSettings(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"))
-            .setValue(QStringLiteral("TopSepPratiche"), pctSeparatorePratiche->saveState());
-    });
-    if (m_principale.OpzioniInstallazione().VisualizzaUltimoMese)
-        txtDataAperturaDa->setText(QDate::currentDate().addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));
-    ImpostaLimitazioniInBaseAPermessi();
-    VisualizzaContattoPratica(QString());
-    fraPratica->CollegaBarra();
-    caricaSettoriFiltro();
-    suggerimentoConsultazione();
-    (new InvioComeTab(this))->Installa();
 }
 
 void frmPratiche::creaSuggerimenti() {
@@ -450,8 +470,11 @@ void frmPratiche::posizionaSuggerimenti() {
 }
 
 void frmPratiche::AggiornaSegnalaPratica() {
-    const bool modifica = fraPratica->InModifica();
+    // The panel's mode, not the bar's state: the bar changes it only after
+    // the events that call this.
+    const bool modifica = !fraPratica->InConsultazione();
     cmdSegnalaPratica->setText(LeggiStringaLingua(modifica ? "1899" : "1898"));
+    cmdSegnalaPratica->setAccessibleName(cmdSegnalaPratica->text());
     cmdSegnalaPratica->setVisible(modifica || PraticaConNotifiche(m_conn, fraPratica->IDPraticaCorrente()));
 }
 
@@ -479,12 +502,42 @@ void frmPratiche::CambiaLingua() {
     cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("1836"));
     miravexContattiFiltro->CambiaLingua(CartellaProgramma());
     fraPratica->CambiaLingua();
+    nominaControlli();
     if (pctSuggerimentoPrimoAvvio) {
         for (QFrame *h :
              {pctSuggerimentoPrimoAvvio, pctSuggerimentoNuovaPratica, pctSuggerimentoModificaPratica})
             TraduciSuggerimento(h);
         posizionaSuggerimenti();
     }
+}
+
+// Each control is named as its caption reads; the filter's contact pickers
+// say they are the filter's, the record's have the same captions.
+void frmPratiche::nominaControlli() {
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    const QString delFiltro = QStringLiteral(" (") + t("FP08") + QLatin1Char(')');
+    vlt::form::setAccessibleNames({
+        {txtIDPratica, t("FR31")},
+        {txtPraticaTesto, t("1523")},
+        {cmbFiltroPraticaSettore, t("0633")},
+        {txtDataAperturaDa, t("FR32")},
+        {cmdDataAperturaDa, t("FR32") + QStringLiteral(" >")},
+        {txtDataAperturaA, t("FR33")},
+        {cmdDataAperturaA, t("FR33") + QStringLiteral(" >")},
+        {optApertaChiusa[0], t("FR28")},
+        {optApertaChiusa[1], t("FR27")},
+        {optApertaChiusa[2], t("FR26")},
+        {miravexContattiFiltro, t("1922") + delFiltro},
+        {cmdCercaClienteFiltro, t("1836") + delFiltro},
+        {cmdVisualizzaPratiche, t("FR34")},
+        {cmdResettaFiltroPratiche, t("FP11")},
+        {sorvanePratiche, t("FR01")},
+        {cmdNuovoProtocollo, t("FR02")},
+        {sorvaneProtocolliPratica, t("FR18")},
+        {pctStampaPratica, t("OP01")},
+        {cmdAnagraficaCliente, t("FP22")},
+        {cmdSegnalaPratica, cmdSegnalaPratica->text()},
+    });
 }
 
 void frmPratiche::ImpostaLimitazioniInBaseAPermessi() {
@@ -556,22 +609,28 @@ bool frmPratiche::VisualizzaPratiche() {
         return false;
     }
     const db::SqlCondition s =
-        SelectListaPratiche(CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), filtro,
-                            m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
+        SelectListaPratiche(m_conn.dialect(), CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente),
+                            filtro, m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
     sorvanePratiche->CambiaLingua(CartellaProgramma());
     if (!sorvanePratiche->setRst(m_conn, s.sql, s.values))
         return false;
+    // The paged list reads in its own order (by key, ascending unless told).
+    sorvanePratiche->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoPraticheCrescente
+                                            ? Qt::AscendingOrder
+                                            : Qt::DescendingOrder);
     sorvanePratiche->Init_class(kTitoloProgramma);
     const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
     const struct {
         const char *chiave;
         int larghezza;
         int tipo;
-    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0}, {"1922", 1800, 0},
-                   {"0631", 1500, 2}, {"1913", 1, 0},    {"1876", 1200, 0},
-                   {"0632", 1500, 2}, {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
+    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0},
+                   {"1922", 1800, 0}, {"0631", 1500, 2},
+                   {"1913", 1, 0},    {"1876", 1200, 0},
+                   {"0632", 1500, 2}, {"1914", 600, 1},
+                   {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
                    {"1915", 1, 0}};
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= int(std::size(colonne)); ++k)
         if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
             c->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[k - 1].chiave));
             c->Larghezza = colonne[k - 1].larghezza;
@@ -584,6 +643,8 @@ bool frmPratiche::VisualizzaPratiche() {
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
         if (primo.toInt() != fraPratica->IDPraticaCorrente()) {
+            // The list reads the visibility afresh; the bar must reach the same cases.
+            fraPratica->AggiornaVisibilita();
             BarraNavigazionePratiche->MoveTo(primo);
             return fraPratica->IDPraticaCorrente() == primo.toInt();
         }

@@ -144,6 +144,12 @@ protected:
 
 private:
     void costruisci();
+    void costruisciFiltro();
+    void nominaControlli();
+    void costruisciPannello();
+    void collegaBarraPratiche();
+    void impostaPannello();
+    void collegaEventi();
     void applica();
     void caricaSettoriFiltro();
     void creaSuggerimenti();

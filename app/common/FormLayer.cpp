@@ -1,5 +1,7 @@
 #include "app/common/FormLayer.h"
 
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
@@ -8,10 +10,12 @@
 #include <QLabel>
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTableView>
 
 namespace vlt::form {
 
@@ -85,6 +89,27 @@ void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
             b->setText(text);
         else if (auto *g = qobject_cast<QGroupBox *>(w))
             g->setTitle(text);
+    }
+}
+
+void setAccessibleNames(std::initializer_list<AccessibleName> names) {
+    for (const AccessibleName &n : names) {
+        if (!n.widget)
+            continue;
+        QString t = n.caption.trimmed();
+        while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
+            t = t.chopped(1).trimmed();
+        n.widget->setAccessibleName(t);
+        if (QWidget *p = n.widget->focusProxy())
+            p->setAccessibleName(t);
+        if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->lineEdit())
+            c->lineEdit()->setAccessibleName(t);
+        if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(n.widget); m && m->TextBox())
+            m->TextBox()->setAccessibleName(t);
+        // The list's table exists before the list is first filled.
+        if (auto *l = qobject_cast<vlt::sorvane::Sorvane8_ML *>(n.widget))
+            if (auto *tabella = l->findChild<QTableView *>())
+                tabella->setAccessibleName(t);
     }
 }
 

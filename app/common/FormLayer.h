@@ -102,6 +102,15 @@ struct Caption {
 };
 void setCaptions(QWidget *window, std::initializer_list<Caption> captions);
 
+// A control's name for screen readers, from the caption the user sees (a
+// label's text loses its trailing ":" and "*"). A type-ahead's box and a
+// list's table take the same name.
+struct AccessibleName {
+    QWidget *widget;
+    QString caption;
+};
+void setAccessibleNames(std::initializer_list<AccessibleName> names);
+
 // A field's state as its colour shows it.
 enum class FieldState {
     Editable, // a row is being typed and the field takes text

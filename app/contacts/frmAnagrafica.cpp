@@ -697,6 +697,7 @@ void frmAnagrafica::coloraCampiLegati(FieldState c) {
 }
 
 void frmAnagrafica::AspettoModifica() {
+    m_aspettoModifica = true;
     coloraCampiLegati(FieldState::Editable);
     QWidget *f = QApplication::focusWidget();
     if (f && !f->property("Tag").toString().isEmpty())
@@ -704,6 +705,7 @@ void frmAnagrafica::AspettoModifica() {
 }
 
 void frmAnagrafica::AspettoConsultazione() {
+    m_aspettoModifica = false;
     coloraCampiLegati(FieldState::Browse);
     miravexComuni->hide();
     m_caselle.value(CasellaComune)->show();
@@ -1053,8 +1055,9 @@ void mostraCampiIndirizzo(frmAnagrafica &f, const CampiIndirizzoVisibili &v) {
 } // namespace
 
 void frmAnagrafica::PosizionaControlliItalia() {
+    // The mode the bar's events set: the bar's state changes only after them.
     mostraCampiIndirizzo(
-        *this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !SchedaInModifica()));
+        *this, CampiVisibili(PannelloContatto::Scheda, DisposizioneIndirizzo::Italia, !m_aspettoModifica));
 }
 
 void frmAnagrafica::PosizionaControlliEstero() {

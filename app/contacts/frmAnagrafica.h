@@ -225,6 +225,7 @@ private:
     bool m_aggiornaSpunte = false;
     bool m_tabInCorso = false;
     bool m_avvisoDuplicatoMostrato = false;
+    bool m_aspettoModifica = false; // between the edit's start and its save or cancel
     vlt::print::StampantePredefinita *m_stampanti = nullptr;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampantiProprie;
     vlt::print::frmStampaReport *m_finestraReport = nullptr;

@@ -1,5 +1,6 @@
 #include "app/notifications/frmDettagliNotifica.h"
 
+#include "app/common/FormLayer.h"
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "core/startup/RunState.h"
@@ -20,6 +21,14 @@ using namespace vlt;
 namespace {
 QString cartella(const QString &parte) {
     return Stato().CartellaDocumenti + QStringLiteral("/") + parte;
+}
+
+// A stored text as a tooltip: shown as typed, never as markup.
+QString suggerimentoPiano(const QString &testo) {
+    if (testo.isEmpty())
+        return {};
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + testo.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString conteggioFile(const QString &sottocartella) {
@@ -85,10 +94,24 @@ frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo
     connect(cmdDaLeggere, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDaLeggere_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmDettagliNotifica::cmdOK_Click);
     connect(cmdVai, &QPushButton::clicked, this, &frmDettagliNotifica::cmdVai_Click);
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    vlt::form::setAccessibleNames({
+        {txtDataAvviso, t("1205")},
+        {cmdDataAvviso, t("1205") + QStringLiteral(" >")},
+        {cmdTogli1Ora, t("SU05")},
+        {cmdAumenta1Ora, t("SU07")},
+        {cmdAumenta30Minuti, t("SU03")},
+        {cmdLetto, cmdLetto->text()},
+        {cmdDaLeggere, cmdDaLeggere->text()},
+        {cmdVai, cmdVai->text()},
+        {cmdOK, cmdOK->text()},
+    });
 }
 
 QLabel *frmDettagliNotifica::riga(const QString &chiave, bool duePunti) {
     auto *valore = new QLabel(this);
+    // What the sender typed is shown as typed: no markup, no pictures.
+    valore->setTextFormat(Qt::PlainText);
     valore->setTextInteractionFlags(Qt::TextSelectableByMouse);
     valore->setWordWrap(true);
     m_campi->addRow(LeggiStringaLingua(chiave) + (duePunti ? QStringLiteral(":") : QString()), valore);
@@ -180,6 +203,8 @@ frmDettagliProtocolloNotificato::frmDettagliProtocolloNotificato(db::Connection 
     txtNote->setMaximumHeight(70);
     m_campi->addRow(LeggiStringaLingua("0283") + QStringLiteral(":"), txtNote);
     lblNumFile = riga("PN06", false);
+    vlt::form::setAccessibleNames(
+        {{txtContatto, lblContattoIntestazione->text()}, {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 520);
 }
 
@@ -199,8 +224,9 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     lblTipiDocumento->setText(p.TipoDocumento);
     lblDataDocumento->setText(TestoDataBreve(p.DataDocumento));
     lblOggetto->setText(p.Oggetto);
-    lblOggetto->setToolTip(p.Oggetto);
+    lblOggetto->setToolTip(suggerimentoPiano(p.Oggetto));
     lblContattoIntestazione->setText(LeggiStringaLingua(p.Entrata ? "0331" : "0332") + QStringLiteral(":"));
+    vlt::form::setAccessibleNames({{txtContatto, lblContattoIntestazione->text()}});
     txtContatto->setPlainText(p.Contatto);
     lblPratica->setText(p.Pratica);
     lblUtente->setText(p.UserID);
@@ -233,6 +259,8 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
     imgcomboPriorita->setCurrentIndex(
         qBound(0, LeggiNotifica(conn, TipoNotifica::Pratica, IDDettaglio).Priorita, 4));
     m_campi->addRow(LeggiStringaLingua("1929"), imgcomboPriorita);
+    vlt::form::setAccessibleNames(
+        {{txtNoteTrattativa, LeggiStringaLingua("FR05")}, {imgcomboPriorita, LeggiStringaLingua("1929")}});
     connect(imgcomboPriorita, &QComboBox::activated, this,
             [this] { ImpostaPriorita(m_conn, m_id, imgcomboPriorita->currentData().toInt()); });
     resize(520, 440);
@@ -249,7 +277,7 @@ void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, cons
         return;
     lblNumPratica->setText(QString::number(IDPratica));
     lblTitolo->setText(p.Titolo);
-    lblTitolo->setToolTip(p.Titolo);
+    lblTitolo->setToolTip(suggerimentoPiano(p.Titolo));
     lblDataApertura->setText(TestoDataBreve(p.DataApertura));
     txtNoteTrattativa->setPlainText(p.Descrizione);
     lblSettorePratica->setText(p.Settore);

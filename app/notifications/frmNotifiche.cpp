@@ -1,6 +1,7 @@
 #include "app/notifications/frmNotifiche.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -32,12 +34,11 @@
 using namespace vlt;
 using sorvane::Sorvane8_ML;
 
-NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, QObject *parent)
-    : QStyledItemDelegate(parent), m_colonna(colonnaLetto) {}
+NotificheInGrassetto::NotificheInGrassetto(int colonnaLetto, int ultimaGrassetto, QObject *parent)
+    : QStyledItemDelegate(parent), m_colonna(colonnaLetto), m_ultima(ultimaGrassetto) {}
 
 bool NotificheInGrassetto::grassetto(const QModelIndex &index) const {
-    const int ultima = index.model()->columnCount() - 1;
-    return index.column() > 0 && index.column() < ultima &&
+    return index.column() > 0 && index.column() <= m_ultima &&
            index.siblingAtColumn(m_colonna).data(sorvane::ValueRole).toInt() == 0;
 }
 
@@ -133,6 +134,31 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
     : FinestraSezione(kSezioneNotifiche, parent), m_ospite(ospite) {
     setObjectName(QStringLiteral("frmNotifiche"));
     auto *v = new QVBoxLayout(this);
+    v->addWidget(costruisciBarra());
+    costruisciListe();
+    v->addWidget(pctSeparatoreNotifiche, 1);
+    lblSuggerimento = new QLabel(this);
+    lblSuggerimento->setWordWrap(true);
+    v->addWidget(lblSuggerimento);
+    v->addLayout(costruisciFondo());
+
+    CambiaLingua();
+    // The load's view: received, unread, reminders up to the end of today.
+    txtDataSegnalazione->setText(
+        QDateTime(QDate::currentDate(), QTime(23, 59, 59)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    // The settings show what is stored.
+    m_impostazioni = LeggiImpostazioniControllo(ospite.connessione(), Stato().IDUtenteCorrente);
+    chkControllaNuoveNotifiche->setChecked(m_impostazioni.AttivaNotifica);
+    txtMinutiNotifica->setText(QString::number(m_impostazioni.MinutiNotifica));
+    const QString sep =
+        settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"));
+    if (!sep.isEmpty())
+        pctSeparatoreNotifiche->restoreState(QByteArray::fromBase64(sep.toLatin1()));
+    collegaEventi();
+}
+
+// The blue bar: received or sent, read state and the reminders' period.
+QFrame *frmNotifiche::costruisciBarra() {
     auto *barra = new QFrame(this);
     barra->setObjectName(QStringLiteral("pctFiltroNotifiche"));
     barra->setAutoFillBackground(true);
@@ -168,8 +194,11 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
          std::initializer_list<QWidget *>{m_etichette[0], txtDataSegnalazioneDa, cmdDataSegnalazioneDa,
                                           m_etichette[1], txtDataSegnalazione, cmdDataSegnalazione})
         f->addWidget(w);
-    v->addWidget(barra);
+    return barra;
+}
 
+// The entries' lists above the case files' lists, received and sent of each.
+void frmNotifiche::costruisciListe() {
     pctSeparatoreNotifiche = new QSplitter(Qt::Vertical, this);
     pctSeparatoreNotifiche->setObjectName(QStringLiteral("pctSeparatoreNotifiche"));
     auto area = [this](QLabel **titolo, Sorvane8_ML **a, const char *na, Sorvane8_ML **b, const char *nb) {
@@ -193,11 +222,14 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
          &sorvaneNotificheProtocollo, "sorvaneNotificheProtocollo");
     area(&lblPratiche, &sorvanePraticheNotificate, "sorvanePraticheNotificate", &sorvaneNotifichePratiche,
          "sorvaneNotifichePratiche");
-    v->addWidget(pctSeparatoreNotifiche, 1);
+    const QList<QIcon> icone = iconeNotifiche(this);
+    for (Sorvane8_ML *s : {sorvaneProtocolliNotificati, sorvaneNotificheProtocollo, sorvanePraticheNotificate,
+                           sorvaneNotifichePratiche})
+        s->setImageList(icone);
+}
 
-    lblSuggerimento = new QLabel(this);
-    lblSuggerimento->setWordWrap(true);
-    v->addWidget(lblSuggerimento);
+// The periodic check's settings and the commands that mark a row unread.
+QHBoxLayout *frmNotifiche::costruisciFondo() {
     auto *fondo = new QHBoxLayout;
     chkControllaNuoveNotifiche = new QCheckBox(this);
     chkControllaNuoveNotifiche->setObjectName(QStringLiteral("chkControllaNuoveNotifiche"));
@@ -218,26 +250,10 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
     fondo->addStretch();
     fondo->addWidget(cmdDaLeggere);
     fondo->addWidget(cmdPraticaDaLeggere);
-    v->addLayout(fondo);
+    return fondo;
+}
 
-    const QList<QIcon> icone = iconeNotifiche(this);
-    for (Sorvane8_ML *s : {sorvaneProtocolliNotificati, sorvaneNotificheProtocollo, sorvanePraticheNotificate,
-                           sorvaneNotifichePratiche})
-        s->setImageList(icone);
-
-    CambiaLingua();
-    // The load's view: received, unread, reminders up to the end of today.
-    txtDataSegnalazione->setText(
-        QDateTime(QDate::currentDate(), QTime(23, 59, 59)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    // The settings show what is stored.
-    m_impostazioni = LeggiImpostazioniControllo(ospite.connessione(), Stato().IDUtenteCorrente);
-    chkControllaNuoveNotifiche->setChecked(m_impostazioni.AttivaNotifica);
-    txtMinutiNotifica->setText(QString::number(m_impostazioni.MinutiNotifica));
-    const QString sep =
-        settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("TopSepNotifiche"));
-    if (!sep.isEmpty())
-        pctSeparatoreNotifiche->restoreState(QByteArray::fromBase64(sep.toLatin1()));
-
+void frmNotifiche::collegaEventi() {
     connect(cmbNotifiche, &QComboBox::activated, this, &frmNotifiche::AggiornaVista);
     for (QRadioButton *o : optProtocolliNotificati)
         connect(o, &QRadioButton::clicked, this, &frmNotifiche::AggiornaVista);
@@ -295,6 +311,28 @@ void frmNotifiche::CambiaLingua() {
     cmdPraticaDaLeggere->setText(LeggiStringaLingua("FN03"));
     chkControllaNuoveNotifiche->setText(LeggiStringaLingua("FN08"));
     lblMinuti->setText(LeggiStringaLingua("FN09"));
+    // Named as their captions read; the lists by their heading and view.
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    const QString r = QStringLiteral(" (") + ricevute + QLatin1Char(')');
+    const QString i = QStringLiteral(" (") + inviate + QLatin1Char(')');
+    vlt::form::setAccessibleNames({
+        {cmbNotifiche, ricevute + QStringLiteral(" / ") + inviate},
+        {optProtocolliNotificati[0], t("FN06")},
+        {optProtocolliNotificati[1], t("FN05")},
+        {optProtocolliNotificati[2], t("FN04")},
+        {txtDataSegnalazioneDa, t("FN07")},
+        {cmdDataSegnalazioneDa, t("FN07") + QStringLiteral(" >")},
+        {txtDataSegnalazione, t("FN97")},
+        {cmdDataSegnalazione, t("FN97") + QStringLiteral(" >")},
+        {sorvaneProtocolliNotificati, t("FN10") + r},
+        {sorvaneNotificheProtocollo, t("FN10") + i},
+        {sorvanePraticheNotificate, t("FN11") + r},
+        {sorvaneNotifichePratiche, t("FN11") + i},
+        {cmdDaLeggere, t("FN03") + QStringLiteral(" (") + t("FN10") + QLatin1Char(')')},
+        {cmdPraticaDaLeggere, t("FN03") + QStringLiteral(" (") + t("FN11") + QLatin1Char(')')},
+        {chkControllaNuoveNotifiche, t("FN08")},
+        {txtMinutiNotifica, t("FN09")},
+    });
 }
 
 bool frmNotifiche::VistaRicevute() const {
@@ -393,8 +431,12 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
     s->setColonnaIndiceImmagine(tipo == TipoNotifica::Protocollo && vista == VistaNotifiche::Inviate ? 10
                                                                                                      : 9);
     s->PopulateList();
+    // Case lists end with the icon and the hidden priority order, entry
+    // lists with the entry's key: neither is bold.
     if (QTableView *t = s->ListView())
-        t->setItemDelegate(new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1, t));
+        t->setItemDelegate(
+            new NotificheInGrassetto(ColonnaLetto(tipo, vista) - 1,
+                                     t->model()->columnCount() - (tipo == TipoNotifica::Pratica ? 3 : 2), t));
 }
 
 void frmNotifiche::doppioClick(Sorvane8_ML *s, TipoNotifica tipo, VistaNotifiche vista,

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QCheckBox;
+class QFrame;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,11 +23,12 @@ namespace vlt::sorvane {
 class Sorvane8_ML;
 }
 
-// Unread rows are bold in every column but the first and the last, read from
-// the row's stored flag.
+// Unread rows are bold from the second column to ultimaGrassetto (the one
+// before the icon of a case list, before the entry key of an entry list),
+// read from the row's stored flag.
 class NotificheInGrassetto : public QStyledItemDelegate {
 public:
-    NotificheInGrassetto(int colonnaLetto, QObject *parent);
+    NotificheInGrassetto(int colonnaLetto, int ultimaGrassetto, QObject *parent);
     bool grassetto(const QModelIndex &index) const;
 
 protected:
@@ -33,6 +36,7 @@ protected:
 
 private:
     int m_colonna;
+    int m_ultima;
 };
 
 class frmNotifiche : public FinestraSezione, public SezioneNotificheRicevute {
@@ -89,6 +93,10 @@ private:
     void doppioClick(vlt::sorvane::Sorvane8_ML *lista, TipoNotifica tipo, VistaNotifiche vista,
                      const QModelIndex &riga);
     void scegliData(QLineEdit *box, QToolButton *pulsante, bool fine);
+    QFrame *costruisciBarra();
+    void costruisciListe();
+    QHBoxLayout *costruisciFondo();
+    void collegaEventi();
     void applicaPeriodo();
 
     OspiteSezioni &m_ospite;

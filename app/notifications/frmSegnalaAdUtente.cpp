@@ -1,6 +1,7 @@
 #include "app/notifications/frmSegnalaAdUtente.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "core/register/collUtenti.h"
@@ -87,7 +88,7 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     cmdOK->setDefault(true);
     riga->addWidget(cmdOK, 1, 4);
     v->addLayout(riga);
-    lblSegnalato = new QLabel(LeggiStringaLingua("SU08"), this);
+    lblSegnalato = new QLabel(LeggiStringaLingua(pratica ? "SU11" : "SU08"), this);
     lwNotifiche = new QTreeWidget(this);
     lwNotifiche->setObjectName(QStringLiteral("lwNotifiche"));
     lwNotifiche->setRootIsDecorated(false);
@@ -99,7 +100,44 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     v->addWidget(lwNotifiche);
     lblSegnalato->hide();
     lwNotifiche->hide();
+    collegaEventi();
 
+    riempiUtenti();
+    if (!record.memorizzato)
+        txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
+    else
+        mostraAvvisoMemorizzato();
+    riempiNotifiche();
+    if (!record.modifica) {
+        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
+                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
+            w->hide();
+        if (cmbPriorita)
+            cmbPriorita->setEnabled(false);
+        setWindowTitle(LeggiStringaLingua(pratica ? "0674" : "0502"));
+    } else {
+        setWindowTitle(LeggiStringaLingua(pratica ? "SU10" : "SU01"));
+    }
+    nominaControlli();
+}
+
+// Named as their captions read: the users' list by the window's title.
+void frmSegnalaAdUtente::nominaControlli() {
+    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    vlt::form::setAccessibleNames({
+        {lstvUtenti, windowTitle()},
+        {txtDataAvviso, t("SU09")},
+        {cmdDataAvviso, t("SU09") + QStringLiteral(" >")},
+        {cmdTogli1Ora, t("SU05")},
+        {cmdAumenta1Ora, t("SU07")},
+        {cmdAumenta30Minuti, t("SU03")},
+        {cmbPriorita, t("1929")},
+        {cmdOK, t("FL03")},
+        {lwNotifiche, lblSegnalato->text()},
+    });
+}
+
+void frmSegnalaAdUtente::collegaEventi() {
     connect(cmdOK, &QPushButton::clicked, this, &frmSegnalaAdUtente::cmdOK_Click);
     connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
     connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
@@ -122,21 +160,6 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
         ApriDettaglio(r->data(0, kChiaveRole).toInt());
         accept();
     });
-
-    riempiUtenti();
-    if (!record.memorizzato)
-        txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
-    riempiNotifiche();
-    if (!record.modifica) {
-        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
-                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
-            w->hide();
-        if (cmbPriorita)
-            cmbPriorita->setEnabled(false);
-        setWindowTitle(LeggiStringaLingua("0502"));
-    } else {
-        setWindowTitle(LeggiStringaLingua(pratica ? "NT02" : "SU01"));
-    }
 }
 
 void frmSegnalaAdUtente::riempiUtenti() {
@@ -160,6 +183,20 @@ void frmSegnalaAdUtente::riempiUtenti() {
     lstvUtenti->resizeColumnToContents(0);
     lstvUtenti->resizeColumnToContents(1);
     m_riempimento = false;
+}
+
+// The boxes show what OK will give every open notification of this sender:
+// the reminder and priority of the first one.
+void frmSegnalaAdUtente::mostraAvvisoMemorizzato() {
+    for (const NotificaRecord &n : NotificheDelRecord(m_conn, m_record.tipo, m_record.IDRecord)) {
+        if (n.IDUtenteSegnalante != Stato().IDUtenteCorrente || n.Letto)
+            continue;
+        txtDataAvviso->setText(TestoAvviso(n.DataAvviso));
+        if (cmbPriorita)
+            cmbPriorita->setCurrentIndex(
+                qBound(0, LeggiNotifica(m_conn, m_record.tipo, n.IDDettaglio).Priorita, 4));
+        return;
+    }
 }
 
 void frmSegnalaAdUtente::riempiNotifiche() {
@@ -197,7 +234,8 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         riga->setCheckState(0, Qt::Unchecked);
         m_riempimento = false;
     };
-    if (spuntato && riga->data(0, kSoloPropriRole).toBool()) {
+    // Seeing only one's own records concerns entries, not case files.
+    if (spuntato && m_record.tipo == TipoNotifica::Protocollo && riga->data(0, kSoloPropriRole).toBool()) {
         QString testo = LeggiStringaLingua("0509") + LeggiStringaLingua("0510") + QStringLiteral("\r\n") +
                         LeggiStringaLingua("0511");
         testo.replace(QStringLiteral("[U]"), riga->text(2));
@@ -207,8 +245,12 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
             return;
         }
     }
-    if (spuntato && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
-        dialogs::MsgBox(LeggiStringaLingua("0513") + QStringLiteral("\r\n") + LeggiStringaLingua("0514"),
+    const bool pratica = m_record.tipo == TipoNotifica::Pratica;
+    // A case without a sector is anyone's to see.
+    const bool senzaSettore = pratica && m_record.IDSettore == 0;
+    if (spuntato && !senzaSettore && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
+        dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
+                            LeggiStringaLingua(pratica ? "0680" : "0514"),
                         dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) == dialogs::No) {
         togli();
         return;
@@ -233,7 +275,6 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         m_riempimento = true;
         riga->setData(0, kDettaglioRole, id);
         m_riempimento = false;
-        m_scritte << id;
     } else {
         const int id = riga->data(0, kDettaglioRole).toInt();
         if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, id, &errore))
@@ -242,7 +283,6 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         m_riempimento = true;
         riga->setData(0, kDettaglioRole, 0);
         m_riempimento = false;
-        m_scritte.removeAll(id);
     }
     riempiNotifiche();
 }
@@ -269,12 +309,11 @@ void frmSegnalaAdUtente::cmdOK_Click() {
     if (!m_record.memorizzato) {
         m_pending.DataAvviso = avviso;
         m_pending.Priorita = priorita;
-    } else if (!m_scritte.isEmpty()) {
-        // Only the rows written now: earlier notifications keep their own reminders.
-        ImpostaDataAvviso(m_conn, m_record.tipo, m_scritte, avviso);
-        if (m_record.tipo == TipoNotifica::Pratica)
-            for (int id : m_scritte)
-                ImpostaPriorita(m_conn, id, priorita);
+    } else if (!DataAvvisoInNotifica(m_conn, m_record.tipo, m_record.IDRecord, Stato().IDUtenteCorrente,
+                                     avviso, priorita)) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + m_conn.lastError(),
+                        dialogs::Critical, LeggiStringaLingua("0024"));
     }
     accept();
 }

@@ -2,8 +2,8 @@
 // The dialog that notifies users about a register entry or a case file. On a
 // record being inserted the ticks only collect pending users (stored by the
 // record's own save); on a stored one each tick writes or deletes its row at
-// once. OK gives the reminder (and a case's priority) to the rows this
-// opening wrote, or to the pending users.
+// once. OK gives the reminder (and a case's priority) to every unread
+// notification of this sender about the record, or to the pending users.
 
 #include "app/common/FinestreCondivise.h"
 #include "core/notifications/NotificheUtenti.h"
@@ -55,14 +55,16 @@ public:
     QTreeWidget *lwNotifiche = nullptr;
 
 private:
+    void collegaEventi();
+    void nominaControlli();
     void riempiUtenti();
     void riempiNotifiche();
+    void mostraAvvisoMemorizzato();
     void lstvUtenti_ItemCheck(QTreeWidgetItem *riga);
 
     vlt::db::Connection &m_conn;
     RecordDaSegnalare m_record;
     SegnalazioniInSospeso &m_pending;
-    QList<int> m_scritte; // rows this opening wrote
     bool m_riempimento = false;
 };
 

@@ -3,6 +3,8 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/DatePopup.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/register/CondizioniVisibilita.h"
+#include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
@@ -224,8 +226,13 @@ void PannelloFiltro::CaricaComboPratiche() {
     const bool sospeso = m_sospeso;
     m_sospeso = true;
     const QString scritto = cmbFiltroPratica->currentText();
-    vlt::db::Recordset rs = m_conn.query(
-        QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche GROUP BY Titolo ORDER BY Titolo"));
+    // Only the titles of the cases the user may see.
+    const CondizioneSQL visibili = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    vlt::db::Recordset rs =
+        m_conn.query(QStringLiteral("SELECT MIN(IDPratica), Titolo FROM Pratiche") +
+                         (visibili.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + visibili.sql) +
+                         QStringLiteral(" GROUP BY Titolo ORDER BY Titolo"),
+                     visibili.values);
     if (rs.isOpen())
         FillComboWhitRecordset(cmbFiltroPratica, rs, QString(), 0);
     cmbFiltroPratica->setCurrentIndex(cmbFiltroPratica->findText(scritto));

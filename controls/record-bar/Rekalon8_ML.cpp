@@ -662,4 +662,11 @@ void Rekalon8_ML::UpdateCombo() {
     }
 }
 
+void setLookupFilter(QComboBox *combo, const Filter &condition) {
+    if (!combo)
+        return;
+    combo->setProperty("vltLookupFilter", condition.sql);
+    combo->setProperty("vltLookupFilterValues", condition.params);
+}
+
 } // namespace vlt::rekalon

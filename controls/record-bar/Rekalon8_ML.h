@@ -170,4 +170,8 @@ private:
     std::function<void()> m_saveFailed;
 };
 
+// Keeps a lookup combo to the linked table's rows that meet the condition
+// (over the linked table's columns, values bound); an empty one lists all.
+REKALON_EXPORT void setLookupFilter(QComboBox *combo, const Filter &condition);
+
 } // namespace vlt::rekalon

@@ -1345,10 +1345,14 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
     const QString order =
         parts.size() <= 2 ? q(l->CampoCollegato)
                           : quoted.join(QStringLiteral(", ")) + QStringLiteral(", ") + q(l->CampoCollegato);
+    // The host may keep the combo to the rows its user may see.
+    const QString filtro = ctl->property("vltLookupFilter").toString();
     const QString sql =
-        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
-            .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata), order);
-    db::Recordset rs = m_conn->query(sql);
+        QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
+            .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata),
+                 filtro.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filtro + QLatin1Char(')'),
+                 order);
+    db::Recordset rs = m_conn->query(sql, ctl->property("vltLookupFilterValues").toList());
     if (!rs.isOpen()) {
         reportError(loc, m_conn->lastError());
         return false;

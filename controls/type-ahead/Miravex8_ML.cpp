@@ -180,9 +180,10 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
         QString error;
         int number = 0;
         bool lost = false;
-        db::Recordset rs = RunPrefixQuery(
-            *m_connection, BuildPrefixStatement(m_fields, m_table, m_searchField, search, m_maxRows), &error,
-            &number, &lost);
+        db::Recordset rs = RunPrefixQuery(*m_connection,
+                                          BuildPrefixStatement(m_fields, m_table, m_searchField, search,
+                                                               m_maxRows, m_condition, m_conditionValues),
+                                          &error, &number, &lost);
         if (lost) {
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS04")),
                             dialogs::OKOnly | dialogs::Exclamation,

@@ -10,6 +10,7 @@
 // never throws into the host.
 
 #include <QColor>
+#include <QVariantList>
 #include <QWidget>
 
 class QLineEdit;
@@ -65,6 +66,11 @@ public:
     // At most this many rows are listed; typing on narrows them.
     int MaxRighe() const { return m_maxRows; }
     void setMaxRighe(int v) { m_maxRows = v; }
+    // Only rows that also meet this condition are listed (values bound).
+    void setCondition(const QString &sql, const QVariantList &values) {
+        m_condition = sql;
+        m_conditionValues = values;
+    }
 
     QColor CasellaAttivaBackColor() const { return m_activeColour; }
     void setCasellaAttivaBackColor(const QColor &c) { m_activeColour = c; }
@@ -122,6 +128,8 @@ private:
     int m_listviewWidth = 0;
     int m_altezzaEstesa = 120;
     int m_maxRows = 200;
+    QString m_condition;
+    QVariantList m_conditionValues;
     bool m_open = false;
     bool m_passaggioALista = false;
     bool m_initialised = false;

@@ -17,13 +17,19 @@ QString PrefixPattern(const QString &typed) {
 }
 
 PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table, const QString &searchField,
-                                     const QString &typed, int maxRows) {
+                                     const QString &typed, int maxRows, const QString &condition,
+                                     const QVariantList &conditionValues) {
     PrefixStatement st;
-    st.sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table +
-             QStringLiteral(" WHERE lower(") + searchField +
-             QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") + searchField +
-             QStringLiteral(" LIMIT ?");
-    st.params = {PrefixPattern(typed), maxRows};
+    st.sql =
+        QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
+    if (!condition.isEmpty()) {
+        st.sql += QLatin1Char('(') + condition + QStringLiteral(") AND ");
+        st.params = conditionValues;
+    }
+    st.sql += QStringLiteral("lower(") + searchField +
+              QStringLiteral(") LIKE lower(?) ESCAPE '\\' ORDER BY ") + searchField +
+              QStringLiteral(" LIMIT ?");
+    st.params << PrefixPattern(typed) << maxRows;
     return st;
 }
 

@@ -26,9 +26,11 @@ struct PrefixStatement {
 };
 
 // SELECT fields FROM table WHERE lower(search) LIKE lower(?) ESCAPE '\'
-// ORDER BY search LIMIT ?
+// ORDER BY search LIMIT ?; a host's condition (its values bound) is added
+// to the WHERE.
 PrefixStatement BuildPrefixStatement(const QString &fields, const QString &table, const QString &searchField,
-                                     const QString &typed, int maxRows);
+                                     const QString &typed, int maxRows, const QString &condition = {},
+                                     const QVariantList &conditionValues = {});
 
 // Runs the statement; when it fails, probes the connection (reopening it when
 // it was closed) and tries again once. On failure *error tells why and

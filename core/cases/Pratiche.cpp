@@ -4,6 +4,7 @@
 #include "core/register/CaseDetach.h"
 #include "core/register/QueryRegistro.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dates/DateReading.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -25,7 +26,7 @@ QString testoLingua(const char *chiave) {
 } // namespace
 
 QString DataOraStoriaPratica(const QDateTime &t) {
-    return QLocale().toString(t, QLocale::ShortFormat);
+    return QLocale().toString(t, FormatoDataBreve() + QStringLiteral(" HH:mm:ss"));
 }
 
 QString AggiungiBloccoStoria(const QString &memo, const QString &nuovaNota, const QString &righeAutomatiche,
@@ -241,18 +242,32 @@ QString dove(const SqlCondition &visibilita, const SqlCondition &filtro, QVarian
 }
 } // namespace
 
-SqlCondition SelectListaPratiche(const SqlCondition &visibilita, const SqlCondition &filtro, bool crescente) {
+namespace {
+// Calendar days from opening to closing, or to now while the case is open.
+QString giorniAperta(vlt::db::Dialect d) {
+    if (d == vlt::db::Dialect::PostgreSQL)
+        return QStringLiteral("(CAST(COALESCE(Pratiche.DataChiusura, CAST(? AS TIMESTAMP)) AS DATE) - "
+                              "CAST(Pratiche.DataApertura AS DATE))");
+    return QStringLiteral("CAST(julianday(date(COALESCE(Pratiche.DataChiusura, ?))) - "
+                          "julianday(date(Pratiche.DataApertura)) AS INTEGER)");
+}
+} // namespace
+
+SqlCondition SelectListaPratiche(vlt::db::Dialect d, const SqlCondition &visibilita,
+                                 const SqlCondition &filtro, bool crescente, const QDateTime &adesso) {
     SqlCondition s;
+    s.values << adesso;
     s.sql =
         QStringLiteral(
             "SELECT Pratiche.IDPratica, Pratiche.IDPratica AS NumPratica, Pratiche.Titolo AS Descrizione, "
             "COALESCE(Contatti.RagioneSociale, '') || ' ' || COALESCE(Contatti.Nome, '') AS Contatto, "
-            "Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente, Pratiche.DataChiusura, "
-            "Settori.Settore, Pratiche.NumPraticaSecondario, "
-            "CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END AS Icona "
-            "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente "
-            "LEFT JOIN Settori ON Settori.IDSettore = Pratiche.IDSettore "
-            "LEFT JOIN Contatti ON Pratiche.IDContatto = Contatti.IDContatto") +
+            "Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente, Pratiche.DataChiusura, ") +
+        giorniAperta(d) +
+        QStringLiteral(" AS NumGiorniAperta, Settori.Settore, Pratiche.NumPraticaSecondario, "
+                       "CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END AS Icona "
+                       "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente "
+                       "LEFT JOIN Settori ON Settori.IDSettore = Pratiche.IDSettore "
+                       "LEFT JOIN Contatti ON Pratiche.IDContatto = Contatti.IDContatto") +
         dove(visibilita, filtro, &s.values) +
         (crescente ? QStringLiteral(" ORDER BY Pratiche.IDPratica")
                    : QStringLiteral(" ORDER BY Pratiche.IDPratica DESC"));

@@ -13,7 +13,8 @@
 
 // --- history memo ---
 
-// The date and time that heads a history block (date and time of day).
+// The date and time that heads a history block: the general form, the
+// short date with four-digit year and the time with its seconds.
 QString DataOraStoriaPratica(const QDateTime &t);
 // The memo after a save: the first block on a blank memo (no separator, no
 // automatic lines); later blocks after a line of 100 hyphens, holding the
@@ -98,8 +99,9 @@ struct FiltroPratiche {
 bool CondizioneFiltroPratiche(const FiltroPratiche &f, vlt::db::SqlCondition *out, QString *chiaveErrore);
 // The case list's statement: the visibility condition and the filter as two
 // groups, so neither can widen the other.
-vlt::db::SqlCondition SelectListaPratiche(const vlt::db::SqlCondition &visibilita,
-                                          const vlt::db::SqlCondition &filtro, bool crescente);
+vlt::db::SqlCondition SelectListaPratiche(vlt::db::Dialect d, const vlt::db::SqlCondition &visibilita,
+                                          const vlt::db::SqlCondition &filtro, bool crescente,
+                                          const QDateTime &adesso = QDateTime::currentDateTime());
 // The case search dialog's statement: number, open/closed, text over title
 // and history, within what the user may see.
 vlt::db::SqlCondition SelectCercaPratica(const vlt::db::SqlCondition &visibilita,

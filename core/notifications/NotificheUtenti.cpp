@@ -234,6 +234,21 @@ bool ImpostaPriorita(Connection &c, int IDDettaglio, int priorita) {
                   {priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant(), IDDettaglio});
 }
 
+bool DataAvvisoInNotifica(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtenteSegnalante,
+                          const QDateTime &avviso, int priorita) {
+    const QString t = TabellaNotifiche(tipo);
+    QString sql = QStringLiteral("UPDATE %1 SET DataAvviso = ?").arg(t);
+    QVariantList valori = {dataOVuoto(avviso)};
+    if (tipo == TipoNotifica::Pratica) {
+        sql += QStringLiteral(", Priorita = ?");
+        valori << (priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant());
+    }
+    sql += QStringLiteral(" WHERE %1 = ? AND IDUtenteSegnalante = ? AND Letto = 0")
+               .arg(ColonnaRecordNotifiche(tipo));
+    valori << IDRecord << IDUtenteSegnalante;
+    return c.exec(sql, valori);
+}
+
 QList<NotificaRecord> NotificheDelRecord(Connection &c, TipoNotifica tipo, int IDRecord, bool *ok) {
     const QString t = TabellaNotifiche(tipo);
     vlt::db::Recordset r = c.query(

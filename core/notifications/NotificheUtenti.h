@@ -79,6 +79,12 @@ bool ImpostaDataAvviso(vlt::db::Connection &c, TipoNotifica tipo, const QList<in
 // Sets or empties a case notification's priority (0 empties it).
 bool ImpostaPriorita(vlt::db::Connection &c, int IDDettaglio, int priorita);
 
+// OK of the notify dialog on a stored record: the reminder (and a case's
+// priority, 0 empties it) of every unread notification this sender made
+// about the record, also those made before this opening.
+bool DataAvvisoInNotifica(vlt::db::Connection &c, TipoNotifica tipo, int IDRecord, int IDUtenteSegnalante,
+                          const QDateTime &avviso, int priorita = 0);
+
 // The stored reminder text read back as a time (null when empty or not a date).
 QDateTime LeggiDataAvviso(const QVariant &v);
 

@@ -132,6 +132,15 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
     return r;
 }
 
+CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente) {
+    CondizioneSQL c = CondizioneBarraPratiche(conn, idUtente);
+    if (c.sql.isEmpty())
+        return c;
+    c.sql = QStringLiteral("IDPratica IN (SELECT Pratiche.IDPratica FROM Pratiche WHERE ") + c.sql +
+            QLatin1Char(')');
+    return c;
+}
+
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {
     if (idUtente == 1)
         return true;

@@ -26,6 +26,10 @@ CondizioneSQL CondizioneNessunaRiga();
 CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente);
 // The case files user idUtente may see.
 CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente);
+// The same cases as a condition on a key column named IDPratica, for the
+// pickers that list case files by their own query (the register's combo and
+// type-ahead); empty when the user may see every case.
+CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente);
 
 // The sector is visible to the user (managed by all users, or he works in it).
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore);

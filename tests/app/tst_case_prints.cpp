@@ -166,7 +166,7 @@ void TstCasePrints::lista() {
     vlt::dialogs::Script s;
     stampaSu("lista.pdf");
     RichiestaListaPratiche r;
-    r.query = SelectListaPratiche({}, {}, true);
+    r.query = SelectListaPratiche(m_p->c.dialect(), {}, {}, true);
     r.anteprima = false;
     r.conStorico = true;
     QVERIFY(StampaListaPratiche(m_p->c, *m_report, r));
@@ -189,7 +189,8 @@ void TstCasePrints::nienteDaStampare() {
     QVERIFY(!StampaDettaglioPratica(m_p->c, *m_report, richiesta(999)));
     QCOMPARE(s.texts(), QStringList({LeggiStringaLingua("0658")}));
     RichiestaListaPratiche r;
-    r.query = SelectListaPratiche({}, {QStringLiteral("Pratiche.IDPratica = ?"), {-5}}, true);
+    r.query =
+        SelectListaPratiche(m_p->c.dialect(), {}, {QStringLiteral("Pratiche.IDPratica = ?"), {-5}}, true);
     QVERIFY(!StampaListaPratiche(m_p->c, *m_report, r));
     QCOMPARE(s.texts().size(), 2);
     QVERIFY(m_p->c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (123456789, 'lungo')"));

@@ -91,6 +91,7 @@ private slots:
     void convalidaDueVolteUnSoloBlocco();
     void chiusuraERiapertura();
     void righeAutomatiche();
+    void bloccoConRigheENota();
     void dialogoNuovaPratica();
     void dialogoCercaPratica();
     void eliminazione_data();
@@ -258,8 +259,38 @@ void TstCasesWindow::righeAutomatiche() {
     QCOMPARE(f.c.scalar("SELECT IDUtente FROM Pratiche WHERE IDPratica = 3").toInt(), 2);
     QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m|") + kRiga + QStringLiteral("|T|") +
                                       LeggiStringaLingua("0692") + QStringLiteral(" Ragioneria| ") +
-                                      LeggiStringaLingua("0590") + QStringLiteral(" mario"));
+                                      LeggiStringaLingua("0590") + QStringLiteral(" mario|"));
     QCOMPARE(f.p->lblSettorePratica->text(), QStringLiteral("Ragioneria"));
+}
+
+// A block with automatic lines and a note: an empty line between them, and
+// the head's date in the general form (four-digit year, seconds).
+void TstCasesWindow::bloccoConRigheENota() {
+    Finestra f;
+    QVERIFY(f.ok);
+    QVERIFY(
+        f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, IDUtente) VALUES (3, 'x', 'm', 1)"));
+    f.p->ImpostaSceltaUtente([](QWidget *, const QString &, QString *k, QString *n) {
+        *k = "2";
+        *n = "mario";
+        return true;
+    });
+    f.bar->MoveTo("3");
+    f.bar->Edit();
+    f.p->lblUtentePratica_DblClick();
+    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("nota"));
+    f.bar->Update();
+    const QStringList righe = f.memo(3).split(kCrLf);
+    QCOMPARE(righe.size(), 6);
+    QCOMPARE(righe[0], QStringLiteral("m"));
+    QCOMPARE(righe[1], kRiga);
+    QVERIFY2(QRegularExpression(QStringLiteral("^.*\\d{4} \\d{2}:\\d{2}:\\d{2} - admin$"))
+                 .match(righe[2])
+                 .hasMatch(),
+             qPrintable(righe[2]));
+    QCOMPARE(righe[3], QLatin1Char(' ') + LeggiStringaLingua("0590") + QStringLiteral(" mario"));
+    QCOMPARE(righe[4], QString());
+    QCOMPARE(righe[5], QStringLiteral("nota"));
 }
 
 void TstCasesWindow::dialogoNuovaPratica() {

@@ -16,6 +16,7 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/NuovoContatto.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/startup/RunState.h"
@@ -99,6 +100,8 @@ private slots:
     void rememberedNationShared();
     void groupTicksFollowTheEdit_data();
     void groupTicksFollowTheEdit();
+    void townPickerFollowsTheEdit_data();
+    void townPickerFollowsTheEdit();
     void referentsTab();
     void contactListReport();
     void deleteRefusedWhileUsed();
@@ -561,6 +564,32 @@ void TstContactsWindow::groupTicksFollowTheEdit() {
     QCOMPARE(m_conn.scalar(membri, {1}).toInt(), salva ? 0 : 1);
     QCOMPARE(riga("L'Aquila")->checkState(0), salva ? Qt::Checked : Qt::Unchecked);
     QCOMPARE(riga("Fornitori")->checkState(0), salva ? Qt::Unchecked : Qt::Checked);
+}
+
+void TstContactsWindow::townPickerFollowsTheEdit_data() {
+    QTest::addColumn<bool>("salva");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// An Italian contact picks its town while it is edited, and shows the
+// stored town again once the edit ends.
+void TstContactsWindow::townPickerFollowsTheEdit() {
+    QFETCH(bool, salva);
+    dialogs::Script script;
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000001"));
+    QVERIFY(!f->miravexComuni->isVisibleTo(f.get()));
+    f->BarraNavigazioneAnagrafica->Edit();
+    QVERIFY(f->miravexComuni->isVisibleTo(f.get()));
+    QVERIFY(!f->txtCasellaInserimento(frmAnagrafica::CasellaComune)->isVisibleTo(f.get()));
+    if (salva)
+        f->BarraNavigazioneAnagrafica->Update();
+    else
+        f->BarraNavigazioneAnagrafica->Annulla();
+    QVERIFY(!f->miravexComuni->isVisibleTo(f.get()));
+    QVERIFY(f->txtCasellaInserimento(frmAnagrafica::CasellaComune)->isVisibleTo(f.get()));
+    QCOMPARE(script.unexpected(), 0);
 }
 
 void TstContactsWindow::referentsTab() {

@@ -100,7 +100,7 @@ class TstNotificationWindows : public QObject {
     Q_OBJECT
 private slots:
     void ticksOnStoredEntry();
-    void okGivesTheReminderOnlyToNewRows();
+    void okGivesTheReminderToEveryOpenRowOfTheSender();
     void questionsBeforeATick_data();
     void questionsBeforeATick();
     void ticksWhileInserting();
@@ -136,20 +136,36 @@ void TstNotificationWindows::ticksOnStoredEntry() {
 
 // A reminder typed at OK goes to the rows ticked now; earlier notifications
 // of the same entry keep their own.
-void TstNotificationWindows::okGivesTheReminderOnlyToNewRows() {
+// OK gives the reminder to every unread notification this sender made about
+// the entry, earlier ones too; another sender's and a read one keep theirs.
+// The box opens on the reminder they share.
+void TstNotificationWindows::okGivesTheReminderToEveryOpenRowOfTheSender() {
     Mondo m;
     QVERIFY(m.ok);
     QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
-                     "IDUtenteSegnalante, Letto, DataAvviso) VALUES (1, 1, 3, 1, 0, '2030-01-01 08:00:00')"));
+                     "IDUtenteSegnalante, Letto, DataAvviso) VALUES (1, 1, 3, 1, 0, '2030-01-01 08:00:00'), "
+                     "(2, 1, 3, 2, 0, '2030-02-02 09:00:00'), (3, 1, 2, 1, 1, '2030-03-03 10:00:00')"));
     SegnalazioniInSospeso s;
     frmSegnalaAdUtente d(m.c, voce(true), s);
-    utente(d, "mario")->setCheckState(0, Qt::Checked);
+    QCOMPARE(d.txtDataAvviso->text(), TestoAvviso(QDateTime(QDate(2030, 1, 1), QTime(8, 0))));
+    utente(d, "Amministratore")->setCheckState(0, Qt::Checked);
     d.txtDataAvviso->setText("05/06/2031 10:30");
     d.cmdOK_Click();
-    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDUtente = 3").toString(),
-             QString("2030-01-01 08:00:00"));
-    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDUtente = 2").toString(),
+    auto avviso = [&](int id) {
+        return m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = ?", {id})
+            .toString();
+    };
+    QCOMPARE(avviso(1), QString("2031-06-05 10:30:00"));
+    QCOMPARE(avviso(2), QString("2030-02-02 09:00:00"));
+    QCOMPARE(avviso(3), QString("2030-03-03 10:00:00"));
+    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDUtente = 1").toString(),
              QString("2031-06-05 10:30:00"));
+    // An empty box empties them.
+    frmSegnalaAdUtente vuoto(m.c, voce(true), s);
+    vuoto.txtDataAvviso->clear();
+    vuoto.cmdOK_Click();
+    QVERIFY(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
+    QCOMPARE(avviso(2), QString("2030-02-02 09:00:00"));
     // A text that is no date is refused and the dialog stays.
     dlg::Script script;
     frmSegnalaAdUtente d2(m.c, voce(true), s);

@@ -224,7 +224,7 @@ void TstCases::testoOstileTrovatoComeScritto() {
         vlt::db::SqlCondition k;
         QString chiave;
         QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
-        QCOMPARE(righe(r.c, SelectListaPratiche({}, k, false)), Chiavi{mio});
+        QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, false)), Chiavi{mio});
         QCOMPARE(righe(r.c, SelectCercaPratica({}, k)), Chiavi{mio});
     }
     // A whole secondary number.
@@ -234,7 +234,7 @@ void TstCases::testoOstileTrovatoComeScritto() {
     vlt::db::SqlCondition k;
     QString chiave;
     QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
-    QCOMPARE(righe(r.c, SelectListaPratiche({}, k, true)), Chiavi{mio});
+    QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, true)), Chiavi{mio});
 }
 
 void TstCases::numeroNonNumericoRifiutato_data() {
@@ -282,13 +282,13 @@ void TstCases::filtroNonAllargaLaVisibilita() {
     vlt::db::SqlCondition k;
     QString chiave;
     QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
-    QCOMPARE(righe(r.c, SelectListaPratiche(vis, k, false)), Chiavi{});
+    QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), vis, k, false)), Chiavi{});
     f.Testo = "a";
     QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
-    QCOMPARE(righe(r.c, SelectListaPratiche(vis, k, false)), (Chiavi{2, 3}));
+    QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), vis, k, false)), (Chiavi{2, 3}));
     QCOMPARE(righe(r.c, SelectCercaPratica(vis, k)), (Chiavi{2, 3}));
     // A condition that cannot be built shows nothing.
-    QCOMPARE(righe(r.c, SelectListaPratiche(CondizioneNessunaRiga(), {}, false)), Chiavi{});
+    QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), CondizioneNessunaRiga(), {}, false)), Chiavi{});
 }
 
 // The cases user 2 (sector 2 of 1 and 2) may see, whoever is signed in: his
@@ -333,7 +333,7 @@ void TstCases::visibilitaDellUtenteChiesto() {
     const CondizioneSQL vis = CondizioneBarraPratiche(r.c, 2);
     Stato().IDUtenteCorrente = 0;
     QCOMPARE(script.shown().size(), 0);
-    QCOMPARE(righe(r.c, SelectListaPratiche(vis, {}, true)), viste);
+    QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), vis, {}, true)), viste);
 }
 
 void TstCases::filtriDellaLista() {
@@ -347,8 +347,9 @@ void TstCases::filtriDellaLista() {
     auto lista = [&](const FiltroPratiche &f) {
         vlt::db::SqlCondition k;
         QString chiave;
-        return CondizioneFiltroPratiche(f, &k, &chiave) ? righe(r.c, SelectListaPratiche({}, k, false))
-                                                        : Chiavi{-2};
+        return CondizioneFiltroPratiche(f, &k, &chiave)
+                   ? righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, false))
+                   : Chiavi{-2};
     };
     FiltroPratiche f;
     QCOMPARE(lista(f), (Chiavi{1, 2, 3}));

@@ -11,6 +11,7 @@
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -320,6 +321,10 @@ void PannelloProtocollo::controllaDuplicatoEntrando() {
 
 void PannelloProtocollo::PreparaCampoPratica() {
     m_praticaConRicerca = PraticaConRicerca(Stato().NumeroPratiche);
+    // Neither picker shows or links a case the user may not see.
+    const CondizioneSQL visibili = CondizionePraticheVisibili(m_conn, Stato().IDUtenteCorrente);
+    vlt::rekalon::setLookupFilter(cmbPratica, {visibili.sql, visibili.values});
+    miravexPratica->setCondition(visibili.sql, visibili.values);
     if (m_praticaConRicerca) {
         // Many case files: the combo would read them all; the type-ahead
         // picks one and box 65 carries its key.
