@@ -48,11 +48,6 @@ bool ValoriStampaPratica(vlt::db::Connection &c, int IDPratica, bool etichetta,
                          const ContestoStampaPratica &contesto, QMap<QString, QString> *valori,
                          QString *errore = nullptr, bool *nonTrovata = nullptr);
 
-// Fills the "[[key text]]" placeholders in one pass: a value is never read
-// again for placeholders, so a typed "[[...]]" prints as typed.
-QString CompilaSegnaposti(const QString &testo, const QStringList &chiavi,
-                          const QMap<QString, QString> &valori);
-
 // The detail sheet in units: the filled template before the linked entries'
 // placeholder, the table's header, one table per entry (so pages break
 // between entries and every entry is printed), then the rest of the template.
