@@ -4,6 +4,7 @@
 // templates, and the case list, each handed out one unit at a time. Every
 // stored value is escaped for HTML, so what was typed prints as typed.
 
+#include "core/register/ModelliProtocollo.h" // the one-pass fill (CompilaSegnaposti)
 #include "core/register/StampeRegistro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
