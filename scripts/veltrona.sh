@@ -23,15 +23,24 @@ packages=(
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libsane-dev sane-utils
 )
+# What only the tests need: the office suite that fills binary .doc and .dot
+# templates and reads the office files back, and a reader to check them. The
+# program runs without them.
+test_packages=(
+  libreoffice-writer-nogui libreoffice-calc-nogui antiword
+)
 
+# Installs the given packages that are missing (the program's when none given).
 install_missing() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${packages[@]}")
   local installed missing=()
   # One query for the whole list (packages never seen are simply not listed).
   # dpkg-query exits 1 when it has never heard of one of them: that only
   # means "not installed", so its status must not end the script.
-  installed=" $( { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
+  installed=" $( { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null || true; } |
                 awk '$1 == "ii" { printf "%s ", $2 }') "
-  for p in "${packages[@]}"; do
+  for p in "${wanted[@]}"; do
     [[ "$installed" == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -125,7 +134,7 @@ stop_test_server() {
 
 case "${1:-}" in
   setup)
-    install_missing ;;
+    install_missing "${packages[@]}" "${test_packages[@]}" ;;
   build)
     do_build ;;
   run)
@@ -138,6 +147,7 @@ case "${1:-}" in
     fi
     exec "$build/bin/veltrona" "$@" ;;
   test)
+    install_missing "${packages[@]}" "${test_packages[@]}"
     do_build
     export QT_QPA_PLATFORM=offscreen
     rt="$(mktemp -d)"; chmod 700 "$rt"; export XDG_RUNTIME_DIR="$rt"

@@ -46,7 +46,9 @@ exec "$@"
 STUB
 chmod +x "$stubs"/*
 
-all="$(bash -c 'source <(sed -n "/^packages=(/,/^)/p" "$1"); echo "${packages[*]}"' _ "$script")"
+program="$(bash -c 'source <(sed -n "/^packages=(/,/^)/p" "$1"); echo "${packages[*]}"' _ "$script")"
+tests_only="$(bash -c 'source <(sed -n "/^test_packages=(/,/^)/p" "$1"); echo "${test_packages[*]}"' _ "$script")"
+all="$program $tests_only"
 passed=0 failed=0
 # run NAME EXPECTED_EXIT [VAR=VALUE ...]: runs the set-up with those settings.
 run() {
@@ -78,6 +80,8 @@ fi
 # builds into a folder that did not exist.
 if COMMAND=build run "build after installing" 0 KNOWN="" VELTRONA_BUILD_DIR="$work/new/build"; then
   check "build after installing" "one install" test "$(grep -c "^apt-get install" "$work/calls")" -eq 1
+  check "build after installing" "only the program's packages" \
+    bash -c 'grep -qx "apt-get install -y -qq --no-install-recommends $2" "$1"' _ "$work/calls" "$program"
   check "build after installing" "configured, then built" \
     bash -c 'grep -q "^cmake -S .* -B $2 " "$1" && grep -q "^cmake --build $2 " "$1"' _ "$work/calls" "$work/new/build"
 fi
