@@ -56,6 +56,7 @@ enum class Azione {
     IndiciRiferimenti,           // 120
     IndicePratiche,              // 121
     TestoRicercaContatti,        // 122
+    IndiceTestoContatti,         // 155
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -69,7 +70,7 @@ struct Passo {
 };
 
 // clang-format off
-const Passo kPassi[] = {
+constexpr Passo kPassi[] = {
     {1, "Utenti", "SoloConsultazione", "Bit"},
     {2, "Utenti", "VisualizzaSoloPropri", "Bit"},
     {3, "Utenti", "GestioneUtenti", "Bit"},
@@ -225,9 +226,10 @@ const Passo kPassi[] = {
     {120, "IX_Protocolli_Spedizione", nullptr, nullptr, Azione::IndiciRiferimenti},
     {121, "IX_Protocolli_Pratica", nullptr, nullptr, Azione::IndicePratiche},
     {122, "Contatti", "SearchText", "Memo NULL", Azione::TestoRicercaContatti},
+    {155, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
 };
 // clang-format on
-static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
+static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
 
 int g_passoFallitoPerProva = 0;
 
@@ -500,6 +502,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return chiaviNotifiche(c);
     case Azione::TestoRicercaContatti:
         for (const QString &sql : IstruzioniTestoRicerca(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::IndiceTestoContatti:
+        for (const QString &sql : IstruzioniIndiceTestoContatti(c.dialect()))
             if (!c.exec(sql))
                 return false;
         return true;

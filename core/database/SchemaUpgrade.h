@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-constexpr int kNumeroPassiAggiornamento = 122;
+// The last step's number (steps are numbered with gaps).
+constexpr int kNumeroPassiAggiornamento = 155;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
 
