@@ -14,6 +14,7 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -113,6 +114,7 @@ private slots:
     void ricevuta();
     void elenchi_data();
     void elenchi();
+    void dataSuUnaRiga();
     void nienteDaStampare();
     void annullata();
     void segnalibri();
@@ -215,6 +217,25 @@ void TstRegisterPrints::elenchi() {
     QVERIFY2(pdf.testo.contains(LeggiStringaLingua(intestazione)), qPrintable(pdf.testo));
     for (const char *t : {"Ditta 1 ", "Ditta 20", "Ulteriore Destinatario", "Verbale <b>finale</b> &"})
         QVERIFY2(pdf.testo.contains(QString::fromUtf8(t)), qPrintable(t));
+}
+
+// The register list's first column is narrow: an entry's date stays on one
+// line there, beside its word.
+void TstRegisterPrints::dataSuUnaRiga() {
+    vlt::dialogs::Script s;
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->cmdFiltraProtocollo_Click();
+    stampaSu(QStringLiteral("date.pdf"));
+    m_w->PassaHTMLAStampa(false, false);
+    QCOMPARE(s.texts(), QStringList());
+    QVERIFY(pdfControllato(m_pdf).pagine > 0);
+    const QString righe =
+        esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_pdf, QStringLiteral("-")});
+    const int anno = QDate::currentDate().year();
+    for (int giorno : {1, 9, 20}) {
+        const QString data = LeggiStringaLingua("1863") + u' ' + TestoDataBreve(QDate(anno, 2, giorno));
+        QVERIFY2(righe.contains(data), qPrintable(data + "\n" + righe.left(3000)));
+    }
 }
 
 // A filter that matches nothing: the message, no report.
