@@ -6,6 +6,7 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -79,6 +80,17 @@ const char *const kSelectNotifiche =
     "WHERE DettaglioProtocolliUtenti.IDProtocollo = ? "
     "ORDER BY DettaglioProtocolliUtenti.DataOraSegnalazione";
 
+// The protocol date in the first column, narrower than the date and time
+// on one line: the date and the time each on a line of their own, never
+// broken inside.
+QString dataInColonna(const QVariant &v) {
+    QString t = h(v);
+    const int ora = t.indexOf(QRegularExpression(QStringLiteral(" \\d{2}:\\d{2}")));
+    QString data = ora < 0 ? t : t.left(ora), resto = ora < 0 ? QString() : t.mid(ora + 1);
+    data.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return resto.isEmpty() ? data : data + QStringLiteral("<br>") + resto;
+}
+
 bool vero(const QVariant &v) {
     return !v.isNull() && (v.toString() == QLatin1String("true") || v.toLongLong() != 0);
 }
@@ -121,10 +133,10 @@ int LarghezzaTabellaStampaRegistro(TipoStampaRegistro t) {
 
 StileReport StileStampaRegistro(const OpzioniStampaRegistro &o) {
     QString celle =
-        cella("<td class='BordoDXInf'>", "FP01", QStringLiteral("</td>") + kCRLF) +
+        cella("<td class='BordoDXInf' width='80'>", "FP01", QStringLiteral("</td>") + kCRLF) +
         cella("<td class='BordoDXInf' width='70'>", "0637", QStringLiteral("</td>")) +
         cella("<td class='BordoDXInf' width='160'>", "1861", QStringLiteral(")</td>")) +
-        cella("<td class='BordoDXInf' width='170' align='center'>", "0640", QStringLiteral("</td>"));
+        cella("<td class='BordoDXInf' width='155' align='center'>", "0640", QStringLiteral("</td>"));
     if (o.tipo == TipoStampaRegistro::Protocolli && o.colonnaSettore)
         celle +=
             cella("<td class='BordoDXInf' align='center' width='100' >", "0633", QStringLiteral("</td>"));
@@ -283,8 +295,8 @@ QString SorgenteStampaRegistro::unita(const QVariant &id, const vlt::db::Records
         v("NumProtocolloTitolario").isNull() ? h(v("NumProtocollo")) : h(v("NumProtocolloTitolario"));
     QString u =
         QStringLiteral("<tr><td class='BordoDXInf' valign='top'>") + LeggiStringaLingua("1862") +
-        QStringLiteral(" <b>") + numero + QStringLiteral("</b><br><nobr>") + LeggiStringaLingua("1863") +
-        QLatin1Char(' ') + h(v("DataProtocollo")) + QStringLiteral("</nobr><br>") +
+        QStringLiteral(" <b>") + numero + QStringLiteral("</b><br>") + LeggiStringaLingua("1863") +
+        QStringLiteral("<br>") + dataInColonna(v("DataProtocollo")) + QStringLiteral("<br>") +
         LeggiStringaLingua(v("EntrataUscita").toInt() == 1 ? QStringLiteral("1864") : QStringLiteral("1865"));
     const QString secondario = h(v("NumProtocolloSecondario"));
     if (m_opzioni.numeroSecondario && !secondario.isEmpty())

@@ -484,10 +484,10 @@ void TstEntryTemplates::sorgenteRegistroAPagine() {
     QVERIFY(di(1203).contains("Primo 1203") && di(1).contains("Primo 1"));
     QCOMPARE(di(600).count("BordoSup"), 0);
     QCOMPARE(di(705).count("BordoSup"), 0);
-    // The date never wraps in its narrow column.
+    // The date and the time on lines of their own, never broken inside.
     QVERIFY(di(5).contains(
-        QStringLiteral("<nobr>%1 %2</nobr>")
-            .arg(LeggiStringaLingua("1863"), TestoDataBreve(QDate(2026, 3, 2)) + " 09:30:00")));
+        QStringLiteral("%1<br>%2<br>09:30:00")
+            .arg(LeggiStringaLingua("1863"), TestoDataBreve(QDate(2026, 3, 2)).replace(' ', "&nbsp;"))));
 }
 
 QTEST_GUILESS_MAIN(TstEntryTemplates)
