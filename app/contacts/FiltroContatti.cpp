@@ -84,7 +84,12 @@ QString colonneElenco() {
 SelectContatti SelectElencoContatti(vlt::db::Dialect d, const FiltroContatti &f) {
     Condizioni c;
     const QString testo = f.testo.trimmed();
-    if (!testo.isEmpty()) {
+    const vlt::db::SqlCondition indice = CondizioneIndiceTestoContatti(d, testo);
+    if (!indice.isEmpty()) {
+        // Found through the text indexes, without reading every contact.
+        c.parti << indice.sql;
+        c.valori << indice.values;
+    } else if (!testo.isEmpty()) {
         const QString modello = ModelloContiene(testo);
         const QString propri = campiUniti(d, testo, modello, &c.valori);
         const QString referenti =

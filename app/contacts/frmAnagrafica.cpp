@@ -201,6 +201,9 @@ void frmAnagrafica::buildUi() {
     // The first page shows while a long list is counted; the next keystroke
     // stops a count still running.
     SorvaneClienti->setCountLaterFrom(1000);
+    // One page at a time, as the register's list (the user's own choice,
+    // kept with the list's layout, still wins).
+    SorvaneClienti->setPaged(true);
     SorvaneClienti->installEventFilter(this);
     pannello->addWidget(SorvaneClienti, 1);
     pctSuggerimentoNuovoContatto = make<QLabel>(fraAnagrafica, {}, true);
@@ -392,18 +395,8 @@ void frmAnagrafica::buildUi() {
 
     // Handlers.
     connect(cmdVisualizzaClienti, &QPushButton::clicked, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
-    // Typed keys read the list once they pause, so a key never waits for the
-    // page of the key before; a text the program sets shows at once.
-    tmrFiltroDigitato = new QTimer(this);
-    tmrFiltroDigitato->setSingleShot(true);
-    tmrFiltroDigitato->setInterval(150);
-    connect(tmrFiltroDigitato, &QTimer::timeout, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
-    connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, [this] {
-        if (txtAnagraficaTesto->isModified())
-            tmrFiltroDigitato->start();
-        else
-            cmdVisualizzaClienti_Click();
-    });
+    // Every key reads the list at once; a newer key drops the read before.
+    connect(txtAnagraficaTesto, &QLineEdit::textChanged, this, &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this,
             &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(cmdResettaFiltro, &QToolButton::clicked, this, &frmAnagrafica::cmdResettaFiltro_Click);

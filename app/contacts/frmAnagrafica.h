@@ -155,7 +155,6 @@ public:
     vlt::miravex::Miravex8_ML *miravexComuni = nullptr;
     vlt::sorvane::Sorvane8_ML *SorvaneClienti = nullptr;
     QTimer *tmrResize = nullptr;
-    QTimer *tmrFiltroDigitato = nullptr; // typed filter, read when the keys pause
     QWidget *fraAnagrafica = nullptr;
     QWidget *pctFiltroAnagrafica = nullptr;
     QWidget *fraAnagraficaCont = nullptr;

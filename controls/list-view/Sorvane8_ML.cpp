@@ -133,6 +133,7 @@ Sorvane8_ML::Sorvane8_ML(QWidget *parent) : QWidget(parent), m_columns(std::make
 Sorvane8_ML::~Sorvane8_ML() {
     m_rows->setSource(nullptr);
     m_rst.reset();
+    m_shownRst.reset();
     MemorizzaImpostazioni();
 }
 
@@ -381,7 +382,12 @@ void Sorvane8_ML::setDBConnection(db::Connection *conn) {
 }
 
 void Sorvane8_ML::newRst(db::Connection &conn) {
-    m_rows->setSource(nullptr);
+    // The rows on screen stay there until the next ones are read: a list
+    // whose rows are read aside never flashes empty in between.
+    if (m_rst && m_rows->source() == m_rst.get())
+        m_shownRst = std::move(m_rst);
+    else if (!m_shownRst)
+        m_rows->setSource(nullptr);
     m_rst = std::make_unique<db::PagedQueryModel>(conn);
     m_rst->setCountLaterFrom(m_countLaterFrom);
     connect(m_rst.get(), &db::PagedQueryModel::countReady, this, &Sorvane8_ML::countCame);
@@ -394,6 +400,13 @@ void Sorvane8_ML::newRst(db::Connection &conn) {
         PopulateList();
     });
     m_rstFresh = true;
+}
+
+void Sorvane8_ML::releaseShownRows() {
+    if (!m_shownRst)
+        return;
+    m_rows->setSource(m_rst.get());
+    m_shownRst.reset();
 }
 
 bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVariantList &values) {
@@ -498,7 +511,10 @@ void Sorvane8_ML::applyBackground() {
 void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
     int row = 0;
     try {
+        if (m_shownRst && m_rst && m_rst->readingAside())
+            return;
         m_rows->clearRows();
+        releaseShownRows();
         if (!rstOpen())
             return;
         const int n = m_rst->rowCount();
@@ -601,11 +617,18 @@ void Sorvane8_ML::PopulateList() {
         // wrote since shows now.
         const bool fresh = m_rstFresh;
         m_rstFresh = false;
-        if (!m_rst || !(fresh ? m_rst->isValid() : m_rst->refresh()))
+        if (!m_rst || !(fresh ? m_rst->isValid() : m_rst->refresh())) {
+            m_rows->clearRows();
+            releaseShownRows();
             throw Failure{kErrClosed,
                           m_rst && !m_rst->lastError().isEmpty()
                               ? m_rst->lastError()
                               : QStringLiteral("Operazione non consentita se l'oggetto è chiuso.")};
+        }
+        // Rows still on their way: the rows shown stay, and are replaced
+        // when these come (firstRowsRead fills the list again).
+        if (fresh && m_shownRst && m_rst->readingAside())
+            return;
         fraPaginazione->hide();
         UserControl_Resize();
         if (m_paged) {

@@ -156,6 +156,8 @@ private:
     void PaginazioneIndietro();
     void placeLinks(int *w, int *top);
     void showPrevious(bool arrows, int T);
+    // The rows read before leave the screen for the current ones.
+    void releaseShownRows();
     void finishBar(int P, int N, int T, bool offerPaged);
     // again false: a bad index already reported for these rows is not
     // reported a second time (the rows are checked again when a count comes).
@@ -179,6 +181,7 @@ private:
     void place(QWidget *w, int left, int top, int width, int height);
 
     std::unique_ptr<db::PagedQueryModel> m_rst;
+    std::unique_ptr<db::PagedQueryModel> m_shownRst; // on screen while m_rst reads its first rows
     std::unique_ptr<db::PagedQueryModel> m_queryRst; // opened from Query
     std::unique_ptr<collColonne> m_columns;
     ListRowsModel *m_rows = nullptr;

@@ -188,3 +188,108 @@ QStringList IstruzioniTestoRicerca(vlt::db::Dialect d) {
             .arg(colonne.join(QStringLiteral(", "))),
         riempi};
 }
+
+namespace {
+
+// A referent's searched fields joined as the contact's are, its name as
+// the list shows it; not folded, so that SQLite's triggers need nothing of
+// the program (the trigram index folds letter case itself).
+QString testoReferente(vlt::db::Dialect d, const QString &tabella) {
+    const QString t = tabella.isEmpty() ? QString() : tabella + QLatin1Char('.');
+    const QString sep =
+        d == vlt::db::Dialect::SQLite ? QStringLiteral(" || char(1) || ") : QStringLiteral(" || chr(1) || ");
+    return QStringList{QStringLiteral("COALESCE(%1Posizione, '')").arg(t),
+                       QStringLiteral("COALESCE(%1Cognome, '') || ' ' || COALESCE(%1Nome, '')").arg(t),
+                       QStringLiteral("COALESCE(%1Telefono, '')").arg(t),
+                       QStringLiteral("COALESCE(%1Cellulare, '')").arg(t),
+                       QStringLiteral("COALESCE(%1Email, '')").arg(t)}
+        .join(sep);
+}
+
+// An FTS5 phrase: the text as a literal substring of a trigram column.
+QString frase(const QString &testo) {
+    QString e = testo;
+    e.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + e + QLatin1Char('"');
+}
+
+} // namespace
+
+vlt::db::SqlCondition CondizioneIndiceTestoContatti(vlt::db::Dialect d, const QString &testo) {
+    const QString t = testo.trimmed();
+    if (t.size() < kMinimoIndiceTestoContatti || t.contains(QChar(1)))
+        return {};
+    const QString modello = ModelloContiene(t);
+    // A contact without its stored text (another program's change forgot
+    // it) is found among the few such rows, which an index of their own holds.
+    const QString senzaTesto =
+        QStringLiteral("SELECT t.IDContatto FROM Contatti AS t WHERE t.SearchText IS NULL AND %1 LIKE "
+                       "vlt_fold(?) ESCAPE '\\'")
+            .arg(EspressioneTestoRicerca(d, QStringLiteral("t")));
+    if (d == vlt::db::Dialect::PostgreSQL) {
+        // Each side found through its own index, the keys joined once.
+        return {QStringLiteral("Contatti.IDContatto IN (SELECT s.IDContatto FROM Contatti AS s WHERE "
+                               "s.SearchText LIKE vlt_fold(?) ESCAPE '\\' UNION ALL %1 UNION ALL SELECT "
+                               "r.IDContatto FROM Referenti AS r WHERE vlt_fold(%2) LIKE vlt_fold(?) ESCAPE "
+                               "'\\')")
+                    .arg(senzaTesto, testoReferente(d, QStringLiteral("r"))),
+                {modello, modello, modello}};
+    }
+    return {
+        QStringLiteral("Contatti.IDContatto IN (SELECT IDContatto FROM ContattiTesto WHERE Testo MATCH ? "
+                       "UNION ALL %1 UNION ALL SELECT IDContatto FROM ReferentiTesto WHERE Testo MATCH ?)")
+            .arg(senzaTesto),
+        {frase(t), modello, frase(t)}};
+}
+
+QStringList IstruzioniIndiceTestoContatti(vlt::db::Dialect d) {
+    const QString senzaTesto = QStringLiteral(
+        "CREATE INDEX IX_Contatti_SenzaTesto ON Contatti (IDContatto) WHERE SearchText IS NULL");
+    if (d == vlt::db::Dialect::PostgreSQL) {
+        return {
+            QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+            QStringLiteral("CREATE INDEX ContattiTesto ON Contatti USING gin (SearchText gin_trgm_ops)"),
+            senzaTesto,
+            QStringLiteral("CREATE INDEX ReferentiTesto ON Referenti USING gin ((vlt_fold(%1)) gin_trgm_ops)")
+                .arg(testoReferente(d, QString()))};
+    }
+    const QString referente = testoReferente(d, QStringLiteral("new"));
+    // A contact's row is found again by its key through the index itself
+    // (the table's rowid is no key: a VACUUM may renumber it); a key too
+    // short for a trigram is looked for row by row.
+    const QString togliContatto =
+        QStringLiteral("DELETE FROM ContattiTesto WHERE length(old.IDContatto) >= 3 AND ContattiTesto MATCH "
+                       "'IDContatto : \"' || replace(old.IDContatto, '\"', '\"\"') || '\"' AND IDContatto = "
+                       "old.IDContatto; DELETE FROM ContattiTesto WHERE length(old.IDContatto) < 3 AND "
+                       "IDContatto = old.IDContatto;");
+    const QString mettiContatto = QStringLiteral(
+        "INSERT INTO ContattiTesto (IDContatto, Testo) VALUES (new.IDContatto, new.SearchText);");
+    const QString metti = QStringLiteral("INSERT INTO ReferentiTesto (rowid, IDContatto, Testo) VALUES "
+                                         "(new.IDReferente, new.IDContatto, %1);")
+                              .arg(referente);
+    const QString togli = QStringLiteral("DELETE FROM ReferentiTesto WHERE rowid = old.IDReferente;");
+    return {
+        QStringLiteral(
+            "CREATE VIRTUAL TABLE ContattiTesto USING fts5(IDContatto, Testo, tokenize='trigram')"),
+        QStringLiteral(
+            "INSERT INTO ContattiTesto (IDContatto, Testo) SELECT IDContatto, SearchText FROM Contatti"),
+        QStringLiteral("CREATE TRIGGER ContattiTesto_ai AFTER INSERT ON Contatti BEGIN %1 END")
+            .arg(mettiContatto),
+        QStringLiteral("CREATE TRIGGER ContattiTesto_ad AFTER DELETE ON Contatti BEGIN %1 END")
+            .arg(togliContatto),
+        QStringLiteral("CREATE TRIGGER ContattiTesto_au AFTER UPDATE OF IDContatto, SearchText ON Contatti "
+                       "BEGIN %1 %2 END")
+            .arg(togliContatto, mettiContatto),
+        senzaTesto,
+        QStringLiteral("CREATE VIRTUAL TABLE ReferentiTesto USING fts5(IDContatto UNINDEXED, Testo, "
+                       "tokenize='trigram')"),
+        QStringLiteral(
+            "INSERT INTO ReferentiTesto (rowid, IDContatto, Testo) SELECT IDReferente, IDContatto, "
+            "%1 FROM Referenti")
+            .arg(testoReferente(d, QString())),
+        QStringLiteral("CREATE TRIGGER ReferentiTesto_ai AFTER INSERT ON Referenti BEGIN %1 END").arg(metti),
+        QStringLiteral("CREATE TRIGGER ReferentiTesto_ad AFTER DELETE ON Referenti BEGIN %1 END").arg(togli),
+        QStringLiteral("CREATE TRIGGER ReferentiTesto_au AFTER UPDATE ON Referenti BEGIN %1 %2 END")
+            .arg(togli, metti),
+    };
+}

@@ -62,3 +62,21 @@ bool AggiornaTestoRicerca(vlt::db::Connection &conn, const QString &idContatto);
 // The upgrade's statements once the column is there: the trigger, then the
 // column filled for every contact. On PostgreSQL the trigger fills it itself.
 QStringList IstruzioniTestoRicerca(vlt::db::Dialect d);
+
+// Texts shorter than this are found by reading every contact: a trigram
+// index holds nothing shorter.
+constexpr int kMinimoIndiceTestoContatti = 3;
+
+// The contacts whose stored search text or one of whose referents holds the
+// text (trimmed, literal, without letter case), as a condition on
+// Contatti.IDContatto found through the text indexes (FTS5 trigram tables on
+// SQLite, pg_trgm on the server); a contact whose stored text was forgotten
+// by another program's change has its fields folded on the fly. Empty for a
+// text shorter than kMinimoIndiceTestoContatti or holding the separator the
+// stored text joins its fields with: those are read field by field.
+vlt::db::SqlCondition CondizioneIndiceTestoContatti(vlt::db::Dialect d, const QString &testo);
+
+// The upgrade's statements for those indexes, kept by triggers on either
+// engine without any function of the program, so any program may write
+// contacts and referents. The last statement makes ReferentiTesto.
+QStringList IstruzioniIndiceTestoContatti(vlt::db::Dialect d);

@@ -60,6 +60,7 @@ enum class Azione {
     IndiciRiferimenti,           // 120
     IndicePratiche,              // 121
     TestoRicercaContatti,        // 122
+    IndiceTestoContatti,         // 123
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -73,7 +74,7 @@ struct Passo {
 };
 
 // clang-format off
-const Passo kPassi[] = {
+constexpr Passo kPassi[] = {
     {1, "Utenti", "SoloConsultazione", "Bit"},
     {2, "Utenti", "VisualizzaSoloPropri", "Bit"},
     {3, "Utenti", "GestioneUtenti", "Bit"},
@@ -229,9 +230,10 @@ const Passo kPassi[] = {
     {120, "IX_Protocolli_Spedizione", nullptr, nullptr, Azione::IndiciRiferimenti},
     {121, "IX_Protocolli_Pratica", nullptr, nullptr, Azione::IndicePratiche},
     {122, "Contatti", "SearchText", "Memo NULL", Azione::TestoRicercaContatti},
+    {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
 };
 // clang-format on
-static_assert(sizeof(kPassi) / sizeof(kPassi[0]) == kNumeroPassiAggiornamento);
+static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
 
 int g_passoFallitoPerProva = 0;
 std::function<void(int)> g_dentroPassoPerProva;
@@ -612,6 +614,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return chiaviNotifiche(c);
     case Azione::TestoRicercaContatti:
         for (const QString &sql : IstruzioniTestoRicerca(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::IndiceTestoContatti:
+        for (const QString &sql : IstruzioniIndiceTestoContatti(c.dialect()))
             if (!c.exec(sql))
                 return false;
         return true;

@@ -6,6 +6,7 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -45,24 +46,28 @@ QString h(const QVariant &v) {
     return TestoValoreModello(v).toHtmlEscaped();
 }
 
-// The entry's own columns; the types, sector and case may be missing.
-const char *const kSelectVoce =
-    "SELECT Protocolli.NumProtocollo, Protocolli.NumProtocolloTitolario, Protocolli.Oggetto, "
-    "TipiCorrispondenza.Descrizione AS TipoCorrispondenza, TipiDocumento.Descrizione AS TipoDocumento, "
-    "Protocolli.DataDocumento, Protocolli.DataProtocollo, Protocolli.EntrataUscita, "
-    "Protocolli.MittenteDestinatario, Protocolli.Indirizzo, Protocolli.Comune, Protocolli.CAP, "
-    "Protocolli.Provincia, Protocolli.Nazione, Protocolli.Note, Protocolli.NumProtocolloSecondario, "
-    "Settori.Settore AS Settore "
+// The entries of a page of keys with their further senders and recipients,
+// one row per recipient (or one row when it has none): the types, sector and
+// case may be missing.
+const char *const kSelectVoci =
+    "SELECT Protocolli.IDProtocollo, Protocolli.NumProtocollo, Protocolli.NumProtocolloTitolario, "
+    "Protocolli.Oggetto, TipiCorrispondenza.Descrizione AS TipoCorrispondenza, "
+    "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, Protocolli.DataProtocollo, "
+    "Protocolli.EntrataUscita, Protocolli.MittenteDestinatario, Protocolli.Indirizzo, Protocolli.Comune, "
+    "Protocolli.CAP, Protocolli.Provincia, Protocolli.Nazione, Protocolli.Note, "
+    "Protocolli.NumProtocolloSecondario, Settori.Settore AS Settore, "
+    "d.MittenteDestinatario AS dMittenteDestinatario, d.Indirizzo AS dIndirizzo, d.Comune AS dComune, "
+    "d.CAP AS dCAP, d.Provincia AS dProvincia, d.Nazione AS dNazione "
     "FROM Protocolli "
     "LEFT JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
     "Protocolli.IDTipoCorrispondenza "
     "LEFT JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
     "LEFT JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
-    "WHERE Protocolli.IDProtocollo = ?";
+    "LEFT JOIN DettaglioProtocolliClienti AS d ON d.IDProtocollo = Protocolli.IDProtocollo "
+    "WHERE Protocolli.IDProtocollo IN (%1) ORDER BY Protocolli.IDProtocollo, %2";
 
-const char *const kSelectAggiunti =
-    "SELECT MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Nazione FROM DettaglioProtocolliClienti "
-    "WHERE IDProtocollo = ?";
+// Entries read by one statement.
+constexpr int kVociPerLettura = 500;
 
 const char *const kSelectNotifiche =
     "SELECT Utenti_1.UserID AS UserID, Utenti.UserID AS UserIDA, "
@@ -74,6 +79,17 @@ const char *const kSelectNotifiche =
     "INNER JOIN Utenti ON Utenti.IDUtente = DettaglioProtocolliUtenti.IDUtente "
     "WHERE DettaglioProtocolliUtenti.IDProtocollo = ? "
     "ORDER BY DettaglioProtocolliUtenti.DataOraSegnalazione";
+
+// The protocol date in the first column, narrower than the date and time
+// on one line: the date and the time each on a line of their own, never
+// broken inside.
+QString dataInColonna(const QVariant &v) {
+    QString t = h(v);
+    const int ora = t.indexOf(QRegularExpression(QStringLiteral(" \\d{2}:\\d{2}")));
+    QString data = ora < 0 ? t : t.left(ora), resto = ora < 0 ? QString() : t.mid(ora + 1);
+    data.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return resto.isEmpty() ? data : data + QStringLiteral("<br>") + resto;
+}
 
 bool vero(const QVariant &v) {
     return !v.isNull() && (v.toString() == QLatin1String("true") || v.toLongLong() != 0);
@@ -117,10 +133,10 @@ int LarghezzaTabellaStampaRegistro(TipoStampaRegistro t) {
 
 StileReport StileStampaRegistro(const OpzioniStampaRegistro &o) {
     QString celle =
-        cella("<td class='BordoDXInf' width='65'>", "FP01", QStringLiteral("</td>") + kCRLF) +
+        cella("<td class='BordoDXInf' width='80'>", "FP01", QStringLiteral("</td>") + kCRLF) +
         cella("<td class='BordoDXInf' width='70'>", "0637", QStringLiteral("</td>")) +
         cella("<td class='BordoDXInf' width='160'>", "1861", QStringLiteral(")</td>")) +
-        cella("<td class='BordoDXInf' width='170' align='center'>", "0640", QStringLiteral("</td>"));
+        cella("<td class='BordoDXInf' width='155' align='center'>", "0640", QStringLiteral("</td>"));
     if (o.tipo == TipoStampaRegistro::Protocolli && o.colonnaSettore)
         celle +=
             cella("<td class='BordoDXInf' align='center' width='100' >", "0633", QStringLiteral("</td>"));
@@ -203,6 +219,8 @@ bool SorgenteStampaRegistro::apri() {
     m_entries->ensureCount();
     m_totale = m_entries->rowCount();
     m_pos = 0;
+    m_lette.clear();
+    m_letta = 0;
     return true;
 }
 
@@ -211,31 +229,74 @@ int SorgenteStampaRegistro::righeInMemoria() const {
 }
 
 bool SorgenteStampaRegistro::prossimaUnita(QString *u) {
-    if (!m_entries || m_pos >= m_totale || !m_errore.isEmpty())
+    if (!m_entries || !m_errore.isEmpty())
         return false;
-    const QVariant id = m_entries->rowKey(m_pos++);
-    if (!id.isValid()) {
-        m_errore = m_entries->lastError();
-        return false;
+    if (m_letta >= m_lette.size()) {
+        if (m_pos >= m_totale || !leggiVoci())
+            return false;
     }
-    *u = unita(id);
-    return m_errore.isEmpty();
+    *u = m_lette.at(m_letta++);
+    return true;
 }
 
-QString SorgenteStampaRegistro::unita(const QVariant &id) {
-    vlt::db::Recordset r = m_conn.query(QString::fromLatin1(kSelectVoce), {id});
-    if (!r.isOpen() || !r.hasCurrent()) {
-        m_errore = r.isOpen() ? QStringLiteral("entry %1 vanished").arg(id.toString()) : m_conn.lastError();
-        return {};
+// The next page of entries and their recipients, read at once and turned
+// into units in the register's order.
+bool SorgenteStampaRegistro::leggiVoci() {
+    const int n = std::min(kVociPerLettura, m_totale - m_pos);
+    QVariantList chiavi;
+    for (int i = 0; i < n; ++i) {
+        const QVariant id = m_entries->rowKey(m_pos + i);
+        if (!id.isValid()) {
+            m_errore = m_entries->lastError();
+            return false;
+        }
+        chiavi << id;
     }
-    auto v = [&](const char *c) { return vlt::db::storedValue(r.value(QString::fromLatin1(c))); };
+    m_pos += n;
+    const vlt::db::Recordset r =
+        m_conn.query(QString::fromLatin1(kSelectVoci)
+                         .arg(QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")),
+                              // The recipients in the order they were stored, as the entry shows them.
+                              m_conn.dialect() == vlt::db::Dialect::SQLite ? QStringLiteral("d.rowid")
+                                                                           : QStringLiteral("d.ctid")),
+                     chiavi);
+    if (!r.isOpen()) {
+        m_errore = m_conn.lastError();
+        return false;
+    }
+    // Each entry's rows in the order read, its recipients in theirs.
+    QHash<qlonglong, QList<int>> righe;
+    for (int i = 0; i < r.RecordCount(); ++i)
+        righe[r.row(i).at(0).toLongLong()] << i;
+    m_lette.clear();
+    m_letta = 0;
+    for (const QVariant &id : std::as_const(chiavi)) {
+        const QList<int> sue = righe.value(id.toLongLong());
+        if (sue.isEmpty()) {
+            m_errore = QStringLiteral("entry %1 vanished").arg(id.toString());
+            return false;
+        }
+        const QString u = unita(id, r, sue);
+        if (!m_errore.isEmpty())
+            return false;
+        m_lette << u;
+    }
+    return true;
+}
+
+QString SorgenteStampaRegistro::unita(const QVariant &id, const vlt::db::Recordset &r,
+                                      const QList<int> &righe) {
+    const QVariantList &prima = r.row(righe.first());
+    auto v = [&](const char *c) {
+        return vlt::db::storedValue(prima.at(r.fieldIndex(QString::fromLatin1(c))));
+    };
     // The classified number stands for the yearly one when the entry has it.
     const QString numero =
         v("NumProtocolloTitolario").isNull() ? h(v("NumProtocollo")) : h(v("NumProtocolloTitolario"));
     QString u =
         QStringLiteral("<tr><td class='BordoDXInf' valign='top'>") + LeggiStringaLingua("1862") +
         QStringLiteral(" <b>") + numero + QStringLiteral("</b><br>") + LeggiStringaLingua("1863") +
-        QLatin1Char(' ') + h(v("DataProtocollo")) + QStringLiteral("<br>") +
+        QStringLiteral("<br>") + dataInColonna(v("DataProtocollo")) + QStringLiteral("<br>") +
         LeggiStringaLingua(v("EntrataUscita").toInt() == 1 ? QStringLiteral("1864") : QStringLiteral("1865"));
     const QString secondario = h(v("NumProtocolloSecondario"));
     if (m_opzioni.numeroSecondario && !secondario.isEmpty())
@@ -250,20 +311,16 @@ QString SorgenteStampaRegistro::unita(const QVariant &id) {
          BloccoIndirizzo(TestoValoreModello(v("MittenteDestinatario")), TestoValoreModello(v("Indirizzo")),
                          TestoValoreModello(v("CAP")), TestoValoreModello(v("Comune")),
                          TestoValoreModello(v("Provincia")), TestoValoreModello(v("Nazione")));
-    vlt::db::Recordset a = m_conn.query(QString::fromLatin1(kSelectAggiunti), {id});
-    if (!a.isOpen()) {
-        m_errore = m_conn.lastError();
-        return {};
-    }
-    for (; !a.isEOF(); a.MoveNext()) {
+    for (int i : righe) {
+        const QVariantList &a = r.row(i);
         auto w = [&](const char *c) {
-            return TestoValoreModello(vlt::db::storedValue(a.value(QString::fromLatin1(c))));
+            return TestoValoreModello(vlt::db::storedValue(a.at(r.fieldIndex(QString::fromLatin1(c)))));
         };
-        if (w("MittenteDestinatario").isEmpty())
+        if (w("dMittenteDestinatario").isEmpty())
             continue;
         u += QStringLiteral("</td></tr><tr><td class='BordoSup'>") +
-             BloccoIndirizzo(w("MittenteDestinatario"), w("Indirizzo"), w("CAP"), w("Comune"), w("Provincia"),
-                             w("Nazione"));
+             BloccoIndirizzo(w("dMittenteDestinatario"), w("dIndirizzo"), w("dCAP"), w("dComune"),
+                             w("dProvincia"), w("dNazione"));
     }
     u += QStringLiteral("</td></tr></table></td>") + kCRLF;
     if (m_opzioni.tipo == TipoStampaRegistro::Protocolli && m_opzioni.colonnaSettore)

@@ -8,12 +8,15 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace vlt::db {
 class PagedQueryModel;
-}
+class Recordset;
+} // namespace vlt::db
 
 // The five fixed parts of a tabular report.
 struct StileReport {
@@ -70,13 +73,16 @@ public:
     int righeInMemoria() const;
 
 private:
-    QString unita(const QVariant &id);
+    bool leggiVoci();
+    QString unita(const QVariant &id, const vlt::db::Recordset &r, const QList<int> &righe);
 
     vlt::db::Connection &m_conn;
     vlt::db::SqlCondition m_query;
     OpzioniStampaRegistro m_opzioni;
     std::unique_ptr<vlt::db::PagedQueryModel> m_entries;
     int m_totale = 0;
-    int m_pos = 0;
+    int m_pos = 0;       // entries read so far
+    QStringList m_lette; // units of the entries last read
+    int m_letta = 0;     // the next of them
     QString m_errore;
 };

@@ -27,6 +27,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,20 @@ QSet<QString> chiavi(db::Connection &c, const SelectContatti &s) {
     return out;
 }
 
+// Calls back at each paint of the widget it watches.
+class OsservaPittura : public QObject {
+public:
+    explicit OsservaPittura(std::function<void()> f) : m_f(std::move(f)) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            m_f();
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
 QSet<QString> insieme(const QString &elenco) {
     QSet<QString> s;
     for (const QString &k : elenco.split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -88,8 +103,14 @@ private slots:
     void reportRows_data();
     void reportRows();
     void letterExcludesTextAndGroup();
-    void typedKeysReadOncePaused();
+    void typedKeysReadAtOnce();
     void typedFilterReadAside();
+    void typedFilterOnTheIndexes_data();
+    void typedFilterOnTheIndexes();
+    void textIndexesFollowEveryWrite();
+    void droppedReadNeverPaints();
+    void contactListPaged();
+    void trialTypingOnADesktop();
     void searchTextFollowsEveryWrite();
     void letterInNameOrder_data();
     void letterInNameOrder();
@@ -284,15 +305,15 @@ void TstContactsWindow::riempi(frmAnagrafica &f, const QString &stato, const QSt
     f.cmbNazione->setCurrentIndex(f.cmbNazione->findText(nazione));
 }
 
-// Keys typed in a row read the list once, after they pause: no key waits
-// for the page of the key before.
-void TstContactsWindow::typedKeysReadOncePaused() {
+// Each typed key reads the list at once, with no pause waited for: the
+// read of the last key is under way as soon as it is typed.
+void TstContactsWindow::typedKeysReadAtOnce() {
     dialogs::Script script;
     auto f = finestra();
-    const qint64 prima = m_conn.statementsRun();
     QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("rossi"));
-    QCOMPARE(m_conn.statementsRun(), prima);
+    QVERIFY(f->SorvaneClienti->rst()->readingAside());
     QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000001"));
 }
 
 // A typed filter's rows are read aside: the window does not wait for them,
@@ -318,6 +339,182 @@ void TstContactsWindow::typedFilterReadAside() {
     QCOMPARE(f->SorvaneClienti->RecordCount(), 1);
     QCOMPARE(f->SorvaneClienti->rst()->rowKey(0).toString(), QStringLiteral("C0000004"));
     QCOMPARE(elenco->model()->rowCount(), 1);
+}
+
+// A typed text of three letters or more is found through the text indexes:
+// what they find is what reading every contact finds (the contact's fields
+// folded one by one, and its referents'), whether the stored text is there
+// or was forgotten by another program's change.
+void TstContactsWindow::typedFilterOnTheIndexes_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("common") << "ross";
+    QTest::newRow("rare") << "nota 77";
+    QTest::newRow("a name") << "zanardelli";
+    QTest::newRow("accented, in every contact") << QStringLiteral("FORLÌ");
+    QTest::newRow("accented, other case") << QStringLiteral("NICOLÒ");
+    QTest::newRow("accented inside a word") << QStringLiteral("perché");
+    QTest::newRow("referent's name") << "verdi luca";
+    QTest::newRow("referent's position") << "direttore";
+    QTest::newRow("a quote") << "\"x\"";
+    QTest::newRow("none") << "qwxz";
+}
+
+void TstContactsWindow::typedFilterOnTheIndexes() {
+    QFETCH(QString, testo);
+    const QStringList cognomi{"Rossi",      "Rossetti",
+                              "Bianchi",    QStringLiteral("Nicolò Srl"),
+                              "Zanardelli", QStringLiteral("Perché No"),
+                              "Grossi",     "Verdi"};
+    // Eighty contacts: name, town and notes; every fifth with a referent.
+    QHash<QString, QStringList> campi; // key -> the searched texts
+    for (int i = 0; i < 80; ++i) {
+        const QString id = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString cognome = cognomi.at(i % 8);
+        const QString note =
+            i % 7 == 0 ? QStringLiteral("Nota \"x\" %1").arg(i) : QStringLiteral("Nota %1").arg(i);
+        QVERIFY(
+            m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
+                        "IDCountry, Note) VALUES (?, 1, ?, ?, 'Forlì', 1, ?)",
+                        {id, cognome, QStringLiteral("N%1").arg(i), note}));
+        QVERIFY(AggiornaTestoRicerca(m_conn, id));
+        campi[id] << cognome + QStringLiteral(" N%1").arg(i) << QStringLiteral("Forlì") << note;
+        if (i % 5 == 0) {
+            const QString ref = i % 10 == 0 ? QStringLiteral("Verdi") : QStringLiteral("Neri");
+            QVERIFY(m_conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES "
+                                "(?, ?, 'Luca', 'Direttore')",
+                                {id, ref}));
+            campi[id] << ref + QStringLiteral(" Luca") << QStringLiteral("Direttore");
+        }
+    }
+    QSet<QString> attesi;
+    for (auto it = campi.cbegin(); it != campi.cend(); ++it)
+        for (const QString &c : it.value())
+            if (c.toLower().contains(testo.toLower()))
+                attesi.insert(it.key());
+    auto trovati = [&] {
+        QSet<QString> k = chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, {}, {}}));
+        for (auto it = k.begin(); it != k.end();)
+            it = it->startsWith(QLatin1Char('K')) ? std::next(it) : k.erase(it);
+        return k;
+    };
+    QVERIFY(!CondizioneIndiceTestoContatti(m_conn.dialect(), testo).isEmpty());
+    QCOMPARE(trovati(), attesi);
+    // Another program changed some contacts: their stored text is forgotten.
+    QVERIFY(m_conn.exec("UPDATE Contatti SET Comune = 'Forlì' WHERE IDContatto >= 'K0000040'"));
+    QCOMPARE(trovati(), attesi);
+}
+
+// The text indexes follow the referents' and the contacts' changes and
+// deletions, whoever makes them.
+void TstContactsWindow::textIndexesFollowEveryWrite() {
+    auto trovati = [this](const QString &testo) {
+        return chiavi(m_conn, SelectElencoContatti(m_conn.dialect(), {testo, {}, {}}));
+    };
+    QVERIFY(m_conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome) VALUES ('C0000002', 'Fumagalli', "
+                        "'Ugo')"));
+    QCOMPARE(trovati("fumagalli ugo"), insieme("2"));
+    QVERIFY(m_conn.exec("UPDATE Referenti SET Cognome = 'Brambilla' WHERE Cognome = 'Fumagalli'"));
+    QCOMPARE(trovati("fumagalli"), insieme(""));
+    QCOMPARE(trovati("brambilla"), insieme("2"));
+    QVERIFY(m_conn.exec("DELETE FROM Referenti WHERE Cognome = 'Brambilla'"));
+    QCOMPARE(trovati("brambilla"), insieme(""));
+    QVERIFY(m_conn.exec("UPDATE Contatti SET RagioneSociale = 'Giallo' WHERE IDContatto = 'C0000001'"));
+    QVERIFY(AggiornaTestoRicerca(m_conn, "C0000001"));
+    QCOMPARE(trovati("giallo"), insieme("1"));
+    QCOMPARE(trovati("rossi mario"), insieme(""));
+    QVERIFY(m_conn.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000001'"));
+    QCOMPARE(trovati("giallo"), insieme(""));
+    // A key too short for a trigram is followed as well.
+    QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('K1', 'Corto')"));
+    QVERIFY(AggiornaTestoRicerca(m_conn, "K1"));
+    QCOMPARE(trovati("corto").size(), 1);
+    QVERIFY(m_conn.exec("DELETE FROM Contatti WHERE IDContatto = 'K1'"));
+    QCOMPARE(trovati("corto").size(), 0);
+}
+
+// Each key reads the list at once and drops the read of the key before:
+// a dropped read never reaches the screen, and the rows shown stay until
+// the newest key's rows replace them (the list never shows empty between).
+void TstContactsWindow::droppedReadNeverPaints() {
+    dialogs::Script script;
+    auto f = finestra();
+    auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
+    QVERIFY(elenco);
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("rossi"));
+    QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+    // What each paint of the list shows.
+    QList<QSet<QString>> mostrati;
+    OsservaPittura pittura([&] {
+        QSet<QString> k;
+        for (int r = 0; r < elenco->model()->rowCount(); ++r)
+            k.insert(elenco->model()->index(r, 0).data(sorvane::TagRole).toString());
+        mostrati << k;
+    });
+    elenco->viewport()->installEventFilter(&pittura);
+    f->txtAnagraficaTesto->selectAll();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("acme"));
+    QVERIFY(f->SorvaneClienti->rst()->readingAside());
+    f->txtAnagraficaTesto->selectAll();
+    QTest::keyClicks(f->txtAnagraficaTesto, QStringLiteral("senza"));
+    QTRY_COMPARE(f->SorvaneClienti->RecordCount(), 1);
+    QTRY_VERIFY(!mostrati.isEmpty() && mostrati.last() == insieme("5"));
+    QTest::qWait(200);
+    for (const QSet<QString> &k : std::as_const(mostrati)) {
+        QVERIFY2(k == insieme("1") || k == insieme("5"), qPrintable(QStringList(k.values()).join(' ')));
+    }
+    QCOMPARE(mostrati.last(), insieme("5"));
+    QCOMPARE(f->Testo(0), QStringLiteral("C0000005"));
+}
+
+// The list shows a page of the contacts that fit, the rest a click away:
+// opening reads the first page, not every contact.
+void TstContactsWindow::contactListPaged() {
+    dialogs::Script script;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, ?)",
+                            {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')),
+                             QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'))}));
+    auto f = finestra();
+    auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
+    QVERIFY(elenco);
+    QVERIFY(f->SorvaneClienti->Paged());
+    const int pagina = elenco->model()->rowCount();
+    QVERIFY2(pagina > 1 && pagina < 100, qPrintable(QString::number(pagina)));
+    QVERIFY(f->SorvaneClienti->rst()->cachedRows() < 306);
+    const QString primo = elenco->model()->index(0, 0).data(sorvane::TagRole).toString();
+    f->SorvaneClienti->MoveToNextPage();
+    QCOMPARE(elenco->model()->rowCount(), pagina);
+    QVERIFY(elenco->model()->index(0, 0).data(sorvane::TagRole).toString() != primo);
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// The window on 100,000 contacts for a trial on a desktop
+// (tests/trials/contacts_typing_wm.sh types into it); the contacts are made
+// once into VELTRONA_TRIAL_DB and used again.
+void TstContactsWindow::trialTypingOnADesktop() {
+    const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
+    const QString file = qEnvironmentVariable("VELTRONA_TRIAL_DB");
+    if (secondi <= 0 || file.isEmpty() || m_conn.dialect() != db::Dialect::SQLite)
+        QSKIP("a trial on a desktop, run by tests/trials/contacts_typing_wm.sh");
+    m_conn.close();
+    if (!QFile::exists(file)) {
+        QVERIFY(CreaDatabaseDiProva(m_conn, file));
+        QVERIFY(m_conn.exec(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+            "INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Indirizzo, Comune, "
+            "IDCountry) SELECT printf('T%07d', x), 1, CASE x % 5 WHEN 0 THEN 'Rossi' WHEN 1 THEN 'Bianchi' "
+            "WHEN 2 THEN 'Verdi' WHEN 3 THEN 'Neri' ELSE 'Gialli' END || printf(' %06d', x), 'Nome' || x, "
+            "'Via Roma ' || x, 'Comune ' || (x % 800), 1 FROM c"));
+        QVERIFY(m_conn.exec(IstruzioniTestoRicerca(m_conn.dialect()).last()));
+        m_conn.close();
+    }
+    QVERIFY(m_conn.openSqlite(file, false));
+    auto f = std::make_unique<frmAnagrafica>(m_conn);
+    f->resize(1200, 900);
+    f->show();
+    f->frmActivate();
+    f->txtAnagraficaTesto->setFocus();
+    QTest::qWait(secondi * 1000);
 }
 
 // The folded text a contact is searched by is stored with it and follows

@@ -14,6 +14,7 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -113,7 +114,9 @@ private slots:
     void ricevuta();
     void elenchi_data();
     void elenchi();
+    void dataSuUnaRiga();
     void nienteDaStampare();
+    void trialMeseInPdf();
     void annullata();
     void segnalibri();
     void ricevutaDopoDistinta();
@@ -215,6 +218,57 @@ void TstRegisterPrints::elenchi() {
     QVERIFY2(pdf.testo.contains(LeggiStringaLingua(intestazione)), qPrintable(pdf.testo));
     for (const char *t : {"Ditta 1 ", "Ditta 20", "Ulteriore Destinatario", "Verbale <b>finale</b> &"})
         QVERIFY2(pdf.testo.contains(QString::fromUtf8(t)), qPrintable(t));
+}
+
+// The register list's first column is narrow: an entry's date stays whole
+// on a line of its own there.
+void TstRegisterPrints::dataSuUnaRiga() {
+    vlt::dialogs::Script s;
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->cmdFiltraProtocollo_Click();
+    stampaSu(QStringLiteral("date.pdf"));
+    m_w->PassaHTMLAStampa(true, false);
+    QCOMPARE(s.texts(), QStringList());
+    QVERIFY(pdfControllato(m_pdf).pagine > 0);
+    const QString righe =
+        esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_pdf, QStringLiteral("-")})
+            .replace(QChar(0xA0), QLatin1Char(' '));
+    const int anno = QDate::currentDate().year();
+    for (int giorno : {1, 9, 20}) {
+        const QString data = TestoDataBreve(QDate(anno, 2, giorno));
+        QVERIFY2(righe.contains(data), qPrintable(data + "\n" + righe.left(3000)));
+    }
+}
+
+// A month of the register printed to the PDF file VELTRONA_TRIAL_PDF names,
+// for a look at its pages (a trial, not run by ctest).
+void TstRegisterPrints::trialMeseInPdf() {
+    const QString file = qEnvironmentVariable("VELTRONA_TRIAL_PDF");
+    if (file.isEmpty())
+        QSKIP("a trial: VELTRONA_TRIAL_PDF names the PDF to print");
+    vlt::dialogs::Script s;
+    const int anno = QDate::currentDate().year();
+    for (int i = 0; i < 620; ++i)
+        QVERIFY(m_r->c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, MittenteDestinatario, Indirizzo, CAP, "
+            "Comune, Provincia, Note) VALUES (?, ?, ?, ?, 1, 1, 1, 1, ?, ?, 'Via Garibaldi 12', '40121', "
+            "'Bologna', 'BO', ?)",
+            {1000 + i, 200 + i,
+             QDateTime(QDate(anno, 3, 1 + i / 20), QTime(8 + i % 10, (i * 7) % 60))
+                 .toString("yyyy-MM-dd HH:mm:ss"),
+             1 + i % 2, QStringLiteral("Richiesta di autorizzazione allo scarico n. %1").arg(i),
+             QStringLiteral("Studio Tecnico Associato %1").arg(i),
+             i % 3 ? QVariant() : QVariant("Urgente")}));
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->filtro()->txtDataProtDa->setText(QDate(anno, 3, 1).toString("dd/MM/yyyy"));
+    m_w->filtro()->txtDataProtA->setText(QDate(anno, 3, 31).toString("dd/MM/yyyy"));
+    m_w->cmdFiltraProtocollo_Click();
+    m_pdf = file;
+    QFile::remove(m_pdf);
+    m_w->PassaHTMLAStampa(true, false);
+    QCOMPARE(s.texts(), QStringList());
+    QVERIFY(pdfControllato(m_pdf).pagine > 0);
 }
 
 // A filter that matches nothing: the message, no report.

@@ -128,6 +128,7 @@ private slots:
     void segnalibriRiempiti();
     void unitaRegistro();
     void sorgenteRegistro();
+    void sorgenteRegistroAPagine();
 };
 
 void TstEntryTemplates::valoriFinestra_data() {
@@ -457,6 +458,58 @@ void TstEntryTemplates::sorgenteRegistro() {
     QVERIFY(s.prossimaUnita(&u));
     QVERIFY(u.contains("<b>43</b>"));
     QVERIFY(u.contains("src='file:///opt/uffici%20e%20prove/%C3%A0/blank.gif' width='360' height='100'"));
+}
+
+// A long print reads its entries a page at a time, each page's entries with
+// their further senders and recipients in one statement: every entry comes
+// once, in the register's order, with its own recipients, across the pages.
+void TstEntryTemplates::sorgenteRegistroAPagine() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    const int n = 1203;
+    QVERIFY(d.c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, MittenteDestinatario) "
+                     "SELECT i, i, ?, 1, 1, 1, 1, 1, 'Ditta' FROM n",
+                     {n, QDateTime(QDate(2026, 3, 2), QTime(9, 30))}));
+    // Entries at the pages' edges (newest first: 1203 opens the first page,
+    // 704 closes it), one recipient without a name, which is left out.
+    const QList<QPair<int, QString>> destinatari{{704, "Primo 704"},   {703, "Primo 703"},
+                                                 {704, "Secondo 704"}, {1203, "Primo 1203"},
+                                                 {1, "Primo 1"},       {600, ""}};
+    for (const auto &r : destinatari)
+        QVERIFY(
+            d.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "VALUES (?, ?, 'Pavia')",
+                     {r.first, r.second.isEmpty() ? QVariant() : QVariant(r.second)}));
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(d.c.dialect(), {}, {}, &q));
+    SorgenteStampaRegistro s(d.c, q, {});
+    const qint64 prima = d.c.statementsRun();
+    QVERIFY(s.apri());
+    QCOMPARE(s.totale(), n);
+    QStringList unita;
+    QString u;
+    while (s.prossimaUnita(&u))
+        unita << u;
+    QVERIFY2(s.errore().isEmpty(), qPrintable(s.errore()));
+    QCOMPARE(unita.size(), n);
+    // A few statements a page, not two an entry.
+    QVERIFY2(d.c.statementsRun() - prima < 20, qPrintable(QString::number(d.c.statementsRun() - prima)));
+    for (int k = 0; k < n; ++k)
+        QVERIFY2(unita.at(k).contains(QStringLiteral("<b>%1</b>").arg(n - k)),
+                 qPrintable(QString::number(k)));
+    auto di = [&](int id) { return unita.at(n - id); };
+    QVERIFY(di(704).indexOf("Primo 704") > 0 &&
+            di(704).indexOf("Secondo 704") > di(704).indexOf("Primo 704"));
+    QVERIFY(di(703).contains("Primo 703") && !di(703).contains("704"));
+    QVERIFY(di(1203).contains("Primo 1203") && di(1).contains("Primo 1"));
+    QCOMPARE(di(600).count("BordoSup"), 0);
+    QCOMPARE(di(705).count("BordoSup"), 0);
+    // The date and the time on lines of their own, never broken inside.
+    QVERIFY(di(5).contains(
+        QStringLiteral("%1<br>%2<br>09:30:00")
+            .arg(LeggiStringaLingua("1863"), TestoDataBreve(QDate(2026, 3, 2)).replace(' ', "&nbsp;"))));
 }
 
 QTEST_GUILESS_MAIN(TstEntryTemplates)
