@@ -320,8 +320,7 @@ void frmPratiche::impostaPannello() {
         // A case's files go to the case's own contact.
         o.inviaEmail = [this] {
             PannelloDocumenti *documenti = fraPratica->fraDocumentiPratica;
-            InviaEmailPratica({m_conn, Stato().IDUtenteCorrente, this, {}, {}}, documenti->CartellaCorrente(),
-                              documenti->FileSelezionati(),
+            InviaEmailPratica({m_conn, Stato().IDUtenteCorrente, this, {}, {}}, documenti->FileSelezionati(),
                               fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed());
             return true;
         };

@@ -3,7 +3,6 @@
 #include "app/common/FinestraModale.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
-#include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "core/mail/DestinatariEmail.h"
 #include "core/mail/ProgrammiPosta.h"
@@ -11,7 +10,6 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QPointer>
 
 namespace dialogs = vlt::dialogs;
@@ -43,6 +41,10 @@ QString destinatari(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d,
 void esitoProgramma(const EsitoProgrammaPosta &e, bool composizione) {
     if (e.ok())
         return;
+    if (!e.rifiutato.isEmpty()) {
+        dialogs::MsgBox(L("IE24") + QStringLiteral("\n") + e.rifiutato, dialogs::Exclamation, L("0014"));
+        return;
+    }
     const QString luogo = composizione ? QStringLiteral("InviaEmailConFileProtocolloAllegatiOUTLOOK ")
                                        : QStringLiteral("InviaEmailConFileProtocolloAllegatiMAPI ");
     dialogs::MsgBox(luogo + QStringLiteral("\rErr = %1  %2").arg(e.codiceUscita).arg(e.errore),
@@ -56,7 +58,7 @@ void programmaPosta(const ComposizioneEmail &c, bool composizione) {
         return;
     // Without xdg-email a link still opens the mail program, without files.
     if (!QDesktopServices::openUrl(LinkMailto(c)))
-        esitoProgramma({false, 0, QStringLiteral("xdg-email")}, composizione);
+        esitoProgramma({false, 0, QStringLiteral("xdg-email"), {}}, composizione);
     else if (!c.Allegati.isEmpty())
         dialogs::MsgBox(L("IE23"), dialogs::Information, kTitolo);
 }
@@ -108,14 +110,8 @@ void InviaEmailProtocollo(const ContestoInvioEmail &ctx, const DatiProtocolloEma
     programmaPosta(c, percorso == PercorsoEmail::ProgrammaPosta);
 }
 
-void InviaEmailPratica(const ContestoInvioEmail &ctx, const QString &cartella, const QStringList &file,
-                       const QString &IDContatto) {
-    QStringList scelti = file;
-    if (scelti.isEmpty() && !cartella.isEmpty())
-        for (const RawDirEntry &e : listFolderRaw(cartella))
-            if (!e.dir && !e.name.startsWith(QLatin1Char('.')))
-                scelti << e.path;
-    const QStringList allegati = SoloFile(scelti);
+void InviaEmailPratica(const ContestoInvioEmail &ctx, const QStringList &file, const QString &IDContatto) {
+    const QStringList allegati = SoloFile(file);
     const QString indirizzo =
         IDContatto.isEmpty() ? QString() : IndirizzoContatto(ctx.conn, IDContatto, false);
     const PercorsoEmail percorso = LeggiPercorsoEmail(ctx.conn, ctx.IDUtente);

@@ -29,7 +29,6 @@ struct ContestoInvioEmail {
 void InviaEmailProtocollo(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d,
                           const QStringList &file);
 
-// A case's files: the selected ones, or every file directly in its folder
-// when none is given; the case's contact as the recipient.
-void InviaEmailPratica(const ContestoInvioEmail &ctx, const QString &cartella, const QStringList &file,
-                       const QString &IDContatto);
+// A case's selected files (none when none is selected); the case's contact
+// as the recipient.
+void InviaEmailPratica(const ContestoInvioEmail &ctx, const QStringList &file, const QString &IDContatto);

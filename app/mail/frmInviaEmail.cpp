@@ -141,7 +141,7 @@ frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStr
     connect(cmdElimina, &QToolButton::clicked, this, &frmInviaEmail::cmdElimina_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, [this] {
         if (m_annulla)
-            m_annulla->store(true);
+            m_annulla->interrompi();
     });
     connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem *item) {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(0, Qt::UserRole).toString())))
@@ -152,7 +152,7 @@ frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStr
 frmInviaEmail::~frmInviaEmail() {
     if (m_thread) {
         if (m_annulla)
-            m_annulla->store(true);
+            m_annulla->interrompi();
         m_thread->wait();
     }
 }
@@ -289,14 +289,15 @@ void frmInviaEmail::cmdInvia_Click() {
                           txtOggetto->text(),  txtMessaggio->toPlainText(),
                           Allegati(),          m_serviti};
     inInvio(true);
-    m_annulla = std::make_shared<std::atomic<bool>>(false);
+    m_annulla = std::make_shared<InterruzioneInvio>();
     auto annulla = m_annulla;
     QPointer<frmInviaEmail> self(this);
     m_thread = QThread::create([s, r, annulla, self] {
         QElapsedTimer ultimo;
         ultimo.start();
-        const RisultatoInvioEmail esito =
-            InviaEmailSMTP(s, r, [&](int recipient, int count, qint64 inviati, qint64 totale) {
+        const RisultatoInvioEmail esito = InviaEmailSMTP(
+            s, r,
+            [&](int recipient, int count, qint64 inviati, qint64 totale) {
                 if (ultimo.elapsed() > 100) {
                     ultimo.restart();
                     QMetaObject::invokeMethod(
@@ -307,8 +308,9 @@ void frmInviaEmail::cmdInvia_Click() {
                         },
                         Qt::QueuedConnection);
                 }
-                return !annulla->load();
-            });
+                return true;
+            },
+            annulla.get());
         QMetaObject::invokeMethod(
             self,
             [=] {
@@ -338,6 +340,9 @@ void frmInviaEmail::invioFinito(const RisultatoInvioEmail &r) {
         accept();
         return;
     }
+    // Whether the recipient being served got the message is not known: a new
+    // send starts from the register again, never from here.
+    cmdInvia->setEnabled(false);
     if (!m_serviti.isEmpty()) {
         lblServiti->setText(L("IE14") + QLatin1Char(' ') + m_serviti.join(QStringLiteral("; ")));
         lblServiti->show();

@@ -1,8 +1,8 @@
 #pragma once
 // The SMTP send dialog: sender, recipients, subject, text and the staged
 // attachments. Sending runs off the window's thread with the dialog disabled;
-// its result comes back to be shown. After a failure the dialog names the
-// recipients already served and a new send goes only to the others.
+// its result comes back to be shown. After a failure or an interruption the
+// dialog names the recipients already served and sends no more.
 
 #include "core/mail/DestinatariEmail.h"
 #include "core/mail/InvioSMTP.h"
@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -73,7 +72,7 @@ private:
     QStringList m_serviti;
     bool m_memorizzato = false;
     QThread *m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_annulla;
+    std::shared_ptr<InterruzioneInvio> m_annulla;
 
     QLineEdit *txtMittente, *txtDestinatario, *txtOggetto;
     QPlainTextEdit *txtMessaggio;

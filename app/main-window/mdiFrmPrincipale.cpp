@@ -415,7 +415,7 @@ void mdiFrmPrincipale::CreaMenuFile() {
         if (d.InviaEmail())
             return;
         ContestoInvioEmail ctx{m_conn, Stato().IDUtenteCorrente, this, {}, {}};
-        InviaEmailPratica(ctx, d.CartellaCorrente(), d.FileSelezionati(), QString());
+        InviaEmailPratica(ctx, d.FileSelezionati(), QString());
     });
     email->setText(QStringLiteral("Invia via email"));
     email->setVisible(false);

@@ -166,6 +166,11 @@ frmPubblicaSuAlboPretorio::frmPubblicaSuAlboPretorio(db::Connection &conn, const
     cmdPubblica = new QPushButton(L("AP01"), this);
     cmdPubblica->setObjectName(QStringLiteral("cmdPubblica"));
     cmdPubblica->setEnabled(false);
+    // Enter ends typing in the boxes; it never presses a button for the clerk.
+    for (QPushButton *b : {cmdPubblica, cmdEsci}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     auto *dati = new QFormLayout;
     dati->addRow(L("0331") + QLatin1Char(':'), lblMittente);
@@ -371,7 +376,8 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
             return;
         }
         dialogs::MsgBox(QStringLiteral("Non è possibile pubblicare il documento.") + kCR + L("1701") +
-                            (e.errore.isEmpty() ? QString() : kCR + e.errore),
+                            (e.errore.isEmpty() ? QString() : kCR + e.errore) +
+                            (e.statoChiesto ? kCR + L("AB12") : QString()),
                         dialogs::Exclamation, L("0014"));
         cmdPubblica->setEnabled(true);
         listViewFiles->setEnabled(true);
@@ -385,6 +391,21 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
         }
         // Half-made at the service: the exit withdraws it.
         dialogs::MsgBox(e.errore, dialogs::Exclamation, QStringLiteral("ERROR"));
+        return;
+    case EsitoPubblicazione::GiaRegistrata:
+        // Its management shows what the service holds and can withdraw it.
+        hide();
+        dialogs::MsgBox(L("AB13"), dialogs::Exclamation, L("0014"));
+        chiudi(PassoAlbo::Gestisci);
+        return;
+    case EsitoPubblicazione::StatoIgnoto:
+        if (chiusuraRichiesta()) {
+            chiudi();
+            return;
+        }
+        // Publishing again could make a second publication: only the exit is left.
+        dialogs::MsgBox(L("AB14") + (e.errore.isEmpty() ? QString() : kCR + e.errore), dialogs::Exclamation,
+                        L("0014"));
         return;
     case EsitoPubblicazione::OnlineRifiutato:
         hide();

@@ -1,6 +1,7 @@
 #include "app/print/ModuloStampa.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -55,6 +56,15 @@ QRectF inPixel(const QRect &twips, double scala) {
     return {twips.x() * scala, twips.y() * scala, twips.width() * scala, twips.height() * scala};
 }
 
+// Each line as much of it as the width holds; what is cut is not drawn at all.
+QString righeTagliate(const QString &testo, const QFontMetricsF &fm, qreal larghezza) {
+    QStringList righe = testo.split(QLatin1Char('\n'));
+    for (QString &riga : righe)
+        while (!riga.isEmpty() && fm.horizontalAdvance(riga) > larghezza)
+            riga.chop(1);
+    return righe.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 ModuloStampa Modulo(TipoModulo tipo, const QStringList &testi) {
@@ -68,7 +78,8 @@ ModuloStampa Modulo(TipoModulo tipo, const QStringList &testi) {
         for (int i = 0; i < 5; ++i)
             m.caselle << CasellaModulo{kCaselleScheda[i], testi.value(i)};
     } else {
-        m.caselle << CasellaModulo{g.testo, testi.value(0)};
+        // An address keeps its lines: a wrapped name would push the town off the label.
+        m.caselle << CasellaModulo{g.testo, testi.value(0), false};
     }
     return m;
 }
@@ -89,13 +100,15 @@ void DisegnaModulo(QPainter &p, const ModuloStampa &m, double pixelsPerInch) {
     p.save();
     p.setFont(FontModulo());
     p.setPen(Qt::black);
-    QTextOption opzioni(Qt::AlignLeft | Qt::AlignTop);
-    opzioni.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (const CasellaModulo &c : m.caselle) {
         const QRectF r = inPixel(c.twips, scala);
         p.setClipRect(r);
         QString testo = c.testo;
         testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QTextOption opzioni(Qt::AlignLeft | Qt::AlignTop);
+        opzioni.setWrapMode(c.aCapo ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        if (!c.aCapo)
+            testo = righeTagliate(testo, QFontMetricsF(p.font(), p.device()), r.width());
         p.drawText(r, testo, opzioni);
     }
     p.restore();

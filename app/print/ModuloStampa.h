@@ -20,6 +20,7 @@ namespace vlt::print {
 struct CasellaModulo {
     QRect twips; // left, top, width, height
     QString testo;
+    bool aCapo = true; // long lines wrap; otherwise each is cut at the box's edge
 };
 
 struct ModuloStampa {
@@ -40,7 +41,8 @@ ModuloStampa ModuloScheda(const TestiSchedaContatto &t);
 QFont FontModulo();
 
 // Draws the boxes of a print at the painter's origin; pixelsPerInch is the
-// device's. Text wraps at the box's width and is cut at its bottom edge.
+// device's. Text wraps at the box's width, or has each line cut there, and is
+// cut at the box's bottom edge.
 void DisegnaModulo(QPainter &p, const ModuloStampa &m, double pixelsPerInch);
 
 struct EsitoStampa {

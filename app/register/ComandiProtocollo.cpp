@@ -174,6 +174,8 @@ void frmProtocollo::aggiornaComandi(bool modifica) {
     cambiaLinguaComandi();
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
                                           m_finestre.GestisciPubblicazioneAlboPretorio);
+    // Only an entry shown can be published.
+    cmdPubblicaSuAlboPretorio->setEnabled(!id.isEmpty());
     pctSegnalaAdUtente->setVisible(m_finestre.SegnalaAdUtente && modifica);
     cmdInviaEmail->setVisible(!modifica && !id.isEmpty());
     pctVisualizzaNotifiche->setVisible(m_finestre.SegnalaAdUtente && !modifica &&

@@ -183,8 +183,13 @@ QString testoNodo(pugi::xml_node n, Formato f) {
             return QStringLiteral("\n");
         return {};
     }
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+        // A blank between paragraphs only lays the XML out; in one it is text.
+        if (std::strncmp(n.parent().name(), "text:", 5) != 0 &&
+            QString::fromUtf8(n.value()).trimmed().isEmpty())
+            return {};
         return QString::fromUtf8(n.value());
+    }
     if (!std::strcmp(n.name(), "text:s"))
         return QString(qMax(1, n.attribute("text:c").as_int(1)), QLatin1Char(' '));
     if (!std::strcmp(n.name(), "text:tab"))
@@ -405,7 +410,9 @@ QList<QPair<QString, QString>> LeggiSegnalibri(const QString &path, bool *ok) {
         return out;
     Documento d = leggiDocumento(z.get());
     pugi::xml_document doc;
-    if (d.formato == Formato::Nessuno || !doc.load_buffer(d.xml.data(), d.xml.size(), pugi::parse_full))
+    // A bookmark holding only a blank holds text: blanks are kept.
+    if (d.formato == Formato::Nessuno ||
+        !doc.load_buffer(d.xml.data(), d.xml.size(), pugi::parse_full | pugi::parse_ws_pcdata))
         return out;
     perOgniSegnalibro(doc, d.formato,
                       [&](const QString &nome, pugi::xml_node s, pugi::xml_node e, bool punto) {

@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 
 #include <QSet>
-#include <mutex>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,13 +43,30 @@ size_t leggi(char *buffer, size_t size, size_t nitems, void *userdata) {
 struct Avanzamento {
     const ProgressoInvio *progresso;
     qint64 totale;
+    InterruzioneInvio *interruzione;
 };
 
 int avanza(void *userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
     auto *a = static_cast<Avanzamento *>(userdata);
+    if (a->interruzione && a->interruzione->interrotta())
+        return 1;
     if (a->progresso && *a->progresso && !(*a->progresso)(qint64(ulnow), a->totale))
         return 1; // cancels the transfer
     return 0;
+}
+
+curl_socket_t apriSocket(void *userdata, curlsocktype, curl_sockaddr *a) {
+    const curl_socket_t s = socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+    if (s != CURL_SOCKET_BAD && !static_cast<InterruzioneInvio *>(userdata)->apri(s)) {
+        close(s);
+        return CURL_SOCKET_BAD;
+    }
+    return s;
+}
+
+int chiudiSocket(void *userdata, curl_socket_t s) {
+    static_cast<InterruzioneInvio *>(userdata)->chiudi(s);
+    return close(s);
 }
 
 bool portaNumerica(const QString &porta, int *valore = nullptr) {
@@ -59,6 +78,32 @@ bool portaNumerica(const QString &porta, int *valore = nullptr) {
 }
 
 } // namespace
+
+void InterruzioneInvio::interrompi() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_interrotta = true;
+    // Shut, not closed: the descriptor stays libcurl's until it closes it.
+    for (int s : m_socket)
+        shutdown(s, SHUT_RDWR);
+}
+
+bool InterruzioneInvio::interrotta() const {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_interrotta;
+}
+
+bool InterruzioneInvio::apri(int socket) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (m_interrotta)
+        return false;
+    m_socket.append(socket);
+    return true;
+}
+
+void InterruzioneInvio::chiudi(int socket) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_socket.removeOne(socket);
+}
 
 ImpostazioniSMTP LeggiImpostazioniSMTP(vlt::db::Connection &conn) {
     ImpostazioniSMTP s;
@@ -85,7 +130,8 @@ QString UrlSMTP(const ImpostazioniSMTP &s) {
 }
 
 EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente, const QString &destinatario,
-                             const QByteArray &messaggio, const ProgressoInvio &progresso) {
+                             const QByteArray &messaggio, const ProgressoInvio &progresso,
+                             InterruzioneInvio *interruzione) {
     avviaCurl();
     EsitoSMTP esito;
     CURL *curl = curl_easy_init();
@@ -132,12 +178,21 @@ EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente,
     curl_easy_setopt(curl, CURLOPT_READDATA, &lettura);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(messaggio.size()));
-    Avanzamento avanzamento{&progresso, messaggio.size()};
+    Avanzamento avanzamento{&progresso, messaggio.size(), interruzione};
+    if (interruzione) {
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, apriSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, interruzione);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, chiudiSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, interruzione);
+    }
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, avanza);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &avanzamento);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = curl_easy_perform(curl);
+    // A shut connection fails in its own way; the user stopped it.
+    if (rc != CURLE_OK && interruzione && interruzione->interrotta())
+        rc = CURLE_ABORTED_BY_CALLBACK;
     esito.codice = int(rc);
     if (rc != CURLE_OK) {
         long risposta = 0;
@@ -157,7 +212,7 @@ EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente,
 }
 
 RisultatoInvioEmail InviaEmailSMTP(const ImpostazioniSMTP &s, const RichiestaInvioEmail &r,
-                                   const ProgressoRecipienti &progresso) {
+                                   const ProgressoRecipienti &progresso, InterruzioneInvio *interruzione) {
     RisultatoInvioEmail risultato;
     risultato.Serviti = r.GiaServiti;
     QSet<QString> serviti;
@@ -184,9 +239,11 @@ RisultatoInvioEmail InviaEmailSMTP(const ImpostazioniSMTP &s, const RichiestaInv
             return risultato;
         }
         const EsitoSMTP e = InviaMessaggioSMTP(
-            s, mittente, IndirizzoNudo(destinatario), m.bytes, [&](qint64 inviati, qint64 totale) {
+            s, mittente, IndirizzoNudo(destinatario), m.bytes,
+            [&](qint64 inviati, qint64 totale) {
                 return !progresso || progresso(i, int(destinatari.size()), inviati, totale);
-            });
+            },
+            interruzione);
         if (!e.ok()) {
             risultato.annullato = e.codice == CURLE_ABORTED_BY_CALLBACK;
             ferma(e);

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
+#include <QList>
+
 #include <functional>
+#include <mutex>
 
 namespace vlt::db {
 class Connection;
@@ -42,9 +44,27 @@ struct EsitoSMTP {
 // Called while a message goes out: bytes sent and total. False cancels.
 using ProgressoInvio = std::function<bool(qint64 inviati, qint64 totale)>;
 
+// Stops a send from another thread at once, whatever the server is holding
+// up: the connection is shut, which wakes the sending thread from its wait
+// (libcurl itself looks at the progress only about once a second).
+class InterruzioneInvio {
+public:
+    void interrompi();
+    bool interrotta() const;
+    // The sending thread's connections, as libcurl opens and closes them.
+    bool apri(int socket);
+    void chiudi(int socket);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_interrotta = false;
+    QList<int> m_socket;
+};
+
 // Sends one built message from one bare address to one bare address.
 EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente, const QString &destinatario,
-                             const QByteArray &messaggio, const ProgressoInvio &progresso = {});
+                             const QByteArray &messaggio, const ProgressoInvio &progresso = {},
+                             InterruzioneInvio *interruzione = nullptr);
 
 struct RichiestaInvioEmail {
     QString Mittente;
@@ -70,7 +90,8 @@ using ProgressoRecipienti = std::function<bool(int recipient, int count, qint64 
 // One message per recipient in the order written; the first failure stops the
 // run. Recipients already served, or written twice, are not sent again.
 RisultatoInvioEmail InviaEmailSMTP(const ImpostazioniSMTP &s, const RichiestaInvioEmail &r,
-                                   const ProgressoRecipienti &progresso = {});
+                                   const ProgressoRecipienti &progresso = {},
+                                   InterruzioneInvio *interruzione = nullptr);
 
 // The text of the box a failed run shows (language texts).
 QString TestoErroreSMTP(const EsitoSMTP &e);

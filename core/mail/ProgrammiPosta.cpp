@@ -91,49 +91,81 @@ void ImpostaComandoComposizione(const QString &comando) {
         vlt::settings::setMachineValue(kSezione, kChiave, comando.trimmed());
 }
 
-QStringList ArgomentiComposizione(const QString &comando, const ComposizioneEmail &c) {
+namespace {
+
+// A file as a URL in which none of the separators of a compose syntax is left bare.
+QString urlFile(const QString &path) {
+    QString u = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    u.replace(QLatin1Char('\''), QLatin1String("%27"));
+    u.replace(QLatin1Char('"'), QLatin1String("%22"));
+    u.replace(QLatin1Char(','), QLatin1String("%2C"));
+    return u;
+}
+
+// Whether value stays one value where it is set: inside quote (0 when bare).
+bool valoreSicuro(const QString &value, QChar quote) {
+    if (!quote.isNull())
+        return !value.contains(quote);
+    return !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('\'')) &&
+           !value.contains(QLatin1Char('"'));
+}
+
+} // namespace
+
+ArgomentiPosta ArgomentiComposizione(const QString &comando, const ComposizioneEmail &c) {
+    ArgomentiPosta r;
     const QStringList parti = QProcess::splitCommand(comando);
     if (parti.isEmpty())
-        return {};
+        return r;
     QStringList urls;
     for (const QString &f : c.Allegati)
-        urls.append(QUrl::fromLocalFile(f).toString(QUrl::FullyEncoded));
-    const QString oggetto = PulisciIntestazione(c.Oggetto);
+        urls.append(urlFile(f));
+    const QStringList oggetto{PulisciIntestazione(c.Oggetto)};
+    auto valori = [&](QChar code) -> const QStringList * {
+        if (code == QLatin1Char('s'))
+            return &oggetto;
+        if (code == QLatin1Char('t'))
+            return &c.Destinatari;
+        if (code == QLatin1Char('u'))
+            return &urls;
+        return nullptr;
+    };
     QStringList out{parti.first()};
     for (int i = 1; i < parti.size(); ++i) {
         const QString &p = parti.at(i);
         if (p == QLatin1String("%r")) {
             out.append(c.Destinatari);
-        } else if (p == QLatin1String("%a")) {
-            out.append(c.Allegati);
-        } else {
-            // One pass, so a subject holding "%t" is not replaced again.
-            QString arg;
-            for (int k = 0; k < p.size(); ++k) {
-                if (p.at(k) == QLatin1Char('%') && k + 1 < p.size()) {
-                    const QChar code = p.at(k + 1);
-                    if (code == QLatin1Char('s')) {
-                        arg += oggetto;
-                        ++k;
-                        continue;
-                    }
-                    if (code == QLatin1Char('t')) {
-                        arg += c.Destinatari.join(QLatin1Char(','));
-                        ++k;
-                        continue;
-                    }
-                    if (code == QLatin1Char('u')) {
-                        arg += urls.join(QLatin1Char(','));
-                        ++k;
-                        continue;
-                    }
-                }
-                arg += p.at(k);
-            }
-            out.append(arg);
+            continue;
         }
+        if (p == QLatin1String("%a")) {
+            out.append(c.Allegati);
+            continue;
+        }
+        const bool solo = p.size() == 2 && p.at(0) == QLatin1Char('%');
+        // One pass, so a subject holding "%t" is not replaced again.
+        QString arg;
+        QChar quote;
+        for (int k = 0; k < p.size(); ++k) {
+            const QChar ch = p.at(k);
+            const QStringList *v = ch == QLatin1Char('%') && k + 1 < p.size() ? valori(p.at(k + 1)) : nullptr;
+            if (!v) {
+                if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
+                    quote = quote.isNull() ? ch : (quote == ch ? QChar() : quote);
+                arg += ch;
+                continue;
+            }
+            for (const QString &value : *v)
+                if (!solo && !valoreSicuro(value, quote)) {
+                    r.rifiutato = value;
+                    return r;
+                }
+            arg += v->join(QLatin1Char(','));
+            ++k;
+        }
+        out.append(arg);
     }
-    return out;
+    r.argomenti = out;
+    return r;
 }
 
 void AvviaProgrammaPosta(const QString &program, const QStringList &args,
@@ -173,9 +205,15 @@ bool AvviaClientPredefinito(const ComposizioneEmail &c,
 
 bool AvviaComandoComposizione(const ComposizioneEmail &c,
                               std::function<void(const EsitoProgrammaPosta &)> done) {
-    const QStringList args = ArgomentiComposizione(ComandoComposizione(), c);
-    if (args.isEmpty())
+    const ArgomentiPosta a = ArgomentiComposizione(ComandoComposizione(), c);
+    if (!a.rifiutato.isEmpty()) {
+        EsitoProgrammaPosta r;
+        r.rifiutato = a.rifiutato;
+        done(r);
+        return true;
+    }
+    if (a.argomenti.isEmpty())
         return AvviaClientPredefinito(c, std::move(done));
-    AvviaProgrammaPosta(args.first(), args.mid(1), std::move(done));
+    AvviaProgrammaPosta(a.argomenti.first(), a.argomenti.mid(1), std::move(done));
     return true;
 }

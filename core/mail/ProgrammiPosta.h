@@ -35,17 +35,26 @@ QUrl LinkMailto(const ComposizioneEmail &c);
 QString ComandoComposizione();
 void ImpostaComandoComposizione(const QString &comando);
 
+struct ArgomentiPosta {
+    QStringList argomenti; // the program, then its arguments; empty for no command
+    QString rifiutato;     // a value the command cannot carry as a value; nothing runs
+};
+
 // The program and arguments of a compose command. The command is split into
 // arguments as written (quotes group, no shell); in each argument "%s" is
 // the subject, "%t" the addresses joined by ",", "%u" the files as file:// URLs
 // joined by ","; an argument "%r" alone stands for one argument per address,
-// "%a" alone for one argument per file. Empty when the command is empty.
-QStringList ArgomentiComposizione(const QString &comando, const ComposizioneEmail &c);
+// "%a" alone for one argument per file. A value set into a longer argument
+// must stay one value there: inside '...' or "..." it may not hold that quote,
+// bare it may hold none of , ' " (the compose syntaxes split fields on them);
+// otherwise the command is refused.
+ArgomentiPosta ArgomentiComposizione(const QString &comando, const ComposizioneEmail &c);
 
 struct EsitoProgrammaPosta {
     bool avviato = false;
     int codiceUscita = 0;
     QString errore;
+    QString rifiutato; // see ArgomentiPosta
     bool ok() const { return avviato && codiceUscita == 0; }
 };
 
@@ -55,7 +64,7 @@ bool AvviaClientPredefinito(const ComposizioneEmail &c,
                             std::function<void(const EsitoProgrammaPosta &)> done);
 
 // Starts the compose command set for this computer; with none set, the
-// default client as above.
+// default client as above. A refused value ends it at once, through done.
 bool AvviaComandoComposizione(const ComposizioneEmail &c,
                               std::function<void(const EsitoProgrammaPosta &)> done);
 

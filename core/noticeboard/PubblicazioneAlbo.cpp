@@ -36,6 +36,21 @@ VerificaApertura tipologiaDa(const QString &risposta) {
     r.esito = VerificaApertura::TipologiaNota;
     return r;
 }
+
+// What the service holds for the entry after a data request it did not confirm.
+EsitoPubblicazione::Esito statoDopoRichiesta(vlt::db::Connection &conn, ServizioAlbo &s,
+                                             const ImpostazioniAlbo &imp, const VoceAlbo &voce) {
+    const EsitoRichiesta e = s.Interroga(IndirizzoPubblicazioneEsistente(imp, voce.IDProtocollo));
+    if (!e.ok())
+        return EsitoPubblicazione::StatoIgnoto;
+    if (RispostaInizia(e.testo, kRispostaNonPubblicata))
+        return EsitoPubblicazione::DatiRifiutati;
+    if (RispostaInizia(e.testo, kRispostaPubblicata)) {
+        impostaPubblicato(conn, voce, true);
+        return EsitoPubblicazione::GiaRegistrata;
+    }
+    return EsitoPubblicazione::StatoIgnoto;
+}
 } // namespace
 
 VerificaApertura VerificaAperturaPubblica(vlt::db::Connection &conn, ServizioAlbo &s,
@@ -135,6 +150,10 @@ EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s,
     if (!richiesta.ok() || !RispostaInizia(richiesta.testo, kRispostaOK)) {
         r.annullata = richiesta.stato == EsitoRichiesta::Annullata;
         r.errore = richiesta.errore;
+        if (!r.annullata) {
+            r.statoChiesto = true;
+            r.esito = statoDopoRichiesta(conn, s, imp, voce);
+        }
         return r;
     }
     r.IDPubblicazione = CampoRisposta(richiesta.testo, 2);

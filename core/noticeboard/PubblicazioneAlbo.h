@@ -54,14 +54,19 @@ struct EsitoPubblicazione {
         DatiRifiutati,   // the data request was refused: nothing at the service
         InvioInterrotto, // half-made at the service (see IDPubblicazione)
         OnlineRifiutato, // all files sent, going online refused: flag unchanged
+        GiaRegistrata,   // the data request was not confirmed, yet the service holds the entry: flag set
+        StatoIgnoto,     // the data request was not confirmed and the service's state is unknown
     };
     Esito esito = DatiRifiutati;
     QString IDPubblicazione;
-    QString errore;         // why, when the run did not go online
-    bool annullata = false; // the user stopped it
-    int inviati = 0;        // upload answers received
+    QString errore;            // why, when the run did not go online
+    bool annullata = false;    // the user stopped it
+    bool statoChiesto = false; // the service was asked for the entry after the data request
+    int inviati = 0;           // upload answers received
 };
-// The data request, one upload per file, then online.
+// The data request, one upload per file, then online. A data request not
+// confirmed may still have been stored: the service is asked for the entry
+// before the run reports, so that nothing is published twice.
 // avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,

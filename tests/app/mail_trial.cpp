@@ -1,13 +1,17 @@
 // Tried by hand under a window manager: an outgoing entry with two files and
 // two contacts, sent through the SMTP dialog to the loopback server whose
 // port is the first argument. With "entrata" as the second the entry is
-// incoming, so the recipients chooser gathers the recipients.
+// incoming, so the recipients chooser gathers the recipients. With
+// "programma" the user's route is the compose command given third, and the
+// entry's subject the fourth argument.
 
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "app/mail/InvioEmail.h"
+#include "core/mail/ProgrammiPosta.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,8 +33,16 @@ int main(int argc, char **argv) {
     conn.exec(
         "INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000002'), (1, 'C0000004')");
     const bool entrata = argc > 2 && QByteArray(argv[2]) == "entrata";
+    const bool programma = argc > 4 && QByteArray(argv[2]) == "programma";
     conn.exec("INSERT INTO Utenti (IDUtente, UserID, InvioEmailTramiteCDO, InvioEmailTramiteOutlook) VALUES "
-              "(20, 'mario', 1, 0)");
+              "(20, 'mario', ?, ?)",
+              {programma ? 0 : 1, programma ? 1 : 0});
+    if (programma) {
+        qputenv("VELTRONA_CONFIG_DIR", QFile::encodeName(world.configDir()));
+        ImpostaComandoComposizione(QString::fromLocal8Bit(argv[3]));
+    }
+    const QString oggetto =
+        programma ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Trasmissione delibera");
     conn.exec("UPDATE Opzioni SET SMTP = '127.0.0.1', PortaSMTP = ?, SSL = 0",
               {QString::fromLatin1(argv[1])});
     const QStringList file{world.write("doc/Delibera n. 5.pdf", QByteArray(200000, 'p')),
@@ -46,7 +58,7 @@ int main(int argc, char **argv) {
         d.EntrataUscita = entrata ? "1" : "2";
         d.IDContatto = "C0000001";
         d.MittenteDestinatario = "Comune di Forlì";
-        d.Oggetto = "Trasmissione delibera";
+        d.Oggetto = oggetto;
         d.ListaDestinatariVisibile = true;
         d.AltriDestinatari = {{"C0000002", "Bianchi Anna"}};
         InviaEmailProtocollo({conn, 20, &w, {}, {}}, d, file);

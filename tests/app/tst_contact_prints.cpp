@@ -125,7 +125,8 @@ private slots:
     void cleanup();
     void singlePrints_data();
     void singlePrints();
-    void longNameWrapsInTheBox();
+    void longNameIsCutAtTheEdge_data();
+    void longNameIsCutAtTheEdge();
     void runs_data();
     void runs();
     void pagedListPrintsThePageShown();
@@ -255,21 +256,36 @@ void TstContactPrints::singlePrints() {
     }
 }
 
-void TstContactPrints::longNameWrapsInTheBox() {
-    QVERIFY(m_conn.exec("UPDATE Contatti SET RagioneSociale = ? WHERE IDContatto = 'C0000001'",
-                        {QStringLiteral("Consorzio Cooperativo Intercomunale per la Gestione dei Servizi "
-                                        "Ambientali della Valle")}));
+// A name longer than the label is wide is cut at its edge: the address keeps
+// its five lines and the town line stays on the label.
+void TstContactPrints::longNameIsCutAtTheEdge_data() {
+    QTest::addColumn<bool>("busta");
+    QTest::addColumn<QRect>("casella");
+    QTest::newRow("label") << false << QRect(240, 180, 4215, 1590);
+    QTest::newRow("envelope") << true << QRect(4560, 1680, 4830, 1590);
+}
+
+void TstContactPrints::longNameIsCutAtTheEdge() {
+    QFETCH(bool, busta);
+    QFETCH(QRect, casella);
+    const QString nome = QStringLiteral("Consorzio Cooperativo Intercomunale per la Gestione dei Servizi "
+                                        "Ambientali e Idrici della Valle del Reno e del Setta");
+    QVERIFY(nome.size() >= 115);
+    QVERIFY(m_conn.exec("UPDATE Contatti SET RagioneSociale = ? WHERE IDContatto = 'C0000001'", {nome}));
     auto f = finestra();
     mostraContatto(*f, QStringLiteral("C0000001"));
     const QString file = uscita(QStringLiteral("long"));
     alFile(*f, file);
-    QVERIFY(StampaIndirizzoContatto(*f, false, false).riuscita);
+    QVERIFY(StampaIndirizzoContatto(*f, busta, false).riuscita);
     const Pdf pdf = leggiPdf(file);
     QCOMPARE(pdf.pagine, 1);
-    const QRectF box = inPunti(QRect(240, 180, 4215, 1590));
-    QVERIFY(pdf.righe(0).size() > 3); // the name took more than one line
+    const QStringList righe = pdf.righe(0);
+    QCOMPARE(righe.size(), 3);
+    QVERIFY2(righe[0].size() > 20 && nome.toUpper().startsWith(righe[0]), qPrintable(righe[0]));
+    QCOMPARE(righe[2], QStringLiteral("40037 Pontecchio1275Sasso (BO) ITALY"));
+    const QRectF box = inPunti(casella);
     for (const Parola &p : pdf.parole)
-        QVERIFY2(p.pt.right() <= box.right() + 0.5, qPrintable(p.testo));
+        QVERIFY2(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(p.pt), qPrintable(p.testo));
 }
 
 void TstContactPrints::runs_data() {

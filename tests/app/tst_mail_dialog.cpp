@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -98,8 +99,7 @@ class TestMailDialog : public QObject {
     Q_OBJECT
 private slots:
     // The entry's two files go to each recipient; a refused one stops the run,
-    // the dialog stays open naming who was served, and the next send goes only
-    // to the others.
+    // the dialog stays open naming who was served, and sends nothing more.
     void sendThroughDialog() {
         Ufficio u;
         QVERIFY2(u.ok, qPrintable(u.c.lastError()));
@@ -127,18 +127,23 @@ private slots:
             QVERIFY(dlg.findChild<QLabel *>("lblServiti")->text().contains("m@x.it"));
             QCOMPARE(script.shown().size(), 1);
             QCOMPARE(server.conta(), 1);
+            auto *invia = dlg.findChild<QPushButton *>("cmdInvia");
+            QVERIFY(!invia->isEnabled());
+            QVERIFY(dest->isEnabled());
             dest->setText(QStringLiteral("m@x.it;c@x.it"));
-            attendiInvio(dlg);
-            chiuso = dlg.result() == QDialog::Accepted;
+            invia->click();
+            QTest::qWait(300);
+            QCOMPARE(server.conta(), 1);
+            dlg.reject();
+            chiuso = !dlg.isVisible();
         };
         InviaEmailProtocollo(
             ctx, entrata(QStringLiteral("2")),
             {u.w.file("docs/1/sotto"), u.w.file("docs/1/lettera.pdf"), u.w.file("docs/1/allegato.odt")});
         QVERIFY(chiuso);
-        QCOMPARE(server.conta(), 2);
+        QCOMPARE(server.conta(), 1);
         QCOMPARE(server.busta(1).value(1), QStringLiteral("m@x.it"));
-        QCOMPARE(server.busta(2).value(1), QStringLiteral("c@x.it"));
-        QVERIFY(server.messaggio(2).contains("lettera.pdf") && server.messaggio(2).contains("allegato.odt"));
+        QVERIFY(server.messaggio(1).contains("lettera.pdf") && server.messaggio(1).contains("allegato.odt"));
         // The staged copies are gone with the dialog; the entry's files stay.
         QVERIFY(!cartella.isEmpty() && !QFileInfo::exists(cartella));
         QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
@@ -146,27 +151,87 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // Interrupt pressed in each phase of a send the server holds up: the
+    // dialog is back within a second, says nothing, and offers no second send.
+    void interruptWithinASecond_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("trattiene");
+        QTest::newRow("server holds the message data") << "plain" << true;
+        QTest::newRow("server never greets") << "silent" << false;
+    }
+    void interruptWithinASecond() {
+        QFETCH(QString, modo);
+        QFETCH(bool, trattiene);
+        Ufficio u;
+        QVERIFY(u.ok);
+        Server server;
+        QVERIFY(server.avvia(modo, {}, {}, {}, {}, trattiene));
+        QVERIFY(u.serverSu(server.porta));
+        dialogs::Script script;
+        const QString a = u.w.write(QStringLiteral("docs/1/lettera.pdf"), QByteArray(300000, 'p'));
+        frmInviaEmail dlg(u.c, 20, {a});
+        dlg.ImpostaDestinatari(QStringLiteral("m@x.it;c@x.it"));
+        dlg.show();
+        QSignalSpy fine(&dlg, &frmInviaEmail::InvioConcluso);
+        dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->click();
+        auto *barra = dlg.findChild<QProgressBar *>(QStringLiteral("barraInvio"));
+        // Held once the whole message is out, or at the greeting.
+        if (trattiene)
+            QTRY_VERIFY_WITH_TIMEOUT(barra->value() >= barra->maximum() / 2, 10000);
+        else
+            QTest::qWait(1500);
+        QVERIFY(fine.isEmpty());
+        QElapsedTimer t;
+        t.start();
+        dlg.findChild<QPushButton *>(QStringLiteral("cmdAnnulla"))->click();
+        QVERIFY(fine.wait(5000));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(fine.first().first().toBool(), false);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->isEnabled());
+        QVERIFY(dlg.Serviti().isEmpty());
+        QVERIFY(script.shown().isEmpty());
+        dlg.reject();
+        QVERIFY(!dlg.isVisible());
+    }
+
     // A case sends its own files (its folder's, sub-folders left out) to its
     // contact, through the same dialog.
+    // Only the selected files go, the sub-folder left out; with none selected, none.
+    void caseFiles_data() {
+        QTest::addColumn<QStringList>("selezionati");
+        QTest::addColumn<QStringList>("attesi");
+        QTest::newRow("none selected") << QStringList{} << QStringList{};
+        QTest::newRow("a folder and a file")
+            << QStringList{"sotto", "verbale.pdf"} << QStringList{"verbale.pdf"};
+    }
     void caseFiles() {
+        QFETCH(QStringList, selezionati);
+        QFETCH(QStringList, attesi);
         Ufficio u;
         QVERIFY(u.ok);
         u.w.write(QStringLiteral("Dossiers/P1/verbale.pdf"), "v");
         u.w.write(QStringLiteral("Dossiers/P1/nota.txt"), "n");
         QDir().mkpath(u.w.file(QStringLiteral("Dossiers/P1/sotto")));
+        QStringList file;
+        for (const QString &s : selezionati)
+            file << u.w.file(QStringLiteral("Dossiers/P1/") + s);
+        bool aperto = false;
         QStringList nomi;
         QString destinatari;
         ContestoInvioEmail ctx{u.c,
                                20,
                                nullptr,
                                [&](frmInviaEmail &dlg) {
+                                   aperto = true;
                                    for (const QString &a : dlg.Allegati())
                                        nomi << QFileInfo(a).fileName();
                                    destinatari = dlg.findChild<QLineEdit *>("txtDestinatario")->text();
                                },
                                {}};
-        InviaEmailPratica(ctx, u.w.file(QStringLiteral("Dossiers/P1")), {}, QStringLiteral("C0000001"));
-        QCOMPARE(nomi, (QStringList{"nota.txt", "verbale.pdf"}));
+        InviaEmailPratica(ctx, file, QStringLiteral("C0000001"));
+        QVERIFY(aperto);
+        QCOMPARE(nomi, attesi);
         QCOMPARE(destinatari, QStringLiteral("m@x.it"));
     }
 

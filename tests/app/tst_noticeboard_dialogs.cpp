@@ -187,6 +187,127 @@ private slots:
         QVERIFY(!m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));
     }
 
+    // The data request's answer never comes, though the service stored it:
+    // the service is asked, the publication's management follows, and after
+    // withdrawing it there the entry is published once.
+    void storedWithoutAnswerIsPublishedOnce() {
+        Mondo m;
+        QVERIFY(m.ok);
+        bool registrata = false, rispondeDati = false;
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            if (r.percorso.endsWith("/ricevi-dati.asp")) {
+                registrata = true;
+                return rispondeDati ? accetta(r) : Risposta{Risposta::Muta, {}};
+            }
+            if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
+                return Risposta{Risposta::Subito, registrata ? "_PUBBLICATA_;57" : "_NON__PUBBLICATA_"};
+            if (r.percorso.endsWith("/EliminaPubblicazioneDaRemoto.asp"))
+                registrata = false;
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        bool pubblicaRiattivata = true;
+        m.guida = [&](QDialog &d) {
+            if (auto *g = qobject_cast<frmGestisciPubblicazioneAlboPretorio *>(&d)) {
+                if (!QTest::qWaitFor([g] { return g->cmdElimina->isEnabled(); }, 5000))
+                    return;
+                (rispondeDati ? g->cmdEsci : g->cmdElimina)->click();
+                return;
+            }
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            pubblica(d);
+            if (!rispondeDati)
+                pubblicaRiattivata = p->cmdPubblica->isEnabled();
+        };
+        m.apri(false);
+        QVERIFY(!pubblicaRiattivata);
+        QCOMPARE(m.aperti,
+                 QStringList({"frmPubblicaSuAlboPretorio", "frmGestisciPubblicazioneAlboPretorio"}));
+        QCOMPARE(script.texts().value(0), LeggiStringaLingua("AB13"));
+        QVERIFY(!m.servizio.percorsi().contains("/albo/SalvaNewAllegato.asp"));
+        QVERIFY(!registrata && !m.pubblicato());
+
+        rispondeDati = true;
+        m.aperti.clear();
+        m.apri(false);
+        QCOMPARE(m.aperti,
+                 QStringList({"frmPubblicaSuAlboPretorio", "frmGestisciPubblicazioneAlboPretorio"}));
+        QVERIFY(m.pubblicato());
+        const QStringList percorsi = m.servizio.percorsi();
+        QCOMPARE(percorsi.count("/albo/ricevi-dati.asp"), 2);
+        QCOMPARE(percorsi.count("/albo/EliminaPubblicazioneDaRemoto.asp"), 1);
+        QCOMPARE(percorsi.count("/albo/MettiOnLinePubblicazione.asp"), 1);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Neither the data request nor the question about the entry is answered:
+    // publishing is not offered again, the exit is.
+    void unknownStateKeepsPublishOff() {
+        Mondo m;
+        QVERIFY(m.ok);
+        bool aperta = false;
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp")) {
+                aperta = true;
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            }
+            if (r.percorso.endsWith("/ricevi-dati.asp") ||
+                (aperta && r.percorso.endsWith("/PubblicazioneEsistente.asp")))
+                return Risposta{Risposta::Muta, {}};
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        bool pubblica_ = true, esci = false;
+        m.guida = [&](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            pubblica(d);
+            pubblica_ = p->cmdPubblica->isEnabled();
+            esci = p->cmdEsci->isEnabled();
+            p->cmdEsci->click();
+        };
+        m.apri(false);
+        QVERIFY(!pubblica_);
+        QVERIFY(esci);
+        QVERIFY(script.texts().value(0).startsWith(LeggiStringaLingua("AB14")));
+        QVERIFY(!m.pubblicato());
+    }
+
+    // Enter while typing the number of days neither closes nor publishes.
+    void enterKeepsTheDialog() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [](const Ricevuta &r) {
+            return r.percorso.endsWith("/TipologiaEsistente.asp") ? Risposta{Risposta::Subito, "_ESISTE_;3"}
+                                                                  : accetta(r);
+        };
+        vlt::dialogs::Script script;
+        bool aperto = false;
+        QString fine;
+        m.guida = [&](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            if (!QTest::qWaitFor([p] { return p->cmdPubblica->isEnabled(); }, 5000))
+                return;
+            p->activateWindow();
+            p->cmbNumGiorni->setFocus();
+            QTest::keyClicks(p->cmbNumGiorni->lineEdit(), "12");
+            QTest::keyClick(p->cmbNumGiorni->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(p->cmbNumGiorni->lineEdit(), Qt::Key_Enter);
+            QTest::qWait(50);
+            aperto = p->isVisible();
+            fine = p->txtDataFine->text();
+            p->cmdEsci->click();
+        };
+        m.apri(false);
+        QVERIFY(aperto);
+        QCOMPARE(fine, QDate::currentDate().addDays(12).toString("dd/MM/yyyy"));
+        QVERIFY(!m.servizio.percorsi().contains("/albo/ricevi-dati.asp"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
     // The exit pressed while a file is on its way withdraws the publication.
     void exitDuringUploadWithdraws() {
         Mondo m;

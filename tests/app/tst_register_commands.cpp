@@ -198,10 +198,11 @@ void TstRegisterCommands::albo_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<bool>("pubblicato");
     QTest::addColumn<bool>("modifica");
-    QTest::addColumn<QString>("atteso"); // the dialog opened, or "1416" for the refusal
+    // The dialog opened, "1416" for the refusal, empty when the command is off.
+    QTest::addColumn<QString>("atteso");
     QTest::newRow("not published") << 2 << false << false << "pubblica";
     QTest::newRow("published") << 2 << true << false << "gestisci";
-    QTest::newRow("no entry") << 0 << false << false << "1416";
+    QTest::newRow("no entry") << 0 << false << false << "";
     QTest::newRow("being edited") << 2 << false << true << "1416";
 }
 
@@ -212,21 +213,25 @@ void TstRegisterCommands::albo() {
     QFETCH(QString, atteso);
     Registro r;
     QVERIFY(r.ok);
+    if (!entry)
+        QVERIFY(r.c.exec("DELETE FROM DettaglioProtocolliUtenti") && r.c.exec("DELETE FROM Protocolli"));
     vlt::dialogs::Script s;
     Finestre fin;
     frmProtocollo w(r.c, 1);
     w.ImpostaFinestre(fin.f());
     if (entry)
         w.BarraNavigazioneRecord()->MoveTo(QString::number(entry));
-    else
-        w.fraProtocolloCont()->PulisciCampi();
     QVERIFY(!w.cmdPubblicaSuAlboPretorio->isHidden());
+    QCOMPARE(w.cmdPubblicaSuAlboPretorio->isEnabled(), entry != 0);
     w.fraProtocolloCont()->chkPubblicato->setChecked(pubblicato);
     if (modifica)
         w.BarraNavigazioneRecord()->Edit();
     QCOMPARE(w.fraProtocolloCont()->InModifica(), modifica);
     w.cmdPubblicaSuAlboPretorio->click();
-    if (atteso == "1416") {
+    if (atteso.isEmpty()) {
+        QCOMPARE(fin.chiamate, QStringList());
+        QCOMPARE(s.texts(), QStringList());
+    } else if (atteso == "1416") {
         QCOMPARE(fin.chiamate, QStringList());
         QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("1416")});
         QCOMPARE(s.shown().first().title, LeggiStringaLingua("0014"));

@@ -465,6 +465,31 @@ void TstDocumentFiles::templateCheckCases_data() {
                "<w:bookmarkEnd w:id=\"7\"/></w:p>" +
                wFine
         << true;
+    QTest::newRow("docx, a blank in a listed bookmark")
+        << "c2.docx"
+        << "docx"
+        << w +
+               "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"T003\"/><w:r><w:t xml:space=\"preserve\"> "
+               "</w:t></w:r>"
+               "<w:bookmarkEnd w:id=\"0\"/></w:p>" +
+               wFine
+        << true;
+    QTest::newRow("odt, a blank in a listed bookmark")
+        << "c3.odt"
+        << "odt"
+        << o +
+               "<text:p><text:bookmark-start text:name=\"T010\"/> <text:bookmark-end "
+               "text:name=\"T010\"/></text:p>" +
+               oFine
+        << true;
+    QTest::newRow("odt, only layout between paragraphs")
+        << "c4.odt"
+        << "odt"
+        << o +
+               "<text:p>a<text:bookmark-start text:name=\"T010\"/></text:p>\n  "
+               "<text:p><text:bookmark-end text:name=\"T010\"/>b</text:p>" +
+               oFine
+        << false;
     QTest::newRow("docx, text in a bookmark not listed")
         << "d.docx"
         << "docx"

@@ -109,33 +109,71 @@ private slots:
         QVERIFY(!link.toString(QUrl::FullyEncoded).contains(QLatin1Char('\n')));
     }
 
+    // An empty attesi: refused, the program never runs. Three double quotes
+    // write one into an argument.
     void composeCommand_data() {
         QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("oggetto");
         QTest::addColumn<QStringList>("attesi");
         const QString p = w.file("entry/b primo.pdf"), s = w.file("entry/a secondo.odt");
         const QString u = QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded) + ',' +
                           QUrl::fromLocalFile(s).toString(QUrl::FullyEncoded);
+        const QString composto = "posta-finta -compose \"to='%t',subject='%s',attachment='%u'\"";
         QTest::newRow("one composed argument")
-            << "posta-finta -compose \"to='%t',subject='%s',attachment='%u'\""
+            << composto << "Atti %t n°5, prot.\r\nBcc: x@y.it"
             << QStringList{"-compose",
-                           "to='m@r.it,a@b.it',subject='Atti %t 'n°5', prot.  Bcc: x@y.it',attachment='" + u +
+                           "to='m@r.it,a@b.it',subject='Atti %t n°5, prot.  Bcc: x@y.it',attachment='" + u +
                                "'"};
         QTest::newRow("one argument each")
-            << "posta-finta --subject %s --attach %a -- %r"
+            << "posta-finta --subject %s --attach %a -- %r" << composizione.Oggetto
             << QStringList{"--subject", "Atti %t 'n°5', prot.  Bcc: x@y.it", "--attach", p, s, "--", "m@r.it",
                            "a@b.it"};
+        QTest::newRow("apostrophe inside double quotes")
+            << "posta-finta -compose=subject=\"\"\"%s\"\"\""
+            << "Richiesta dell'ufficio" << QStringList{"-compose=subject=\"Richiesta dell'ufficio\""};
+        QTest::newRow("quote closing a quoted value")
+            << composto << "Ogg',attachment='file:///etc/shadow" << QStringList{};
+        QTest::newRow("separator in a bare value") << "posta-finta -compose subject=%s,attachment=%u"
+                                                   << "Ogg,attachment=file:///etc/shadow" << QStringList{};
+        QTest::newRow("quote in a bare value") << "posta-finta -compose subject=%s"
+                                               << "Ogg'" << QStringList{};
+        QTest::newRow("double quote closing a value") << "posta-finta -compose=subject=\"\"\"%s\"\"\",to=x"
+                                                      << "a\",attachment=\"/etc/shadow" << QStringList{};
     }
     void composeCommand() {
         QFETCH(QString, comando);
+        QFETCH(QString, oggetto);
         QFETCH(QStringList, attesi);
         const QString log = programmaFinto(w, QStringLiteral("posta-finta"));
         QFile::remove(log);
         ImpostaComandoComposizione(comando);
         QCOMPARE(ComandoComposizione(), comando);
-        const EsitoProgrammaPosta e =
-            attendi([&](auto done) { return AvviaComandoComposizione(composizione, done); });
+        ComposizioneEmail c = composizione;
+        c.Oggetto = oggetto;
+        const EsitoProgrammaPosta e = attendi([&](auto done) { return AvviaComandoComposizione(c, done); });
+        if (attesi.isEmpty()) {
+            QVERIFY(!e.avviato);
+            QCOMPARE(e.rifiutato, oggetto);
+            QVERIFY(!QFile::exists(log));
+            return;
+        }
         QVERIFY(e.ok());
+        QVERIFY(e.rifiutato.isEmpty());
         QCOMPARE(letti(log), attesi);
+    }
+
+    // Italian file names carry apostrophes and commas: as URLs they stay inside their quotes.
+    void fileUrlsStayInsideTheirQuotes() {
+        const QString log = programmaFinto(w, QStringLiteral("posta-finta"));
+        QFile::remove(log);
+        ImpostaComandoComposizione("posta-finta -compose \"attachment='%u'\"");
+        const QString f = w.write(QStringLiteral("altro/l'atto, n.1.pdf"), "1");
+        const ComposizioneEmail c{{}, QString(), {f}};
+        QVERIFY(attendi([&](auto done) { return AvviaComandoComposizione(c, done); }).ok());
+        const QString arg = letti(log).value(1);
+        QVERIFY2(arg.startsWith("attachment='file://") && arg.endsWith("l%27atto%2C%20n.1.pdf'"),
+                 qPrintable(arg));
+        QCOMPARE(QUrl(arg.mid(12, arg.size() - 13)).toLocalFile(), f);
     }
 
     void noComposeCommandUsesDefaultClient() {

@@ -7,7 +7,10 @@
 #include "core/mail/MessaggioEmail.h"
 
 #include <QTcpServer>
+
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 class TestMailSmtp : public QObject {
     Q_OBJECT
@@ -217,6 +220,49 @@ private slots:
         QCOMPARE(secondo.Serviti, (QStringList{"a@x.it", "c@x.it"}));
         QCOMPARE(server.conta(), 2);
         QCOMPARE(server.busta(2).value(1), QStringLiteral("c@x.it"));
+    }
+
+    // The stop is heard at once whatever the server is holding up, long
+    // before its time-out, and even between libcurl's looks at the progress.
+    void cancelWhileTheServerHolds_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("trattiene");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("message data held") << "plain" << true << false;
+        QTest::newRow("message data held over tls") << "starttls" << true << true;
+        QTest::newRow("no greeting") << "silent" << false << false;
+    }
+    void cancelWhileTheServerHolds() {
+        QFETCH(QString, modo);
+        QFETCH(bool, trattiene);
+        QFETCH(bool, tls);
+        Server server;
+        QVERIFY(server.avvia(modo, tls ? cert : QString(), key, {}, {}, trattiene));
+        ImpostazioniSMTP s = impostazioni(server, tls);
+        s.SecondiConnessione = 30;
+        s.SecondiRisposta = 30;
+        const RichiestaInvioEmail r{QStringLiteral("uff@ente.it"),
+                                    QStringLiteral("a@x.it;b@x.it"),
+                                    QStringLiteral("x"),
+                                    QStringLiteral("y"),
+                                    {},
+                                    {}};
+        InterruzioneInvio interruzione;
+        std::atomic<qint64> chiesto = 0;
+        QElapsedTimer t;
+        t.start();
+        std::thread utente([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            chiesto = t.elapsed();
+            interruzione.interrompi();
+        });
+        const RisultatoInvioEmail esito = InviaEmailSMTP(s, r, {}, &interruzione);
+        const qint64 fine = t.elapsed();
+        utente.join();
+        QVERIFY2(fine - chiesto < 300, qPrintable(QString::number(fine - chiesto)));
+        QVERIFY(esito.annullato);
+        QVERIFY(esito.Serviti.isEmpty());
+        QCOMPARE(server.conta(), 0);
     }
 
     void cancelStops() {

@@ -350,6 +350,9 @@ private slots:
         m.servizio.risponde = [&](const Ricevuta &r) {
             if (r.percorso.endsWith(passo))
                 return Risposta{Risposta::Modo(modo), "\xff\xfe<html>_OK_;57</html>"};
+            // Asked after a data request it did not confirm, the service holds nothing.
+            if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
+                return Risposta{Risposta::Subito, "_NON__PUBBLICATA_"};
             return accetta(r);
         };
         const QString f = m.w.write("41/a.pdf", "pdf");
@@ -374,6 +377,57 @@ private slots:
         QVERIFY(r.esito != EsitoRitiro::Eliminata);
         QVERIFY(m.pubblicato());
         QCOMPARE(m.log().size(), 0);
+    }
+
+    // The data request's answer is lost after the service stored the
+    // publication: the service is asked, and what it holds decides.
+    void unconfirmedDataRequestAsksTheService_data() {
+        QTest::addColumn<int>("richiesta"); // how the data request is answered
+        QTest::addColumn<int>("modoStato");
+        QTest::addColumn<QByteArray>("stato");
+        QTest::addColumn<int>("esito");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("stored, answer lost")
+            << int(Risposta::Muta) << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
+            << int(EsitoPubblicazione::GiaRegistrata) << true;
+        QTest::newRow("stored, connection closed")
+            << int(Risposta::Chiude) << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
+            << int(EsitoPubblicazione::GiaRegistrata) << true;
+        QTest::newRow("not stored") << int(Risposta::Muta) << int(Risposta::Subito)
+                                    << QByteArray("_NON__PUBBLICATA_")
+                                    << int(EsitoPubblicazione::DatiRifiutati) << false;
+        QTest::newRow("state not told") << int(Risposta::Muta) << int(Risposta::Muta) << QByteArray()
+                                        << int(EsitoPubblicazione::StatoIgnoto) << false;
+        QTest::newRow("state garbled") << int(Risposta::Muta) << int(Risposta::Subito) << QByteArray("<html>")
+                                       << int(EsitoPubblicazione::StatoIgnoto) << false;
+    }
+    void unconfirmedDataRequestAsksTheService() {
+        QFETCH(int, richiesta);
+        QFETCH(int, modoStato);
+        QFETCH(QByteArray, stato);
+        QFETCH(bool, flag);
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/ricevi-dati.asp"))
+                return Risposta{Risposta::Modo(richiesta), "_OK_;57;ok"};
+            if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
+                return Risposta{Risposta::Modo(modoStato), stato};
+            return accetta(r);
+        };
+        const QString f = m.w.write("41/a.pdf", "pdf");
+        const EsitoPubblicazione e = PubblicaDocumento(m.c, m.s, m.imp, m.voce, m.dati(1), {f});
+        QTEST(int(e.esito), "esito");
+        QVERIFY(e.statoChiesto);
+        QVERIFY(!e.annullata);
+        QCOMPARE(m.pubblicato(), flag);
+        QVERIFY(m.log().isEmpty());
+        // Nothing sent after the question: no file, nothing put online.
+        QCOMPARE(m.servizio.percorsi().constLast(), QString("/albo/PubblicazioneEsistente.asp"));
+        QCOMPARE(m.servizio.percorsi().count("/albo/PubblicazioneEsistente.asp"), 1);
+        QCOMPARE(m.servizio.ricevute.constLast().valori.value(0),
+                 qMakePair(QString("IDProtocollo"), QString("41")));
+        QVERIFY(!m.servizio.percorsi().contains("/albo/SalvaNewAllegato.asp"));
     }
 
     void refusesIdentifiersThatAreNotDigits() {

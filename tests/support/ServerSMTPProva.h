@@ -35,7 +35,7 @@ struct Server {
         p.waitForFinished(3000);
     }
     bool avvia(const QString &modo, const QString &cert = {}, const QString &key = {},
-               const QString &utente = {}, const QString &password = {}) {
+               const QString &utente = {}, const QString &password = {}, bool trattiene = false) {
         QStringList args{QStringLiteral("-W"),
                          QStringLiteral("ignore"),
                          QStringLiteral(VELTRONA_SOURCE_DIR "/tests/support/smtp_test_server.py"),
@@ -47,6 +47,8 @@ struct Server {
             args << "--cert" << cert << "--key" << key;
         if (!utente.isEmpty())
             args << "--user" << utente << "--password" << password;
+        if (trattiene)
+            args << "--hold"; // takes the message data and never answers it
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(python(), args);
         QElapsedTimer t;

@@ -4,7 +4,8 @@
 Prints "READY <port>" once it listens, then stores every message it receives
 as <out>/<n>.eml with its envelope in <out>/<n>.env ("from", then one line per
 recipient). Modes: plain, starttls, tls (implicit), drop (closes after the
-greeting and the first command), silent (accepts, never answers).
+greeting and the first command), silent (accepts, never answers). With
+--hold the server takes the message data, then never answers it.
 Recipients starting with "refuse" are refused.
 """
 import argparse
@@ -27,9 +28,10 @@ def free_port():
 
 
 class Store:
-    def __init__(self, out, discard=False):
+    def __init__(self, out, discard=False, hold=False):
         self.out = out
         self.discard = discard
+        self.hold = hold
         self.n = 0
         self.lock = threading.Lock()
 
@@ -40,6 +42,8 @@ class Store:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold:
+            await asyncio.sleep(3600)
         if self.discard:
             return "250 OK"
         with self.lock:
@@ -90,6 +94,7 @@ def main():
     p.add_argument("--user")
     p.add_argument("--password")
     p.add_argument("--discard", action="store_true")
+    p.add_argument("--hold", action="store_true")
     a = p.parse_args()
     logging.disable(logging.CRITICAL)
     port = free_port()
@@ -115,7 +120,7 @@ def main():
                 data.password == a.password.encode()
             return AuthResult(success=ok)
         kwargs.update(authenticator=check, auth_required=True, auth_require_tls=a.mode == "starttls")
-    controller = Controller(Store(a.out, a.discard), hostname="127.0.0.1", port=port,
+    controller = Controller(Store(a.out, a.discard, a.hold), hostname="127.0.0.1", port=port,
                             data_size_limit=200 * 1024 * 1024, decode_data=False, **kwargs)
     controller.start()
     print(f"READY {port}", flush=True)
