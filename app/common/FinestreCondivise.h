@@ -23,7 +23,8 @@ int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, Q
 // The quick new contact; the saved contact goes to the caller.
 int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
                       const MostraModaleFn &mostra);
-// The quick new contact for no caller: the key of the contact saved, "" for none.
+// The recipients editor's quick new contact (its own remembered nation): the
+// key of the contact saved, "" for none.
 QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent);
 // The similar-contact warning over parent for the stored contact esistente,
 // modal, on behalf of chiamante (whose entry its cancel gives up); returns

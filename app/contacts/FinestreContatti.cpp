@@ -18,8 +18,8 @@ int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, Q
 }
 
 QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent) {
-    frmNuovoContatto f(conn, nullptr, parent);
-    f.exec();
+    frmNuovoContatto f(conn, nullptr, parent, kNazioneDestinatari);
+    MostraFinestraModale(f);
     return f.IDContattoSalvato();
 }
 

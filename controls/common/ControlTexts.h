@@ -57,3 +57,19 @@ private:
 };
 
 } // namespace vlt::controls
+
+// A library's own CambiaLingua and LeggiStringaLingua (declared in its
+// header, inside its namespace) over one ControlTexts of its own.
+#define VLT_CONTROL_LIBRARY_TEXTS(KEEP)                                                                      \
+    namespace {                                                                                              \
+    ::vlt::controls::ControlTexts &libraryTexts() {                                                          \
+        static ::vlt::controls::ControlTexts t(::vlt::controls::ControlTexts::Keep::KEEP);                   \
+        return t;                                                                                            \
+    }                                                                                                        \
+    }                                                                                                        \
+    void CambiaLingua(const QString &folder) {                                                               \
+        libraryTexts().CambiaLingua(folder);                                                                 \
+    }                                                                                                        \
+    QString LeggiStringaLingua(const QString &key) {                                                         \
+        return libraryTexts().LeggiStringaLingua(key);                                                       \
+    }

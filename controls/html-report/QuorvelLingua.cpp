@@ -4,19 +4,6 @@
 
 namespace vlt::quorvel {
 
-namespace {
-controls::ControlTexts &texts() {
-    static controls::ControlTexts t(controls::ControlTexts::Keep::Nothing);
-    return t;
-}
-} // namespace
-
-void CambiaLingua(const QString &folder) {
-    texts().CambiaLingua(folder);
-}
-
-QString LeggiStringaLingua(const QString &key) {
-    return texts().LeggiStringaLingua(key);
-}
+VLT_CONTROL_LIBRARY_TEXTS(Nothing)
 
 } // namespace vlt::quorvel

@@ -1177,31 +1177,6 @@ void clsADONavigator::setLocked(QWidget *w, bool locked) {
         combo->lineEdit()->setReadOnly(locked);
 }
 
-// While a box is editable it takes no more characters than its column holds
-// (a stored text already longer stays whole, and the save refuses it); while
-// locked it has its own limit again, so every stored text shows in full.
-void clsADONavigator::limitLength(QWidget *w, const QString &binding) {
-    auto *e = qobject_cast<QLineEdit *>(w);
-    if (!e)
-        return;
-    static const char *const kOwnLimit = "vltOwnMaxLength";
-    if (!e->property(kOwnLimit).isValid())
-        e->setProperty(kOwnLimit, e->maxLength());
-    const int own = e->property(kOwnLimit).toInt();
-    QString column = binding.trimmed();
-    if (column.contains(QLatin1Char('.'))) {
-        if (column.section(QLatin1Char('.'), 0, 0).compare(m_nomeTabella, Qt::CaseInsensitive) != 0)
-            column.clear();
-        column = column.section(QLatin1Char('.'), 1);
-    }
-    const clsTabellaPrincipale *d = column.isEmpty() ? nullptr : m_campi.find(column);
-    int limit = own;
-    if (d && isTextType(d->TipoDati) && d->LunghezzaMassima > 0)
-        limit = std::max<int>(std::min(own, d->LunghezzaMassima), int(e->text().size()));
-    if (e->maxLength() != limit)
-        e->setMaxLength(limit);
-}
-
 void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
     for (QWidget *w : candidates(contenitore)) {
         const QString b = bindingText(tagOf(w));
@@ -1212,7 +1187,6 @@ void clsADONavigator::AbilitaInserimento(QWidget *contenitore) {
         case Kind::Text:
             if (single && !tagOf(w).trimmed().isEmpty()) {
                 setReadOnlyOf(w, keyLocked);
-                limitLength(w, b);
             }
             break;
         case Kind::Check:
@@ -1236,7 +1210,6 @@ void clsADONavigator::DisabilitaInserimento(QWidget *contenitore) {
         case Kind::Text:
             if (single) {
                 setReadOnlyOf(w, true);
-                limitLength(w, {});
             }
             break;
         case Kind::Check:

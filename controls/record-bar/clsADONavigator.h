@@ -278,7 +278,6 @@ private:
     void reportError(const QString &location, const QString &description, const QString &title = {}) const;
     bool isKeyControl(QWidget *w) const;
     void setLocked(QWidget *w, bool locked);
-    void limitLength(QWidget *w, const QString &binding);
     void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);
     bool collectValues(QVariantMap *values, QStringList *columns);
     // *busy: the turn to write did not come within the wait. error: the

@@ -94,7 +94,7 @@ QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int 
         return LeggiStringaLingua(QStringLiteral("0722"));
     if (idUtente == idUtenteCorrente)
         return LeggiStringaLingua(QStringLiteral("0724"));
-    const QString seguito = QStringLiteral("\n") + LeggiStringaLingua(QStringLiteral("0727"));
+    const QString seguito = QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("0727"));
     qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDUtente"), idUtente);
     if (n != 0)
         return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))

@@ -127,11 +127,15 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
     if (ok)
         *ok = true;
     QStringList usi;
+    // One of a kind has its own singular text.
     if (protocolli > 0)
-        usi << LeggiStringaLingua("TS01").replace(QStringLiteral("[N]"), QString::number(protocolli));
-    if (figli > 0)
-        usi << LeggiStringaLingua(livello == LivelloTitolario::Titolo ? "TS05" : "TS06")
+        usi << LeggiStringaLingua(protocolli == 1 ? "TS07" : "TS01")
+                   .replace(QStringLiteral("[N]"), QString::number(protocolli));
+    if (figli > 0) {
+        const bool titolo = livello == LivelloTitolario::Titolo;
+        usi << LeggiStringaLingua(figli == 1 ? (titolo ? "TS08" : "TS09") : (titolo ? "TS05" : "TS06"))
                    .replace(QStringLiteral("[N]"), QString::number(figli));
+    }
     return usi.isEmpty() ? QString()
                          : LeggiStringaLingua("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
 }

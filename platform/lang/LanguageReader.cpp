@@ -47,12 +47,18 @@ QString profileKey(const QString &line) {
     return (eq < 0 ? line : line.left(eq)).trimmed();
 }
 
-// The value of a trimmed line in a section, as the profile read gives it.
-QString profileValue(const QString &line) {
+const QString kStrings = QStringLiteral("Strings");
+
+// The value of a line in a section, as the profile read gives it. The texts
+// of [Strings] keep the blanks around them: they join other texts.
+QString profileValue(const QString &line, bool keepBlanks) {
     const qsizetype eq = line.indexOf(u'=');
-    QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-    if (isQuoted(value))
-        value = value.mid(1, value.size() - 2);
+    QString value = eq < 0 ? QString() : line.mid(eq + 1);
+    const QString trimmed = value.trimmed();
+    if (isQuoted(trimmed))
+        value = trimmed.mid(1, trimmed.size() - 2);
+    else if (!keepBlanks)
+        value = trimmed;
     value.truncate(kProfileValueMax);
     const qsizetype nul = value.indexOf(QChar(0));
     if (nul >= 0)
@@ -60,12 +66,13 @@ QString profileValue(const QString &line) {
     return value;
 }
 
-// Calls fn(line) for each trimmed line of the first section of that name.
+// Calls fn(trimmed, line) for each line of the first section of that name.
 template <class F> void forEachSectionLine(QByteArrayView data, const QString &section, F fn) {
     bool inSection = false;
     bool sectionSeen = false;
     forEachLine(data, [&](QByteArrayView raw) {
-        const QString line = fromUtf8OrAnsi(raw).trimmed();
+        const QString whole = fromUtf8OrAnsi(raw);
+        const QString line = whole.trimmed();
         if (line.startsWith(u'[')) {
             if (inSection)
                 return false; // only the first section of that name counts
@@ -73,16 +80,17 @@ template <class F> void forEachSectionLine(QByteArrayView data, const QString &s
             sectionSeen = sectionSeen || inSection;
             return true;
         }
-        return !inSection || fn(line);
+        return !inSection || fn(line, whole);
     });
 }
 
 QString readProfileValue(QByteArrayView data, const QString &section, const QString &key) {
     QString result;
-    forEachSectionLine(data, section, [&](const QString &line) {
+    const bool keepBlanks = section.compare(kStrings, Qt::CaseInsensitive) == 0;
+    forEachSectionLine(data, section, [&](const QString &line, const QString &whole) {
         if (profileKey(line).compare(key, Qt::CaseInsensitive) != 0)
             return true;
-        result = profileValue(line);
+        result = profileValue(whole, keepBlanks);
         return false;
     });
     return result;
@@ -117,8 +125,6 @@ QString scanValue(QByteArrayView data, const QString &key, const ReaderRules &ru
     });
     return result;
 }
-
-const QString kStrings = QStringLiteral("Strings");
 
 std::atomic<qint64> g_recheckMs{1000};
 
@@ -220,10 +226,10 @@ private:
         const QByteArray bytes = f.readAll();
         m_profile = bytes.size() <= kProfileSizeLimit;
         if (m_profile) {
-            forEachSectionLine(bytes, kStrings, [&](const QString &line) {
+            forEachSectionLine(bytes, kStrings, [&](const QString &line, const QString &whole) {
                 const QString key = profileKey(line).toCaseFolded();
                 if (!m_profileValues.contains(key)) // the first line of a key wins
-                    m_profileValues.insert(key, profileValue(line));
+                    m_profileValues.insert(key, profileValue(whole, true));
                 return true;
             });
         } else {

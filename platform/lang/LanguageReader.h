@@ -4,8 +4,8 @@
 //
 // How a value is read depends on the file's size, as the program always did:
 // - up to kProfileSizeLimit bytes, as a profile: section and key compared
-//   without case, the value trimmed, enclosing quotes dropped, at most
-//   kProfileValueMax characters;
+//   without case, the value trimmed (the texts of [Strings] keep their
+//   blanks), enclosing quotes dropped, at most kProfileValueMax characters;
 // - larger files line by line: the first line anywhere that starts with the
 //   key (exact case) wins, the one character after the key is skipped and the
 //   rest is the value as it stands. With a decipher function, values below a

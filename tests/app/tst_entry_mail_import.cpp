@@ -1,4 +1,5 @@
 #include "PannelloDiProva.h"
+#include "TestData.h"
 #include "app/common/PannelloDocumenti.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -18,42 +19,20 @@ private slots:
     void droppedMessages();
 };
 
-namespace {
-
-QByteArray busta() {
-    return "Received: from pec.provider.it\r\n"
-           "X-Trasporto: posta-certificata\r\n"
-           "X-Riferimento-Message-ID: <orig-77@pec.rossi.it>\r\n"
-           "Message-ID: <opec-envelope-1@pec.provider.it>\r\n"
-           "Date: Tue, 5 Mar 2024 10:00:01 +0100\r\n"
-           "Subject: POSTA CERTIFICATA: Domanda\r\n"
-           "From: \"Per conto di: mario@pec.rossi.it\" <posta-certificata@pec.provider.it>\r\n"
-           "Reply-To: MARIO@pec.rossi.it\r\n"
-           "To: protocollo@pec.comune.it\r\n\r\nTesto.\r\n";
-}
-
-QByteArray ricevuta(const QByteArray &tipo, const QByteArray &rif) {
-    return "Received: from pec.provider.it\r\nMessage-ID: <opec-r-1@pec.provider.it>\r\nX-Ricevuta: " + tipo +
-           "\r\nX-Riferimento-Message-ID: <" + rif +
-           ">\r\nDate: Tue, 5 Mar 2024 10:00:01 +0100\r\nSubject: CONSEGNA: Offerta\r\n"
-           "From: posta-certificata@pec.provider.it\r\nTo: protocollo@pec.comune.it\r\n\r\nRicevuta.\r\n";
-}
-
-} // namespace
-
 void TstEntryMailImport::droppedMessages_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("contact");
     QTest::addColumn<int>("state1");     // entry 1's delivery state afterwards
     QTest::addColumn<bool>("unmatched"); // the user is told a receipt matched nothing
-    QTest::newRow("certified message") << busta() << "Domanda"
-                                       << "C1" << 1 << false;
+    QTest::newRow("certified message")
+        << testData("messages/certified_envelope_headers_only.eml") << "Domanda"
+        << "C1" << 1 << false;
     QTest::newRow("delivery receipt")
-        << ricevuta("avvenuta-consegna", "msg-1@pec.comune.it") << "CONSEGNA: Offerta"
+        << testData("receipts/delivery_headers_only_msg-1.eml") << "CONSEGNA: Offerta"
         << "" << 2 << false;
     QTest::newRow("receipt of no entry")
-        << ricevuta("avvenuta-consegna", "other@pec.comune.it") << "CONSEGNA: Offerta"
+        << testData("receipts/delivery_headers_only_unknown_reference.eml") << "CONSEGNA: Offerta"
         << "" << 1 << true;
 }
 

@@ -1,4 +1,6 @@
 #include "DatabaseDelProgramma.h"
+#include "app/common/FinestraModale.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "core/contacts/NuovoContatto.h"
@@ -6,6 +8,7 @@
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,6 +71,7 @@ private slots:
     void storedEntry();
     void emptyList();
     void newContact();
+    void newContactNation();
     void okAsksForUnsavedRow_data();
     void okAsksForUnsavedRow();
     void detail_data();
@@ -191,6 +195,40 @@ void TstRecipientsEditor::newContact() {
     f.pctSalvaModifica_Click();
     QCOMPARE(inSospeso.Count(), 1);
     QCOMPARE(nomi(f.lista()).last(), QString("Studio Gialli"));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// The editor's new contact remembers its nation under its own section, not
+// the contacts card's, and proposes it the next time.
+void TstRecipientsEditor::newContactNation() {
+    Archivio a;
+    QVERIFY(a.ok);
+    Script script;
+    const QString titolo = kTitoloProgramma;
+    vlt::settings::DeleteSetting(titolo, "Opzioni", "LastCountry");
+    vlt::settings::DeleteSetting(titolo, "Settings", "LastCountry");
+    auto prima = MostraFinestraModale;
+    QString proposta;
+    MostraFinestraModale = [&](QDialog &d) {
+        auto *n = qobject_cast<frmNuovoContatto *>(&d);
+        if (!n)
+            return 0;
+        proposta = n->cmbNazione->currentText();
+        n->cmbNazione->setCurrentIndex(n->cmbNazione->findText("FRANCE"));
+        n->txtCognome->setText(QStringLiteral("Studio %1").arg(a.conta("SELECT COUNT(*) FROM Contatti")));
+        n->cmdSalva_Click();
+        return n->result();
+    };
+    const QString id = frmAggiungiDestinatari::InserisciNuovoContatto(a.c, nullptr);
+    QVERIFY(!id.isEmpty());
+    const QString francia =
+        a.c.scalar("SELECT IDCountry FROM Contatti WHERE IDContatto = ?", {id}).toString();
+    QVERIFY(!francia.isEmpty());
+    QCOMPARE(vlt::settings::GetSetting(titolo, "Opzioni", "LastCountry"), francia);
+    QCOMPARE(vlt::settings::GetSetting(titolo, "Settings", "LastCountry"), QString());
+    QVERIFY(!frmAggiungiDestinatari::InserisciNuovoContatto(a.c, nullptr).isEmpty());
+    MostraFinestraModale = prima;
+    QCOMPARE(proposta, QString("FRANCE"));
     QCOMPARE(script.unexpected(), 0);
 }
 

@@ -193,7 +193,7 @@ void TstSchemeEditor::nodeClickButtons() {
     QCOMPARE(pulsanti(f), attesi);
     QCOMPARE(f.ChiaveNodoCorrente(), chiave);
     if (chiave == "c13")
-        QVERIFY(f.Pulsante(LT::Classe, "Elimina")->toolTip().contains(L("TS01").replace("[N]", "1")));
+        QVERIFY(f.Pulsante(LT::Classe, "Elimina")->toolTip().contains(L("TS07")));
 }
 
 void TstSchemeEditor::clickDuringEditEndsItCleanly() {

@@ -86,9 +86,9 @@ private slots:
         QTest::newRow("oneself") << 2 << ""
                                  << "0724";
         QTest::newRow("registered an entry") << 3 << "entry"
-                                             << "0726\n0727";
+                                             << "0726\r\n0727";
         QTest::newRow("was notified of an entry") << 3 << "notified"
-                                                  << "0729\n0727";
+                                                  << "0729\r\n0727";
         QTest::newRow("member of a sector") << 3 << "sector"
                                             << "RA03";
         QTest::newRow("notified of a case file") << 3 << "case"

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "TestData.h"
 #include "TestWorld.h"
 #include "core/documents/FileTrascinati.h"
 #include "core/documents/ImportaEmail.h"
@@ -53,52 +54,9 @@ void tocca(const QString &cartella, const QStringList &nomi) {
     }
 }
 
-// A certified-mail receipt as providers write it: the receipt headers, a
-// human-readable part, the signed daticert.xml.
-QByteArray ricevuta(const QByteArray &tipo, const QByteArray &riferimento) {
-    return "Return-Path: <posta-certificata@pec.provider.it>\r\n"
-           "Received: from pec.provider.it\r\n"
-           "Message-ID: <opec210.20240305100001.12345.01.1.1@pec.provider.it>\r\n"
-           "X-Ricevuta: " +
-           tipo +
-           "\r\n"
-           "X-Riferimento-Message-ID: <" +
-           riferimento +
-           ">\r\n"
-           "Date: Tue, 5 Mar 2024 10:00:01 +0100\r\n"
-           "Subject: ACCETTAZIONE: Offerta\r\n"
-           "From: posta-certificata@pec.provider.it\r\n"
-           "To: protocollo@pec.comune.it\r\n"
-           "MIME-Version: 1.0\r\n"
-           "Content-Type: multipart/mixed; boundary=\"R1\"\r\n\r\n"
-           "--R1\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nRicevuta.\r\n"
-           "--R1\r\nContent-Type: application/xml; name=\"daticert.xml\"\r\n"
-           "Content-Disposition: attachment; filename=\"daticert.xml\"\r\n\r\n"
-           "<postacert tipo=\"accettazione\"/>\r\n--R1--\r\n";
-}
-
 // A certified transport envelope carrying an ordinary message.
 QByteArray busta() {
-    const QByteArray interno = "From: Mario Rossi <mario@rossi.it>\r\nTo: protocollo@pec.comune.it\r\n"
-                               "Subject: Domanda\r\nMessage-ID: <inner-1@rossi.it>\r\n\r\nTesto interno.\r\n";
-    return "Received: from pec.provider.it\r\n"
-           "X-Trasporto: posta-certificata\r\n"
-           "X-Riferimento-Message-ID: <orig-77@pec.rossi.it>\r\n"
-           "Message-ID: <opec-envelope-1@pec.provider.it>\r\n"
-           "Date: Tue, 5 Mar 2024 10:00:01 +0100\r\n"
-           "Subject: POSTA CERTIFICATA: Domanda\r\n"
-           "From: \"Per conto di: mario@pec.rossi.it\" <posta-certificata@pec.provider.it>\r\n"
-           "Reply-To: mario@pec.rossi.it\r\n"
-           "To: protocollo@pec.comune.it\r\n"
-           "MIME-Version: 1.0\r\n"
-           "Content-Type: multipart/mixed; boundary=\"B1\"\r\n\r\n"
-           "--B1\r\nContent-Type: text/plain\r\n\r\nMessaggio di posta certificata.\r\n"
-           "--B1\r\nContent-Type: application/xml; name=\"daticert.xml\"\r\n"
-           "Content-Disposition: attachment; filename=\"daticert.xml\"\r\n\r\n<postacert "
-           "tipo=\"posta-certificata\"/>\r\n"
-           "--B1\r\nContent-Type: message/rfc822; name=\"postacert.eml\"\r\n"
-           "Content-Disposition: attachment; filename=\"postacert.eml\"\r\n\r\n" +
-           interno + "--B1--\r\n";
+    return testData("messages/certified_envelope.eml");
 }
 
 } // namespace
@@ -398,15 +356,15 @@ void TstDocumentRules::receiptImport_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("state");
-    QTest::newRow("acceptance") << ricevuta("accettazione", "msg-1@pec.comune.it")
-                                << int(EsitoRicevuta::Aggiornata) << 1 << 3;
-    QTest::newRow("delivery") << ricevuta("avvenuta-consegna", "msg-2@pec.comune.it")
-                              << int(EsitoRicevuta::Aggiornata) << 2 << 2;
-    QTest::newRow("delivery error") << ricevuta("errore-consegna", "msg-1@pec.comune.it")
+    QTest::newRow("acceptance") << testData("receipts/acceptance_msg-1.eml") << int(EsitoRicevuta::Aggiornata)
+                                << 1 << 3;
+    QTest::newRow("delivery") << testData("receipts/delivery_msg-2.eml") << int(EsitoRicevuta::Aggiornata)
+                              << 2 << 2;
+    QTest::newRow("delivery error") << testData("receipts/delivery_error_msg-1.eml")
                                     << int(EsitoRicevuta::Aggiornata) << 1 << 8;
-    QTest::newRow("no entry carries it") << ricevuta("avvenuta-consegna", "other@pec.comune.it")
+    QTest::newRow("no entry carries it") << testData("receipts/delivery_unknown_reference.eml")
                                          << int(EsitoRicevuta::NessunProtocollo) << 0 << 0;
-    QTest::newRow("unknown type") << ricevuta("consegnata", "msg-2@pec.comune.it")
+    QTest::newRow("unknown type") << testData("receipts/unknown_type_msg-2.eml")
                                   << int(EsitoRicevuta::TipoSconosciuto) << 2 << 0;
     QTest::newRow("an envelope is no receipt") << busta() << int(EsitoRicevuta::NonRicevuta) << 0 << 0;
     QTest::newRow("broken file") << QByteArray("\x00\xff\x01garbage\x89PNG", 13)

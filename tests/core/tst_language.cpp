@@ -136,6 +136,12 @@ private slots:
         QTest::newRow("names without case, blanks and quotes dropped")
             << QByteArray("[STRINGS]\n  0004  =  \"  Apri  \"  \n") << QByteArray() << "0004"
             << "  Apri  ";
+        QTest::newRow("blanks around a text kept")
+            << QByteArray("[Strings]\n1401= Usare una data \n1609=Eliminare \n") << QByteArray() << "1401"
+            << " Usare una data ";
+        QTest::newRow("trailing blank kept, CRLF")
+            << QByteArray("[Strings]\r\n1609=Eliminare \r\n") << QByteArray() << "1609"
+            << "Eliminare ";
         QTest::newRow("single quotes dropped")
             << QByteArray("[Strings]\n0005='Chiudi'\n") << QByteArray() << "0005"
             << "Chiudi";
@@ -323,8 +329,9 @@ private slots:
         QTest::newRow("quotes") << QByteArray("[Strings]\n0001=\"Salva\"\n") << "0001"
                                 << "Salva"
                                 << "\"Salva\"";
+        // The text keeps the blanks the file gives it; the key's are dropped.
         QTest::newRow("blanks") << QByteArray("[Strings]\n0001 = Salva \n") << "0001"
-                                << "Salva"
+                                << " Salva "
                                 << "= Salva ";
         QTest::newRow("key case") << QByteArray("[Strings]\nabcd=x\n") << "ABCD"
                                   << "x"

@@ -134,9 +134,10 @@ QStringList placeholders(const QString &text) {
     return found;
 }
 
-// The keys written in a shipped file (KEY=... lines), whatever their order.
-QSet<QString> keysIn(const QString &file) {
-    QSet<QString> keys;
+// The keys written in a shipped file (KEY=... lines), in file order, a key
+// written twice listed twice.
+QStringList keyLinesIn(const QString &file) {
+    QStringList keys;
     QFile f(kSource + QStringLiteral("/share/") + file);
     if (!f.open(QIODevice::ReadOnly))
         return keys;
@@ -144,9 +145,14 @@ QSet<QString> keysIn(const QString &file) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(u'=');
         if (eq > 0 && !line.startsWith(u';') && !line.startsWith(u'['))
-            keys.insert(line.left(eq).trimmed());
+            keys << line.left(eq).trimmed();
     }
     return keys;
+}
+
+QSet<QString> keysIn(const QString &file) {
+    const QStringList keys = keyLinesIn(file);
+    return {keys.begin(), keys.end()};
 }
 
 } // namespace
@@ -184,6 +190,20 @@ private slots:
         }
         if (!missing.isEmpty())
             QFAIL(qPrintable(missing.join(u'\n')));
+    }
+
+    // The first line of a key wins, so a key written again for another text
+    // would quietly show the first one's text there.
+    void noKeyWrittenTwice() {
+        for (const QString &file : kShipped) {
+            QHash<QString, int> seen;
+            QStringList twice;
+            for (const QString &key : keyLinesIn(file))
+                if (seen[key.toCaseFolded()]++ == 1)
+                    twice << key;
+            if (!twice.isEmpty())
+                QFAIL(qPrintable(file + QStringLiteral(" has these keys twice: ") + twice.join(u' ')));
+        }
     }
 
     // Several computers share the register through the server: the advice of

@@ -331,16 +331,16 @@ void TstSchemeTexts::deleteRefusedWhileUsed() {
     QString motivo;
     // The sub-class: one entry uses it.
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, &motivo));
-    QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "1"));
+    QCOMPARE(motivo, L("TS02") + "\n" + L("TS07"));
     // The class: two entries and a sub-class.
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 7, &motivo));
-    QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "2") + "\n" + L("TS06").replace("[N]", "1"));
+    QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "2") + "\n" + L("TS09"));
     // The title, too: its key would go to the next new title.
     QVERIFY(a.exec("DELETE FROM Protocolli") && a.exec("DELETE FROM SottoClassi") &&
             a.exec("DELETE FROM Classi"));
     QVERIFY(a.exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo) VALUES (3, 1)"));
     QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, &motivo));
-    QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "1"));
+    QCOMPARE(motivo, L("TS02") + "\n" + L("TS07"));
     QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM Titoli").toInt(), 1);
     QVERIFY(a.exec("DELETE FROM Protocolli"));
     QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, &motivo));

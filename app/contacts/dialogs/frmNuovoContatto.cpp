@@ -33,8 +33,9 @@ QLabel *didascalia(QWidget *parent) {
 }
 } // namespace
 
-frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent)
-    : QDialog(parent), m_conn(conn), m_chiamante(chiamante) {
+frmNuovoContatto::frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
+                                   const QString &sezioneNazione)
+    : QDialog(parent), m_conn(conn), m_chiamante(chiamante), m_sezioneNazione(sezioneNazione) {
     setObjectName(QStringLiteral("frmNuovoContatto"));
     Frame1 = new QGroupBox(this);
     cmbStatoGiuridico = new QComboBox(Frame1);
@@ -156,7 +157,7 @@ void frmNuovoContatto::Form_Load() {
     AggiornaLayoutPerNazione(); // no nation yet: the foreign layout
     const StatoProgramma &s = Stato();
     CaricaNazioniEStatiGiuridici();
-    ProponiNazioneRicordata(cmbNazione, kNazioneContatti);
+    ProponiNazioneRicordata(cmbNazione, m_sezioneNazione);
     if (cmbStatoGiuridico->count() > 2)
         cmbStatoGiuridico->setCurrentIndex(2);
     cmbStatoGiuridico_Click();
@@ -337,7 +338,7 @@ void frmNuovoContatto::cmdSalva_Click() {
     if (id.isEmpty())
         return;
     m_salvato = id;
-    RicordaNazione(cmbNazione, kNazioneContatti);
+    RicordaNazione(cmbNazione, m_sezioneNazione);
     ContattoConsegnato c;
     c.IDContatto = id;
     c.Nome = NomeContattoNuovo(d.RagioneSociale, d.Nome);

@@ -5,6 +5,7 @@
 // (through its ChiamanteContatto). Every way out closes the dialog.
 
 #include "core/contacts/ConsegnaContatto.h"
+#include "core/contacts/NazioneRicordata.h"
 #include "core/contacts/NuovoContatto.h"
 
 #include <QDialog>
@@ -30,7 +31,9 @@ class Miravex8_ML;
 class frmNuovoContatto : public QDialog, public ChiamanteAvvisoContatto {
     Q_OBJECT
 public:
-    frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent = nullptr);
+    // sezioneNazione: the settings section that remembers the last nation.
+    frmNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent = nullptr,
+                     const QString &sezioneNazione = kNazioneContatti);
 
     // The caller text of the window that opened the dialog ("" without one).
     QString Chiamante() const;
@@ -79,6 +82,7 @@ private:
 
     vlt::db::Connection &m_conn;
     ChiamanteContatto *m_chiamante;
+    QString m_sezioneNazione;
     bool m_avvisoDuplicatoMostrato = false;
     QString m_salvato;
 };

@@ -4,6 +4,8 @@
 
 #include "RecordBarHost.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMetaMethod>
 
 using namespace host;
@@ -379,35 +381,39 @@ private slots:
         }
     }
 
-    // A box takes no more than its column holds while it is editable, and
-    // shows a stored text in full while it is locked.
-    void boxesKeepToTheirColumns() {
+    // A text pasted or typed past its column stays whole in the box: the save
+    // says which box is too long and keeps the edit, nothing cut and stored.
+    // A longer text stored before shows whole too.
+    void longTextsAreRefusedNotCut() {
         Script script;
         Host h;
         h.bar.setMessaggioConfermaNuovoDisabilitato(true);
         QVERIFY(h.openContatti());
-        const int ownLimit = h.txtNome->maxLength();
         h.bar.MoveTo("C0000002");
+        const QString before = h.txtNome->text();
         h.bar.Edit();
-        QCOMPARE(h.txtNome->maxLength(), 20);
         h.txtNome->clear();
-        QTest::keyClicks(h.txtNome, QString(25, 'k'));
-        QCOMPARE(h.txtNome->text(), QString(20, 'k'));
+        QGuiApplication::clipboard()->setText(QString(21, 'k'));
+        h.txtNome->paste();
+        QCOMPARE(h.txtNome->text(), QString(21, 'k'));
         h.bar.Update();
-        QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(),
-                 QString(20, 'k'));
-        QCOMPARE(h.txtNome->maxLength(), ownLimit);
-        // A longer text stored before (only SQLite lets it in) shows whole.
+        QCOMPARE(script.texts(),
+                 QStringList{testo("AG16") + " Nome\r" + testo("AG17") + " 20 " + testo("AG18")});
+        QCOMPARE(h.bar.State(), int(Modifica));
+        QCOMPARE(h.value("SELECT Nome FROM Contatti WHERE IDContatto = 'C0000002'").toString(), before);
+        h.bar.Annulla();
+        // Only SQLite lets a longer text in.
         if (h.conn.dialect() == vlt::db::Dialect::SQLite) {
             QVERIFY(h.conn.exec("UPDATE Contatti SET Nome = ? WHERE IDContatto = 'C0000002'",
                                 {QString(30, 'z')}));
             h.bar.MoveTo("C0000002");
             QCOMPARE(h.txtNome->text(), QString(30, 'z'));
         }
+        script.clear();
         h.bar.Addnew();
         h.txtID->clear();
         QTest::keyClicks(h.txtID, "C00000099");
-        QCOMPARE(h.txtID->text(), QStringLiteral("C0000009")); // eight characters
+        QCOMPARE(h.txtID->text(), QStringLiteral("C00000099"));
         QCOMPARE(script.unexpected(), 0);
     }
 

@@ -1,7 +1,7 @@
-// The shared database on a PostgreSQL server: opening with a clear reason for
-// each failure, the password kept out of sight, the same schema as on SQLite,
-// and several computers registering at once. Runs only against the test
-// server (VELTRONA_TEST_PG).
+// Opening the shared database on a PostgreSQL server: a clear reason for each
+// failure, an empty database prepared once, another program's left alone, the
+// password kept out of sight. Runs only against the test server
+// (VELTRONA_TEST_PG).
 
 #include "TestDatabase.h"
 #include "TestHome.h"
@@ -9,16 +9,13 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/DatabaseServer.h"
 #include "core/database/SchemaUpgrade.h"
-#include "core/register/NumerazioneProtocolli.h"
 #include "core/text/Language.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -50,36 +47,9 @@ QString scriviFile(const TestWorld &w, const QString &nome, const QByteArray &te
 
 constexpr QFileDevice::Permissions kSoloProprietario = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// The schema as the reader sees it, one line per table, names in lower case.
-QStringList schemaLetto(Connection &c) {
-    SchemaReader s(c);
-    QStringList out;
-    for (const QString &t : s.tables()) {
-        QString riga = t.toLower() + QLatin1Char(':');
-        for (const ColumnInfo &col : s.columns(t))
-            riga += QStringLiteral(" %1/%2/%3/%4/%5/%6/%7")
-                        .arg(col.name.toLower())
-                        .arg(col.ordinal)
-                        .arg(col.adoType)
-                        .arg(col.maxLength)
-                        .arg(col.nullable)
-                        .arg(col.autoIncrement)
-                        .arg(col.primaryKey);
-        riga += QStringLiteral(" key ") + s.primaryKey(t).join(QLatin1Char(',')).toLower();
-        QStringList fks;
-        for (const ForeignKeyInfo &fk : s.foreignKeys(t))
-            fks << QStringLiteral("%1 %2>%3.%4").arg(fk.name, fk.fkColumn, fk.pkTable, fk.pkColumn).toLower();
-        fks.sort();
-        out << riga + QStringLiteral(" fk ") + fks.join(QLatin1Char(';'));
-    }
-    out.sort();
-    out << QStringLiteral("views: ") + s.views().join(QLatin1Char(',')).toLower();
-    return out;
-}
-
 } // namespace
 
-class TstPostgres : public QObject {
+class TstPostgresOpening : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -89,9 +59,6 @@ private slots:
     void foreignDatabaseIsLeftAlone();
     void passwordFile_data();
     void passwordFile();
-    void sameSchemaOnBothEngines();
-    void eightComputersRegisterAtOnce_data();
-    void eightComputersRegisterAtOnce();
 
 private:
     Connection m_gestione; // the test server's maintenance database
@@ -99,7 +66,7 @@ private:
     bool m_respinge = false;
 };
 
-void TstPostgres::initTestCase() {
+void TstPostgresOpening::initTestCase() {
     RichiediServerDiProva();
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     QVERIFY2(m_gestione.openPostgres(ServerDiProva()), qPrintable(m_gestione.lastError()));
@@ -118,7 +85,7 @@ void TstPostgres::initTestCase() {
     m_respinge = probeServer(a) == OpenError::Refused;
 }
 
-void TstPostgres::openingTellsWhy_data() {
+void TstPostgresOpening::openingTellsWhy_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<int>("errore");
     QTest::addColumn<QString>("chiave");
@@ -130,7 +97,7 @@ void TstPostgres::openingTellsWhy_data() {
     QTest::newRow("no such database") << "missing" << int(OpenError::Missing) << "PG05";
 }
 
-void TstPostgres::openingTellsWhy() {
+void TstPostgresOpening::openingTellsWhy() {
     QFETCH(QString, caso);
     QFETCH(int, errore);
     QFETCH(QString, chiave);
@@ -174,7 +141,7 @@ void TstPostgres::openingTellsWhy() {
     QCOMPARE(prova, messaggio);
 }
 
-void TstPostgres::emptyDatabaseIsPreparedOnce() {
+void TstPostgresOpening::emptyDatabaseIsPreparedOnce() {
     TestWorld w;
     Connection vuota;
     QVERIFY(ApriDatabaseVuotaDiProva(vuota, {}));
@@ -199,7 +166,7 @@ void TstPostgres::emptyDatabaseIsPreparedOnce() {
     QCOMPARE(messaggio, LeggiStringaLingua("PG08").replace("[F]", DescrizioneServer(i)));
 }
 
-void TstPostgres::foreignDatabaseIsLeftAlone() {
+void TstPostgresOpening::foreignDatabaseIsLeftAlone() {
     Connection altro;
     QVERIFY(ApriDatabaseVuotaDiProva(altro, {}));
     QVERIFY(altro.exec("CREATE TABLE Fatture (id INTEGER PRIMARY KEY, totale DOUBLE PRECISION)"));
@@ -213,7 +180,7 @@ void TstPostgres::foreignDatabaseIsLeftAlone() {
     QCOMPARE(ProvaConnessioneServer(i, &messaggio), EsitoProvaServer::Errore);
 }
 
-void TstPostgres::passwordFile_data() {
+void TstPostgresOpening::passwordFile_data() {
     QTest::addColumn<QString>("dove");   // "file": the settings' password file; "pgpass": ~/.pgpass
     QTest::addColumn<int>("permessi");   // of the file; 0: no file
     QTest::addColumn<QString>("chiave"); // the message; empty: it connects
@@ -229,7 +196,7 @@ void TstPostgres::passwordFile_data() {
         << "pgpass" << int(kSoloProprietario | QFileDevice::ReadOther) << "PG06";
 }
 
-void TstPostgres::passwordFile() {
+void TstPostgresOpening::passwordFile() {
     QFETCH(QString, dove);
     QFETCH(int, permessi);
     QFETCH(QString, chiave);
@@ -284,87 +251,5 @@ void TstPostgres::passwordFile() {
     QCOMPARE(riletto.filePassword, i.filePassword);
 }
 
-void TstPostgres::sameSchemaOnBothEngines() {
-    TestWorld w;
-    Connection file, server;
-    {
-        // Built directly: this program's fixture makes its databases on the server.
-        vlt::dialogs::Script s;
-        QVERIFY(file.openSqlite(w.file("s.sqlite"), true));
-        QVERIFY(CreaDatabaseBase(file));
-        QVERIFY(EseguiPassiAggiornamento(file).completato);
-    }
-    QVERIFY(CreaDatabaseDiProva(server, {}));
-    const QStringList suFile = schemaLetto(file), suServer = schemaLetto(server);
-    QVERIFY(suFile.size() > 25); // every table and the view
-    QCOMPARE(suServer.size(), suFile.size());
-    for (int n = 0; n < suFile.size(); ++n)
-        QCOMPARE(suServer.value(n), suFile.at(n));
-}
-
-void TstPostgres::eightComputersRegisterAtOnce_data() {
-    QTest::addColumn<int>("interrotti");
-    QTest::newRow("all eight to the end") << 0;
-    QTest::newRow("two killed midway") << 2;
-}
-
-// Eight programs register 1,000 entries each on one database; with two of
-// them killed midway, every key and number is still taken once, with no gap.
-void TstPostgres::eightComputersRegisterAtOnce() {
-    QFETCH(int, interrotti);
-    const int processi = 8, perProcesso = 1000;
-    TestWorld w;
-    Connection c;
-    QVERIFY(CreaDatabaseDiProva(c, {}));
-    QVERIFY(AllineaNumerazione(c));
-    const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/numbering_worker";
-    const QString via = w.file("via");
-    QList<QProcess *> p;
-    for (int i = 0; i < processi; ++i) {
-        p << new QProcess(this);
-        p.last()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.last()->start(worker, {IndirizzoDatabaseDiProva(c), QString::number(perProcesso), via});
-        QVERIFY(p.last()->waitForStarted());
-    }
-    QFile go(via);
-    QVERIFY(go.open(QIODevice::WriteOnly)); // all of them start now
-    go.close();
-    if (interrotti) {
-        QElapsedTimer t;
-        t.start();
-        while (c.scalar("SELECT COUNT(*) FROM Protocolli").toInt() < processi * perProcesso / 4 &&
-               t.elapsed() < 120000)
-            QTest::qWait(20);
-        for (int i = 0; i < interrotti; ++i)
-            p[i]->kill();
-    }
-    for (int i = 0; i < processi; ++i) {
-        QVERIFY(p[i]->waitForFinished(240000));
-        if (i >= interrotti) {
-            QCOMPARE(p[i]->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(p[i]->exitCode(), 0);
-        }
-    }
-    qDeleteAll(p);
-
-    const int righe = c.scalar("SELECT COUNT(*) FROM Protocolli").toInt();
-    if (interrotti)
-        QVERIFY(righe >= (processi - interrotti) * perProcesso && righe < processi * perProcesso);
-    else
-        QCOMPARE(righe, processi * perProcesso);
-    Recordset rs =
-        c.query("SELECT COUNT(DISTINCT IDProtocollo), MIN(IDProtocollo), MAX(IDProtocollo), "
-                "COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), MAX(NumProtocollo) FROM Protocolli");
-    QVERIFY(rs.hasCurrent());
-    for (int f : {0, 3})
-        QCOMPARE(rs.value(f).toInt(), righe);
-    for (int f : {1, 4})
-        QCOMPARE(rs.value(f).toInt(), 1);
-    for (int f : {2, 5})
-        QCOMPARE(rs.value(f).toInt(), righe);
-    QCOMPARE(c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), righe); // one ledger line each
-    QCOMPARE(c.scalar("SELECT COUNT(DISTINCT Oggetto) FROM Protocolli").toInt(), processi);
-}
-
-QTEST_GUILESS_MAIN(TstPostgres)
-#include "tst_postgres.moc"
+QTEST_GUILESS_MAIN(TstPostgresOpening)
+#include "tst_postgres_opening.moc"
