@@ -9,6 +9,7 @@
 #include "core/database/DataAccess.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/register/SalvataggioProtocollo.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
@@ -88,7 +89,7 @@ void BM_SalvaNuovoProtocollo(benchmark::State &state) {
 }
 BENCHMARK(BM_SalvaNuovoProtocollo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The checks and the write of the save, without the windows.
+// The checks and the register's save routine, without the windows.
 void BM_ControlliEScrittura(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
@@ -100,19 +101,15 @@ void BM_ControlliEScrittura(benchmark::State &state) {
         b.Oggetto = "Oggetto";
         b.MittenteDestinatario = "Rossi";
         benchmark::DoNotOptimize(ControllaCampiObbligatori(b, {}));
-        benchmark::DoNotOptimize(ControllaDataNuovoProtocollo(*g_c, b.DataProtocollo, {1, 0}, false));
-        const int id = GeneraID(*g_c, "Protocolli", "IDProtocollo", QString(), 1, 7).toInt();
-        vlt::db::WriteTransaction tx(*g_c);
-        int numero = 0;
-        QString errore;
-        const bool ok =
-            g_c->exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
-                      "MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, IDUtente) "
-                      "VALUES (?, ?, 1, ?, 'Rossi', 1, 1, 1)",
-                      {id, QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00"),
-                       QStringLiteral("Oggetto %1").arg(i++)}) &&
-            CompletaNuovoProtocollo(*g_c, id, {}, &numero, &errore) && tx.commit();
-        if (!ok)
+        VoceProtocollo v;
+        v.valori = {{"DataProtocollo", QDateTime::currentDateTime().toString("yyyy-MM-dd 00:00:00")},
+                    {"EntrataUscita", 1},
+                    {"Oggetto", QStringLiteral("Oggetto %1").arg(i++)},
+                    {"MittenteDestinatario", "Rossi"},
+                    {"IDTipoDocumento", 1},
+                    {"IDTipoCorrispondenza", 1},
+                    {"IDUtente", 1}};
+        if (!RegistraProtocollo(*g_c, v).ok)
             state.SkipWithError("not saved");
     }
 }
