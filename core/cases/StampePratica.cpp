@@ -209,37 +209,6 @@ bool ValoriStampaPratica(vlt::db::Connection &c, int IDPratica, bool etichetta,
     return true;
 }
 
-QString CompilaSegnaposti(const QString &testo, const QStringList &chiavi,
-                          const QMap<QString, QString> &valori) {
-    QMap<QString, QString> perSegnaposto;
-    for (const QString &k : chiavi)
-        if (valori.contains(k) && !perSegnaposto.contains(SegnapostoModello(k)))
-            perSegnaposto.insert(SegnapostoModello(k), valori.value(k));
-    QString out;
-    out.reserve(testo.size());
-    qsizetype pos = 0;
-    while (pos < testo.size()) {
-        const qsizetype apre = testo.indexOf(QStringLiteral("[["), pos);
-        const qsizetype chiude = apre < 0 ? -1 : testo.indexOf(QStringLiteral("]]"), apre + 2);
-        if (chiude < 0) {
-            out += QStringView(testo).mid(pos);
-            break;
-        }
-        const QString segnaposto = testo.mid(apre, chiude + 2 - apre);
-        out += QStringView(testo).mid(pos, apre - pos);
-        const auto it = perSegnaposto.constFind(segnaposto);
-        if (it != perSegnaposto.cend()) {
-            out += *it;
-            pos = chiude + 2;
-        } else {
-            // Not one of ours: kept, and the scan goes on after its "[[".
-            out += QStringLiteral("[[");
-            pos = apre + 2;
-        }
-    }
-    return out;
-}
-
 SorgenteDettaglioPratica::SorgenteDettaglioPratica(vlt::db::Connection &c, int IDPratica, QString modello,
                                                    QMap<QString, QString> valori)
     : m_conn(c), m_id(IDPratica) {

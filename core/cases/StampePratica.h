@@ -4,6 +4,7 @@
 // templates, and the case list, each handed out one unit at a time. Every
 // stored value is escaped for HTML, so what was typed prints as typed.
 
+#include "core/register/ModelliProtocollo.h" // the one-pass fill (CompilaSegnaposti)
 #include "core/register/StampeRegistro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
@@ -47,11 +48,6 @@ const QStringList &ChiaviEtichettaPratica();
 bool ValoriStampaPratica(vlt::db::Connection &c, int IDPratica, bool etichetta,
                          const ContestoStampaPratica &contesto, QMap<QString, QString> *valori,
                          QString *errore = nullptr, bool *nonTrovata = nullptr);
-
-// Fills the "[[key text]]" placeholders in one pass: a value is never read
-// again for placeholders, so a typed "[[...]]" prints as typed.
-QString CompilaSegnaposti(const QString &testo, const QStringList &chiavi,
-                          const QMap<QString, QString> &valori);
 
 // The detail sheet in units: the filled template before the linked entries'
 // placeholder, the table's header, one table per entry (so pages break

@@ -212,18 +212,46 @@ bool ValoriModelloFinestra(vlt::db::Connection &conn, const CampiFinestraProtoco
     return true;
 }
 
-QString SostituisciSegnaposti(QString testo, const QStringList &chiavi, const QMap<QString, QString> &valori,
-                              bool html) {
-    for (const QString &k : chiavi) {
-        const auto it = valori.constFind(k);
-        if (it == valori.cend())
-            continue;
-        // The barcode is markup the program made itself.
-        const bool marcatura = k == QLatin1String("T040");
-        testo.replace(SegnapostoModello(k), html && !marcatura ? it->toHtmlEscaped() : *it,
-                      Qt::CaseSensitive);
+QString CompilaSegnaposti(const QString &testo, const QStringList &chiavi,
+                          const QMap<QString, QString> &valori) {
+    QMap<QString, QString> perSegnaposto;
+    for (const QString &k : chiavi)
+        if (valori.contains(k) && !perSegnaposto.contains(SegnapostoModello(k)))
+            perSegnaposto.insert(SegnapostoModello(k), valori.value(k));
+    QString out;
+    out.reserve(testo.size());
+    qsizetype pos = 0;
+    while (pos < testo.size()) {
+        const qsizetype apre = testo.indexOf(QStringLiteral("[["), pos);
+        const qsizetype chiude = apre < 0 ? -1 : testo.indexOf(QStringLiteral("]]"), apre + 2);
+        if (chiude < 0) {
+            out += QStringView(testo).mid(pos);
+            break;
+        }
+        const QString segnaposto = testo.mid(apre, chiude + 2 - apre);
+        out += QStringView(testo).mid(pos, apre - pos);
+        const auto it = perSegnaposto.constFind(segnaposto);
+        if (it != perSegnaposto.cend()) {
+            out += *it;
+            pos = chiude + 2;
+        } else {
+            // Not one of ours: kept, and the scan goes on after its "[[".
+            out += QStringLiteral("[[");
+            pos = apre + 2;
+        }
     }
-    return testo;
+    return out;
+}
+
+QString SostituisciSegnaposti(const QString &testo, const QStringList &chiavi,
+                              const QMap<QString, QString> &valori, bool html) {
+    if (!html)
+        return CompilaSegnaposti(testo, chiavi, valori);
+    QMap<QString, QString> escaped;
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it)
+        // The barcode is markup the program made itself.
+        escaped.insert(it.key(), it.key() == QLatin1String("T040") ? *it : it->toHtmlEscaped());
+    return CompilaSegnaposti(testo, chiavi, escaped);
 }
 
 int MargineEtichetta(const QString &impostazione) {

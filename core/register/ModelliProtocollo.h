@@ -55,11 +55,16 @@ bool ValoriModelloFinestra(vlt::db::Connection &conn, const CampiFinestraProtoco
                            const ContestoModello &contesto, QMap<QString, QString> *valori,
                            QString *errore = nullptr);
 
-// Replaces every placeholder of the given keys, in that order, by its value,
-// exactly and case-sensitively. With html the values are escaped, so a
-// value's markup characters print as text.
-QString SostituisciSegnaposti(QString testo, const QStringList &chiavi, const QMap<QString, QString> &valori,
-                              bool html);
+// Fills the "[[key text]]" placeholders of the given keys in one pass, exactly
+// and case-sensitively: a value is never read again for placeholders, so a
+// typed "[[...]]" prints as typed.
+QString CompilaSegnaposti(const QString &testo, const QStringList &chiavi,
+                          const QMap<QString, QString> &valori);
+
+// The same; with html the values are escaped, so a value's markup characters
+// print as text.
+QString SostituisciSegnaposti(const QString &testo, const QStringList &chiavi,
+                              const QMap<QString, QString> &valori, bool html);
 
 // A label margin setting in whole millimetres: the number rounded half to
 // even; 0 when the setting is empty or no number.

@@ -117,6 +117,8 @@ private slots:
     void codiceBarre_data();
     void codiceBarre();
     void segnapostiSostituiti();
+    void oggettoComeDigitato_data();
+    void oggettoComeDigitato();
     void pezzi_data();
     void pezzi();
     void margini_data();
@@ -232,6 +234,26 @@ void TstEntryTemplates::segnapostiSostituiti() {
     // The label has no document list; the receipt no registration time.
     QVERIFY(!ChiaviEtichetta().contains("T042"));
     QVERIFY(!ChiaviRicevuta().contains("T041"));
+}
+
+// A subject that holds placeholders of keys filled after it prints as typed
+// on the label and on the receipt.
+void TstEntryTemplates::oggettoComeDigitato_data() {
+    QTest::addColumn<bool>("ricevuta");
+    QTest::newRow("label") << false;
+    QTest::newRow("receipt") << true;
+}
+
+void TstEntryTemplates::oggettoComeDigitato() {
+    QFETCH(bool, ricevuta);
+    QMap<QString, QString> v;
+    QVERIFY(ValoriModelloFinestra(m_r->c, campi("3"), contesto("", true), &v));
+    const QString typed = "Rif. " + SegnapostoModello("T035") + " e " + SegnapostoModello("T040") + " <x>";
+    v.insert("T014", typed);
+    const QString t = SegnapostoModello("T014") + "|" + SegnapostoModello("T035");
+    const QString r = SostituisciSegnaposti(t, ricevuta ? ChiaviRicevuta() : ChiaviEtichetta(), v, true);
+    QCOMPARE(r, typed.toHtmlEscaped() + "|3");
+    QVERIFY(!r.contains("Free 3 of 9"));
 }
 
 void TstEntryTemplates::pezzi_data() {
