@@ -174,10 +174,10 @@ ContattoDaEmail CercaContattoDaEmail(vlt::db::Connection &conn, const QString &i
     return c;
 }
 
-DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta) {
+DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta, const QString &oggettoDigitato) {
     DatiDaMessaggio d;
     d.DataDocumento = r.data;
-    d.Oggetto = r.Subject;
+    d.Oggetto = r.Subject.isEmpty() ? oggettoDigitato : r.Subject;
     d.CodiceSpedizione = r.MessageID.left(100);
     if (r.certificata) {
         d.tipiCorrispondenza = {QStringLiteral("posta elettronica certificata"),

@@ -78,4 +78,7 @@ struct DatiDaMessaggio {
     QString indirizzo;              // To when outgoing, else the sender
     QString statoProtocollo;        // "Inviato", "Ricevuto" or "" (ordinary messages)
 };
-DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta);
+// A message that yields no subject (a broken, empty or binary file) leaves the
+// subject the clerk typed, oggettoDigitato.
+DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta,
+                                  const QString &oggettoDigitato = {});

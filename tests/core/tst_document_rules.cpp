@@ -328,7 +328,7 @@ void TstDocumentRules::messageFillsEntry_data() {
                                         << "orig-77@pec.rossi.it" << QDate(2024, 3, 5);
     QTest::newRow("In-Reply-To is no To")
         << QByteArray("X: 1\r\nIn-Reply-To: <id-9@x.it>\r\nTo: a@b.it\r\n") << true << "a@b.it"
-        << ""
+        << "Scritto a mano"
         << ""
         << "" << QDate();
     QTest::newRow("date without weekday, no comma")
@@ -336,6 +336,19 @@ void TstDocumentRules::messageFillsEntry_data() {
         << "s"
         << ""
         << "" << QDate();
+    // A file that yields no subject keeps the one the clerk typed.
+    const QString typed = "Scritto a mano";
+    QTest::newRow("empty file") << QByteArray() << false << "" << typed << ""
+                                << "" << QDate();
+    QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) << false << ""
+                                 << typed << ""
+                                 << "" << QDate();
+    QTest::newRow("broken message") << QByteArray("not a message at all\nSubject without colon\n") << false
+                                    << "" << typed << ""
+                                    << "" << QDate();
+    QTest::newRow("blank subject") << QByteArray("From: a@b.it\r\nSubject:   \r\n\r\nx") << false << "a@b.it"
+                                   << typed << ""
+                                   << "" << QDate();
 }
 
 void TstDocumentRules::messageFillsEntry() {
@@ -346,7 +359,8 @@ void TstDocumentRules::messageFillsEntry() {
     QFETCH(QString, state);
     QFETCH(QString, idSpedizione);
     QFETCH(QDate, date);
-    const DatiDaMessaggio d = DatiPerProtocollo(LeggiRicevutaPEC(TestoMessaggio(message)), outgoing);
+    const DatiDaMessaggio d =
+        DatiPerProtocollo(LeggiRicevutaPEC(TestoMessaggio(message)), outgoing, "Scritto a mano");
     QCOMPARE(d.indirizzo, address);
     QCOMPARE(d.Oggetto, subject);
     QCOMPARE(d.statoProtocollo, state);

@@ -640,7 +640,8 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
         else if (esito.esito == EsitoRicevuta::Fallita)
             dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
     }
-    const DatiDaMessaggio d = DatiPerProtocollo(r, optEntrataUscita[1]->isChecked());
+    const DatiDaMessaggio d =
+        DatiPerProtocollo(r, optEntrataUscita[1]->isChecked(), testoCasella(CasellaOggetto));
     if (d.DataDocumento.isValid()) {
         dtpDataDocumento->setDate(d.DataDocumento);
         impostaCasella(CasellaDataDocumento, TestoDataBreve(d.DataDocumento));
