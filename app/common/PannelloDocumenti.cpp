@@ -2,6 +2,7 @@
 
 #include "core/documents/FileTrascinati.h"
 #include "core/files/FileFingerprint.h"
+#include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kRuoloPercorso = Qt::UserRole;
 constexpr int kRuoloCartella = Qt::UserRole + 1;
+constexpr int kRuoloNome = Qt::UserRole + 2; // the name on disk (RawFileNames form)
 
 QToolButton *pulsante(QWidget *parent, const char *nome, const char *icona, QStyle::StandardPixmap riserva) {
     auto *b = new QToolButton(parent);
@@ -186,28 +188,44 @@ void PannelloDocumenti::ShowFile() {
         Stato().CartellaLavoroProtocollo = CartellaRadice();
     else
         Stato().CartellaLavoroPratica = CartellaRadice();
-    if (!cartella.isEmpty() && QFileInfo(cartella).isDir()) {
+    if (!cartella.isEmpty() && rawIsDir(cartella)) {
         static QFileIconProvider icone;
         static QMimeDatabase tipi;
-        const QDir d(cartella);
-        // Files first, then sub-folders; hidden files are not listed.
-        const QFileInfoList voci =
-            d.entryInfoList(QDir::Files | QDir::System, QDir::Name) +
-            d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &fi : voci) {
-            const bool dir = fi.isDir();
+        // Listed by their bytes: a name that is not UTF-8 is shown with
+        // replacement characters and every command still reaches the file.
+        QList<RawDirEntry> file, cartelle;
+        for (const RawDirEntry &e : listFolderRaw(cartella)) {
+            if (e.dir)
+                cartelle << e;
+            else if (!e.name.startsWith(QLatin1Char('.')))
+                file << e; // hidden files are not listed
+        }
+        for (const RawDirEntry &e : file + cartelle) {
+            const QString mostrato = shownFileName(e.name);
+            const QFileInfo fi(e.path);
             auto *it = new QTreeWidgetItem(listViewFiles);
-            it->setText(0, NomeVisualizzato(fi.fileName()));
-            it->setToolTip(0, fi.fileName());
-            it->setData(0, kRuoloPercorso, fi.absoluteFilePath());
-            it->setData(0, kRuoloCartella, dir);
-            it->setIcon(0, icone.icon(fi));
+            it->setText(0, NomeVisualizzato(mostrato));
+            it->setToolTip(0, mostrato);
+            it->setData(0, kRuoloPercorso, e.path);
+            it->setData(0, kRuoloCartella, e.dir);
+            it->setData(0, kRuoloNome, e.name);
+            if (hasRawBytes(e.name)) {
+                const QMimeType tipo = tipi.mimeTypeForFile(mostrato, QMimeDatabase::MatchExtension);
+                it->setIcon(0, e.dir
+                                   ? icone.icon(QFileIconProvider::Folder)
+                                   : QIcon::fromTheme(tipo.iconName(), icone.icon(QFileIconProvider::File)));
+                if (!e.dir)
+                    it->setText(2, tipo.comment());
+            } else {
+                it->setIcon(0, icone.icon(fi));
+                if (!e.dir)
+                    it->setText(2, tipi.mimeTypeForFile(fi).comment());
+            }
             it->setFlags(it->flags() | Qt::ItemIsEditable);
-            if (!dir) {
-                it->setText(1, FormatFileDimension(fi.size()));
+            if (!e.dir) {
+                it->setText(1, FormatFileDimension(e.size));
                 it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-                it->setText(2, tipi.mimeTypeForFile(fi).comment());
-                it->setText(3, QLocale().toString(fi.lastModified(), QLocale::ShortFormat));
+                it->setText(3, QLocale().toString(e.modified, QLocale::ShortFormat));
             }
         }
     }
@@ -238,7 +256,7 @@ void PannelloDocumenti::SelezionaVoce(const QString &nome, bool rinomina) {
     listViewFiles->clearSelection();
     for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = listViewFiles->topLevelItem(i);
-        if (it->toolTip(0) != nome)
+        if (it->data(0, kRuoloNome).toString() != nome)
             continue;
         it->setSelected(true);
         listViewFiles->setCurrentItem(it);
@@ -262,15 +280,16 @@ void PannelloDocumenti::CreaSottoCartella() {
 
 void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
     const QString vecchio = item->data(0, kRuoloPercorso).toString();
+    const QString nomeVecchio = item->data(0, kRuoloNome).toString();
     const QString testo = item->text(0).trimmed();
-    const QFileInfo fi(vecchio);
     auto annulla = [this] { ShowFile(); };
-    if (!chiedi(m_ospite.modificabile) || testo.isEmpty() || testo == NomeVisualizzato(fi.fileName()))
+    if (!chiedi(m_ospite.modificabile) || testo.isEmpty() ||
+        testo == NomeVisualizzato(shownFileName(nomeVecchio)))
         return annulla();
-    const QString nuovo = NomeDopoRinomina(fi.fileName(), testo, item->data(0, kRuoloCartella).toBool());
-    const QString destinazione = fi.absolutePath() + QLatin1Char('/') + nuovo;
+    const QString nuovo = NomeDopoRinomina(nomeVecchio, testo, item->data(0, kRuoloCartella).toBool());
+    const QString destinazione = vecchio.left(vecchio.size() - nomeVecchio.size()) + nuovo;
     const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
-    if (QFileInfo::exists(destinazione) || QFileInfo(destinazione).isSymLink()) {
+    if (rawExists(destinazione)) {
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0617")) + testo + QLatin1Char('.'), dlg::Critical,
                     titolo);
         return annulla();
@@ -278,14 +297,14 @@ void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
     if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0619")) + QLatin1Char(' ') + testo + QLatin1Char('?'),
                     dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes)
         return annulla();
-    if (!NomeFileValido(testo)) {
+    if (!NomeRinominaValido(testo)) {
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0624")) + QLatin1Char('"'), dlg::Critical,
                     LeggiStringaLingua(QStringLiteral("0014")));
         return annulla();
     }
-    if (!QDir().rename(vecchio, destinazione))
-        dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + nuovo, dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")));
+    if (!renameRaw(vecchio, destinazione))
+        dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + shownFileName(nuovo),
+                    dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
     ShowFile();
 }
 
@@ -300,11 +319,18 @@ void PannelloDocumenti::listViewFiles_DblClick(QTreeWidgetItem *item) {
         return;
     }
     if (m_ospite.registraApertura && !chiedi(m_ospite.nuovo))
-        m_ospite.registraApertura(QFileInfo(path).fileName());
+        m_ospite.registraApertura(shownFileName(item->data(0, kRuoloNome).toString()));
     ApriDocumento(path);
 }
 
 void PannelloDocumenti::ApriDocumento(const QString &path) {
+    if (hasRawBytes(path)) {
+        // Qt cannot name such a file; its URL keeps the bytes.
+        if (!rawExists(path) || !vlt::shell::openUrl(rawFileUrl(path)))
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0561")), dlg::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("0539")));
+        return;
+    }
     const QFileInfo fi(path);
     // A shortcut opens what it points to: the user chose that file.
     const QString bersaglio = fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
@@ -405,12 +431,12 @@ void PannelloDocumenti::cmdElimina_Click() {
                         LeggiStringaLingua(QStringLiteral("0014")));
             continue;
         }
-        const QString nome = QFileInfo(path).fileName();
+        const QString nome = shownFileName(path.section(QLatin1Char('/'), -1));
         if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1609")) + nome + QStringLiteral(" ?"),
                         dlg::YesNo | dlg::Exclamation) != dlg::Yes)
             continue;
         // Only what really went is named in the log.
-        if (EliminaVoceDocumenti(path))
+        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino))
             nomi << nome;
         else
             dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,

@@ -3,6 +3,8 @@
 #include "app/common/FinestraModale.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
+#include "core/files/RawFileNames.h"
+#include "core/files/RecordFolders.h"
 #include "core/mail/DestinatariEmail.h"
 #include "core/mail/ProgrammiPosta.h"
 #include "core/text/Language.h"
@@ -71,6 +73,12 @@ void dialogoSMTP(const ContestoInvioEmail &ctx, const QStringList &file, const Q
         MostraFinestraModale(dlg);
 }
 
+// Where a mail program gets copies of files whose names are not UTF-8.
+QString cartellaCopie() {
+    const QString t = TempDirectory();
+    return t.isEmpty() ? QString() : t + QStringLiteral("/AllegatiEmail");
+}
+
 bool serverPresente(const ContestoInvioEmail &ctx) {
     if (!ServerSMTP(ctx.conn).isEmpty())
         return true;
@@ -96,7 +104,7 @@ void InviaEmailProtocollo(const ContestoInvioEmail &ctx, const DatiProtocolloEma
     }
     const ComposizioneEmail c{IndirizziPerProgramma(destinatari(ctx, d, true)),
                               ComponiOggettoEmail(d, NumProtocolloInEmailUtente(ctx.conn, ctx.IDUtente)),
-                              allegati};
+                              SoloFile(file, cartellaCopie())};
     programmaPosta(c, percorso == PercorsoEmail::ProgrammaPosta);
 }
 
@@ -104,8 +112,9 @@ void InviaEmailPratica(const ContestoInvioEmail &ctx, const QString &cartella, c
                        const QString &IDContatto) {
     QStringList scelti = file;
     if (scelti.isEmpty() && !cartella.isEmpty())
-        for (const QFileInfo &fi : QDir(cartella).entryInfoList(QDir::Files, QDir::Name))
-            scelti << fi.absoluteFilePath();
+        for (const RawDirEntry &e : listFolderRaw(cartella))
+            if (!e.dir && !e.name.startsWith(QLatin1Char('.')))
+                scelti << e.path;
     const QStringList allegati = SoloFile(scelti);
     const QString indirizzo =
         IDContatto.isEmpty() ? QString() : IndirizzoContatto(ctx.conn, IDContatto, false);
@@ -116,6 +125,6 @@ void InviaEmailPratica(const ContestoInvioEmail &ctx, const QString &cartella, c
                         [](const ValoriRicordati &v) { return v.MemorizzaOggetto ? v.Oggetto : QString(); });
         return;
     }
-    programmaPosta({IndirizziPerProgramma(indirizzo), QString(), allegati},
+    programmaPosta({IndirizziPerProgramma(indirizzo), QString(), SoloFile(scelti, cartellaCopie())},
                    percorso == PercorsoEmail::ProgrammaPosta);
 }

@@ -3,6 +3,9 @@
 #include "app/common/FormLayer.h"
 
 #include "core/database/DataAccess.h"
+#include "core/documents/RegoleDocumenti.h"
+#include "core/files/DocumentiRecord.h"
+#include "core/files/RawFileNames.h"
 #include "core/mail/MessaggioEmail.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -113,8 +116,13 @@ frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStr
     resize(720, 560);
 
     ImpostaCaption();
+    QStringList mancanti;
     for (const QString &f : file)
-        stageFile(f);
+        if (!stageFile(f))
+            mancanti << shownFileName(f.section(QLatin1Char('/'), -1));
+    if (!mancanti.isEmpty())
+        dialogs::MsgBox(L("DC04") + QStringLiteral("\n") + mancanti.join(QLatin1Char('\n')),
+                        dialogs::Exclamation, L("0014"));
     const ValoriRicordati v = LeggiValoriRicordati(m_conn, m_idUtente);
     if (v.MemorizzaMittente) {
         txtMittente->setText(v.Mittente);
@@ -186,13 +194,19 @@ QStringList frmInviaEmail::Allegati() const {
     return out;
 }
 
-void frmInviaEmail::stageFile(const QString &path) {
-    const QFileInfo fi(path);
-    if (!fi.isFile() || !m_cartella.isValid())
-        return;
-    const QString dest = m_cartella.filePath(fi.fileName());
+bool frmInviaEmail::stageFile(const QString &path) {
+    if (!rawIsFile(path) || !m_cartella.isValid())
+        return false;
+    // The copy takes the name as shown: a name that is not UTF-8 is sent
+    // with replacement characters rather than left out.
+    const QString nome = shownFileName(path.section(QLatin1Char('/'), -1));
+    QString dest = m_cartella.filePath(nome);
+    if (nome != path.section(QLatin1Char('/'), -1))
+        dest = m_cartella.filePath(NomeFileLibero(
+            m_cartella.path(), QFileInfo(nome).completeBaseName(),
+            QFileInfo(nome).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(nome).suffix()));
     QFile::remove(dest);
-    QFile::copy(path, dest);
+    return copyRaw(path, dest);
 }
 
 void frmInviaEmail::ShowFile() {
@@ -228,9 +242,10 @@ void frmInviaEmail::cmdAggiungi_Click() {
 }
 
 void frmInviaEmail::cmdElimina_Click() {
-    // Only the staged copies go; the record's own files are never touched.
+    // Only the staged copies go, to the desktop's trash; the record's own
+    // files are never touched.
     for (QTreeWidgetItem *item : listViewFiles->selectedItems())
-        QFile::remove(item->data(0, Qt::UserRole).toString());
+        EliminaVoceDocumenti(item->data(0, Qt::UserRole).toString(), true);
     ShowFile();
 }
 

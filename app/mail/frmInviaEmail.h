@@ -59,7 +59,8 @@ private:
     void ImpostaCaption();
     void ShowFile();
     bool ControllaDatiEmail();
-    void stageFile(const QString &path);
+    // False when the file could not be staged.
+    bool stageFile(const QString &path);
     void invioFinito(const RisultatoInvioEmail &r);
     void progresso(int recipient, int count, qint64 inviati, qint64 totale);
     void memorizza();

@@ -1,5 +1,6 @@
 #include "core/documents/RegoleDocumenti.h"
 
+#include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ ConfigurazioneDocumenti ConfigurazionePratica() {
     ConfigurazioneDocumenti c;
     c.sottoCartella = kCartellaDossiers;
     c.menuPratica = true;
+    c.eliminaNelCestino = true;
     return c;
 }
 
@@ -110,6 +112,10 @@ QString NomeEmailDaRinominare(const QString &cartella, const QString &nomeFile) 
     }
 }
 
+bool NomeRinominaValido(const QString &testo) {
+    return NomeFileValido(testo) && !testo.startsWith(QLatin1Char('.'));
+}
+
 bool FileMessaggio(const QString &nome) {
     return nome.endsWith(QLatin1String(".eml")) || nome.endsWith(QLatin1String("._eml")) ||
            nome.endsWith(QLatin1String(".msg"));
@@ -120,16 +126,14 @@ bool ImprontaUguale(const QString &memorizzata, const QString &calcolata) {
     return !norma(calcolata).isEmpty() && norma(memorizzata) == norma(calcolata);
 }
 
-bool EliminaVoceDocumenti(const QString &path) {
-    const QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink())
+bool EliminaVoceDocumenti(const QString &path, bool cestino) {
+    if (!rawExists(path))
         return false;
-    const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!fi.isSymLink() && !dati.isEmpty() && QDir().mkpath(dati) && QFile::moveToTrash(path))
-        return true;
-    if (fi.isDir() && !fi.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+    if (cestino && !hasRawBytes(path) && !QFileInfo(path).isSymLink()) {
+        // Qt keeps the home trash in the user's data folder; without one there is no trash.
+        const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!dati.isEmpty() && QDir().mkpath(dati) && QFile::moveToTrash(path))
+            return true;
+    }
+    return removeForGood(path);
 }

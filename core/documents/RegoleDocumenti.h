@@ -15,6 +15,7 @@ struct ConfigurazioneDocumenti {
     QString sottoCartella;          // "" for entries, "Dossiers" for cases
     bool menuPratica = false;       // the file menu of case files
     bool registraOperazioni = true; // file operations go to the operations log
+    bool eliminaNelCestino = false; // deleted items go to the desktop's trash
 };
 
 ConfigurazioneDocumenti ConfigurazioneProtocollo();
@@ -39,6 +40,11 @@ QString FormatFileDimension(qint64 byte, const QLocale &locale = QLocale());
 // extension goes on (offer.pdf renamed "contract" -> contract.pdf).
 QString NomeDopoRinomina(const QString &nomeVecchio, const QString &testo, bool cartella);
 
+// True when a file or folder may be renamed to testo: a valid file name
+// (NomeFileValido) that does not start with ".", which would hide it from
+// the list for good.
+bool NomeRinominaValido(const QString &testo);
+
 // "Nuova Cartella", or "Nuova Cartella(n)" with the first n from 1 free in folder.
 QString NomeNuovaCartella(const QString &cartella);
 // name.ext.lnk, or name.ext(n).lnk with the first n from 2 free in folder.
@@ -54,6 +60,7 @@ bool FileMessaggio(const QString &nome);
 // fingerprint (a folder, an unreadable file) never matches.
 bool ImprontaUguale(const QString &memorizzata, const QString &calcolata);
 
-// Deletes a file or a folder with what it holds: to the desktop's trash,
-// where the user can undo it, else for good. False when it is still there.
-bool EliminaVoceDocumenti(const QString &path);
+// Deletes a file or a folder with what it holds: for good, or with cestino
+// to the desktop's trash, where the user can undo it (for good where there
+// is no trash). False when it is still there.
+bool EliminaVoceDocumenti(const QString &path, bool cestino);

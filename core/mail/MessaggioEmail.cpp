@@ -3,6 +3,8 @@
 
 #include "core/mail/MessaggioEmail.h"
 
+#include "core/files/RawFileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -51,18 +53,20 @@ GMimeObject *parteTesto(const QString &testo) {
 
 // One attachment part reading the file as it is written out.
 GMimeObject *parteAllegato(const QString &path, QString &errore) {
-    QFileInfo fi(path);
-    if (!fi.isFile() || !fi.isReadable()) {
-        errore = path;
-        return nullptr;
-    }
-    GMimeStream *stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, nullptr);
+    // A name that is not UTF-8 is read by its bytes and sent as shown.
+    const QString nome = shownFileName(path.section(QLatin1Char('/'), -1));
+    GMimeStream *stream = rawIsFile(path)
+                              ? g_mime_stream_fs_open(encodeFileName(path).constData(), O_RDONLY, 0, nullptr)
+                              : nullptr;
     if (!stream) {
-        errore = path;
+        errore = shownFileName(path);
         return nullptr;
     }
     static const QMimeDatabase db;
-    const QByteArray type = db.mimeTypeForFile(fi).name().toLatin1();
+    const QByteArray type = (hasRawBytes(path) ? db.mimeTypeForFile(nome, QMimeDatabase::MatchExtension)
+                                               : db.mimeTypeForFile(QFileInfo(path)))
+                                .name()
+                                .toLatin1();
     const int slash = type.indexOf('/');
     GMimePart *part =
         slash > 0 ? g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData())
@@ -73,7 +77,7 @@ GMimeObject *parteAllegato(const QString &path, QString &errore) {
     g_object_unref(content);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
-    g_mime_part_set_filename(part, utf8(PulisciIntestazione(fi.fileName())).constData());
+    g_mime_part_set_filename(part, utf8(PulisciIntestazione(nome)).constData());
     return GMIME_OBJECT(part);
 }
 

@@ -1,8 +1,11 @@
 #include "core/mail/ProgrammiPosta.h"
 
+#include "core/files/DocumentiRecord.h"
+#include "core/files/RawFileNames.h"
 #include "core/mail/MessaggioEmail.h"
 #include "platform/settings/Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,12 +16,30 @@ const QString kSezione = QStringLiteral("Opzioni");
 const QString kChiave = QStringLiteral("ComandoComposizioneEmail");
 } // namespace
 
-QStringList SoloFile(const QStringList &paths) {
+QStringList SoloFile(const QStringList &paths, const QString &cartellaCopie) {
     QStringList out;
     for (const QString &p : paths) {
-        const QFileInfo fi(p);
-        if (fi.isFile())
-            out.append(fi.absoluteFilePath());
+        if (!hasRawBytes(p)) {
+            const QFileInfo fi(p);
+            if (fi.isFile())
+                out.append(fi.absoluteFilePath());
+            continue;
+        }
+        if (!rawIsFile(p))
+            continue;
+        if (cartellaCopie.isEmpty()) {
+            out.append(p); // read by its bytes
+            continue;
+        }
+        // A mail program cannot be handed a name that is not UTF-8: it gets
+        // a copy named as shown (a failed copy is still named, and refused there).
+        const QFileInfo nome(shownFileName(p.section(QLatin1Char('/'), -1)));
+        const QString copia =
+            QDir(cartellaCopie)
+                .filePath(
+                    NomeFileLibero(cartellaCopie, nome.completeBaseName(),
+                                   nome.suffix().isEmpty() ? QString() : QLatin1Char('.') + nome.suffix()));
+        out.append(QDir().mkpath(cartellaCopie) && copyRaw(p, copia) ? copia : shownFileName(p));
     }
     return out;
 }

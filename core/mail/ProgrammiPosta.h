@@ -16,8 +16,11 @@ struct ComposizioneEmail {
     QStringList Allegati; // full paths of files, in list order
 };
 
-// The files among paths (folders and missing files left out), in their order.
-QStringList SoloFile(const QStringList &paths);
+// The files among paths (folders and missing files left out), in their
+// order. A file whose name is not UTF-8 stays as it is, or with cartellaCopie
+// is copied there under its shown name, since a mail program can only be
+// given such a copy.
+QStringList SoloFile(const QStringList &paths, const QString &cartellaCopie = {});
 
 // Addresses of a ";"-joined text that a program may take as arguments.
 QStringList IndirizziPerProgramma(const QString &text);

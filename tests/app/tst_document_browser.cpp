@@ -1,5 +1,6 @@
 #include "TestWorld.h"
 #include "app/common/PannelloDocumenti.h"
+#include "core/files/RawFileNames.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -12,6 +13,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dlg = vlt::dialogs;
 
 class TstDocumentBrowser : public QObject {
@@ -23,6 +28,9 @@ private slots:
     void addFaults();
     void configurations_data();
     void configurations();
+    void renameRefused_data();
+    void renameRefused();
+    void namesNotUtf8();
 };
 
 namespace {
@@ -167,14 +175,15 @@ void TstDocumentBrowser::browse() {
     b.pannello.CreaSottoCartella();
     QVERIFY(QFileInfo(b.radice + "/Nuova Cartella(1)").isDir());
 
-    // Delete goes to the trash, and the log names what went.
+    // Delete: an entry's file goes for good, a case's to the trash; the log
+    // names what went.
     {
         dlg::Script s;
         s.answer(dlg::Yes);
         b.select("z.txt");
         b.pannello.cmdElimina_Click();
         QVERIFY(!QFile::exists(b.radice + "/z.txt"));
-        QVERIFY(QFile::exists(b.w.file("data/Trash/files/z.txt")));
+        QCOMPARE(QFile::exists(b.w.file("data/Trash/files/z.txt")), pratica);
         if (!staged)
             QCOMPARE(b.log.last(), QString("1621/1622:z.txt"));
     }
@@ -296,6 +305,84 @@ void TstDocumentBrowser::configurations() {
     // A key that is not one plain folder name gives no folder at all.
     b.pannello.ospite().chiave = [] { return QStringLiteral("../K1"); };
     QVERIFY(b.pannello.CartellaRadice().isEmpty());
+}
+
+void TstDocumentBrowser::renameRefused_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("a character refused in file names") << "a?b";
+    // A leading dot would hide the file from the list for good.
+    QTest::newRow("a hidden name") << ".nascosto";
+    QTest::newRow("a hidden name, blanks before") << "  .nascosto";
+}
+
+void TstDocumentBrowser::renameRefused() {
+    QFETCH(QString, testo);
+    Banco b(ConfigurazioneProtocollo(), false);
+    dlg::Script s;
+    s.answer(dlg::Yes);
+    b.item("a.txt")->setText(0, testo);
+    QVERIFY(QFile::exists(b.radice + "/a.txt"));
+    QCOMPARE(QDir(b.radice).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".hidden", "a.txt", "b.pdf"}));
+    QCOMPARE(s.texts().last(), L("0624") + "\"");
+    QCOMPARE(s.shown().last().icon, int(dlg::Critical));
+    QCOMPARE(b.shown(), QStringList({"a", "b", "Sub"}));
+}
+
+// A name that is not UTF-8 is listed with replacement characters, and every
+// command reaches the file by its bytes.
+void TstDocumentBrowser::namesNotUtf8() {
+    Banco b(ConfigurazioneProtocollo(), false);
+    const QByteArray radice = QFile::encodeName(b.radice);
+    auto crea = [&](const QByteArray &nome) {
+        const int fd = ::open((radice + "/" + nome).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "LATIN1", 6), ssize_t(6));
+        ::close(fd);
+    };
+    auto esiste = [&](const QByteArray &nome) {
+        struct stat st;
+        return ::lstat((radice + "/" + nome).constData(), &st) == 0;
+    };
+    crea("caf\xe9.txt");
+    crea("r\xe9sum\xe9.pdf");
+    b.pannello.ShowFile();
+    const QString caffe = QString("caf") + QChar(0xFFFD);
+    QCOMPARE(b.shown(), QStringList({"a", "b", caffe, QString("r%1sum%1").arg(QChar(0xFFFD)), "Sub"}));
+    QVERIFY(b.pannello.NomiElencati().contains(caffe + ".txt")); // the receipt's list
+
+    // Opened at its own bytes.
+    QTreeWidgetItem *it = b.item(caffe + ".txt");
+    QVERIFY(it);
+    {
+        vlt::shell::Recorder r;
+        b.pannello.listViewFiles_DblClick(it);
+        QCOMPARE(r.opened.size(), 1);
+        QVERIFY2(r.opened[0].toEncoded().endsWith("/caf%E9.txt"), r.opened[0].toEncoded().constData());
+    }
+    // Selected for sending: the path gives the bytes back.
+    b.select(caffe + ".txt");
+    QCOMPARE(b.pannello.FileSelezionati().size(), 1);
+    QFile f;
+    QVERIFY(openRaw(f, b.pannello.FileSelezionati()[0], QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("LATIN1"));
+    f.close();
+
+    dlg::Script s;
+    s.handler = [](const dlg::ShownBox &, int *a, QString *) {
+        *a = dlg::Yes;
+        return true;
+    };
+    // Renamed.
+    b.item(caffe + ".txt")->setText(0, "caffe");
+    QVERIFY(!esiste("caf\xe9.txt"));
+    QCOMPARE(leggi(b.radice + "/caffe.txt"), QByteArray("LATIN1"));
+    // Deleted, for good.
+    b.select(QString("r%1sum%1.pdf").arg(QChar(0xFFFD)));
+    b.pannello.cmdElimina_Click();
+    QVERIFY(!esiste("r\xe9sum\xe9.pdf"));
+    QCOMPARE(b.log.last(), QString("1621/1622:r%1sum%1.pdf").arg(QChar(0xFFFD)));
+    QCOMPARE(s.unexpected(), 0);
 }
 
 QTEST_MAIN(TstDocumentBrowser)

@@ -6,6 +6,7 @@
 #include "app/mail/frmInviaEmail.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/NazioneRicordata.h"
+#include "core/files/RawFileNames.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
@@ -167,6 +168,51 @@ private slots:
         InviaEmailPratica(ctx, u.w.file(QStringLiteral("Dossiers/P1")), {}, QStringLiteral("C0000001"));
         QCOMPARE(nomi, (QStringList{"nota.txt", "verbale.pdf"}));
         QCOMPARE(destinatari, QStringLiteral("m@x.it"));
+    }
+
+    // A file whose name is not UTF-8 is staged and sent under its shown name
+    // with the others; a staged copy removed in the dialog goes to the trash.
+    void fileNamedNotUtf8() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        qputenv("HOME", u.w.path().toUtf8());
+        qputenv("XDG_DATA_HOME", u.w.file(QStringLiteral("data")).toUtf8());
+        Server server;
+        QVERIFY(server.avvia(QStringLiteral("plain")));
+        QVERIFY(u.serverSu(server.porta));
+        const QString a = u.w.write(QStringLiteral("docs/1/lettera.pdf"), "p");
+        const QString tolto = u.w.write(QStringLiteral("docs/1/tolto.txt"), "t");
+        const QString grezzo =
+            decodeFileName(QFile::encodeName(u.w.file(QStringLiteral("docs/1"))) + "/caf\xe9.txt");
+        QFile f;
+        QVERIFY(openRaw(f, grezzo, QIODevice::WriteOnly));
+        f.write("LATIN1");
+        f.close();
+        const QString mostrato = QString("caf") + QChar(0xFFFD) + ".txt";
+        QStringList nomi;
+        dialogs::Script script;
+        ContestoInvioEmail ctx{u.c, 20, nullptr, {}, {}};
+        ctx.mostraDialogo = [&](frmInviaEmail &dlg) {
+            for (const QString &p : dlg.Allegati())
+                nomi << QFileInfo(p).fileName();
+            auto *lista = dlg.findChild<QTreeWidget *>("listViewFiles");
+            for (int i = 0; i < lista->topLevelItemCount(); ++i)
+                lista->topLevelItem(i)->setSelected(lista->topLevelItem(i)->text(0) == "tolto.txt");
+            dlg.findChild<QToolButton *>("cmdElimina")->click();
+            dlg.findChild<QLineEdit *>("txtDestinatario")->setText(QStringLiteral("m@x.it"));
+            attendiInvio(dlg);
+        };
+        InviaEmailProtocollo(ctx, entrata(QStringLiteral("2")), {a, grezzo, tolto});
+        QCOMPARE(nomi, (QStringList{mostrato, "lettera.pdf", "tolto.txt"}));
+        QVERIFY(QFileInfo::exists(u.w.file(QStringLiteral("data/Trash/files/tolto.txt"))));
+        QVERIFY(QFileInfo::exists(tolto));
+        QCOMPARE(server.conta(), 1);
+        const QByteArray m = server.messaggio(1);
+        QVERIFY(m.contains("lettera.pdf"));
+        QVERIFY2(m.contains("caf%EF%BF%BD.txt"), m.constData());
+        QVERIFY(m.contains(QByteArray("LATIN1").toBase64()));
+        QVERIFY(!m.contains("tolto.txt"));
+        QCOMPARE(script.unexpected(), 0);
     }
 
     void noServerNoDialog() {

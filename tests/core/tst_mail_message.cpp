@@ -2,6 +2,7 @@
 #include <gmime/gmime.h>
 
 #include "TestWorld.h"
+#include "core/files/RawFileNames.h"
 #include "core/mail/MessaggioEmail.h"
 
 #include <QtTest>
@@ -187,6 +188,32 @@ private slots:
         // Non-ASCII names go as RFC 2231 parameters.
         QVERIFY(mc.bytes.contains("filename*=iso-8859-1''relazione%20%E8%20finale.pdf"));
         QVERIFY(mc.bytes.contains("filename*0*=UTF-8''%CE%95"));
+    }
+
+    // A file whose name is not UTF-8 is read by its bytes and sent under its
+    // shown name, not left out.
+    void attachmentNamedNotUtf8() {
+        TestWorld w;
+        const QString a = w.write(QStringLiteral("doc/a.txt"), "A");
+        const QByteArray grezzo = QFile::encodeName(w.file(QStringLiteral("doc"))) + "/caf\xe9.txt";
+        QFile f;
+        QVERIFY(openRaw(f, decodeFileName(grezzo), QIODevice::WriteOnly));
+        f.write("LATIN1");
+        f.close();
+        const MessaggioComposto mc = ComponiMessaggio({QStringLiteral("uff@ente.it"),
+                                                       QStringLiteral("a@b.it"),
+                                                       QStringLiteral("x"),
+                                                       {},
+                                                       {a, decodeFileName(grezzo)},
+                                                       {}});
+        QVERIFY2(mc.ok(), qPrintable(mc.errore));
+        Letto l(mc.bytes);
+        GMimeMultipart *mp = GMIME_MULTIPART(g_mime_message_get_mime_part(l.m));
+        QCOMPARE(g_mime_multipart_get_count(mp), 3);
+        GMimeObject *p = g_mime_multipart_get_part(mp, 2);
+        QCOMPARE(QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(p))),
+                 QString("caf") + QChar(0xFFFD) + ".txt");
+        QCOMPARE(contenuto(p), QByteArray("LATIN1"));
     }
 
     void unreadableAttachmentStops() {

@@ -3,6 +3,7 @@
 
 #include "app/common/PannelloDocumenti.h"
 
+#include "core/files/RawFileNames.h"
 #include "core/register/RigheDestinatari.h"
 #include "core/startup/RunState.h"
 
@@ -38,7 +39,7 @@ QStringList PannelloProtocollo::FileSelezionatiEmail() const {
     // The documents selected in the panel, files only (a sub-folder is not sent).
     QStringList file;
     for (const QString &percorso : fraDocumenti->FileSelezionati())
-        if (QFileInfo(percorso).isFile())
+        if (rawIsFile(percorso))
             file << percorso;
     return file;
 }
