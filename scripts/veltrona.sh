@@ -24,9 +24,10 @@ packages=(
   libsane-dev sane-utils
 )
 # What only the tests need: the office suite that fills binary .doc and .dot
-# templates, and a reader to check them. The program runs without them.
+# templates and reads the office files back, and a reader to check them. The
+# program runs without them.
 test_packages=(
-  libreoffice-writer-nogui antiword
+  libreoffice-writer-nogui libreoffice-calc-nogui antiword
 )
 
 # Installs the given packages that are missing (the program's when none given).

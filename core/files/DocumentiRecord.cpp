@@ -1,6 +1,8 @@
 #include "core/files/DocumentiRecord.h"
 
+#include "core/files/BinaryTemplates.h"
 #include "core/files/FileOffice.h"
+#include "core/files/OfficeConversion.h"
 #include "core/files/RecordFolders.h"
 #include "core/text/Language.h"
 #include "platform/clipboard/ClipboardFiles.h"
@@ -139,8 +141,22 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     const bool perVideoscrittura = videoscrittura.contains(estensione); // exact case, as always
     QString cartella = r.CartellaNuoviFile();
     bool conSegnalibri = false;
-    if (perVideoscrittura) {
+    // Binary templates are read and filled through a .docx copy.
+    const bool binario = perVideoscrittura && IsBinaryTemplate(modello);
+    BinaryTemplate convertito;
+    if (binario) {
+        QString errore;
+        if (OfficeProgram().isEmpty())
+            dialogs::MsgBox(LeggiStringaLingua("DC06").replace(QStringLiteral("[P]"), kOfficePackage),
+                            dialogs::Exclamation, LeggiStringaLingua("0014"));
+        else if (convertito.open(modello, &errore))
+            conSegnalibri = VerificaSegnalibriModelloWord(convertito.docx());
+        else
+            qWarning("Template bookmarks: %s", qPrintable(errore));
+    } else if (perVideoscrittura) {
         conSegnalibri = VerificaSegnalibriModelloWord(modello);
+    }
+    if (perVideoscrittura) {
         if (r.NumeroProtocollo().isEmpty()) {
             if (dialogs::MsgBox(LeggiStringaLingua("1802") + QStringLiteral("\r\n") +
                                     LeggiStringaLingua("1803"),
@@ -165,8 +181,8 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     r.AggiornaElenco();
     if (destinazione.isEmpty())
         return {};
-    const bool riempibile =
-        conSegnalibri && (estensione == QLatin1String("docx") || estensione == QLatin1String("odt"));
+    const bool riempibile = conSegnalibri && (binario || estensione == QLatin1String("docx") ||
+                                              estensione == QLatin1String("odt"));
     r.SelezionaVoce(QFileInfo(destinazione).fileName(), !riempibile);
     if (riempibile) {
         QMap<QString, QString> perNome;
@@ -174,7 +190,8 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
         for (auto it = valori.cbegin(); it != valori.cend(); ++it)
             perNome.insert(LeggiStringaLingua(it.key()), it.value());
         QString errore;
-        if (RiempiSegnalibri(destinazione, perNome, &errore))
+        if (binario ? convertito.fill(destinazione, perNome, &errore)
+                    : RiempiSegnalibri(destinazione, perNome, &errore))
             r.ApriDocumento(destinazione);
         else
             qWarning("Template bookmarks: %s", qPrintable(errore));

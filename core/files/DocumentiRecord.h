@@ -67,6 +67,8 @@ QString NuovoFoglioDiCalcolo(DocumentiRecord &r);
 
 // New document from the entry's template; the path of the copy made, "" when
 // none was made. Word-processor templates (doc, docx, dot, odt) of an entry
-// not yet stored ask first and store the entry; .docx and .odt copies whose
-// template has placeholder bookmarks get them filled and are opened.
+// not yet stored ask first and store the entry; copies whose template has
+// placeholder bookmarks get them filled and are opened. Binary .doc and .dot
+// templates are filled through the office suite; without it the user is
+// told which package brings it and the copy stays unfilled.
 QString NuovoDocumentoDaModello(DocumentiRecord &r);

@@ -1,5 +1,7 @@
 #include "core/files/FileOffice.h"
 
+#include "core/files/BinaryTemplates.h"
+
 #include "core/text/Language.h"
 
 #include <QDir>
@@ -241,6 +243,45 @@ pugi::xml_node svuotaIntervallo(pugi::xml_node inizio, pugi::xml_node fine, Form
     return modelloRun;
 }
 
+// A value's paragraphs: a lone carriage return (character 13) is the word
+// processor's paragraph break; a line feed, or CR LF, a line break within one.
+QStringList paragrafiValore(const QString &valore) {
+    QString v = valore;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return v.split(QLatin1Char('\r'));
+}
+
+// A new paragraph after the one holding dopo, with the same paragraph look,
+// taking everything that followed dopo in it (the bookmark's end among it).
+pugi::xml_node nuovoParagrafo(pugi::xml_node dopo, const char *nomeParagrafo, const char *nomeStile) {
+    const pugi::xml_node p = dopo.parent();
+    pugi::xml_node np = p.parent().insert_child_after(p.name(), p);
+    if (!std::strcmp(nomeParagrafo, "w:p")) {
+        if (const pugi::xml_node stile = p.child(nomeStile))
+            np.append_copy(stile);
+    } else {
+        for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute())
+            np.append_copy(a);
+    }
+    for (pugi::xml_node c = dopo.next_sibling(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        np.append_move(c);
+        c = next;
+    }
+    return np;
+}
+
+void scriviRigheDocx(pugi::xml_node run, const QString &paragrafo) {
+    const QStringList righe = paragrafo.split(QLatin1Char('\n'));
+    for (int i = 0; i < righe.size(); ++i) {
+        if (i > 0)
+            run.append_child("w:br");
+        pugi::xml_node t = run.append_child("w:t");
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(righe[i].toUtf8().constData());
+    }
+}
+
 void scriviValoreDocx(pugi::xml_node inizio, pugi::xml_node modelloRun, const QString &valore) {
     pugi::xml_node run;
     if (modelloRun) {
@@ -255,21 +296,27 @@ void scriviValoreDocx(pugi::xml_node inizio, pugi::xml_node modelloRun, const QS
     } else {
         run = inizio.parent().insert_child_after("w:r", inizio);
     }
-    QString v = valore;
-    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList righe = v.split(QLatin1Char('\n'));
-    for (int i = 0; i < righe.size(); ++i) {
-        if (i > 0)
-            run.append_child("w:br");
-        pugi::xml_node t = run.append_child("w:t");
-        t.append_attribute("xml:space") = "preserve";
-        t.text().set(righe[i].toUtf8().constData());
+    const QStringList paragrafi = paragrafiValore(valore);
+    for (int i = 0; i < paragrafi.size(); ++i) {
+        if (i > 0) {
+            if (std::strcmp(run.parent().name(), "w:p")) {
+                run.append_child("w:br"); // no paragraph to break: a new line
+            } else {
+                pugi::xml_node np = nuovoParagrafo(run, "w:p", "w:pPr");
+                pugi::xml_node r = np.child("w:pPr") ? np.insert_child_after("w:r", np.child("w:pPr"))
+                                                     : np.prepend_child("w:r");
+                if (const pugi::xml_node aspetto = run.child("w:rPr"))
+                    r.append_copy(aspetto);
+                run = r;
+            }
+        }
+        scriviRigheDocx(run, paragrafi[i]);
     }
 }
 
 void scriviValoreOdt(pugi::xml_node dopo, const QString &valore) {
     QString v = valore;
-    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     pugi::xml_node ultimo = dopo;
     auto aggiungi = [&](const char *elemento) {
         ultimo = ultimo.parent().insert_child_after(elemento, ultimo);
@@ -300,6 +347,16 @@ void scriviValoreOdt(pugi::xml_node dopo, const QString &valore) {
             } else {
                 scriviTesto();
                 ++spazi;
+            }
+        } else if (c == QLatin1Char('\r')) {
+            scriviTesto();
+            scriviSpazi();
+            const char *p = ultimo.parent().name();
+            if (!std::strcmp(p, "text:p") || !std::strcmp(p, "text:h")) {
+                // The rest goes on in a new paragraph, from an empty text node.
+                ultimo = nuovoParagrafo(ultimo, p, nullptr).prepend_child(pugi::node_pcdata);
+            } else {
+                aggiungi("text:line-break");
             }
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\t')) {
             scriviTesto();
@@ -357,6 +414,24 @@ QList<QPair<QString, QString>> LeggiSegnalibri(const QString &path, bool *ok) {
     if (ok)
         *ok = true;
     return out;
+}
+
+QString LeggiTestoDocumento(const QString &path, bool *ok) {
+    if (ok)
+        *ok = false;
+    Zip z = apriZip(path, ZIP_RDONLY, nullptr);
+    if (!z)
+        return {};
+    Documento d = leggiDocumento(z.get());
+    pugi::xml_document doc;
+    if (d.formato == Formato::Nessuno || !doc.load_buffer(d.xml.data(), d.xml.size(), pugi::parse_full))
+        return {};
+    QString t;
+    for (pugi::xml_node n = doc.first_child(); n; n = successivo(n))
+        t += testoNodo(n, d.formato);
+    if (ok)
+        *ok = true;
+    return t;
 }
 
 bool RiempiSegnalibri(const QString &path, const QMap<QString, QString> &valori, QString *errore) {
@@ -435,6 +510,11 @@ const QStringList &ChiaviSegnalibriModello() {
 }
 
 bool VerificaSegnalibriModelloWord(const QString &path) {
+    if (IsBinaryTemplate(path)) {
+        // Read through a .docx copy; without the office suite it has none.
+        BinaryTemplate t;
+        return t.open(path, nullptr) && VerificaSegnalibriModelloWord(t.docx());
+    }
     bool ok = false;
     const auto segnalibri = LeggiSegnalibri(path, &ok);
     if (!ok)

@@ -18,8 +18,13 @@ bool CreaFoglioDiCalcoloVuoto(const QString &path);
 // document order; ok is false when the file is no such document.
 QList<QPair<QString, QString>> LeggiSegnalibri(const QString &path, bool *ok = nullptr);
 
-// Gives each bookmark named by a key of valori that value as its text (a line
-// feed or carriage return starts a new line); bookmarks not named stay as
+// The whole text of a .docx or .odt file, paragraphs joined without a break
+// (line breaks and tabs as "\n" and "\t"); ok is false when it is no such document.
+QString LeggiTestoDocumento(const QString &path, bool *ok = nullptr);
+
+// Gives each bookmark named by a key of valori that value as its text (a lone
+// carriage return starts a new paragraph, a line feed or CR LF a new line);
+// bookmarks not named stay as
 // they are, and names with no bookmark are passed over. The file is replaced
 // only once the whole new archive was written. False (with errore) when the
 // file is no .docx/.odt or cannot be written.
@@ -30,5 +35,6 @@ bool RiempiSegnalibri(const QString &path, const QMap<QString, QString> &valori,
 const QStringList &ChiaviSegnalibriModello();
 // True when the document has a bookmark named by the current text of one of
 // those keys that encloses some text; false otherwise, also for a file that
-// cannot be read (an older binary .doc).
+// cannot be read. Binary .doc and .dot files are read through the office
+// suite (BinaryTemplates); without it they have none.
 bool VerificaSegnalibriModelloWord(const QString &path);

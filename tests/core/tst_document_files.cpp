@@ -197,6 +197,8 @@ private slots:
     void libreOfficeReadsTheFiles();
     void docxBookmarksFilled();
     void odtBookmarksFilled();
+    void paragraphBreaks_data();
+    void paragraphBreaks();
     void templateCheck();
     void templateCheckCases_data();
     void templateCheckCases();
@@ -373,6 +375,45 @@ void TstDocumentFiles::odtBookmarksFilled() {
     QVERIFY2(xml.contains("a<text:s text:c=\"2\"/>b"), xml.constData());
     QVERIFY(xml.contains("punto"));
     QVERIFY(xml.contains(" fine</text:p>"));
+}
+
+void TstDocumentFiles::paragraphBreaks_data() {
+    QTest::addColumn<QString>("estensione");
+    QTest::newRow("docx") << "docx";
+    QTest::newRow("odt") << "odt";
+}
+
+// A lone carriage return in a value (the recipients block) starts a new
+// paragraph of the same look; the bookmark ends in the last one and the text
+// after it follows there.
+void TstDocumentFiles::paragraphBreaks() {
+    QFETCH(QString, estensione);
+    TestWorld w;
+    const QString f = w.file("Modulo." + estensione);
+    QVERIFY(estensione == "docx" ? creaDocx(f) : creaOdt(f));
+    const QChar cr(13);
+    QVERIFY(RiempiSegnalibri(f, {{"T003", QString("Beta srl") + cr + "Via Roma 1" + cr + "00100 Roma"}}));
+    const bool docx = estensione == "docx";
+    const QByteArray xml = voceZip(f, docx ? "word/document.xml" : "content.xml");
+    pugi::xml_document d;
+    QVERIFY(d.load_buffer(xml.constData(), xml.size()));
+    QStringList paragrafi;
+    for (const pugi::xpath_node &n : d.select_nodes(docx ? "//w:p" : "//text:p")) {
+        QString t;
+        for (const pugi::xpath_node &x : n.node().select_nodes(docx ? ".//w:t/text()" : ".//text()"))
+            t += QString::fromUtf8(x.node().value());
+        paragrafi << t;
+    }
+    QCOMPARE(paragrafi.mid(0, 3), (QStringList{"Protocollo n. Beta srl", "Via Roma 1", "00100 Roma"}));
+    QVERIFY(!xml.contains("\r") && !xml.contains("&#13;") && !xml.contains("&#xD;"));
+    const pugi::xml_node fine =
+        d.select_node(docx ? "//w:bookmarkEnd[@w:id='0']" : "//text:bookmark-end[@text:name='T003']").node();
+    QCOMPARE(QString::fromUtf8(fine.parent().name()), QString(docx ? "w:p" : "text:p"));
+    // The bold look of the first run goes on in the new paragraphs (docx).
+    if (docx)
+        QVERIFY(d.select_node("//w:p[2]/w:r/w:rPr/w:b"));
+    bool ok = false;
+    QCOMPARE(LeggiSegnalibri(f, &ok).value(0).second, QString("Beta srlVia Roma 100100 Roma"));
 }
 
 void TstDocumentFiles::templateCheck() {

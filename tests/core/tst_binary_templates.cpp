@@ -1,0 +1,166 @@
+// Binary .doc and .dot templates filled through the office suite, and what
+// happens where the suite is missing.
+
+#include "TestWorld.h"
+#include "core/files/DocumentiRecord.h"
+#include "core/files/FileOffice.h"
+#include "core/files/OfficeConversion.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vlt;
+
+namespace {
+
+const QByteArray kCompoundFile("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8);
+
+QByteArray leggi(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A stored entry's documents panel over one folder.
+struct Pannello : DocumentiRecord {
+    QString cartella, modello;
+    QStringList selezioni, aperti;
+    QMap<QString, QString> valori;
+    QString CartellaCorrente() const override { return cartella; }
+    QStringList FileSelezionati() const override { return {}; }
+    void AggiornaElenco() override {}
+    void SelezionaVoce(const QString &nome, bool rinomina) override {
+        selezioni << nome + (rinomina ? "+" : "");
+    }
+    void CreaSottoCartella() override {}
+    QString PercorsoModello() const override { return modello; }
+    QString NumeroProtocollo() const override { return QStringLiteral("000123"); }
+    QMap<QString, QString> ValoriSegnalibri() const override { return valori; }
+    void ApriDocumento(const QString &p) override { aperti << p; }
+};
+
+// The fixture template (bookmarks T003, T014 and T052) in the world's
+// template folder, and a panel over the entry's folder.
+void prepara(TestWorld &w, Pannello &p, const QString &estensione) {
+    const QString m = w.file("modelli/Modulo." + estensione);
+    QDir().mkpath(w.file("modelli"));
+    QDir().mkpath(w.file("doc/123"));
+    QVERIFY(
+        QFile::copy(QStringLiteral(VELTRONA_TEST_DATA_DIR "/templates/bookmarks_word97.") + estensione, m));
+    p.cartella = w.file("doc/123");
+    p.modello = m;
+}
+
+} // namespace
+
+class TstBinaryTemplates : public QObject {
+    Q_OBJECT
+private slots:
+    // Language texts are the keys themselves: the bookmarks are named T003...
+    void initTestCase() { ImpostaCartellaProgramma(m_lingua.path()); }
+    void filledThroughTheSuite_data();
+    void filledThroughTheSuite();
+    void withoutTheSuite();
+    void notACompoundFile();
+
+private:
+    QTemporaryDir m_lingua;
+};
+
+void TstBinaryTemplates::filledThroughTheSuite_data() {
+    QTest::addColumn<QString>("estensione");
+    QTest::newRow("doc") << "doc";
+    QTest::newRow("dot") << "dot";
+}
+
+// The copy is filled, stays in the template's own format, and every bookmark
+// was read back from it (the fill checks that through a second conversion).
+void TstBinaryTemplates::filledThroughTheSuite() {
+    QFETCH(QString, estensione);
+    if (OfficeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed");
+    TestWorld w;
+    Pannello p;
+    prepara(w, p, estensione);
+    const QChar cr(13);
+    p.valori = {{"T003", "000123"},
+                {"T014", "Rif. [[T035]] & <urgente>"},
+                {"T052", QString("Beta srl") + cr + "Via Roma 1" + cr + "00100 Roma" + cr}};
+    QVERIFY(VerificaSegnalibriModelloWord(p.modello));
+    dialogs::Script s;
+    QElapsedTimer t;
+    t.start();
+    const QString fatto = NuovoDocumentoDaModello(p);
+    qInfo("one fill of a .%s template: %lld ms", qPrintable(estensione), t.elapsed());
+    QCOMPARE(fatto, w.file("doc/123/Modulo." + estensione));
+    QCOMPARE(p.aperti, QStringList{fatto}); // opened only once filled and checked
+    QCOMPARE(p.selezioni, QStringList{"Modulo." + estensione});
+    QVERIFY(s.shown().isEmpty());
+    QVERIFY(leggi(fatto).startsWith(kCompoundFile));
+    QCOMPARE(QDir(w.file("doc/123")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Modulo." + estensione});
+    const QString antiword = QStandardPaths::findExecutable("antiword");
+    if (antiword.isEmpty())
+        QSKIP("antiword is not installed: the text was not read independently");
+    QProcess a;
+    a.start(antiword, {fatto});
+    QVERIFY(a.waitForFinished(30000));
+    const QString testo = QString::fromUtf8(a.readAllStandardOutput());
+    QVERIFY2(testo.contains("Protocollo n. 000123"), qPrintable(testo));
+    QVERIFY2(testo.contains("Oggetto: Rif. [[T035]] & <urgente>"), qPrintable(testo));
+    // The recipients' line breaks are paragraphs of their own.
+    QVERIFY2(testo.contains("\nBeta srl\nVia Roma 1\n00100 Roma\n"), qPrintable(testo));
+    QVERIFY(!testo.contains("NUMERO") && !testo.contains("DESTINATARI"));
+}
+
+// Without the suite the user is told which package brings it, and the copy
+// stays as the template was.
+void TstBinaryTemplates::withoutTheSuite() {
+    QTemporaryDir vuota;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", vuota.path().toUtf8());
+    QVERIFY(OfficeProgram().isEmpty());
+    TestWorld w;
+    Pannello p;
+    prepara(w, p, "doc");
+    p.valori = {{"T003", "000123"}};
+    dialogs::Script s;
+    s.answer(dialogs::OK);
+    const QString fatto = NuovoDocumentoDaModello(p);
+    qputenv("PATH", path);
+    QCOMPARE(fatto, w.file("doc/123/Modulo.doc"));
+    QCOMPARE(leggi(fatto), leggi(p.modello));
+    QVERIFY(p.aperti.isEmpty());
+    QCOMPARE(p.selezioni, QStringList{"Modulo.doc+"}); // offered for naming, as a plain copy
+    QCOMPARE(s.shown().size(), 1);
+    QCOMPARE(s.shown()[0].text, QString("DC06"));
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
+    // The program's own text names the package.
+    ImpostaCartellaProgramma(QString());
+    s.clear();
+    s.answer(dialogs::OK);
+    qputenv("PATH", vuota.path().toUtf8());
+    NuovoDocumentoDaModello(p);
+    qputenv("PATH", path);
+    ImpostaCartellaProgramma(m_lingua.path());
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY2(s.shown()[0].text.contains("(pacchetto libreoffice-writer-nogui)"),
+             qPrintable(s.shown()[0].text));
+}
+
+// A damaged file named .doc is no template: nothing is converted.
+void TstBinaryTemplates::notACompoundFile() {
+    TestWorld w;
+    const QString f = w.write("vecchio.doc", QByteArray("\xd0\xcf\x11\xe0 binary"));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!VerificaSegnalibriModelloWord(f));
+    QVERIFY(t.elapsed() < 1000);
+}
+
+QTEST_MAIN(TstBinaryTemplates)
+#include "tst_binary_templates.moc"
