@@ -254,25 +254,25 @@ QStringList IstruzioniIndiceTestoContatti(vlt::db::Dialect d) {
                 .arg(testoReferente(d, QString()))};
     }
     const QString referente = testoReferente(d, QStringLiteral("new"));
-    // A contact's row is found again by its key through the index itself
-    // (the table's rowid is no key: a VACUUM may renumber it); a key too
-    // short for a trigram is looked for row by row.
+    // A contact's row goes by the table's rowid, its key beside it: the key
+    // decides what is found, so a VACUUM that renumbered the rowids can
+    // only leave an old row behind (taken over by the next row that meets
+    // its rowid), never drop another contact's text.
     const QString togliContatto =
-        QStringLiteral("DELETE FROM ContattiTesto WHERE length(old.IDContatto) >= 3 AND ContattiTesto MATCH "
-                       "'IDContatto : \"' || replace(old.IDContatto, '\"', '\"\"') || '\"' AND IDContatto = "
-                       "old.IDContatto; DELETE FROM ContattiTesto WHERE length(old.IDContatto) < 3 AND "
-                       "IDContatto = old.IDContatto;");
-    const QString mettiContatto = QStringLiteral(
-        "INSERT INTO ContattiTesto (IDContatto, Testo) VALUES (new.IDContatto, new.SearchText);");
+        QStringLiteral("DELETE FROM ContattiTesto WHERE rowid = old.rowid AND IDContatto = old.IDContatto;");
+    const QString mettiContatto =
+        QStringLiteral("INSERT OR REPLACE INTO ContattiTesto (rowid, IDContatto, Testo) "
+                       "VALUES (new.rowid, new.IDContatto, new.SearchText);");
     const QString metti = QStringLiteral("INSERT INTO ReferentiTesto (rowid, IDContatto, Testo) VALUES "
                                          "(new.IDReferente, new.IDContatto, %1);")
                               .arg(referente);
     const QString togli = QStringLiteral("DELETE FROM ReferentiTesto WHERE rowid = old.IDReferente;");
     return {
         QStringLiteral(
-            "CREATE VIRTUAL TABLE ContattiTesto USING fts5(IDContatto, Testo, tokenize='trigram')"),
+            "CREATE VIRTUAL TABLE ContattiTesto USING fts5(IDContatto UNINDEXED, Testo, tokenize='trigram')"),
         QStringLiteral(
-            "INSERT INTO ContattiTesto (IDContatto, Testo) SELECT IDContatto, SearchText FROM Contatti"),
+            "INSERT INTO ContattiTesto (rowid, IDContatto, Testo) SELECT rowid, IDContatto, SearchText "
+            "FROM Contatti"),
         QStringLiteral("CREATE TRIGGER ContattiTesto_ai AFTER INSERT ON Contatti BEGIN %1 END")
             .arg(mettiContatto),
         QStringLiteral("CREATE TRIGGER ContattiTesto_ad AFTER DELETE ON Contatti BEGIN %1 END")

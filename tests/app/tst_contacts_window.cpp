@@ -424,7 +424,7 @@ void TstContactsWindow::textIndexesFollowEveryWrite() {
     QCOMPARE(trovati("rossi mario"), insieme(""));
     QVERIFY(m_conn.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000001'"));
     QCOMPARE(trovati("giallo"), insieme(""));
-    // A key too short for a trigram is followed as well.
+    // A short key is followed as well.
     QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('K1', 'Corto')"));
     QVERIFY(AggiornaTestoRicerca(m_conn, "K1"));
     QCOMPARE(trovati("corto").size(), 1);
