@@ -1,6 +1,7 @@
 #include "core/files/StagedDocuments.h"
 
 #include "core/files/RecordFolders.h"
+#include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,7 +9,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QUuid>
 #include <map>
 #include <memory>
@@ -68,8 +68,9 @@ void removeEndedSessions(const QString &root) {
 } // namespace
 
 QString DefaultStagingRoot() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/veltrona/staging");
+    // Beside the user's other private folders, so that a test's own
+    // configuration folder takes it along.
+    return vlt::settings::configDir() + QStringLiteral("/staging");
 }
 
 QString StagingFolder(const QString &root) {

@@ -1,7 +1,7 @@
 #pragma once
 // Documents of a register entry wait in the user's own staging area until
 // they have arrived in the entry's documents folder. The area lives in the
-// user's data folder, so it survives the program's exit and a crash; each
+// user's configuration folder, so it survives the program's exit and a crash; each
 // running program stages in a folder of its own, locked for its run, so two
 // programs never share one. Once an entry is stored, its staged folder is
 // renamed into the entry's pending folder (named by database and key), and
@@ -13,7 +13,7 @@
 #include <QList>
 #include <QString>
 
-// <user data>/veltrona/staging: the default staging root.
+// <configuration folder>/staging: the default staging root.
 QString DefaultStagingRoot();
 
 // This program's own staging folder under root, made (mode 0700) and locked
