@@ -24,10 +24,11 @@ packages=(
   libsane-dev sane-utils
 )
 # What only the tests need: the office suite that fills binary .doc and .dot
-# templates and reads the office files back, and a reader to check them. The
+# templates and reads the office files back, a reader to check them, and a
+# font with Chinese and Japanese letters for the prints' text checks. The
 # program runs without them.
 test_packages=(
-  libreoffice-writer-nogui libreoffice-calc-nogui antiword
+  libreoffice-writer-nogui libreoffice-calc-nogui antiword fonts-wqy-microhei
 )
 
 # Installs the given packages that are missing (the program's when none given).
