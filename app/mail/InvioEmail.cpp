@@ -121,6 +121,6 @@ void InviaEmailPratica(const ContestoInvioEmail &ctx, const QStringList &file, c
                         [](const ValoriRicordati &v) { return v.MemorizzaOggetto ? v.Oggetto : QString(); });
         return;
     }
-    programmaPosta({IndirizziPerProgramma(indirizzo), QString(), SoloFile(scelti, cartellaCopie())},
+    programmaPosta({IndirizziPerProgramma(indirizzo), QString(), SoloFile(file, cartellaCopie())},
                    percorso == PercorsoEmail::ProgrammaPosta);
 }
