@@ -219,8 +219,11 @@ private slots:
             }
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             pubblica(d);
-            if (!rispondeDati)
-                pubblicaRiattivata = p->cmdPubblica->isEnabled();
+            if (rispondeDati)
+                return;
+            pubblicaRiattivata = p->cmdPubblica->isEnabled();
+            if (p->isVisible())
+                p->cmdEsci->click();
         };
         m.apri(false);
         QVERIFY(!pubblicaRiattivata);
