@@ -194,6 +194,22 @@ private slots:
         QVERIFY(!dlg.isVisible());
     }
 
+    // Every control the keyboard reaches has a name of its own.
+    void controlsHaveUniqueNames() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        frmInviaEmail dlg(u.c, 20, {});
+        QStringList nomi;
+        for (QWidget *w : dlg.findChildren<QWidget *>()) {
+            if (w->focusPolicy() == Qt::NoFocus || w->parent() != &dlg)
+                continue;
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            QVERIFY2(!nomi.contains(w->accessibleName()), qPrintable(w->accessibleName()));
+            nomi << w->accessibleName();
+        }
+        QVERIFY(nomi.contains(QStringLiteral("Mittente")));
+    }
+
     // A case sends its own files (its folder's, sub-folders left out) to its
     // contact, through the same dialog.
     // Only the selected files go, the sub-folder left out; with none selected, none.
