@@ -209,6 +209,29 @@ private slots:
         }
         QVERIFY(nomi.contains(QStringLiteral("Mittente")));
     }
+    // The chooser's controls too, its new-contact panel open or not.
+    void chooserControlsHaveUniqueNames() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        dialogs::Script script;
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto senzaNome = [&f] {
+            QStringList nomi, senza;
+            for (QWidget *w : f.findChildren<QWidget *>()) {
+                if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->isWindow())
+                    continue;
+                if (w->accessibleName().isEmpty() || nomi.contains(w->accessibleName()))
+                    senza << w->objectName() + QLatin1Char('/') + w->accessibleName();
+                nomi << w->accessibleName();
+            }
+            return senza;
+        };
+        QVERIFY2(senzaNome().isEmpty(), qPrintable(senzaNome().join(", ")));
+        apriPannello(f, script);
+        QVERIFY2(senzaNome().isEmpty(), qPrintable(senzaNome().join(", ")));
+    }
 
     // A case sends its own files (its folder's, sub-folders left out) to its
     // contact, through the same dialog.
