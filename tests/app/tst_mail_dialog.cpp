@@ -85,6 +85,20 @@ void scegli(const frmAggiungiDestinatariEmail &f, const char *lista, const QStri
     cbo->setCurrentIndex(cbo->findText(voce));
 }
 
+// The controls shown that the keyboard reaches without a name, or with one
+// another has too.
+QStringList senzaNomeProprio(const QWidget &finestra) {
+    QStringList nomi, senza;
+    for (QWidget *w : finestra.findChildren<QWidget *>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->isWindow())
+            continue;
+        if (w->accessibleName().isEmpty() || nomi.contains(w->accessibleName()))
+            senza << w->objectName() + QLatin1Char('/') + w->accessibleName();
+        nomi << w->accessibleName();
+    }
+    return senza;
+}
+
 void attendiInvio(frmInviaEmail &dlg) {
     QSignalSpy fine(&dlg, &frmInviaEmail::InvioConcluso);
     dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->click();
@@ -199,15 +213,10 @@ private slots:
         Ufficio u;
         QVERIFY(u.ok);
         frmInviaEmail dlg(u.c, 20, {});
-        QStringList nomi;
-        for (QWidget *w : dlg.findChildren<QWidget *>()) {
-            if (w->focusPolicy() == Qt::NoFocus || w->parent() != &dlg)
-                continue;
-            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
-            QVERIFY2(!nomi.contains(w->accessibleName()), qPrintable(w->accessibleName()));
-            nomi << w->accessibleName();
-        }
-        QVERIFY(nomi.contains(QStringLiteral("Mittente")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(senzaNomeProprio(dlg).isEmpty(), qPrintable(senzaNomeProprio(dlg).join(", ")));
+        QCOMPARE(dlg.findChild<QLineEdit *>("txtMittente")->accessibleName(), QStringLiteral("Mittente"));
     }
     // The chooser's controls too, its new-contact panel open or not.
     void chooserControlsHaveUniqueNames() {
@@ -217,20 +226,9 @@ private slots:
         frmAggiungiDestinatariEmail f(u.c);
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto senzaNome = [&f] {
-            QStringList nomi, senza;
-            for (QWidget *w : f.findChildren<QWidget *>()) {
-                if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->isWindow())
-                    continue;
-                if (w->accessibleName().isEmpty() || nomi.contains(w->accessibleName()))
-                    senza << w->objectName() + QLatin1Char('/') + w->accessibleName();
-                nomi << w->accessibleName();
-            }
-            return senza;
-        };
-        QVERIFY2(senzaNome().isEmpty(), qPrintable(senzaNome().join(", ")));
+        QVERIFY2(senzaNomeProprio(f).isEmpty(), qPrintable(senzaNomeProprio(f).join(", ")));
         apriPannello(f, script);
-        QVERIFY2(senzaNome().isEmpty(), qPrintable(senzaNome().join(", ")));
+        QVERIFY2(senzaNomeProprio(f).isEmpty(), qPrintable(senzaNomeProprio(f).join(", ")));
     }
 
     // A case sends its own files (its folder's, sub-folders left out) to its
