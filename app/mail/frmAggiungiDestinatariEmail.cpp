@@ -11,6 +11,7 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -400,6 +401,23 @@ void frmAggiungiDestinatariEmail::ImpostaCaption() {
     for (const auto &c : colonne())
         titoli << L(c.second);
     lstvDestinatari->setHeaderLabels(titoli);
+    nomiAccessibili();
+}
+
+// Each control is named for assistive tools by its label, caption or tooltip.
+void frmAggiungiDestinatariEmail::nomiAccessibili() {
+    auto nome = [](QString t) { return t.remove(QLatin1Char(':')).remove(QLatin1Char('&')).trimmed(); };
+    for (const auto &[numero, chiave] : colonne())
+        txtCasellaInserimento.value(numero)->setAccessibleName(nome(L(chiave)));
+    lstvDestinatari->setAccessibleName(nome(L("1902")));
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        b->setAccessibleName(nome(b->text().isEmpty() ? b->toolTip() : b->text()));
+    // Both save buttons read "Salva": the panel's says what it saves.
+    cmdSalva->setAccessibleName(nome(cmdSalva->text()) + QStringLiteral(" - ") + L("IE21"));
+    for (QLabel *l : fraNuovoContatto->findChildren<QLabel *>())
+        if (l->objectName().startsWith(QLatin1String("lbl_")))
+            if (auto *w = fraNuovoContatto->findChild<QWidget *>(l->objectName().mid(4)))
+                w->setAccessibleName(nome(l->text()));
 }
 
 void frmAggiungiDestinatariEmail::CaricaGruppiContatti() {

@@ -75,6 +75,7 @@ private:
     void AggiornaLayoutPerNazione();
     bool AvvisaContattoSimile();
     void ImpostaCaption();
+    void nomiAccessibili();
     void CaricaGruppiContatti();
     void lstvDestinatari_Click();
     void riempiLista();

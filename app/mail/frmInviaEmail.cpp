@@ -173,6 +173,22 @@ void frmInviaEmail::ImpostaCaption() {
     cmdAnnulla->setText(L("IE13"));
     listViewFiles->setHeaderLabels(
         {L("1729"), QStringLiteral("Dimensione"), QStringLiteral("Tipo"), L("0554")});
+    // Each control is named for assistive tools by its label, caption or tooltip.
+    auto nome = [](const QString &t) { return QString(t).remove(QLatin1Char(':')).trimmed(); };
+    const std::pair<QWidget *, QString> nomi[] = {{txtMittente, Label1->text()},
+                                                  {txtDestinatario, Label4->text()},
+                                                  {txtOggetto, Label3->text()},
+                                                  {txtMessaggio, Label2->text()},
+                                                  {listViewFiles, Label5->text()},
+                                                  {cmdAggiungi, cmdAggiungi->toolTip()},
+                                                  {cmdElimina, cmdElimina->toolTip()},
+                                                  {cmdInvia, cmdInvia->text()},
+                                                  {cmdAnnulla, cmdAnnulla->text()},
+                                                  {chkMemorizzaMittente, chkMemorizzaMittente->text()},
+                                                  {chkMemorizzaOggetto, chkMemorizzaOggetto->text()},
+                                                  {chkMemorizzaMessaggio, chkMemorizzaMessaggio->text()}};
+    for (const auto &[w, t] : nomi)
+        w->setAccessibleName(nome(t));
 }
 
 void frmInviaEmail::ImpostaDestinatari(const QString &testo) {

@@ -202,6 +202,14 @@ frmPubblicaSuAlboPretorio::frmPubblicaSuAlboPretorio(db::Connection &conn, const
     l->addLayout(fondo);
     resize(640, 520);
 
+    // Each control is named for assistive tools by its label or caption.
+    dptDataInizio->setAccessibleName(L("AP10"));
+    dptDataFine->setAccessibleName(L("AP09"));
+    cmbNumGiorni->setAccessibleName(L("AP08"));
+    listViewFiles->setAccessibleName(L("AP03"));
+    cmdPubblica->setAccessibleName(cmdPubblica->text());
+    cmdEsci->setAccessibleName(cmdEsci->text());
+
     ListFiles();
     connect(dptDataInizio, &QDateEdit::dateChanged, this, &frmPubblicaSuAlboPretorio::dptDataInizio_Change);
     connect(dptDataFine, &QDateEdit::editingFinished, this, &frmPubblicaSuAlboPretorio::dptDataFine_Change);
@@ -447,6 +455,10 @@ frmGestisciPubblicazioneAlboPretorio::frmGestisciPubblicazioneAlboPretorio(db::C
     cmdElimina = new QPushButton(L("AP12"), this);
     cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
     cmdElimina->setEnabled(false);
+
+    for (QPushButton *b : {cmdApriPagina, cmdElimina, cmdEsci})
+        b->setAccessibleName(b->text());
+    lblIndirizzo->setAccessibleName(L("AP02")); // the publication's address, under the window's title
 
     auto *dati = new QFormLayout;
     dati->addRow(L("0331") + QLatin1Char(':'), etichetta(m_c.voce.MittenteDestinatario, this));

@@ -86,6 +86,20 @@ void scegli(const frmAggiungiDestinatariEmail &f, const char *lista, const QStri
     cbo->setCurrentIndex(cbo->findText(voce));
 }
 
+// The controls shown that the keyboard reaches without a name, or with one
+// another has too.
+QStringList senzaNomeProprio(const QWidget &finestra) {
+    QStringList nomi, senza;
+    for (QWidget *w : finestra.findChildren<QWidget *>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->isWindow())
+            continue;
+        if (w->accessibleName().isEmpty() || nomi.contains(w->accessibleName()))
+            senza << w->objectName() + QLatin1Char('/') + w->accessibleName();
+        nomi << w->accessibleName();
+    }
+    return senza;
+}
+
 void attendiInvio(frmInviaEmail &dlg) {
     QSignalSpy fine(&dlg, &frmInviaEmail::InvioConcluso);
     dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->click();
@@ -193,6 +207,29 @@ private slots:
         QVERIFY(script.shown().isEmpty());
         dlg.reject();
         QVERIFY(!dlg.isVisible());
+    }
+
+    // Every control the keyboard reaches has a name of its own.
+    void controlsHaveUniqueNames() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        frmInviaEmail dlg(u.c, 20, {});
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(senzaNomeProprio(dlg).isEmpty(), qPrintable(senzaNomeProprio(dlg).join(", ")));
+        QCOMPARE(dlg.findChild<QLineEdit *>("txtMittente")->accessibleName(), QStringLiteral("Mittente"));
+    }
+    // The chooser's controls too, its new-contact panel open or not.
+    void chooserControlsHaveUniqueNames() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        dialogs::Script script;
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY2(senzaNomeProprio(f).isEmpty(), qPrintable(senzaNomeProprio(f).join(", ")));
+        apriPannello(f, script);
+        QVERIFY2(senzaNomeProprio(f).isEmpty(), qPrintable(senzaNomeProprio(f).join(", ")));
     }
 
     // A case sends its own files (its folder's, sub-folders left out) to its

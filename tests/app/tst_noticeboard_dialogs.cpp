@@ -219,8 +219,11 @@ private slots:
             }
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             pubblica(d);
-            if (!rispondeDati)
-                pubblicaRiattivata = p->cmdPubblica->isEnabled();
+            if (rispondeDati)
+                return;
+            pubblicaRiattivata = p->cmdPubblica->isEnabled();
+            if (p->isVisible())
+                p->cmdEsci->click();
         };
         m.apri(false);
         QVERIFY(!pubblicaRiattivata);
@@ -373,6 +376,31 @@ private slots:
         QCOMPARE(d.txtDataFine->text(), inizio.addDays(30).toString("dd/MM/yyyy"));
         d.dptDataInizio->setDate(inizio.addDays(10));
         QCOMPARE(d.cmbNumGiorni->currentText(), QString("20"));
+    }
+
+    // Every control the keyboard reaches has a name of its own.
+    void controlsHaveUniqueNames() {
+        Mondo m;
+        QVERIFY(m.ok);
+        ContestoAlbo c;
+        c.imp = LeggiImpostazioniAlbo(m.c);
+        c.voce = m.voce;
+        c.cartella = m.cartella;
+        vlt::dialogs::Script script;
+        frmPubblicaSuAlboPretorio p(m.c, c);
+        frmGestisciPubblicazioneAlboPretorio g(m.c, c);
+        for (QDialog *d : std::initializer_list<QDialog *>{&p, &g}) {
+            QStringList nomi;
+            for (QWidget *w : d->findChildren<QWidget *>()) {
+                if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(d) ||
+                    qobject_cast<QDialog *>(w->parent()) != d)
+                    continue;
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+                QVERIFY2(!nomi.contains(w->accessibleName()), qPrintable(w->accessibleName()));
+                nomi << w->accessibleName();
+            }
+            QVERIFY(nomi.size() >= 3);
+        }
     }
 
     void refusesWithoutAddress() {
