@@ -2,8 +2,9 @@
 // the window opened with its first page, the filter by the name's initial
 // (a letter button: a fifth of the contacts), and a text typed into its free
 // text box (found anywhere in 17 columns), each beside the raw SQL it stands on;
-// a typed text as the window takes it once keys pause (its rows read aside:
-// the time the keystroke holds the window and the time until its rows show),
+// a typed text as the window takes it (its rows read aside: the time the
+// keystroke holds the window and the time until its rows show), the last
+// key of a text sent as a key event and timed until its rows are painted,
 // and a key pressed while the previous filter's rows are still being read;
 // and the printed list of its first 10,000 and 100,000 contacts: every row
 // read through the paged model as the report reads it, each made into its
@@ -37,10 +38,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -337,6 +341,79 @@ void BM_KeyWhileReadingWindowVsRaw(benchmark::State &state) {
         state.SkipWithError("the list does not show the newest text's rows");
 }
 
+// Paint events of the list's rows once the awaited rows are in the list.
+struct Pittura : QObject {
+    bool attesa = false;
+    bool dipinto = false;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (attesa && e->type() == QEvent::Paint)
+            dipinto = true;
+        return false;
+    }
+};
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Texts typed to their last key: a common one, a rare one, a referent's name.
+const char *const kTestiDipinti[] = {"Bianchi 004", "c1234@", "ref nome1234"};
+
+// The last key of a text sent to the box as a key event, timed until the
+// list has painted that text's rows; then the raw SQL of those rows. The
+// text but its last key is typed first, and its rows shown, untimed.
+void BM_KeyToRowsPaintedVsRaw(benchmark::State &state) {
+    const QString testo = QString::fromLatin1(kTestiDipinti[state.range(0)]);
+    frmAnagrafica f(g_world->conn);
+    apri(f);
+    QTableView *v = f.SorvaneClienti->ListView();
+    const SelectContatti s = SelectElencoContatti(g_world->conn.dialect(), {testo, {}, {}});
+    const QString primo =
+        g_world->conn
+            .scalar(QStringLiteral("SELECT IDContatto FROM (%1) r ORDER BY Contatto, IDContatto LIMIT 1")
+                        .arg(s.sql),
+                    s.valori)
+            .toString();
+    Pittura p;
+    v->viewport()->installEventFilter(&p);
+    auto arrivate = [&] {
+        if (v->model()->rowCount() > 0 &&
+            v->model()->index(0, 0).data(vlt::sorvane::TagRole).toString() == primo)
+            p.attesa = true;
+    };
+    QObject::connect(v->model(), &QAbstractItemModel::modelReset, &p, arrivate);
+    QObject::connect(v->model(), &QAbstractItemModel::rowsInserted, &p, arrivate);
+    std::vector<double> tasti, grezzi;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        digita(f, testo.chopped(1));
+        attendiRighe(f);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        p.attesa = p.dipinto = false;
+        const QChar ultimo = testo.back();
+        QKeyEvent giu(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ultimo));
+        QKeyEvent su(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ultimo));
+        t.start();
+        QApplication::sendEvent(f.txtAnagraficaTesto, &giu);
+        QApplication::sendEvent(f.txtAnagraficaTesto, &su);
+        while (!p.dipinto && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        tasti.push_back(t.nsecsElapsed() / 1e6);
+        if (!p.dipinto)
+            state.SkipWithError("the rows were never painted");
+        t.start();
+        leggiPrimaPagina(g_world->conn, s);
+        grezzi.push_back(t.nsecsElapsed() / 1e6);
+    }
+    state.counters["painted_min_ms"] = *std::min_element(tasti.begin(), tasti.end());
+    state.counters["painted_med_ms"] = mediana(tasti);
+    state.counters["raw_min_ms"] = *std::min_element(grezzi.begin(), grezzi.end());
+    state.counters["raw_med_ms"] = mediana(grezzi);
+    state.SetLabel(kTestiDipinti[state.range(0)]);
+}
+
 // Composes the pages of the printed list from units made one row at a time.
 qint64 componi(const std::function<bool(QVariantList *)> &prossima) {
     vlt::quorvel::ReportComposer q;
@@ -430,6 +507,7 @@ BENCHMARK(BM_WindowFilterByNamePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterEachWindowVsRaw)->DenseRange(0, 6)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextEachWindowVsRaw)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedTextEachWindowVsRaw)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToRowsPaintedVsRaw)->DenseRange(0, 2)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyWhileReadingWindowVsRaw)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintedListModelVsRaw)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTextFilter)->Unit(benchmark::kMillisecond);

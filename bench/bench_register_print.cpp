@@ -3,6 +3,8 @@
 // and the process's memory at each quarter of the run, for registers of
 // 10,000 and 100,000 entries (VELTRONA_BENCH_SIZES), beside the raw statement
 // reading every row at once; no ANALYZE is run that the program does not run.
+// VELTRONA_BENCH_NO_COMPOSE: the units only, to see what composing costs.
+// On SQLite, or on PostgreSQL with VELTRONA_BENCH_PG.
 
 #include "controls/html-report/ReportComposer.h"
 #include "core/database/DatabaseSchema.h"
@@ -11,48 +13,104 @@
 #include "core/register/StampeRegistro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
-bool fill(vlt::db::Connection &c, const QString &path, int n) {
+// The entries and their recipients, then the rest of the upgrade, as an old
+// file gets its indexes.
+bool fill(vlt::db::Connection &c, int n) {
     QString err;
-    if (!c.openSqlite(path, true) || !CreaDatabaseBase(c, &err) ||
-        !EseguiPassiAggiornamento(c, 114).completato) {
+    if (!CreaDatabaseBase(c, &err) || !EseguiPassiAggiornamento(c, 114).completato) {
         std::fprintf(stderr, "fill: %s %s\n", qPrintable(err), qPrintable(c.lastError()));
         return false;
     }
+    const bool sqlite = c.dialect() == vlt::db::Dialect::SQLite;
+    const QString serie = sqlite ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                                  "FROM n WHERE i < ?) ")
+                                 : QString();
+    const QString da = sqlite ? QStringLiteral("n") : QStringLiteral("generate_series(1, ?) AS n(i)");
+    const QString data = sqlite ? QStringLiteral("datetime('2026-01-01', '+' || (i % 300) || ' days')")
+                                : QStringLiteral("TIMESTAMP '2026-01-01' + (i % 300) * INTERVAL '1 day'");
     return c.exec(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-               "IDSettore, "
-               "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, MittenteDestinatario, Indirizzo, Comune, "
-               "CAP, "
-               "Provincia, Oggetto, Note) "
-               "SELECT i, i, datetime('2026-01-01', '+' || (i % 300) || ' days'), 1 + i % 2, 1, 1 + i % 5, "
-               "1 + i % 4, 1, 'Contatto ' || i, 'Via Roma ' || i, 'Bologna', '40100', 'BO', "
-               "'Richiesta di autorizzazione n. ' || i, CASE WHEN i % 10 = 0 THEN 'nota ' || i END FROM n",
+               serie +
+                   QStringLiteral(
+                       "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, MittenteDestinatario, "
+                       "Indirizzo, Comune, CAP, Provincia, Oggetto, Note) "
+                       "SELECT i, i, %1, 1 + i % 2, 1, 1 + i % 5, 1 + i % 4, 1, 'Contatto ' || i, "
+                       "'Via Roma ' || i, 'Bologna', '40100', 'BO', 'Richiesta di autorizzazione n. ' || i, "
+                       "CASE WHEN i % 10 = 0 THEN 'nota ' || i END FROM %2")
+                       .arg(data, da),
                {n}) &&
-           c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                  "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
-                  "SELECT i * 5, 'Destinatario ' || i, 'Ferrara' FROM n",
+           c.exec(serie + QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
+                                         "MittenteDestinatario, Comune) SELECT i * 5, 'Destinatario ' || i, "
+                                         "'Ferrara' FROM %1")
+                              .arg(da),
                   {n / 5}) &&
            // The register's indexes come with the rest of the upgrade, as on an old file.
            EseguiPassiAggiornamento(c).completato; // and no ANALYZE: the program runs none
 }
 
-void run(int n) {
+// The register of n entries: on the server named by VELTRONA_BENCH_PG
+// ("host=... port=... dbname=... user=...") in a database of the run's own,
+// dropped at the end; else an SQLite file, kept in VELTRONA_BENCH_DATA_DIR
+// (when set) and used again by the next run.
+struct Registro {
     QTemporaryDir dir;
-    vlt::db::Connection c;
-    if (!fill(c, dir.filePath("registro.sqlite"), n))
+    vlt::db::Connection server, c;
+    QString database;
+    bool ok = false;
+    explicit Registro(int n) {
+        const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");
+        if (!pg.isEmpty()) {
+            vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pg);
+            database = QStringLiteral("vlt_bench_print_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+            ok = server.openPostgres(a) && server.exec(QStringLiteral("CREATE DATABASE ") + database);
+            a.database = database;
+            ok = ok && c.openPostgres(a) && fill(c, n);
+            return;
+        }
+        const QString cartella = qEnvironmentVariable("VELTRONA_BENCH_DATA_DIR");
+        const QString nome = QStringLiteral("registro-%1.sqlite").arg(n);
+        if (cartella.isEmpty()) {
+            ok = c.openSqlite(dir.filePath(nome), true) && fill(c, n);
+            return;
+        }
+        const QString file = cartella + QLatin1Char('/') + nome;
+        if (!QFile::exists(file)) {
+            if (!c.openSqlite(file + QStringLiteral(".new"), true) || !fill(c, n))
+                return;
+            c.close();
+            if (!QFile::rename(file + QStringLiteral(".new"), file))
+                return;
+        }
+        ok = c.openSqlite(file, false);
+    }
+    ~Registro() {
+        c.close();
+        if (!database.isEmpty())
+            server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    }
+};
+
+void run(int n) {
+    Registro r(n);
+    if (!r.ok) {
+        std::fprintf(stderr, "register of %d entries not made: %s\n", n, qPrintable(r.c.lastError()));
         return;
+    }
+    vlt::db::Connection &c = r.c;
     vlt::db::SqlCondition q;
     QueryRegistro(c.dialect(), {}, {}, &q);
     OpzioniStampaRegistro o;

@@ -307,6 +307,9 @@ void TstContactPrints::runs() {
                         {QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')),
                          QStringLiteral("Zeta%1").arg(i, 2, 10, QLatin1Char('0')),
                          i % 2 ? QStringLiteral("RM") : QString()}));
+    // The user has the list show every row.
+    settings::SaveSetting(kTitoloProgramma, QStringLiteral("SorvaneClienti"), QStringLiteral("Paged"),
+                          QStringLiteral("False"));
     auto f = finestra();
     QCOMPARE(f->SorvaneClienti->RecordCount(), 25);
     const QString file = uscita(buste ? QStringLiteral("envelopes") : QStringLiteral("labels"));
