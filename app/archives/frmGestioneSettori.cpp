@@ -4,6 +4,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/NomiPulsanti.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -50,11 +51,13 @@ QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
 frmGestioneSettori::frmGestioneSettori(OspiteSezioni &principale)
     : FinestraSezione(kSezioneAziendeSettori), m_principale(&principale), m_conn(principale.connessione()) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmGestioneSettori::frmGestioneSettori(db::Connection &conn)
     : FinestraSezione(kSezioneAziendeSettori), m_conn(conn) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmGestioneSettori::~frmGestioneSettori() = default;

@@ -23,6 +23,8 @@ private slots:
     void addFaults();
     void configurations_data();
     void configurations();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
 };
 
 namespace {
@@ -296,6 +298,49 @@ void TstDocumentBrowser::configurations() {
     // A key that is not one plain folder name gives no folder at all.
     b.pannello.ospite().chiave = [] { return QStringLiteral("../K1"); };
     QVERIFY(b.pannello.CartellaRadice().isEmpty());
+}
+
+void TstDocumentBrowser::menuFromTheKeyboard_data() {
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("modificatori");
+    QTest::addColumn<QString>("corrente"); // the current file; "": none
+    QTest::newRow("menu key on a file") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "b.pdf";
+    QTest::newRow("Shift+F10 on a file") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "a.txt";
+    QTest::newRow("Shift+F10, no file current") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "";
+}
+
+// The file menu opens from the keyboard as from the mouse, under the current
+// file with that file still chosen.
+void TstDocumentBrowser::menuFromTheKeyboard() {
+    QFETCH(int, tasto);
+    QFETCH(int, modificatori);
+    QFETCH(QString, corrente);
+    Banco b(ConfigurazioneProtocollo(), false);
+    QList<QPoint> aperti;
+    QStringList scelti;
+    b.pannello.ospite().menu = [&](DocumentiRecord &d, const QPoint &p) {
+        aperti << p;
+        scelti = d.FileSelezionati();
+    };
+    b.pannello.resize(600, 400);
+    b.pannello.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.pannello));
+    QTreeWidget *l = b.pannello.lista();
+    l->setFocus();
+    if (!corrente.isEmpty()) {
+        l->setCurrentItem(b.item(corrente));
+        QVERIFY(l->currentItem());
+    }
+    QTest::keyClick(l, Qt::Key(tasto), Qt::KeyboardModifiers(modificatori));
+    QCOMPARE(aperti.size(), 1);
+    if (!corrente.isEmpty()) {
+        QCOMPARE(l->itemAt(l->viewport()->mapFromGlobal(aperti.first())), l->currentItem());
+        QCOMPARE(scelti.size(), 1);
+        QVERIFY(scelti.first().endsWith(corrente));
+    }
+    // Plain F10 is no way in.
+    QTest::keyClick(l, Qt::Key_F10);
+    QCOMPARE(aperti.size(), 1);
 }
 
 QTEST_MAIN(TstDocumentBrowser)
