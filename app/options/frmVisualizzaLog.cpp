@@ -1,6 +1,5 @@
 #include "app/options/frmVisualizzaLog.h"
 #include "app/common/FormLayer.h"
-#include "app/common/NomiPulsanti.h"
 
 #include "app/common/ControlRoutines.h"
 #include "app/print/SequenzaReport.h"
@@ -145,7 +144,6 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     cmbUtentiFiltro->setCurrentIndex(-1);
     cmbUtentiFiltro->setEditText(QString());
     VisualizzaLogOperazioni();
-    NominaPulsantiDaSuggerimento(this);
 }
 
 frmVisualizzaLog::~frmVisualizzaLog() = default;
