@@ -126,6 +126,7 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"numbering", [](Programma &p) { return propria(new frmNumerazioneProtocollo(p.c)); }},
         {"annulment", [](Programma &p) { return propria(new frmAnnullaProtocollo(p.c)); }},
         {"entry details", [](Programma &p) { return propria(new frmDettagliProtocollo(p.c, nullptr)); }},
+        {"sector choice", [](Programma &p) { return propria(new frmSelezionaSettore(p.c, 1, &p.settori)); }},
         {"recipient detail",
          [](Programma &) { return propria(new frmDettaglioDestinatario({}, true, false, {})); }},
         {"first documents folder", [](Programma &) { return propria(new frmImpostazioni); }},
