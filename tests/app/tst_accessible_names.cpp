@@ -102,6 +102,7 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"splash", [](Programma &) { return propria(new frmSplash); }},
         {"login", [](Programma &p) { return propria(new frmLogin(p.c)); }},
         {"user password", [](Programma &p) { return propria(new frmPasswordUtente(p.c, 1)); }},
+        {"municipalities", [](Programma &p) { return propria(new frmComuni(p.c)); }},
         {"filing scheme", [](Programma &p) { return propria(new frmTitolario(p.c)); }},
         {"contact search", [](Programma &p) { return propria(new frmCercaContatto(p.c, nullptr)); }},
         {"similar contact", [](Programma &p) { return propria(new frmDettagliContatto(p.c)); }},
