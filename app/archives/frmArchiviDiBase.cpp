@@ -112,6 +112,8 @@ void frmArchiviDiBase::Costruisci() {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: it follows the focus of the boxes inside it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *pctImpostazioni = new QWidget;
     pctImpostazioni->setObjectName(QStringLiteral("pctImpostazioni"));
     scroll->setWidget(pctImpostazioni);
