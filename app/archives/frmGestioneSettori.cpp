@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QShowEvent>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -289,6 +290,11 @@ void frmGestioneSettori::CambiaLingua() {
     lblSettore->setText(LeggiStringaLingua("0362") + QStringLiteral("*"));
     lblDescrizione->setText(LeggiStringaLingua("0630"));
     lblUtentiSettori->setText(LeggiStringaLingua("ST07"));
+    // Screen readers hear each box by its caption, the list by the frame's.
+    txtSettore->setAccessibleName(LeggiStringaLingua("0362"));
+    txtNote->setAccessibleName(lblDescrizione->text());
+    lstvUtentiSettori->setAccessibleName(lblUtentiSettori->text());
+    lstvSettori->lstv->setAccessibleName(fraSettori->title());
     lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + LeggiStringaLingua("1855").toHtmlEscaped() +
                                   QStringLiteral("</b><br>") + LeggiStringaLingua("1856").toHtmlEscaped() +
                                   QStringLiteral("<br>") + LeggiStringaLingua("1847").toHtmlEscaped());

@@ -98,6 +98,7 @@ using Costruttore = std::function<Costruita(Programma &)>;
 const QList<std::pair<const char *, Costruttore>> &finestre() {
     static const QList<std::pair<const char *, Costruttore>> righe = {
         {"reference archives", [](Programma &p) { return sezione(p, kSezioneArchiviDiBase); }},
+        {"sectors", [](Programma &p) { return sezione(p, kSezioneAziendeSettori); }},
         {"options and utilities", [](Programma &p) { return sezione(p, kSezioneOpzioniEUtility); }},
         {"about", [](Programma &) { return propria(new frmInformazioni); }},
         {"splash", [](Programma &) { return propria(new frmSplash); }},
