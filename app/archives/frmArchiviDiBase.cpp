@@ -6,6 +6,7 @@
 #include "app/archives/frmTitolario.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/list-view/ListRowsModel.h"
@@ -88,11 +89,13 @@ frmArchiviDiBase::frmArchiviDiBase(OspiteSezioni &principale)
     : FinestraSezione(kSezioneArchiviDiBase), m_principale(&principale), m_conn(principale.connessione()),
       m_gestioneTitolario(principale.OpzioniUtente().GestioneTitolario) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmArchiviDiBase::frmArchiviDiBase(db::Connection &conn)
     : FinestraSezione(kSezioneArchiviDiBase), m_conn(conn) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmArchiviDiBase::~frmArchiviDiBase() = default;
@@ -109,6 +112,8 @@ void frmArchiviDiBase::Costruisci() {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: it follows the focus of the boxes inside it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *pctImpostazioni = new QWidget;
     pctImpostazioni->setObjectName(QStringLiteral("pctImpostazioni"));
     scroll->setWidget(pctImpostazioni);

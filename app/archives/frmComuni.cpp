@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace vlt;
@@ -147,6 +148,11 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     miravexComuni->setConnection(m_conn);
     miravexComuni->Init_class(QString::fromLatin1(kModi[0].campi), QStringLiteral("Paesi"),
                               QString::fromLatin1(kModi[0].colonna));
+    // Screen readers hear the search by its captions, the list by the window's.
+    lblCercaPer->setBuddy(cmbCercaPer);
+    if (QLineEdit *t = miravexComuni->TextBox())
+        t->setAccessibleName(lblCerca->text());
+    lstvComuni->lstv->setAccessibleName(LeggiStringaLingua("CI01"));
     miravexComuni->setCasellaAttivaBackColor(QColor(255, 255, 255));
     miravexComuni->setCasellaInattivaBackColor(QColor(255, 255, 255));
     miravexComuni->setListaBackColor(QColor(223, 255, 223));

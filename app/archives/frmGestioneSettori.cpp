@@ -4,6 +4,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/NomiPulsanti.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QShowEvent>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -50,11 +52,13 @@ QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
 frmGestioneSettori::frmGestioneSettori(OspiteSezioni &principale)
     : FinestraSezione(kSezioneAziendeSettori), m_principale(&principale), m_conn(principale.connessione()) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmGestioneSettori::frmGestioneSettori(db::Connection &conn)
     : FinestraSezione(kSezioneAziendeSettori), m_conn(conn) {
     Costruisci();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmGestioneSettori::~frmGestioneSettori() = default;
@@ -286,6 +290,11 @@ void frmGestioneSettori::CambiaLingua() {
     lblSettore->setText(LeggiStringaLingua("0362") + QStringLiteral("*"));
     lblDescrizione->setText(LeggiStringaLingua("0630"));
     lblUtentiSettori->setText(LeggiStringaLingua("ST07"));
+    // Screen readers hear each box by its caption, the list by the frame's.
+    txtSettore->setAccessibleName(LeggiStringaLingua("0362"));
+    txtNote->setAccessibleName(lblDescrizione->text());
+    lstvUtentiSettori->setAccessibleName(lblUtentiSettori->text());
+    lstvSettori->lstv->setAccessibleName(fraSettori->title());
     lblSuggerimentoNuovo->setText(QStringLiteral("<b>") + LeggiStringaLingua("1855").toHtmlEscaped() +
                                   QStringLiteral("</b><br>") + LeggiStringaLingua("1856").toHtmlEscaped() +
                                   QStringLiteral("<br>") + LeggiStringaLingua("1847").toHtmlEscaped());

@@ -1,5 +1,6 @@
 #include "app/archives/frmTitolario.h"
 #include "app/common/FormLayer.h"
+#include "app/common/NomiPulsanti.h"
 
 #include "app/common/TitolarioAlbero.h"
 #include "core/archives/TitolarioLivelli.h"
@@ -69,6 +70,7 @@ frmTitolario::frmTitolario(vlt::db::Connection &conn, QWidget *parent) : QDialog
     setObjectName(QStringLiteral("frmTitolario"));
     costruisci();
     Form_Load();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmTitolario::costruisci() {
@@ -235,6 +237,14 @@ void frmTitolario::CambiaLingua() {
     m_riga[2].didascalia->setText(LeggiStringaLingua("TI12"));
     m_riga[1].didascalia->setText(LeggiStringaLingua("TI13"));
     m_riga[0].didascalia->setText(LeggiStringaLingua("TI14"));
+    // Each level's boxes are heard by its caption: the subject's caption is
+    // the same on every level.
+    for (const Riga &r : m_riga) {
+        r.descrizione->setAccessibleName(r.didascalia->text());
+        r.oggetto->setAccessibleName(r.didascalia->text() + QStringLiteral(" - ") +
+                                     r.didascaliaOggetto->text());
+    }
+    tvTitolario->setAccessibleName(windowTitle());
 }
 
 void frmTitolario::Form_Load() {

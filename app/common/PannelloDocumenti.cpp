@@ -1,5 +1,6 @@
 #include "app/common/PannelloDocumenti.h"
 
+#include "app/common/NomiPulsanti.h"
 #include "core/documents/FileTrascinati.h"
 #include "core/files/FileFingerprint.h"
 #include "core/files/RawFileNames.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -107,13 +109,9 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
         if (c == 0 && !m_inRinomina)
             rinomina(it);
     });
-    connect(listViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (!chiedi(m_ospite.modificabile) || !m_ospite.menu)
-            return;
-        if (!listViewFiles->itemAt(p))
-            listViewFiles->clearSelection();
-        m_ospite.menu(*this, listViewFiles->viewport()->mapToGlobal(p));
-    });
+    connect(listViewFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { apriMenuFile(p); });
+    listViewFiles->installEventFilter(this); // the menu key and Shift+F10
     connect(cmdLivelloSup, &QToolButton::clicked, this, [this] { cmdLivelloSup_Click(); });
     connect(cmdAggiungi, &QToolButton::clicked, this, [this] { cmdAggiungi_Click(); });
     connect(cmdScansione, &QToolButton::clicked, this, [this] { cmdScansione_Click(); });
@@ -121,14 +119,16 @@ PannelloDocumenti::PannelloDocumenti(const ConfigurazioneDocumenti &configurazio
     connect(cmdCollegamento, &QToolButton::clicked, this, [this] { cmdCollegamento_Click(); });
     connect(cmdVerificaImpronta, &QToolButton::clicked, this, [this] { cmdVerificaImpronta_Click(); });
     CambiaLingua();
+    NominaPulsantiDaSuggerimento(this);
     AbilitaComandiFile(false);
 }
 
 void PannelloDocumenti::CambiaLingua() {
     lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
+    listViewFiles->setAccessibleName(lblFileAssociati->text());
     cmdAggiungi->setToolTip(LeggiStringaLingua(QStringLiteral("0563")));
     cmdScansione->setToolTip(LeggiStringaLingua(QStringLiteral("1845")));
-    cmdElimina->setToolTip(LeggiStringaLingua(QStringLiteral("DC01")));
+    cmdElimina->setToolTip(LeggiStringaLingua(QStringLiteral("FP31")));
     cmdCollegamento->setToolTip(LeggiStringaLingua(QStringLiteral("0604")));
     cmdVerificaImpronta->setToolTip(LeggiStringaLingua(QStringLiteral("1884")));
     listViewFiles->setHeaderLabels({LeggiStringaLingua(QStringLiteral("1729")), QStringLiteral("Dimensione"),
@@ -503,7 +503,28 @@ void PannelloDocumenti::cmdVerificaImpronta_Click() {
     cmdVerificaImpronta->setEnabled(true);
 }
 
+void PannelloDocumenti::apriMenuFile(const QPoint &punto) {
+    if (!chiedi(m_ospite.modificabile) || !m_ospite.menu)
+        return;
+    if (!listViewFiles->itemAt(punto))
+        listViewFiles->clearSelection();
+    m_ospite.menu(*this, listViewFiles->viewport()->mapToGlobal(punto));
+}
+
 bool PannelloDocumenti::eventFilter(QObject *o, QEvent *e) {
+    if (o == listViewFiles && e->type() == QEvent::KeyPress) {
+        // The keyboard's way to the file menu: under the current file, or
+        // at the list's corner when none is current.
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const bool menu =
+            k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
+        if (!menu)
+            return QWidget::eventFilter(o, e);
+        QTreeWidgetItem *corrente = listViewFiles->currentItem();
+        const QRect r = corrente ? listViewFiles->visualItemRect(corrente) : QRect();
+        apriMenuFile(r.isValid() ? QPoint(r.left() + r.height(), r.center().y()) : QPoint(1, 1));
+        return true;
+    }
     if (o != listViewFiles->viewport())
         return QWidget::eventFilter(o, e);
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {

@@ -97,6 +97,8 @@ protected:
 
 private:
     void rinomina(QTreeWidgetItem *item);
+    // The file menu at a point of the list's viewport.
+    void apriMenuFile(const QPoint &punto);
     void dopoAggiunta(const QStringList &scritti);
 
     ConfigurazioneDocumenti m_config;

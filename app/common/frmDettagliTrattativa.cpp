@@ -95,6 +95,7 @@ void frmDettagliTrattativa::Form_Load(const Contenuto &c) {
         testo = TestoSchedaCliente(c.nomeCliente, c.righeScheda);
     }
     setWindowTitle(titolo);
+    txtDettagliTrattativa->setAccessibleName(titolo); // the text has no label but the title
     cmdChiudi->setText(LeggiStringaLingua("1833"));
     txtDettagliTrattativa->setPlainText(testo);
     if (const double d = DimensioneCarattereDettaglio(); d > 0) {

@@ -6,6 +6,7 @@
 #include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/contacts/ReferentiContatto.h"
 #include "app/contacts/ReportContatti.h"
@@ -98,6 +99,7 @@ frmAnagrafica::frmAnagrafica(db::Connection &conn, OspiteSezioni *principale, QW
     buildUi();
     RegistraBarra(BarraNavigazioneAnagrafica, QStringLiteral("1773"));
     Form_Load();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmAnagrafica::~frmAnagrafica() = default;

@@ -1,5 +1,6 @@
 #include "app/contacts/frmOpzioniStampa.h"
 
+#include "app/common/NomiPulsanti.h"
 #include "app/print/StampantePredefinita.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -75,6 +76,7 @@ frmOpzioniStampa::frmOpzioniStampa(vlt::print::StampantePredefinita &stampanti, 
     }
     setMinimumWidth(360);
     CambiaLingua();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 QToolButton *frmOpzioniStampa::pulsante(Riga riga, bool anteprima) const {

@@ -67,6 +67,8 @@ frmLogin::frmLogin(vlt::db::Connection &conn, QWidget *parent) : QDialog(parent)
     // Neither button is the default: Enter signs in only from the password box.
     cmdOK->setAutoDefault(false);
     cmdAnnulla->setAutoDefault(false);
+    lblSelezionaUtente->setBuddy(cmbUtente); // screen readers hear the boxes by their captions
+    lblPassword->setBuddy(txtPassword);
 
     QPalette lp = lblSelezionaUtente->palette();
     lp.setColor(QPalette::WindowText, QColor(0, 78, 152));

@@ -106,6 +106,12 @@ void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
         if (QAction *a = m_voci.value(QLatin1String(voce)))
             a->setText(t);
     };
+    // Screen readers name the file menus after the documents they act on.
+    for (QMenu *m : {m_mnuFile, m_mnuFilePratica})
+        if (m) {
+            m->setTitle(LeggiStringaLingua("FP48"));
+            m->setAccessibleName(m->title());
+        }
     testo("mnuNuovo", LeggiStringaLingua("0465"));
     testo("mnuNuovoPratica", LeggiStringaLingua("0465"));
     testo("mnuModello", LeggiStringaLingua("MD04"));

@@ -1,5 +1,6 @@
 #include "app/options/frmOpzioni.h"
 #include "app/common/FormLayer.h"
+#include "app/common/NomiPulsanti.h"
 
 #include "app/common/FinestraModale.h"
 #include "app/options/PannelloOpzioniUtente.h"
@@ -150,6 +151,7 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
     for (auto it = chk.cbegin(); it != chk.cend(); ++it)
         connect(it.value(), &QCheckBox::toggled, this, [this, c = it.key()] { chkFlag_Click(c); });
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmOpzioni::CambiaLingua() {

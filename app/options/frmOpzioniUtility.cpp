@@ -2,6 +2,7 @@
 
 #include "app/common/FinestraModale.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
@@ -117,6 +118,7 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     connect(chkEsecuzioneAutomatica, &QCheckBox::toggled, this,
             &frmOpzioniUtility::chkEsecuzioneAutomatica_Click);
     connect(chkLogOperazioni, &QCheckBox::toggled, this, &frmOpzioniUtility::chkLogOperazioni_Click);
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmOpzioniUtility::CambiaLingua() {

@@ -26,5 +26,11 @@ RigaSceltaStampa CreaRigaSceltaStampa(QWidget *parent, const char *etichetta, co
                                        parent->style()->standardIcon(QStyle::SP_DialogSaveButton)));
     r.stampa->setIconSize(QSize(32, 32));
     r.stampa->setToolTip(LeggiStringaLingua(chiaveStampa));
+    // Every row has the same two buttons: the row's caption tells them apart.
+    QString riga = r.etichetta->text().trimmed();
+    if (riga.endsWith(QLatin1Char(':')))
+        riga.chop(1);
+    r.anteprima->setAccessibleName(riga + QStringLiteral(" - ") + r.anteprima->toolTip());
+    r.stampa->setAccessibleName(riga + QStringLiteral(" - ") + r.stampa->toolTip());
     return r;
 }

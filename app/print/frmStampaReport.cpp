@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace vlt::print {
@@ -31,6 +32,7 @@ frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent
     resize(820, 567);
 
     setWindowTitle(LeggiStringaLingua(QStringLiteral("SR01")));
+    Quorvel1->Vista()->setAccessibleName(windowTitle()); // the report shown has no caption but the title
     cmdEsci->setText(LeggiStringaLingua(QStringLiteral("1833")));
     connect(cmdEsci, &QPushButton::clicked, this, &frmStampaReport::cmdEsci_Click);
 }

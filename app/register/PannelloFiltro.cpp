@@ -179,6 +179,39 @@ void PannelloFiltro::CambiaLingua() {
     cmdResettaFiltro->setToolTip(LeggiStringaLingua("FP11"));
     cmdCercaClienteFiltro->setToolTip(LeggiStringaLingua("RM01"));
     miravexContattiFiltro->CambiaLingua(CartellaProgramma());
+    nominaControlli();
+}
+
+// Screen readers hear each filter by its caption; the two "to" dates by
+// their range, the calendar buttons by their date.
+void PannelloFiltro::nominaControlli() {
+    auto testo = [](const QLabel *l) {
+        QString t = l->text().trimmed();
+        return t.endsWith(QLatin1Char(':')) ? t.chopped(1).trimmed() : t;
+    };
+    const QString protDa = testo(lblDataProtocolloDa), docDa = testo(lblDataDocDa);
+    const QList<std::pair<QWidget *, QString>> nomi = {
+        {txtIDProtocollo, testo(lblNumProtocollo)},
+        {txtTesto, testo(lblTesto)},
+        {txtDataProtDa, protDa},
+        {txtDataProtA, protDa + QStringLiteral(" ... ") + testo(lblDataProtocolloA)},
+        {txtDataDocDa, docDa},
+        {txtDataDocA, docDa + QStringLiteral(" ... ") + testo(lblDataDocA)},
+        {cmbFiltroTipoCorrispondenza, testo(lblTipoCorrispondenza)},
+        {cmbFiltroTipoDocumento, testo(lblTipoDoc)},
+        {cmbFiltroSettore, testo(lblAziendaSettore)},
+        {cmbFiltroPratica, testo(lblFiltroPratica)},
+        {miravexContattiFiltro, testo(lblContattoFiltro)},
+        {cmdResettaFiltro, cmdResettaFiltro->toolTip()},
+        {cmdCercaClienteFiltro, cmdCercaClienteFiltro->toolTip()},
+    };
+    for (const auto &[w, nome] : nomi)
+        w->setAccessibleName(nome);
+    const QString calendario = LeggiStringaLingua("AC01");
+    for (int i = 0; i < 4; ++i) {
+        QToolButton *bottoni[4] = {cmdDataProtDa, cmdDataProtA, cmdDataDocDa, cmdDataDocA};
+        bottoni[i]->setAccessibleName(casellaData(i)->accessibleName() + QStringLiteral(" - ") + calendario);
+    }
 }
 
 void PannelloFiltro::CaricaComboFiltro(int idUtente) {

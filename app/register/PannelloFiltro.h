@@ -90,6 +90,7 @@ signals:
     void Resetta();
 
 private:
+    void nominaControlli();
     bool eventFilter(QObject *o, QEvent *e) override;
     void esegui();
     void creaSelettoriData();

@@ -1,6 +1,8 @@
 #include "app/register/frmProtocollo.h"
 
+#include "app/common/NomiPulsanti.h"
 #include "app/common/PannelloDocumenti.h"
+#include "app/common/TitolarioAlbero.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/options/OpzioniUtente.h"
 
@@ -62,9 +64,6 @@ QIcon iconaDirezione(bool entrata) {
     return QIcon(p);
 }
 
-// Node keys of the filing scheme: "_" title, "c" class, "s" sub-class.
-constexpr int kChiaveNodo = Qt::UserRole;
-
 } // namespace
 
 frmProtocollo::frmProtocollo(OspiteSezioni &main, QWidget *parent)
@@ -74,6 +73,7 @@ frmProtocollo::frmProtocollo(OspiteSezioni &main, QWidget *parent)
     m_finestre.PubblicaSuAlboPretorio = [](frmProtocollo &r) { r.apriAlboPretorio(false); };
     m_finestre.GestisciPubblicazioneAlboPretorio = [](frmProtocollo &r) { r.apriAlboPretorio(true); };
     Form_Load();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmProtocollo::ImpostaAcquirenteScansione(vlt::scanning::Acquirer *a) {
@@ -84,6 +84,7 @@ frmProtocollo::frmProtocollo(vlt::db::Connection &conn, int idUtente, QWidget *p
     : FinestraSezione(kSezioneProtocollo, parent), m_conn(conn), m_idUtente(idUtente) {
     costruisci();
     Form_Load();
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmProtocollo::costruisci() {
@@ -294,40 +295,11 @@ void frmProtocollo::frmResize() {
 }
 
 void frmProtocollo::caricaTitolario() {
-    tvTitolarioFiltro->clear();
-    QHash<int, QTreeWidgetItem *> titoli, classi;
-    auto nodo = [](const QString &chiaveNodo, const QVariant &numero, const QVariant &descrizione) {
-        auto *i = new QTreeWidgetItem(
-            {QStringLiteral("%1 %2").arg(numero.toString(), descrizione.toString()).trimmed()});
-        i->setData(0, kChiaveNodo, chiaveNodo);
-        return i;
-    };
-    vlt::db::Recordset t = m_conn.query(
-        QStringLiteral("SELECT IDTitolo, Titolo, Descrizione FROM Titoli ORDER BY Titolo, IDTitolo"));
-    for (t.MoveFirst(); t.isOpen() && t.hasCurrent(); t.MoveNext()) {
-        auto *i = nodo(QStringLiteral("_") + t.value(0).toString(), t.value(1), t.value(2));
-        tvTitolarioFiltro->addTopLevelItem(i);
-        titoli.insert(t.value(0).toInt(), i);
-    }
-    vlt::db::Recordset c = m_conn.query(QStringLiteral(
-        "SELECT IDClasse, IDTitolo, Classe, Descrizione FROM Classi ORDER BY Classe, IDClasse"));
-    for (c.MoveFirst(); c.isOpen() && c.hasCurrent(); c.MoveNext()) {
-        if (QTreeWidgetItem *p = titoli.value(c.value(1).toInt())) {
-            auto *i = nodo(QStringLiteral("c") + c.value(0).toString(), c.value(2), c.value(3));
-            p->addChild(i);
-            classi.insert(c.value(0).toInt(), i);
-        }
-    }
-    vlt::db::Recordset s =
-        m_conn.query(QStringLiteral("SELECT IDSottoClasse, IDClasse, SottoClasse, Descrizione FROM "
-                                    "SottoClassi ORDER BY SottoClasse, IDSottoClasse"));
-    for (s.MoveFirst(); s.isOpen() && s.hasCurrent(); s.MoveNext())
-        if (QTreeWidgetItem *p = classi.value(s.value(1).toInt()))
-            p->addChild(nodo(QStringLiteral("s") + s.value(0).toString(), s.value(2), s.value(3)));
+    CaricaTitolario(m_conn, tvTitolarioFiltro);
 }
 
 void frmProtocollo::tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node) {
-    const QString k = node ? node->data(0, kChiaveNodo).toString() : QString();
+    const QString k = ChiaveNodo(node);
     bool ok = false;
     const int id = k.mid(1).toInt(&ok);
     std::optional<int> titolo, classe, sottoClasse;

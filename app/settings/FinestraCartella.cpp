@@ -1,6 +1,7 @@
 #include "app/settings/FinestraCartella.h"
 
 #include "app/common/AspettoFinestre.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/settings/ControlliCartelle.h"
 #include "core/files/RecordFolders.h"
 #include "core/startup/RunState.h"
@@ -59,6 +60,7 @@ FinestraCartella::FinestraCartella(const QString &promptText, const QString &bro
     connect(cmdSfogliaDocumenti, &QToolButton::clicked, this, &FinestraCartella::cmdSfogliaDocumenti_Click);
     connect(cmdOK, &QPushButton::clicked, this, &FinestraCartella::cmdOK_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &FinestraCartella::cmdAnnulla_Click);
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void FinestraCartella::Form_Load(const QString &value) {

@@ -1,5 +1,6 @@
 #include "app/settings/frmImpostazioniDataBase.h"
 
+#include "app/common/NomiPulsanti.h"
 #include "app/settings/ControlliCartelle.h"
 #include "app/settings/PannelloServerDatabase.h"
 #include "core/startup/RegistrySettings.h"
@@ -22,6 +23,7 @@ frmImpostazioniDataBase::frmImpostazioniDataBase(QWidget *parent)
     pannelloServer = new PannelloServerDatabase(qobject_cast<QVBoxLayout *>(layout()), lblSelezionaUtente,
                                                 {lblSelezionaUtente, txtDatabase, cmdSfogliaDocumenti});
     Form_Load(Stato().CartellaDatabase);
+    NominaPulsantiDaSuggerimento(this);
 }
 
 void frmImpostazioniDataBase::cmdOK_Click() {

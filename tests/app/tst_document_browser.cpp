@@ -31,6 +31,8 @@ private slots:
     void renameRefused_data();
     void renameRefused();
     void namesNotUtf8();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
 };
 
 namespace {
@@ -383,6 +385,47 @@ void TstDocumentBrowser::namesNotUtf8() {
     QVERIFY(!esiste("r\xe9sum\xe9.pdf"));
     QCOMPARE(b.log.last(), QString("1621/1622:r%1sum%1.pdf").arg(QChar(0xFFFD)));
     QCOMPARE(s.unexpected(), 0);
+void TstDocumentBrowser::menuFromTheKeyboard_data() {
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("modificatori");
+    QTest::addColumn<QString>("corrente"); // the current file; "": none
+    QTest::newRow("menu key on a file") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "b.pdf";
+    QTest::newRow("Shift+F10 on a file") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "a.txt";
+    QTest::newRow("Shift+F10, no file current") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "";
+}
+
+// The file menu opens from the keyboard as from the mouse, under the current
+// file with that file still chosen.
+void TstDocumentBrowser::menuFromTheKeyboard() {
+    QFETCH(int, tasto);
+    QFETCH(int, modificatori);
+    QFETCH(QString, corrente);
+    Banco b(ConfigurazioneProtocollo(), false);
+    QList<QPoint> aperti;
+    QStringList scelti;
+    b.pannello.ospite().menu = [&](DocumentiRecord &d, const QPoint &p) {
+        aperti << p;
+        scelti = d.FileSelezionati();
+    };
+    b.pannello.resize(600, 400);
+    b.pannello.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.pannello));
+    QTreeWidget *l = b.pannello.lista();
+    l->setFocus();
+    if (!corrente.isEmpty()) {
+        l->setCurrentItem(b.item(corrente));
+        QVERIFY(l->currentItem());
+    }
+    QTest::keyClick(l, Qt::Key(tasto), Qt::KeyboardModifiers(modificatori));
+    QCOMPARE(aperti.size(), 1);
+    if (!corrente.isEmpty()) {
+        QCOMPARE(l->itemAt(l->viewport()->mapFromGlobal(aperti.first())), l->currentItem());
+        QCOMPARE(scelti.size(), 1);
+        QVERIFY(scelti.first().endsWith(corrente));
+    }
+    // Plain F10 is no way in.
+    QTest::keyClick(l, Qt::Key_F10);
+    QCOMPARE(aperti.size(), 1);
 }
 
 QTEST_MAIN(TstDocumentBrowser)

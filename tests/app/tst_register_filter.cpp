@@ -1,5 +1,6 @@
 #include "DatabaseDelProgramma.h"
 #include "app/common/DatePopup.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/main-window/Main.h"
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 namespace {
@@ -94,6 +96,7 @@ private slots:
     void filtriVisibili_data();
     void filtriVisibili();
     void maniglie();
+    void alberoTitolarioConStili();
     void pratichePrimoUso_data();
     void pratichePrimoUso();
     void provaSulDesktop();
@@ -362,6 +365,28 @@ void TstRegisterFilter::pratichePrimoUso() {
         QCOMPARE(c->currentText(), QString());
         QCOMPARE(righe(r.w), 3);
     }
+}
+
+// The classification filter shows the scheme as the entry's tree does, each
+// level's number in its numbering style.
+void TstRegisterFilter::alberoTitolarioConStili() {
+    Registro r(false, {"INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Z'), (2, 2, 'A')",
+                       "INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (5, 2, 3, 'B')",
+                       "INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) "
+                       "VALUES (7, 5, 1, 'C')"});
+    QVERIFY(r.m.ok);
+    auto testi = [](QTreeWidget *t) {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(t); *it; ++it)
+            out << ChiaveNodo(*it) + u'=' + (*it)->text(0);
+        return out;
+    };
+    QTreeWidget atteso;
+    CaricaTitolario(r.m.c, &atteso);
+    const QStringList filtro = testi(r.w.findChild<QTreeWidget *>("tvTitolarioFiltro"));
+    QCOMPARE(filtro, testi(&atteso));
+    QVERIFY2(filtro.first().startsWith("_1=I "), qPrintable(filtro.first()));
+    QCOMPARE(filtro.size(), 4);
 }
 
 // The handle on the splitter hides the classification filter and brings it

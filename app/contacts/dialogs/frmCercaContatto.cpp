@@ -83,6 +83,7 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
 
 void frmCercaContatto::Form_Load() {
     setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua(QStringLiteral("1836")));
+    lstvRisultati->setAccessibleName(windowTitle());
     Frame1->setTitle(LeggiStringaLingua(QStringLiteral("1836")));
     cmdAnnulla->setText(LeggiStringaLingua(QStringLiteral("0472")));
     cmdSeleziona->setText(LeggiStringaLingua(QStringLiteral("1838")));

@@ -53,6 +53,7 @@ frmDettagliContatto::frmDettagliContatto(vlt::db::Connection &conn, QWidget *par
     txtPartitaIVA = casella("FA33", &lIVA);
     lNote = new QLabel(LeggiStringaLingua(QStringLiteral("FA21")), fraAnagraficaCont);
     txtNote = new QPlainTextEdit(fraAnagraficaCont);
+    lNote->setBuddy(txtNote); // screen readers hear the notes by their caption
     txtNote->setReadOnly(true);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setFixedHeight(675 / 15);

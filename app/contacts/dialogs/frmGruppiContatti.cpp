@@ -57,6 +57,8 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
     txtDescrizione->setTabChangesFocus(true);
     lblGruppo = new QLabel(fraGruppiContatti);
     lblDescrizione = new QLabel(fraGruppiContatti);
+    lblGruppo->setBuddy(txtGruppo); // screen readers hear the boxes by their captions
+    lblDescrizione->setBuddy(txtDescrizione);
     bnrGruppiContatti = new vlt::rekalon::Rekalon8_ML(this);
     cmdEsci = new QPushButton(this);
     cmdEsci->setAutoDefault(false);
@@ -112,6 +114,7 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
 
 void frmGruppiContatti::Form_Load() {
     setWindowTitle(LeggiStringaLingua(QStringLiteral("FA31")));
+    lstvGruppi->setAccessibleName(windowTitle());
     cmdEsci->setText(LeggiStringaLingua(QStringLiteral("1833")));
     lblDescrizione->setText(LeggiStringaLingua(QStringLiteral("0630")));
     lblGruppo->setText(LeggiStringaLingua(QStringLiteral("1835")));

@@ -204,6 +204,11 @@ void frmNuovoContatto::CambiaLingua() {
     cmdSalva->setText(LeggiStringaLingua(QStringLiteral("CL02")));
     cmdAnnulla->setText(LeggiStringaLingua(QStringLiteral("0472")));
     chkFormattazioneCampi->setText(LeggiStringaLingua(QStringLiteral("FA39")));
+    // The town's caption names the stack: both of its boxes are heard by it.
+    const QString comune = LeggiStringaLingua(QStringLiteral("0335"));
+    txtComune->setAccessibleName(comune);
+    if (QLineEdit *t = miravexComuni ? miravexComuni->TextBox() : nullptr)
+        t->setAccessibleName(comune);
     for (QLabel *l : findChildren<QLabel *>()) {
         if (l->objectName() == QLatin1String("lbl2"))
             l->setText(QStringLiteral("* ") + LeggiStringaLingua(QStringLiteral("1909")));

@@ -36,8 +36,9 @@ QLineEdit *box(QWidget *parent, const char *name) {
     return b;
 }
 
-// A label above its box.
+// A label above its box, which screen readers hear by it.
 QWidget *campo(QLabel *etichetta, QWidget *controllo) {
+    etichetta->setBuddy(controllo);
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -173,6 +174,7 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
             [this](QTreeWidgetItem *it, int) { listViewFiles_DblClick(it); });
     lblFileAssociati = etichetta("DP01", "File associati");
     lblFileAssociati->setObjectName(QStringLiteral("lblFileAssociati"));
+    lblFileAssociati->setBuddy(listViewFiles);
     auto *file = new QVBoxLayout;
     file->addWidget(lblFileAssociati);
     file->addWidget(listViewFiles, 1);
@@ -200,7 +202,12 @@ void RiepilogoProtocollo::CambiaLingua() {
         if (e.second == "0633")
             t += QLatin1Char(':');
         e.first->setText(t);
+        if (QWidget *casella = e.first->buddy()) {
+            t = t.trimmed();
+            casella->setAccessibleName(t.endsWith(QLatin1Char(':')) ? t.chopped(1) : t);
+        }
     }
+    lstvDestinatari->setAccessibleName(txtMittenteDestinatario->accessibleName());
     optEntrata->setText(LeggiStringaLingua("1335"));
     optUscita->setText(LeggiStringaLingua("1336"));
 }

@@ -38,6 +38,7 @@ frmAnnullaProtocollo::frmAnnullaProtocollo(vlt::db::Connection &conn, QWidget *p
     lblMessaggio2->setObjectName(QStringLiteral("lblMessaggio2"));
     txtMotiviAnnullamento = new QPlainTextEdit(this);
     txtMotiviAnnullamento->setObjectName(QStringLiteral("txtMotiviAnnullamento"));
+    lblMessaggio2->setBuddy(txtMotiviAnnullamento);
     txtMotiviAnnullamento->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMotiviAnnullamento->setTabChangesFocus(true);
     vlt::form::paintField(txtMotiviAnnullamento, vlt::form::FieldState::Active);

@@ -51,6 +51,7 @@ frmSelezionaSettore::frmSelezionaSettore(vlt::db::Connection &conn, int IDUtente
 void frmSelezionaSettore::Form_Load(vlt::db::Connection &conn, int IDUtente) {
     cmdSeleziona->setText(LeggiStringaLingua(QStringLiteral("1838")));
     lblStatoTrattativa->setText(LeggiStringaLingua(QStringLiteral("SS01")));
+    sorvaneSettori->lstv->setAccessibleName(lblStatoTrattativa->text()); // the list's caption
     if (const QScreen *s = screen()) {
         const QRect a = s->availableGeometry();
         move(a.x() + (a.width() - width()) / 2, a.y() + (a.height() - height()) / 2);

@@ -1,5 +1,6 @@
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/common/FormLayer.h"
+#include "app/common/NomiPulsanti.h"
 
 #include "app/common/FinestreCondivise.h"
 #include "app/common/PannelloCercaContatto.h"
@@ -221,6 +222,7 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     sfondo.setColor(QPalette::Window, st.ColoreSfondoForm);
     setPalette(sfondo);
     resize(820, 560);
+    NominaPulsantiDaSuggerimento(this);
 }
 
 frmAggiungiDestinatari::~frmAggiungiDestinatari() = default;

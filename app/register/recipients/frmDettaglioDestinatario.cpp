@@ -1,5 +1,6 @@
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 
+#include "app/common/NomiPulsanti.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
@@ -38,6 +39,7 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
     lblFrazione = new QLabel(LeggiStringaLingua("0341"), this);
     auto *g = new QGridLayout(this);
     auto metti = [g](QLabel *l, QLineEdit *b, int r, int c, int span = 1) {
+        l->setBuddy(b); // screen readers hear the box by its caption
         g->addWidget(l, r * 2, c, 1, span);
         g->addWidget(b, r * 2 + 1, c, 1, span);
     };
@@ -80,6 +82,7 @@ frmDettaglioDestinatario::frmDettaglioDestinatario(const clsDestinatari &riga, b
     p.setColor(QPalette::Window, Stato().ColoreSfondoForm);
     setPalette(p);
     resize(520, sizeHint().height());
+    NominaPulsantiDaSuggerimento(this);
 }
 
 QLineEdit *frmDettaglioDestinatario::casella(const QString &nome) const {

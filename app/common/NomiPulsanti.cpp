@@ -1,0 +1,52 @@
+#include "app/common/NomiPulsanti.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+const char *const kNomeDaSuggerimento = "vltNameFromToolTip";
+const char *const kOsservato = "vltToolTipWatched";
+
+QString testoSuggerimento(const QAbstractButton *b) {
+    // A tooltip in rich text is read without its tags.
+    QString t = b->toolTip();
+    t.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return t.simplified();
+}
+
+void aggiorna(QAbstractButton *b) {
+    const bool nostro = b->property(kNomeDaSuggerimento).toBool();
+    if (!b->text().trimmed().isEmpty() || (!nostro && !b->accessibleName().isEmpty()))
+        return;
+    b->setAccessibleName(testoSuggerimento(b));
+    b->setProperty(kNomeDaSuggerimento, true);
+}
+
+// Follows the button's tooltip.
+class Osservatore : public QObject {
+public:
+    explicit Osservatore(QAbstractButton *b) : QObject(b) { b->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::ToolTipChange)
+            aggiorna(static_cast<QAbstractButton *>(o));
+        return false;
+    }
+};
+
+} // namespace
+
+void NominaPulsanteDaSuggerimento(QAbstractButton *pulsante) {
+    if (!pulsante || pulsante->property(kOsservato).toBool())
+        return;
+    pulsante->setProperty(kOsservato, true);
+    new Osservatore(pulsante);
+    aggiorna(pulsante);
+}
+
+void NominaPulsantiDaSuggerimento(QWidget *root) {
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        NominaPulsanteDaSuggerimento(b);
+}
