@@ -100,6 +100,8 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"reference archives", [](Programma &p) { return sezione(p, kSezioneArchiviDiBase); }},
         {"sectors", [](Programma &p) { return sezione(p, kSezioneAziendeSettori); }},
         {"options and utilities", [](Programma &p) { return sezione(p, kSezioneOpzioniEUtility); }},
+        {"case files", [](Programma &p) { return sezione(p, kSezionePratiche); }},
+        {"notifications", [](Programma &p) { return sezione(p, kSezioneNotifiche); }},
         {"about", [](Programma &) { return propria(new frmInformazioni); }},
         {"splash", [](Programma &) { return propria(new frmSplash); }},
         {"login", [](Programma &p) { return propria(new frmLogin(p.c)); }},
