@@ -385,6 +385,8 @@ void TstDocumentBrowser::namesNotUtf8() {
     QVERIFY(!esiste("r\xe9sum\xe9.pdf"));
     QCOMPARE(b.log.last(), QString("1621/1622:r%1sum%1.pdf").arg(QChar(0xFFFD)));
     QCOMPARE(s.unexpected(), 0);
+}
+
 void TstDocumentBrowser::menuFromTheKeyboard_data() {
     QTest::addColumn<int>("tasto");
     QTest::addColumn<int>("modificatori");
