@@ -185,6 +185,11 @@ void QueuedWriteTransaction::rollback() {
 }
 
 bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy, int maxWaitMs) {
+    if (busy)
+        *busy = false;
+    // Inside a transaction the turn is already held; its owner commits.
+    if (c.inTransaction())
+        return write();
     QueuedWriteTransaction tx(c, maxWaitMs);
     if (busy)
         *busy = tx.busy();

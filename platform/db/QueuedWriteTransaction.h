@@ -57,6 +57,8 @@ private:
 // One write in its turn: write() runs inside a queued transaction that is
 // committed when it returns true. False when the turn did not come within the
 // bound (*busy set), write() failed or the commit failed: nothing is written.
+// Inside a transaction already open, write() runs in it and the transaction's
+// owner commits or rolls back.
 bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr,
                  int maxWaitMs = QueuedWriteTransaction::kDefaultMaxWaitMs);
 

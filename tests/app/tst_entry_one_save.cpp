@@ -13,6 +13,7 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -102,6 +103,35 @@ private slots:
                  QString("Richiesta corretta"));
         QCOMPARE(f.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").toString(),
                  QString("Prima"));
+    }
+
+    // While another program holds the database, coming back to the notes
+    // box of a new entry tells it once: the duplicate search is not tried
+    // again at every return, so no train of boxes follows.
+    void duplicatoEntrandoConDatabaseTenuto() {
+        vlt::dialogs::Script script;
+        Finestra f(200);
+        QVERIFY(f.ok);
+        f.finestra.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.finestra));
+        f.PannelloDiProva::nuovo("Richiesta", ContattoDiProva("C1", "Verdi"));
+        auto entra = [](QWidget *w) {
+            w->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            return w->hasFocus();
+        };
+        QWidget *note = f.pannello->txtCasellaInserimento(PannelloProtocollo::CasellaNote);
+        QWidget *oggetto = f.pannello->txtCasellaInserimento(PannelloProtocollo::CasellaOggetto);
+        {
+            DetentoreDatabase altro(IndirizzoDatabaseDiProva(f.c), 1500);
+            QVERIFY(altro.tiene());
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(entra(note));
+                QVERIFY(entra(oggetto));
+            }
+            QCOMPARE(script.shown().size(), 1);
+        }
+        QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 1);
     }
 
     // Deleting from the window logs the whole entry in the same transaction,

@@ -76,6 +76,17 @@ void TstQueuedWrite::writeInTurnKeepsAllOrNothing() {
     }
     QVERIFY(!b.inTransaction());
     QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+    // Within a save that holds the turn, the write joins its transaction.
+    {
+        QueuedWriteTransaction salvataggio(b);
+        QVERIFY(salvataggio.active());
+        QVERIFY(vlt::db::writeInTurn(
+            b, [&] { return b.exec("INSERT INTO t VALUES (4)"); }, &busy));
+        QVERIFY(!busy);
+        QVERIFY(b.inTransaction());
+        salvataggio.rollback();
+    }
+    QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
 }
 
 // Writers that arrive while the file is held write in the order they came.

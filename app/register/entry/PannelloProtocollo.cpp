@@ -799,6 +799,7 @@ void PannelloProtocollo::mostraDirezione(bool browse) {
 void PannelloProtocollo::preparaNuovo(bool copia) {
     coloraCampi(vlt::form::FieldState::Editable);
     m_duplicatoVerificato = false;
+    m_duplicatoNonLetto = false;
     const QString chiave = QString::number(
         GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
     impostaCasella(CasellaIDProtocollo, chiave);
@@ -1036,8 +1037,12 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             return;
         }
         const bool separata = optNumerazioneProtocollo[1]->isChecked();
-        UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoEntrataUscita"),
-                    separata ? 1 : 0, QStringLiteral("1 = 1"), {});
+        // A choice that could not be stored stops the save: its box was the one message.
+        if (!UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("ProtocolloSeparatoEntrataUscita"),
+                         separata ? 1 : 0, QStringLiteral("1 = 1"), {})) {
+            *cancel = true;
+            return;
+        }
         AllineaNumerazione(m_conn);
     }
     RegoleSalvataggio regole = m_fonteRegole ? m_fonteRegole() : m_regole;

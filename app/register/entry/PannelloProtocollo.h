@@ -355,6 +355,7 @@ private:
     RegoleSalvataggio m_regole;
     std::function<RegoleSalvataggio()> m_fonteRegole;
     bool m_duplicatoVerificato = false; // DuplicatoProtocolloVerificato
+    bool m_duplicatoNonLetto = false;   // the search on entering could not read: told once
     bool m_titolarioVisibile = false;
     int m_fonteClonata = 0;
     QString m_dataInModifica; // DataProtocolloInModifica

@@ -296,15 +296,20 @@ void PannelloProtocollo::cmbTipiDocumento_LostFocus() {
 // Entering the notes box or the case combo of a new entry looks once for a
 // stored entry that looks the same.
 void PannelloProtocollo::controllaDuplicatoEntrando() {
-    if (!m_bar || m_bar->State() != vlt::rekalon::Inserimento || !attivo() || m_duplicatoVerificato)
+    if (!m_bar || m_bar->State() != vlt::rekalon::Inserimento || !attivo() || m_duplicatoVerificato ||
+        m_duplicatoNonLetto)
         return;
     DatiDuplicato d{testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
                     testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
                     testoCasella(CasellaDataDocumento)};
     if (!d.completi())
         return;
+    bool letto = false;
     const int esistente = ProtocolloEsistente(m_conn, d.IDContatto, d.TipoDocumento, d.Oggetto,
-                                              d.EntrataUscita, d.DataDocumento);
+                                              d.EntrataUscita, d.DataDocumento, &letto);
+    // A database held by another program is told once, not again at each
+    // return to the box; the save's own search still runs.
+    m_duplicatoNonLetto = !letto;
     if (esistente == 0)
         return;
     m_duplicatoVerificato = true;
