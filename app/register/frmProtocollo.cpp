@@ -229,6 +229,7 @@ bool frmProtocollo::opzione(const QString &tabella, const QString &campo, const 
 }
 
 void frmProtocollo::Form_Load() {
+    m_pannello->RimandaOffertaDocumenti();
     CambiaLingua();
     m_pannello->ImpostaLimitazioniInBaseAPermessi();
     m_pannello->CollegaBarra();

@@ -236,6 +236,8 @@ private slots:
         QCOMPARE(f.c.scalar("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = 1").toString(),
                  QString("1"));
         QVERIFY(PendingEntries(radice, f.conn.fileName()).isEmpty());
+        // The entry on screen lists what has just arrived.
+        QCOMPARE(f.pannello->Documenti()->NumeroVoci(), 1);
     }
 };
 

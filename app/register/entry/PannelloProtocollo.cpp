@@ -1298,7 +1298,9 @@ void PannelloProtocollo::avvisaDocumentiNonSpostati(const QString &chiave, const
 }
 
 void PannelloProtocollo::offriDocumentiInAttesa(int IDProtocollo) {
-    if (IDProtocollo <= 0 || !testoCasella(CasellaFileAssociato).trimmed().isEmpty() ||
+    // At the register's opening the question for every entry comes first.
+    if (m_offertaGeneraleAttesa || IDProtocollo <= 0 ||
+        !testoCasella(CasellaFileAssociato).trimmed().isEmpty() ||
         !HasPendingDocuments(m_radicePreparazione, m_conn.fileName(), IDProtocollo))
         return;
     // Told a moment ago by the save itself.
@@ -1314,6 +1316,7 @@ void PannelloProtocollo::offriDocumentiInAttesa(int IDProtocollo) {
 }
 
 void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
+    m_offertaGeneraleAttesa = false;
     const QList<int> chiavi = PendingEntries(m_radicePreparazione, m_conn.fileName());
     if (chiavi.isEmpty())
         return;
@@ -1334,6 +1337,8 @@ void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
         }
         memorizzaFileAssociato(id);
     }
+    // The entry on screen may be one of them.
+    mostraFile();
     if (!rimasti.isEmpty())
         avvisaDocumentiNonSpostati(rimasti.join(QStringLiteral(", ")), errore.trimmed());
 }

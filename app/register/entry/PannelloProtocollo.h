@@ -108,6 +108,9 @@ public:
     QString RadicePreparazione() const { return m_radicePreparazione; }
     // Offers to move every entry's documents left waiting by a failed move or a crash.
     void OffriTuttiIDocumentiInAttesa();
+    // The register is opening: the entry shown first asks nothing about its
+    // waiting documents before OffriTuttiIDocumentiInAttesa has asked for all.
+    void RimandaOffertaDocumenti() { m_offertaGeneraleAttesa = true; }
     // Shows the one-time numbering choice (the register holds no entry yet).
     void MostraSceltaNumerazione(bool mostra);
 
@@ -355,7 +358,8 @@ private:
     RegoleSalvataggio m_regole;
     std::function<RegoleSalvataggio()> m_fonteRegole;
     bool m_duplicatoVerificato = false; // DuplicatoProtocolloVerificato
-    bool m_duplicatoNonLetto = false;   // the search on entering could not read: told once
+    bool m_offertaGeneraleAttesa = false;
+    bool m_duplicatoNonLetto = false; // the search on entering could not read: told once
     bool m_titolarioVisibile = false;
     int m_fonteClonata = 0;
     QString m_dataInModifica; // DataProtocolloInModifica
