@@ -8,14 +8,8 @@ set -uo pipefail
 bin="${1:?program folder}"; out="${2:?output folder}"
 mkdir -p "$out"
 db="${3:-$out/contatti.sqlite}"
-world="$(mktemp -d)"; trap 'kill $app $wm $xvfb 2>/dev/null; rm -rf "$world"' EXIT
-export HOME="$world/home" XDG_CONFIG_HOME="$world/home/.config" QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME"
-D=:$((50 + RANDOM % 40)); export DISPLAY=$D
-Xvfb $D -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-openbox >/dev/null 2>&1 & wm=$!
-sleep 1
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_desktop
 VELTRONA_TRIAL_DB="$db" VELTRONA_TRIAL_SECONDS=${VELTRONA_TRIAL_SECONDS:-30} \
   "$bin/tst_contacts_window" trialTypingOnADesktop >"$out/trial.log" 2>&1 & app=$!
 for _ in $(seq 1 600); do

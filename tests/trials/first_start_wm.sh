@@ -9,15 +9,9 @@ set -uo pipefail
 
 bin="${1:?program folder}"; out="${2:?output folder}"
 mkdir -p "$out"
-world="$(mktemp -d)"; trap 'kill $app $wm $xvfb 2>/dev/null; rm -rf "$world"' EXIT
-export HOME="$world/home" VELTRONA_CONFIG_DIR="$world/config" XDG_CONFIG_HOME="$world/home/.config"
-export LANG=en_US.UTF-8 LANGUAGE=en_US QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME"
-D=:$((50 + RANDOM % 40)); export DISPLAY=$D
-Xvfb $D -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-openbox >/dev/null 2>&1 & wm=$!
-sleep 1
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_desktop
+export VELTRONA_CONFIG_DIR="$world/config" LANG=en_US.UTF-8 LANGUAGE=en_US
 failures=0
 
 wait_for() { # title

@@ -9,14 +9,9 @@
 set -uo pipefail
 bin="${1:?program folder}"; out="$(realpath -m "${2:?output folder}")"
 mkdir -p "$out"
-world="$(mktemp -d)"; trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$world"' EXIT
-export HOME="$world/home" XDG_CONFIG_HOME="$world/home/.config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
-mkdir -p "$HOME"
-D=:${3:-$((50 + RANDOM % 40))}; export DISPLAY=$D
-Xvfb $D -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-openbox >/dev/null 2>&1 & wm=$!
-sleep 1
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_desktop "${3:-}"
+export LANG=C.UTF-8
 find_window() {
   for _ in $(seq 1 50); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1) && [ -n "$w" ] && { echo "$w"; return; }

@@ -6,14 +6,8 @@
 set -uo pipefail
 bin="${1:?program folder}"; out="${2:?output folder}"
 mkdir -p "$out"
-world="$(mktemp -d)"; trap 'kill $app $wm $xvfb 2>/dev/null; rm -rf "$world"' EXIT
-export HOME="$world/home" XDG_CONFIG_HOME="$world/home/.config" QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME"
-D=:$((50 + RANDOM % 40)); export DISPLAY=$D
-Xvfb $D -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-openbox >/dev/null 2>&1 & wm=$!
-sleep 1
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_desktop
 VELTRONA_TRIAL_SECONDS=${VELTRONA_TRIAL_SECONDS:-40} "$bin/tst_scheme_editor" trialOnADesktop >"$out/trial.log" 2>&1 & app=$!
 for _ in $(seq 1 100); do
   w=$(xdotool search --onlyvisible --name "^Titolario\$" 2>/dev/null | head -1) && [ -n "$w" ] && break
