@@ -19,10 +19,6 @@ using vlt::db::SqlCondition;
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString testoLingua(const char *chiave) {
-    return LeggiStringaLingua(QString::fromLatin1(chiave));
-}
 } // namespace
 
 QString DataOraStoriaPratica(const QDateTime &t) {
@@ -45,14 +41,14 @@ QString AggiungiBloccoStoria(const QString &memo, const QString &nuovaNota, cons
 }
 
 QString RigaCambioUtentePratica(const QString &nomeUtente) {
-    return QLatin1Char(' ') + testoLingua("0590") + QLatin1Char(' ') + nomeUtente + kCrLf;
+    return QLatin1Char(' ') + LeggiStringaLingua("0590") + QLatin1Char(' ') + nomeUtente + kCrLf;
 }
 
 QString RigaSettorePratica(const QString &settoreScelto, const QString &settoreMostrato) {
     if (!settoreScelto.isEmpty())
-        return testoLingua("0692") + QLatin1Char(' ') + settoreScelto + kCrLf;
+        return LeggiStringaLingua("0692") + QLatin1Char(' ') + settoreScelto + kCrLf;
     if (!settoreMostrato.isEmpty())
-        return testoLingua("0691") + QLatin1Char(' ') + settoreMostrato + kCrLf;
+        return LeggiStringaLingua("0691") + QLatin1Char(' ') + settoreMostrato + kCrLf;
     return {};
 }
 
@@ -65,7 +61,7 @@ SqlCondition SelectSettoriPratica(int IDUtente) {
 }
 
 QString RigaChiusuraPratica(bool chiusa) {
-    return kCrLf + testoLingua(chiusa ? "0591" : "0592") + kCrLf;
+    return kCrLf + LeggiStringaLingua(chiusa ? "0591" : "0592") + kCrLf;
 }
 
 int ProssimoNumeroPratica(Connection &c) {
@@ -93,9 +89,9 @@ EsitoNumeroPratica CompletaNuovaPratica(Connection &c, int IDPratica, const QStr
             return e;
         }
     }
-    if (!MemorizzaOperazione(c,
-                             testoLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)),
-                             0, IDPratica)) {
+    if (!MemorizzaOperazione(
+            c, LeggiStringaLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)), 0,
+            IDPratica)) {
         e.errore = c.lastError();
         return e;
     }
@@ -127,7 +123,7 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
     EsitoNumeroPratica e;
     vlt::db::QueuedWriteTransaction t(c, attesaMs);
     if (!t.active()) {
-        e.errore = t.busy() ? testoLingua("DB07") : c.lastError();
+        e.errore = t.busy() ? LeggiStringaLingua("DB07") : c.lastError();
         return e;
     }
     const QVariant nessunTesto(QMetaType::fromType<QString>());
