@@ -21,6 +21,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
+#include "tests/support/ControlByName.h"
 #include "tests/support/OspiteDiProva.h"
 
 #include <QApplication>
@@ -190,7 +191,7 @@ int main(int argc, char **argv) {
                 w.show();
                 w.frmActivate();
                 QApplication::processEvents();
-                if (w.sorvanePratiche->RecordCount() == 0)
+                if (ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->RecordCount() == 0)
                     std::fprintf(stderr, "no case shown\n");
             },
             [&] { rawRows(raw, prima, kFirstRows); });

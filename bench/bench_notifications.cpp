@@ -18,6 +18,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
+#include "tests/support/ControlByName.h"
 #include "tests/support/OspiteDiProva.h"
 
 #include <QApplication>
@@ -190,10 +191,12 @@ void BM_WindowFirstPage(benchmark::State &state) {
     for (auto _ : state) {
         frmNotifiche w(g_world->ospite);
         w.resize(1200, 800);
-        w.optProtocolliNotificati[state.range(0) ? 0 : 1]->setChecked(true);
-        w.txtDataSegnalazione->clear();
+        ctl<QRadioButton>(w, state.range(0) ? "optProtocolliNotificati0" : "optProtocolliNotificati1")
+            ->setChecked(true);
+        ctl<QLineEdit>(w, "txtDataSegnalazione")->clear();
         w.AggiornaVista();
-        righe = w.sorvaneProtocolliNotificati->RecordCount() + w.sorvanePraticheNotificate->RecordCount();
+        righe = ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliNotificati")->RecordCount() +
+                ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePraticheNotificate")->RecordCount();
         state.PauseTiming();
         w.close();
         state.ResumeTiming();

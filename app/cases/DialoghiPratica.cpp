@@ -36,8 +36,7 @@ bool MostraDialogoPratica(QDialog &d) {
 
 namespace {
 QTreeWidget *elenco(QWidget *padre, const QString &nome, const QStringList &intestazioni) {
-    auto *t = new QTreeWidget(padre);
-    t->setObjectName(nome);
+    auto *t = form::make<QTreeWidget>(padre, nome);
     t->setRootIsDecorated(false);
     t->setHeaderLabels(intestazioni);
     t->setMinimumSize(420, 220);
@@ -50,12 +49,17 @@ QTreeWidgetItem *riga(QTreeWidget *t, const QString &chiave, const QStringList &
     return it;
 }
 
-void piede(QDialog *d, QVBoxLayout *l, QPushButton *seleziona) {
+// A picker's select command under its list, and its heading's text.
+QPushButton *piede(QDialog *d, QVBoxLayout *l, const char *chiaveTitolo) {
+    auto *seleziona = form::make<QPushButton>(d, QStringLiteral("cmdSeleziona"));
+    seleziona->setDefault(true);
+    form::setCaptions(d, {{"lblStatoTrattativa", chiaveTitolo}, {"cmdSeleziona", "1838"}});
     auto *b = new QHBoxLayout;
     b->addStretch();
     b->addWidget(seleziona);
     l->addLayout(b);
     d->setWindowTitle(kTitoloProgramma);
+    return seleziona;
 }
 } // namespace
 
@@ -66,14 +70,12 @@ frmSelezionaSettorePratica::frmSelezionaSettorePratica(db::Connection &conn, int
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmSelezionaSettorePratica"));
     auto *l = new QVBoxLayout(this);
-    lblStatoTrattativa = new QLabel(LeggiStringaLingua("SS01"), this);
+    lblStatoTrattativa = form::make<QLabel>(this, QStringLiteral("lblStatoTrattativa"));
     l->addWidget(lblStatoTrattativa);
     sorvaneSettori = elenco(this, QStringLiteral("sorvaneSettori"),
                             {LeggiStringaLingua("0362"), LeggiStringaLingua("0630")});
     l->addWidget(sorvaneSettori, 1);
-    cmdSeleziona = new QPushButton(LeggiStringaLingua("1838"), this);
-    cmdSeleziona->setDefault(true);
-    piede(this, l, cmdSeleziona);
+    cmdSeleziona = piede(this, l, "SS01");
     const db::SqlCondition s = SelectSettoriPratica(IDUtente);
     db::Recordset rs = conn.query(s.sql, s.values);
     for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
@@ -111,14 +113,12 @@ frmSelezionaUtentePratica::frmSelezionaUtentePratica(db::Connection &conn, const
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmSelezionaUtentePratica"));
     auto *l = new QVBoxLayout(this);
-    lblStatoTrattativa = new QLabel(LeggiStringaLingua("0039"), this);
+    lblStatoTrattativa = form::make<QLabel>(this, QStringLiteral("lblStatoTrattativa"));
     l->addWidget(lblStatoTrattativa);
     lstvUtenti = elenco(this, QStringLiteral("lstvUtenti"),
                         {QStringLiteral("Nome"), QStringLiteral("Cognome"), QStringLiteral("UserID")});
     l->addWidget(lstvUtenti, 1);
-    cmdSeleziona = new QPushButton(LeggiStringaLingua("1838"), this);
-    cmdSeleziona->setDefault(true);
-    piede(this, l, cmdSeleziona);
+    cmdSeleziona = piede(this, l, "0039");
     db::Recordset rs =
         conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
     for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext()) {
@@ -156,41 +156,41 @@ frmCercaPratica::frmCercaPratica(db::Connection &conn, QWidget *parent) : QDialo
     setMinimumSize(662, 321);
     auto *l = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    txtNumero = new QLineEdit(this);
-    txtNumero->setObjectName(QStringLiteral("txtNumero"));
-    txtTesto = new QLineEdit(this);
-    txtTesto->setObjectName(QStringLiteral("txtTesto"));
-    g->addWidget(new QLabel(LeggiStringaLingua("FR31"), this), 0, 0);
-    g->addWidget(txtNumero, 0, 1);
-    g->addWidget(new QLabel(LeggiStringaLingua("1523"), this), 0, 2);
-    g->addWidget(txtTesto, 0, 3);
+    using form::make;
+    txtNumero = make<QLineEdit>(this, QStringLiteral("txtNumero"));
+    txtTesto = make<QLineEdit>(this, QStringLiteral("txtTesto"));
+    form::place(g, {{make<QLabel>(this, QStringLiteral("lblNumero")), 0, 0},
+                    {txtNumero, 0, 1},
+                    {make<QLabel>(this, QStringLiteral("lblTesto")), 0, 2},
+                    {txtTesto, 0, 3}});
     auto *opzioni = new QHBoxLayout;
     const char *chiavi[3] = {"FR28", "FR27", "FR26"};
     for (int i = 0; i < 3; ++i) {
-        opt[i] = new QRadioButton(LeggiStringaLingua(QString::fromLatin1(chiavi[i])), this);
-        opt[i]->setObjectName(QStringLiteral("opt%1").arg(i));
+        opt[i] = make<QRadioButton>(this, QStringLiteral("opt%1").arg(i));
+        opt[i]->setText(LeggiStringaLingua(chiavi[i]));
         opzioni->addWidget(opt[i]);
     }
     opt[1]->setChecked(true);
-    cmdCerca = new QPushButton(LeggiStringaLingua("FR35"), this);
-    cmdCerca->setObjectName(QStringLiteral("cmdCerca"));
+    cmdCerca = make<QPushButton>(this, QStringLiteral("cmdCerca"));
     opzioni->addStretch();
     opzioni->addWidget(cmdCerca);
     g->addLayout(opzioni, 1, 0, 1, 4);
     g->setColumnStretch(3, 1);
     l->addLayout(g);
-    lstvRisultati = new sorvane::Sorvane8_ML(this);
-    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
+    lstvRisultati = make<sorvane::Sorvane8_ML>(this, QStringLiteral("lstvRisultati"));
     l->addWidget(lstvRisultati, 1);
     auto *b = new QHBoxLayout;
     b->addStretch();
-    cmdSeleziona = new QPushButton(LeggiStringaLingua("1838"), this);
-    cmdSeleziona->setObjectName(QStringLiteral("cmdSeleziona"));
-    cmdAnnulla = new QPushButton(LeggiStringaLingua("0472"), this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdSeleziona = make<QPushButton>(this, QStringLiteral("cmdSeleziona"));
+    cmdAnnulla = make<QPushButton>(this, QStringLiteral("cmdAnnulla"));
     b->addWidget(cmdSeleziona);
     b->addWidget(cmdAnnulla);
     l->addLayout(b);
+    form::setCaptions(this, {{"lblNumero", "FR31"},
+                             {"lblTesto", "1523"},
+                             {"cmdCerca", "FR35"},
+                             {"cmdSeleziona", "1838"},
+                             {"cmdAnnulla", "0472"}});
     connect(cmdCerca, &QPushButton::clicked, this, &frmCercaPratica::CercaPratica);
     connect(txtNumero, &QLineEdit::returnPressed, this, &frmCercaPratica::CercaPratica);
     connect(txtTesto, &QLineEdit::returnPressed, this, &frmCercaPratica::CercaPratica);
@@ -234,7 +234,7 @@ void frmCercaPratica::CercaPratica() {
     } colonne[] = {{"0629", 1200}, {"0630", 4200}, {"0631", 1500}, {"1913", 800}, {"1876", 1500}};
     for (int c = 1; c <= 5; ++c)
         if (sorvane::clsColonna *col = lstvRisultati->Columns(c)) {
-            col->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[c - 1].chiave));
+            col->Intestazione = LeggiStringaLingua(colonne[c - 1].chiave);
             col->Larghezza = colonne[c - 1].larghezza;
         }
     lstvRisultati->PopulateList();
@@ -264,41 +264,44 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua("NP01"));
     auto *l = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    txtIDPratica = new QLineEdit(QString::number(GeneraProgressivoPratica(conn)), this);
-    txtIDPratica->setObjectName(QStringLiteral("txtIDPratica"));
+    using form::make;
+    txtIDPratica = make<QLineEdit>(this, QStringLiteral("txtIDPratica"));
+    txtIDPratica->setText(QString::number(GeneraProgressivoPratica(conn)));
     txtIDPratica->setReadOnly(true);
-    txtTitolo = new QLineEdit(this);
-    txtTitolo->setObjectName(QStringLiteral("txtTitolo"));
+    txtTitolo = make<QLineEdit>(this, QStringLiteral("txtTitolo"));
     txtTitolo->setMaxLength(100);
-    txtDataApertura = new QLineEdit(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")), this);
-    txtDataApertura->setObjectName(QStringLiteral("txtDataApertura"));
-    txtNote = new QPlainTextEdit(this);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    cmdOggettoInDescrizione = new QPushButton(LeggiStringaLingua("NP02"), this);
-    cmdOggettoInDescrizione->setObjectName(QStringLiteral("cmdOggettoInDescrizione"));
+    txtDataApertura = make<QLineEdit>(this, QStringLiteral("txtDataApertura"));
+    txtDataApertura->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtNote = make<QPlainTextEdit>(this, QStringLiteral("txtNote"));
+    cmdOggettoInDescrizione = make<QPushButton>(this, QStringLiteral("cmdOggettoInDescrizione"));
     cmdOggettoInDescrizione->setEnabled(!oggettoProtocollo.isEmpty());
-    g->addWidget(new QLabel(LeggiStringaLingua("0629"), this), 0, 0);
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblIDPratica")), 0, 0);
     g->addWidget(txtIDPratica, 0, 1);
-    g->addWidget(new QLabel(LeggiStringaLingua("0631"), this), 0, 2);
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblDataApertura")), 0, 2);
     cmdDataAperturaPratica = DatePopup::forBox(txtDataApertura, QStringLiteral("DataAperturaPratica"));
     g->addLayout(vlt::form::cell({{txtDataApertura, 1}, {cmdDataAperturaPratica}}), 0, 3);
-    g->addWidget(new QLabel(LeggiStringaLingua("0630"), this), 1, 0);
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblTitolo")), 1, 0);
     g->addWidget(txtTitolo, 1, 1, 1, 3);
     g->addWidget(cmdOggettoInDescrizione, 2, 1, 1, 3, Qt::AlignLeft);
-    g->addWidget(new QLabel(LeggiStringaLingua("0283"), this), 3, 0, Qt::AlignTop);
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblNote")), 3, 0, Qt::AlignTop);
     g->addWidget(txtNote, 3, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     l->addLayout(g, 1);
     auto *b = new QHBoxLayout;
     b->addStretch();
-    cmdSalva = new QPushButton(LeggiStringaLingua("CL02"), this);
-    cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
-    cmdAnnulla = new QPushButton(LeggiStringaLingua("0472"), this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdSalva = make<QPushButton>(this, QStringLiteral("cmdSalva"));
+    cmdAnnulla = make<QPushButton>(this, QStringLiteral("cmdAnnulla"));
     b->addWidget(cmdSalva);
     b->addWidget(cmdAnnulla);
     l->addLayout(b);
+    form::setCaptions(this, {{"lblIDPratica", "0629"},
+                             {"lblDataApertura", "0631"},
+                             {"lblTitolo", "0630"},
+                             {"lblNote", "0283"},
+                             {"cmdOggettoInDescrizione", "NP02"},
+                             {"cmdSalva", "CL02"},
+                             {"cmdAnnulla", "0472"}});
     resize(560, 320);
     connect(cmdSalva, &QPushButton::clicked, this, &frmNuovaPratica::cmdSalva_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);

@@ -32,11 +32,11 @@ public:
     bool Scelta(QString *chiave, QString *nome) const;
     void cmdSeleziona_Click();
 
+private:
+    // Controls, named as the window knows them.
     QTreeWidget *sorvaneSettori = nullptr;
     QPushButton *cmdSeleziona = nullptr;
     QLabel *lblStatoTrattativa = nullptr;
-
-private:
     bool m_scelto = false;
     QString m_chiave, m_nome;
 };
@@ -50,11 +50,11 @@ public:
     bool Scelta(QString *chiave, QString *nome) const;
     void cmdSeleziona_Click();
 
+private:
+    // Controls, named as the window knows them.
     QTreeWidget *lstvUtenti = nullptr;
     QPushButton *cmdSeleziona = nullptr;
     QLabel *lblStatoTrattativa = nullptr;
-
-private:
     bool m_scelto = false;
     QString m_chiave, m_nome;
 };
@@ -70,6 +70,8 @@ public:
     int IDPraticaScelta() const { return m_id; }
     QString TitoloScelto() const { return m_titolo; }
 
+private:
+    // Controls, named as the window knows them.
     QLineEdit *txtNumero = nullptr;
     QLineEdit *txtTesto = nullptr;
     QRadioButton *opt[3] = {};
@@ -77,8 +79,6 @@ public:
     QPushButton *cmdSeleziona = nullptr;
     QPushButton *cmdAnnulla = nullptr;
     vlt::sorvane::Sorvane8_ML *lstvRisultati = nullptr;
-
-private:
     vlt::db::Connection &m_conn;
     int m_id = 0;
     QString m_titolo;
@@ -96,6 +96,8 @@ public:
     int IDPraticaCreata() const { return m_id; }
     QString TitoloCreato() const { return m_titolo; }
 
+private:
+    // Controls, named as the window knows them.
     QLineEdit *txtIDPratica = nullptr;
     QLineEdit *txtTitolo = nullptr;
     QLineEdit *txtDataApertura = nullptr;
@@ -104,8 +106,6 @@ public:
     QPushButton *cmdOggettoInDescrizione = nullptr;
     QPushButton *cmdSalva = nullptr;
     QPushButton *cmdAnnulla = nullptr;
-
-private:
     vlt::db::Connection &m_conn;
     QString m_oggetto;
     int m_id = 0;

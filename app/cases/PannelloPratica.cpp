@@ -72,35 +72,23 @@ void PannelloPratica::costruisci() {
     m_caselle.value(CasellaDescrizione)->setProperty("vltCrLf", true);
     chkPraticaChiusa =
         form::makeBound<QCheckBox>(this, QStringLiteral("chkPraticaChiusa"), QStringLiteral("Chiusa"));
-    txtNoteTrattativa = new QPlainTextEdit(this);
-    txtNoteTrattativa->setObjectName(QStringLiteral("txtNoteTrattativa"));
+    txtNoteTrattativa = form::make<QPlainTextEdit>(this, QStringLiteral("txtNoteTrattativa"));
     txtNoteTrattativa->setReadOnly(true);
-    txtNuovaNotaTrattativa = new QPlainTextEdit(this);
-    txtNuovaNotaTrattativa->setObjectName(QStringLiteral("txtNuovaNotaTrattativa"));
+    txtNuovaNotaTrattativa = form::make<QPlainTextEdit>(this, QStringLiteral("txtNuovaNotaTrattativa"), true);
     txtNuovaNotaTrattativa->setMaximumHeight(90);
-    txtNuovaNotaTrattativa->hide();
-    lblSettorePratica = new QLabel(this);
-    lblSettorePratica->setObjectName(QStringLiteral("lblSettorePratica"));
-    lblUtentePratica = new QLabel(this);
-    lblUtentePratica->setObjectName(QStringLiteral("lblUtentePratica"));
+    lblSettorePratica = form::make<QLabel>(this, QStringLiteral("lblSettorePratica"));
+    lblUtentePratica = form::make<QLabel>(this, QStringLiteral("lblUtentePratica"));
     lblUtentePratica->installEventFilter(this);
-    lblPraticaChiusaIl = new QLabel(this);
-    lblPraticaChiusaIl->setObjectName(QStringLiteral("lblPraticaChiusaIl"));
-    lblPraticaChiusaIl->hide();
-    cmdPraticaSettore = new QToolButton(this);
-    cmdPraticaSettore->setObjectName(QStringLiteral("cmdPraticaSettore"));
-    cmdUtentePratica = new QToolButton(this);
-    cmdUtentePratica->setObjectName(QStringLiteral("cmdUtentePratica"));
+    lblPraticaChiusaIl = form::make<QLabel>(this, QStringLiteral("lblPraticaChiusaIl"), true);
+    cmdPraticaSettore = form::make<QToolButton>(this, QStringLiteral("cmdPraticaSettore"));
+    cmdUtentePratica = form::make<QToolButton>(this, QStringLiteral("cmdUtentePratica"));
     cmdUtentePratica->setText(QStringLiteral("..."));
-    miravexContatti = new miravex::Miravex8_ML(this);
-    miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
+    miravexContatti = form::make<miravex::Miravex8_ML>(this, QStringLiteral("miravexContatti"));
     miravexContatti->setConnection(m_conn);
     miravexContatti->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
                                 QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
-    lblContatto = new QLabel(this);
-    lblContatto->setObjectName(QStringLiteral("lblContatto"));
-    cmdCercaClientePerFiltro = new QToolButton(this);
-    cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
+    lblContatto = form::make<QLabel>(this, QStringLiteral("lblContatto"));
+    cmdCercaClientePerFiltro = form::make<QToolButton>(this, QStringLiteral("cmdCercaClientePerFiltro"));
     cmdCercaClientePerFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     if (cmdCercaClientePerFiltro->icon().isNull())
         cmdCercaClientePerFiltro->setText(QStringLiteral("…"));
@@ -111,12 +99,14 @@ void PannelloPratica::costruisci() {
     disponi();
 }
 
+// A box's caption, captioned by CambiaLingua.
+QLabel *PannelloPratica::etichetta(int numero) {
+    auto *l = new QLabel(this);
+    m_etichette.insert(numero, l);
+    return l;
+}
+
 void PannelloPratica::disponi() {
-    auto etichetta = [this](int n) {
-        auto *l = new QLabel(this);
-        m_etichette.insert(n, l);
-        return l;
-    };
     auto *g = new QGridLayout(this);
     int r = 0;
     g->addWidget(etichetta(CasellaIDPratica), r, 0);
@@ -156,7 +146,13 @@ void PannelloPratica::disponi() {
     g->addWidget(lblContatto, r, 0);
     g->addLayout(form::cell({{miravexContatti, 1}, {cmdCercaClientePerFiltro}}), r, 1, 1, 3);
     mostraSceltaContatto(false);
-    ++r;
+    disponiNote(g, r + 1);
+    modoConsultazione();
+}
+
+// The history, the closing line and the new note below the fields; the
+// documents beside them all.
+void PannelloPratica::disponiNote(QGridLayout *g, int r) {
     g->addWidget(etichetta(CasellaDescrizione), r, 0, 1, 4);
     ++r;
     g->addWidget(txtNoteTrattativa, r, 0, 1, 4);
@@ -178,7 +174,6 @@ void PannelloPratica::disponi() {
          {CasellaIDContatto, CasellaDescrizione, CasellaIDUtente, CasellaCartellaFile, CasellaIDSettore})
         if (QWidget *w = m_caselle.value(n))
             g->addWidget(w, 0, 0), w->hide();
-    modoConsultazione();
 }
 
 void PannelloPratica::CambiaLingua() {
@@ -200,22 +195,21 @@ void PannelloPratica::CambiaLingua() {
     lblContatto->setText(LeggiStringaLingua("1922") + QLatin1Char(':'));
     cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
     miravexContatti->CambiaLingua(CartellaProgramma());
-    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
     form::setAccessibleNames({
-        {casella(CasellaIDPratica), t("0629")},
-        {casella(CasellaDataApertura), t("0631")},
-        {cmdDataAperturaPratica, t("0631") + QStringLiteral(" >")},
-        {casella(CasellaTitolo), t("0630")},
-        {casella(CasellaNumPraticaSecondario), t("0634")},
-        {casella(CasellaDataChiusura), t("0632")},
-        {cmdDataChiusuraPratica, t("0632") + QStringLiteral(" >")},
-        {chkPraticaChiusa, t("FR21")},
-        {cmdPraticaSettore, t("FR11")},
-        {cmdUtentePratica, t("0039")},
-        {miravexContatti, t("1922")},
-        {cmdCercaClientePerFiltro, t("1836")},
-        {txtNoteTrattativa, t("FR05")},
-        {txtNuovaNotaTrattativa, t("FR16")},
+        {casella(CasellaIDPratica), LeggiStringaLingua("0629")},
+        {casella(CasellaDataApertura), LeggiStringaLingua("0631")},
+        {cmdDataAperturaPratica, LeggiStringaLingua("0631") + QStringLiteral(" >")},
+        {casella(CasellaTitolo), LeggiStringaLingua("0630")},
+        {casella(CasellaNumPraticaSecondario), LeggiStringaLingua("0634")},
+        {casella(CasellaDataChiusura), LeggiStringaLingua("0632")},
+        {cmdDataChiusuraPratica, LeggiStringaLingua("0632") + QStringLiteral(" >")},
+        {chkPraticaChiusa, LeggiStringaLingua("FR21")},
+        {cmdPraticaSettore, LeggiStringaLingua("FR11")},
+        {cmdUtentePratica, LeggiStringaLingua("0039")},
+        {miravexContatti, LeggiStringaLingua("1922")},
+        {cmdCercaClientePerFiltro, LeggiStringaLingua("1836")},
+        {txtNoteTrattativa, LeggiStringaLingua("FR05")},
+        {txtNuovaNotaTrattativa, LeggiStringaLingua("FR16")},
     });
 }
 
@@ -260,12 +254,6 @@ bool PannelloPratica::AggiornaVisibilita() {
 
 void PannelloPratica::collegaEventi() {
     auto *b = m_bar;
-    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
-            &PannelloPratica::cmdCercaClientePerFiltro_Click);
-    connect(miravexContatti, &miravex::Miravex8_ML::SelectedElement, this,
-            &PannelloPratica::miravexContatti_SelectedElement);
-    connect(miravexContatti, &miravex::Miravex8_ML::NewElement, this,
-            [this](const QString &) { miravexContatti_NewElement(); });
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
         // After a save or a cancel the bar shows the row while still in edit.
         const bool consultazione = !InModifica() || m_modificaChiusa;
@@ -309,16 +297,26 @@ void PannelloPratica::collegaEventi() {
         modoModifica(true);
     });
     collegaSalvataggio();
+    collegaComandi();
 }
 
-// The save of a case: its checks, its number and folder under the save's
-// lock, its pending notifications, and the mode after it.
-void PannelloPratica::collegaSalvataggio() {
+// The panel's own commands: the contact pickers, the closing tick, the sector
+// and the user in charge.
+void PannelloPratica::collegaComandi() {
+    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
+            &PannelloPratica::cmdCercaClientePerFiltro_Click);
+    connect(miravexContatti, &miravex::Miravex8_ML::SelectedElement, this,
+            &PannelloPratica::miravexContatti_SelectedElement);
+    connect(miravexContatti, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContatti_NewElement(); });
+    connect(chkPraticaChiusa, &QCheckBox::clicked, this, [this] { chkPraticaChiusa_Click(); });
+    connect(cmdPraticaSettore, &QToolButton::clicked, this, [this] { cmdPraticaSettore_Click(); });
+    connect(cmdUtentePratica, &QToolButton::clicked, this, [this] { lblUtentePratica_DblClick(); });
+}
+
+// A new case's number and folder, and its pending notifications, inside the save.
+void PannelloPratica::collegaNumero() {
     auto *b = m_bar;
-    connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
-        if (!convalida())
-            *cancel = true;
-    });
     // The number is taken under the save's lock, so two programs never
     // store the same one; the folder is named after it.
     b->setNewKeyHook([this](db::Connection &c, const QString &tabella) {
@@ -339,6 +337,17 @@ void PannelloPratica::collegaSalvataggio() {
         return MemorizzaUtentiDestinatariPratica(c, ctx.key.toInt(), m_segnalazioni, Stato().IDUtenteCorrente,
                                                  errore);
     });
+}
+
+// The save of a case: its checks, its number and folder under the save's
+// lock, its pending notifications, and the mode after it.
+void PannelloPratica::collegaSalvataggio() {
+    auto *b = m_bar;
+    connect(b, &rekalon::Rekalon8_ML::ValidateBeforeSave, this, [this](bool *cancel) {
+        if (!convalida())
+            *cancel = true;
+    });
+    collegaNumero();
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] {
         const EsitoNumeroPratica e = m_esito;
         if (!e.CartellaFile.isEmpty() &&
@@ -373,9 +382,6 @@ void PannelloPratica::collegaSalvataggio() {
         if (!PrimaDiEliminare())
             *cancel = true;
     });
-    connect(chkPraticaChiusa, &QCheckBox::clicked, this, [this] { chkPraticaChiusa_Click(); });
-    connect(cmdPraticaSettore, &QToolButton::clicked, this, [this] { cmdPraticaSettore_Click(); });
-    connect(cmdUtentePratica, &QToolButton::clicked, this, [this] { lblUtentePratica_DblClick(); });
 }
 
 void PannelloPratica::collegaDocumenti() {

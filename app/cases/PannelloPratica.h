@@ -16,6 +16,7 @@
 
 class PannelloDocumenti;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -89,21 +90,8 @@ public:
     QString Chiamante() const override { return m_chiamanteContatto; }
     void RiceviContatto(const ContattoConsegnato &contatto) override;
 
-    QPlainTextEdit *txtNoteTrattativa = nullptr;
-    QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
-    QCheckBox *chkPraticaChiusa = nullptr;
-    QLabel *lblSettorePratica = nullptr;
-    QLabel *lblUtentePratica = nullptr;
-    QLabel *lblPraticaChiusaIl = nullptr;
-    QToolButton *cmdPraticaSettore = nullptr;
-    QToolButton *cmdUtentePratica = nullptr;
     // The case's documents: its folder under Dossiers, staged while new.
-    PannelloDocumenti *fraDocumentiPratica = nullptr;
-    vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
-    QLabel *lblContatto = nullptr;
-    QToolButton *cmdCercaClientePerFiltro = nullptr;
-    QToolButton *cmdDataAperturaPratica = nullptr;
-    QToolButton *cmdDataChiusuraPratica = nullptr;
+    PannelloDocumenti *documenti() const { return fraDocumentiPratica; }
 
 signals:
     // A case was stored (new or changed) or the shown case changed.
@@ -118,8 +106,12 @@ protected:
 private:
     void costruisci();
     void disponi();
+    void disponiNote(QGridLayout *g, int r);
+    QLabel *etichetta(int numero);
     void collegaEventi();
     void collegaSalvataggio();
+    void collegaNumero();
+    void collegaComandi();
     void modoConsultazione();
     void modoModifica(bool nuova);
     void mostraEtichette(bool consultazione);
@@ -129,6 +121,21 @@ private:
     void mostraDocumenti(bool modifica);
     void mostraSceltaContatto(bool modifica);
 
+    // Controls, named as the window knows them.
+    QPlainTextEdit *txtNoteTrattativa = nullptr;
+    QPlainTextEdit *txtNuovaNotaTrattativa = nullptr;
+    QCheckBox *chkPraticaChiusa = nullptr;
+    QLabel *lblSettorePratica = nullptr;
+    QLabel *lblUtentePratica = nullptr;
+    QLabel *lblPraticaChiusaIl = nullptr;
+    QToolButton *cmdPraticaSettore = nullptr;
+    QToolButton *cmdUtentePratica = nullptr;
+    PannelloDocumenti *fraDocumentiPratica = nullptr;
+    vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
+    QLabel *lblContatto = nullptr;
+    QToolButton *cmdCercaClientePerFiltro = nullptr;
+    QToolButton *cmdDataAperturaPratica = nullptr;
+    QToolButton *cmdDataChiusuraPratica = nullptr;
     vlt::db::Connection &m_conn;
     vlt::rekalon::Rekalon8_ML *m_bar;
     QMap<int, QWidget *> m_caselle;

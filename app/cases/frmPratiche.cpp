@@ -102,39 +102,28 @@ void frmPratiche::costruisci() {
     (new InvioComeTab(this))->Installa();
 }
 
-// The filter boxes above the case list.
+// The filter boxes above the case list, made in the order the focus goes
+// through them.
 void frmPratiche::costruisciFiltro() {
-    fraFiltroPratica = new QGroupBox(pctSeparatorePratiche);
-    fraFiltroPratica->setObjectName(QStringLiteral("fraFiltroPratica"));
-    auto etichetta = [this](const QString &chiave) {
-        auto *l = new QLabel(fraFiltroPratica);
-        m_etichette.insert(chiave, l);
-        return l;
-    };
-    txtIDPratica = new QLineEdit(fraFiltroPratica);
-    txtIDPratica->setObjectName(QStringLiteral("txtIDPratica"));
+    using vlt::form::make;
+    fraFiltroPratica = make<QGroupBox>(pctSeparatorePratiche, QStringLiteral("fraFiltroPratica"));
+    txtIDPratica = make<QLineEdit>(fraFiltroPratica, QStringLiteral("txtIDPratica"));
     txtIDPratica->setMaximumWidth(90);
-    txtPraticaTesto = new QLineEdit(fraFiltroPratica);
-    txtPraticaTesto->setObjectName(QStringLiteral("txtPraticaTesto"));
-    cmbFiltroPraticaSettore = new QComboBox(fraFiltroPratica);
-    cmbFiltroPraticaSettore->setObjectName(QStringLiteral("cmbFiltroPraticaSettore"));
+    txtPraticaTesto = make<QLineEdit>(fraFiltroPratica, QStringLiteral("txtPraticaTesto"));
+    cmbFiltroPraticaSettore = make<QComboBox>(fraFiltroPratica, QStringLiteral("cmbFiltroPraticaSettore"));
     cmbFiltroPraticaSettore->setEditable(true);
     cmbFiltroPraticaSettore->setInsertPolicy(QComboBox::NoInsert);
-    txtDataAperturaDa = new QLineEdit(fraFiltroPratica);
-    txtDataAperturaDa->setObjectName(QStringLiteral("txtDataAperturaDa"));
-    txtDataAperturaA = new QLineEdit(fraFiltroPratica);
-    txtDataAperturaA->setObjectName(QStringLiteral("txtDataAperturaA"));
+    txtDataAperturaDa = make<QLineEdit>(fraFiltroPratica, QStringLiteral("txtDataAperturaDa"));
+    txtDataAperturaA = make<QLineEdit>(fraFiltroPratica, QStringLiteral("txtDataAperturaA"));
     for (QLineEdit *d : {txtDataAperturaDa, txtDataAperturaA})
         d->setMaximumWidth(100);
-    lblContattoFiltro = new QLabel(fraFiltroPratica);
-    lblContattoFiltro->setObjectName(QStringLiteral("lblContattoFiltro"));
-    miravexContattiFiltro = new miravex::Miravex8_ML(fraFiltroPratica);
-    miravexContattiFiltro->setObjectName(QStringLiteral("miravexContattiFiltro"));
+    lblContattoFiltro = make<QLabel>(fraFiltroPratica, QStringLiteral("lblContattoFiltro"));
+    miravexContattiFiltro =
+        make<miravex::Miravex8_ML>(fraFiltroPratica, QStringLiteral("miravexContattiFiltro"));
     miravexContattiFiltro->setConnection(m_conn);
     miravexContattiFiltro->Init_class(QStringLiteral("IDContatto, Contatto, Comune"),
                                       QStringLiteral("NomeCognomeContatti"), QStringLiteral("Contatto"));
-    cmdCercaClienteFiltro = new QToolButton(fraFiltroPratica);
-    cmdCercaClienteFiltro->setObjectName(QStringLiteral("cmdCercaClienteFiltro"));
+    cmdCercaClienteFiltro = make<QToolButton>(fraFiltroPratica, QStringLiteral("cmdCercaClienteFiltro"));
     cmdCercaClienteFiltro->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     if (cmdCercaClienteFiltro->icon().isNull())
         cmdCercaClienteFiltro->setText(QStringLiteral("…"));
@@ -145,11 +134,20 @@ void frmPratiche::costruisciFiltro() {
     };
     cmdDataAperturaDa = DatePopup::forBox(txtDataAperturaDa, QStringLiteral("DataAperturaDa"), perData);
     cmdDataAperturaA = DatePopup::forBox(txtDataAperturaA, QStringLiteral("DataAperturaA"), perData);
-    cmdVisualizzaPratiche = new QPushButton(fraFiltroPratica);
-    cmdVisualizzaPratiche->setObjectName(QStringLiteral("cmdVisualizzaPratiche"));
-    cmdResettaFiltroPratiche = new QToolButton(fraFiltroPratica);
-    cmdResettaFiltroPratiche->setObjectName(QStringLiteral("cmdResettaFiltroPratiche"));
+    cmdVisualizzaPratiche = make<QPushButton>(fraFiltroPratica, QStringLiteral("cmdVisualizzaPratiche"));
+    cmdResettaFiltroPratiche =
+        make<QToolButton>(fraFiltroPratica, QStringLiteral("cmdResettaFiltroPratiche"));
     cmdResettaFiltroPratiche->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    disponiFiltro();
+}
+
+// Two rows of boxes over the list.
+void frmPratiche::disponiFiltro() {
+    auto etichetta = [this](const QString &chiave) {
+        auto *l = new QLabel(fraFiltroPratica);
+        m_etichette.insert(chiave, l);
+        return l;
+    };
     auto *righe = new QVBoxLayout(fraFiltroPratica);
     auto *r1 = new QHBoxLayout;
     r1->addWidget(etichetta(QStringLiteral("FR31")));
@@ -167,8 +165,8 @@ void frmPratiche::costruisciFiltro() {
     r2->addWidget(txtDataAperturaA);
     r2->addWidget(cmdDataAperturaA);
     for (int i = 0; i < 3; ++i) {
-        optApertaChiusa[i] = new QRadioButton(fraFiltroPratica);
-        optApertaChiusa[i]->setObjectName(QStringLiteral("optApertaChiusa%1").arg(i));
+        optApertaChiusa[i] =
+            vlt::form::make<QRadioButton>(fraFiltroPratica, QStringLiteral("optApertaChiusa%1").arg(i));
         r2->addWidget(optApertaChiusa[i]);
     }
     optApertaChiusa[1]->setChecked(true);
@@ -178,8 +176,8 @@ void frmPratiche::costruisciFiltro() {
     r2->addWidget(cmdVisualizzaPratiche);
     r2->addWidget(cmdResettaFiltroPratiche);
     righe->addLayout(r2);
-    sorvanePratiche = new sorvane::Sorvane8_ML(fraFiltroPratica);
-    sorvanePratiche->setObjectName(QStringLiteral("sorvanePratiche"));
+    sorvanePratiche =
+        vlt::form::make<sorvane::Sorvane8_ML>(fraFiltroPratica, QStringLiteral("sorvanePratiche"));
     sorvanePratiche->setCountLaterFrom(1000);
     sorvanePratiche->setMinimumHeight(120);
     righe->addWidget(sorvanePratiche, 1);
@@ -190,17 +188,27 @@ void frmPratiche::costruisciPannello() {
     auto *basso = new QWidget(pctSeparatorePratiche);
     auto *lb = new QVBoxLayout(basso);
     lb->setContentsMargins(0, 0, 0, 0);
-    BarraNavigazionePratiche = new rekalon::Rekalon8_ML(basso);
-    BarraNavigazionePratiche->setObjectName(QStringLiteral("BarraNavigazionePratiche"));
+    BarraNavigazionePratiche =
+        vlt::form::make<rekalon::Rekalon8_ML>(basso, QStringLiteral("BarraNavigazionePratiche"));
     BarraNavigazionePratiche->CambiaLingua(CartellaProgramma());
     fraPratica = new PannelloPratica(m_conn, BarraNavigazionePratiche, basso);
     lb->addWidget(fraPratica, 1);
-    // The entries linked to the case, their cost and the print command.
-    lblProtocolliPratica = vlt::form::make<QLabel>(basso, QStringLiteral("lblProtocolliPratica"));
+    auto *collegati = costruisciCollegati(basso);
+    auto *sotto = new QHBoxLayout;
+    sotto->addLayout(collegati, 3);
+    sotto->addWidget(costruisciSchedaCliente(basso), 1);
+    lb->addLayout(sotto, 1);
+    cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
+    lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
+}
+
+// The entries linked to the case, their cost and the print command.
+QVBoxLayout *frmPratiche::costruisciCollegati(QWidget *basso) {
+    using vlt::form::make;
+    lblProtocolliPratica = make<QLabel>(basso, QStringLiteral("lblProtocolliPratica"));
     lblProtocolliPratica->installEventFilter(this);
-    cmdNuovoProtocollo = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdNuovoProtocollo"), true);
-    sorvaneProtocolliPratica = new sorvane::Sorvane8_ML(basso);
-    sorvaneProtocolliPratica->setObjectName(QStringLiteral("sorvaneProtocolliPratica"));
+    cmdNuovoProtocollo = make<QPushButton>(basso, QStringLiteral("cmdNuovoProtocollo"), true);
+    sorvaneProtocolliPratica = make<sorvane::Sorvane8_ML>(basso, QStringLiteral("sorvaneProtocolliPratica"));
     sorvaneProtocolliPratica->setCountLaterFrom(1000);
     sorvaneProtocolliPratica->setMinimumHeight(110);
     // Numbers come padded for the text sort; beside the direction icon the
@@ -211,22 +219,32 @@ void frmPratiche::costruisciPannello() {
                 return {};
             return i.column() == 0 || i.column() == 7 ? QVariant(mostrato.toString().trimmed()) : mostrato;
         });
-    lblCosto = vlt::form::make<QLabel>(basso, QStringLiteral("lblCosto"));
+    lblCosto = make<QLabel>(basso, QStringLiteral("lblCosto"));
     lblCosto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pctStampaPratica = vlt::form::make<QToolButton>(basso, QStringLiteral("pctStampaPratica"));
+    pctStampaPratica = make<QToolButton>(basso, QStringLiteral("pctStampaPratica"));
     pctStampaPratica->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
                                                style()->standardIcon(QStyle::SP_DialogSaveButton)));
     pctStampaPratica->setIconSize(QSize(28, 28));
-    // The contact card beside them.
+    auto *collegati = new QVBoxLayout;
+    collegati->addLayout(vlt::form::cell({{lblProtocolliPratica}, {cmdNuovoProtocollo}, {nullptr, 1}}));
+    collegati->addWidget(sorvaneProtocolliPratica, 1);
+    // Keeps the print command at the bottom while the list is hidden.
+    collegati->addStretch(0);
+    collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
+    return collegati;
+}
+
+// The case's contact card: name, address, links and the people to ask for.
+QGroupBox *frmPratiche::costruisciSchedaCliente(QWidget *basso) {
     pctSchedaCliente = vlt::form::make<QGroupBox>(basso, QStringLiteral("pctSchedaCliente"));
     auto *scheda = new QVBoxLayout(pctSchedaCliente);
-    auto riga = [this](const char *nome) {
-        auto *l = vlt::form::make<QLabel>(pctSchedaCliente, QString::fromLatin1(nome));
+    auto riga = [this](const QString &nome) {
+        auto *l = vlt::form::make<QLabel>(pctSchedaCliente, nome);
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         return l;
     };
-    lblCliente = riga("lblCliente");
+    lblCliente = riga(QStringLiteral("lblCliente"));
     QFont grassetto = lblCliente->font();
     grassetto.setBold(true);
     lblCliente->setFont(grassetto);
@@ -234,15 +252,14 @@ void frmPratiche::costruisciPannello() {
         vlt::form::make<QToolButton>(pctSchedaCliente, QStringLiteral("cmdAnagraficaCliente"));
     cmdAnagraficaCliente->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     scheda->addLayout(vlt::form::cell({{lblCliente, 1}, {cmdAnagraficaCliente}}));
-    lblResidenza = riga("lblResidenza");
-    lblEmail = riga("lblEmail");
-    lblTelefoni = riga("lblTelefoni");
-    lblWeb = riga("lblWeb");
+    lblResidenza = riga(QStringLiteral("lblResidenza"));
+    lblEmail = riga(QStringLiteral("lblEmail"));
+    lblTelefoni = riga(QStringLiteral("lblTelefoni"));
+    lblWeb = riga(QStringLiteral("lblWeb"));
     for (QLabel *l : {lblResidenza, lblEmail, lblTelefoni, lblWeb})
         scheda->addWidget(l);
     for (int i = 0; i < 3; ++i)
-        scheda->addWidget(lblReferente[i] =
-                              riga(QStringLiteral("lblReferente%1").arg(i + 1).toLatin1().constData()));
+        scheda->addWidget(lblReferente[i] = riga(QStringLiteral("lblReferente%1").arg(i + 1)));
     scheda->addStretch();
     for (QLabel *l : {lblEmail, lblWeb}) {
         l->setCursor(Qt::PointingHandCursor);
@@ -253,18 +270,7 @@ void frmPratiche::costruisciPannello() {
     for (QWidget *w : {static_cast<QWidget *>(lblEmail), static_cast<QWidget *>(lblWeb),
                        static_cast<QWidget *>(lblCliente), static_cast<QWidget *>(pctSchedaCliente)})
         w->installEventFilter(this);
-    auto *collegati = new QVBoxLayout;
-    collegati->addLayout(vlt::form::cell({{lblProtocolliPratica}, {cmdNuovoProtocollo}, {nullptr, 1}}));
-    collegati->addWidget(sorvaneProtocolliPratica, 1);
-    // Keeps the print command at the bottom while the list is hidden.
-    collegati->addStretch(0);
-    collegati->addLayout(vlt::form::cell({{nullptr, 1}, {lblCosto}, {pctStampaPratica}}));
-    auto *sotto = new QHBoxLayout;
-    sotto->addLayout(collegati, 3);
-    sotto->addWidget(pctSchedaCliente, 1);
-    lb->addLayout(sotto, 1);
-    cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
-    lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
+    return pctSchedaCliente;
 }
 
 // The notify command and the linked entries follow the panel through the bar.
@@ -307,7 +313,7 @@ void frmPratiche::impostaPannello() {
         });
 
     {
-        PannelloDocumenti::Ospite &o = fraPratica->fraDocumentiPratica->ospite();
+        PannelloDocumenti::Ospite &o = fraPratica->documenti()->ospite();
         OspiteSezioni *main = &m_principale;
         o.menu = [main](DocumentiRecord &d, const QPoint &p) { main->MostraMenuFile(d, true, p); };
         // Scanned pages go straight into the case's folder shown (no entry to stamp).
@@ -319,7 +325,7 @@ void frmPratiche::impostaPannello() {
         };
         // A case's files go to the case's own contact.
         o.inviaEmail = [this] {
-            PannelloDocumenti *documenti = fraPratica->fraDocumentiPratica;
+            PannelloDocumenti *documenti = fraPratica->documenti();
             InviaEmailPratica({m_conn, Stato().IDUtenteCorrente, this, {}, {}}, documenti->FileSelezionati(),
                               fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed());
             return true;
@@ -334,7 +340,8 @@ void frmPratiche::impostaPannello() {
     }
 }
 
-void frmPratiche::collegaEventi() {
+// Each filter box runs the list; a number typed is dropped by any other filter.
+void frmPratiche::collegaFiltro() {
     connect(cmdVisualizzaPratiche, &QPushButton::clicked, this, [this] { cmdVisualizzaPratiche_Click(); });
     connect(cmdResettaFiltroPratiche, &QToolButton::clicked, this,
             [this] { cmdResettaFiltroPratiche_Click(); });
@@ -354,6 +361,19 @@ void frmPratiche::collegaEventi() {
             txtIDPratica->clear();
             applica();
         });
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::SelectedElement, this,
+            &frmPratiche::miravexContattiFiltro_SelectedElement);
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::NewElement, this,
+            [this](const QString &) { miravexContattiFiltro_NewElement(); });
+    connect(miravexContattiFiltro, &miravex::Miravex8_ML::DeselectElement, this, [this] {
+        m_idContattoFiltro.clear();
+        applica();
+    });
+    connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
+}
+
+void frmPratiche::collegaEventi() {
+    collegaFiltro();
     connect(sorvanePratiche, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         if (fraPratica->InModifica())
             return;
@@ -390,15 +410,6 @@ void frmPratiche::collegaEventi() {
     };
     MostraModale = [](QDialog &d) { return MostraFinestraModale(d); };
     creaSuggerimenti();
-    connect(miravexContattiFiltro, &miravex::Miravex8_ML::SelectedElement, this,
-            &frmPratiche::miravexContattiFiltro_SelectedElement);
-    connect(miravexContattiFiltro, &miravex::Miravex8_ML::NewElement, this,
-            [this](const QString &) { miravexContattiFiltro_NewElement(); });
-    connect(miravexContattiFiltro, &miravex::Miravex8_ML::DeselectElement, this, [this] {
-        m_idContattoFiltro.clear();
-        applica();
-    });
-    connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &frmPratiche::cmdCercaClienteFiltro_Click);
 }
 
 void frmPratiche::creaSuggerimenti() {
@@ -513,28 +524,27 @@ void frmPratiche::CambiaLingua() {
 // Each control is named as its caption reads; the filter's contact pickers
 // say they are the filter's, the record's have the same captions.
 void frmPratiche::nominaControlli() {
-    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
-    const QString delFiltro = QStringLiteral(" (") + t("FP08") + QLatin1Char(')');
+    const QString delFiltro = QStringLiteral(" (") + LeggiStringaLingua("FP08") + QLatin1Char(')');
     vlt::form::setAccessibleNames({
-        {txtIDPratica, t("FR31")},
-        {txtPraticaTesto, t("1523")},
-        {cmbFiltroPraticaSettore, t("0633")},
-        {txtDataAperturaDa, t("FR32")},
-        {cmdDataAperturaDa, t("FR32") + QStringLiteral(" >")},
-        {txtDataAperturaA, t("FR33")},
-        {cmdDataAperturaA, t("FR33") + QStringLiteral(" >")},
-        {optApertaChiusa[0], t("FR28")},
-        {optApertaChiusa[1], t("FR27")},
-        {optApertaChiusa[2], t("FR26")},
-        {miravexContattiFiltro, t("1922") + delFiltro},
-        {cmdCercaClienteFiltro, t("1836") + delFiltro},
-        {cmdVisualizzaPratiche, t("FR34")},
-        {cmdResettaFiltroPratiche, t("FP11")},
-        {sorvanePratiche, t("FR01")},
-        {cmdNuovoProtocollo, t("FR02")},
-        {sorvaneProtocolliPratica, t("FR18")},
-        {pctStampaPratica, t("OP01")},
-        {cmdAnagraficaCliente, t("FP22")},
+        {txtIDPratica, LeggiStringaLingua("FR31")},
+        {txtPraticaTesto, LeggiStringaLingua("1523")},
+        {cmbFiltroPraticaSettore, LeggiStringaLingua("0633")},
+        {txtDataAperturaDa, LeggiStringaLingua("FR32")},
+        {cmdDataAperturaDa, LeggiStringaLingua("FR32") + QStringLiteral(" >")},
+        {txtDataAperturaA, LeggiStringaLingua("FR33")},
+        {cmdDataAperturaA, LeggiStringaLingua("FR33") + QStringLiteral(" >")},
+        {optApertaChiusa[0], LeggiStringaLingua("FR28")},
+        {optApertaChiusa[1], LeggiStringaLingua("FR27")},
+        {optApertaChiusa[2], LeggiStringaLingua("FR26")},
+        {miravexContattiFiltro, LeggiStringaLingua("1922") + delFiltro},
+        {cmdCercaClienteFiltro, LeggiStringaLingua("1836") + delFiltro},
+        {cmdVisualizzaPratiche, LeggiStringaLingua("FR34")},
+        {cmdResettaFiltroPratiche, LeggiStringaLingua("FP11")},
+        {sorvanePratiche, LeggiStringaLingua("FR01")},
+        {cmdNuovoProtocollo, LeggiStringaLingua("FR02")},
+        {sorvaneProtocolliPratica, LeggiStringaLingua("FR18")},
+        {pctStampaPratica, LeggiStringaLingua("OP01")},
+        {cmdAnagraficaCliente, LeggiStringaLingua("FP22")},
         {cmdSegnalaPratica, cmdSegnalaPratica->text()},
     });
 }
@@ -590,6 +600,28 @@ void frmPratiche::cmdVisualizzaPratiche_Click() {
     VisualizzaPratiche();
 }
 
+// The list's captions and widths (the secondary number only where kept).
+void frmPratiche::impostaColonneLista() {
+    const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
+    const struct {
+        const char *chiave;
+        int larghezza;
+        int tipo;
+    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0},
+                   {"1922", 1800, 0}, {"0631", 1500, 2},
+                   {"1913", 1, 0},    {"1876", 1200, 0},
+                   {"0632", 1500, 2}, {"1914", 600, 1},
+                   {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
+                   {"1915", 1, 0}};
+    for (int k = 1; k <= int(std::size(colonne)); ++k)
+        if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
+            c->Intestazione = LeggiStringaLingua(colonne[k - 1].chiave);
+            c->Larghezza = colonne[k - 1].larghezza;
+            if (colonne[k - 1].tipo)
+                c->TipoCampo = colonne[k - 1].tipo;
+        }
+}
+
 bool frmPratiche::VisualizzaPratiche() {
     FiltroPratiche f;
     f.Numero = txtIDPratica->text();
@@ -618,24 +650,7 @@ bool frmPratiche::VisualizzaPratiche() {
                                             ? Qt::AscendingOrder
                                             : Qt::DescendingOrder);
     sorvanePratiche->Init_class(kTitoloProgramma);
-    const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
-    const struct {
-        const char *chiave;
-        int larghezza;
-        int tipo;
-    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0},
-                   {"1922", 1800, 0}, {"0631", 1500, 2},
-                   {"1913", 1, 0},    {"1876", 1200, 0},
-                   {"0632", 1500, 2}, {"1914", 600, 1},
-                   {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
-                   {"1915", 1, 0}};
-    for (int k = 1; k <= int(std::size(colonne)); ++k)
-        if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
-            c->Intestazione = LeggiStringaLingua(QString::fromLatin1(colonne[k - 1].chiave));
-            c->Larghezza = colonne[k - 1].larghezza;
-            if (colonne[k - 1].tipo)
-                c->TipoCampo = colonne[k - 1].tipo;
-        }
+    impostaColonneLista();
     sorvanePratiche->PopulateList();
     if (!fraPratica->InModifica())
         suggerimentoConsultazione();
@@ -744,8 +759,7 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
     for (int k = 1; k <= colonne.size(); ++k)
         if (sorvane::clsColonna *c = sorvaneProtocolliPratica->Columns(k)) {
             const Colonna &d = colonne[k - 1];
-            c->Intestazione =
-                d.chiave ? LeggiStringaLingua(QString::fromLatin1(d.chiave)) : QStringLiteral("Costo");
+            c->Intestazione = d.chiave ? LeggiStringaLingua(d.chiave) : QStringLiteral("Costo");
             c->Larghezza = d.larghezza;
             if (d.tipo)
                 c->TipoCampo = d.tipo;
@@ -816,7 +830,7 @@ vlt::print::StampantePredefinita &frmPratiche::Stampanti() {
 
 QStringList frmPratiche::documentiMostrati() const {
     QStringList r;
-    const QTreeWidget *l = fraPratica->fraDocumentiPratica->lista();
+    const QTreeWidget *l = fraPratica->documenti()->lista();
     for (int i = 0; i < l->topLevelItemCount(); ++i)
         r << l->topLevelItem(i)->toolTip(0);
     return r;

@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vlt::miravex {
 class Miravex8_ML;
@@ -99,6 +100,11 @@ public:
     QString Chiamante() const override { return m_chiamanteContatto; }
     void RiceviContatto(const ContattoConsegnato &contatto) override;
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // Controls, named as the window knows them.
     PannelloPratica *fraPratica = nullptr;
     vlt::rekalon::Rekalon8_ML *BarraNavigazionePratiche = nullptr;
     vlt::sorvane::Sorvane8_ML *sorvanePratiche = nullptr;
@@ -134,24 +140,25 @@ public:
     QLabel *lblWeb = nullptr;
     QLabel *lblReferente[3] = {};
     QToolButton *cmdAnagraficaCliente = nullptr;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
     // Hints over the list: no case yet, a new case typed, a case changed.
     QFrame *pctSuggerimentoPrimoAvvio = nullptr;
     QFrame *pctSuggerimentoNuovaPratica = nullptr;
     QFrame *pctSuggerimentoModificaPratica = nullptr;
 
-private:
     void costruisci();
     void costruisciFiltro();
+    void disponiFiltro();
     void nominaControlli();
     void costruisciPannello();
+    QVBoxLayout *costruisciCollegati(QWidget *basso);
+    QGroupBox *costruisciSchedaCliente(QWidget *basso);
     void collegaBarraPratiche();
     void impostaPannello();
+    void collegaFiltro();
     void collegaEventi();
     void applica();
     void caricaSettoriFiltro();
+    void impostaColonneLista();
     void creaSuggerimenti();
     // The hint of the moment (none for nullptr), centred over the list's pane.
     void mostraSuggerimento(QFrame *suggerimento);

@@ -1,10 +1,35 @@
 #pragma once
-// The calendar the notification windows drop down under their date buttons.
+// The calendar the notification windows drop down under their date buttons,
+// and the reminder's row both notification dialogs show.
 
 #include <QDate>
 
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Shows a calendar at the date (today when null) under the button and waits
 // for a day; null when the calendar is closed without one.
 QDate ScegliGiorno(QWidget *pulsante, const QDate &iniziale);
+
+// The reminder's box, its calendar button and the three shift buttons, named
+// as the windows know them.
+struct ControlliAvviso {
+    QLineEdit *txtDataAvviso = nullptr;
+    QPushButton *cmdDataAvviso = nullptr;
+    QPushButton *cmdTogli1Ora = nullptr;
+    QPushButton *cmdAumenta1Ora = nullptr;
+    QPushButton *cmdAumenta30Minuti = nullptr;
+
+    static ControlliAvviso crea(QWidget *parent);
+    // The five side by side.
+    QHBoxLayout *riga() const;
+    // Named for screen readers by the box's caption.
+    void nomina(const QString &didascalia) const;
+    // Moves the reminder by seconds (from now when the box holds none).
+    void sposta(int secondi) const;
+    // The calendar under its button: a day picked becomes the reminder (no
+    // time); false when none was picked.
+    bool scegliGiorno() const;
+};

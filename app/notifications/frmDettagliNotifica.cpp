@@ -42,74 +42,65 @@ QString conteggioFile(const QString &sottocartella) {
 frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo, int IDDettaglio,
                                          QWidget *parent)
     : QDialog(parent), m_conn(conn), m_tipo(tipo), m_id(IDDettaglio) {
-    auto *v = new QVBoxLayout(this);
-    m_campi = new QFormLayout;
-    v->addLayout(m_campi);
-    auto *avviso = new QHBoxLayout;
-    avviso->addWidget(new QLabel(LeggiStringaLingua("1205") + QStringLiteral(":"), this));
-    txtDataAvviso = new QLineEdit(this);
-    txtDataAvviso->setObjectName(QStringLiteral("txtDataAvviso"));
-    avviso->addWidget(txtDataAvviso, 1);
-    cmdDataAvviso = new QPushButton(QStringLiteral(">"), this);
-    cmdDataAvviso->setObjectName(QStringLiteral("cmdDataAvviso"));
-    // A small button: the box keeps the room for a date with its time.
-    cmdDataAvviso->setFixedWidth(cmdDataAvviso->fontMetrics().height() * 2);
-    avviso->addWidget(cmdDataAvviso);
-    cmdTogli1Ora = new QPushButton(LeggiStringaLingua("SU04"), this);
-    cmdTogli1Ora->setToolTip(LeggiStringaLingua("SU05"));
-    cmdAumenta1Ora = new QPushButton(LeggiStringaLingua("SU06"), this);
-    cmdAumenta1Ora->setToolTip(LeggiStringaLingua("SU07"));
-    cmdAumenta30Minuti = new QPushButton(LeggiStringaLingua("SU02"), this);
-    cmdAumenta30Minuti->setToolTip(LeggiStringaLingua("SU03"));
-    for (QPushButton *b : {cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
-        avviso->addWidget(b);
-    v->addLayout(avviso);
-    auto *pulsanti = new QHBoxLayout;
-    cmdLetto = new QPushButton(LeggiStringaLingua("PN04"), this);
-    cmdLetto->setObjectName(QStringLiteral("cmdLetto"));
-    cmdDaLeggere = new QPushButton(LeggiStringaLingua("FN03"), this);
-    cmdDaLeggere->setObjectName(QStringLiteral("cmdDaLeggere"));
-    cmdVai = new QPushButton(LeggiStringaLingua(tipo == TipoNotifica::Protocollo ? "PN02" : "FP20"), this);
-    cmdVai->setObjectName(QStringLiteral("cmdVai"));
-    cmdOK = new QPushButton(LeggiStringaLingua("1833"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    for (QPushButton *b : {cmdLetto, cmdDaLeggere, cmdVai})
-        pulsanti->addWidget(b);
-    pulsanti->addStretch();
-    pulsanti->addWidget(cmdOK);
-    v->addLayout(pulsanti);
-
+    creaControlli();
     // Only the recipient marks it; the sender and others see neither button.
     const DettaglioNotifica d = LeggiNotifica(conn, tipo, IDDettaglio);
     const bool destinatario = d.trovata && d.IDUtente == Stato().IDUtenteCorrente;
     cmdLetto->setVisible(destinatario && !d.Letto);
     cmdDaLeggere->setVisible(destinatario && d.Letto);
     cmdVai->setEnabled(false);
+    collega();
+    m_avviso.nomina(LeggiStringaLingua("1205"));
+    vlt::form::setAccessibleNames({{cmdLetto, cmdLetto->text()},
+                                   {cmdDaLeggere, cmdDaLeggere->text()},
+                                   {cmdVai, cmdVai->text()},
+                                   {cmdOK, cmdOK->text()}});
+}
 
-    connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
-    connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
-    connect(cmdAumenta30Minuti, &QPushButton::clicked, this, [this] { SpostaAvviso(1800); });
-    connect(cmdDataAvviso, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDataAvviso_Click);
+// The fields of the record kind above, the reminder's row and the commands.
+void frmDettagliNotifica::creaControlli() {
+    using vlt::form::make;
+    auto *v = new QVBoxLayout(this);
+    m_campi = new QFormLayout;
+    v->addLayout(m_campi);
+    auto *avviso = new QHBoxLayout;
+    auto *etichetta = make<QLabel>(this, QStringLiteral("lblDataAvviso"));
+    etichetta->setText(LeggiStringaLingua("1205") + QStringLiteral(":"));
+    avviso->addWidget(etichetta);
+    m_avviso = ControlliAvviso::crea(this);
+    txtDataAvviso = m_avviso.txtDataAvviso;
+    // A small button: the box keeps the room for a date with its time.
+    m_avviso.cmdDataAvviso->setFixedWidth(m_avviso.cmdDataAvviso->fontMetrics().height() * 2);
+    avviso->addLayout(m_avviso.riga(), 1);
+    v->addLayout(avviso);
+    cmdLetto = make<QPushButton>(this, QStringLiteral("cmdLetto"));
+    cmdDaLeggere = make<QPushButton>(this, QStringLiteral("cmdDaLeggere"));
+    cmdVai = make<QPushButton>(this, QStringLiteral("cmdVai"));
+    cmdOK = make<QPushButton>(this, QStringLiteral("cmdOK"));
+    vlt::form::setCaptions(this, {{"cmdLetto", "PN04"},
+                                  {"cmdDaLeggere", "FN03"},
+                                  {"cmdVai", m_tipo == TipoNotifica::Protocollo ? "PN02" : "FP20"},
+                                  {"cmdOK", "1833"}});
+    v->addLayout(vlt::form::cell({{cmdLetto}, {cmdDaLeggere}, {cmdVai}, {nullptr, 1}, {cmdOK}}));
+}
+
+void frmDettagliNotifica::collega() {
+    // Each shift is written at once.
+    for (QPushButton *b : {m_avviso.cmdTogli1Ora, m_avviso.cmdAumenta1Ora, m_avviso.cmdAumenta30Minuti})
+        connect(b, &QPushButton::clicked, this, &frmDettagliNotifica::ScriviAvviso);
+    connect(m_avviso.cmdDataAvviso, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDataAvviso_Click);
     connect(cmdLetto, &QPushButton::clicked, this, &frmDettagliNotifica::cmdLetto_Click);
     connect(cmdDaLeggere, &QPushButton::clicked, this, &frmDettagliNotifica::cmdDaLeggere_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmDettagliNotifica::cmdOK_Click);
     connect(cmdVai, &QPushButton::clicked, this, &frmDettagliNotifica::cmdVai_Click);
-    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
-    vlt::form::setAccessibleNames({
-        {txtDataAvviso, t("1205")},
-        {cmdDataAvviso, t("1205") + QStringLiteral(" >")},
-        {cmdTogli1Ora, t("SU05")},
-        {cmdAumenta1Ora, t("SU07")},
-        {cmdAumenta30Minuti, t("SU03")},
-        {cmdLetto, cmdLetto->text()},
-        {cmdDaLeggere, cmdDaLeggere->text()},
-        {cmdVai, cmdVai->text()},
-        {cmdOK, cmdOK->text()},
-    });
 }
 
-QLabel *frmDettagliNotifica::riga(const QString &chiave, bool duePunti) {
-    auto *valore = new QLabel(this);
+void frmDettagliNotifica::NascondiVai() {
+    cmdVai->hide();
+}
+
+QLabel *frmDettagliNotifica::riga(const QString &nome, const char *chiave, bool duePunti) {
+    auto *valore = vlt::form::make<QLabel>(this, nome);
     // What the sender typed is shown as typed: no markup, no pictures.
     valore->setTextFormat(Qt::PlainText);
     valore->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,20 +110,14 @@ QLabel *frmDettagliNotifica::riga(const QString &chiave, bool duePunti) {
 }
 
 void frmDettagliNotifica::SpostaAvviso(int secondi) {
-    const QDateTime base = LeggiDataOraTesto(txtDataAvviso->text());
-    txtDataAvviso->setText(
-        TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
+    m_avviso.sposta(secondi);
     ScriviAvviso();
 }
 
 // A day picked becomes the reminder (no time) and is written at once.
 void frmDettagliNotifica::cmdDataAvviso_Click() {
-    const QDate giorno = ScegliGiorno(cmdDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
-    if (giorno.isValid()) {
-        txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
+    if (m_avviso.scegliGiorno())
         ScriviAvviso();
-    }
-    txtDataAvviso->setFocus();
 }
 
 // An empty or unreadable box clears the reminder.
@@ -184,25 +169,25 @@ frmDettagliProtocolloNotificato::frmDettagliProtocolloNotificato(db::Connection 
     : frmDettagliNotifica(conn, TipoNotifica::Protocollo, IDDettaglio, parent) {
     setObjectName(QStringLiteral("frmDettagliProtocolloNotificato"));
     setWindowTitle(LeggiStringaLingua("PN03"));
-    lblNumProtocollo = riga("0635");
-    lblDataProtocollo = riga("0636");
-    lblTipoCorrispondenza = riga("0637");
-    lblTipiDocumento = riga("0326");
-    lblDataDocumento = riga("0188");
-    lblOggetto = riga("0327", false);
+    lblNumProtocollo = riga(QStringLiteral("lblNumProtocollo"), "0635");
+    lblDataProtocollo = riga(QStringLiteral("lblDataProtocollo"), "0636");
+    lblTipoCorrispondenza = riga(QStringLiteral("lblTipoCorrispondenza"), "0637");
+    lblTipiDocumento = riga(QStringLiteral("lblTipiDocumento"), "0326");
+    lblDataDocumento = riga(QStringLiteral("lblDataDocumento"), "0188");
+    lblOggetto = riga(QStringLiteral("lblOggetto"), "0327", false);
     txtContatto = new QPlainTextEdit(this);
     txtContatto->setReadOnly(true);
     txtContatto->setMaximumHeight(70);
     lblContattoIntestazione = new QLabel(LeggiStringaLingua("0332") + QStringLiteral(":"), this);
     m_campi->addRow(lblContattoIntestazione, txtContatto);
-    lblPratica = riga("0364");
-    lblUtente = riga("1538", false);
-    lblSettore = riga("PN07", false);
+    lblPratica = riga(QStringLiteral("lblPratica"), "0364");
+    lblUtente = riga(QStringLiteral("lblUtente"), "1538", false);
+    lblSettore = riga(QStringLiteral("lblSettore"), "PN07", false);
     txtNote = new QPlainTextEdit(this);
     txtNote->setReadOnly(true);
     txtNote->setMaximumHeight(70);
     m_campi->addRow(LeggiStringaLingua("0283") + QStringLiteral(":"), txtNote);
-    lblNumFile = riga("PN06", false);
+    lblNumFile = riga(QStringLiteral("lblNumFile"), "PN06", false);
     vlt::form::setAccessibleNames(
         {{txtContatto, lblContattoIntestazione->text()}, {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 520);
@@ -240,22 +225,19 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
     : frmDettagliNotifica(conn, TipoNotifica::Pratica, IDDettaglio, parent) {
     setObjectName(QStringLiteral("frmDettagliPraticaNotificata"));
     setWindowTitle(LeggiStringaLingua("PN10"));
-    lblNumPratica = riga("0629");
-    lblTitolo = riga("0630");
-    lblDataApertura = riga("0631", false);
+    lblNumPratica = riga(QStringLiteral("lblNumPratica"), "0629");
+    lblTitolo = riga(QStringLiteral("lblTitolo"), "0630");
+    lblDataApertura = riga(QStringLiteral("lblDataApertura"), "0631", false);
     txtNoteTrattativa = new QPlainTextEdit(this);
     txtNoteTrattativa->setReadOnly(true);
     txtNoteTrattativa->setMaximumHeight(90);
     m_campi->addRow(LeggiStringaLingua("FR05") + QStringLiteral(":"), txtNoteTrattativa);
-    lblSettorePratica = riga("PN07", false);
-    lblProtocolliPratica = riga("PN08", false);
-    lblNumFile = riga("PN06", false);
+    lblSettorePratica = riga(QStringLiteral("lblSettorePratica"), "PN07", false);
+    lblProtocolliPratica = riga(QStringLiteral("lblProtocolliPratica"), "PN08", false);
+    lblNumFile = riga(QStringLiteral("lblNumFile"), "PN06", false);
     imgcomboPriorita = new QComboBox(this);
     imgcomboPriorita->setObjectName(QStringLiteral("imgcomboPriorita"));
-    imgcomboPriorita->addItem(QString(), 0);
-    const char *chiavi[] = {"1930", "1931", "1932", "1934"};
-    for (int i = 0; i < 4; ++i)
-        imgcomboPriorita->addItem(LeggiStringaLingua(chiavi[i]), i + 1);
+    RiempiPriorita(imgcomboPriorita);
     imgcomboPriorita->setCurrentIndex(
         qBound(0, LeggiNotifica(conn, TipoNotifica::Pratica, IDDettaglio).Priorita, 4));
     m_campi->addRow(LeggiStringaLingua("1929"), imgcomboPriorita);

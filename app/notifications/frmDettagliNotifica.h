@@ -4,6 +4,7 @@
 // entries and priority). The recipient marks it read or unread; reminder and
 // priority changes are written at once.
 
+#include "app/notifications/CalendarioAvviso.h"
 #include "core/notifications/NotificheUtenti.h"
 
 #include <QDialog>
@@ -41,19 +42,20 @@ public:
     void cmdDataAvviso_Click();
     void SpostaAvviso(int secondi);
     void ScriviAvviso();
+    // Opened over the record it speaks of: no jump.
+    void NascondiVai();
 
+protected:
+    // Controls, named as the window knows them (the record kinds place them).
+    ControlliAvviso m_avviso;
     QLineEdit *txtDataAvviso = nullptr;
-    QPushButton *cmdDataAvviso = nullptr;
-    QPushButton *cmdTogli1Ora = nullptr;
-    QPushButton *cmdAumenta1Ora = nullptr;
-    QPushButton *cmdAumenta30Minuti = nullptr;
     QPushButton *cmdLetto = nullptr;
     QPushButton *cmdDaLeggere = nullptr;
     QPushButton *cmdVai = nullptr;
     QPushButton *cmdOK = nullptr;
 
-protected:
-    QLabel *riga(const QString &chiave, bool duePunti = true);
+    // A field's value under its caption's key, named as the window knows it.
+    QLabel *riga(const QString &nome, const char *chiave, bool duePunti = true);
     vlt::db::Connection &m_conn;
     TipoNotifica m_tipo;
     int m_id;
@@ -61,6 +63,8 @@ protected:
     QFormLayout *m_campi = nullptr;
 
 private:
+    void creaControlli();
+    void collega();
     bool m_chiusa = false;
 };
 
@@ -70,6 +74,7 @@ public:
     frmDettagliProtocolloNotificato(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
     void VisualizzaDettagliProtocollo(int IDProtocollo, const QString &DataAvviso);
 
+private:
     QLabel *lblNumProtocollo, *lblDataProtocollo, *lblTipoCorrispondenza, *lblTipiDocumento,
         *lblDataDocumento, *lblOggetto, *lblContattoIntestazione, *lblPratica, *lblUtente, *lblSettore,
         *lblNumFile;
@@ -82,6 +87,7 @@ public:
     frmDettagliPraticaNotificata(vlt::db::Connection &conn, int IDDettaglio, QWidget *parent = nullptr);
     void VisualizzaDettagliPratica(int IDPratica, const QString &DataAvviso);
 
+private:
     QLabel *lblNumPratica, *lblTitolo, *lblDataApertura, *lblSettorePratica, *lblProtocolliPratica,
         *lblNumFile;
     QPlainTextEdit *txtNoteTrattativa;

@@ -137,7 +137,7 @@ frmNotifiche::frmNotifiche(OspiteSezioni &ospite, QWidget *parent)
     v->addWidget(costruisciBarra());
     costruisciListe();
     v->addWidget(pctSeparatoreNotifiche, 1);
-    lblSuggerimento = new QLabel(this);
+    lblSuggerimento = vlt::form::make<QLabel>(this, QStringLiteral("lblSuggerimento"));
     lblSuggerimento->setWordWrap(true);
     v->addWidget(lblSuggerimento);
     v->addLayout(costruisciFondo());
@@ -167,25 +167,23 @@ QFrame *frmNotifiche::costruisciBarra() {
     p.setColor(QPalette::WindowText, Qt::white);
     barra->setPalette(p);
     auto *f = new QHBoxLayout(barra);
-    cmbNotifiche = new QComboBox(barra);
-    cmbNotifiche->setObjectName(QStringLiteral("cmbNotifiche"));
+    cmbNotifiche = vlt::form::make<QComboBox>(barra, QStringLiteral("cmbNotifiche"));
     f->addWidget(cmbNotifiche);
     for (int i = 0; i < 3; ++i) {
-        optProtocolliNotificati[i] = new QRadioButton(barra);
-        optProtocolliNotificati[i]->setObjectName(QStringLiteral("optProtocolliNotificati%1").arg(i));
+        optProtocolliNotificati[i] =
+            vlt::form::make<QRadioButton>(barra, QStringLiteral("optProtocolliNotificati%1").arg(i));
         optProtocolliNotificati[i]->setPalette(p);
         f->addWidget(optProtocolliNotificati[i]);
     }
     optProtocolliNotificati[1]->setChecked(true);
     f->addStretch();
-    m_etichette[0] = new QLabel(barra);
-    txtDataSegnalazioneDa = new QLineEdit(barra);
-    txtDataSegnalazioneDa->setObjectName(QStringLiteral("txtDataSegnalazioneDa"));
-    cmdDataSegnalazioneDa = new QToolButton(barra);
-    m_etichette[1] = new QLabel(barra);
-    txtDataSegnalazione = new QLineEdit(barra);
-    txtDataSegnalazione->setObjectName(QStringLiteral("txtDataSegnalazione"));
-    cmdDataSegnalazione = new QToolButton(barra);
+    using vlt::form::make;
+    m_etichette[0] = make<QLabel>(barra, QStringLiteral("lblDataSegnalazioneDa"));
+    txtDataSegnalazioneDa = make<QLineEdit>(barra, QStringLiteral("txtDataSegnalazioneDa"));
+    cmdDataSegnalazioneDa = make<QToolButton>(barra, QStringLiteral("cmdDataSegnalazioneDa"));
+    m_etichette[1] = make<QLabel>(barra, QStringLiteral("lblDataSegnalazione"));
+    txtDataSegnalazione = make<QLineEdit>(barra, QStringLiteral("txtDataSegnalazione"));
+    cmdDataSegnalazione = make<QToolButton>(barra, QStringLiteral("cmdDataSegnalazione"));
     for (QLineEdit *t : {txtDataSegnalazioneDa, txtDataSegnalazione})
         t->setFixedWidth(130);
     for (QToolButton *b : {cmdDataSegnalazioneDa, cmdDataSegnalazione})
@@ -222,6 +220,8 @@ void frmNotifiche::costruisciListe() {
          &sorvaneNotificheProtocollo, "sorvaneNotificheProtocollo");
     area(&lblPratiche, &sorvanePraticheNotificate, "sorvanePraticheNotificate", &sorvaneNotifichePratiche,
          "sorvaneNotifichePratiche");
+    lblProtocolli->setObjectName(QStringLiteral("lblProtocolli"));
+    lblPratiche->setObjectName(QStringLiteral("lblPratiche"));
     const QList<QIcon> icone = iconeNotifiche(this);
     for (Sorvane8_ML *s : {sorvaneProtocolliNotificati, sorvaneNotificheProtocollo, sorvanePraticheNotificate,
                            sorvaneNotifichePratiche})
@@ -231,19 +231,14 @@ void frmNotifiche::costruisciListe() {
 // The periodic check's settings and the commands that mark a row unread.
 QHBoxLayout *frmNotifiche::costruisciFondo() {
     auto *fondo = new QHBoxLayout;
-    chkControllaNuoveNotifiche = new QCheckBox(this);
-    chkControllaNuoveNotifiche->setObjectName(QStringLiteral("chkControllaNuoveNotifiche"));
-    txtMinutiNotifica = new QLineEdit(this);
-    txtMinutiNotifica->setObjectName(QStringLiteral("txtMinutiNotifica"));
+    using vlt::form::make;
+    chkControllaNuoveNotifiche = make<QCheckBox>(this, QStringLiteral("chkControllaNuoveNotifiche"));
+    txtMinutiNotifica = make<QLineEdit>(this, QStringLiteral("txtMinutiNotifica"));
     txtMinutiNotifica->setMaxLength(2);
     txtMinutiNotifica->setFixedWidth(40);
-    lblMinuti = new QLabel(this);
-    cmdDaLeggere = new QPushButton(this);
-    cmdDaLeggere->setObjectName(QStringLiteral("cmdDaLeggere"));
-    cmdPraticaDaLeggere = new QPushButton(this);
-    cmdPraticaDaLeggere->setObjectName(QStringLiteral("cmdPraticaDaLeggere"));
-    cmdDaLeggere->hide();
-    cmdPraticaDaLeggere->hide();
+    lblMinuti = make<QLabel>(this, QStringLiteral("lblMinuti"));
+    cmdDaLeggere = make<QPushButton>(this, QStringLiteral("cmdDaLeggere"), true);
+    cmdPraticaDaLeggere = make<QPushButton>(this, QStringLiteral("cmdPraticaDaLeggere"), true);
     for (QWidget *w :
          std::initializer_list<QWidget *>{chkControllaNuoveNotifiche, txtMinutiNotifica, lblMinuti})
         fondo->addWidget(w);
@@ -299,39 +294,40 @@ void frmNotifiche::CambiaLingua() {
     cmbNotifiche->clear();
     cmbNotifiche->addItems({ricevute, inviate});
     cmbNotifiche->setCurrentIndex(qMax(0, scelta));
-    optProtocolliNotificati[0]->setText(LeggiStringaLingua("FN06"));
-    optProtocolliNotificati[1]->setText(LeggiStringaLingua("FN05"));
-    optProtocolliNotificati[2]->setText(LeggiStringaLingua("FN04"));
-    m_etichette[0]->setText(LeggiStringaLingua("FN07"));
-    m_etichette[1]->setText(LeggiStringaLingua("FN97"));
-    lblProtocolli->setText(LeggiStringaLingua("FN10"));
-    lblPratiche->setText(LeggiStringaLingua("FN11"));
-    lblSuggerimento->setText(LeggiStringaLingua("FN02"));
-    cmdDaLeggere->setText(LeggiStringaLingua("FN03"));
-    cmdPraticaDaLeggere->setText(LeggiStringaLingua("FN03"));
-    chkControllaNuoveNotifiche->setText(LeggiStringaLingua("FN08"));
-    lblMinuti->setText(LeggiStringaLingua("FN09"));
+    vlt::form::setCaptions(this, {{"optProtocolliNotificati0", "FN06"},
+                                  {"optProtocolliNotificati1", "FN05"},
+                                  {"optProtocolliNotificati2", "FN04"},
+                                  {"lblDataSegnalazioneDa", "FN07"},
+                                  {"lblDataSegnalazione", "FN97"},
+                                  {"lblProtocolli", "FN10"},
+                                  {"lblPratiche", "FN11"},
+                                  {"lblSuggerimento", "FN02"},
+                                  {"cmdDaLeggere", "FN03"},
+                                  {"cmdPraticaDaLeggere", "FN03"},
+                                  {"chkControllaNuoveNotifiche", "FN08"},
+                                  {"lblMinuti", "FN09"}});
     // Named as their captions read; the lists by their heading and view.
-    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
     const QString r = QStringLiteral(" (") + ricevute + QLatin1Char(')');
     const QString i = QStringLiteral(" (") + inviate + QLatin1Char(')');
     vlt::form::setAccessibleNames({
         {cmbNotifiche, ricevute + QStringLiteral(" / ") + inviate},
-        {optProtocolliNotificati[0], t("FN06")},
-        {optProtocolliNotificati[1], t("FN05")},
-        {optProtocolliNotificati[2], t("FN04")},
-        {txtDataSegnalazioneDa, t("FN07")},
-        {cmdDataSegnalazioneDa, t("FN07") + QStringLiteral(" >")},
-        {txtDataSegnalazione, t("FN97")},
-        {cmdDataSegnalazione, t("FN97") + QStringLiteral(" >")},
-        {sorvaneProtocolliNotificati, t("FN10") + r},
-        {sorvaneNotificheProtocollo, t("FN10") + i},
-        {sorvanePraticheNotificate, t("FN11") + r},
-        {sorvaneNotifichePratiche, t("FN11") + i},
-        {cmdDaLeggere, t("FN03") + QStringLiteral(" (") + t("FN10") + QLatin1Char(')')},
-        {cmdPraticaDaLeggere, t("FN03") + QStringLiteral(" (") + t("FN11") + QLatin1Char(')')},
-        {chkControllaNuoveNotifiche, t("FN08")},
-        {txtMinutiNotifica, t("FN09")},
+        {optProtocolliNotificati[0], LeggiStringaLingua("FN06")},
+        {optProtocolliNotificati[1], LeggiStringaLingua("FN05")},
+        {optProtocolliNotificati[2], LeggiStringaLingua("FN04")},
+        {txtDataSegnalazioneDa, LeggiStringaLingua("FN07")},
+        {cmdDataSegnalazioneDa, LeggiStringaLingua("FN07") + QStringLiteral(" >")},
+        {txtDataSegnalazione, LeggiStringaLingua("FN97")},
+        {cmdDataSegnalazione, LeggiStringaLingua("FN97") + QStringLiteral(" >")},
+        {sorvaneProtocolliNotificati, LeggiStringaLingua("FN10") + r},
+        {sorvaneNotificheProtocollo, LeggiStringaLingua("FN10") + i},
+        {sorvanePraticheNotificate, LeggiStringaLingua("FN11") + r},
+        {sorvaneNotifichePratiche, LeggiStringaLingua("FN11") + i},
+        {cmdDaLeggere,
+         LeggiStringaLingua("FN03") + QStringLiteral(" (") + LeggiStringaLingua("FN10") + QLatin1Char(')')},
+        {cmdPraticaDaLeggere,
+         LeggiStringaLingua("FN03") + QStringLiteral(" (") + LeggiStringaLingua("FN11") + QLatin1Char(')')},
+        {chkControllaNuoveNotifiche, LeggiStringaLingua("FN08")},
+        {txtMinutiNotifica, LeggiStringaLingua("FN09")},
     });
 }
 

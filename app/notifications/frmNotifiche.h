@@ -67,6 +67,8 @@ public:
     // How the detail windows are shown (modal; tests replace it).
     std::function<int(QDialog &)> MostraDettaglio;
 
+private:
+    // Controls, named as the window knows them.
     QComboBox *cmbNotifiche = nullptr;
     QRadioButton *optProtocolliNotificati[3] = {};
     QLineEdit *txtDataSegnalazioneDa = nullptr;
@@ -87,7 +89,6 @@ public:
     QLineEdit *txtMinutiNotifica = nullptr;
     QLabel *lblMinuti = nullptr;
 
-private:
     void riempi(vlt::sorvane::Sorvane8_ML *lista, vlt::sorvane::Sorvane8_ML *altra, TipoNotifica tipo,
                 VistaNotifiche vista);
     void doppioClick(vlt::sorvane::Sorvane8_ML *lista, TipoNotifica tipo, VistaNotifiche vista,

@@ -34,83 +34,30 @@ QString testoData(const QDateTime &t) {
 }
 } // namespace
 
-QString TestoAvviso(const QDateTime &t) {
-    if (!t.isValid())
-        return {};
-    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("dd/MM/yyyy"))
-                                   : t.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+void RiempiPriorita(QComboBox *combo) {
+    combo->addItem(QString(), 0);
+    const char *chiavi[] = {"1930", "1931", "1932", "1934"};
+    for (int i = 0; i < 4; ++i)
+        combo->addItem(LeggiStringaLingua(chiavi[i]), i + 1);
 }
 
 frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegnalare &record,
                                        SegnalazioniInSospeso &pending, QWidget *parent)
     : QDialog(parent), m_conn(conn), m_record(record), m_pending(pending) {
     setObjectName(QStringLiteral("frmSegnalaAdUtente"));
-    const bool pratica = record.tipo == TipoNotifica::Pratica;
-    auto *v = new QVBoxLayout(this);
-    lstvUtenti = new QTreeWidget(this);
-    lstvUtenti->setObjectName(QStringLiteral("lstvUtenti"));
-    lstvUtenti->setHeaderLabels(
-        {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
-    lstvUtenti->setRootIsDecorated(false);
-    lstvUtenti->setMinimumSize(520, 160);
-    v->addWidget(lstvUtenti);
-    auto *riga = new QGridLayout;
-    auto *lbl = new QLabel(LeggiStringaLingua("SU09"), this);
-    riga->addWidget(lbl, 0, 0, 1, 4);
-    txtDataAvviso = new QLineEdit(this);
-    txtDataAvviso->setObjectName(QStringLiteral("txtDataAvviso"));
-    cmdDataAvviso = new QPushButton(QStringLiteral(">"), this);
-    cmdDataAvviso->setFixedWidth(28);
-    cmdTogli1Ora = new QPushButton(LeggiStringaLingua("SU04"), this);
-    cmdTogli1Ora->setToolTip(LeggiStringaLingua("SU05"));
-    cmdAumenta1Ora = new QPushButton(LeggiStringaLingua("SU06"), this);
-    cmdAumenta1Ora->setToolTip(LeggiStringaLingua("SU07"));
-    cmdAumenta30Minuti = new QPushButton(LeggiStringaLingua("SU02"), this);
-    cmdAumenta30Minuti->setToolTip(LeggiStringaLingua("SU03"));
-    auto *avviso = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{txtDataAvviso, cmdDataAvviso, cmdTogli1Ora,
-                                                       cmdAumenta1Ora, cmdAumenta30Minuti})
-        avviso->addWidget(w);
-    riga->addLayout(avviso, 1, 0, 1, 4);
-    if (pratica) {
-        cmbPriorita = new QComboBox(this);
-        cmbPriorita->setObjectName(QStringLiteral("cmbPriorita"));
-        cmbPriorita->addItem(QString(), 0);
-        const char *chiavi[] = {"1930", "1931", "1932", "1934"};
-        for (int i = 0; i < 4; ++i)
-            cmbPriorita->addItem(LeggiStringaLingua(chiavi[i]), i + 1);
-        cmbPriorita->setCurrentIndex(qBound(0, pending.Priorita, 4));
-        riga->addWidget(new QLabel(LeggiStringaLingua("1929"), this), 2, 0);
-        riga->addWidget(cmbPriorita, 2, 1);
-    }
-    cmdOK = new QPushButton(LeggiStringaLingua("FL03"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    riga->addWidget(cmdOK, 1, 4);
-    v->addLayout(riga);
-    lblSegnalato = new QLabel(LeggiStringaLingua(pratica ? "SU11" : "SU08"), this);
-    lwNotifiche = new QTreeWidget(this);
-    lwNotifiche->setObjectName(QStringLiteral("lwNotifiche"));
-    lwNotifiche->setRootIsDecorated(false);
-    lwNotifiche->setMinimumWidth(640);
-    lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"),
-                                  LeggiStringaLingua("1872"), LeggiStringaLingua("1873"),
-                                  LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
-    v->addWidget(lblSegnalato);
-    v->addWidget(lwNotifiche);
-    lblSegnalato->hide();
-    lwNotifiche->hide();
+    creaControlli();
     collegaEventi();
-
     riempiUtenti();
     if (!record.memorizzato)
         txtDataAvviso->setText(TestoAvviso(pending.DataAvviso));
     else
         mostraAvvisoMemorizzato();
     riempiNotifiche();
+    const bool pratica = record.tipo == TipoNotifica::Pratica;
     if (!record.modifica) {
-        for (QWidget *w : std::initializer_list<QWidget *>{lstvUtenti, lbl, txtDataAvviso, cmdDataAvviso,
-                                                           cmdTogli1Ora, cmdAumenta1Ora, cmdAumenta30Minuti})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 lstvUtenti, lblDataAvviso, txtDataAvviso, m_avviso.cmdDataAvviso, m_avviso.cmdTogli1Ora,
+                 m_avviso.cmdAumenta1Ora, m_avviso.cmdAumenta30Minuti})
             w->hide();
         if (cmbPriorita)
             cmbPriorita->setEnabled(false);
@@ -121,33 +68,65 @@ frmSegnalaAdUtente::frmSegnalaAdUtente(db::Connection &conn, const RecordDaSegna
     nominaControlli();
 }
 
+// The users above; the reminder, the priority of a case and OK; the
+// notifications already sent below.
+void frmSegnalaAdUtente::creaControlli() {
+    using vlt::form::make;
+    auto *v = new QVBoxLayout(this);
+    lstvUtenti = make<QTreeWidget>(this, QStringLiteral("lstvUtenti"));
+    lstvUtenti->setHeaderLabels(
+        {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});
+    lstvUtenti->setRootIsDecorated(false);
+    lstvUtenti->setMinimumSize(520, 160);
+    v->addWidget(lstvUtenti);
+    auto *riga = new QGridLayout;
+    lblDataAvviso = make<QLabel>(this, QStringLiteral("lblDataAvviso"));
+    riga->addWidget(lblDataAvviso, 0, 0, 1, 4);
+    m_avviso = ControlliAvviso::crea(this);
+    txtDataAvviso = m_avviso.txtDataAvviso;
+    m_avviso.cmdDataAvviso->setFixedWidth(28);
+    riga->addLayout(m_avviso.riga(), 1, 0, 1, 4);
+    if (m_record.tipo == TipoNotifica::Pratica) {
+        cmbPriorita = make<QComboBox>(this, QStringLiteral("cmbPriorita"));
+        RiempiPriorita(cmbPriorita);
+        cmbPriorita->setCurrentIndex(qBound(0, m_pending.Priorita, 4));
+        riga->addWidget(make<QLabel>(this, QStringLiteral("lblPriorita")), 2, 0);
+        riga->addWidget(cmbPriorita, 2, 1);
+    }
+    cmdOK = make<QPushButton>(this, QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    riga->addWidget(cmdOK, 1, 4);
+    v->addLayout(riga);
+    lblSegnalato = make<QLabel>(this, QStringLiteral("lblSegnalato"), true);
+    lwNotifiche = make<QTreeWidget>(this, QStringLiteral("lwNotifiche"), true);
+    lwNotifiche->setRootIsDecorated(false);
+    lwNotifiche->setMinimumWidth(640);
+    lwNotifiche->setHeaderLabels({LeggiStringaLingua("1870"), LeggiStringaLingua("1871"),
+                                  LeggiStringaLingua("1872"), LeggiStringaLingua("1873"),
+                                  LeggiStringaLingua("0503"), LeggiStringaLingua("1204")});
+    v->addWidget(lblSegnalato);
+    v->addWidget(lwNotifiche);
+    vlt::form::setCaptions(this,
+                           {{"lblDataAvviso", "SU09"},
+                            {"lblPriorita", "1929"},
+                            {"cmdOK", "FL03"},
+                            {"lblSegnalato", m_record.tipo == TipoNotifica::Pratica ? "SU11" : "SU08"}});
+}
+
 // Named as their captions read: the users' list by the window's title.
 void frmSegnalaAdUtente::nominaControlli() {
-    auto t = [](const char *chiave) { return LeggiStringaLingua(QLatin1String(chiave)); };
+    m_avviso.nomina(LeggiStringaLingua("SU09"));
     vlt::form::setAccessibleNames({
         {lstvUtenti, windowTitle()},
-        {txtDataAvviso, t("SU09")},
-        {cmdDataAvviso, t("SU09") + QStringLiteral(" >")},
-        {cmdTogli1Ora, t("SU05")},
-        {cmdAumenta1Ora, t("SU07")},
-        {cmdAumenta30Minuti, t("SU03")},
-        {cmbPriorita, t("1929")},
-        {cmdOK, t("FL03")},
+        {cmbPriorita, LeggiStringaLingua("1929")},
+        {cmdOK, LeggiStringaLingua("FL03")},
         {lwNotifiche, lblSegnalato->text()},
     });
 }
 
 void frmSegnalaAdUtente::collegaEventi() {
     connect(cmdOK, &QPushButton::clicked, this, &frmSegnalaAdUtente::cmdOK_Click);
-    connect(cmdTogli1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(-3600); });
-    connect(cmdAumenta1Ora, &QPushButton::clicked, this, [this] { SpostaAvviso(3600); });
-    connect(cmdAumenta30Minuti, &QPushButton::clicked, this, [this] { SpostaAvviso(1800); });
-    connect(cmdDataAvviso, &QPushButton::clicked, this, [this] {
-        const QDate giorno = ScegliGiorno(cmdDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
-        if (giorno.isValid())
-            txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
-        txtDataAvviso->setFocus();
-    });
+    connect(m_avviso.cmdDataAvviso, &QPushButton::clicked, this, [this] { m_avviso.scegliGiorno(); });
     connect(lstvUtenti, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *r, int colonna) {
         if (colonna == 0 && !m_riempimento)
             lstvUtenti_ItemCheck(r);
@@ -229,30 +208,10 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
     const int utente = riga->data(0, kChiaveRole).toInt();
     const bool spuntato = riga->checkState(0) == Qt::Checked;
     dialogs::ParentWindowScope finestra(this);
-    auto togli = [&] {
+    if (spuntato && !confermaSpunta(riga, utente)) {
         m_riempimento = true;
         riga->setCheckState(0, Qt::Unchecked);
         m_riempimento = false;
-    };
-    // Seeing only one's own records concerns entries, not case files.
-    if (spuntato && m_record.tipo == TipoNotifica::Protocollo && riga->data(0, kSoloPropriRole).toBool()) {
-        QString testo = LeggiStringaLingua("0509") + LeggiStringaLingua("0510") + QStringLiteral("\r\n") +
-                        LeggiStringaLingua("0511");
-        testo.replace(QStringLiteral("[U]"), riga->text(2));
-        if (dialogs::MsgBox(testo, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) ==
-            dialogs::No) {
-            togli();
-            return;
-        }
-    }
-    const bool pratica = m_record.tipo == TipoNotifica::Pratica;
-    // A case without a sector is anyone's to see.
-    const bool senzaSettore = pratica && m_record.IDSettore == 0;
-    if (spuntato && !senzaSettore && !VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) &&
-        dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
-                            LeggiStringaLingua(pratica ? "0680" : "0514"),
-                        dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) == dialogs::No) {
-        togli();
         return;
     }
     if (!m_record.memorizzato) {
@@ -262,6 +221,35 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
             m_pending.Togli(utente);
         return;
     }
+    if (!scriviSpunta(riga, utente, spuntato)) {
+        m_riempimento = true;
+        riga->setCheckState(0, Qt::Unchecked);
+        m_riempimento = false;
+        return;
+    }
+    riempiNotifiche();
+}
+
+bool frmSegnalaAdUtente::confermaSpunta(QTreeWidgetItem *riga, int utente) {
+    // Seeing only one's own records concerns entries, not case files.
+    if (m_record.tipo == TipoNotifica::Protocollo && riga->data(0, kSoloPropriRole).toBool()) {
+        QString testo = LeggiStringaLingua("0509") + LeggiStringaLingua("0510") + QStringLiteral("\r\n") +
+                        LeggiStringaLingua("0511");
+        testo.replace(QStringLiteral("[U]"), riga->text(2));
+        if (dialogs::MsgBox(testo, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) ==
+            dialogs::No)
+            return false;
+    }
+    const bool pratica = m_record.tipo == TipoNotifica::Pratica;
+    // A case without a sector is anyone's to see.
+    const bool senzaSettore = pratica && m_record.IDSettore == 0;
+    return senzaSettore || VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) ||
+           dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
+                               LeggiStringaLingua(pratica ? "0680" : "0514"),
+                           dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::No;
+}
+
+bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool spuntato) {
     QString errore;
     if (spuntato) {
         const int id = MemorizzaUtenteDestinatario(m_conn, m_record.tipo, m_record.IDRecord, utente,
@@ -269,28 +257,26 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
         if (id == 0) {
             dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore,
                             dialogs::Critical, LeggiStringaLingua("0024"));
-            togli();
-            return;
+            return false;
         }
-        m_riempimento = true;
-        riga->setData(0, kDettaglioRole, id);
-        m_riempimento = false;
-    } else {
-        const int id = riga->data(0, kDettaglioRole).toInt();
-        if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, id, &errore))
-            dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore,
-                            dialogs::Critical, LeggiStringaLingua("0024"));
-        m_riempimento = true;
-        riga->setData(0, kDettaglioRole, 0);
-        m_riempimento = false;
+        impostaDettaglio(riga, id);
+        return true;
     }
-    riempiNotifiche();
+    if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, riga->data(0, kDettaglioRole).toInt(), &errore))
+        dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore, dialogs::Critical,
+                        LeggiStringaLingua("0024"));
+    impostaDettaglio(riga, 0);
+    return true;
+}
+
+void frmSegnalaAdUtente::impostaDettaglio(QTreeWidgetItem *riga, int IDDettaglio) {
+    m_riempimento = true;
+    riga->setData(0, kDettaglioRole, IDDettaglio);
+    m_riempimento = false;
 }
 
 void frmSegnalaAdUtente::SpostaAvviso(int secondi) {
-    const QDateTime base = LeggiDataOraTesto(txtDataAvviso->text());
-    txtDataAvviso->setText(
-        TestoAvviso((base.isValid() ? base : QDateTime::currentDateTime()).addSecs(secondi)));
+    m_avviso.sposta(secondi);
 }
 
 void frmSegnalaAdUtente::cmdOK_Click() {
@@ -329,7 +315,7 @@ void apriDettaglio(db::Connection &conn, TipoNotifica tipo, int IDDettaglio, QWi
         d.VisualizzaDettagliProtocollo(n.IDRecord, TestoAvviso(n.DataAvviso));
     else
         d.VisualizzaDettagliPratica(n.IDRecord, TestoAvviso(n.DataAvviso));
-    d.cmdVai->hide();
+    d.NascondiVai();
     MostraFinestraModale(d);
 }
 } // namespace

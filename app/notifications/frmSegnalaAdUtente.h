@@ -6,6 +6,7 @@
 // notification of this sender about the record, or to the pending users.
 
 #include "app/common/FinestreCondivise.h"
+#include "app/notifications/CalendarioAvviso.h"
 #include "core/notifications/NotificheUtenti.h"
 
 #include <QDialog>
@@ -43,24 +44,29 @@ public:
     void cmdOK_Click();
     void SpostaAvviso(int secondi);
 
-    QTreeWidget *lstvUtenti = nullptr;
-    QLineEdit *txtDataAvviso = nullptr;
-    QPushButton *cmdDataAvviso = nullptr;
-    QPushButton *cmdTogli1Ora = nullptr;
-    QPushButton *cmdAumenta1Ora = nullptr;
-    QPushButton *cmdAumenta30Minuti = nullptr;
-    QComboBox *cmbPriorita = nullptr; // case files only
-    QPushButton *cmdOK = nullptr;
-    QLabel *lblSegnalato = nullptr;
-    QTreeWidget *lwNotifiche = nullptr;
-
 private:
+    void creaControlli();
     void collegaEventi();
     void nominaControlli();
     void riempiUtenti();
     void riempiNotifiche();
     void mostraAvvisoMemorizzato();
     void lstvUtenti_ItemCheck(QTreeWidgetItem *riga);
+    // The questions before a user is ticked; false: the tick is taken back.
+    bool confermaSpunta(QTreeWidgetItem *riga, int utente);
+    // A stored record's tick or untick written at once; false when it failed.
+    bool scriviSpunta(QTreeWidgetItem *riga, int utente, bool spuntato);
+    void impostaDettaglio(QTreeWidgetItem *riga, int IDDettaglio);
+
+    // Controls, named as the window knows them.
+    QTreeWidget *lstvUtenti = nullptr;
+    QLabel *lblDataAvviso = nullptr;
+    ControlliAvviso m_avviso;
+    QLineEdit *txtDataAvviso = nullptr;
+    QComboBox *cmbPriorita = nullptr; // case files only
+    QPushButton *cmdOK = nullptr;
+    QLabel *lblSegnalato = nullptr;
+    QTreeWidget *lwNotifiche = nullptr;
 
     vlt::db::Connection &m_conn;
     RecordDaSegnalare m_record;
@@ -68,8 +74,8 @@ private:
     bool m_riempimento = false;
 };
 
-// The reminder as the boxes show it (time left out at midnight), and back.
-QString TestoAvviso(const QDateTime &t);
+// A case notification's priorities: none, then the four levels (data 0-4).
+void RiempiPriorita(QComboBox *combo);
 
 // Opens the dialog on an entry; the entry's pending users are the register's
 // collection (each with the reminder chosen at OK).

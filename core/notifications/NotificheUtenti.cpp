@@ -139,6 +139,13 @@ QDateTime LeggiDataAvviso(const QVariant &v) {
     return d;
 }
 
+QString TestoAvviso(const QDateTime &t) {
+    if (!t.isValid())
+        return {};
+    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("dd/MM/yyyy"))
+                                   : t.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
 bool MemorizzaUtentiDestinatari(Connection &c, int IDProtocollo, const SegnalazioniInSospeso &s,
                                 int IDUtenteSegnalante, QString *errore, const QDateTime &adesso) {
     return memorizza(c, TipoNotifica::Protocollo, IDProtocollo, s, IDUtenteSegnalante, errore, adesso);

@@ -87,6 +87,8 @@ bool DataAvvisoInNotifica(vlt::db::Connection &c, TipoNotifica tipo, int IDRecor
 
 // The stored reminder text read back as a time (null when empty or not a date).
 QDateTime LeggiDataAvviso(const QVariant &v);
+// The reminder as the boxes show it (time left out at midnight); empty for none.
+QString TestoAvviso(const QDateTime &t);
 
 // --- One record's notifications (the notify dialogs) -----------------------------
 

@@ -4,6 +4,7 @@
 // window's plain text and its jump, the cases a user may see in the register,
 // and the case list's order, days and refresh.
 
+#include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
 #include "app/cases/PannelloPratica.h"
 #include "app/cases/frmPratiche.h"
@@ -115,9 +116,9 @@ struct Modale {
 };
 
 QTreeWidgetItem *utente(frmSegnalaAdUtente &d, const QString &userID) {
-    for (int i = 0; i < d.lstvUtenti->topLevelItemCount(); ++i)
-        if (d.lstvUtenti->topLevelItem(i)->text(2) == userID)
-            return d.lstvUtenti->topLevelItem(i);
+    for (int i = 0; i < ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItemCount(); ++i)
+        if (ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItem(i)->text(2) == userID)
+            return ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItem(i);
     return nullptr;
 }
 
@@ -193,40 +194,42 @@ void TstCaseNotifications::notifyWhileTyped() {
     QVERIFY(m.ok);
     dlg::Script s;
     frmPratiche *w = m.pratiche(QStringLiteral("7"));
-    QCOMPARE(w->fraPratica->IDPraticaCorrente(), 7);
-    QVERIFY(!w->cmdSegnalaPratica->isVisibleTo(w));
-    vlt::rekalon::Rekalon8_ML *bar = w->BarraNavigazionePratiche;
+    QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), 7);
+    QVERIFY(!ctl<QPushButton>(w, "cmdSegnalaPratica")->isVisibleTo(w));
+    vlt::rekalon::Rekalon8_ML *bar = ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche");
     if (come == QStringLiteral("nuova")) {
         s.answer(dlg::Yes);
         bar->Addnew();
-        w->fraPratica->casella(PannelloPratica::CasellaTitolo)->setText(QStringLiteral("Nuova"));
+        ctl<PannelloPratica>(w, "fraPratica")
+            ->casella(PannelloPratica::CasellaTitolo)
+            ->setText(QStringLiteral("Nuova"));
     } else if (come == QStringLiteral("duplica")) {
         s.answer(dlg::Yes);
         bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
     } else {
         bar->Edit();
     }
-    QVERIFY(w->cmdSegnalaPratica->isVisibleTo(w));
-    QCOMPARE(w->cmdSegnalaPratica->text(), LeggiStringaLingua("1899"));
+    QVERIFY(ctl<QPushButton>(w, "cmdSegnalaPratica")->isVisibleTo(w));
+    QCOMPARE(ctl<QPushButton>(w, "cmdSegnalaPratica")->text(), LeggiStringaLingua("1899"));
     int righeAlSegno = -1;
     {
         Modale modale([&](QDialog &d) {
             auto &f = dynamic_cast<frmSegnalaAdUtente &>(d);
-            if (!f.lstvUtenti->isVisibleTo(&f))
+            if (!ctl<QTreeWidget>(f, "lstvUtenti")->isVisibleTo(&f))
                 return 0;
             utente(f, QStringLiteral("mario"))->setCheckState(0, Qt::Checked);
             righeAlSegno = m.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt();
-            f.cmbPriorita->setCurrentIndex(2);
-            f.txtDataAvviso->setText(QStringLiteral("05/06/2031 10:30"));
+            ctl<QComboBox>(f, "cmbPriorita")->setCurrentIndex(2);
+            ctl<QLineEdit>(f, "txtDataAvviso")->setText(QStringLiteral("05/06/2031 10:30"));
             f.cmdOK_Click();
             return 1;
         });
-        w->cmdSegnalaPratica->click();
+        ctl<QPushButton>(w, "cmdSegnalaPratica")->click();
     }
     QCOMPARE(righeAlSegno, subito ? 1 : 0);
     bar->Update();
-    QVERIFY(!w->fraPratica->InModifica());
-    const int id = w->fraPratica->IDPraticaCorrente();
+    QVERIFY(!ctl<PannelloPratica>(w, "fraPratica")->InModifica());
+    const int id = ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente();
     QCOMPARE(id, subito ? 7 : 10);
     QCOMPARE(m.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ? AND IDUtente = 2 "
                         "AND IDUtenteSegnalante = 1 AND Priorita = 2 AND DataAvviso = '2031-06-05 10:30:00'",
@@ -235,8 +238,8 @@ void TstCaseNotifications::notifyWhileTyped() {
              1);
     QCOMPARE(m.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), 1);
     // Browsing a case with notifications: the command shows them.
-    QVERIFY(w->cmdSegnalaPratica->isVisibleTo(w));
-    QCOMPARE(w->cmdSegnalaPratica->text(), LeggiStringaLingua("1898"));
+    QVERIFY(ctl<QPushButton>(w, "cmdSegnalaPratica")->isVisibleTo(w));
+    QCOMPARE(ctl<QPushButton>(w, "cmdSegnalaPratica")->text(), LeggiStringaLingua("1898"));
     QCOMPARE(s.unexpected(), 0);
 }
 
@@ -248,26 +251,26 @@ void TstCaseNotifications::caseTextsOfTheDialog() {
     QVERIFY(m.notifica(1, 8, 1, 2));
     dlg::Script s;
     frmPratiche *w = m.pratiche(QStringLiteral("8"));
-    QCOMPARE(w->fraPratica->IDPraticaCorrente(), 8);
+    QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), 8);
     QString titolo, etichetta;
     bool spuntato = false;
     Modale modale([&](QDialog &d) {
         auto &f = dynamic_cast<frmSegnalaAdUtente &>(d);
         titolo = f.windowTitle();
-        etichetta = f.lblSegnalato->text();
-        if (f.lstvUtenti->isVisibleTo(&f)) {
+        etichetta = ctl<QLabel>(f, "lblSegnalato")->text();
+        if (ctl<QTreeWidget>(f, "lstvUtenti")->isVisibleTo(&f)) {
             QTreeWidgetItem *luca = utente(f, QStringLiteral("luca"));
             luca->setCheckState(0, Qt::Checked);
             spuntato = luca->checkState(0) == Qt::Checked;
         }
         return 1;
     });
-    w->cmdSegnalaPratica->click();
+    ctl<QPushButton>(w, "cmdSegnalaPratica")->click();
     QCOMPARE(titolo, LeggiStringaLingua("0674"));
     QCOMPARE(etichetta, LeggiStringaLingua("SU11"));
-    w->BarraNavigazionePratiche->Edit();
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Edit();
     s.answer(dlg::No);
-    w->cmdSegnalaPratica->click();
+    ctl<QPushButton>(w, "cmdSegnalaPratica")->click();
     QCOMPARE(titolo, LeggiStringaLingua("SU10"));
     QCOMPARE(s.texts(),
              QStringList({LeggiStringaLingua("0679") + QStringLiteral("\r\n") + LeggiStringaLingua("0680")}));
@@ -275,7 +278,7 @@ void TstCaseNotifications::caseTextsOfTheDialog() {
     QCOMPARE(m.notifichePratica(8), 1);
     QCOMPARE(s.unexpected(), 0);
     s.answer(dlg::Yes);
-    w->BarraNavigazionePratiche->Annulla();
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Annulla();
 }
 
 // What the sender typed shows as typed: no bold, no picture from the disk.
@@ -285,10 +288,10 @@ void TstCaseNotifications::detailShowsPlainText() {
     QVERIFY(m.notifica(1, 8, 1, 2));
     frmDettagliPraticaNotificata d(m.c, 1);
     d.VisualizzaDettagliPratica(8, QString());
-    QCOMPARE(d.lblTitolo->text(), kTitoloOstile);
-    QCOMPARE(d.lblTitolo->textFormat(), Qt::PlainText);
-    QVERIFY(!d.lblTitolo->toolTip().contains(QStringLiteral("<img")));
-    QVERIFY(d.lblTitolo->toolTip().contains(QStringLiteral("&lt;b&gt;X&lt;/b&gt;")));
+    QCOMPARE(ctl<QLabel>(d, "lblTitolo")->text(), kTitoloOstile);
+    QCOMPARE(ctl<QLabel>(d, "lblTitolo")->textFormat(), Qt::PlainText);
+    QVERIFY(!ctl<QLabel>(d, "lblTitolo")->toolTip().contains(QStringLiteral("<img")));
+    QVERIFY(ctl<QLabel>(d, "lblTitolo")->toolTip().contains(QStringLiteral("&lt;b&gt;X&lt;/b&gt;")));
     for (QLabel *l : d.findChildren<QLabel *>())
         if (l->text() == kTitoloOstile)
             QCOMPARE(l->textFormat(), Qt::PlainText);
@@ -301,18 +304,18 @@ void TstCaseNotifications::jumpToACaseNotifiedLater() {
     QVERIFY(m.ok);
     dlg::Script s;
     frmPratiche *w = m.pratiche();
-    QVERIFY(w->fraPratica->IDPraticaCorrente() != 8);
+    QVERIFY(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente() != 8);
     QVERIFY(m.notifica(1, 8, 3, 2));
     frmNotifiche *n = m.notifiche();
     n->MostraDettaglio = [](QDialog &d) {
-        dynamic_cast<frmDettagliNotifica &>(d).cmdVai->click();
+        ctl(d, "cmdVai")->click();
         return 1;
     };
     n->ApriDettaglio(TipoNotifica::Pratica, 1, 8, QString());
     QCOMPARE(m.principale->Sezione(kSezionePratiche), static_cast<FinestraSezione *>(w));
-    QCOMPARE(w->sorvanePratiche->RecordCount(), 1);
-    QCOMPARE(w->fraPratica->IDPraticaCorrente(), 8);
-    QCOMPARE(w->fraPratica->TitoloCorrente(), kTitoloOstile);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->RecordCount(), 1);
+    QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), 8);
+    QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->TitoloCorrente(), kTitoloOstile);
     QCOMPARE(s.shown().size(), 0);
 }
 
@@ -359,12 +362,12 @@ void TstCaseNotifications::listOrderAndDaysOpen() {
     Mondo m;
     QVERIFY(m.ok);
     frmPratiche *w = m.pratiche(QString()); // every case
-    QAbstractItemModel *lista = w->sorvanePratiche->ListView()->model();
+    QAbstractItemModel *lista = ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->ListView()->model();
     auto chiave = [&](int riga) { return lista->index(riga, 0).data(vlt::sorvane::TagRole).toInt(); };
     auto giorni = [&](int riga) { return lista->index(riga, 7).data(vlt::sorvane::ValueRole).toInt(); };
     m.principale->OpzioniUtente().OrdinamentoPraticheCrescente = false;
     w->VisualizzaPratiche();
-    QCOMPARE(w->sorvanePratiche->RecordCount(), 3);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->RecordCount(), 3);
     QCOMPARE(chiave(0), 9);
     QCOMPARE(chiave(2), 7);
     QCOMPARE(giorni(0), 10);
@@ -380,13 +383,13 @@ void TstCaseNotifications::deletedCaseLeavesTheList() {
     QVERIFY(m.ok);
     dlg::Script s;
     frmPratiche *w = m.pratiche(QString());
-    w->BarraNavigazionePratiche->MoveTo(QStringLiteral("9"));
-    QCOMPARE(w->fraPratica->IDPraticaCorrente(), 9);
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->MoveTo(QStringLiteral("9"));
+    QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), 9);
     s.answer(dlg::Yes);
-    w->BarraNavigazionePratiche->Delete();
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Delete();
     QVERIFY(!m.c.scalar("SELECT IDPratica FROM Pratiche WHERE IDPratica = 9").isValid());
-    QCOMPARE(w->sorvanePratiche->RecordCount(), 2);
-    QAbstractItemModel *lista = w->sorvanePratiche->ListView()->model();
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->RecordCount(), 2);
+    QAbstractItemModel *lista = ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->ListView()->model();
     for (int r = 0; r < lista->rowCount(); ++r)
         QVERIFY(lista->index(r, 0).data(vlt::sorvane::TagRole).toInt() != 9);
 }
@@ -398,7 +401,7 @@ void TstCaseNotifications::caseListsBoldButIconPlain() {
     QVERIFY(m.notifica(1, 7, 1, 2));
     frmNotifiche *n = m.notifiche();
     n->MostraNotificheNonLette();
-    QTableView *t = n->sorvanePraticheNotificate->ListView();
+    QTableView *t = ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvanePraticheNotificate")->ListView();
     QVERIFY(t);
     auto *g = dynamic_cast<NotificheInGrassetto *>(t->itemDelegate());
     QVERIFY(g);
@@ -422,16 +425,19 @@ void TstCaseNotifications::controlsNamedOnce() {
     frmPratiche *w = m.pratiche(QStringLiteral("7"));
     // The bar, the documents panel and the lists' paging name their own parts.
     auto parti = [&] {
-        QList<QWidget *> e = {static_cast<QWidget *>(w->BarraNavigazionePratiche),
-                              static_cast<QWidget *>(w->fraPratica->fraDocumentiPratica)};
-        for (auto *l : {w->sorvanePratiche, w->sorvaneProtocolliPratica})
+        QList<QWidget *> e = {
+            static_cast<QWidget *>(ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")),
+            static_cast<QWidget *>(
+                ctl<PannelloDocumenti>(ctl<PannelloPratica>(w, "fraPratica"), "fraDocumentiPratica"))};
+        for (auto *l : {ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche"),
+                        ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica")})
             for (QWidget *c : l->findChildren<QWidget *>())
                 if (c != l->ListView())
                     e << c;
         return e;
     };
     QVERIFY2(senzaNomeUnico(w, parti()).isEmpty(), qPrintable(senzaNomeUnico(w, parti()).join(", ")));
-    w->BarraNavigazionePratiche->Edit();
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Edit();
     QVERIFY2(senzaNomeUnico(w, parti()).isEmpty(), qPrintable(senzaNomeUnico(w, parti()).join(", ")));
     QStringList dialogo;
     {
@@ -439,18 +445,20 @@ void TstCaseNotifications::controlsNamedOnce() {
             dialogo = senzaNomeUnico(&d, {});
             return 0;
         });
-        w->cmdSegnalaPratica->click();
+        ctl<QPushButton>(w, "cmdSegnalaPratica")->click();
     }
     QVERIFY2(dialogo.isEmpty(), qPrintable(dialogo.join(", ")));
     s.answer(dlg::Yes);
-    w->BarraNavigazionePratiche->Annulla();
+    ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Annulla();
     frmDettagliPraticaNotificata d(m.c, 1);
     d.VisualizzaDettagliPratica(7, QString());
     QVERIFY2(senzaNomeUnico(&d, {}).isEmpty(), qPrintable(senzaNomeUnico(&d, {}).join(", ")));
     frmNotifiche *n = m.notifiche();
     QList<QWidget *> liste;
-    for (auto *l : {n->sorvaneProtocolliNotificati, n->sorvaneNotificheProtocollo,
-                    n->sorvanePraticheNotificate, n->sorvaneNotifichePratiche})
+    for (auto *l : {ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati"),
+                    ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotificheProtocollo"),
+                    ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvanePraticheNotificate"),
+                    ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotifichePratiche")})
         for (QWidget *c : l->findChildren<QWidget *>())
             if (c != l->ListView())
                 liste << c;

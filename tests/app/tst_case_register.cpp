@@ -3,6 +3,7 @@
 // command shows, and the notice every way gives while the register holds an
 // entry being typed.
 
+#include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
 #include "PrincipaleDiProva.h"
 #include "app/cases/PannelloPratica.h"
@@ -105,19 +106,22 @@ private slots:
         PannelloProtocollo *p = r->fraProtocolloCont();
         QCOMPARE(p->PraticaConRicercaAttiva(), ricerca);
         frmPratiche *w = m.pratiche(pratica);
-        QCOMPARE(w->fraPratica->IDPraticaCorrente(), pratica);
-        QVERIFY(w->cmdNuovoProtocollo->isVisibleTo(w));
+        QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), pratica);
+        QVERIFY(ctl<QPushButton>(w, "cmdNuovoProtocollo")->isVisibleTo(w));
         if (pratica == 7) {
             // The linked entry's number shows whole beside its direction icon.
-            const QModelIndex numero = w->sorvaneProtocolliPratica->ListView()->model()->index(0, 0);
+            const QModelIndex numero = ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica")
+                                           ->ListView()
+                                           ->model()
+                                           ->index(0, 0);
             QCOMPARE(numero.data().toString(), QStringLiteral("1"));
         }
         // The card shows the case's contact.
-        QCOMPARE(w->lblCliente->text(),
+        QCOMPARE(ctl<QLabel>(w, "lblCliente")->text(),
                  pratica == 7 ? QStringLiteral("Rossi Anna") : LeggiStringaLingua("1948"));
         const int prima = m.protocolli();
         s.answer(dlg::Yes); // the bar's "add a new record?"
-        w->cmdNuovoProtocollo->click();
+        ctl<QPushButton>(w, "cmdNuovoProtocollo")->click();
         QCOMPARE(m.principale->SezioneCorrente(), kSezioneProtocollo);
         QCOMPARE(r->BarraNavigazioneRecord()->State(), vlt::rekalon::Inserimento);
         QCOMPARE(p->IDPraticaCorrente(), QString::number(pratica));
@@ -162,21 +166,21 @@ private slots:
         dlg::Script s;
         Stato().PermessiUtente.NuovoDisabilitato = nuovoDisabilitato;
         frmPratiche *w = m.pratiche(pratica);
-        QCOMPARE(w->fraPratica->IDPraticaCorrente(), pratica);
-        QCOMPARE(w->cmdNuovoProtocollo->isVisibleTo(w), visibile);
-        QVERIFY(w->sorvaneProtocolliPratica->isVisibleTo(w));
-        w->BarraNavigazionePratiche->Edit();
-        QVERIFY(w->fraPratica->InModifica());
-        QVERIFY(!w->cmdNuovoProtocollo->isVisibleTo(w));
-        QVERIFY(!w->sorvaneProtocolliPratica->isVisibleTo(w));
+        QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), pratica);
+        QCOMPARE(ctl<QPushButton>(w, "cmdNuovoProtocollo")->isVisibleTo(w), visibile);
+        QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica")->isVisibleTo(w));
+        ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Edit();
+        QVERIFY(ctl<PannelloPratica>(w, "fraPratica")->InModifica());
+        QVERIFY(!ctl<QPushButton>(w, "cmdNuovoProtocollo")->isVisibleTo(w));
+        QVERIFY(!ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica")->isVisibleTo(w));
         // Asked all the same while the case is typed, it does nothing.
         w->cmdNuovoProtocollo_Click();
         QCOMPARE(m.principale->SezioneCorrente(), kSezionePratiche);
         QVERIFY(!m.registro()->RecordInModifica());
-        w->BarraNavigazionePratiche->Annulla();
-        QVERIFY(!w->fraPratica->InModifica());
-        QCOMPARE(w->cmdNuovoProtocollo->isVisibleTo(w), visibile);
-        QVERIFY(w->sorvaneProtocolliPratica->isVisibleTo(w));
+        ctl<vlt::rekalon::Rekalon8_ML>(w, "BarraNavigazionePratiche")->Annulla();
+        QVERIFY(!ctl<PannelloPratica>(w, "fraPratica")->InModifica());
+        QCOMPARE(ctl<QPushButton>(w, "cmdNuovoProtocollo")->isVisibleTo(w), visibile);
+        QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica")->isVisibleTo(w));
         QCOMPARE(s.unexpected(), 0);
     }
 

@@ -2,6 +2,7 @@
 // memo, log row, folder in one go), edits and cancels of the history, the
 // closed flag and the pickers' lines; and the new-case and search dialogs.
 
+#include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
 #include "OspiteDiProva.h"
 #include "PannelloPraticaDiProva.h"
@@ -59,7 +60,7 @@ struct Finestra : DatabaseDelProgramma {
     void nuova(const QString &titolo, const QString &nota = {}) {
         bar->Addnew();
         p->casella(PannelloPratica::CasellaTitolo)->setText(titolo);
-        p->txtNuovaNotaTrattativa->setPlainText(nota);
+        ctl<QPlainTextEdit>(p, "txtNuovaNotaTrattativa")->setPlainText(nota);
     }
 };
 
@@ -158,7 +159,7 @@ void TstCasesWindow::titoloObbligatorio() {
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), 0);
     // The number shown stays, the typed note too.
     QCOMPARE(f.p->casella(PannelloPratica::CasellaIDPratica)->text(), QStringLiteral("1"));
-    QCOMPARE(f.p->txtNuovaNotaTrattativa->toPlainText(), QStringLiteral("nota"));
+    QCOMPARE(ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->toPlainText(), QStringLiteral("nota"));
 }
 
 void TstCasesWindow::storiaModificaEAnnulla() {
@@ -172,19 +173,21 @@ void TstCasesWindow::storiaModificaEAnnulla() {
     f.bar->Update();
     QCOMPARE(f.memo(3), QStringLiteral("m1") + kCrLf + QStringLiteral("m2"));
     f.bar->Edit();
-    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("n1\nn2"));
+    ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("n1\nn2"));
     f.bar->Update();
     QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m1|m2|") + kRiga + QStringLiteral("|T|n1|n2"));
     const QString salvato = f.memo(3);
-    QCOMPARE(f.p->txtNoteTrattativa->toPlainText(), QString(salvato).replace(kCrLf, QStringLiteral("\n")));
+    QCOMPARE(ctl<QPlainTextEdit>(f.p, "txtNoteTrattativa")->toPlainText(),
+             QString(salvato).replace(kCrLf, QStringLiteral("\n")));
     // A cancelled edit writes nothing.
     f.bar->Edit();
-    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("annullata"));
-    auto *aggiungi = f.p->fraDocumentiPratica->findChild<QToolButton *>("cmdAggiungi");
+    ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("annullata"));
+    auto *aggiungi =
+        ctl<PannelloDocumenti>(f.p, "fraDocumentiPratica")->findChild<QToolButton *>("cmdAggiungi");
     QVERIFY(aggiungi->isEnabled());
     f.bar->Annulla();
     QCOMPARE(f.memo(3), salvato);
-    QVERIFY(f.p->txtNuovaNotaTrattativa->isHidden());
+    QVERIFY(ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->isHidden());
     // Browsing again, though the bar still reports the edit while it shows the row.
     QVERIFY(!aggiungi->isEnabled());
     QVERIFY(f.p->InConsultazione());
@@ -198,8 +201,8 @@ void TstCasesWindow::convalidaDueVolteUnSoloBlocco() {
     // A user who cannot rewrite the history.
     Stato().IDUtenteCorrente = 2;
     f.bar->Edit();
-    QVERIFY(f.p->txtNoteTrattativa->isReadOnly());
-    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("n"));
+    QVERIFY(ctl<QPlainTextEdit>(f.p, "txtNoteTrattativa")->isReadOnly());
+    ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("n"));
     // The exit runs the check itself before the bar's save runs it again.
     bool annulla = false;
     emit f.bar->ValidateBeforeSave(&annulla);
@@ -214,20 +217,20 @@ void TstCasesWindow::chiusuraERiapertura() {
     QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione) VALUES (3, 'x', 'm')"));
     f.bar->MoveTo("3");
     // Browse mode: a click changes nothing.
-    f.p->chkPraticaChiusa->click();
-    QVERIFY(f.p->txtNuovaNotaTrattativa->toPlainText().isEmpty());
-    f.p->chkPraticaChiusa->setChecked(false);
+    ctl<QCheckBox>(f.p, "chkPraticaChiusa")->click();
+    QVERIFY(ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->toPlainText().isEmpty());
+    ctl<QCheckBox>(f.p, "chkPraticaChiusa")->setChecked(false);
     f.bar->Edit();
-    f.p->chkPraticaChiusa->click();
+    ctl<QCheckBox>(f.p, "chkPraticaChiusa")->click();
     QVERIFY(!f.p->casella(PannelloPratica::CasellaDataChiusura)->text().isEmpty());
     f.bar->Update();
     QCOMPARE(f.c.scalar("SELECT Chiusa FROM Pratiche WHERE IDPratica = 3").toInt(), 1);
     QVERIFY(!f.c.scalar("SELECT DataChiusura FROM Pratiche WHERE IDPratica = 3").isNull());
     QCOMPARE(senzaOra(f.memo(3)),
              QStringLiteral("m|") + kRiga + QStringLiteral("|T||") + LeggiStringaLingua("0591") + "|");
-    QVERIFY(f.p->lblPraticaChiusaIl->isVisibleTo(&f.finestra));
+    QVERIFY(ctl<QLabel>(f.p, "lblPraticaChiusaIl")->isVisibleTo(&f.finestra));
     f.bar->Edit();
-    f.p->chkPraticaChiusa->click();
+    ctl<QCheckBox>(f.p, "chkPraticaChiusa")->click();
     f.bar->Update();
     QCOMPARE(f.c.scalar("SELECT Chiusa FROM Pratiche WHERE IDPratica = 3").toInt(), 0);
     QVERIFY(f.c.scalar("SELECT DataChiusura FROM Pratiche WHERE IDPratica = 3").isNull());
@@ -260,7 +263,7 @@ void TstCasesWindow::righeAutomatiche() {
     QCOMPARE(senzaOra(f.memo(3)), QStringLiteral("m|") + kRiga + QStringLiteral("|T|") +
                                       LeggiStringaLingua("0692") + QStringLiteral(" Ragioneria| ") +
                                       LeggiStringaLingua("0590") + QStringLiteral(" mario|"));
-    QCOMPARE(f.p->lblSettorePratica->text(), QStringLiteral("Ragioneria"));
+    QCOMPARE(ctl<QLabel>(f.p, "lblSettorePratica")->text(), QStringLiteral("Ragioneria"));
 }
 
 // A block with automatic lines and a note: an empty line between them, and
@@ -278,7 +281,7 @@ void TstCasesWindow::bloccoConRigheENota() {
     f.bar->MoveTo("3");
     f.bar->Edit();
     f.p->lblUtentePratica_DblClick();
-    f.p->txtNuovaNotaTrattativa->setPlainText(QStringLiteral("nota"));
+    ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("nota"));
     f.bar->Update();
     const QStringList righe = f.memo(3).split(kCrLf);
     QCOMPARE(righe.size(), 6);
@@ -298,20 +301,20 @@ void TstCasesWindow::dialogoNuovaPratica() {
     QVERIFY(f.ok);
     QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (4, 'x')"));
     frmNuovaPratica d(f.c, QString(150, QLatin1Char('s')));
-    QCOMPARE(d.txtIDPratica->text(), QStringLiteral("5"));
-    QCOMPARE(d.txtDataApertura->text(), QDate::currentDate().toString("dd/MM/yyyy"));
-    d.txtTitolo->setText("  ");
+    QCOMPARE(ctl<QLineEdit>(d, "txtIDPratica")->text(), QStringLiteral("5"));
+    QCOMPARE(ctl<QLineEdit>(d, "txtDataApertura")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    ctl<QLineEdit>(d, "txtTitolo")->setText("  ");
     f.script.answer(vlt::dialogs::OK);
     d.cmdSalva_Click();
     QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0532")));
-    d.txtDataApertura->setText("31/02/2024");
+    ctl<QLineEdit>(d, "txtDataApertura")->setText("31/02/2024");
     d.cmdOggettoInDescrizione_Click();
-    QCOMPARE(d.txtTitolo->text().size(), 100);
+    QCOMPARE(ctl<QLineEdit>(d, "txtTitolo")->text().size(), 100);
     f.script.answer(vlt::dialogs::OK);
     d.cmdSalva_Click();
     QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0530")));
     QCOMPARE(d.IDPraticaCreata(), 0);
-    d.txtDataApertura->setText("01/03/2026");
+    ctl<QLineEdit>(d, "txtDataApertura")->setText("01/03/2026");
     // Another program takes the number shown meanwhile.
     QVERIFY(f.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (5, 'altra')"));
     d.cmdSalva_Click();
@@ -331,7 +334,7 @@ void TstCasesWindow::dialogoCercaPratica() {
         "INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, IDSettore, Chiusa) VALUES "
         "(1, 'l''atto', NULL, NULL, 0), (2, 'altro', 'segreto', 2, 0), (3, 'chiusa', NULL, NULL, 1)"));
     frmCercaPratica d(f.c);
-    d.txtTesto->setText("'ATTO");
+    ctl<QLineEdit>(d, "txtTesto")->setText("'ATTO");
     d.CercaPratica();
     d.cmdSeleziona_Click();
     QCOMPARE(d.IDPraticaScelta(), 1);
@@ -339,7 +342,7 @@ void TstCasesWindow::dialogoCercaPratica() {
     // The history of a case outside the user's sectors is not searched.
     Stato().IDUtenteCorrente = 2;
     frmCercaPratica n(f.c);
-    n.txtTesto->setText("segreto");
+    ctl<QLineEdit>(n, "txtTesto")->setText("segreto");
     f.script.answer(vlt::dialogs::OK);
     n.CercaPratica();
     QVERIFY(f.script.anyTextContains(LeggiStringaLingua("0526")));
@@ -348,8 +351,8 @@ void TstCasesWindow::dialogoCercaPratica() {
     Stato().IDUtenteCorrente = 1;
     // Number and state together.
     frmCercaPratica c(f.c);
-    c.txtNumero->setText("3");
-    c.opt[2]->setChecked(true);
+    ctl<QLineEdit>(c, "txtNumero")->setText("3");
+    ctl<QRadioButton>(c, "opt2")->setChecked(true);
     c.CercaPratica();
     c.cmdSeleziona_Click();
     QCOMPARE(c.IDPraticaScelta(), 3);
@@ -403,7 +406,7 @@ void TstCasesWindow::eliminazione() {
 void TstCasesWindow::documentiNelPannello() {
     Finestra f;
     QVERIFY(f.ok);
-    PannelloDocumenti *d = f.p->fraDocumentiPratica;
+    PannelloDocumenti *d = ctl<PannelloDocumenti>(f.p, "fraDocumentiPratica");
     QVERIFY(d);
     QCOMPARE(d->configurazione().sottoCartella, QStringLiteral("Dossiers"));
     QVERIFY(!d->findChild<QToolButton *>("cmdAggiungi")->isEnabled());
@@ -451,7 +454,7 @@ void TstCasesWindow::stagingSenzaCartellaTemporanea() {
     bar->Addnew();
     QVERIFY(p->InModifica());
     QVERIFY(!p->CartellaStaging().isEmpty());
-    QVERIFY(QFileInfo(p->fraDocumentiPratica->CartellaCorrente()).isDir());
+    QVERIFY(QFileInfo(ctl<PannelloDocumenti>(p, "fraDocumentiPratica")->CartellaCorrente()).isDir());
     Stato().IDUtenteCorrente = 0;
     Stato().CartellaDocumenti.clear();
 }
@@ -475,8 +478,8 @@ void TstCasesWindow::contattoDellaPratica() {
     QVERIFY(f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000002', 'Bianchi')"));
     f.finestra.show();
     f.nuova(QStringLiteral("con contatto"));
-    QVERIFY(f.p->miravexContatti->isVisible());
-    QVERIFY(f.p->cmdCercaClientePerFiltro->isVisible());
+    QVERIFY(ctl<vlt::miravex::Miravex8_ML>(f.p, "miravexContatti")->isVisible());
+    QVERIFY(ctl<QToolButton>(f.p, "cmdCercaClientePerFiltro")->isVisible());
     QString chiamante, salvato;
     Modale modale([&](QDialog &d) {
         if (auto *c = qobject_cast<frmCercaContatto *>(&d)) {
@@ -497,17 +500,19 @@ void TstCasesWindow::contattoDellaPratica() {
         return d.result();
     });
     if (nuovo)
-        emit f.p->miravexContatti->NewElement(QStringLiteral("Verdi"));
+        emit ctl<vlt::miravex::Miravex8_ML>(f.p, "miravexContatti")->NewElement(QStringLiteral("Verdi"));
     else
-        f.p->cmdCercaClientePerFiltro->click();
+        ctl<QToolButton>(f.p, "cmdCercaClientePerFiltro")->click();
     QCOMPARE(chiamante, QString::fromLatin1(nuovo ? "Pratiche" : "GestionePratiche"));
     const QString atteso = !conferma ? QString() : nuovo ? salvato : QStringLiteral("C0000002");
     QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), atteso);
     if (conferma)
-        QVERIFY(f.p->miravexContatti->GetText().contains(nuovo ? "Verdi" : "Bianchi"));
+        QVERIFY(ctl<vlt::miravex::Miravex8_ML>(f.p, "miravexContatti")
+                    ->GetText()
+                    .contains(nuovo ? "Verdi" : "Bianchi"));
     f.bar->Update();
     QVERIFY(!f.p->InModifica());
-    QVERIFY(!f.p->miravexContatti->isVisible());
+    QVERIFY(!ctl<vlt::miravex::Miravex8_ML>(f.p, "miravexContatti")->isVisible());
     const QVariant stored = f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 1");
     QCOMPARE(stored.toString(), atteso);
 }
@@ -525,7 +530,7 @@ void TstCasesWindow::duplicatoConIlSuoContatto() {
     f.bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
     QVERIFY(f.p->InModifica());
     QCOMPARE(f.p->casella(PannelloPratica::CasellaIDContatto)->text(), QStringLiteral("C1"));
-    QCOMPARE(f.p->miravexContatti->GetText(), QStringLiteral("Rossi Ada"));
+    QCOMPARE(ctl<vlt::miravex::Miravex8_ML>(f.p, "miravexContatti")->GetText(), QStringLiteral("Rossi Ada"));
     f.bar->Update();
     QCOMPARE(f.c.scalar("SELECT IDContatto FROM Pratiche WHERE IDPratica = 4").toString(),
              QStringLiteral("C1"));
@@ -543,9 +548,9 @@ void TstCasesWindow::dateDalCalendario() {
         QLineEdit *casella;
         const char *selettore;
     } coppie[] = {
-        {f.p->cmdDataAperturaPratica, f.p->casella(PannelloPratica::CasellaDataApertura),
+        {ctl<QToolButton>(f.p, "cmdDataAperturaPratica"), f.p->casella(PannelloPratica::CasellaDataApertura),
          "dtpDataAperturaPratica"},
-        {f.p->cmdDataChiusuraPratica, f.p->casella(PannelloPratica::CasellaDataChiusura),
+        {ctl<QToolButton>(f.p, "cmdDataChiusuraPratica"), f.p->casella(PannelloPratica::CasellaDataChiusura),
          "dtpDataChiusuraPratica"},
     };
     const QDate scelta(2026, 3, 5);
@@ -582,12 +587,12 @@ void TstCasesWindow::vaiAPraticaLasciaIlFiltro() {
     frmPratiche f(principale);
     f.frmActivate();
     f.FiltraPerContatto(QStringLiteral("Verdi"), QStringLiteral("C2"));
-    QCOMPARE(f.sorvanePratiche->RecordCount(), 1);
-    QCOMPARE(f.sorvanePratiche->rst()->rowKey(0).toInt(), 2);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->RecordCount(), 1);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->rst()->rowKey(0).toInt(), 2);
     f.VaiAPratica(QStringLiteral(" 1 "));
-    QCOMPARE(f.sorvanePratiche->RecordCount(), 1);
-    QCOMPARE(f.sorvanePratiche->rst()->rowKey(0).toInt(), 1);
-    QCOMPARE(f.fraPratica->IDPraticaCorrente(), 1);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->RecordCount(), 1);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->rst()->rowKey(0).toInt(), 1);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 1);
     QCOMPARE(script.shown().size(), 0);
     Stato().IDUtenteCorrente = 0;
 }

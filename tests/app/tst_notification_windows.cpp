@@ -1,6 +1,7 @@
 // The notify dialog on a stored entry and on one being inserted, the
 // notifications section's lists and settings, and the detail windows.
 
+#include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
 #include "app/common/FinestraModale.h"
 #include "app/main-window/mdiFrmPrincipale.h"
@@ -57,9 +58,9 @@ struct Mondo : DatabaseDelProgramma {
 };
 
 QTreeWidgetItem *utente(frmSegnalaAdUtente &d, const QString &userID) {
-    for (int i = 0; i < d.lstvUtenti->topLevelItemCount(); ++i)
-        if (d.lstvUtenti->topLevelItem(i)->text(2) == userID)
-            return d.lstvUtenti->topLevelItem(i);
+    for (int i = 0; i < ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItemCount(); ++i)
+        if (ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItem(i)->text(2) == userID)
+            return ctl<QTreeWidget>(d, "lstvUtenti")->topLevelItem(i);
     return nullptr;
 }
 
@@ -120,9 +121,9 @@ void TstNotificationWindows::ticksOnStoredEntry() {
     utente(d, "mario")->setCheckState(0, Qt::Checked);
     QCOMPARE(m.righe("IDUtente = 2 AND IDUtenteSegnalante = 1 AND Letto = 0"), 1);
     QVERIFY(s.utenti.isEmpty());
-    QVERIFY(!d.lwNotifiche->isHidden());
-    QCOMPARE(d.lwNotifiche->topLevelItemCount(), 1);
-    QVERIFY(d.lwNotifiche->topLevelItem(0)->font(1).bold()); // unread
+    QVERIFY(!ctl<QTreeWidget>(d, "lwNotifiche")->isHidden());
+    QCOMPARE(ctl<QTreeWidget>(d, "lwNotifiche")->topLevelItemCount(), 1);
+    QVERIFY(ctl<QTreeWidget>(d, "lwNotifiche")->topLevelItem(0)->font(1).bold()); // unread
     // Unticking deletes that row; ticking again writes a new key.
     utente(d, "mario")->setCheckState(0, Qt::Unchecked);
     QCOMPARE(m.righe(), 0);
@@ -147,9 +148,10 @@ void TstNotificationWindows::okGivesTheReminderToEveryOpenRowOfTheSender() {
                      "(2, 1, 3, 2, 0, '2030-02-02 09:00:00'), (3, 1, 2, 1, 1, '2030-03-03 10:00:00')"));
     SegnalazioniInSospeso s;
     frmSegnalaAdUtente d(m.c, voce(true), s);
-    QCOMPARE(d.txtDataAvviso->text(), TestoAvviso(QDateTime(QDate(2030, 1, 1), QTime(8, 0))));
+    QCOMPARE(ctl<QLineEdit>(d, "txtDataAvviso")->text(),
+             TestoAvviso(QDateTime(QDate(2030, 1, 1), QTime(8, 0))));
     utente(d, "Amministratore")->setCheckState(0, Qt::Checked);
-    d.txtDataAvviso->setText("05/06/2031 10:30");
+    ctl<QLineEdit>(d, "txtDataAvviso")->setText("05/06/2031 10:30");
     d.cmdOK_Click();
     auto avviso = [&](int id) {
         return m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = ?", {id})
@@ -162,14 +164,14 @@ void TstNotificationWindows::okGivesTheReminderToEveryOpenRowOfTheSender() {
              QString("2031-06-05 10:30:00"));
     // An empty box empties them.
     frmSegnalaAdUtente vuoto(m.c, voce(true), s);
-    vuoto.txtDataAvviso->clear();
+    ctl<QLineEdit>(vuoto, "txtDataAvviso")->clear();
     vuoto.cmdOK_Click();
     QVERIFY(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
     QCOMPARE(avviso(2), QString("2030-02-02 09:00:00"));
     // A text that is no date is refused and the dialog stays.
     dlg::Script script;
     frmSegnalaAdUtente d2(m.c, voce(true), s);
-    d2.txtDataAvviso->setText("31/02/2031");
+    ctl<QLineEdit>(d2, "txtDataAvviso")->setText("31/02/2031");
     d2.cmdOK_Click();
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(d2.result(), int(QDialog::Rejected));
@@ -219,16 +221,16 @@ void TstNotificationWindows::ticksWhileInserting() {
     pending.Add(2);
     MostraFinestraModale = [](QDialog &d) {
         auto &f = dynamic_cast<frmSegnalaAdUtente &>(d);
-        if (!f.lstvUtenti || f.lstvUtenti->topLevelItemCount() == 0)
+        if (!ctl<QTreeWidget>(f, "lstvUtenti") || ctl<QTreeWidget>(f, "lstvUtenti")->topLevelItemCount() == 0)
             return 0;
-        for (int i = 0; i < f.lstvUtenti->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *r = f.lstvUtenti->topLevelItem(i);
+        for (int i = 0; i < ctl<QTreeWidget>(f, "lstvUtenti")->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *r = ctl<QTreeWidget>(f, "lstvUtenti")->topLevelItem(i);
             if (r->text(2) == "mario")
                 Q_ASSERT(r->checkState(0) == Qt::Checked);
             if (r->text(2) == "Amministratore")
                 r->setCheckState(0, Qt::Checked);
         }
-        f.txtDataAvviso->setText("05/06/2031 10:30");
+        ctl<QLineEdit>(f, "txtDataAvviso")->setText("05/06/2031 10:30");
         f.cmdOK_Click();
         return 1;
     };
@@ -247,14 +249,15 @@ void TstNotificationWindows::viewOnlyLayout() {
                      "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 1)"));
     SegnalazioniInSospeso s;
     frmSegnalaAdUtente d(m.c, voce(true, false), s);
-    QVERIFY(d.lstvUtenti->isHidden());
-    QVERIFY(d.txtDataAvviso->isHidden());
-    QVERIFY(!d.lwNotifiche->isHidden());
-    QVERIFY(!d.lwNotifiche->topLevelItem(0)->font(1).bold()); // read
+    QVERIFY(ctl<QTreeWidget>(d, "lstvUtenti")->isHidden());
+    QVERIFY(ctl<QLineEdit>(d, "txtDataAvviso")->isHidden());
+    QVERIFY(!ctl<QTreeWidget>(d, "lwNotifiche")->isHidden());
+    QVERIFY(!ctl<QTreeWidget>(d, "lwNotifiche")->topLevelItem(0)->font(1).bold()); // read
     // One's own received notification opens its detail.
     int aperta = 0;
     d.ApriDettaglio = [&](int id) { aperta = id; };
-    emit d.lwNotifiche->itemDoubleClicked(d.lwNotifiche->topLevelItem(0), 0);
+    emit ctl<QTreeWidget>(d, "lwNotifiche")
+        ->itemDoubleClicked(ctl<QTreeWidget>(d, "lwNotifiche")->topLevelItem(0), 0);
     QCOMPARE(aperta, 1);
     d.cmdOK_Click();
     QCOMPARE(m.righe("Letto = 1"), 1);
@@ -282,33 +285,35 @@ void TstNotificationWindows::listsShowWhatIsCounted() {
     auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
     QVERIFY(n);
     n->MostraNotificheNonLette();
-    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), NumeroProtocolliNonLetti(m.c, 1));
-    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 3);
-    QCOMPARE(n->sorvanePraticheNotificate->RecordCount(), NumeroPraticheNonLette(m.c, 1));
-    QVERIFY(n->sorvaneNotificheProtocollo->isHidden());
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(),
+             NumeroProtocolliNonLetti(m.c, 1));
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(), 3);
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvanePraticheNotificate")->RecordCount(),
+             NumeroPraticheNonLette(m.c, 1));
+    QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotificheProtocollo")->isHidden());
     // Newest first; bold from the stored flag, whatever the language's words.
-    QTableView *t = n->sorvaneProtocolliNotificati->ListView();
+    QTableView *t = ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->ListView();
     QCOMPARE(t->model()->index(0, 0).data(vlt::sorvane::TagRole).toInt(), 3);
     auto *g = dynamic_cast<NotificheInGrassetto *>(t->itemDelegate());
     QVERIFY(g);
     QVERIFY(g->grassetto(t->model()->index(0, 2)));
     QVERIFY(!g->grassetto(t->model()->index(0, 0)));
     // All: the read one too; then unread again through the button.
-    n->optProtocolliNotificati[0]->click();
-    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 4);
+    ctl<QRadioButton>(n, "optProtocolliNotificati0")->click();
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(), 4);
     for (int r = 0; r < 4; ++r) {
         const QModelIndex i = t->model()->index(r, 2);
         QCOMPARE(g->grassetto(i), i.siblingAtColumn(0).data(vlt::sorvane::TagRole).toInt() != 4);
     }
     QVERIFY(SegnaProtocolloComeLetto(m.c, 1));
-    n->optProtocolliNotificati[1]->click();
-    QCOMPARE(n->sorvaneProtocolliNotificati->RecordCount(), 2);
+    ctl<QRadioButton>(n, "optProtocolliNotificati1")->click();
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(), 2);
     // The sent view of user 2 is someone else's: this user sent nothing.
-    n->cmbNotifiche->setCurrentIndex(1);
+    ctl<QComboBox>(n, "cmbNotifiche")->setCurrentIndex(1);
     n->AggiornaVista();
-    QVERIFY(n->sorvaneProtocolliNotificati->isHidden());
-    QCOMPARE(n->sorvaneNotificheProtocollo->RecordCount(), 0);
-    QVERIFY(!n->cmdDaLeggere->isEnabled());
+    QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->isHidden());
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotificheProtocollo")->RecordCount(), 0);
+    QVERIFY(!ctl<QPushButton>(n, "cmdDaLeggere")->isEnabled());
 }
 
 void TstNotificationWindows::settingsShowAndWriteOnlyChanges() {
@@ -320,21 +325,21 @@ void TstNotificationWindows::settingsShowAndWriteOnlyChanges() {
     principale.ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
     auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
     QVERIFY(n);
-    QVERIFY(n->chkControllaNuoveNotifiche->isChecked());
-    QCOMPARE(n->txtMinutiNotifica->text(), QString("12"));
+    QVERIFY(ctl<QCheckBox>(n, "chkControllaNuoveNotifiche")->isChecked());
+    QCOMPARE(ctl<QLineEdit>(n, "txtMinutiNotifica")->text(), QString("12"));
     // Tabbing through the box changes nothing.
     QVERIFY(m.c.exec("UPDATE Utenti SET AttivaNotifica = 0 WHERE IDUtente = 1"));
-    QTest::keyClick(n->txtMinutiNotifica, Qt::Key_Tab);
+    QTest::keyClick(ctl<QLineEdit>(n, "txtMinutiNotifica"), Qt::Key_Tab);
     QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 0);
     // A changed number is written; the check is not switched on by it.
-    n->txtMinutiNotifica->setText("7");
+    ctl<QLineEdit>(n, "txtMinutiNotifica")->setText("7");
     n->txtMinutiNotifica_Change();
     QCOMPARE(m.c.scalar("SELECT MinutiNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 7);
     QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 0);
-    n->chkControllaNuoveNotifiche->setChecked(false);
+    ctl<QCheckBox>(n, "chkControllaNuoveNotifiche")->setChecked(false);
     n->chkControllaNuoveNotifiche_Click();
     QCOMPARE(principale.OpzioniUtente().MinutiControlloNotifiche, 0);
-    n->chkControllaNuoveNotifiche->setChecked(true);
+    ctl<QCheckBox>(n, "chkControllaNuoveNotifiche")->setChecked(true);
     n->chkControllaNuoveNotifiche_Click();
     QCOMPARE(m.c.scalar("SELECT AttivaNotifica FROM Utenti WHERE IDUtente = 1").toInt(), 1);
     QCOMPARE(principale.OpzioniUtente().MinutiControlloNotifiche, 7);
@@ -348,14 +353,14 @@ void TstNotificationWindows::detailMarksAndJumps() {
     {
         frmDettagliProtocolloNotificato d(m.c, 1);
         d.VisualizzaDettagliProtocollo(1, QString());
-        QVERIFY(!d.cmdLetto->isHidden());
-        QVERIFY(d.cmdDaLeggere->isHidden());
-        QVERIFY(!d.cmdVai->isEnabled()); // no jump given
-        QVERIFY(d.lblNumProtocollo->text().startsWith("41 "));
+        QVERIFY(!ctl<QPushButton>(d, "cmdLetto")->isHidden());
+        QVERIFY(ctl<QPushButton>(d, "cmdDaLeggere")->isHidden());
+        QVERIFY(!ctl<QPushButton>(d, "cmdVai")->isEnabled()); // no jump given
+        QVERIFY(ctl<QLabel>(d, "lblNumProtocollo")->text().startsWith("41 "));
         d.SpostaAvviso(3600);
         QVERIFY(
             !m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
-        d.txtDataAvviso->clear();
+        ctl<QLineEdit>(d, "txtDataAvviso")->clear();
         d.cmdLetto_Click();
         QVERIFY(
             m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1").isNull());
@@ -364,7 +369,8 @@ void TstNotificationWindows::detailMarksAndJumps() {
     {
         // The sender sees neither read button.
         frmDettagliProtocolloNotificato d(m.c, 2);
-        QVERIFY(d.cmdLetto->isHidden() && d.cmdDaLeggere->isHidden());
+        QVERIFY(ctl<QPushButton>(d, "cmdLetto")->isHidden() &&
+                ctl<QPushButton>(d, "cmdDaLeggere")->isHidden());
     }
     // The jump from the received view marks read unless the register is typing.
     QVERIFY(SegnaProtocolloComeNonLetto(m.c, 1));
@@ -383,8 +389,8 @@ void TstNotificationWindows::detailMarksAndJumps() {
     dlg::Script script;
     frmDettagliPraticaNotificata p(m.c, 99);
     p.VisualizzaDettagliPratica(1, QString());
-    QVERIFY(p.cmdLetto->isHidden() && p.cmdDaLeggere->isHidden());
-    QVERIFY(!p.cmdVai->isEnabled());
+    QVERIFY(ctl<QPushButton>(p, "cmdLetto")->isHidden() && ctl<QPushButton>(p, "cmdDaLeggere")->isHidden());
+    QVERIFY(!ctl<QPushButton>(p, "cmdVai")->isEnabled());
     QVERIFY(script.shown().isEmpty());
 }
 
@@ -415,13 +421,13 @@ void TstNotificationWindows::detailCalendarWritesTheReminder() {
     }
     d->show();
     const QString avviso = "SELECT DataAvviso FROM " + tabella + " WHERE IDDettaglio = 1";
-    scegliSulCalendario(d->cmdDataAvviso, QDate());
-    QVERIFY(d->txtDataAvviso->text().isEmpty());
+    scegliSulCalendario(ctl<QPushButton>(*d, "cmdDataAvviso"), QDate());
+    QVERIFY(ctl<QLineEdit>(*d, "txtDataAvviso")->text().isEmpty());
     QVERIFY(m.c.scalar(avviso).isNull());
     const QDate giorno(2025, 3, 14);
-    scegliSulCalendario(d->cmdDataAvviso, giorno);
+    scegliSulCalendario(ctl<QPushButton>(*d, "cmdDataAvviso"), giorno);
     QCOMPARE(LeggiDataAvviso(m.c.scalar(avviso)), QDateTime(giorno, QTime(0, 0)));
-    QCOMPARE(d->txtDataAvviso->text(), TestoAvviso(QDateTime(giorno, QTime(0, 0))));
+    QCOMPARE(ctl<QLineEdit>(*d, "txtDataAvviso")->text(), TestoAvviso(QDateTime(giorno, QTime(0, 0))));
 }
 
 QTEST_MAIN(TstNotificationWindows)

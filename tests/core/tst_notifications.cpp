@@ -8,6 +8,7 @@
 #include "core/notifications/NotificheUtenti.h"
 #include "core/register/RegoleProtocollo.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
@@ -53,6 +54,8 @@ private slots:
     void casesPrioritisedFirst_data();
     void casesPrioritisedFirst();
     void twoConnections();
+    void reminderText_data();
+    void reminderText();
 
 private:
     QTemporaryDir m_lingua;
@@ -474,6 +477,25 @@ void TstNotifications::twoConnections() {
         QVERIFY(MemorizzaUtenteDestinatario(altro, TipoNotifica::Protocollo, 1, 8, 7, &errore, adesso) > 0);
     }
     QCOMPARE(m_conn.scalar("SELECT COUNT(DISTINCT IDDettaglio) FROM DettaglioProtocolliUtenti").toInt(), 11);
+}
+
+// The reminder as the boxes show it: the time only when it is not midnight,
+// and what the box shows reads back as the same reminder.
+void TstNotifications::reminderText_data() {
+    QTest::addColumn<QDateTime>("avviso");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("none") << QDateTime() << QString();
+    QTest::newRow("midnight") << QDateTime(QDate(2031, 6, 5), QTime(0, 0)) << "05/06/2031";
+    QTest::newRow("time") << QDateTime(QDate(2031, 6, 5), QTime(10, 30)) << "05/06/2031 10:30";
+    QTest::newRow("one minute past") << QDateTime(QDate(2031, 12, 31), QTime(0, 1)) << "31/12/2031 00:01";
+}
+
+void TstNotifications::reminderText() {
+    QFETCH(QDateTime, avviso);
+    QFETCH(QString, testo);
+    QCOMPARE(TestoAvviso(avviso), testo);
+    if (avviso.isValid())
+        QCOMPARE(LeggiDataOraTesto(testo), avviso);
 }
 
 QTEST_MAIN(TstNotifications)
