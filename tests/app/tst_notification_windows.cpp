@@ -14,6 +14,7 @@
 #include "core/register/collUtenti.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
+#include "core/text/DateText.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCalendarWidget>
@@ -111,6 +112,8 @@ private slots:
     void detailMarksAndJumps();
     void detailCalendarWritesTheReminder_data();
     void detailCalendarWritesTheReminder();
+    void shiftButtonsMoveTheReminder_data();
+    void shiftButtonsMoveTheReminder();
 };
 
 void TstNotificationWindows::ticksOnStoredEntry() {
@@ -428,6 +431,42 @@ void TstNotificationWindows::detailCalendarWritesTheReminder() {
     scegliSulCalendario(ctl<QPushButton>(*d, "cmdDataAvviso"), giorno);
     QCOMPARE(LeggiDataAvviso(m.c.scalar(avviso)), QDateTime(giorno, QTime(0, 0)));
     QCOMPARE(ctl<QLineEdit>(*d, "txtDataAvviso")->text(), TestoAvviso(QDateTime(giorno, QTime(0, 0))));
+}
+
+void TstNotificationWindows::shiftButtonsMoveTheReminder_data() {
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<QString>("atteso");
+    QTest::newRow("-1h") << "cmdTogli1Ora"
+                         << "05/06/2031 09:30";
+    QTest::newRow("+1h") << "cmdAumenta1Ora"
+                         << "05/06/2031 11:30";
+    QTest::newRow("+30m") << "cmdAumenta30Minuti"
+                          << "05/06/2031 11:00";
+}
+
+// Each shift moves the reminder the box shows: the notify dialog keeps it
+// for OK, the detail writes the moved one at once.
+void TstNotificationWindows::shiftButtonsMoveTheReminder() {
+    QFETCH(QString, pulsante);
+    QFETCH(QString, atteso);
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 0)"));
+    const QByteArray nome = pulsante.toLatin1();
+    SegnalazioniInSospeso pending;
+    frmSegnalaAdUtente s(m.c, voce(false), pending);
+    ctl<QLineEdit>(s, "txtDataAvviso")->setText("05/06/2031 10:30");
+    ctl(s, nome.constData())->click();
+    QCOMPARE(ctl<QLineEdit>(s, "txtDataAvviso")->text(), atteso);
+    QVERIFY(!pending.DataAvviso.isValid()); // kept for OK
+    frmDettagliProtocolloNotificato d(m.c, 1);
+    d.VisualizzaDettagliProtocollo(1, "05/06/2031 10:30");
+    ctl(d, nome.constData())->click();
+    QCOMPARE(ctl<QLineEdit>(d, "txtDataAvviso")->text(), atteso);
+    QCOMPARE(
+        LeggiDataAvviso(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1")),
+        LeggiDataOraTesto(atteso));
 }
 
 QTEST_MAIN(TstNotificationWindows)
