@@ -29,6 +29,8 @@ namespace vlt::rekalon {
 class Rekalon8_ML;
 }
 
+// Its controls are its own: callers and tests reach them by name and read
+// the window's state through the accessors.
 class PannelloPratica : public QGroupBox, public ChiamanteContatto {
     Q_OBJECT
 public:

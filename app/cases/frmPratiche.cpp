@@ -67,15 +67,14 @@ frmPratiche::~frmPratiche() = default;
 void frmPratiche::costruisci() {
     setObjectName(QStringLiteral("frmPratiche"));
     auto *pagina = new QVBoxLayout(this);
-    fraNonAbilitato = new QGroupBox(this);
-    fraNonAbilitato->setObjectName(QStringLiteral("fraNonAbilitato"));
-    lblNonAbilitato = new QLabel(fraNonAbilitato);
+    fraNonAbilitato = vlt::form::make<QGroupBox>(this, QStringLiteral("fraNonAbilitato"));
+    lblNonAbilitato = vlt::form::make<QLabel>(fraNonAbilitato, QStringLiteral("lblNonAbilitato"));
     (new QVBoxLayout(fraNonAbilitato))->addWidget(lblNonAbilitato);
     fraNonAbilitato->hide();
     pagina->addWidget(fraNonAbilitato, 0, Qt::AlignHCenter | Qt::AlignTop);
 
-    pctSeparatorePratiche = new QSplitter(Qt::Vertical, this);
-    pctSeparatorePratiche->setObjectName(QStringLiteral("pctSeparatorePratiche"));
+    pctSeparatorePratiche = vlt::form::make<QSplitter>(this, QStringLiteral("pctSeparatorePratiche"));
+    pctSeparatorePratiche->setOrientation(Qt::Vertical);
     pctSeparatorePratiche->setChildrenCollapsible(false);
     pagina->addWidget(pctSeparatorePratiche, 1);
     costruisciFiltro();
@@ -494,17 +493,17 @@ void frmPratiche::CambiaLingua() {
         it.value()->setText(LeggiStringaLingua(it.key()) +
                             (it.key() == QStringLiteral("0633") ? QStringLiteral(":") : QString()));
     fraFiltroPratica->setTitle(LeggiStringaLingua("FP08") + QLatin1Char(':'));
-    optApertaChiusa[0]->setText(LeggiStringaLingua("FR28"));
-    optApertaChiusa[1]->setText(LeggiStringaLingua("FR27"));
-    optApertaChiusa[2]->setText(LeggiStringaLingua("FR26"));
-    cmdVisualizzaPratiche->setText(LeggiStringaLingua("FR34"));
+    vlt::form::setCaptions(this, {{"optApertaChiusa0", "FR28"},
+                                  {"optApertaChiusa1", "FR27"},
+                                  {"optApertaChiusa2", "FR26"},
+                                  {"cmdVisualizzaPratiche", "FR34"},
+                                  {"lblNonAbilitato", "1943"},
+                                  {"lblProtocolliPratica", "FR18"},
+                                  {"cmdNuovoProtocollo", "FR02"},
+                                  {"pctSchedaCliente", "1922"}});
     cmdResettaFiltroPratiche->setToolTip(LeggiStringaLingua("FP11"));
-    lblNonAbilitato->setText(LeggiStringaLingua("1943"));
-    lblProtocolliPratica->setText(LeggiStringaLingua("FR18"));
-    cmdNuovoProtocollo->setText(LeggiStringaLingua("FR02"));
     cmdNuovoProtocollo->setToolTip(LeggiStringaLingua("FR03"));
     pctStampaPratica->setToolTip(LeggiStringaLingua("OP01"));
-    pctSchedaCliente->setTitle(LeggiStringaLingua("1922"));
     lblEmail->setToolTip(LeggiStringaLingua("1935"));
     lblWeb->setToolTip(LeggiStringaLingua("1936"));
     cmdAnagraficaCliente->setToolTip(LeggiStringaLingua("FP22"));

@@ -39,6 +39,8 @@ class StampantePredefinita;
 } // namespace vlt::print
 class frmOpzioniStampaPratica;
 
+// Its controls are its own: callers and tests reach them by name and read
+// the window's state through the accessors.
 class frmPratiche : public FinestraSezione,
                     public SezionePratiche,
                     public SezioneFiltroContatto,

@@ -21,6 +21,8 @@ namespace vlt::db {
 class Connection;
 }
 
+// Its controls are its own: callers and tests reach them by name and read
+// the window's state through the accessors.
 class frmDettagliNotifica : public QDialog {
     Q_OBJECT
 public:

@@ -39,6 +39,8 @@ private:
     int m_ultima;
 };
 
+// Its controls are its own: callers and tests reach them by name and read
+// the window's state through the accessors.
 class frmNotifiche : public FinestraSezione, public SezioneNotificheRicevute {
     Q_OBJECT
 public:

@@ -31,6 +31,8 @@ struct RecordDaSegnalare {
     int IDSettore = 0;        // the record's sector (0: none)
 };
 
+// Its controls are its own: callers and tests reach them by name and read
+// the window's state through the accessors.
 class frmSegnalaAdUtente : public QDialog {
     Q_OBJECT
 public:
