@@ -16,25 +16,22 @@ namespace dialogs = vlt::dialogs;
 
 namespace {
 
-QString L(const char *k) {
-    return LeggiStringaLingua(QLatin1String(k));
-}
-
 const QString kTitolo = QStringLiteral("Veltrona");
 
 // The recipients of the entry; the chooser for an entry that is not outgoing.
 QString destinatari(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d, bool senzaContattoSalta) {
     const IndirizziDestinatari r = RaccogliIndirizziDestinatari(ctx.conn, d, senzaContattoSalta);
     if (r.ChiediDestinatari) {
-        if (dialogs::MsgBox(L("0542"), dialogs::YesNo | dialogs::Question, kTitolo) != dialogs::Yes)
+        if (dialogs::MsgBox(LeggiStringaLingua("0542"), dialogs::YesNo | dialogs::Question, kTitolo) !=
+            dialogs::Yes)
             return {};
         frmAggiungiDestinatariEmail chooser(ctx.conn, ctx.parent);
         MostraFinestraModale(chooser);
         return chooser.txtEmailDestinatari();
     }
     if (!r.ContattiSenzaIndirizzo.isEmpty())
-        dialogs::MsgBox(L("0552") + QStringLiteral("\r\n") + r.ContattiSenzaIndirizzo, dialogs::Exclamation,
-                        L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0552") + QStringLiteral("\r\n") + r.ContattiSenzaIndirizzo,
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
     return r.IndirizziDestinatari;
 }
 
@@ -42,13 +39,14 @@ void esitoProgramma(const EsitoProgrammaPosta &e, bool composizione) {
     if (e.ok())
         return;
     if (!e.rifiutato.isEmpty()) {
-        dialogs::MsgBox(L("IE24") + QStringLiteral("\n") + e.rifiutato, dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("IE24") + QStringLiteral("\n") + e.rifiutato, dialogs::Exclamation,
+                        LeggiStringaLingua("0014"));
         return;
     }
     const QString luogo = composizione ? QStringLiteral("InviaEmailConFileProtocolloAllegatiOUTLOOK ")
                                        : QStringLiteral("InviaEmailConFileProtocolloAllegatiMAPI ");
     dialogs::MsgBox(luogo + QStringLiteral("\rErr = %1  %2").arg(e.codiceUscita).arg(e.errore),
-                    dialogs::Critical, L("0024"));
+                    dialogs::Critical, LeggiStringaLingua("0024"));
 }
 
 void programmaPosta(const ComposizioneEmail &c, bool composizione) {
@@ -60,7 +58,7 @@ void programmaPosta(const ComposizioneEmail &c, bool composizione) {
     if (!QDesktopServices::openUrl(LinkMailto(c)))
         esitoProgramma({false, 0, QStringLiteral("xdg-email"), {}}, composizione);
     else if (!c.Allegati.isEmpty())
-        dialogs::MsgBox(L("IE23"), dialogs::Information, kTitolo);
+        dialogs::MsgBox(LeggiStringaLingua("IE23"), dialogs::Information, kTitolo);
 }
 
 void dialogoSMTP(const ContestoInvioEmail &ctx, const QStringList &file, const QString &indirizzi,
@@ -84,7 +82,7 @@ QString cartellaCopie() {
 bool serverPresente(const ContestoInvioEmail &ctx) {
     if (!ServerSMTP(ctx.conn).isEmpty())
         return true;
-    dialogs::MsgBox(L("1472"), dialogs::Exclamation, L("0014"));
+    dialogs::MsgBox(LeggiStringaLingua("1472"), dialogs::Exclamation, LeggiStringaLingua("0014"));
     return false;
 }
 

@@ -33,9 +33,6 @@
 namespace dialogs = vlt::dialogs;
 
 namespace {
-QString L(const char *k) {
-    return LeggiStringaLingua(QLatin1String(k));
-}
 const QString kTitolo = QStringLiteral("Veltrona");
 // The boxes in list-column order, with their caption keys.
 const QList<QPair<int, const char *>> &colonne() {
@@ -71,93 +68,19 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("frmAggiungiDestinatariEmail"));
     setModal(true);
-    const StatoProgramma &st = Stato();
     auto *principale = new QVBoxLayout(this);
-
     // Recipient row; the new-contact panel takes its place while a contact is entered.
-    m_areaDettaglio = new QStackedWidget(this);
-    fraDestinatario = new QGroupBox;
-    fraDestinatario->setObjectName(QStringLiteral("fraDestinatario"));
-    auto *g = new QGridLayout(fraDestinatario);
-    miravexContatti = new vlt::miravex::Miravex8_ML(fraDestinatario);
-    miravexContatti->setObjectName(QStringLiteral("miravexContatti"));
-    miravexContatti->hide();
-    cmdCercaClientePerFiltro = new QToolButton(fraDestinatario);
-    cmdCercaClientePerFiltro->setObjectName(QStringLiteral("cmdCercaClientePerFiltro"));
-    cmdCercaClientePerFiltro->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    int r = 0;
-    for (const auto &[numero, chiave] : colonne()) {
-        auto *etichetta = new QLabel(L(chiave), fraDestinatario);
-        auto *box = new QLineEdit(fraDestinatario);
-        box->setObjectName(QStringLiteral("txtCasellaInserimento_%1").arg(numero));
-        txtCasellaInserimento.insert(numero, box);
-        if (numero == Nome) {
-            auto *nome = new QHBoxLayout;
-            nome->setSpacing(2);
-            nome->addWidget(box, 1);
-            nome->addWidget(miravexContatti, 1);
-            nome->addWidget(cmdCercaClientePerFiltro);
-            g->addWidget(etichetta, 0, 0);
-            g->addLayout(nome, 0, 1, 1, 5);
-            r = 3;
-            continue;
-        }
-        g->addWidget(etichetta, r / 3, (r % 3) * 2);
-        g->addWidget(box, r / 3, (r % 3) * 2 + 1);
-        ++r;
-    }
-    m_areaDettaglio->addWidget(fraDestinatario);
+    m_areaDettaglio = vlt::form::make<QStackedWidget>(this);
+    m_areaDettaglio->addWidget(creaDestinatario());
     costruisciNuovoContatto();
     m_areaDettaglio->addWidget(fraNuovoContatto);
     principale->addWidget(m_areaDettaglio);
-
-    auto bottone = [this](const char *name) {
-        auto *b = vlt::form::makeBound<QPushButton>(this, QLatin1String(name), {});
-        b->setAutoDefault(false);
-        return b;
-    };
-    pctNuovo = bottone("pctNuovo");
-    pctModifica = bottone("pctModifica");
-    pctSalvaModifica = bottone("pctSalvaModifica");
-    pctEliminaDestinatario = bottone("pctEliminaDestinatario");
-    pctAggiungiDaGruppo = bottone("pctAggiungiDaGruppo");
-    cmdOK = bottone("cmdOK");
-    lblGruppo = new QLabel(this);
-    cmbGruppiContatti = new QComboBox(this);
-    cmbGruppiContatti->setObjectName(QStringLiteral("cmbGruppiContatti"));
-    cmbGruppiContatti->setMinimumWidth(160);
-    auto *comandi = new QHBoxLayout;
-    for (QPushButton *b : {pctNuovo, pctModifica, pctSalvaModifica, pctEliminaDestinatario})
-        comandi->addWidget(b);
-    comandi->addStretch();
-    comandi->addWidget(lblGruppo);
-    comandi->addWidget(cmbGruppiContatti);
-    comandi->addWidget(pctAggiungiDaGruppo);
-    principale->addLayout(comandi);
-
-    // Recipients list; the search panel takes its place while a search is open.
-    fraListaDestinatari = new QGroupBox(this);
-    m_areaLista = new QStackedWidget(fraListaDestinatari);
-    lstvDestinatari = new QTreeWidget;
-    lstvDestinatari->setObjectName(QStringLiteral("lstvDestinatari"));
-    lstvDestinatari->setRootIsDecorated(false);
-    lstvDestinatari->setColumnCount(9);
-    lstvDestinatari->setMinimumHeight(170);
-    m_areaLista->addWidget(lstvDestinatari);
-    fraCercaContatto = new PannelloCercaContatto(m_conn, SelectCercaContattiEmail);
-    m_areaLista->addWidget(fraCercaContatto);
-    connect(fraCercaContatto, &PannelloCercaContatto::Scelto, this,
-            &frmAggiungiDestinatariEmail::RisultatoScelto);
-    connect(fraCercaContatto, &PannelloCercaContatto::Annullato, this,
-            &frmAggiungiDestinatariEmail::chiudiRicerca);
-    (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
-    principale->addWidget(fraListaDestinatari, 1);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    fondo->addWidget(cmdOK);
-    principale->addLayout(fondo);
+    principale->addLayout(creaComandi());
+    principale->addWidget(creaLista(), 1);
+    principale->addLayout(vlt::form::cell({{nullptr, 1}, {cmdOK}}));
     resize(980, 640);
 
+    const StatoProgramma &st = Stato();
     miravexContatti->setCasellaAttivaBackColor(st.ColoreCampoAttivo);
     miravexContatti->setCasellaInattivaBackColor(st.ColoreCampoModificabile);
     miravexContatti->setConnection(conn);
@@ -169,8 +92,83 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
     CaricaGruppiContatti();
     for (qsizetype i = 0; i + 1 < m_ordineNuovo.size(); ++i)
         setTabOrder(m_ordineNuovo.at(i), m_ordineNuovo.at(i + 1));
-    // Enter moves on in every field of the window but the pickers, which
-    // take it for their own choice.
+    invioComeTab();
+    BloccaCaselleDestinatario(true);
+    fineModifica();
+    collega();
+}
+
+QGroupBox *frmAggiungiDestinatariEmail::creaDestinatario() {
+    using vlt::form::make;
+    fraDestinatario = make<QGroupBox>(nullptr, QStringLiteral("fraDestinatario"));
+    auto *g = new QGridLayout(fraDestinatario);
+    miravexContatti =
+        make<vlt::miravex::Miravex8_ML>(fraDestinatario, QStringLiteral("miravexContatti"), true);
+    cmdCercaClientePerFiltro = make<QToolButton>(fraDestinatario, QStringLiteral("cmdCercaClientePerFiltro"));
+    cmdCercaClientePerFiltro->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    int r = 0;
+    for (const auto &[numero, chiave] : colonne()) {
+        auto *etichetta = new QLabel(LeggiStringaLingua(chiave), fraDestinatario);
+        auto *box = static_cast<QLineEdit *>(vlt::form::makeBox(
+            fraDestinatario, QStringLiteral("txtCasellaInserimento_"), vlt::form::boxOf({}, numero)));
+        txtCasellaInserimento.insert(numero, box);
+        if (numero == Nome) {
+            // The picker takes the name box's place while a row is typed.
+            auto *nome = vlt::form::cell({{box, 1}, {miravexContatti, 1}, {cmdCercaClientePerFiltro}});
+            nome->setSpacing(2);
+            vlt::form::place(g, {{etichetta, 0, 0}, {nome, 0, 1, 1, 5}});
+            r = 3;
+            continue;
+        }
+        vlt::form::place(g, {{etichetta, r / 3, (r % 3) * 2}, {box, r / 3, (r % 3) * 2 + 1}});
+        ++r;
+    }
+    return fraDestinatario;
+}
+
+QLayout *frmAggiungiDestinatariEmail::creaComandi() {
+    auto bottone = [this](const char *name) {
+        auto *b = vlt::form::make<QPushButton>(this, QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    pctNuovo = bottone("pctNuovo");
+    pctModifica = bottone("pctModifica");
+    pctSalvaModifica = bottone("pctSalvaModifica");
+    pctEliminaDestinatario = bottone("pctEliminaDestinatario");
+    pctAggiungiDaGruppo = bottone("pctAggiungiDaGruppo");
+    cmdOK = bottone("cmdOK");
+    lblGruppo = vlt::form::make<QLabel>(this, QStringLiteral("lblGruppo"));
+    cmbGruppiContatti = vlt::form::make<QComboBox>(this, QStringLiteral("cmbGruppiContatti"));
+    cmbGruppiContatti->setMinimumWidth(160);
+    return vlt::form::cell({{pctNuovo},
+                            {pctModifica},
+                            {pctSalvaModifica},
+                            {pctEliminaDestinatario},
+                            {nullptr, 1},
+                            {lblGruppo},
+                            {cmbGruppiContatti},
+                            {pctAggiungiDaGruppo}});
+}
+
+// Recipients list; the search panel takes its place while a search is open.
+QGroupBox *frmAggiungiDestinatariEmail::creaLista() {
+    fraListaDestinatari = vlt::form::make<QGroupBox>(this);
+    m_areaLista = vlt::form::make<QStackedWidget>(fraListaDestinatari);
+    lstvDestinatari = vlt::form::make<QTreeWidget>(nullptr, QStringLiteral("lstvDestinatari"));
+    lstvDestinatari->setRootIsDecorated(false);
+    lstvDestinatari->setColumnCount(9);
+    lstvDestinatari->setMinimumHeight(170);
+    m_areaLista->addWidget(lstvDestinatari);
+    fraCercaContatto = new PannelloCercaContatto(m_conn, SelectCercaContattiEmail);
+    m_areaLista->addWidget(fraCercaContatto);
+    (new QVBoxLayout(fraListaDestinatari))->addWidget(m_areaLista);
+    return fraListaDestinatari;
+}
+
+// Enter moves on in every field of the window but the pickers, which take it
+// for their own choice.
+void frmAggiungiDestinatariEmail::invioComeTab() {
     for (QWidget *w : findChildren<QWidget *>()) {
         bool picker = false;
         for (QWidget *p = w; p && !picker; p = p->parentWidget())
@@ -180,39 +178,66 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
             w->installEventFilter(this);
     }
     txtNote->installEventFilter(this);
-    BloccaCaselleDestinatario(true);
-    fineModifica();
+}
 
-    connect(pctNuovo, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::pctNuovo_Click);
-    connect(pctModifica, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::pctModifica_Click);
-    connect(pctSalvaModifica, &QPushButton::clicked, this,
-            &frmAggiungiDestinatariEmail::pctSalvaModifica_Click);
-    connect(pctEliminaDestinatario, &QPushButton::clicked, this,
-            &frmAggiungiDestinatariEmail::pctEliminaDestinatario_Click);
-    connect(pctAggiungiDaGruppo, &QPushButton::clicked, this,
-            &frmAggiungiDestinatariEmail::pctAggiungiDaGruppo_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdOK_Click);
-    connect(lstvDestinatari, &QTreeWidget::itemSelectionChanged, this,
-            &frmAggiungiDestinatariEmail::lstvDestinatari_Click);
-    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this,
-            &frmAggiungiDestinatariEmail::cmdCercaClientePerFiltro_Click);
+void frmAggiungiDestinatariEmail::collega() {
+    using F = frmAggiungiDestinatariEmail;
+    connect(pctNuovo, &QPushButton::clicked, this, &F::pctNuovo_Click);
+    connect(pctModifica, &QPushButton::clicked, this, &F::pctModifica_Click);
+    connect(pctSalvaModifica, &QPushButton::clicked, this, &F::pctSalvaModifica_Click);
+    connect(pctEliminaDestinatario, &QPushButton::clicked, this, &F::pctEliminaDestinatario_Click);
+    connect(pctAggiungiDaGruppo, &QPushButton::clicked, this, &F::pctAggiungiDaGruppo_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &F::cmdOK_Click);
+    connect(lstvDestinatari, &QTreeWidget::itemSelectionChanged, this, &F::lstvDestinatari_Click);
+    connect(cmdCercaClientePerFiltro, &QToolButton::clicked, this, &F::cmdCercaClientePerFiltro_Click);
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::SelectedElement, this,
-            &frmAggiungiDestinatariEmail::miravexContatti_SelectedElement);
+            &F::miravexContatti_SelectedElement);
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this,
-            &frmAggiungiDestinatariEmail::miravexContatti_DeselectElement);
-    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this,
-            &frmAggiungiDestinatariEmail::miravexContatti_NewElement);
+            &F::miravexContatti_DeselectElement);
+    connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this, &F::miravexContatti_NewElement);
+    connect(fraCercaContatto, &PannelloCercaContatto::Scelto, this, &F::RisultatoScelto);
+    connect(fraCercaContatto, &PannelloCercaContatto::Annullato, this, &F::chiudiRicerca);
 }
 
 void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
-    fraNuovoContatto = new QGroupBox;
-    fraNuovoContatto->setObjectName(QStringLiteral("fraNuovoContatto"));
+    fraNuovoContatto = vlt::form::make<QGroupBox>(nullptr, QStringLiteral("fraNuovoContatto"));
     auto *g = new QGridLayout(fraNuovoContatto);
     g->setVerticalSpacing(2);
-    cmbStatoGiuridico = new QComboBox;
-    cmbStatoGiuridico->setObjectName(QStringLiteral("cmbStatoGiuridico"));
-    cmbNazione = new QComboBox;
-    cmbNazione->setObjectName(QStringLiteral("cmbNazione"));
+    creaCampiNuovoContatto();
+    auto n = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo)); };
+    auto etichetta = [this](QWidget *w, const char *chiave) {
+        auto *l = vlt::form::make<QLabel>(fraNuovoContatto, QStringLiteral("lbl_") + w->objectName());
+        l->setText(LeggiStringaLingua(chiave));
+        l->setBuddy(w);
+    };
+    etichetta(cmbStatoGiuridico, "FA27");
+    etichetta(cmbNazione, "0343");
+    for (const CampoPannello &c : kCampiNuovo)
+        etichetta(n(c.campo), c.chiave);
+    etichetta(txtNote, "0283");
+    auto *codice = vlt::form::cell({{n("CodFiscale"), 1}, {cmdCopiaCodFiscale}});
+    codice->setSpacing(2);
+    vlt::form::place(g, {{fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCodFiscale")), 6, 2},
+                         {codice, 7, 2},
+                         {vlt::form::cell({{chkFormattazioneCampi}, {nullptr, 1}, {cmdSalva}, {cmdAnnulla}}),
+                          8, 0, 1, 5}});
+    g->setColumnStretch(4, 2);
+    for (int c = 0; c < 4; ++c)
+        g->setColumnStretch(c, 2);
+    collegaNuovoContatto();
+    cmbStatoGiuridico->setCurrentIndex(cmbStatoGiuridico->count() > 2 ? 2 : -1);
+    cmbNazione->setCurrentIndex(-1);
+    ProponiNazioneRicordata(cmbNazione, kNazioneDestinatariEmail);
+    cmbStatoGiuridico_Click();
+    AggiornaLayoutPerNazione();
+}
+
+// The panel's controls, made before they are placed (the nation decides
+// where), and its tab order.
+void frmAggiungiDestinatariEmail::creaCampiNuovoContatto() {
+    using vlt::form::make;
+    cmbStatoGiuridico = make<QComboBox>(nullptr, QStringLiteral("cmbStatoGiuridico"));
+    cmbNazione = make<QComboBox>(nullptr, QStringLiteral("cmbNazione"));
     // The real keys ride with the texts: the lists' order is no key.
     vlt::db::Recordset stati = ElencoStatiGiuridici(m_conn);
     for (stati.MoveFirst(); stati.hasCurrent(); stati.MoveNext())
@@ -220,10 +245,8 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
     vlt::db::Recordset nazioni = ElencoNazioni(m_conn);
     for (nazioni.MoveFirst(); nazioni.hasCurrent(); nazioni.MoveNext())
         cmbNazione->addItem(nazioni.value(1).toString(), nazioni.value(0));
-    QList<QWidget *> ordine{cmbStatoGiuridico};
     for (const CampoPannello &c : kCampiNuovo) {
-        auto *box = new QLineEdit;
-        box->setObjectName(QStringLiteral("txt%1").arg(QLatin1String(c.campo)));
+        auto *box = make<QLineEdit>(nullptr, QStringLiteral("txt%1").arg(QLatin1String(c.campo)));
         m_nuovo.insert(QLatin1String(c.campo), box);
         const CampoContatto tipo = c.tipo;
         connect(box, &QLineEdit::textEdited, this, [this, box, tipo] {
@@ -237,10 +260,7 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
     auto n = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo)); };
     m_selettoreComune =
         new SelettoreComune(m_conn, n("Comune"), n("Cap"), n("Provincia"), QStringLiteral("0473"));
-    connect(m_selettoreComune, &SelettoreComune::ComuneScelto, this, [this, n] {
-        for (const char *campo : {"Comune", "Provincia"})
-            emit n(campo)->textEdited(n(campo)->text());
-    });
+    QList<QWidget *> ordine{cmbStatoGiuridico};
     for (const CampoPannello &c : kCampiNuovo) {
         // Abroad the picker is hidden and Tab goes on to the town box.
         if (qstrcmp(c.campo, "Comune") == 0)
@@ -249,21 +269,16 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
         if (qstrcmp(c.campo, "Nome") == 0)
             ordine << cmbNazione;
     }
-    txtNote = new QPlainTextEdit;
-    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote = make<QPlainTextEdit>(nullptr, QStringLiteral("txtNote"));
     txtNote->setTabChangesFocus(true);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ordine << txtNote;
-    cmdCopiaCodFiscale = new QToolButton;
-    cmdCopiaCodFiscale->setObjectName(QStringLiteral("cmdCopiaCodFiscale"));
+    cmdCopiaCodFiscale = make<QToolButton>(nullptr, QStringLiteral("cmdCopiaCodFiscale"));
     cmdCopiaCodFiscale->setText(QStringLiteral(">"));
-    chkFormattazioneCampi = new QCheckBox;
-    chkFormattazioneCampi->setObjectName(QStringLiteral("chkFormattazioneCampi"));
+    chkFormattazioneCampi = make<QCheckBox>(nullptr, QStringLiteral("chkFormattazioneCampi"));
     chkFormattazioneCampi->setChecked(FormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente));
-    cmdSalva = new QPushButton;
-    cmdSalva->setObjectName(QStringLiteral("cmdSalva"));
-    cmdAnnulla = new QPushButton;
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdSalva = make<QPushButton>(nullptr, QStringLiteral("cmdSalva"));
+    cmdAnnulla = make<QPushButton>(nullptr, QStringLiteral("cmdAnnulla"));
     for (QWidget *w : std::as_const(ordine))
         if (w != m_selettoreComune->miravexComuni()->TextBox())
             vlt::form::paintField(w, vlt::form::FieldState::Editable);
@@ -271,41 +286,20 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
     m_ordineNuovo = ordine;
     for (QPushButton *b : {cmdSalva, cmdAnnulla})
         b->setAutoDefault(false);
+}
 
-    auto etichetta = [this](QWidget *w, const char *chiave) {
-        auto *l = new QLabel(L(chiave), fraNuovoContatto);
-        l->setObjectName(QStringLiteral("lbl_%1").arg(w->objectName()));
-        l->setBuddy(w);
-    };
-    etichetta(cmbStatoGiuridico, "FA27");
-    etichetta(cmbNazione, "0343");
-    for (const CampoPannello &c : kCampiNuovo)
-        etichetta(n(c.campo), c.chiave);
-    etichetta(txtNote, "0283");
-    auto *codice = new QHBoxLayout;
-    codice->setSpacing(2);
-    codice->addWidget(n("CodFiscale"), 1);
-    codice->addWidget(cmdCopiaCodFiscale);
-    auto *fondo = new QHBoxLayout;
-    fondo->addWidget(chkFormattazioneCampi);
-    fondo->addStretch();
-    fondo->addWidget(cmdSalva);
-    fondo->addWidget(cmdAnnulla);
-    g->addWidget(fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCodFiscale")), 6, 2);
-    g->addLayout(codice, 7, 2);
-    g->addLayout(fondo, 8, 0, 1, 5);
-    g->setColumnStretch(4, 2);
-    for (int c = 0; c < 4; ++c)
-        g->setColumnStretch(c, 2);
-
+void frmAggiungiDestinatariEmail::collegaNuovoContatto() {
+    auto n = [this](const char *campo) { return m_nuovo.value(QLatin1String(campo)); };
+    connect(m_selettoreComune, &SelettoreComune::ComuneScelto, this, [n] {
+        for (const char *campo : {"Comune", "Provincia"})
+            emit n(campo)->textEdited(n(campo)->text());
+    });
     connect(cmbStatoGiuridico, &QComboBox::currentIndexChanged, this,
             &frmAggiungiDestinatariEmail::cmbStatoGiuridico_Click);
     connect(cmbNazione, &QComboBox::currentIndexChanged, this,
             &frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione);
-    for (const char *campo : {"CodFiscale", "PartitaIVA"}) {
-        QLineEdit *box = n(campo);
-        const CampoContatto cc =
-            qstrcmp(campo, "CodFiscale") == 0 ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA;
+    for (const CampoContatto cc : {CampoContatto::CodFiscale, CampoContatto::PartitaIVA}) {
+        QLineEdit *box = n(cc == CampoContatto::CodFiscale ? "CodFiscale" : "PartitaIVA");
         connect(box, &QLineEdit::editingFinished, this, [this, box, cc] {
             if (box->isModified()) {
                 box->setModified(false);
@@ -315,17 +309,12 @@ void frmAggiungiDestinatariEmail::costruisciNuovoContatto() {
         });
     }
     connect(cmdCopiaCodFiscale, &QToolButton::clicked, this,
-            [this, n] { n("CodFiscale")->setText(n("PartitaIVA")->text()); });
+            [n] { n("CodFiscale")->setText(n("PartitaIVA")->text()); });
     connect(chkFormattazioneCampi, &QCheckBox::clicked, this, [this](bool attiva) {
         ImpostaFormattazioneAutomatica(m_conn, Stato().IDUtenteCorrente, attiva);
     });
     connect(cmdSalva, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdSalva_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmAggiungiDestinatariEmail::cmdAnnulla_Click);
-    cmbStatoGiuridico->setCurrentIndex(cmbStatoGiuridico->count() > 2 ? 2 : -1);
-    cmbNazione->setCurrentIndex(-1);
-    ProponiNazioneRicordata(cmbNazione, kNazioneDestinatariEmail);
-    cmbStatoGiuridico_Click();
-    AggiornaLayoutPerNazione();
 }
 
 void frmAggiungiDestinatariEmail::cmbStatoGiuridico_Click() {
@@ -338,9 +327,9 @@ void frmAggiungiDestinatariEmail::cmbStatoGiuridico_Click() {
     nome->setVisible(persona);
     g->addWidget(m_nuovo.value(QStringLiteral("Cognome")), 1, 1, 1, persona ? 1 : 2);
     fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtNome"))
-        ->setText(persona ? L("FA13") : QString());
+        ->setText(persona ? LeggiStringaLingua("FA13") : QString());
     fraNuovoContatto->findChild<QLabel *>(QStringLiteral("lbl_txtCognome"))
-        ->setText(persona ? L("FA14") : L("0462"));
+        ->setText(persona ? LeggiStringaLingua("FA14") : LeggiStringaLingua("0462"));
 }
 
 void frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione() {
@@ -383,23 +372,23 @@ void frmAggiungiDestinatariEmail::AggiornaLayoutPerNazione() {
 }
 
 void frmAggiungiDestinatariEmail::ImpostaCaption() {
-    setWindowTitle(kTitolo + QStringLiteral(" - ") + L("1903"));
-    fraListaDestinatari->setTitle(QStringLiteral("> ") + L("1902") + QLatin1Char(':'));
-    cmdCercaClientePerFiltro->setToolTip(L("1836"));
-    lblGruppo->setText(L("1835"));
-    pctAggiungiDaGruppo->setText(L("1904"));
-    pctNuovo->setText(L("1907"));
-    pctModifica->setText(L("1906"));
-    pctSalvaModifica->setText(L("1908"));
-    pctEliminaDestinatario->setText(L("1905"));
-    cmdOK->setText(L("FL03"));
-    cmdSalva->setText(L("CL02"));
-    chkFormattazioneCampi->setText(L("FA39"));
-    cmdCopiaCodFiscale->setToolTip(L("FA17"));
-    cmdAnnulla->setText(L("0472"));
+    setWindowTitle(kTitolo + QStringLiteral(" - ") + LeggiStringaLingua("1903"));
+    fraListaDestinatari->setTitle(QStringLiteral("> ") + LeggiStringaLingua("1902") + QLatin1Char(':'));
+    cmdCercaClientePerFiltro->setToolTip(LeggiStringaLingua("1836"));
+    vlt::form::setCaptions(this, {{"lblGruppo", "1835"},
+                                  {"pctAggiungiDaGruppo", "1904"},
+                                  {"pctNuovo", "1907"},
+                                  {"pctModifica", "1906"},
+                                  {"pctSalvaModifica", "1908"},
+                                  {"pctEliminaDestinatario", "1905"},
+                                  {"cmdOK", "FL03"},
+                                  {"cmdSalva", "CL02"},
+                                  {"chkFormattazioneCampi", "FA39"},
+                                  {"cmdAnnulla", "0472"}});
+    cmdCopiaCodFiscale->setToolTip(LeggiStringaLingua("FA17"));
     QStringList titoli;
     for (const auto &c : colonne())
-        titoli << L(c.second);
+        titoli << LeggiStringaLingua(c.second);
     lstvDestinatari->setHeaderLabels(titoli);
     nomiAccessibili();
 }
@@ -408,12 +397,12 @@ void frmAggiungiDestinatariEmail::ImpostaCaption() {
 void frmAggiungiDestinatariEmail::nomiAccessibili() {
     auto nome = [](QString t) { return t.remove(QLatin1Char(':')).remove(QLatin1Char('&')).trimmed(); };
     for (const auto &[numero, chiave] : colonne())
-        txtCasellaInserimento.value(numero)->setAccessibleName(nome(L(chiave)));
-    lstvDestinatari->setAccessibleName(nome(L("1902")));
+        txtCasellaInserimento.value(numero)->setAccessibleName(nome(LeggiStringaLingua(chiave)));
+    lstvDestinatari->setAccessibleName(nome(LeggiStringaLingua("1902")));
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         b->setAccessibleName(nome(b->text().isEmpty() ? b->toolTip() : b->text()));
     // Both save buttons read "Salva": the panel's says what it saves.
-    cmdSalva->setAccessibleName(nome(cmdSalva->text()) + QStringLiteral(" - ") + L("IE21"));
+    cmdSalva->setAccessibleName(nome(cmdSalva->text()) + QStringLiteral(" - ") + LeggiStringaLingua("IE21"));
     for (QLabel *l : fraNuovoContatto->findChildren<QLabel *>())
         if (l->objectName().startsWith(QLatin1String("lbl_")))
             if (auto *w = fraNuovoContatto->findChild<QWidget *>(l->objectName().mid(4)))
@@ -508,11 +497,11 @@ void frmAggiungiDestinatariEmail::pctSalvaModifica_Click() {
     const EsitoRiga esito = ImpostaRigaDestinatario(m_righe, rigaDaCaselle(), indice);
     if (esito == EsitoRiga::SenzaIndirizzo) {
         // The typed row stays open to be corrected.
-        dialogs::MsgBox(L("1840"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1840"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     if (esito == EsitoRiga::Duplicato) {
-        dialogs::MsgBox(L("1035"), dialogs::Exclamation, kTitolo);
+        dialogs::MsgBox(LeggiStringaLingua("1035"), dialogs::Exclamation, kTitolo);
         return;
     }
     if (esito == EsitoRiga::NomeVuoto) {
@@ -530,7 +519,8 @@ void frmAggiungiDestinatariEmail::pctSalvaModifica_Click() {
 void frmAggiungiDestinatariEmail::pctEliminaDestinatario_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     const int i = lstvDestinatari->indexOfTopLevelItem(lstvDestinatari->currentItem());
-    if (i < 0 || dialogs::MsgBox(L("1042"), dialogs::YesNo | dialogs::Exclamation, kTitolo) != dialogs::Yes)
+    if (i < 0 || dialogs::MsgBox(LeggiStringaLingua("1042"), dialogs::YesNo | dialogs::Exclamation,
+                                 kTitolo) != dialogs::Yes)
         return;
     m_righe.removeAt(i);
     riempiLista();
@@ -545,12 +535,12 @@ void frmAggiungiDestinatariEmail::pctEliminaDestinatario_Click() {
 void frmAggiungiDestinatariEmail::pctAggiungiDaGruppo_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (cmbGruppiContatti->currentIndex() < 0) {
-        dialogs::MsgBox(L("1040"), dialogs::Exclamation, kTitolo);
+        dialogs::MsgBox(LeggiStringaLingua("1040"), dialogs::Exclamation, kTitolo);
         cmbGruppiContatti->setFocus();
         return;
     }
     // The language files keep no blank at a text's end.
-    QString domanda = L("1038") + QLatin1Char(' ') + L("1039");
+    QString domanda = LeggiStringaLingua("1038") + QLatin1Char(' ') + LeggiStringaLingua("1039");
     domanda.replace(QLatin1String("[L]"), cmbGruppiContatti->currentText());
     if (dialogs::MsgBox(domanda, dialogs::YesNo | dialogs::Exclamation, kTitolo) != dialogs::Yes)
         return;
@@ -561,10 +551,10 @@ void frmAggiungiDestinatariEmail::pctAggiungiDaGruppo_Click() {
     if (!m_righe.isEmpty())
         lstvDestinatari->setCurrentItem(lstvDestinatari->topLevelItem(0));
     if (!esito.SenzaIndirizzo.isEmpty())
-        dialogs::MsgBox(L("1841") + QStringLiteral("\r\n") +
+        dialogs::MsgBox(LeggiStringaLingua("1841") + QStringLiteral("\r\n") +
                             esito.SenzaIndirizzo.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
-                            L("1842"),
-                        dialogs::Exclamation, L("0014"));
+                            LeggiStringaLingua("1842"),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
 
 void frmAggiungiDestinatariEmail::miravexContatti_SelectedElement(const QString &primaryKey) {
@@ -573,7 +563,7 @@ void frmAggiungiDestinatariEmail::miravexContatti_SelectedElement(const QString 
     vlt::dialogs::ParentWindowScope scope(this);
     RigaDestinatarioEmail r;
     if (!LeggiRigaDestinatario(m_conn, primaryKey, r)) {
-        dialogs::MsgBox(L("0473"), dialogs::Critical, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0473"), dialogs::Critical, LeggiStringaLingua("0014"));
         return;
     }
     caselleDaRiga(r);
@@ -711,7 +701,8 @@ void frmAggiungiDestinatariEmail::chiudiRicerca() {
 void frmAggiungiDestinatariEmail::cmdOK_Click() {
     vlt::dialogs::ParentWindowScope scope(this);
     if (!m_ModalitaModifica.isEmpty() &&
-        dialogs::MsgBox(L("1043"), dialogs::YesNo | dialogs::Exclamation, L("0014")) == dialogs::Yes) {
+        dialogs::MsgBox(LeggiStringaLingua("1043"), dialogs::YesNo | dialogs::Exclamation,
+                        LeggiStringaLingua("0014")) == dialogs::Yes) {
         pctSalvaModifica_Click();
         if (!m_ModalitaModifica.isEmpty())
             return; // the row could not be stored: the user corrects it

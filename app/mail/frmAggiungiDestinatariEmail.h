@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -70,7 +71,14 @@ private:
         Frazione = 7,
         Nazione = 6
     };
+    QGroupBox *creaDestinatario();
+    QLayout *creaComandi();
+    QGroupBox *creaLista();
+    void invioComeTab();
+    void collega();
     void costruisciNuovoContatto();
+    void creaCampiNuovoContatto();
+    void collegaNuovoContatto();
     void cmbStatoGiuridico_Click();
     void AggiornaLayoutPerNazione();
     bool AvvisaContattoSimile();

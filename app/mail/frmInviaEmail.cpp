@@ -34,95 +34,16 @@
 
 namespace dialogs = vlt::dialogs;
 
-namespace {
-QString L(const char *k) {
-    return LeggiStringaLingua(QLatin1String(k));
-}
-} // namespace
-
 frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStringList &file,
                              QWidget *parent)
     : QDialog(parent), m_conn(conn), m_idUtente(IDUtente) {
     setObjectName(QStringLiteral("frmInviaEmail"));
     setModal(true);
-    auto *g = new QGridLayout(this);
-    using vlt::form::makeBound;
-    auto label = [this](const char *name) { return makeBound<QLabel>(this, QLatin1String(name), {}); };
-    auto line = [this](const char *name) { return makeBound<QLineEdit>(this, QLatin1String(name), {}); };
-    auto check = [this](const char *name) { return makeBound<QCheckBox>(this, QLatin1String(name), {}); };
-    Label1 = label("Label1");
-    Label4 = label("Label4");
-    Label3 = label("Label3");
-    Label2 = label("Label2");
-    Label5 = label("Label5");
-    txtMittente = line("txtMittente");
-    txtDestinatario = line("txtDestinatario");
-    txtOggetto = line("txtOggetto");
-    txtMessaggio = new QPlainTextEdit(this);
-    txtMessaggio->setObjectName(QStringLiteral("txtMessaggio"));
-    chkMemorizzaMittente = check("chkMemorizzaMittente");
-    chkMemorizzaOggetto = check("chkMemorizzaOggetto");
-    chkMemorizzaMessaggio = check("chkMemorizzaMessaggio");
-    listViewFiles = new QTreeWidget(this);
-    listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
-    listViewFiles->setRootIsDecorated(false);
-    listViewFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listViewFiles->setColumnCount(4);
-    cmdAggiungi = new QToolButton(this);
-    cmdAggiungi->setObjectName(QStringLiteral("cmdAggiungi"));
-    cmdAggiungi->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    cmdElimina = new QToolButton(this);
-    cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
-    cmdElimina->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    cmdInvia = new QPushButton(this);
-    cmdInvia->setObjectName(QStringLiteral("cmdInvia"));
-    cmdInvia->setDefault(true);
-    cmdAnnulla = new QPushButton(this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdAnnulla->hide();
-    barraInvio = new QProgressBar(this);
-    barraInvio->setObjectName(QStringLiteral("barraInvio"));
-    barraInvio->hide();
-    lblServiti = label("lblServiti");
-    lblServiti->setWordWrap(true);
-    lblServiti->hide();
-
-    int r = 0;
-    g->addWidget(Label1, r, 0);
-    g->addWidget(txtMittente, r, 1);
-    g->addWidget(chkMemorizzaMittente, r++, 2);
-    g->addWidget(Label4, r, 0);
-    g->addWidget(txtDestinatario, r++, 1, 1, 2);
-    g->addWidget(Label3, r, 0);
-    g->addWidget(txtOggetto, r, 1);
-    g->addWidget(chkMemorizzaOggetto, r++, 2);
-    g->addWidget(Label2, r, 0, Qt::AlignTop);
-    g->addWidget(txtMessaggio, r, 1);
-    g->addWidget(chkMemorizzaMessaggio, r++, 2, Qt::AlignTop);
-    auto *bottoni = new QHBoxLayout;
-    bottoni->addWidget(Label5);
-    bottoni->addStretch();
-    bottoni->addWidget(cmdAggiungi);
-    bottoni->addWidget(cmdElimina);
-    g->addLayout(bottoni, r++, 0, 1, 3);
-    g->addWidget(listViewFiles, r++, 0, 1, 3);
-    g->addWidget(lblServiti, r++, 0, 1, 3);
-    auto *fondo = new QHBoxLayout;
-    fondo->addWidget(barraInvio, 1);
-    fondo->addStretch();
-    fondo->addWidget(cmdAnnulla);
-    fondo->addWidget(cmdInvia);
-    g->addLayout(fondo, r++, 0, 1, 3);
+    creaControlli();
+    disponi();
     resize(720, 560);
-
     ImpostaCaption();
-    QStringList mancanti;
-    for (const QString &f : file)
-        if (!stageFile(f))
-            mancanti << shownFileName(f.section(QLatin1Char('/'), -1));
-    if (!mancanti.isEmpty())
-        dialogs::MsgBox(L("DC04") + QStringLiteral("\n") + mancanti.join(QLatin1Char('\n')),
-                        dialogs::Exclamation, L("0014"));
+    preparaAllegati(file);
     const ValoriRicordati v = LeggiValoriRicordati(m_conn, m_idUtente);
     if (v.MemorizzaMittente) {
         txtMittente->setText(v.Mittente);
@@ -135,7 +56,77 @@ frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStr
     if (v.MemorizzaOggetto)
         chkMemorizzaOggetto->setChecked(true);
     ShowFile();
+    collega();
+}
 
+void frmInviaEmail::creaControlli() {
+    using vlt::form::make;
+    Label1 = make<QLabel>(this, QStringLiteral("Label1"));
+    Label4 = make<QLabel>(this, QStringLiteral("Label4"));
+    Label3 = make<QLabel>(this, QStringLiteral("Label3"));
+    Label2 = make<QLabel>(this, QStringLiteral("Label2"));
+    Label5 = make<QLabel>(this, QStringLiteral("Label5"));
+    txtMittente = make<QLineEdit>(this, QStringLiteral("txtMittente"));
+    txtDestinatario = make<QLineEdit>(this, QStringLiteral("txtDestinatario"));
+    txtOggetto = make<QLineEdit>(this, QStringLiteral("txtOggetto"));
+    txtMessaggio = make<QPlainTextEdit>(this, QStringLiteral("txtMessaggio"));
+    chkMemorizzaMittente = make<QCheckBox>(this, QStringLiteral("chkMemorizzaMittente"));
+    chkMemorizzaOggetto = make<QCheckBox>(this, QStringLiteral("chkMemorizzaOggetto"));
+    chkMemorizzaMessaggio = make<QCheckBox>(this, QStringLiteral("chkMemorizzaMessaggio"));
+    listViewFiles = make<QTreeWidget>(this, QStringLiteral("listViewFiles"));
+    listViewFiles->setRootIsDecorated(false);
+    listViewFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listViewFiles->setColumnCount(4);
+    cmdAggiungi = make<QToolButton>(this, QStringLiteral("cmdAggiungi"));
+    cmdAggiungi->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    cmdElimina = make<QToolButton>(this, QStringLiteral("cmdElimina"));
+    cmdElimina->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    cmdInvia = make<QPushButton>(this, QStringLiteral("cmdInvia"));
+    cmdInvia->setDefault(true);
+    cmdAnnulla = make<QPushButton>(this, QStringLiteral("cmdAnnulla"), true);
+    barraInvio = make<QProgressBar>(this, QStringLiteral("barraInvio"), true);
+    lblServiti = make<QLabel>(this, QStringLiteral("lblServiti"), true);
+    lblServiti->setWordWrap(true);
+}
+
+void frmInviaEmail::disponi() {
+    using vlt::form::cell;
+    auto *g = new QGridLayout(this);
+    // The message's caption and check stay level with its first line.
+    vlt::form::place(g, {{Label1, 0, 0},
+                         {txtMittente, 0, 1},
+                         {chkMemorizzaMittente, 0, 2},
+                         {Label4, 1, 0},
+                         {txtDestinatario, 1, 1, 1, 2},
+                         {Label3, 2, 0},
+                         {txtOggetto, 2, 1},
+                         {chkMemorizzaOggetto, 2, 2},
+                         {cell({{Label2}, {nullptr, 1}}, true), 3, 0},
+                         {txtMessaggio, 3, 1},
+                         {cell({{chkMemorizzaMessaggio}, {nullptr, 1}}, true), 3, 2},
+                         {cell({{Label5}, {nullptr, 1}, {cmdAggiungi}, {cmdElimina}}), 4, 0, 1, 3},
+                         {listViewFiles, 5, 0, 1, 3},
+                         {lblServiti, 6, 0, 1, 3}});
+    // The bar takes the room while sending; the buttons keep to the right.
+    auto *fondo = new QHBoxLayout;
+    fondo->addWidget(barraInvio, 1);
+    fondo->addStretch();
+    fondo->addWidget(cmdAnnulla);
+    fondo->addWidget(cmdInvia);
+    g->addLayout(fondo, 7, 0, 1, 3);
+}
+
+void frmInviaEmail::preparaAllegati(const QStringList &file) {
+    QStringList mancanti;
+    for (const QString &f : file)
+        if (!stageFile(f))
+            mancanti << shownFileName(f.section(QLatin1Char('/'), -1));
+    if (!mancanti.isEmpty())
+        dialogs::MsgBox(LeggiStringaLingua("DC04") + QStringLiteral("\n") + mancanti.join(QLatin1Char('\n')),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
+}
+
+void frmInviaEmail::collega() {
     connect(cmdInvia, &QPushButton::clicked, this, &frmInviaEmail::cmdInvia_Click);
     connect(cmdAggiungi, &QToolButton::clicked, this, &frmInviaEmail::cmdAggiungi_Click);
     connect(cmdElimina, &QToolButton::clicked, this, &frmInviaEmail::cmdElimina_Click);
@@ -145,7 +136,7 @@ frmInviaEmail::frmInviaEmail(vlt::db::Connection &conn, int IDUtente, const QStr
     });
     connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem *item) {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(0, Qt::UserRole).toString())))
-            dialogs::MsgBox(L("0561"), dialogs::Exclamation, L("0539"));
+            dialogs::MsgBox(LeggiStringaLingua("0561"), dialogs::Exclamation, LeggiStringaLingua("0539"));
     });
 }
 
@@ -158,37 +149,34 @@ frmInviaEmail::~frmInviaEmail() {
 }
 
 void frmInviaEmail::ImpostaCaption() {
-    setWindowTitle(L("IE01"));
-    chkMemorizzaMessaggio->setText(L("IE02"));
-    chkMemorizzaOggetto->setText(L("IE03"));
-    chkMemorizzaMittente->setText(L("IE04"));
-    cmdAggiungi->setToolTip(L("IE05"));
-    cmdElimina->setToolTip(L("IE06"));
-    cmdInvia->setText(L("IE07"));
-    Label5->setText(L("IE08"));
-    Label4->setText(L("IE09"));
-    Label3->setText(L("IE10"));
-    Label2->setText(L("IE11"));
-    Label1->setText(L("IE12"));
-    cmdAnnulla->setText(L("IE13"));
-    listViewFiles->setHeaderLabels(
-        {L("1729"), QStringLiteral("Dimensione"), QStringLiteral("Tipo"), L("0554")});
+    setWindowTitle(LeggiStringaLingua("IE01"));
+    vlt::form::setCaptions(this, {{"chkMemorizzaMessaggio", "IE02"},
+                                  {"chkMemorizzaOggetto", "IE03"},
+                                  {"chkMemorizzaMittente", "IE04"},
+                                  {"cmdInvia", "IE07"},
+                                  {"Label5", "IE08"},
+                                  {"Label4", "IE09"},
+                                  {"Label3", "IE10"},
+                                  {"Label2", "IE11"},
+                                  {"Label1", "IE12"},
+                                  {"cmdAnnulla", "IE13"}});
+    cmdAggiungi->setToolTip(LeggiStringaLingua("IE05"));
+    cmdElimina->setToolTip(LeggiStringaLingua("IE06"));
+    listViewFiles->setHeaderLabels({LeggiStringaLingua("1729"), QStringLiteral("Dimensione"),
+                                    QStringLiteral("Tipo"), LeggiStringaLingua("0554")});
     // Each control is named for assistive tools by its label, caption or tooltip.
-    auto nome = [](const QString &t) { return QString(t).remove(QLatin1Char(':')).trimmed(); };
-    const std::pair<QWidget *, QString> nomi[] = {{txtMittente, Label1->text()},
-                                                  {txtDestinatario, Label4->text()},
-                                                  {txtOggetto, Label3->text()},
-                                                  {txtMessaggio, Label2->text()},
-                                                  {listViewFiles, Label5->text()},
-                                                  {cmdAggiungi, cmdAggiungi->toolTip()},
-                                                  {cmdElimina, cmdElimina->toolTip()},
-                                                  {cmdInvia, cmdInvia->text()},
-                                                  {cmdAnnulla, cmdAnnulla->text()},
-                                                  {chkMemorizzaMittente, chkMemorizzaMittente->text()},
-                                                  {chkMemorizzaOggetto, chkMemorizzaOggetto->text()},
-                                                  {chkMemorizzaMessaggio, chkMemorizzaMessaggio->text()}};
-    for (const auto &[w, t] : nomi)
-        w->setAccessibleName(nome(t));
+    vlt::form::setAccessibleNames({{txtMittente, Label1->text()},
+                                   {txtDestinatario, Label4->text()},
+                                   {txtOggetto, Label3->text()},
+                                   {txtMessaggio, Label2->text()},
+                                   {listViewFiles, Label5->text()},
+                                   {cmdAggiungi, cmdAggiungi->toolTip()},
+                                   {cmdElimina, cmdElimina->toolTip()},
+                                   {cmdInvia, cmdInvia->text()},
+                                   {cmdAnnulla, cmdAnnulla->text()},
+                                   {chkMemorizzaMittente, chkMemorizzaMittente->text()},
+                                   {chkMemorizzaOggetto, chkMemorizzaOggetto->text()},
+                                   {chkMemorizzaMessaggio, chkMemorizzaMessaggio->text()}});
 }
 
 void frmInviaEmail::ImpostaDestinatari(const QString &testo) {
@@ -243,14 +231,16 @@ void frmInviaEmail::ShowFile() {
 }
 
 void frmInviaEmail::cmdAggiungi_Click() {
-    const QString scelto = dialogs::openFile(L("0563"));
+    const QString scelto = dialogs::openFile(LeggiStringaLingua("0563"));
     for (const QString &path : QStringList{scelto}) {
         if (path.isEmpty())
             continue;
         const QString nome = QFileInfo(path).fileName();
         if (QFileInfo::exists(m_cartella.filePath(nome)) &&
-            dialogs::MsgBox(L("0564").replace(QLatin1String("[F]"), nome) + QLatin1Char(' ') + L("0565"),
-                            dialogs::YesNo | dialogs::Exclamation, L("0539")) != dialogs::Yes)
+            dialogs::MsgBox(LeggiStringaLingua("0564").replace(QLatin1String("[F]"), nome) +
+                                QLatin1Char(' ') + LeggiStringaLingua("0565"),
+                            dialogs::YesNo | dialogs::Exclamation,
+                            LeggiStringaLingua("0539")) != dialogs::Yes)
             continue;
         stageFile(path);
     }
@@ -266,21 +256,19 @@ void frmInviaEmail::cmdElimina_Click() {
 }
 
 bool frmInviaEmail::ControllaDatiEmail() {
-    if (IndirizzoNudo(txtMittente->text()).isEmpty()) {
-        dialogs::MsgBox(L("0538"), dialogs::Exclamation, L("0014"));
+    switch (ControllaIndirizziInvio(txtMittente->text(), txtDestinatario->text())) {
+    case IndirizziInvio::Validi:
+        return true;
+    case IndirizziInvio::MittenteNonValido:
+        dialogs::MsgBox(LeggiStringaLingua("0538"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtMittente->setFocus();
         return false;
-    }
-    const QStringList destinatari = DividiDestinatari(txtDestinatario->text());
-    bool validi = !destinatari.isEmpty();
-    for (const QString &d : destinatari)
-        validi = validi && !IndirizzoNudo(d).isEmpty();
-    if (!validi) {
-        dialogs::MsgBox(L("0540"), dialogs::Exclamation, L("0014"));
+    case IndirizziInvio::DestinatariNonValidi:
+        dialogs::MsgBox(LeggiStringaLingua("0540"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         txtDestinatario->setFocus();
         return false;
     }
-    return true;
+    return false;
 }
 
 void frmInviaEmail::inInvio(bool si) {
@@ -360,14 +348,15 @@ void frmInviaEmail::invioFinito(const RisultatoInvioEmail &r) {
     // send starts from the register again, never from here.
     cmdInvia->setEnabled(false);
     if (!m_serviti.isEmpty()) {
-        lblServiti->setText(L("IE14") + QLatin1Char(' ') + m_serviti.join(QStringLiteral("; ")));
+        lblServiti->setText(LeggiStringaLingua("IE14") + QLatin1Char(' ') +
+                            m_serviti.join(QStringLiteral("; ")));
         lblServiti->show();
     }
     if (!r.annullato) {
         if (r.Esito.connessione)
-            dialogs::MsgBox(TestoErroreSMTP(r.Esito), dialogs::Critical, L("0014"));
+            dialogs::MsgBox(TestoErroreSMTP(r.Esito), dialogs::Critical, LeggiStringaLingua("0014"));
         else
-            dialogs::MsgBox(TestoErroreSMTP(r.Esito), dialogs::Critical, L("0024"));
+            dialogs::MsgBox(TestoErroreSMTP(r.Esito), dialogs::Critical, LeggiStringaLingua("0024"));
     }
     emit InvioConcluso(false);
 }

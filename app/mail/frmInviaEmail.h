@@ -55,6 +55,11 @@ protected:
     void done(int r) override;
 
 private:
+    void creaControlli();
+    void disponi();
+    void collega();
+    // Copies the record's files in; the ones that cannot be read are named.
+    void preparaAllegati(const QStringList &file);
     void ImpostaCaption();
     void ShowFile();
     bool ControllaDatiEmail();

@@ -1,6 +1,7 @@
 #include "app/noticeboard/DialoghiAlbo.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "core/files/ShellOpen.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -30,12 +31,10 @@ using namespace vlt;
 namespace {
 const QString kCR = QStringLiteral("\n");
 
-QString L(const char *chiave) {
-    return LeggiStringaLingua(QString::fromLatin1(chiave));
-}
-
-QLabel *etichetta(const QString &testo, QWidget *parent) {
-    auto *l = new QLabel(testo, parent);
+// A value of the entry as a wrapped label; an empty name leaves it unnamed.
+QLabel *etichetta(QWidget *parent, const QString &nome, const QString &testo) {
+    auto *l = form::make<QLabel>(parent, nome);
+    l->setText(testo);
     l->setWordWrap(true);
     return l;
 }
@@ -46,15 +45,13 @@ QLabel *etichetta(const QString &testo, QWidget *parent) {
 DialogoAlbo::DialogoAlbo(db::Connection &conn, const ContestoAlbo &contesto, QWidget *parent)
     : QDialog(parent), m_conn(conn), m_c(contesto), m_servizio(m_rete, contesto.imp.AttesaMassimaMs) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    lblTitolo = new QLabel(this);
-    lblTitolo->setObjectName(QStringLiteral("lblTitolo"));
+    lblTitolo = form::make<QLabel>(this, QStringLiteral("lblTitolo"));
     QFont f = lblTitolo->font();
     f.setBold(true);
     lblTitolo->setFont(f);
-    lblMessaggio = new QLabel(this);
-    lblMessaggio->setObjectName(QStringLiteral("lblMessaggio"));
-    cmdEsci = new QPushButton(L("1833"), this);
-    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
+    lblMessaggio = form::make<QLabel>(this, QStringLiteral("lblMessaggio"));
+    cmdEsci = form::make<QPushButton>(this, QStringLiteral("cmdEsci"));
+    form::setCaptions(this, {{"cmdEsci", "1833"}});
     connect(cmdEsci, &QPushButton::clicked, this, &DialogoAlbo::cmdEsci_Click);
     connect(&m_servizio, &ServizioAlbo::SecondoDiAttesa, this, [this](int secondi) {
         lblMessaggio->setText(m_testoAttesa + QString(secondi % 4, QLatin1Char('.')));
@@ -115,7 +112,7 @@ bool DialogoAlbo::chiusoNellAttesa() {
 
 void DialogoAlbo::mostraErrore(const QString &errore, const QString &titolo) {
     dialogs::ParentWindowScope finestra(this);
-    dialogs::MsgBox(L("AB03") + kCR + errore, dialogs::Exclamation, titolo);
+    dialogs::MsgBox(LeggiStringaLingua("AB03") + kCR + errore, dialogs::Exclamation, titolo);
 }
 
 // --- publish ---
@@ -124,93 +121,88 @@ frmPubblicaSuAlboPretorio::frmPubblicaSuAlboPretorio(db::Connection &conn, const
                                                      QWidget *parent)
     : DialogoAlbo(conn, contesto, parent) {
     setObjectName(QStringLiteral("frmPubblicaSuAlboPretorio"));
-    setWindowTitle(L("AP01"));
-    lblTitolo->setText(L("AP02"));
-    lblMittente = etichetta(m_c.voce.MittenteDestinatario, this);
-    lblMittente->setObjectName(QStringLiteral("lblMittente"));
-    lblDescrizione = etichetta(m_c.voce.Oggetto, this);
-    lblDescrizione->setObjectName(QStringLiteral("lblDescrizione"));
-    lblTipologia = etichetta(m_c.voce.Tipologia, this);
-    lblTipologia->setObjectName(QStringLiteral("lblTipologia"));
+    setWindowTitle(LeggiStringaLingua("AP01"));
+    lblTitolo->setText(LeggiStringaLingua("AP02"));
+    creaControlli();
+    disponi();
+    resize(640, 520);
+    // Each control is named for assistive tools by its label or caption.
+    form::setAccessibleNames({{dptDataInizio, LeggiStringaLingua("AP10")},
+                              {dptDataFine, LeggiStringaLingua("AP09")},
+                              {cmbNumGiorni, LeggiStringaLingua("AP08")},
+                              {listViewFiles, LeggiStringaLingua("AP03")},
+                              {cmdPubblica, cmdPubblica->text()},
+                              {cmdEsci, cmdEsci->text()}});
+    ListFiles();
+    collega();
+    QTimer::singleShot(200, this, &frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer);
+}
 
-    const QString formato = QStringLiteral("dd/MM/yyyy");
-    dptDataInizio = new QDateEdit(QDate::currentDate(), this);
-    dptDataInizio->setObjectName(QStringLiteral("dptDataInizio"));
-    dptDataInizio->setCalendarPopup(true);
-    dptDataInizio->setDisplayFormat(formato);
-    dptDataFine = new QDateEdit(QDate::currentDate().addDays(1), this);
-    dptDataFine->setObjectName(QStringLiteral("dptDataFine"));
-    dptDataFine->setCalendarPopup(true);
-    dptDataFine->setDisplayFormat(formato);
-    txtDataFine = new QLineEdit(this);
-    txtDataFine->setObjectName(QStringLiteral("txtDataFine"));
+void frmPubblicaSuAlboPretorio::creaControlli() {
+    using form::make;
+    lblMittente = etichetta(this, QStringLiteral("lblMittente"), m_c.voce.MittenteDestinatario);
+    lblDescrizione = etichetta(this, QStringLiteral("lblDescrizione"), m_c.voce.Oggetto);
+    lblTipologia = etichetta(this, QStringLiteral("lblTipologia"), m_c.voce.Tipologia);
+    dptDataInizio = make<QDateEdit>(this, QStringLiteral("dptDataInizio"));
+    dptDataFine = make<QDateEdit>(this, QStringLiteral("dptDataFine"));
+    for (QDateEdit *d : {dptDataInizio, dptDataFine}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    dptDataInizio->setDate(QDate::currentDate());
+    dptDataFine->setDate(QDate::currentDate().addDays(1));
+    txtDataFine = make<QLineEdit>(this, QStringLiteral("txtDataFine"));
     txtDataFine->setReadOnly(true);
     txtDataFine->setFocusPolicy(Qt::NoFocus);
-    cmbNumGiorni = new QComboBox(this);
-    cmbNumGiorni->setObjectName(QStringLiteral("cmbNumGiorni"));
+    cmbNumGiorni = make<QComboBox>(this, QStringLiteral("cmbNumGiorni"));
     cmbNumGiorni->setEditable(true);
     cmbNumGiorni->setMinimumContentsLength(5);
     for (int i = 1; i <= 365; ++i)
         cmbNumGiorni->addItem(QString::number(i));
     cmbNumGiorni->setCurrentIndex(-1);
     cmbNumGiorni->setEditText({});
-
-    listViewFiles = new QTreeWidget(this);
-    listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
+    listViewFiles = make<QTreeWidget>(this, QStringLiteral("listViewFiles"));
     listViewFiles->setRootIsDecorated(false);
-    listViewFiles->setHeaderLabels({L("0630"), QString(), QString()});
+    listViewFiles->setHeaderLabels({LeggiStringaLingua("0630"), QString(), QString()});
     listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     listViewFiles->setHeaderHidden(true);
-    lblUploadCompletati = new QLabel(this);
-    lblUploadCompletati->setObjectName(QStringLiteral("lblUploadCompletati"));
-    cmdPubblica = new QPushButton(L("AP01"), this);
-    cmdPubblica->setObjectName(QStringLiteral("cmdPubblica"));
+    lblUploadCompletati = make<QLabel>(this, QStringLiteral("lblUploadCompletati"));
+    cmdPubblica = make<QPushButton>(this, QStringLiteral("cmdPubblica"));
+    form::setCaptions(this, {{"cmdPubblica", "AP01"}});
     cmdPubblica->setEnabled(false);
     // Enter ends typing in the boxes; it never presses a button for the clerk.
     for (QPushButton *b : {cmdPubblica, cmdEsci}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+}
 
+void frmPubblicaSuAlboPretorio::disponi() {
+    using form::cell;
     auto *dati = new QFormLayout;
-    dati->addRow(L("0331") + QLatin1Char(':'), lblMittente);
-    dati->addRow(L("0630") + QLatin1Char(':'), lblDescrizione);
-    dati->addRow(L("AP04") + QLatin1Char(':'), lblTipologia);
+    dati->addRow(LeggiStringaLingua("0331") + QLatin1Char(':'), lblMittente);
+    dati->addRow(LeggiStringaLingua("0630") + QLatin1Char(':'), lblDescrizione);
+    dati->addRow(LeggiStringaLingua("AP04") + QLatin1Char(':'), lblTipologia);
     auto *date = new QGridLayout;
-    date->addWidget(new QLabel(L("AP10"), this), 0, 0);
-    date->addWidget(dptDataInizio, 0, 1);
-    date->addWidget(new QLabel(L("AP09"), this), 1, 0);
-    date->addWidget(dptDataFine, 1, 1);
-    date->addWidget(txtDataFine, 1, 2);
-    date->addWidget(new QLabel(L("AP08"), this), 2, 0);
-    auto *giorni = new QHBoxLayout;
-    giorni->addWidget(cmbNumGiorni);
-    giorni->addWidget(new QLabel(L("AP07"), this));
-    giorni->addStretch();
-    date->addLayout(giorni, 2, 1, 1, 2);
-    auto *fondo = new QHBoxLayout;
-    fondo->addWidget(lblUploadCompletati, 1);
-    fondo->addWidget(cmdPubblica);
-    fondo->addWidget(cmdEsci);
+    auto testo = [this](const char *chiave) { return new QLabel(LeggiStringaLingua(chiave), this); };
+    form::place(date, {{testo("AP10"), 0, 0},
+                       {dptDataInizio, 0, 1},
+                       {testo("AP09"), 1, 0},
+                       {dptDataFine, 1, 1},
+                       {txtDataFine, 1, 2},
+                       {testo("AP08"), 2, 0},
+                       {cell({{cmbNumGiorni}, {testo("AP07")}, {nullptr, 1}}), 2, 1, 1, 2}});
     auto *l = new QVBoxLayout(this);
     l->addWidget(lblTitolo);
     l->addWidget(lblMessaggio);
     l->addLayout(dati);
     l->addLayout(date);
-    l->addWidget(new QLabel(L("AP03") + QLatin1Char(':'), this));
+    l->addWidget(new QLabel(LeggiStringaLingua("AP03") + QLatin1Char(':'), this));
     l->addWidget(listViewFiles, 1);
-    l->addLayout(fondo);
-    resize(640, 520);
+    l->addLayout(cell({{lblUploadCompletati, 1}, {cmdPubblica}, {cmdEsci}}));
+}
 
-    // Each control is named for assistive tools by its label or caption.
-    dptDataInizio->setAccessibleName(L("AP10"));
-    dptDataFine->setAccessibleName(L("AP09"));
-    cmbNumGiorni->setAccessibleName(L("AP08"));
-    listViewFiles->setAccessibleName(L("AP03"));
-    cmdPubblica->setAccessibleName(cmdPubblica->text());
-    cmdEsci->setAccessibleName(cmdEsci->text());
-
-    ListFiles();
+void frmPubblicaSuAlboPretorio::collega() {
     connect(dptDataInizio, &QDateEdit::dateChanged, this, &frmPubblicaSuAlboPretorio::dptDataInizio_Change);
     connect(dptDataFine, &QDateEdit::editingFinished, this, &frmPubblicaSuAlboPretorio::dptDataFine_Change);
     connect(dptDataFine, &QDateEdit::dateChanged, this, [this] {
@@ -223,7 +215,18 @@ frmPubblicaSuAlboPretorio::frmPubblicaSuAlboPretorio(db::Connection &conn, const
     connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *i) { ApriConShell(this, i->data(0, Qt::UserRole).toString()); });
     connect(cmdPubblica, &QPushButton::clicked, this, &frmPubblicaSuAlboPretorio::cmdPubblica_Click);
-    QTimer::singleShot(200, this, &frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer);
+}
+
+QString frmPubblicaSuAlboPretorio::DataFine() const {
+    return txtDataFine->text();
+}
+
+QStringList frmPubblicaSuAlboPretorio::FileScelti() const {
+    QStringList file;
+    for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i)
+        if (listViewFiles->topLevelItem(i)->checkState(0) == Qt::Checked)
+            file << listViewFiles->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    return file;
 }
 
 void frmPubblicaSuAlboPretorio::ListFiles() {
@@ -244,16 +247,18 @@ void frmPubblicaSuAlboPretorio::ListFiles() {
 }
 
 void frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer() {
-    const QString attesa = L("1717") + kCR + L("1727");
+    const QString attesa = LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727");
     VerificaApertura v =
         attendi(attesa, [this] { return VerificaAperturaPubblica(m_conn, m_servizio, m_c.imp, m_c.voce); });
     if (chiusoNellAttesa())
         return;
     dialogs::ParentWindowScope finestra(this);
     if (v.esito == VerificaApertura::TipologiaSconosciuta) {
-        QString domanda = L("1712") + L("1713") + kCR + L("1714");
+        QString domanda =
+            LeggiStringaLingua("1712") + LeggiStringaLingua("1713") + kCR + LeggiStringaLingua("1714");
         domanda.replace(QLatin1String("[T]"), m_c.voce.Tipologia);
-        if (dialogs::MsgBox(domanda, dialogs::YesNo | dialogs::Exclamation, L("0014")) != dialogs::Yes) {
+        if (dialogs::MsgBox(domanda, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) !=
+            dialogs::Yes) {
             chiudi();
             return;
         }
@@ -264,11 +269,12 @@ void frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer() {
     switch (v.esito) {
     case VerificaApertura::GiaPubblicata:
         hide();
-        dialogs::MsgBox(L("1707") + kCR + L("1708"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1707") + kCR + LeggiStringaLingua("1708"), dialogs::Exclamation,
+                        LeggiStringaLingua("0014"));
         chiudi(PassoAlbo::Gestisci);
         return;
     case VerificaApertura::IndirizzoNonValido:
-        dialogs::MsgBox(L("1710"), dialogs::Critical, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1710"), dialogs::Critical, LeggiStringaLingua("0014"));
         chiudi();
         return;
     case VerificaApertura::TipologiaNota:
@@ -277,7 +283,7 @@ void frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer() {
         return;
     case VerificaApertura::TipologiaSconosciuta:
     case VerificaApertura::Fallita:
-        mostraErrore(v.errore, L("0014"));
+        mostraErrore(v.errore, LeggiStringaLingua("0014"));
         return;
     }
 }
@@ -304,7 +310,7 @@ void frmPubblicaSuAlboPretorio::dptDataFine_Change() {
     if (giorni < 1) {
         {
             dialogs::ParentWindowScope finestra(this);
-            dialogs::MsgBox(L("1703"), dialogs::Exclamation, L("0539"));
+            dialogs::MsgBox(LeggiStringaLingua("1703"), dialogs::Exclamation, LeggiStringaLingua("0539"));
         }
         giorni = 1;
         m_aggiorna = true;
@@ -329,50 +335,58 @@ void frmPubblicaSuAlboPretorio::cmbNumGiorni_Change() {
     txtDataFine->setText(TestoDataAlbo(fine));
 }
 
-void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
-    dialogs::ParentWindowScope finestra(this);
+bool frmPubblicaSuAlboPretorio::datiPubblicazione(DatiPubblicazione &dati, QStringList &file) {
     if (!dptDataInizio->date().isValid()) {
-        dialogs::MsgBox(L("1694"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1694"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         dptDataInizio->setFocus();
-        return;
+        return false;
     }
     if (txtDataFine->text().isEmpty()) {
-        dialogs::MsgBox(L("1696"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1696"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         cmbNumGiorni->setFocus();
-        return;
+        return false;
     }
-    QStringList file;
-    for (int i = 0; i < listViewFiles->topLevelItemCount(); ++i)
-        if (listViewFiles->topLevelItem(i)->checkState(0) == Qt::Checked)
-            file << listViewFiles->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    file = FileScelti();
     if (file.isEmpty()) {
-        dialogs::MsgBox(L("1698"), dialogs::Exclamation, L("0014"));
-        return;
+        dialogs::MsgBox(LeggiStringaLingua("1698"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return false;
     }
-
-    DatiPubblicazione dati;
     dati.DataInizio = TestoDataAlbo(dptDataInizio->date());
     dati.DataFine = txtDataFine->text();
     dati.IDTipologia = m_IDTipologia;
     dati.NumFile = int(file.size());
+    return true;
+}
+
+void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
+    dialogs::ParentWindowScope finestra(this);
+    DatiPubblicazione dati;
+    QStringList file;
+    if (!datiPubblicazione(dati, file))
+        return;
     // The data request cannot be abandoned halfway: the service may have made
     // the publication without our knowing its number.
     cmdEsci->setEnabled(false);
     cmdPubblica->setEnabled(false);
     // The files sent are the ones checked now.
     listViewFiles->setEnabled(false);
-    lblUploadCompletati->setText(L("1700"));
-    const EsitoPubblicazione e = attendi(L("1717") + kCR + L("1727"), [&] {
+    lblUploadCompletati->setText(LeggiStringaLingua("1700"));
+    const EsitoPubblicazione e = attendi(LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727"), [&] {
         return PubblicaDocumento(m_conn, m_servizio, m_c.imp, m_c.voce, dati, file, [this](int inviati) {
             if (inviati == 0) {
                 cmdEsci->setEnabled(true);
                 return;
             }
-            lblUploadCompletati->setText(L("1754").replace(QLatin1String("[X]"), QString::number(inviati)));
+            lblUploadCompletati->setText(
+                LeggiStringaLingua("1754").replace(QLatin1String("[X]"), QString::number(inviati)));
         });
     });
     cmdEsci->setEnabled(true);
     m_IDPubblicazione = e.esito == EsitoPubblicazione::InvioInterrotto ? e.IDPubblicazione : QString();
+    esitoPubblicazione(e);
+}
+
+void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) {
     switch (e.esito) {
     case EsitoPubblicazione::Online:
         hide();
@@ -383,10 +397,10 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
             chiudi();
             return;
         }
-        dialogs::MsgBox(QStringLiteral("Non è possibile pubblicare il documento.") + kCR + L("1701") +
-                            (e.errore.isEmpty() ? QString() : kCR + e.errore) +
-                            (e.statoChiesto ? kCR + L("AB12") : QString()),
-                        dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(QStringLiteral("Non è possibile pubblicare il documento.") + kCR +
+                            LeggiStringaLingua("1701") + (e.errore.isEmpty() ? QString() : kCR + e.errore) +
+                            (e.statoChiesto ? kCR + LeggiStringaLingua("AB12") : QString()),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
         cmdPubblica->setEnabled(true);
         listViewFiles->setEnabled(true);
         lblUploadCompletati->clear();
@@ -403,7 +417,7 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
     case EsitoPubblicazione::GiaRegistrata:
         // Its management shows what the service holds and can withdraw it.
         hide();
-        dialogs::MsgBox(L("AB13"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("AB13"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         chiudi(PassoAlbo::Gestisci);
         return;
     case EsitoPubblicazione::StatoIgnoto:
@@ -412,14 +426,15 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
             return;
         }
         // Publishing again could make a second publication: only the exit is left.
-        dialogs::MsgBox(L("AB14") + (e.errore.isEmpty() ? QString() : kCR + e.errore), dialogs::Exclamation,
-                        L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("AB14") + (e.errore.isEmpty() ? QString() : kCR + e.errore),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     case EsitoPubblicazione::OnlineRifiutato:
         hide();
-        dialogs::MsgBox(QString(L("1760") + kCR + L("1761") + kCR + L("1762"))
+        dialogs::MsgBox(QString(LeggiStringaLingua("1760") + kCR + LeggiStringaLingua("1761") + kCR +
+                                LeggiStringaLingua("1762"))
                             .replace(QLatin1String("[T]"), m_c.didascaliaPulsante),
-                        dialogs::Exclamation, L("0014"));
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
         chiudi();
         return;
     }
@@ -432,7 +447,7 @@ void frmPubblicaSuAlboPretorio::uscita() {
     m_IDPubblicazione.clear();
     cmdEsci->setEnabled(false);
     m_servizio.Riprendi();
-    attendi(L("1717") + kCR + L("1727"),
+    attendi(LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727"),
             [&] { return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, id, false); });
 }
 
@@ -443,38 +458,33 @@ frmGestisciPubblicazioneAlboPretorio::frmGestisciPubblicazioneAlboPretorio(db::C
                                                                            QWidget *parent)
     : DialogoAlbo(conn, contesto, parent) {
     setObjectName(QStringLiteral("frmGestisciPubblicazioneAlboPretorio"));
-    setWindowTitle(L("AP02"));
-    lblTitolo->setText(L("AP02"));
-    lblIndirizzo = new QLabel(this);
-    lblIndirizzo->setObjectName(QStringLiteral("lblIndirizzo"));
+    setWindowTitle(LeggiStringaLingua("AP02"));
+    lblTitolo->setText(LeggiStringaLingua("AP02"));
+    lblIndirizzo = form::make<QLabel>(this, QStringLiteral("lblIndirizzo"));
     lblIndirizzo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblIndirizzo->setWordWrap(true);
-    cmdApriPagina = new QPushButton(L("AB04"), this);
-    cmdApriPagina->setObjectName(QStringLiteral("cmdApriPagina"));
+    cmdApriPagina = form::make<QPushButton>(this, QStringLiteral("cmdApriPagina"));
+    cmdElimina = form::make<QPushButton>(this, QStringLiteral("cmdElimina"));
+    form::setCaptions(this, {{"cmdApriPagina", "AB04"}, {"cmdElimina", "AP12"}});
     cmdApriPagina->setEnabled(false);
-    cmdElimina = new QPushButton(L("AP12"), this);
-    cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
     cmdElimina->setEnabled(false);
-
-    for (QPushButton *b : {cmdApriPagina, cmdElimina, cmdEsci})
-        b->setAccessibleName(b->text());
-    lblIndirizzo->setAccessibleName(L("AP02")); // the publication's address, under the window's title
+    form::setAccessibleNames({{cmdApriPagina, cmdApriPagina->text()},
+                              {cmdElimina, cmdElimina->text()},
+                              {cmdEsci, cmdEsci->text()},
+                              // the publication's address, under the window's title
+                              {lblIndirizzo, LeggiStringaLingua("AP02")}});
 
     auto *dati = new QFormLayout;
-    dati->addRow(L("0331") + QLatin1Char(':'), etichetta(m_c.voce.MittenteDestinatario, this));
-    dati->addRow(L("0630") + QLatin1Char(':'), etichetta(m_c.voce.Oggetto, this));
-    auto *fondo = new QHBoxLayout;
-    fondo->addWidget(cmdApriPagina);
-    fondo->addStretch();
-    fondo->addWidget(cmdElimina);
-    fondo->addWidget(cmdEsci);
+    dati->addRow(LeggiStringaLingua("0331") + QLatin1Char(':'),
+                 etichetta(this, {}, m_c.voce.MittenteDestinatario));
+    dati->addRow(LeggiStringaLingua("0630") + QLatin1Char(':'), etichetta(this, {}, m_c.voce.Oggetto));
     auto *l = new QVBoxLayout(this);
     l->addWidget(lblTitolo);
     l->addWidget(lblMessaggio);
     l->addLayout(dati);
     l->addWidget(lblIndirizzo);
     l->addStretch();
-    l->addLayout(fondo);
+    l->addLayout(form::cell({{cmdApriPagina}, {nullptr, 1}, {cmdElimina}, {cmdEsci}}));
     resize(560, 260);
 
     connect(cmdElimina, &QPushButton::clicked, this, &frmGestisciPubblicazioneAlboPretorio::cmdElimina_Click);
@@ -483,9 +493,14 @@ frmGestisciPubblicazioneAlboPretorio::frmGestisciPubblicazioneAlboPretorio(db::C
     QTimer::singleShot(200, this, &frmGestisciPubblicazioneAlboPretorio::tmrVerificaTipologia_Timer);
 }
 
+QString frmGestisciPubblicazioneAlboPretorio::IndirizzoPubblicazione() const {
+    return lblIndirizzo->text();
+}
+
 void frmGestisciPubblicazioneAlboPretorio::tmrVerificaTipologia_Timer() {
-    const VerificaGestione v =
-        attendi(L("AP13"), [this] { return VerificaPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce); });
+    const VerificaGestione v = attendi(LeggiStringaLingua("AP13"), [this] {
+        return VerificaPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce);
+    });
     if (chiusoNellAttesa())
         return;
     dialogs::ParentWindowScope finestra(this);
@@ -501,13 +516,13 @@ void frmGestisciPubblicazioneAlboPretorio::tmrVerificaTipologia_Timer() {
         chiudi(PassoAlbo::Pubblica);
         return;
     case VerificaGestione::IndirizzoNonValido:
-        dialogs::MsgBox(L("1710"), dialogs::Critical, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("1710"), dialogs::Critical, LeggiStringaLingua("0014"));
         chiudi();
         return;
     case VerificaGestione::Altro:
         return;
     case VerificaGestione::Fallita:
-        mostraErrore(v.errore, L("0014"));
+        mostraErrore(v.errore, LeggiStringaLingua("0014"));
         return;
     }
 }
@@ -518,19 +533,20 @@ void frmGestisciPubblicazioneAlboPretorio::cmdApriPagina_Click() {
 
 void frmGestisciPubblicazioneAlboPretorio::cmdElimina_Click() {
     dialogs::ParentWindowScope finestra(this);
-    if (dialogs::MsgBox(L("1816"), dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma) != dialogs::Yes)
+    if (dialogs::MsgBox(LeggiStringaLingua("1816"), dialogs::YesNo | dialogs::Exclamation,
+                        kTitoloProgramma) != dialogs::Yes)
         return;
     for (QPushButton *b : {cmdElimina, cmdEsci, cmdApriPagina})
         b->setEnabled(false);
-    const EsitoRitiro r = attendi(L("1831"), [this] {
+    const EsitoRitiro r = attendi(LeggiStringaLingua("1831"), [this] {
         return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, m_IDPubblicazione, true);
     });
     if (r.esito == EsitoRitiro::Eliminata)
-        dialogs::MsgBox(L("1822"), dialogs::Information, L("1823"));
+        dialogs::MsgBox(LeggiStringaLingua("1822"), dialogs::Information, LeggiStringaLingua("1823"));
     else if (r.esito == EsitoRitiro::Rifiutata)
-        dialogs::MsgBox(L("1824"), dialogs::Exclamation, L("0539"));
+        dialogs::MsgBox(LeggiStringaLingua("1824"), dialogs::Exclamation, LeggiStringaLingua("0539"));
     else
-        mostraErrore(r.errore, L("0539"));
+        mostraErrore(r.errore, LeggiStringaLingua("0539"));
     chiudi();
 }
 
@@ -543,7 +559,7 @@ void ApriAlboPretorio(db::Connection &conn, const VoceAlbo &voce, const QString 
     c.didascaliaPulsante = didascaliaPulsante;
     if (!IndirizzoBaseValido(c.imp.IndirizzoBase)) {
         dialogs::ParentWindowScope finestra(parent);
-        dialogs::MsgBox(L("AB05"), dialogs::Exclamation, L("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("AB05"), dialogs::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
     PassoAlbo passo = gestione ? PassoAlbo::Gestisci : PassoAlbo::Pubblica;

@@ -38,10 +38,6 @@ public:
     DialogoAlbo(vlt::db::Connection &conn, const ContestoAlbo &contesto, QWidget *parent);
     PassoAlbo Prossimo() const { return m_prossimo; }
 
-    QLabel *lblTitolo = nullptr;
-    QLabel *lblMessaggio = nullptr;
-    QPushButton *cmdEsci = nullptr;
-
     void reject() override;
 
 protected:
@@ -70,6 +66,11 @@ protected:
     QNetworkAccessManager m_rete;
     ServizioAlbo m_servizio;
 
+    // Controls, named as the dialogs know them; callers and tests reach them by name.
+    QLabel *lblTitolo = nullptr;
+    QLabel *lblMessaggio = nullptr;
+    QPushButton *cmdEsci = nullptr;
+
 private:
     PassoAlbo m_prossimo = PassoAlbo::Nessuno;
     QString m_testoAttesa;
@@ -84,6 +85,28 @@ public:
     frmPubblicaSuAlboPretorio(vlt::db::Connection &conn, const ContestoAlbo &contesto,
                               QWidget *parent = nullptr);
 
+    // The end date that counts, as sent; empty until chosen.
+    QString DataFine() const;
+
+    void tmrVerificaTipologia_Timer();
+    void cmdPubblica_Click();
+    void dptDataInizio_Change();
+    void dptDataFine_Change();
+    void cmbNumGiorni_Change();
+
+private:
+    void creaControlli();
+    void disponi();
+    void collega();
+    void uscita() override;
+    void ListFiles();
+    void mostraGiorni(int giorni);
+    // The files of the entry's folder checked for publishing.
+    QStringList FileScelti() const;
+    // The period and files to publish; false, told, when one is missing.
+    bool datiPubblicazione(DatiPubblicazione &dati, QStringList &file);
+    void esitoPubblicazione(const EsitoPubblicazione &e);
+
     QLabel *lblMittente = nullptr;
     QLabel *lblDescrizione = nullptr;
     QLabel *lblTipologia = nullptr;
@@ -94,17 +117,6 @@ public:
     QTreeWidget *listViewFiles = nullptr;
     QLabel *lblUploadCompletati = nullptr;
     QPushButton *cmdPubblica = nullptr;
-
-    void tmrVerificaTipologia_Timer();
-    void cmdPubblica_Click();
-    void dptDataInizio_Change();
-    void dptDataFine_Change();
-    void cmbNumGiorni_Change();
-
-private:
-    void uscita() override;
-    void ListFiles();
-    void mostraGiorni(int giorni);
 
     QString m_IDTipologia;
     QString m_IDPubblicazione; // a publication half-made: the exit withdraws it
@@ -117,9 +129,8 @@ public:
     frmGestisciPubblicazioneAlboPretorio(vlt::db::Connection &conn, const ContestoAlbo &contesto,
                                          QWidget *parent = nullptr);
 
-    QLabel *lblIndirizzo = nullptr;
-    QPushButton *cmdApriPagina = nullptr;
-    QPushButton *cmdElimina = nullptr;
+    // The publication's page at the service; empty until the service named it.
+    QString IndirizzoPubblicazione() const;
 
     void tmrVerificaTipologia_Timer();
     void cmdElimina_Click();
@@ -127,4 +138,7 @@ public:
 
 private:
     QString m_IDPubblicazione;
+    QLabel *lblIndirizzo = nullptr;
+    QPushButton *cmdApriPagina = nullptr;
+    QPushButton *cmdElimina = nullptr;
 };

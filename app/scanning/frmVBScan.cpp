@@ -40,9 +40,6 @@ using namespace vlt::scanning;
 namespace dialogs = vlt::dialogs;
 
 namespace {
-QString T(const char *key) {
-    return LeggiStringaLingua(QLatin1String(key));
-}
 const QString kSezione = QStringLiteral("Settings");
 // The window's smallest size (11060 x 7710 twips at 15 twips a pixel).
 constexpr QSize kMinimo(737, 514);
@@ -85,7 +82,7 @@ const Suggerimento kSuggerimenti[] = {
 // Device, resolution and mode for a scan; false when cancelled.
 bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanSettings &s) {
     QDialog d(parent);
-    d.setWindowTitle(T("VS02"));
+    d.setWindowTitle(LeggiStringaLingua("VS02"));
     auto *form = new QFormLayout(&d);
     auto *dispositivo = new QComboBox(&d);
     for (const ScanDevice &dev : devices)
@@ -98,12 +95,12 @@ bool scegliImpostazioni(QWidget *parent, const QList<ScanDevice> &devices, ScanS
     auto *modo = new QComboBox(&d);
     modo->addItems({QStringLiteral("Gray"), QStringLiteral("Color"), QStringLiteral("Lineart")});
     modo->setCurrentText(s.mode.isEmpty() ? QStringLiteral("Gray") : s.mode);
-    form->addRow(T("VS19"), dispositivo);
-    form->addRow(T("VS20"), dpi);
-    form->addRow(T("VS21"), modo);
-    dispositivo->setAccessibleName(T("VS19"));
-    dpi->setAccessibleName(T("VS20"));
-    modo->setAccessibleName(T("VS21"));
+    form->addRow(LeggiStringaLingua("VS19"), dispositivo);
+    form->addRow(LeggiStringaLingua("VS20"), dpi);
+    form->addRow(LeggiStringaLingua("VS21"), modo);
+    dispositivo->setAccessibleName(LeggiStringaLingua("VS19"));
+    dpi->setAccessibleName(LeggiStringaLingua("VS20"));
+    modo->setAccessibleName(LeggiStringaLingua("VS21"));
     auto *bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     QObject::connect(bottoni, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(bottoni, &QDialogButtonBox::rejected, &d, &QDialog::reject);
@@ -231,7 +228,7 @@ void frmVBScan::disponi() {
 // Captions and tooltips from the language; each reachable control is named
 // for assistive tools by what it shows.
 void frmVBScan::CambiaLingua() {
-    setWindowTitle(T("VS01"));
+    setWindowTitle(LeggiStringaLingua("VS01"));
     vlt::form::setCaptions(this, {{"cmdSelectTwainSource", "VS02"},
                                   {"chkTimbro", "VS03"},
                                   {"Label2", "VS04"},
@@ -245,7 +242,7 @@ void frmVBScan::CambiaLingua() {
                                   {"cmdInterrompi", "VS18"},
                                   {"cmdAnnulla", "0472"}});
     for (const Suggerimento &s : kSuggerimenti)
-        findChild<QWidget *>(QLatin1String(s.nome))->setToolTip(T(s.chiave));
+        findChild<QWidget *>(QLatin1String(s.nome))->setToolTip(LeggiStringaLingua(s.chiave));
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         nomina(b, b->text().isEmpty() ? b->toolTip() : b->text());
     for (QWidget *w : {static_cast<QWidget *>(cmbSorgenti), static_cast<QWidget *>(imgScan1),
@@ -333,7 +330,8 @@ void frmVBScan::optDriver_Click(int indice) {
 
 void frmVBScan::cmdSelectTwainSource_Click() {
     if (m_devices.isEmpty()) {
-        dialogs::MsgBox(T("0916"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0916"), dialogs::Exclamation | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
         return;
     }
     scegliImpostazioni(this, m_devices, m_twain);
@@ -351,7 +349,8 @@ void frmVBScan::avvia(bool alimentatore) {
         return;
     const bool twain = optDriver[1]->isChecked() && !alimentatore;
     if (m_devices.isEmpty()) {
-        dialogs::MsgBox(T(twain ? "0920" : "0916"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua(twain ? "0920" : "0916"), dialogs::Exclamation | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
         return;
     }
     ScanSettings s;
@@ -383,7 +382,8 @@ void frmVBScan::avvia(bool alimentatore) {
         AccodaPagina(nome);
     });
     connect(m_run.get(), &AcquisitionRun::stopQuestion, this, [this] {
-        const int r = dialogs::MsgBox(T("0927"), dialogs::YesNo | dialogs::Exclamation, T("0014"));
+        const int r = dialogs::MsgBox(LeggiStringaLingua("0927"), dialogs::YesNo | dialogs::Exclamation,
+                                      LeggiStringaLingua("0014"));
         m_run->answerStop(r == dialogs::Yes);
     });
     connect(m_run.get(), &AcquisitionRun::finished, this, &frmVBScan::finisciScansione);
@@ -417,9 +417,10 @@ void frmVBScan::finisciScansione(const AcquireResult &r) {
                                                : QStringLiteral("Scansione1PaginaWIA");
         dialogs::MsgBox(routine + QStringLiteral(" \rErr = ") + QString::number(r.status) +
                             QStringLiteral("  ") + r.statusText,
-                        dialogs::Critical, T("0024"));
+                        dialogs::Critical, LeggiStringaLingua("0024"));
     } else if (twain && r.end == AcquireEnd::FeederEmpty) {
-        dialogs::MsgBox(T("0920"), dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0920"), dialogs::Exclamation | dialogs::OKOnly,
+                        LeggiStringaLingua("0014"));
     }
     m_run.reset();
     emit scansioneTerminata();
@@ -535,7 +536,8 @@ void frmVBScan::cmdSpostaGiu_Click() {
 void frmVBScan::cmdEliminaImmagine_Click() {
     if (m_store.isEmpty() || !cmdEliminaImmagine->isEnabled())
         return;
-    if (dialogs::MsgBox(T("0923"), dialogs::YesNo | dialogs::Question, T("0014")) != dialogs::Yes)
+    if (dialogs::MsgBox(LeggiStringaLingua("0923"), dialogs::YesNo | dialogs::Question,
+                        LeggiStringaLingua("0014")) != dialogs::Yes)
         return;
     const int eliminata = PaginaSelezionata;
     m_miniature.remove(m_store.pages().value(eliminata));
@@ -571,28 +573,30 @@ void frmVBScan::cmdRuota180_Click() {
 void frmVBScan::cmdZoom_Click() {
     if (!m_adattaFinestra && chkTimbro->isChecked()) {
         // The stamp is placed at actual size only: fitting the page drops it.
-        if (dialogs::MsgBox(T("0931") + QStringLiteral("\r\n") + T("0863"),
-                            dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+        if (dialogs::MsgBox(LeggiStringaLingua("0931") + QStringLiteral("\r\n") + LeggiStringaLingua("0863"),
+                            dialogs::YesNo | dialogs::Exclamation,
+                            LeggiStringaLingua("0014")) != dialogs::Yes)
             return;
         chkTimbro->setChecked(false);
         chkTimbro_Click();
     }
     m_adattaFinestra = !m_adattaFinestra;
-    cmdZoom->setToolTip(m_adattaFinestra ? QStringLiteral("Dimensioni reali") : T("0930"));
+    cmdZoom->setToolTip(m_adattaFinestra ? QStringLiteral("Dimensioni reali") : LeggiStringaLingua("0930"));
     nomina(cmdZoom, cmdZoom->toolTip());
     mostraPagina();
 }
 
 void frmVBScan::cmdAggiungiDaFile_Click() {
     const QString file =
-        dialogs::openFile(T("VS10"), {}, T("VS22") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.gif *.png)"));
+        dialogs::openFile(LeggiStringaLingua("VS10"), {},
+                          LeggiStringaLingua("VS22") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.gif *.png)"));
     if (file.isEmpty())
         return;
     PageStore::AddError errore;
     if (m_store.addFromFile(file, &errore).isEmpty()) {
         dialogs::MsgBox(QStringLiteral("cmdAggiungiDaFile_Click \rErr = ") + QString::number(errore.number) +
                             QStringLiteral("  ") + errore.description,
-                        dialogs::Critical, T("0024"));
+                        dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
     AccodaPagina(m_store.pages().last());
@@ -604,7 +608,8 @@ QString frmVBScan::testoTimbro() const {
         return {};
     const TestoTimbro t = m_c.protocollo->Timbro();
     QString testo =
-        RigaTimbro(T("0853"), t, T("0103"), T("0104")) + QLatin1Char('\n') + RigaDataTimbro(T("0108"), t);
+        RigaTimbro(LeggiStringaLingua("0853"), t, LeggiStringaLingua("0103"), LeggiStringaLingua("0104")) +
+        QLatin1Char('\n') + RigaDataTimbro(LeggiStringaLingua("0108"), t);
     if (m_c.SettoreSuTimbro && !t.Settore.isEmpty())
         testo += QLatin1Char('\n') + t.Settore.left(19);
     return testo;
@@ -627,13 +632,14 @@ void frmVBScan::chkTimbro_Click() {
     case EsitoTimbro::NessunaPagina:
         chkTimbro->setChecked(false);
         TimbroAttivo = false;
-        dialogs::MsgBox(T(esito == EsitoTimbro::FileObbligatorio ? "0845" : "0847"),
-                        dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua(esito == EsitoTimbro::FileObbligatorio ? "0845" : "0847"),
+                        dialogs::Exclamation | dialogs::OKOnly, LeggiStringaLingua("0014"));
         return;
     case EsitoTimbro::ConservaPagine:
-        if (dialogs::MsgBox(T("0849") + QStringLiteral("\r\n") + T("0850") + QStringLiteral("\r\n") +
-                                T("0851"),
-                            dialogs::YesNo | dialogs::Exclamation, T("0014")) == dialogs::Yes) {
+        if (dialogs::MsgBox(LeggiStringaLingua("0849") + QStringLiteral("\r\n") + LeggiStringaLingua("0850") +
+                                QStringLiteral("\r\n") + LeggiStringaLingua("0851"),
+                            dialogs::YesNo | dialogs::Exclamation,
+                            LeggiStringaLingua("0014")) == dialogs::Yes) {
             ConservaPagine = true;
             reject();
         } else {
@@ -788,8 +794,9 @@ void frmVBScan::done(int r) {
     if (scansioneInCorso())
         return;
     if (!m_store.isEmpty() && !ConservaPagine) {
-        if (dialogs::MsgBox(T("0934") + QStringLiteral("\r\n") + T("0935"),
-                            dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+        if (dialogs::MsgBox(LeggiStringaLingua("0934") + QStringLiteral("\r\n") + LeggiStringaLingua("0935"),
+                            dialogs::YesNo | dialogs::Exclamation,
+                            LeggiStringaLingua("0014")) != dialogs::Yes)
             return;
         m_store.discard();
     }
@@ -808,15 +815,16 @@ void frmVBScan::cmdAggiungiPDF_Click() {
 
 void frmVBScan::allega(FormatoAllegato formato) {
     if (m_store.isEmpty()) {
-        dialogs::MsgBox(T("0858") + QStringLiteral("\r\n") + T("0859") + QStringLiteral("\r\n") + T("0860"),
-                        dialogs::Exclamation | dialogs::OKOnly, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0858") + QStringLiteral("\r\n") + LeggiStringaLingua("0859") +
+                            QStringLiteral("\r\n") + LeggiStringaLingua("0860"),
+                        dialogs::Exclamation | dialogs::OKOnly, LeggiStringaLingua("0014"));
         return;
     }
     const bool pdf = formato == FormatoAllegato::PDF;
     if (!pdf && chkTimbro->isChecked() &&
-        dialogs::MsgBox(T(formato == FormatoAllegato::BMP ? "0862" : "0884") + QStringLiteral("\r\n") +
-                            T("0863"),
-                        dialogs::YesNo | dialogs::Exclamation, T("0014")) != dialogs::Yes)
+        dialogs::MsgBox(LeggiStringaLingua(formato == FormatoAllegato::BMP ? "0862" : "0884") +
+                            QStringLiteral("\r\n") + LeggiStringaLingua("0863"),
+                        dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::Yes)
         return;
     QString nome;
     if (!chiediNomeAllegato(formato, &nome))
@@ -828,7 +836,7 @@ void frmVBScan::allega(FormatoAllegato formato) {
     QApplication::restoreOverrideCursor();
     for (const auto &m : esito.messages)
         dialogs::MsgBox(m.text, m.errorIcon ? dialogs::Critical : dialogs::OKOnly,
-                        m.isStandardError() ? T("0024") : m.title);
+                        m.isStandardError() ? LeggiStringaLingua("0024") : m.title);
     if (!esito.ok)
         return; // the pages stay for another try
     registraAllegato(pdf, esito.percorso);
@@ -843,8 +851,8 @@ bool frmVBScan::chiediNomeAllegato(FormatoAllegato formato, QString *nome) {
     const bool pannello = m_c.protocollo && m_c.protocollo->PannelloVisibile();
     const QString predefinito =
         pannello ? NomeAllegatoPredefinito(m_c.protocollo->TipoDocumento()) : QString();
-    const QString risposta =
-        dialogs::InputBox(T(pdf ? "0904" : "0865"), T(pdf ? "0905" : "0866"), predefinito);
+    const QString risposta = dialogs::InputBox(LeggiStringaLingua(pdf ? "0904" : "0865"),
+                                               LeggiStringaLingua(pdf ? "0905" : "0866"), predefinito);
     const QString estensione = pdf                               ? QStringLiteral(".pdf")
                                : formato == FormatoAllegato::BMP ? QStringLiteral(".bmp")
                                                                  : QStringLiteral(".jpg");
@@ -852,7 +860,8 @@ bool frmVBScan::chiediNomeAllegato(FormatoAllegato formato, QString *nome) {
     case EsitoNomeAllegato::Vuoto:
         return false;
     case EsitoNomeAllegato::Rifiutato:
-        dialogs::MsgBox(T("0624") + QLatin1Char('"'), dialogs::Critical, T("0014"));
+        dialogs::MsgBox(LeggiStringaLingua("0624") + QLatin1Char('"'), dialogs::Critical,
+                        LeggiStringaLingua("0014"));
         return false;
     case EsitoNomeAllegato::Valido:
         break;
@@ -870,8 +879,9 @@ TimbroPdf frmVBScan::timbroPdf() const {
     timbro.relX = m_posTimbro.x();
     timbro.relY = m_posTimbro.y();
     timbro.numeroClassificato = t.Numero != t.NumProtocollo;
-    timbro.riga1 = RigaTimbro(T("0102"), t, T("0103"), T("0104"));
-    timbro.riga2 = RigaDataTimbro(T("0108"), t);
+    timbro.riga1 =
+        RigaTimbro(LeggiStringaLingua("0102"), t, LeggiStringaLingua("0103"), LeggiStringaLingua("0104"));
+    timbro.riga2 = RigaDataTimbro(LeggiStringaLingua("0108"), t);
     timbro.riga3 = m_c.SettoreSuTimbro ? t.Settore.left(20) : QString();
     return timbro;
 }

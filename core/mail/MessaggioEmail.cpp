@@ -123,6 +123,18 @@ QStringList DividiDestinatari(const QString &text) {
     return out;
 }
 
+IndirizziInvio ControllaIndirizziInvio(const QString &mittente, const QString &destinatari) {
+    if (IndirizzoNudo(mittente).isEmpty())
+        return IndirizziInvio::MittenteNonValido;
+    const QStringList parti = DividiDestinatari(destinatari);
+    if (parti.isEmpty())
+        return IndirizziInvio::DestinatariNonValidi;
+    for (const QString &d : parti)
+        if (IndirizzoNudo(d).isEmpty())
+            return IndirizziInvio::DestinatariNonValidi;
+    return IndirizziInvio::Validi;
+}
+
 MessaggioComposto ComponiMessaggio(const DatiMessaggio &dati) {
     MessaggioComposto result;
     const QString from = IndirizzoNudo(dati.Mittente);

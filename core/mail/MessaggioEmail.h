@@ -23,6 +23,11 @@ QString NomeIndirizzo(const QString &text);
 // trimmed (the server refuses an address with blanks around it).
 QStringList DividiDestinatari(const QString &text);
 
+// Whether a send may start: the sender one usable address, the recipients at
+// least one, each of them usable.
+enum class IndirizziInvio { Validi, MittenteNonValido, DestinatariNonValidi };
+IndirizziInvio ControllaIndirizziInvio(const QString &mittente, const QString &destinatari);
+
 struct DatiMessaggio {
     QString Mittente;     // "addr" or "Name <addr>"
     QString Destinatario; // one recipient

@@ -72,6 +72,14 @@ struct Mondo {
     void apri(bool gestione) { ApriAlboPretorio(c, voce, cartella, "Pubblica on line", gestione, nullptr); }
 };
 
+// A control of a dialog, found by its name.
+template <class W> W *controllo(QDialog *d, const char *nome) {
+    return d->findChild<W *>(QLatin1String(nome));
+}
+QPushButton *pulsante(QDialog *d, const char *nome) {
+    return controllo<QPushButton>(d, nome);
+}
+
 // Yes to questions, OK to the rest.
 void rispondiSi(vlt::dialogs::Script &s) {
     s.handler = [](const vlt::dialogs::ShownBox &b, int *a, QString *) {
@@ -98,10 +106,10 @@ Risposta accetta(const Ricevuta &r) {
 // Chooses ten days and presses publish once the open check let it.
 void pubblica(QDialog &d) {
     auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
-    if (!p || !QTest::qWaitFor([p] { return p->cmdPubblica->isEnabled(); }, 5000))
+    if (!p || !QTest::qWaitFor([p] { return pulsante(p, "cmdPubblica")->isEnabled(); }, 5000))
         return;
-    p->cmbNumGiorni->setCurrentText("10");
-    p->cmdPubblica->click();
+    controllo<QComboBox>(p, "cmbNumGiorni")->setCurrentText("10");
+    pulsante(p, "cmdPubblica")->click();
 }
 
 } // namespace
@@ -126,12 +134,12 @@ private slots:
                                ? Risposta{Risposta::Subito, "_PUBBLICATA_;57"}
                                : accetta(r);
                 };
-                if (!QTest::qWaitFor([g] { return g->cmdElimina->isEnabled(); }, 5000))
+                if (!QTest::qWaitFor([g] { return pulsante(g, "cmdElimina")->isEnabled(); }, 5000))
                     return;
                 pubblicatoNellaGestione = m.pubblicato();
-                QVERIFY(
-                    g->lblIndirizzo->text().endsWith("/albo/dettaglio-pubblicazione.asp?IDPubblicazione=57"));
-                g->cmdElimina->click();
+                QVERIFY(g->IndirizzoPubblicazione().endsWith(
+                    "/albo/dettaglio-pubblicazione.asp?IDPubblicazione=57"));
+                pulsante(g, "cmdElimina")->click();
             } else {
                 pubblica(d);
             }
@@ -174,8 +182,9 @@ private slots:
             t.start();
             pubblica(d);
             durata = t.elapsed();
-            pronto = p->cmdPubblica->isEnabled() && p->cmdEsci->isEnabled() && p->listViewFiles->isEnabled();
-            p->cmdEsci->click();
+            pronto = pulsante(p, "cmdPubblica")->isEnabled() && pulsante(p, "cmdEsci")->isEnabled() &&
+                     controllo<QTreeWidget>(p, "listViewFiles")->isEnabled();
+            pulsante(p, "cmdEsci")->click();
         };
         m.apri(false);
         QVERIFY(pronto);
@@ -212,18 +221,18 @@ private slots:
         bool pubblicaRiattivata = true;
         m.guida = [&](QDialog &d) {
             if (auto *g = qobject_cast<frmGestisciPubblicazioneAlboPretorio *>(&d)) {
-                if (!QTest::qWaitFor([g] { return g->cmdElimina->isEnabled(); }, 5000))
+                if (!QTest::qWaitFor([g] { return pulsante(g, "cmdElimina")->isEnabled(); }, 5000))
                     return;
-                (rispondeDati ? g->cmdEsci : g->cmdElimina)->click();
+                pulsante(g, rispondeDati ? "cmdEsci" : "cmdElimina")->click();
                 return;
             }
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             pubblica(d);
             if (rispondeDati)
                 return;
-            pubblicaRiattivata = p->cmdPubblica->isEnabled();
+            pubblicaRiattivata = pulsante(p, "cmdPubblica")->isEnabled();
             if (p->isVisible())
-                p->cmdEsci->click();
+                pulsante(p, "cmdEsci")->click();
         };
         m.apri(false);
         QVERIFY(!pubblicaRiattivata);
@@ -268,9 +277,9 @@ private slots:
         m.guida = [&](QDialog &d) {
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             pubblica(d);
-            pubblica_ = p->cmdPubblica->isEnabled();
-            esci = p->cmdEsci->isEnabled();
-            p->cmdEsci->click();
+            pubblica_ = pulsante(p, "cmdPubblica")->isEnabled();
+            esci = pulsante(p, "cmdEsci")->isEnabled();
+            pulsante(p, "cmdEsci")->click();
         };
         m.apri(false);
         QVERIFY(!pubblica_);
@@ -292,17 +301,18 @@ private slots:
         QString fine;
         m.guida = [&](QDialog &d) {
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
-            if (!QTest::qWaitFor([p] { return p->cmdPubblica->isEnabled(); }, 5000))
+            if (!QTest::qWaitFor([p] { return pulsante(p, "cmdPubblica")->isEnabled(); }, 5000))
                 return;
             p->activateWindow();
-            p->cmbNumGiorni->setFocus();
-            QTest::keyClicks(p->cmbNumGiorni->lineEdit(), "12");
-            QTest::keyClick(p->cmbNumGiorni->lineEdit(), Qt::Key_Return);
-            QTest::keyClick(p->cmbNumGiorni->lineEdit(), Qt::Key_Enter);
+            auto *giorni = controllo<QComboBox>(p, "cmbNumGiorni");
+            giorni->setFocus();
+            QTest::keyClicks(giorni->lineEdit(), "12");
+            QTest::keyClick(giorni->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(giorni->lineEdit(), Qt::Key_Enter);
             QTest::qWait(50);
             aperto = p->isVisible();
-            fine = p->txtDataFine->text();
-            p->cmdEsci->click();
+            fine = p->DataFine();
+            pulsante(p, "cmdEsci")->click();
         };
         m.apri(false);
         QVERIFY(aperto);
@@ -326,7 +336,7 @@ private slots:
             auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             if (!p)
                 return;
-            QTimer::singleShot(300, p, [p] { p->cmdEsci->click(); });
+            QTimer::singleShot(300, p, [p] { pulsante(p, "cmdEsci")->click(); });
             pubblica(d);
         };
         QVERIFY(m.c.exec("UPDATE Protocolli SET Pubblicato = ? WHERE IDProtocollo = 41", {true}));
@@ -358,24 +368,27 @@ private slots:
         c.voce = m.voce;
         c.cartella = m.cartella;
         frmPubblicaSuAlboPretorio d(m.c, c);
-        const QDate inizio = d.dptDataInizio->date();
-        QVERIFY(d.txtDataFine->text().isEmpty());
-        QCOMPARE(d.listViewFiles->topLevelItemCount(), 1);
+        auto *dataInizio = controllo<QDateEdit>(&d, "dptDataInizio");
+        auto *dataFine = controllo<QDateEdit>(&d, "dptDataFine");
+        auto *giorni = controllo<QComboBox>(&d, "cmbNumGiorni");
+        const QDate inizio = dataInizio->date();
+        QVERIFY(d.DataFine().isEmpty());
+        QCOMPARE(controllo<QTreeWidget>(&d, "listViewFiles")->topLevelItemCount(), 1);
 
-        d.dptDataFine->setDate(inizio.addDays(400));
-        QCOMPARE(d.cmbNumGiorni->currentText(), QString("400"));
-        QCOMPARE(d.cmbNumGiorni->itemText(d.cmbNumGiorni->count() - 1), QString("400"));
-        QCOMPARE(d.txtDataFine->text(), inizio.addDays(400).toString("dd/MM/yyyy"));
+        dataFine->setDate(inizio.addDays(400));
+        QCOMPARE(giorni->currentText(), QString("400"));
+        QCOMPARE(giorni->itemText(giorni->count() - 1), QString("400"));
+        QCOMPARE(d.DataFine(), inizio.addDays(400).toString("dd/MM/yyyy"));
 
-        d.dptDataFine->setDate(inizio);
+        dataFine->setDate(inizio);
         QCOMPARE(script.texts(), QStringList({LeggiStringaLingua("1703")}));
-        QCOMPARE(d.dptDataFine->date(), inizio.addDays(1));
-        QCOMPARE(d.cmbNumGiorni->currentText(), QString("1"));
+        QCOMPARE(dataFine->date(), inizio.addDays(1));
+        QCOMPARE(giorni->currentText(), QString("1"));
 
-        d.cmbNumGiorni->setCurrentText("30");
-        QCOMPARE(d.txtDataFine->text(), inizio.addDays(30).toString("dd/MM/yyyy"));
-        d.dptDataInizio->setDate(inizio.addDays(10));
-        QCOMPARE(d.cmbNumGiorni->currentText(), QString("20"));
+        giorni->setCurrentText("30");
+        QCOMPARE(d.DataFine(), inizio.addDays(30).toString("dd/MM/yyyy"));
+        dataInizio->setDate(inizio.addDays(10));
+        QCOMPARE(giorni->currentText(), QString("20"));
     }
 
     // Every control the keyboard reaches has a name of its own.

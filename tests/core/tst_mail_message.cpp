@@ -241,6 +241,33 @@ private slots:
         QCOMPARE(DividiDestinatari(testo), parti);
     }
 
+    void sendAddresses_data() {
+        QTest::addColumn<QString>("mittente");
+        QTest::addColumn<QString>("destinatari");
+        QTest::addColumn<int>("esito");
+        const int validi = int(IndirizziInvio::Validi);
+        const int mittente = int(IndirizziInvio::MittenteNonValido);
+        const int destinatari = int(IndirizziInvio::DestinatariNonValidi);
+        QTest::newRow("named sender, two recipients") << "Ufficio <u@e.it>"
+                                                      << "a@b.it; c@d.it;" << validi;
+        QTest::newRow("no sender") << ""
+                                   << "a@b.it" << mittente;
+        QTest::newRow("sender not an address") << "Ufficio"
+                                               << "a@b.it" << mittente;
+        QTest::newRow("sender checked first") << ""
+                                              << "" << mittente;
+        QTest::newRow("no recipient") << "u@e.it"
+                                      << " ; ;" << destinatari;
+        QTest::newRow("one bad among good") << "u@e.it"
+                                            << "a@b.it;mario;c@d.it" << destinatari;
+    }
+    void sendAddresses() {
+        QFETCH(QString, mittente);
+        QFETCH(QString, destinatari);
+        QFETCH(int, esito);
+        QCOMPARE(int(ControllaIndirizziInvio(mittente, destinatari)), esito);
+    }
+
     void bareAddress_data() {
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("nudo");
