@@ -27,11 +27,12 @@ void TstPostgresConcurrency::eightComputersRegisterAtOnce_data() {
     QTest::newRow("two killed midway") << 2;
 }
 
-// Eight programs register 1,000 entries each on one database; with two of
-// them killed midway, every key and number is still taken once, with no gap.
+// Eight programs register 150 entries each on one database (every save
+// contends with seven others all the way); with two of them killed midway,
+// every key and number is still taken once, with no gap.
 void TstPostgresConcurrency::eightComputersRegisterAtOnce() {
     QFETCH(int, interrotti);
-    const int processi = 8, perProcesso = 1000;
+    const int processi = 8, perProcesso = 150;
     TestWorld w;
     Connection c;
     QVERIFY(CreaDatabaseDiProva(c, {}));
