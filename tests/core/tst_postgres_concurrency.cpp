@@ -50,13 +50,24 @@ void TstPostgresConcurrency::eightComputersRegisterAtOnce() {
     QVERIFY(go.open(QIODevice::WriteOnly)); // all of them start now
     go.close();
     if (interrotti) {
+        // Each of them a quarter through its own entries: on a loaded machine
+        // one may start long before the others.
+        auto menoAvanti = [&] {
+            int meno = perProcesso;
+            for (int i = 0; i < interrotti; ++i)
+                meno = qMin(meno, c.scalar("SELECT COUNT(*) FROM Protocolli WHERE Oggetto = ?",
+                                           {QStringLiteral("worker %1").arg(p[i]->processId())})
+                                      .toInt());
+            return meno;
+        };
         QElapsedTimer t;
         t.start();
-        while (c.scalar("SELECT COUNT(*) FROM Protocolli").toInt() < processi * perProcesso / 4 &&
-               t.elapsed() < 120000)
+        while (menoAvanti() < perProcesso / 4 && t.elapsed() < 120000)
             QTest::qWait(20);
-        for (int i = 0; i < interrotti; ++i)
+        for (int i = 0; i < interrotti; ++i) {
+            QCOMPARE(p[i]->state(), QProcess::Running);
             p[i]->kill();
+        }
     }
     for (int i = 0; i < processi; ++i) {
         QVERIFY(p[i]->waitForFinished(240000));
