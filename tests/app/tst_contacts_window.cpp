@@ -138,7 +138,19 @@ private:
     std::unique_ptr<TestWorld> m_mondo;
     db::Connection m_conn;
     int m_caso = 0;
+    QByteArray m_funzioneDelDatabase; // the function whose row made m_conn's database
 };
+
+namespace {
+
+// The rows of these functions leave the contacts as they found them: they
+// share the database their first row made.
+bool righeCondivise() {
+    static const QSet<QByteArray> funzioni{"listFilters", "reportRows", "reportUnit"};
+    return funzioni.contains(QTest::currentTestFunction());
+}
+
+} // namespace
 
 void TstContactsWindow::initTestCase() {
     ImpostaCartellaProgramma(m_lingua.path()); // texts show as their keys
@@ -149,7 +161,10 @@ void TstContactsWindow::init() {
     Stato().PermessiUtente = {};
     Stato().IDUtenteCorrente = 1;
     settings::DeleteSetting(kTitoloProgramma, QStringLiteral("Settings"));
+    if (righeCondivise() && m_conn.isOpen() && m_funzioneDelDatabase == QTest::currentTestFunction())
+        return;
     m_conn.close();
+    m_funzioneDelDatabase = QTest::currentTestFunction();
     QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_caso))));
     for (const Contatto &c : kContatti)
         QVERIFY(
@@ -167,7 +182,8 @@ void TstContactsWindow::init() {
 }
 
 void TstContactsWindow::cleanup() {
-    m_conn.close();
+    if (!righeCondivise() || QTest::currentTestFailed())
+        m_conn.close();
 }
 
 void TstContactsWindow::listFilters_data() {

@@ -77,6 +77,8 @@ class TstRegisterCommands : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        if (QTest::currentTestFunction() != QByteArrayLiteral("notifiche"))
+            m_notifiche.reset();
         Stato().IDUtenteCorrente = 1;
         Stato().PermessiUtente = PermessiUtenteT();
     }
@@ -104,6 +106,9 @@ private slots:
     void direzioneDopoDestinatari();
     void registroDopoSalvataggio_data();
     void registroDopoSalvataggio();
+
+private:
+    std::unique_ptr<Registro> m_notifiche; // its rows only read: one register for all
 };
 
 void TstRegisterCommands::numeroPratica_data() {
@@ -142,7 +147,9 @@ void TstRegisterCommands::notifiche_data() {
 void TstRegisterCommands::notifiche() {
     QFETCH(QString, chiave);
     QFETCH(bool, notificato);
-    Registro r;
+    if (!m_notifiche)
+        m_notifiche = std::make_unique<Registro>();
+    Registro &r = *m_notifiche;
     QVERIFY(r.ok);
     QCOMPARE(VerificaNotificheProtocollo(r.c, chiave), notificato);
 }

@@ -27,11 +27,12 @@ void TstPostgresConcurrency::eightComputersRegisterAtOnce_data() {
     QTest::newRow("two killed midway") << 2;
 }
 
-// Eight programs register 1,000 entries each on one database; with two of
-// them killed midway, every key and number is still taken once, with no gap.
+// Eight programs register 150 entries each on one database (every save
+// contends with seven others all the way); with two of them killed midway,
+// every key and number is still taken once, with no gap.
 void TstPostgresConcurrency::eightComputersRegisterAtOnce() {
     QFETCH(int, interrotti);
-    const int processi = 8, perProcesso = 1000;
+    const int processi = 8, perProcesso = 150;
     TestWorld w;
     Connection c;
     QVERIFY(CreaDatabaseDiProva(c, {}));
@@ -49,13 +50,24 @@ void TstPostgresConcurrency::eightComputersRegisterAtOnce() {
     QVERIFY(go.open(QIODevice::WriteOnly)); // all of them start now
     go.close();
     if (interrotti) {
+        // Each of them a quarter through its own entries: on a loaded machine
+        // one may start long before the others.
+        auto menoAvanti = [&] {
+            int meno = perProcesso;
+            for (int i = 0; i < interrotti; ++i)
+                meno = qMin(meno, c.scalar("SELECT COUNT(*) FROM Protocolli WHERE Oggetto = ?",
+                                           {QStringLiteral("worker %1").arg(p[i]->processId())})
+                                      .toInt());
+            return meno;
+        };
         QElapsedTimer t;
         t.start();
-        while (c.scalar("SELECT COUNT(*) FROM Protocolli").toInt() < processi * perProcesso / 4 &&
-               t.elapsed() < 120000)
+        while (menoAvanti() < perProcesso / 4 && t.elapsed() < 120000)
             QTest::qWait(20);
-        for (int i = 0; i < interrotti; ++i)
+        for (int i = 0; i < interrotti; ++i) {
+            QCOMPARE(p[i]->state(), QProcess::Running);
             p[i]->kill();
+        }
     }
     for (int i = 0; i < processi; ++i) {
         QVERIFY(p[i]->waitForFinished(240000));

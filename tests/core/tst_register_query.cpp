@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 using Chiavi = QList<int>;
@@ -115,9 +117,17 @@ class TstRegisterQuery : public QObject {
     Q_OBJECT
     // The cases that only read share one register.
     std::unique_ptr<Registro> m_r;
+    // The rows of one function share the register its first row made (a new
+    // database per row took most of the run on the server).
+    QByteArray m_funzione;
+    std::unique_ptr<Registro> m_righe;
+    Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara);
 private slots:
     void initTestCase() { m_r = std::make_unique<Registro>(); }
-    void cleanupTestCase() { m_r.reset(); }
+    void cleanupTestCase() {
+        m_r.reset();
+        m_righe.reset();
+    }
     void filtri_data();
     void filtri();
     void filtriConIndicePratica_data() { filtri_data(); }
@@ -139,6 +149,21 @@ private slots:
     void chiaviDateLette();
     void colonne();
 };
+
+// prepara adds what every row of the function reads; a row undoes what it
+// changes itself. Null (the failure reported) when it could not be made.
+Registro *TstRegisterQuery::registroDelleRighe(const std::function<void(Registro &)> &prepara) {
+    if (m_righe && m_funzione == QTest::currentTestFunction())
+        return m_righe.get();
+    m_funzione = QTest::currentTestFunction();
+    m_righe.reset(); // gone before the next one, so their worlds nest
+    m_righe = std::make_unique<Registro>();
+    if (m_righe->ok)
+        prepara(*m_righe);
+    if (!m_righe->ok || QTest::currentTestFailed())
+        m_righe.reset();
+    return m_righe.get();
+}
 
 void TstRegisterQuery::filtri_data() {
     QTest::addColumn<FiltroProtocolli>("filtro");
@@ -236,9 +261,11 @@ void TstRegisterQuery::filtri() {
 // page by page, read the same keys as before, for every kind of user.
 void TstRegisterQuery::filtriConIndicePratica() {
     QFETCH(FiltroProtocolli, filtro);
-    Registro r;
-    QVERIFY(r.ok);
-    QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 2 WHERE IDProtocollo IN (3, 5)"));
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 2 WHERE IDProtocollo IN (3, 5)"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
     QList<UtenteRegistro> utenti{{}, r.utente(2), r.utente(3)};
     utenti.last().soloPropri = true;
     // The pages without the index by case file, then with it (the upgrade's).
@@ -346,11 +373,14 @@ void TstRegisterQuery::visibilita() {
     QFETCH(bool, soloPropri);
     QFETCH(Chiavi, notificati);
     QFETCH(Chiavi, attese);
-    Registro r;
-    QVERIFY(r.ok);
-    QVERIFY(
-        r.inserisci(6, "2025-08-01 00:00:00", 1, 1, 1, 1, 2, {}, "Bianchi", "Lodi", "Senza settore", {}) &&
-        r.c.exec("UPDATE Protocolli SET IDSettore = NULL WHERE IDProtocollo = 6"));
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        QVERIFY(r.inserisci(6, "2025-08-01 00:00:00", 1, 1, 1, 1, 2, {}, "Bianchi", "Lodi", "Senza settore",
+                            {}) &&
+                r.c.exec("UPDATE Protocolli SET IDSettore = NULL WHERE IDProtocollo = 6"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    QVERIFY(r.c.exec("DELETE FROM DettaglioProtocolliUtenti")); // an earlier row's notifications
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
                      {soloPropri ? 1 : 0, utente}));
     for (int id : notificati)
@@ -429,23 +459,30 @@ void TstRegisterQuery::intervalloPerPagine_data() {
 void TstRegisterQuery::intervalloPerPagine() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
-    Registro r;
-    QVERIFY(r.ok);
     // Entries 6 to 60 of 2026, dates out of key order; the word in the
     // subject of every third, in a further recipient of every fifth.
+    auto giornoDi = [](int i) { return QDate(2026, 1, 1).addDays((i * 47) % 365); };
+    Registro *pr = registroDelleRighe([&](Registro &r) {
+        for (int i = 60; i >= 6; --i) {
+            QVERIFY(r.inserisci(
+                i, qPrintable(giornoDi(i).toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 3, 1, 1, 2, {}, "Nome",
+                "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                {}));
+            if (i % 5 == 0)
+                QVERIFY(
+                    r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo tecnico')",
+                             {i}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
     const QDate da(2026, 3, 1), a(2026, 8, 31);
     Chiavi attese;
     for (int i = 60; i >= 6; --i) {
-        const QDate giorno = QDate(2026, 1, 1).addDays((i * 47) % 365);
+        const QDate giorno = giornoDi(i);
         const int settore = 1 + i % 3;
         const bool parola = i % 3 == 0 || i % 5 == 0;
-        QVERIFY(r.inserisci(
-            i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, settore, 1, 1, 2, {}, "Nome", "Comune",
-            i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
-        if (i % 5 == 0)
-            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
-                             "VALUES (?, 'Ufficio sopralluogo tecnico')",
-                             {i}));
         if (giorno >= da && giorno <= a && (utente == 1 || settore == 1) && (testo.isEmpty() || parola))
             attese << i;
     }
@@ -481,31 +518,39 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
     QFETCH(bool, guida);
-    Registro r;
-    QVERIFY(r.ok);
     // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the
     // rest; or 50,000, 100,000, 200,000, 400,000, 800,000, the rest).
     const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 600000, 600001, 800000, 800001,
                         800002, 900000, 900001, 949999, 950000, 950001, 950002, 999999, 1000000};
     // The own-entries user registered none of them: he sees those notified.
     const Chiavi notificati{6, 600001, 800001, 900000, 1000000};
-    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    auto oggettoDi = [&](int j) {
+        return j % 3 != 1 ? QStringLiteral("Sopralluogo %1").arg(chiavi.at(j)) : QStringLiteral("Altro");
+    };
+    Registro *pr = registroDelleRighe([&](Registro &r) {
+        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+        for (int j = 0; j < chiavi.size(); ++j) {
+            const int i = chiavi.at(j);
+            QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, 1 + j % 3, 1, 1, 2, {}, "Nome", "Comune",
+                                oggettoDi(j), {}));
+            if (j % 4 == 1)
+                QVERIFY(
+                    r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo')",
+                             {i}));
+            if (notificati.contains(i))
+                QVERIFY(r.c.exec(
+                    "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)", {i}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
     Chiavi attese;
     for (int j = 0; j < chiavi.size(); ++j) {
         const int i = chiavi.at(j);
         const int settore = 1 + j % 3;
         const bool destinatario = j % 4 == 1;
-        const QString oggetto =
-            j % 3 != 1 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro");
-        QVERIFY(
-            r.inserisci(i, "2026-01-01 10:00:00", 1, settore, 1, 1, 2, {}, "Nome", "Comune", oggetto, {}));
-        if (destinatario)
-            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
-                             "VALUES (?, 'Ufficio sopralluogo')",
-                             {i}));
-        if (notificati.contains(i))
-            QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
-                             {i}));
+        const QString oggetto = oggettoDi(j);
         const bool trovata =
             oggetto.contains(testo, Qt::CaseInsensitive) ||
             (destinatario && QStringLiteral("Ufficio sopralluogo").contains(testo, Qt::CaseInsensitive));
@@ -593,21 +638,25 @@ void TstRegisterQuery::ricercaPerRiga_data() {
 void TstRegisterQuery::ricercaPerRiga() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
-    Registro r;
-    QVERIFY(r.ok);
     // More entries in every sector, a word in the subject of some, one
     // entry of another sector notified to each user; "anna" works in no
     // sector and sees only the three notified to her.
-    for (int i = 6; i <= 40; ++i)
-        QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, 1 + i % 3, 1, 1, 2 + i % 2, {}, "Nome", "Comune",
-                            i % 4 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
-                            {}));
-    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        for (int i = 6; i <= 40; ++i)
+            QVERIFY(r.inserisci(
+                i, "2026-01-01 10:00:00", 1, 1 + i % 3, 1, 1, 2 + i % 2, {}, "Nome", "Comune",
+                i % 4 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
+        QVERIFY(
+            r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
                      "VALUES (12, 'Bianchi', 'Ferrara'), (13, 'Neri', 'Ferrara')"));
-    QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'anna')"));
-    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3), "
+        QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'anna')"));
+        QVERIFY(
+            r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3), "
                      "(12, 4), (3, 4), (24, 4)"));
-    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
     UtenteRegistro u = r.utente(utente);
     u.soloPropri = utente == 3;
     FiltroProtocolli f;
@@ -673,16 +722,21 @@ void TstRegisterQuery::chiaviDateLette() {
     QFETCH(QDate, a);
     QFETCH(QString, testo);
     QFETCH(bool, nuovaInclusa);
-    Registro r;
-    QVERIFY(r.ok);
     // Entries 6 to 40 through 2024-2026 in key order, then 41 to 45 typed
     // with dates of 2024; the word in the subject of every third.
-    for (int i = 6; i <= 45; ++i) {
-        const QDate giorno = i <= 40 ? QDate(2024, 1, 1).addDays(i * 27) : QDate(2024, 2, 1).addDays(i * 5);
-        QVERIFY(r.inserisci(
-            i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 2, 1, 1, 2, {}, "Nome",
-            "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
-    }
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        for (int i = 6; i <= 45; ++i) {
+            const QDate giorno =
+                i <= 40 ? QDate(2024, 1, 1).addDays(i * 27) : QDate(2024, 2, 1).addDays(i * 5);
+            QVERIFY(r.inserisci(
+                i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 2, 1, 1, 2, {}, "Nome",
+                "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                {}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    QVERIFY(r.c.exec("DELETE FROM Protocolli WHERE IDProtocollo = 46")); // an earlier row's new entry
     const UtenteRegistro u = r.utente(utente);
     FiltroProtocolli f;
     f.DataProtDa = da;

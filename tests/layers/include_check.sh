@@ -12,14 +12,15 @@ root="$1" widgets="$2"
 names="$( (ls "$widgets"; echo QtWidgets) | sed 's/[.]/[.]/g' | paste -sd'|')"
 pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]((QtWidgets/)?($names)|(app|controls)/[^>\"]*)[>\"]"
 
+# One grep over every file: compiling the long pattern once per file took
+# most of the run.
+hits="$(find "$root/core" "$root/platform" -type f \( -name '*.cpp' -o -name '*.h' \) \
+  ! -path "$root/platform/dialogs/*.cpp" -print0 2>/dev/null |
+  xargs -0 -r grep -nHE "$pattern" /dev/null)"
 bad=0
-while IFS= read -r -d '' f; do
-  rel="${f#"$root"/}"
-  case "$rel" in platform/dialogs/*.cpp) continue ;; esac
-  if hits="$(grep -nE "$pattern" "$f")"; then
-    while IFS= read -r h; do echo "$rel:$h"; done <<<"$hits"
-    bad=1
-  fi
-done < <(find "$root/core" "$root/platform" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null)
+if [ -n "$hits" ]; then
+  while IFS= read -r h; do echo "${h#"$root"/}"; done <<<"$hits"
+  bad=1
+fi
 [ $bad -eq 0 ] && echo "core/ and platform/ include nothing from app/, controls/ or Qt Widgets"
 exit $bad

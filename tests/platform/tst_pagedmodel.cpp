@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <arpa/inet.h>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -209,6 +211,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    // The rows of pagingEdges only read: one filled table per row count.
+    std::map<int, std::unique_ptr<Connection>> m_filled;
 };
 
 void TstPagedModel::pagingEdges_data() {
@@ -252,10 +256,14 @@ void TstPagedModel::pagingEdges() {
     QFETCH(int, order);
     QFETCH(QString, orderBy);
     QFETCH(bool, byKey);
-    Connection c;
-    QVERIFY(ApriDatabaseVuotaDiProva(
-        c, m_dir.filePath(QString("p%1.sqlite").arg(QRandomGenerator::global()->generate()))));
-    QVERIFY(fill(c, rows));
+    std::unique_ptr<Connection> &filled = m_filled[rows];
+    if (!filled) {
+        auto made = std::make_unique<Connection>();
+        QVERIFY(ApriDatabaseVuotaDiProva(*made, m_dir.filePath(QString("edges%1.sqlite").arg(rows))));
+        QVERIFY(fill(*made, rows));
+        filled = std::move(made);
+    }
+    Connection &c = *filled;
     const QList<qint64> expected = expectedKeys(c, orderBy);
 
     for (const QList<int> &walk : walks(rows)) {
