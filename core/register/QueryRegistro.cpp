@@ -127,6 +127,27 @@ SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
     return r;
 }
 
+// The keys of the entries within `k` whose own fields, secondary number or
+// further senders and recipients hold the text, each found through its index
+// (SQLite; one column, vlt_id, each key once).
+SqlCondition chiaviTestoSqlite(const QString &testo, const LimitiChiavi &k) {
+    const SqlCondition testi = entroLimiti(QStringLiteral("rowid"), k);
+    const SqlCondition chiavi = entroLimiti(QStringLiteral("s.IDProtocollo"), k);
+    auto e = [](const SqlCondition &c) {
+        return c.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql;
+    };
+    const QVariant frase = FraseTrigrammi(testo);
+    SqlCondition r;
+    r.sql = QStringLiteral("SELECT rowid AS vlt_id FROM ProtocolliTesto WHERE ProtocolliTesto MATCH ?%1 "
+                           "UNION SELECT rowid FROM DettaglioProtocolliClientiTesto "
+                           "WHERE DettaglioProtocolliClientiTesto MATCH ?%1 "
+                           "UNION SELECT s.IDProtocollo FROM Protocolli AS s WHERE s.NumProtocolloSecondario = ?%2")
+                .arg(e(testi), e(chiavi));
+    r.values = QVariantList{frase} + testi.values + QVariantList{frase} + testi.values + QVariantList{testo} +
+               chiavi.values;
+    return r;
+}
+
 // Entries whose own fields or whose further senders and recipients hold the
 // text; the text indexes read only the keys within `k` when it is given.
 // `perRiga`: each row the other terms find tested on its own; `candidati`
@@ -420,7 +441,11 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         aggiungi(QStringLiteral("TipiDocumento.Descrizione = ?"), {f.TipoDocumento});
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
-    if (!testo.isEmpty()) {
+    // SQLite: a window's few matches are read first, then each entry by its
+    // key, instead of the window's keys walked for them.
+    const bool trovateGuidano =
+        candidati && d == Dialect::SQLite && !perRiga && testo.size() >= kMinimoIndiceTesto;
+    if (!testo.isEmpty() && !trovateGuidano) {
         const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi, perRiga, candidati);
         aggiungi(t.sql, t.values);
     }
@@ -453,9 +478,19 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     }
 
     out->sql = kSelect;
+    out->values.clear();
+    if (trovateGuidano) {
+        // CROSS JOIN: SQLite keeps the matches as the outer loop.
+        const SqlCondition m = chiaviTestoSqlite(testo, finestra ? *finestra : chiavi);
+        out->sql.replace(QStringLiteral(" FROM Protocolli "),
+                         QStringLiteral(" FROM (%1) AS vlt_trovate CROSS JOIN Protocolli ON "
+                                        "Protocolli.IDProtocollo = vlt_trovate.vlt_id ")
+                             .arg(m.sql));
+        out->values = m.values;
+    }
     if (!w.isEmpty())
         out->sql += QStringLiteral(" WHERE (") + w.join(QStringLiteral(") AND (")) + QLatin1Char(')');
-    out->values = v;
+    out->values += v;
     return true;
 }
 
@@ -613,9 +648,21 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             finestra.alto = QStringLiteral("?");
             finestra.valoriAlto = {sopra.toLongLong() - 1};
         }
+        // Few matches in the window: read through the text indexes and
+        // sorted (bounded count); many: the walk of its keys fills a page soon.
+        bool candidati = false;
+        if (!perRiga && !sugliIndici && testo.size() >= kMinimoIndiceTesto) {
+            const SqlCondition m = chiaviTestoSqlite(testo, finestra);
+            bool ok = false;
+            const qint64 trovate =
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS t").arg(m.sql),
+                         m.values + QVariantList{limiteCandidati}, &ok)
+                    .toLongLong();
+            candidati = ok && trovate < limiteCandidati;
+        }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr, sugliIndici))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;
