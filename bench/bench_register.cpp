@@ -322,7 +322,7 @@ double median(std::vector<double> v) {
 }
 
 struct Figure {
-    double program = 0, raw = 0;         // medians
+    double program = 0, raw = 0; // medians
     double programMin = 0, rawMin = 0;
 };
 

@@ -127,24 +127,38 @@ SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
     return r;
 }
 
-// The keys of the entries within `k` whose own fields, secondary number or
-// further senders and recipients hold the text, each found through its index
-// (SQLite; one column, vlt_id, each key once).
-SqlCondition chiaviTestoSqlite(const QString &testo, const LimitiChiavi &k) {
+// The keys of the entries within `k` whose own fields, further senders and
+// recipients or secondary number hold the text, each found through its
+// index (SQLite): one SELECT of one column, vlt_id, for each.
+QList<SqlCondition> ramiTestoSqlite(const QString &testo, const LimitiChiavi &k) {
     const SqlCondition testi = entroLimiti(QStringLiteral("rowid"), k);
     const SqlCondition chiavi = entroLimiti(QStringLiteral("s.IDProtocollo"), k);
     auto e = [](const SqlCondition &c) {
         return c.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql;
     };
     const QVariant frase = FraseTrigrammi(testo);
+    return {{QStringLiteral("SELECT rowid AS vlt_id FROM ProtocolliTesto WHERE ProtocolliTesto MATCH ?") +
+                 e(testi),
+             QVariantList{frase} + testi.values},
+            {QStringLiteral("SELECT rowid AS vlt_id FROM DettaglioProtocolliClientiTesto "
+                            "WHERE DettaglioProtocolliClientiTesto MATCH ?") +
+                 e(testi),
+             QVariantList{frase} + testi.values},
+            {QStringLiteral("SELECT s.IDProtocollo AS vlt_id FROM Protocolli AS s "
+                            "WHERE s.NumProtocolloSecondario = ?") +
+                 e(chiavi),
+             QVariantList{testo} + chiavi.values}};
+}
+
+// The same keys, each once.
+SqlCondition chiaviTestoSqlite(const QString &testo, const LimitiChiavi &k) {
     SqlCondition r;
-    r.sql = QStringLiteral("SELECT rowid AS vlt_id FROM ProtocolliTesto WHERE ProtocolliTesto MATCH ?%1 "
-                           "UNION SELECT rowid FROM DettaglioProtocolliClientiTesto "
-                           "WHERE DettaglioProtocolliClientiTesto MATCH ?%1 "
-                           "UNION SELECT s.IDProtocollo FROM Protocolli AS s WHERE s.NumProtocolloSecondario = ?%2")
-                .arg(e(testi), e(chiavi));
-    r.values = QVariantList{frase} + testi.values + QVariantList{frase} + testi.values + QVariantList{testo} +
-               chiavi.values;
+    QStringList parti;
+    for (const SqlCondition &ramo : ramiTestoSqlite(testo, k)) {
+        parti << ramo.sql;
+        r.values << ramo.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION "));
     return r;
 }
 
@@ -652,11 +666,17 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // sorted (bounded count); many: the walk of its keys fills a page soon.
         bool candidati = false;
         if (!perRiga && !sugliIndici && testo.size() >= kMinimoIndiceTesto) {
-            const SqlCondition m = chiaviTestoSqlite(testo, finestra);
+            // Each index counted on its own: a UNION would find every match
+            // before its limit.
+            QStringList conte;
+            QVariantList valori;
+            for (const SqlCondition &ramo : ramiTestoSqlite(testo, finestra)) {
+                conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
+                valori << ramo.values << limiteCandidati;
+            }
             bool ok = false;
             const qint64 trovate =
-                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT ?) AS t").arg(m.sql),
-                         m.values + QVariantList{limiteCandidati}, &ok)
+                c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok)
                     .toLongLong();
             candidati = ok && trovate < limiteCandidati;
         }
