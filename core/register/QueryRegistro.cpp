@@ -371,6 +371,21 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
     return r;
 }
 
+// The keys of the entries the user sees, on SQLite: one SELECT per
+// alternative of his visibility on its indexes, each key once (vlt_id).
+SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        QString sql = a.sql;
+        sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo AS vlt_id FROM Protocolli WHERE ") + sql;
+        r.values << a.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION "));
+    return r;
+}
+
 // VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
 // of the visibility counted as its smallest term (each read on its own
 // index alone, never beyond the bound), an entry both notified and in a
@@ -493,12 +508,16 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 
     out->sql = kSelect;
     out->values.clear();
-    if (trovateGuidano) {
-        // CROSS JOIN: SQLite keeps the matches as the outer loop.
-        const SqlCondition m = chiaviTestoSqlite(testo, finestra ? *finestra : chiavi);
+    // SQLite: the user's few visible entries are read first through their
+    // indexes, instead of every key walked for them.
+    const bool visibiliGuidano = perRiga && d == Dialect::SQLite && !u.visibilita.isEmpty();
+    if (trovateGuidano || visibiliGuidano) {
+        // CROSS JOIN: SQLite keeps these keys as the outer loop.
+        const SqlCondition m = trovateGuidano ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
+                                              : chiaviVisibiliSqlite(u);
         out->sql.replace(QStringLiteral(" FROM Protocolli "),
-                         QStringLiteral(" FROM (%1) AS vlt_trovate CROSS JOIN Protocolli ON "
-                                        "Protocolli.IDProtocollo = vlt_trovate.vlt_id ")
+                         QStringLiteral(" FROM (%1) AS vlt_guida CROSS JOIN Protocolli ON "
+                                        "Protocolli.IDProtocollo = vlt_guida.vlt_id ")
                              .arg(m.sql));
         out->values = m.values;
     }
