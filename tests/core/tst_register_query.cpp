@@ -78,6 +78,13 @@ struct Registro : DatabaseDelProgramma {
             out << m.data(m.index(i, 0)).toInt();
         return out;
     }
+    // The list of the filter's query for the user, as lette reads it.
+    Chiavi letteDelFiltro(vlt::db::PagedQueryModel &m, const FiltroProtocolli &f, const UtenteRegistro &u) {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(c.dialect(), f, u, &q))
+            return {-2};
+        return lette(m, q);
+    }
     // The same list read again part after part, newest keys first.
     static Chiavi aPezzi(vlt::db::PagedQueryModel &m, const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
         if (!m.setKeyParts(parti))
@@ -737,10 +744,8 @@ void TstRegisterQuery::finestreComeScansione() {
     FiltroProtocolli f;
     f.Testo = testo;
     const UtenteRegistro u = r.utente(utente);
-    vlt::db::SqlCondition q;
-    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
     vlt::db::PagedQueryModel m(r.c);
-    QCOMPARE(Registro::lette(m, q), attese);
+    QCOMPARE(r.letteDelFiltro(m, f, u), attese);
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
