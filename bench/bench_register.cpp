@@ -322,8 +322,13 @@ double median(std::vector<double> v) {
 }
 
 struct Figure {
-    double program = 0, raw = 0;
+    double program = 0, raw = 0; // medians
+    double programMin = 0, rawMin = 0;
 };
+
+double minimum(const std::vector<double> &v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
 
 // step -> user -> figure, per size and backend.
 using Figures = QMap<QString, Figure>;
@@ -347,7 +352,7 @@ Figure sideBySide(int rounds, const std::function<void()> &program, const std::f
         raw();
         r.push_back(t.nsecsElapsed() / 1e6);
     }
-    return {median(p), median(r)};
+    return {median(p), median(r), minimum(p), minimum(r)};
 }
 
 // An old register's copy to upgrade: the rows without the upgrade's steps
@@ -471,8 +476,8 @@ bool wanted(const QString &step) {
 }
 
 void printRow(const QString &step, const Figure &f) {
-    std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(step), f.program, f.raw,
-                f.raw > 0 ? f.program / f.raw : 0.0);
+    std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx\n", qPrintable(step), f.programMin, f.program,
+                f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0);
     std::fflush(stdout);
 }
 
@@ -576,7 +581,7 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                            : 7;
     std::printf("\n%s, %d entries%s\n  %-44s %9s %9s %8s\n",
                 c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
-                windows ? "" : " (searches only)", "step (ms, medians)", "program", "raw", "ratio");
+                windows ? "" : " (searches only)", "step (ms, min/median)", "program", "raw", "ratio");
     const struct {
         const char *name;
         const char *text;
@@ -656,6 +661,21 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
     return all;
 }
 
+// From the smallest register to the largest, on one backend.
+void printGrowth(const QMap<int, Figures> &bySize) {
+    if (bySize.size() < 2)
+        return;
+    const int small = bySize.firstKey(), large = bySize.lastKey();
+    std::printf("\ngrowth (program, ms, medians)\n  %-44s %9d %9d %8s\n", "step", small, large, "ratio");
+    const Figures &a = bySize.first(), &b = bySize.last();
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.contains(it.key()))
+            std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(it.key()), it.value().program,
+                        b[it.key()].program,
+                        it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -673,7 +693,7 @@ int main(int argc, char **argv) {
             sizes << s.toInt();
     const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");
     const long before = statusKb("VmRSS:");
-    QMap<int, Figures> bySize;
+    QMap<int, Figures> bySize, pgBySize;
     if (const int rounds = qEnvironmentVariableIntValue("VELTRONA_BENCH_UPGRADE"); rounds > 0) {
         for (int n : sizes) {
             if (qEnvironmentVariableIntValue("VELTRONA_BENCH_PG_ONLY") == 0)
@@ -697,16 +717,7 @@ int main(int argc, char **argv) {
     }
     std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n",
                 statusKb("VmRSS:") / 1024, before / 1024, statusKb("VmHWM:") / 1024);
-    if (bySize.size() >= 2) {
-        const int small = bySize.firstKey(), large = bySize.lastKey();
-        std::printf("\ngrowth (program, ms)\n  %-44s %9d %9d %8s\n", "step", small, large, "ratio");
-        const Figures &a = bySize.first(), &b = bySize.last();
-        for (auto it = a.cbegin(); it != a.cend(); ++it)
-            if (b.contains(it.key()))
-                std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(it.key()), it.value().program,
-                            b[it.key()].program,
-                            it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
-    }
+    printGrowth(bySize);
     if (!pg.isEmpty())
         for (int n : sizes) {
             Connection c;
@@ -725,7 +736,8 @@ int main(int argc, char **argv) {
                     "  %s: analysed %s, changes since %s, statistics %s\n",
                     qPrintable(st.row(i).value(0).toString()), qPrintable(st.row(i).value(1).toString()),
                     qPrintable(st.row(i).value(2).toString()), qPrintable(st.row(i).value(3).toString()));
-            measure(c, n, false, quiet);
+            pgBySize[n] = measure(c, n, false, quiet);
         }
+    printGrowth(pgBySize);
     return 0;
 }

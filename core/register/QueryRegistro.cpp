@@ -127,6 +127,41 @@ SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
     return r;
 }
 
+// The keys of the entries within `k` whose own fields, further senders and
+// recipients or secondary number hold the text, each found through its
+// index (SQLite): one SELECT of one column, vlt_id, for each.
+QList<SqlCondition> ramiTestoSqlite(const QString &testo, const LimitiChiavi &k) {
+    const SqlCondition testi = entroLimiti(QStringLiteral("rowid"), k);
+    const SqlCondition chiavi = entroLimiti(QStringLiteral("s.IDProtocollo"), k);
+    auto e = [](const SqlCondition &c) {
+        return c.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql;
+    };
+    const QVariant frase = FraseTrigrammi(testo);
+    return {{QStringLiteral("SELECT rowid AS vlt_id FROM ProtocolliTesto WHERE ProtocolliTesto MATCH ?") +
+                 e(testi),
+             QVariantList{frase} + testi.values},
+            {QStringLiteral("SELECT rowid AS vlt_id FROM DettaglioProtocolliClientiTesto "
+                            "WHERE DettaglioProtocolliClientiTesto MATCH ?") +
+                 e(testi),
+             QVariantList{frase} + testi.values},
+            {QStringLiteral("SELECT s.IDProtocollo AS vlt_id FROM Protocolli AS s "
+                            "WHERE s.NumProtocolloSecondario = ?") +
+                 e(chiavi),
+             QVariantList{testo} + chiavi.values}};
+}
+
+// The same keys, each once.
+SqlCondition chiaviTestoSqlite(const QString &testo, const LimitiChiavi &k) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &ramo : ramiTestoSqlite(testo, k)) {
+        parti << ramo.sql;
+        r.values << ramo.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION "));
+    return r;
+}
+
 // Entries whose own fields or whose further senders and recipients hold the
 // text; the text indexes read only the keys within `k` when it is given.
 // `perRiga`: each row the other terms find tested on its own; `candidati`
@@ -336,6 +371,21 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
     return r;
 }
 
+// The keys of the entries the user sees, on SQLite: one SELECT per
+// alternative of his visibility on its indexes, each key once (vlt_id).
+SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        QString sql = a.sql;
+        sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo AS vlt_id FROM Protocolli WHERE ") + sql;
+        r.values << a.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION "));
+    return r;
+}
+
 // VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
 // of the visibility counted as its smallest term (each read on its own
 // index alone, never beyond the bound), an entry both notified and in a
@@ -420,7 +470,11 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         aggiungi(QStringLiteral("TipiDocumento.Descrizione = ?"), {f.TipoDocumento});
     intervallo(QStringLiteral("Protocolli.DataDocumento"), f.DataDocDa, f.DataDocA);
     const QString testo = f.Testo.trimmed();
-    if (!testo.isEmpty()) {
+    // SQLite: a window's few matches are read first, then each entry by its
+    // key, instead of the window's keys walked for them.
+    const bool trovateGuidano =
+        candidati && d == Dialect::SQLite && !perRiga && testo.size() >= kMinimoIndiceTesto;
+    if (!testo.isEmpty() && !trovateGuidano) {
         const SqlCondition t = condizioneTesto(d, testo, finestra ? *finestra : chiavi, perRiga, candidati);
         aggiungi(t.sql, t.values);
     }
@@ -453,9 +507,23 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     }
 
     out->sql = kSelect;
+    out->values.clear();
+    // SQLite: the user's few visible entries are read first through their
+    // indexes, instead of every key walked for them.
+    const bool visibiliGuidano = perRiga && d == Dialect::SQLite && !u.visibilita.isEmpty();
+    if (trovateGuidano || visibiliGuidano) {
+        // CROSS JOIN: SQLite keeps these keys as the outer loop.
+        const SqlCondition m = trovateGuidano ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
+                                              : chiaviVisibiliSqlite(u);
+        out->sql.replace(QStringLiteral(" FROM Protocolli "),
+                         QStringLiteral(" FROM (%1) AS vlt_guida CROSS JOIN Protocolli ON "
+                                        "Protocolli.IDProtocollo = vlt_guida.vlt_id ")
+                             .arg(m.sql));
+        out->values = m.values;
+    }
     if (!w.isEmpty())
         out->sql += QStringLiteral(" WHERE (") + w.join(QStringLiteral(") AND (")) + QLatin1Char(')');
-    out->values = v;
+    out->values += v;
     return true;
 }
 
@@ -613,9 +681,27 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             finestra.alto = QStringLiteral("?");
             finestra.valoriAlto = {sopra.toLongLong() - 1};
         }
+        // Few matches in the window: read through the text indexes and
+        // sorted (bounded count); many: the walk of its keys fills a page soon.
+        bool candidati = false;
+        if (!perRiga && !sugliIndici && testo.size() >= kMinimoIndiceTesto) {
+            // Each index counted on its own: a UNION would find every match
+            // before its limit.
+            QStringList conte;
+            QVariantList valori;
+            for (const SqlCondition &ramo : ramiTestoSqlite(testo, finestra)) {
+                conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
+                valori << ramo.values << limiteCandidati;
+            }
+            bool ok = false;
+            const qint64 trovate =
+                c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok)
+                    .toLongLong();
+            candidati = ok && trovate < limiteCandidati;
+        }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr, sugliIndici))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;

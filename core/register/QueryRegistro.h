@@ -74,7 +74,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // text index handing back every match of the window; where the user's
 // visible entries are fewer than the text's matches among the newest keys
 // (VisibilitaGuidaFinestre), they drive each window, the windows growing
-// twice each time. On PostgreSQL, when the
+// twice each time; otherwise a window whose text index holds fewer than
+// `limiteCandidati` matches (counted, bounded) reads them first and sorts
+// them, so that a rare text never walks every key. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a

@@ -80,6 +80,13 @@ struct Registro : DatabaseDelProgramma {
             out << m.data(m.index(i, 0)).toInt();
         return out;
     }
+    // The list of the filter's query for the user, as lette reads it.
+    Chiavi letteDelFiltro(vlt::db::PagedQueryModel &m, const FiltroProtocolli &f, const UtenteRegistro &u) {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(c.dialect(), f, u, &q))
+            return {-2};
+        return lette(m, q);
+    }
     // The same list read again part after part, newest keys first.
     static Chiavi aPezzi(vlt::db::PagedQueryModel &m, const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
         if (!m.setKeyParts(parti))
@@ -122,11 +129,15 @@ class TstRegisterQuery : public QObject {
     QByteArray m_funzione;
     std::unique_ptr<Registro> m_righe;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara);
+    // The windows' cases share theirs, made at the first.
+    struct Finestre;
+    std::shared_ptr<Finestre> m_finestre;
 private slots:
     void initTestCase() { m_r = std::make_unique<Registro>(); }
     void cleanupTestCase() {
         m_r.reset();
         m_righe.reset();
+        m_finestre.reset();
     }
     void filtri_data();
     void filtri();
@@ -145,6 +156,8 @@ private slots:
     void ricercaDaiPiuRecenti();
     void ricercaPerRiga_data();
     void ricercaPerRiga();
+    void finestreComeScansione_data();
+    void finestreComeScansione();
     void chiaviDateLette_data();
     void chiaviDateLette();
     void colonne();
@@ -685,6 +698,120 @@ void TstRegisterQuery::ricercaPerRiga() {
         QCOMPARE(tutte.size(), 1);
         QCOMPARE(Registro::aPezzi(m, tutte), attese);
         QVERIFY(PartiRicercaRegistro(r.c, f, u, 100, false, 0).isEmpty());
+    }
+}
+
+// Every year's text search read window by window, each window's matches
+// either found first through the text indexes (fewer than the limit) or by
+// its keys walked: page after page the same rows as a plain scan of the
+// entries, each once, whichever way each window is read.
+void TstRegisterQuery::finestreComeScansione_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<int>("limite"); // matches a window may hold to be read through them
+    const struct {
+        const char *nome;
+        const char *testo;
+    } testi[] = {{"subject and recipient", "sopralluogo"},
+                 {"recipient only", "ravenna"},
+                 {"accented, other case", "attività"},
+                 {"secondary number", "SEC-12"},
+                 {"no entry", "inesistente"}};
+    const struct {
+        const char *nome;
+        int limite;
+    } limiti[] = {{"matches first", kLimiteCandidatiTesto}, {"keys walked", 0}, {"mixed", 3}};
+    for (int utente : {1, 2})
+        for (const auto &t : testi)
+            for (const auto &l : limiti)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                             .arg(utente == 1 ? "administrator" : "one sector",
+                                                  QLatin1String(t.nome), QLatin1String(l.nome))))
+                    << utente << QString::fromUtf8(t.testo) << l.limite;
+}
+
+// Keys on both sides of every window's edge; the word in the subject, in a
+// further recipient or both, one secondary number.
+struct TstRegisterQuery::Finestre {
+    struct Voce {
+        QString oggetto, destinatario, secondario;
+        int settore;
+    };
+    Registro r;
+    QMap<int, Voce> voci;
+    bool ok = r.ok;
+    Finestre() {
+        const Chiavi chiavi{6,      7,      100000, 199999, 200000, 200001, 200002, 500000, 799999, 800000,
+                            800001, 800002, 900000, 949999, 950000, 950001, 950002, 999998, 999999, 1000000};
+        for (int j = 0; ok && j < chiavi.size(); ++j) {
+            const int i = chiavi.at(j);
+            Voce v;
+            v.settore = 1 + j % 3;
+            v.oggetto = j % 3 == 0   ? QStringLiteral("Sopralluogo n. %1").arg(i)
+                        : j % 3 == 1 ? QStringLiteral("ATTIVITÀ produttiva %1").arg(i)
+                                     : QStringLiteral("Altro");
+            if (j % 4 == 0)
+                v.destinatario = QStringLiteral("Ufficio sopralluogo, Ravenna");
+            if (j == 12)
+                v.secondario = QStringLiteral("SEC-12");
+            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, 2, {}, "Nome", "Comune", v.oggetto,
+                             {}) &&
+                 (v.destinatario.isEmpty() ||
+                  r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                           "VALUES (?, ?)",
+                           {i, v.destinatario})) &&
+                 (v.secondario.isEmpty() ||
+                  r.c.exec("UPDATE Protocolli SET NumProtocolloSecondario = ? WHERE IDProtocollo = ?",
+                           {v.secondario, i}));
+            voci.insert(i, v);
+        }
+    }
+};
+
+void TstRegisterQuery::finestreComeScansione() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    QFETCH(int, limite);
+    if (!m_finestre)
+        m_finestre = std::make_shared<Finestre>();
+    QVERIFY(m_finestre->ok);
+    Registro &r = m_finestre->r;
+    const auto &voci = m_finestre->voci;
+    // The plain scan: every entry tested on its own fields, newest first.
+    Chiavi attese;
+    for (auto it = voci.cend(); it != voci.cbegin();) {
+        --it;
+        const Finestre::Voce &v = it.value();
+        const bool trovata = v.oggetto.contains(testo, Qt::CaseInsensitive) ||
+                             v.destinatario.contains(testo, Qt::CaseInsensitive) ||
+                             (!v.secondario.isEmpty() && v.secondario == testo);
+        if (trovata && (utente == 1 || v.settore == 1))
+            attese << it.key();
+    }
+    FiltroProtocolli f;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(r.letteDelFiltro(m, f, u), attese);
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
+    if (!parti.isEmpty()) {
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+        QVERIFY(!m.hadError());
+    }
+    // Each window alone holds its own matches.
+    for (const auto &p : parti) {
+        const vlt::db::Recordset rs =
+            r.c.query("SELECT IDProtocollo FROM (" + p.select + ") AS p ORDER BY 1 DESC", p.values);
+        QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));
+        Chiavi nella;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            nella << rs.row(i).value(0).toInt();
+        Chiavi attesaNella;
+        for (int k : attese)
+            if ((p.keys.from.isNull() || k >= p.keys.from.toInt()) &&
+                (p.keys.to.isNull() || k < p.keys.to.toInt()))
+                attesaNella << k;
+        QCOMPARE(nella, attesaNella);
     }
 }
 
