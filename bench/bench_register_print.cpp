@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -116,10 +117,16 @@ QString minMediana(QList<qint64> v) {
         .arg(v.size());
 }
 
+// The process's CPU time in ms: beside the wall clock on a loaded machine.
+qint64 cpuMs() {
+    return qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
 // One composition of the whole register; the units' height keys used or
-// every unit laid out.
+// every unit laid out. *cpu: the CPU time it took.
 qint64 componi(vlt::db::Connection &c, const vlt::db::SqlCondition &q, const OpzioniStampaRegistro &o,
-               bool chiavi, bool stampa) {
+               bool chiavi, bool stampa, QList<qint64> *cpu) {
+    const qint64 cpu0 = cpuMs();
     const StileReport s = StileStampaRegistro(o);
     QElapsedTimer t;
     t.start();
@@ -148,6 +155,7 @@ qint64 componi(vlt::db::Connection &c, const vlt::db::SqlCondition &q, const Opz
     }
     composer.assemble();
     const qint64 ms = t.elapsed();
+    *cpu << cpuMs() - cpu0;
     if (stampa)
         std::printf(
             "  composed and assembled: %d units, %d pages, %lld ms, %d heights by key, peak RSS %ld MB\n",
@@ -171,12 +179,12 @@ void run(int n) {
                           ? qEnvironmentVariableIntValue("VELTRONA_BENCH_RUNS")
                           : 5;
     std::printf("register of %d entries\n", n);
-    QList<qint64> chiavi, misurate, grezze;
+    QList<qint64> chiavi, misurate, grezze, cpuChiavi, cpuMisurate;
     for (int i = 0; i < volte; ++i) {
-        chiavi << componi(c, q, o, true, i == 0);
+        chiavi << componi(c, q, o, true, i == 0, &cpuChiavi);
         // Every unit laid out, as before the height keys (VELTRONA_BENCH_LAID_OUT).
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_LAID_OUT"))
-            misurate << componi(c, q, o, false, false);
+            misurate << componi(c, q, o, false, false, &cpuMisurate);
         // The raw statement beside it: every row in the printed order, read at once.
         QElapsedTimer t;
         t.start();
@@ -186,9 +194,11 @@ void run(int n) {
         if (rs.RecordCount() != n)
             std::fprintf(stderr, "raw SQL read %d rows\n", rs.RecordCount());
     }
-    std::printf("  composed with height keys:   %s\n", qPrintable(minMediana(chiavi)));
+    std::printf("  composed with height keys:   %s; CPU %s\n", qPrintable(minMediana(chiavi)),
+                qPrintable(minMediana(cpuChiavi)));
     if (!misurate.isEmpty())
-        std::printf("  composed, every unit laid out: %s\n", qPrintable(minMediana(misurate)));
+        std::printf("  composed, every unit laid out: %s; CPU %s\n", qPrintable(minMediana(misurate)),
+                    qPrintable(minMediana(cpuMisurate)));
     std::printf("  raw SQL, every row read at once: %s\n\n", qPrintable(minMediana(grezze)));
 }
 
