@@ -216,11 +216,9 @@ StileReport StileStampaRegistro(const OpzioniStampaRegistro &o) {
 
 QString BloccoIndirizzo(const QString &nome, const QString &indirizzo, const QString &cap,
                         const QString &comune, const QString &provincia, const QString &nazione) {
-    QString p = QStringLiteral(" (") + provincia + QStringLiteral(") ");
-    p.remove(QStringLiteral("()"));
-    return nome.toHtmlEscaped() + QStringLiteral("<br>") + indirizzo.toHtmlEscaped() +
-           QStringLiteral("<br>") + cap.toHtmlEscaped() + QLatin1Char(' ') + comune.toHtmlEscaped() +
-           p.toHtmlEscaped() + nazione.toHtmlEscaped();
+    const QStringList righe = righeIndirizzo(nome, indirizzo, cap, comune, provincia, nazione);
+    return righe.at(0).toHtmlEscaped() + QStringLiteral("<br>") + righe.at(1).toHtmlEscaped() +
+           QStringLiteral("<br>") + righe.at(2).toHtmlEscaped();
 }
 
 bool HTMLNotifiche(vlt::db::Connection &conn, qlonglong IDProtocollo, QString *html, QString *errore) {
