@@ -4,6 +4,8 @@
 // 10,000 and 100,000 entries (VELTRONA_BENCH_SIZES), beside the raw statement
 // reading every row at once; no ANALYZE is run that the program does not run.
 // VELTRONA_BENCH_NO_COMPOSE: the units only, to see what composing costs.
+// Each size is composed VELTRONA_BENCH_RUNS times (5), with the units' height
+// keys and, with VELTRONA_BENCH_LAID_OUT, laying out every unit as well.
 // On SQLite, or on PostgreSQL with VELTRONA_BENCH_PG.
 
 #include "controls/html-report/ReportComposer.h"
@@ -23,7 +25,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -104,6 +108,61 @@ struct Registro {
     }
 };
 
+// Minimum and median of a run's figures.
+QString minMediana(QList<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("min %1 ms, median %2 ms (%3 runs)")
+        .arg(v.first())
+        .arg(v.at(v.size() / 2))
+        .arg(v.size());
+}
+
+// The process's CPU time in ms: beside the wall clock on a loaded machine.
+qint64 cpuMs() {
+    return qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
+// One composition of the whole register; the units' height keys used or
+// every unit laid out. *cpu: the CPU time it took.
+qint64 componi(vlt::db::Connection &c, const vlt::db::SqlCondition &q, const OpzioniStampaRegistro &o,
+               bool chiavi, bool stampa, QList<qint64> *cpu) {
+    const qint64 cpu0 = cpuMs();
+    const StileReport s = StileStampaRegistro(o);
+    QElapsedTimer t;
+    t.start();
+    SorgenteStampaRegistro sorgente(c, q, o);
+    if (!sorgente.apri()) {
+        std::fprintf(stderr, "%s\n", qPrintable(sorgente.errore()));
+        return -1;
+    }
+    vlt::quorvel::ReportComposer composer;
+    composer.intestazione = s.intestazione;
+    composer.intestazionePagina = s.intestazionePagina;
+    composer.intestazionePaginaInf = s.intestazionePaginaInf;
+    composer.intestazioneInf = s.intestazioneInf;
+    composer.separatorePagina = s.separatorePagina;
+    const int n = sorgente.totale();
+    if (stampa)
+        std::printf("  %9s %10s %9s %12s\n", "units", "ms", "RSS MB", "rows held");
+    QString unita, chiave;
+    int fatte = 0;
+    while (sorgente.prossimaUnita(&unita, &chiave)) {
+        if (!qEnvironmentVariableIsSet("VELTRONA_BENCH_NO_COMPOSE"))
+            composer.add(unita, chiavi ? chiave : QString());
+        if (stampa && ++fatte % (n / 4) == 0)
+            std::printf("  %9d %10lld %9ld %12d\n", fatte, t.elapsed(), statusKb("VmRSS:") / 1024,
+                        sorgente.righeInMemoria());
+    }
+    composer.assemble();
+    const qint64 ms = t.elapsed();
+    *cpu << cpuMs() - cpu0;
+    if (stampa)
+        std::printf(
+            "  composed and assembled: %d units, %d pages, %lld ms, %d heights by key, peak RSS %ld MB\n",
+            composer.units(), composer.pages(), ms, composer.unitsByKey(), statusKb("VmHWM:") / 1024);
+    return ms;
+}
+
 void run(int n) {
     Registro r(n);
     if (!r.ok) {
@@ -115,38 +174,32 @@ void run(int n) {
     QueryRegistro(c.dialect(), {}, {}, &q);
     OpzioniStampaRegistro o;
     o.conNote = true;
-    const StileReport s = StileStampaRegistro(o);
-    QElapsedTimer t;
-    t.start();
-    SorgenteStampaRegistro sorgente(c, q, o);
-    if (!sorgente.apri()) {
-        std::fprintf(stderr, "%s\n", qPrintable(sorgente.errore()));
-        return;
+    o.larghezzaVista = vlt::quorvel::ReportComposer::kLarghezzaVista;
+    const int volte = qEnvironmentVariableIntValue("VELTRONA_BENCH_RUNS") > 0
+                          ? qEnvironmentVariableIntValue("VELTRONA_BENCH_RUNS")
+                          : 5;
+    std::printf("register of %d entries\n", n);
+    QList<qint64> chiavi, misurate, grezze, cpuChiavi, cpuMisurate;
+    for (int i = 0; i < volte; ++i) {
+        chiavi << componi(c, q, o, true, i == 0, &cpuChiavi);
+        // Every unit laid out, as before the height keys (VELTRONA_BENCH_LAID_OUT).
+        if (qEnvironmentVariableIsSet("VELTRONA_BENCH_LAID_OUT"))
+            misurate << componi(c, q, o, false, false, &cpuMisurate);
+        // The raw statement beside it: every row in the printed order, read at once.
+        QElapsedTimer t;
+        t.start();
+        const vlt::db::Recordset rs =
+            c.query(q.sql + QStringLiteral(" ORDER BY Protocolli.IDProtocollo DESC"), q.values);
+        grezze << t.elapsed();
+        if (rs.RecordCount() != n)
+            std::fprintf(stderr, "raw SQL read %d rows\n", rs.RecordCount());
     }
-    vlt::quorvel::ReportComposer composer;
-    composer.intestazione = s.intestazione;
-    composer.intestazionePagina = s.intestazionePagina;
-    composer.intestazionePaginaInf = s.intestazionePaginaInf;
-    composer.intestazioneInf = s.intestazioneInf;
-    composer.separatorePagina = s.separatorePagina;
-    std::printf("register of %d entries\n  %9s %10s %9s %12s\n", n, "units", "ms", "RSS MB", "rows held");
-    QString unita;
-    int fatte = 0;
-    while (sorgente.prossimaUnita(&unita)) {
-        if (!qEnvironmentVariableIsSet("VELTRONA_BENCH_NO_COMPOSE"))
-            composer.add(unita);
-        if (++fatte % (n / 4) == 0)
-            std::printf("  %9d %10lld %9ld %12d\n", fatte, t.elapsed(), statusKb("VmRSS:") / 1024,
-                        sorgente.righeInMemoria());
-    }
-    composer.assemble();
-    std::printf("  composed and assembled: %d units, %d pages, %lld ms, peak RSS %ld MB\n", composer.units(),
-                composer.pages(), t.elapsed(), statusKb("VmHWM:") / 1024);
-    // The raw statement beside it: every row in the printed order, read at once.
-    t.start();
-    const vlt::db::Recordset rs =
-        c.query(q.sql + QStringLiteral(" ORDER BY Protocolli.IDProtocollo DESC"), q.values);
-    std::printf("  raw SQL, every row read at once: %d rows, %lld ms\n\n", rs.RecordCount(), t.elapsed());
+    std::printf("  composed with height keys:   %s; CPU %s\n", qPrintable(minMediana(chiavi)),
+                qPrintable(minMediana(cpuChiavi)));
+    if (!misurate.isEmpty())
+        std::printf("  composed, every unit laid out: %s; CPU %s\n", qPrintable(minMediana(misurate)),
+                    qPrintable(minMediana(cpuMisurate)));
+    std::printf("  raw SQL, every row read at once: %s\n\n", qPrintable(minMediana(grezze)));
 }
 
 } // namespace

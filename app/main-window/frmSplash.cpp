@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
@@ -30,6 +31,11 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     prgAvanzamento->setAccessibleName(QStringLiteral("prgAvanzamento"));
     prgAvanzamento->setTextVisible(false);
     prgAvanzamento->hide();
+    tmrOccupato = new QTimer(this);
+    tmrOccupato->setSingleShot(true);
+    tmrOccupato->setInterval(kAttesaOccupato);
+    // A range of nothing is the style's busy bar, moving by itself.
+    connect(tmrOccupato, &QTimer::timeout, this, [this] { prgAvanzamento->setRange(0, 0); });
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(40, 30, 40, 20);
     inner->addWidget(imgLogo);
@@ -67,9 +73,11 @@ void frmSplash::MostraAvanzamento(const QString &testo, int fatti, int totale) {
     lblAvanzamento->setText(testo);
     lblAvanzamento->show();
     prgAvanzamento->setVisible(totale > 0);
+    tmrOccupato->stop();
     if (totale > 0) {
         prgAvanzamento->setRange(0, totale);
         prgAvanzamento->setValue(fatti);
+        tmrOccupato->start();
     }
     // Grown to the new line now, the width kept: the paint below comes
     // before any event, and a window of its kind is not grown for us.

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 class frmSplash : public QWidget {
     Q_OBJECT
@@ -19,8 +20,11 @@ public:
     QProgressBar *prgAvanzamento = nullptr;
     void imgLogo_Click();
     // Shows the line and fatti of totale (no bar when totale is 0), painted
-    // at once: the start's work runs on this thread.
+    // at once. A step that goes on past kAttesaOccupato ms turns the bar into
+    // a busy bar, until the next call.
     void MostraAvanzamento(const QString &testo, int fatti, int totale);
+    static constexpr int kAttesaOccupato = 1000;
+    QTimer *tmrOccupato = nullptr;
 
 private:
     void Form_Load();

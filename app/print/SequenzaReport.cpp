@@ -38,7 +38,7 @@ EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
     QString unita;
     bool annullato = false;
     while (r.prossimaUnita && r.prossimaUnita(&unita)) {
-        if (!q.AggiungiUnita(unita)) {
+        if (!q.AggiungiUnita(unita, r.chiaveAltezzaUnita ? r.chiaveAltezzaUnita() : QString())) {
             annullato = true;
             break;
         }

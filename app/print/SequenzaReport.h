@@ -35,6 +35,8 @@ struct RichiestaReport {
     std::function<void(quorvel::Quorvel_ML &)> impostaPagina; // parts, margins, page height
     // The next unit of the report, in report order; false when there is none.
     std::function<bool(QString *unita)> prossimaUnita;
+    // The height key of the unit just given (Quorvel_ML::AggiungiUnita); none: laid out.
+    std::function<QString()> chiaveAltezzaUnita;
 };
 
 enum class EsitoReport { Mostrato, Stampato, Annullato };

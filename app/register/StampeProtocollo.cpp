@@ -11,6 +11,7 @@
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "app/register/recipients/ListaDestinatari.h"
 #include "controls/html-report/Quorvel_ML.h"
+#include "controls/html-report/ReportComposer.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniUtente.h"
@@ -169,6 +170,7 @@ void frmProtocollo::stampaRegistro(int tipo, bool conNote, bool anteprima, const
                           QStringLiteral("IDUtente = ?"), {m_idUtente});
     o.nomeUfficio = nomeUfficio();
     o.cartellaProgramma = CartellaProgramma();
+    o.larghezzaVista = vlt::quorvel::ReportComposer::kLarghezzaVista;
     // What the register lists now: its filter and the user's visibility.
     vlt::db::SqlCondition query;
     if (lista)
@@ -205,9 +207,12 @@ void frmProtocollo::stampaRegistro(int tipo, bool conNote, bool anteprima, const
         q.setSeparatorePagina(stile.separatorePagina);
     };
     vlt::quorvel::Quorvel_ML *q = finestra.Quorvel1;
-    r.prossimaUnita = [sorgente, q](QString *unita) {
-        if (sorgente->prossimaUnita(unita))
+    auto chiave = std::make_shared<QString>();
+    r.chiaveAltezzaUnita = [chiave] { return *chiave; };
+    r.prossimaUnita = [sorgente, q, chiave](QString *unita) {
+        if (sorgente->prossimaUnita(unita, chiave.get()))
             return true;
+        chiave->clear();
         if (sorgente->errore().isEmpty())
             return false;
         // A failed read ends the composition: nothing half-made is shown.

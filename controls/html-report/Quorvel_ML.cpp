@@ -242,12 +242,12 @@ void Quorvel_ML::ResettaValori() {
     cmbPagine->addItem(QStringLiteral("1"));
 }
 
-bool Quorvel_ML::AggiungiUnita(const QString &unitaDaAggiungere) {
+bool Quorvel_ML::AggiungiUnita(const QString &unitaDaAggiungere, const QString &chiaveAltezza) {
     if (m_cancelled)
         return false;
     guarded(
         [&] {
-            if (m_composer->add(unitaDaAggiungere))
+            if (m_composer->add(unitaDaAggiungere, chiaveAltezza))
                 cmbPagine->addItem(QString::number(NumPagineGenerate()));
             m_documento = Documento::Misura;
             if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 100) {

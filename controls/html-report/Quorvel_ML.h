@@ -79,7 +79,8 @@ public:
     void ResettaValori();
     // Adds one unit, closing the page first when the unit does not fit.
     // False when the composition was cancelled: the unit is not added.
-    bool AggiungiUnita(const QString &unitaDaAggiungere);
+    // Units of one chiaveAltezza lay out at the same height (ReportComposer::add).
+    bool AggiungiUnita(const QString &unitaDaAggiungere, const QString &chiaveAltezza = {});
     QString AltezzaPagina();
     void CalcolaAltezzaSenzaCorpo();
     // Assembles the report ("Stampa.htm") and shows its first page.

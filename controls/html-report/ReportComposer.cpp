@@ -59,6 +59,10 @@ void ReportComposer::reset() {
     m_base = 0;
     m_adjacencyMatters = false;
     m_alikeChecked = 0;
+    m_heightByKey.clear();
+    m_keysTrusted = true;
+    m_unitsByKey = 0;
+    m_keyUses = 0;
 }
 
 QString ReportComposer::strip(const QString &text) const {
@@ -105,9 +109,10 @@ quint64 ReportComposer::partsKey() const {
     return quint64(seed) | 1; // never 0, the value of "not measured yet"
 }
 
-bool ReportComposer::add(const QString &unit) {
+bool ReportComposer::add(const QString &unit, const QString &heightKey) {
     const quint64 key = partsKey();
     if (key != m_partsKey) {
+        m_heightByKey.clear();
         // The parts changed (or this is the first unit): measure with the
         // parts as they stand now.
         m_base = measure(unitRest(QString()));
@@ -119,7 +124,22 @@ bool ReportComposer::add(const QString &unit) {
     }
     ++m_units;
 
-    const qreal alone = measure(unitRest(unit));
+    qreal alone = 0;
+    const bool keyed = m_keysTrusted && !heightKey.isEmpty();
+    const auto known = keyed ? m_heightByKey.constFind(heightKey) : m_heightByKey.constEnd();
+    // Every 64th use of a known key is laid out all the same, as a check.
+    if (known != m_heightByKey.constEnd() && ++m_keyUses % 64 != 0) {
+        alone = *known;
+        ++m_unitsByKey;
+    } else {
+        alone = measure(unitRest(unit));
+        if (known != m_heightByKey.constEnd()) {
+            if (qAbs(alone - *known) > 0.25)
+                m_keysTrusted = false;
+        } else if (keyed) {
+            m_heightByKey.insert(heightKey, alone);
+        }
+    }
     qreal height = alone;
     if (!m_corpo.isEmpty()) {
         qreal added = alone - m_base;

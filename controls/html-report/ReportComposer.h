@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -43,8 +44,14 @@ public:
     // ResettaValori's part: parts emptied, page 1, no units, files deleted.
     void reset();
 
-    // AggiungiUnita: true when the unit opened a new page.
-    bool add(const QString &unit);
+    // AggiungiUnita: true when the unit opened a new page. Units given the
+    // same non-empty heightKey lay out alike (their caller vouches for it), so
+    // the key's height is measured once and checked again now and then; one
+    // check that disagrees turns the keys off for the rest of the report.
+    bool add(const QString &unit, const QString &heightKey = {});
+    // Units whose height came from their key, without a layout.
+    int unitsByKey() const { return m_unitsByKey; }
+    bool keysTrusted() const { return m_keysTrusted; }
 
     int pages() const { return m_pages; }
     int units() const { return m_units; }
@@ -108,6 +115,12 @@ private:
     qreal m_base = 0; // the page with no units
     bool m_adjacencyMatters = false;
     int m_alikeChecked = 0;
+
+    // Heights laid out alone by key, for the parts as they stand.
+    QHash<QString, qreal> m_heightByKey;
+    bool m_keysTrusted = true;
+    int m_unitsByKey = 0;
+    int m_keyUses = 0;
 
     QTextDocument m_measure;
     quint64 partsKey() const;

@@ -12,13 +12,16 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QThread>
 
+#include <memory>
 #include <utility>
 
 using vlt::db::Connection;
@@ -679,29 +682,37 @@ bool VerificaEsistenzaCampo(Connection &c, const QString &tabella, const QString
     return leggiSchema(c, &s) && s.value(tabella.trimmed().toLower()).contains(campo.toLower());
 }
 
-EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
-                                            const SegnalaAvanzamento &avanzamento) {
+namespace {
+
+// Where and why a run failed, for the report the caller shows.
+struct Guasto {
+    QString luogo;
+    int numero = 0;
+};
+
+QList<const Passo *> passiMancanti(const Schema &schema, int ultimoPasso) {
+    QList<const Passo *> out;
+    for (const Passo &p : kPassi)
+        if (p.numero <= ultimoPasso && !esiste(schema, p.tabella, p.colonna))
+            out << &p;
+    return out;
+}
+
+// The steps from the schema read on; shows nothing: a failure is left in
+// *guasto, the server's upgrade lock already let go.
+EsitoAggiornamento eseguiPassi(Connection &c, int ultimoPasso, const SegnalaAvanzamento &avanzamento,
+                               Schema schema, Guasto *guasto) {
     EsitoAggiornamento esito;
     BloccoAggiornamento blocco(c);
     auto fallisce = [&](int passo, const QString &luogo, int numero, const QString &descrizione) {
         esito.passoFallito = passo;
         esito.errore = descrizione;
+        *guasto = {luogo, numero};
         // The other computers need not wait for the box to be answered.
         blocco.lascia();
-        MostraErrore(luogo, numero, descrizione);
         return esito;
     };
-    auto mancanti = [&](const Schema &schema) {
-        QList<const Passo *> out;
-        for (const Passo &p : kPassi)
-            if (p.numero <= ultimoPasso && !esiste(schema, p.tabella, p.colonna))
-                out << &p;
-        return out;
-    };
-
-    Schema schema;
-    if (!leggiSchema(c, &schema))
-        return fallisce(0, kLuogo, c.lastNativeError(), c.lastError());
+    auto mancanti = [&](const Schema &s) { return passiMancanti(s, ultimoPasso); };
     QList<const Passo *> daFare = mancanti(schema);
     if (daFare.isEmpty()) {
         esito.completato = true;
@@ -777,8 +788,102 @@ EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
     return esito;
 }
 
+EsitoAggiornamento schemaIlleggibile(Connection &c, Guasto *guasto) {
+    EsitoAggiornamento esito;
+    esito.errore = c.lastError();
+    *guasto = {kLuogo, c.lastNativeError()};
+    return esito;
+}
+
+// How long c's statements wait for a lock, for a connection opened like it.
+int attesaBlocchi(Connection &c) {
+    bool ok = false;
+    const int ms = c.dialect() == Dialect::SQLite
+                       ? c.scalar(QStringLiteral("PRAGMA busy_timeout"), {}, &ok).toInt()
+                       : c.scalar(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM "
+                                                 "CAST(current_setting('lock_timeout') AS INTERVAL)) * 1000 "
+                                                 "AS INTEGER)"),
+                                  {}, &ok)
+                             .toInt();
+    return ok && ms > 0 ? ms : 5000;
+}
+
+void mostraGuasto(const EsitoAggiornamento &esito, const Guasto &guasto) {
+    if (!guasto.luogo.isEmpty())
+        MostraErrore(guasto.luogo, guasto.numero, esito.errore);
+}
+
+} // namespace
+
+EsitoAggiornamento EseguiPassiAggiornamento(Connection &c, int ultimoPasso,
+                                            const SegnalaAvanzamento &avanzamento) {
+    Guasto guasto;
+    Schema schema;
+    const EsitoAggiornamento esito = leggiSchema(c, &schema)
+                                         ? eseguiPassi(c, ultimoPasso, avanzamento, schema, &guasto)
+                                         : schemaIlleggibile(c, &guasto);
+    mostraGuasto(esito, guasto);
+    return esito;
+}
+
+EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(Connection &c, int ultimoPasso,
+                                                      const SegnalaAvanzamento &avanzamento) {
+    Guasto guasto;
+    Schema schema;
+    if (!leggiSchema(c, &schema)) {
+        const EsitoAggiornamento esito = schemaIlleggibile(c, &guasto);
+        mostraGuasto(esito, guasto);
+        return esito;
+    }
+    // Nothing to do, as at nearly every start: no thread, no second connection.
+    if (passiMancanti(schema, ultimoPasso).isEmpty()) {
+        EsitoAggiornamento esito;
+        esito.completato = true;
+        return esito;
+    }
+    // Without an event loop to come back to, the steps run here.
+    if (!QCoreApplication::instance()) {
+        const EsitoAggiornamento esito = eseguiPassi(c, ultimoPasso, avanzamento, schema, &guasto);
+        mostraGuasto(esito, guasto);
+        return esito;
+    }
+    const Dialect dialetto = c.dialect();
+    const QString file = c.fileName();
+    const vlt::db::ServerAddress server = c.serverAddress();
+    const int attesa = attesaBlocchi(c);
+    EsitoAggiornamento esito;
+    // The progress reaches the calling thread through its events.
+    QObject ricevente;
+    QEventLoop attendi;
+    std::unique_ptr<QThread> lavoro(QThread::create([&] {
+        // A connection belongs to the thread that opened it.
+        Connection propria;
+        const bool aperta = dialetto == Dialect::SQLite ? propria.openSqlite(file, false, attesa)
+                                                        : propria.openPostgres(server, attesa);
+        if (!aperta) {
+            esito = schemaIlleggibile(propria, &guasto);
+            return;
+        }
+        SegnalaAvanzamento segnala;
+        if (avanzamento)
+            // The step waits until it has been told, as on the calling thread.
+            segnala = [&](const AvanzamentoAggiornamento &a) {
+                QMetaObject::invokeMethod(
+                    &ricevente, [&avanzamento, &a] { avanzamento(a); }, Qt::BlockingQueuedConnection);
+            };
+        esito = eseguiPassi(propria, ultimoPasso, segnala, schema, &guasto);
+    }));
+    QObject::connect(lavoro.get(), &QThread::finished, &attendi, &QEventLoop::quit, Qt::QueuedConnection);
+    lavoro->start();
+    attendi.exec(QEventLoop::ExcludeUserInputEvents);
+    lavoro->wait();
+    mostraGuasto(esito, guasto);
+    return esito;
+}
+
 bool AggiornaDBAVersioneCorrente(Connection &c, const SegnalaAvanzamento &avanzamento) {
-    const EsitoAggiornamento esito = EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento, avanzamento);
+    const EsitoAggiornamento esito =
+        EseguiPassiAggiornamentoInDisparte(c, kNumeroPassiAggiornamento, avanzamento);
     for (const QString &avviso : esito.avvisi)
         qWarning("database upgrade: %s", qPrintable(avviso));
     if (esito.modificato)

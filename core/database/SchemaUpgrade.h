@@ -46,7 +46,16 @@ EsitoAggiornamento EseguiPassiAggiornamento(vlt::db::Connection &c,
                                             int ultimoPasso = kNumeroPassiAggiornamento,
                                             const SegnalaAvanzamento &avanzamento = {});
 
-// Brings the database to the current layout; true when anything changed, in
+// The same on a thread of its own, over a connection opened for it as c was
+// (the same file, or the same server and login): the calling thread's events
+// run meanwhile, user input aside, and avanzamento is called on it. The
+// failure report is shown there once the worker has stopped. With nothing
+// to do only the schema is read, on c.
+EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(vlt::db::Connection &c,
+                                                      int ultimoPasso = kNumeroPassiAggiornamento,
+                                                      const SegnalaAvanzamento &avanzamento = {});
+
+// Brings the database to the current layout, off the calling thread; true when anything changed, in
 // which case the information message "0011" has been shown.
 bool AggiornaDBAVersioneCorrente(vlt::db::Connection &c, const SegnalaAvanzamento &avanzamento = {});
 

@@ -6,7 +6,12 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 
 namespace {
@@ -82,13 +87,72 @@ const char *const kSelectNotifiche =
 
 // The protocol date in the first column, narrower than the date and time
 // on one line: the date and the time each on a line of their own, never
-// broken inside.
-QString dataInColonna(const QVariant &v) {
-    QString t = h(v);
-    const int ora = t.indexOf(QRegularExpression(QStringLiteral(" \\d{2}:\\d{2}")));
-    QString data = ora < 0 ? t : t.left(ora), resto = ora < 0 ? QString() : t.mid(ora + 1);
-    data.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
-    return resto.isEmpty() ? data : data + QStringLiteral("<br>") + resto;
+// broken inside. The lines' texts go to *righe.
+QString dataInColonna(const QVariant &v, QStringList *righe) {
+    const QString testo = TestoValoreModello(v);
+    const int ora = testo.indexOf(QRegularExpression(QStringLiteral(" \\d{2}:\\d{2}")));
+    QString data = ora < 0 ? testo : testo.left(ora), resto = ora < 0 ? QString() : testo.mid(ora + 1);
+    data.replace(QLatin1Char(' '), QChar(0xA0));
+    *righe << data;
+    if (!resto.isEmpty())
+        *righe << resto;
+    data = data.toHtmlEscaped().replace(QChar(0xA0), QStringLiteral("&nbsp;"));
+    return resto.isEmpty() ? data : data + QStringLiteral("<br>") + resto.toHtmlEscaped();
+}
+
+// The lines of an address block, as BloccoIndirizzo prints them.
+QStringList righeIndirizzo(const QString &nome, const QString &indirizzo, const QString &cap,
+                           const QString &comune, const QString &provincia, const QString &nazione) {
+    QString p = QStringLiteral(" (") + provincia + QStringLiteral(") ");
+    p.remove(QStringLiteral("()"));
+    return {nome, indirizzo, cap + QLatin1Char(' ') + comune + p + nazione};
+}
+
+// Width a line may be off by (a space the HTML keeps or folds) and still
+// be counted for sure.
+constexpr qreal kMargineRiga = 4;
+
+// The lines a text breaks into in a cell of width w, -1 when that is not
+// certain: too near a break, or a letter the font lacks (another font's
+// line would be taller).
+int righeTesto(const QString &testo, const QFont &font, qreal w) {
+    const QString t = testo.simplified();
+    if (t.isEmpty())
+        return 0;
+    const QFontMetricsF fm(font);
+    for (const uint c : t.toUcs4())
+        if (!fm.inFontUcs4(c))
+            return -1;
+    if (fm.horizontalAdvance(t) + kMargineRiga < w)
+        return 1;
+    QTextLayout l(t, font);
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    l.setTextOption(o);
+    auto conta = [&](qreal larghezza) {
+        int n = 0;
+        l.beginLayout();
+        for (QTextLine r = l.createLine(); r.isValid(); r = l.createLine()) {
+            r.setLineWidth(larghezza);
+            ++n;
+        }
+        l.endLayout();
+        return n;
+    };
+    const int stretta = conta(w - kMargineRiga);
+    return stretta == conta(w + kMargineRiga) ? stretta : -1;
+}
+
+// The first line of a cell's first block: its width and font.
+bool primaRiga(const QTextDocument &d, int posizione, qreal *larghezza, QFont *font) {
+    const QTextBlock b = d.findBlock(posizione);
+    if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0)
+        return false;
+    *larghezza = b.layout()->lineAt(0).width();
+    // An empty block (before a table of the cell's own) has its format only.
+    const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
+    *font = f.font().resolve(d.defaultFont());
+    return true;
 }
 
 bool vero(const QVariant &v) {
@@ -152,11 +216,9 @@ StileReport StileStampaRegistro(const OpzioniStampaRegistro &o) {
 
 QString BloccoIndirizzo(const QString &nome, const QString &indirizzo, const QString &cap,
                         const QString &comune, const QString &provincia, const QString &nazione) {
-    QString p = QStringLiteral(" (") + provincia + QStringLiteral(") ");
-    p.remove(QStringLiteral("()"));
-    return nome.toHtmlEscaped() + QStringLiteral("<br>") + indirizzo.toHtmlEscaped() +
-           QStringLiteral("<br>") + cap.toHtmlEscaped() + QLatin1Char(' ') + comune.toHtmlEscaped() +
-           p.toHtmlEscaped() + nazione.toHtmlEscaped();
+    const QStringList righe = righeIndirizzo(nome, indirizzo, cap, comune, provincia, nazione);
+    return righe.at(0).toHtmlEscaped() + QStringLiteral("<br>") + righe.at(1).toHtmlEscaped() +
+           QStringLiteral("<br>") + righe.at(2).toHtmlEscaped();
 }
 
 bool HTMLNotifiche(vlt::db::Connection &conn, qlonglong IDProtocollo, QString *html, QString *errore) {
@@ -228,15 +290,74 @@ int SorgenteStampaRegistro::righeInMemoria() const {
     return m_entries ? m_entries->cachedRows() : 0;
 }
 
-bool SorgenteStampaRegistro::prossimaUnita(QString *u) {
+bool SorgenteStampaRegistro::prossimaUnita(QString *u, QString *chiave) {
     if (!m_entries || !m_errore.isEmpty())
         return false;
     if (m_letta >= m_lette.size()) {
         if (m_pos >= m_totale || !leggiVoci())
             return false;
     }
+    if (chiave)
+        *chiave = m_chiavi.at(m_letta);
     *u = m_lette.at(m_letta++);
     return true;
+}
+
+bool SorgenteStampaRegistro::misuraColonne(const QString &unita) {
+    m_colonneLette = true;
+    QTextDocument d;
+    d.setUndoRedoEnabled(false);
+    d.setTextWidth(m_opzioni.larghezzaVista);
+    const StileReport s = StileStampaRegistro(m_opzioni);
+    d.setHtml(s.intestazione + s.intestazionePagina + unita + s.intestazionePaginaInf + s.intestazioneInf);
+    d.size(); // laid out now
+    const QList<QTextFrame *> quadri = d.rootFrame()->childFrames();
+    auto *t = quadri.isEmpty() ? nullptr : qobject_cast<QTextTable *>(quadri.first());
+    if (!t || t->rows() != 2)
+        return false;
+    QList<Colonna> colonne;
+    for (int c = 0; c < t->columns(); ++c) {
+        Colonna col;
+        if (!primaRiga(d, t->cellAt(1, c).firstPosition(), &col.larghezza, &col.font))
+            return false;
+        colonne << col;
+    }
+    // The address block's own table.
+    const QList<QTextFrame *> dentro = t->childFrames();
+    auto *indirizzi = dentro.isEmpty() ? nullptr : qobject_cast<QTextTable *>(dentro.first());
+    Colonna col;
+    if (!indirizzi || !primaRiga(d, indirizzi->cellAt(0, 0).firstPosition(), &col.larghezza, &col.font))
+        return false;
+    m_colonne = colonne << col;
+    return true;
+}
+
+QString SorgenteStampaRegistro::chiaveAltezza(const QList<QStringList> &celle,
+                                              const QList<QStringList> &indirizzi) {
+    if (m_colonne.size() != celle.size() + 1)
+        return {};
+    QString chiave;
+    auto aggiungi = [&](const QStringList &righe, const Colonna &col, bool grassetto) {
+        QFont f = col.font;
+        for (const QString &r : righe) {
+            // The number's line is partly bold: measured all bold, the wider.
+            f.setBold(grassetto);
+            grassetto = false;
+            const int n = righeTesto(r, f, col.larghezza);
+            if (n < 0)
+                return false;
+            chiave += QString::number(n) + QLatin1Char(',');
+        }
+        chiave += QLatin1Char('|');
+        return true;
+    };
+    for (int c = 0; c < celle.size(); ++c)
+        if (!aggiungi(celle.at(c), m_colonne.at(c), c == 0))
+            return {};
+    for (const QStringList &blocco : indirizzi)
+        if (!aggiungi(blocco, m_colonne.last(), false))
+            return {};
+    return chiave;
 }
 
 // The next page of entries and their recipients, read at once and turned
@@ -269,6 +390,7 @@ bool SorgenteStampaRegistro::leggiVoci() {
     for (int i = 0; i < r.RecordCount(); ++i)
         righe[r.row(i).at(0).toLongLong()] << i;
     m_lette.clear();
+    m_chiavi.clear();
     m_letta = 0;
     for (const QVariant &id : std::as_const(chiavi)) {
         const QList<int> sue = righe.value(id.toLongLong());
@@ -276,41 +398,58 @@ bool SorgenteStampaRegistro::leggiVoci() {
             m_errore = QStringLiteral("entry %1 vanished").arg(id.toString());
             return false;
         }
-        const QString u = unita(id, r, sue);
+        QString chiave;
+        const QString u = unita(id, r, sue, &chiave);
         if (!m_errore.isEmpty())
             return false;
         m_lette << u;
+        m_chiavi << chiave;
     }
     return true;
 }
 
 QString SorgenteStampaRegistro::unita(const QVariant &id, const vlt::db::Recordset &r,
-                                      const QList<int> &righe) {
+                                      const QList<int> &righe, QString *chiave) {
     const QVariantList &prima = r.row(righe.first());
     auto v = [&](const char *c) {
         return vlt::db::storedValue(prima.at(r.fieldIndex(QString::fromLatin1(c))));
     };
+    auto t = [&](const char *c) { return TestoValoreModello(v(c)); };
+    // Each cell's lines of text and the address blocks', for the height key.
+    QList<QStringList> celle;
+    QList<QStringList> indirizzi;
     // The classified number stands for the yearly one when the entry has it.
     const QString numero =
-        v("NumProtocolloTitolario").isNull() ? h(v("NumProtocollo")) : h(v("NumProtocolloTitolario"));
-    QString u =
-        QStringLiteral("<tr><td class='BordoDXInf' valign='top'>") + LeggiStringaLingua("1862") +
-        QStringLiteral(" <b>") + numero + QStringLiteral("</b><br>") + LeggiStringaLingua("1863") +
-        QStringLiteral("<br>") + dataInColonna(v("DataProtocollo")) + QStringLiteral("<br>") +
+        v("NumProtocolloTitolario").isNull() ? t("NumProtocollo") : t("NumProtocolloTitolario");
+    const QString verso =
         LeggiStringaLingua(v("EntrataUscita").toInt() == 1 ? QStringLiteral("1864") : QStringLiteral("1865"));
-    const QString secondario = h(v("NumProtocolloSecondario"));
-    if (m_opzioni.numeroSecondario && !secondario.isEmpty())
-        u += QStringLiteral("<br>") + LeggiStringaLingua("1862") + secondario;
+    QStringList numeroRighe{LeggiStringaLingua("1862") + QLatin1Char(' ') + numero,
+                            LeggiStringaLingua("1863")};
+    const QString data = dataInColonna(v("DataProtocollo"), &numeroRighe);
+    numeroRighe << verso;
+    QString u = QStringLiteral("<tr><td class='BordoDXInf' valign='top'>") + LeggiStringaLingua("1862") +
+                QStringLiteral(" <b>") + numero.toHtmlEscaped() + QStringLiteral("</b><br>") +
+                LeggiStringaLingua("1863") + QStringLiteral("<br>") + data + QStringLiteral("<br>") + verso;
+    const QString secondario = t("NumProtocolloSecondario");
+    if (m_opzioni.numeroSecondario && !secondario.isEmpty()) {
+        u += QStringLiteral("<br>") + LeggiStringaLingua("1862") + secondario.toHtmlEscaped();
+        numeroRighe << LeggiStringaLingua("1862") + secondario;
+    }
+    celle << numeroRighe;
     u += QStringLiteral("</td>") + kCRLF;
     u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("TipoCorrispondenza")) +
          QStringLiteral("</td>") + kCRLF;
+    celle << QStringList{t("TipoCorrispondenza")};
     u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("TipoDocumento")) +
          QStringLiteral("<br>") + h(v("DataDocumento")) + QStringLiteral("<br>") + h(v("Oggetto")) +
          QStringLiteral("</td>") + kCRLF;
+    celle << QStringList{t("TipoDocumento"), t("DataDocumento"), t("Oggetto")};
+    celle << QStringList(); // the address blocks have a column of their own
     u += QStringLiteral("<td class='BordoDXInf' valign='top'><table width='100%'><tr><td class='Testo'>") +
-         BloccoIndirizzo(TestoValoreModello(v("MittenteDestinatario")), TestoValoreModello(v("Indirizzo")),
-                         TestoValoreModello(v("CAP")), TestoValoreModello(v("Comune")),
-                         TestoValoreModello(v("Provincia")), TestoValoreModello(v("Nazione")));
+         BloccoIndirizzo(t("MittenteDestinatario"), t("Indirizzo"), t("CAP"), t("Comune"), t("Provincia"),
+                         t("Nazione"));
+    indirizzi << righeIndirizzo(t("MittenteDestinatario"), t("Indirizzo"), t("CAP"), t("Comune"),
+                                t("Provincia"), t("Nazione"));
     for (int i : righe) {
         const QVariantList &a = r.row(i);
         auto w = [&](const char *c) {
@@ -321,14 +460,27 @@ QString SorgenteStampaRegistro::unita(const QVariant &id, const vlt::db::Records
         u += QStringLiteral("</td></tr><tr><td class='BordoSup'>") +
              BloccoIndirizzo(w("dMittenteDestinatario"), w("dIndirizzo"), w("dCAP"), w("dComune"),
                              w("dProvincia"), w("dNazione"));
+        indirizzi << righeIndirizzo(w("dMittenteDestinatario"), w("dIndirizzo"), w("dCAP"), w("dComune"),
+                                    w("dProvincia"), w("dNazione"));
     }
     u += QStringLiteral("</td></tr></table></td>") + kCRLF;
-    if (m_opzioni.tipo == TipoStampaRegistro::Protocolli && m_opzioni.colonnaSettore)
+    if (m_opzioni.tipo == TipoStampaRegistro::Protocolli && m_opzioni.colonnaSettore) {
         u += QStringLiteral("<td class='BordoDXInf' valign='top'>") + h(v("Settore")) +
              QStringLiteral("</td>") + kCRLF;
-    if (m_opzioni.conNote)
+        celle << QStringList{t("Settore")};
+    }
+    if (m_opzioni.conNote) {
         u += QStringLiteral("<td class='BordoDXInf' valign='top'>") +
              (v("Note").isNull() ? QStringLiteral("&nbsp;") : h(v("Note"))) + QStringLiteral("</td>") + kCRLF;
+        celle << QStringList{v("Note").isNull() ? QString(QChar(0xA0)) : t("Note")};
+    }
+    // Height keys for the register list only: its cells are text alone.
+    if (m_opzioni.tipo == TipoStampaRegistro::Protocolli && m_opzioni.larghezzaVista > 0) {
+        const QString fatta = u + QStringLiteral("</tr>") + kCRLF;
+        if (!m_colonneLette)
+            misuraColonne(fatta);
+        *chiave = chiaveAltezza(celle, indirizzi);
+    }
     if (m_opzioni.tipo == TipoStampaRegistro::Distinta) {
         // The folder goes into the address as a file URL, encoded.
         const QString blank = QUrl::fromLocalFile(m_opzioni.cartellaProgramma + QStringLiteral("/blank.gif"))

@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ struct OpzioniStampaRegistro {
     bool crescente = false;        // oldest entry first
     QString nomeUfficio;
     QString cartellaProgramma; // where blank.gif lies
+    // The report's view width: with it the register list's units get height
+    // keys (prossimaUnita); 0: none.
+    qreal larghezzaVista = 0;
 };
 
 // The window caption's language key, the page height and side margins of a print.
@@ -67,22 +71,36 @@ public:
     bool apri();
     int totale() const { return m_totale; }
     // The next entry's unit; false at the end or after a failure (errore()).
-    bool prossimaUnita(QString *unita);
+    // chiaveAltezza: units of one key lay out at the same height, as their
+    // cells break into the same numbers of lines; empty when that is not
+    // certain (a line too near its column's width, a letter the report's
+    // font lacks, spaces that HTML would fold).
+    bool prossimaUnita(QString *unita, QString *chiaveAltezza = nullptr);
     QString errore() const { return m_errore; }
     // Rows the reader holds in memory (benchmarks).
     int righeInMemoria() const;
 
 private:
     bool leggiVoci();
-    QString unita(const QVariant &id, const vlt::db::Recordset &r, const QList<int> &righe);
+    QString unita(const QVariant &id, const vlt::db::Recordset &r, const QList<int> &righe, QString *chiave);
+    // The cells' widths and fonts, read once from the first unit laid out.
+    bool misuraColonne(const QString &unita);
+    QString chiaveAltezza(const QList<QStringList> &celle, const QList<QStringList> &indirizzi);
 
     vlt::db::Connection &m_conn;
     vlt::db::SqlCondition m_query;
     OpzioniStampaRegistro m_opzioni;
     std::unique_ptr<vlt::db::PagedQueryModel> m_entries;
     int m_totale = 0;
-    int m_pos = 0;       // entries read so far
-    QStringList m_lette; // units of the entries last read
-    int m_letta = 0;     // the next of them
+    int m_pos = 0;        // entries read so far
+    QStringList m_lette;  // units of the entries last read
+    QStringList m_chiavi; // and their height keys
+    struct Colonna {
+        qreal larghezza = 0;
+        QFont font;
+    };
+    QList<Colonna> m_colonne; // each cell of a unit, the address block last
+    bool m_colonneLette = false;
+    int m_letta = 0; // the next of them
     QString m_errore;
 };

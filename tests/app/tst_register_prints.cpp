@@ -12,7 +12,10 @@
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/html-report/Quorvel_ML.h"
+#include "controls/html-report/ReportComposer.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/register/QueryRegistro.h"
+#include "core/register/StampeRegistro.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -115,6 +118,8 @@ private slots:
     void elenchi_data();
     void elenchi();
     void dataSuUnaRiga();
+    void altezzePerChiaveComeMisurate_data();
+    void altezzePerChiaveComeMisurate();
     void nienteDaStampare();
     void trialMeseInPdf();
     void annullata();
@@ -238,6 +243,97 @@ void TstRegisterPrints::dataSuUnaRiga() {
         const QString data = TestoDataBreve(QDate(anno, 2, giorno));
         QVERIFY2(righe.contains(data), qPrintable(data + "\n" + righe.left(3000)));
     }
+}
+
+void TstRegisterPrints::altezzePerChiaveComeMisurate_data() {
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<bool>("settore");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("notes and sector") << true << true;
+}
+
+// The register list composed with the units' height keys is the list
+// composed by laying out every unit: the same pages, broken at the same
+// entries, on texts near and across their columns' line breaks.
+void TstRegisterPrints::altezzePerChiaveComeMisurate() {
+    QFETCH(bool, note);
+    QFETCH(bool, settore);
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    const QStringList testi = {QString(),
+                               "Breve",
+                               "Città di Forlì, àèìòù",
+                               "東京都庁の文書について",
+                               "Richiesta di autorizzazione n. 12345",
+                               QStringLiteral("W").repeated(60),
+                               "una\nriga  con   spazi\ted a capo",
+                               "<b>markup</b> & entità"};
+    int id = 0;
+    for (int k = 0; k < 90; ++k) {
+        // Lengths that step across the narrow columns' breaks a letter at a time.
+        const QString lungo =
+            QStringLiteral("parola lunga ").repeated(k / 6) + QStringLiteral("x").repeated(k % 6 * 3);
+        const QString oggetto = k % 3 ? lungo : testi.at(k % testi.size());
+        ++id;
+        QVERIFY(d.c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, MittenteDestinatario, Indirizzo, CAP, "
+            "Comune, Provincia, Note) VALUES (?, ?, ?, ?, 1, 1 + ? % 3, 1, 1, ?, ?, ?, ?, ?, ?, ?)",
+            {id, id * 37,
+             QStringLiteral("2026-03-%1 09:%2:00")
+                 .arg(1 + k % 28, 2, 10, QLatin1Char('0'))
+                 .arg(k % 60, 2, 10, QLatin1Char('0')),
+             1 + k % 2, k, oggetto, k % 4 ? testi.at((k + 3) % testi.size()) : lungo,
+             k % 5 ? QVariant("Via Garibaldi " + QString::number(k)) : QVariant(),
+             k % 7 ? QVariant("40121") : QVariant(), "Bologna", k % 2 ? QVariant("BO") : QVariant(),
+             k % 3 ? QVariant() : QVariant(lungo + testi.at(k % testi.size()))}));
+        for (int r = 0; r < k % 4; ++r)
+            QVERIFY(d.c.exec(
+                "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                "VALUES (?, ?, 'Pavia')",
+                {id, r % 2 ? lungo : testi.at((k + r) % testi.size()) + QStringLiteral(" dest.")}));
+    }
+    // And a run of ordinary entries, alike in their lines.
+    for (int k = 0; k < 60; ++k) {
+        ++id;
+        QVERIFY(
+            d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, "
+                     "MittenteDestinatario, Indirizzo, CAP, Comune, Provincia) VALUES (?, ?, "
+                     "'2026-04-02 10:00:00', 1, 1, 1, 1, 1, ?, ?, 'Via Roma 1', '40100', 'Bologna', 'BO')",
+                     {id, id, QStringLiteral("Domanda %1").arg(k), QStringLiteral("Ditta %1").arg(k)}));
+    }
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(d.c.dialect(), {}, {}, &q));
+    OpzioniStampaRegistro o;
+    o.conNote = note;
+    o.colonnaSettore = settore;
+    o.larghezzaVista = vlt::quorvel::ReportComposer::kLarghezzaVista;
+    auto componi = [&](bool chiavi, vlt::quorvel::ReportComposer &c) {
+        const StileReport st = StileStampaRegistro(o);
+        c.intestazione = st.intestazione;
+        c.intestazionePagina = st.intestazionePagina;
+        c.intestazionePaginaInf = st.intestazionePaginaInf;
+        c.intestazioneInf = st.intestazioneInf;
+        c.separatorePagina = st.separatorePagina;
+        SorgenteStampaRegistro sorgente(d.c, q, o);
+        if (!sorgente.apri())
+            return false;
+        QString unita, chiave;
+        while (sorgente.prossimaUnita(&unita, &chiave))
+            c.add(unita, chiavi ? chiave : QString());
+        return sorgente.errore().isEmpty() && c.assemble();
+    };
+    vlt::quorvel::ReportComposer misurato, perChiave;
+    QVERIFY(componi(false, misurato));
+    QVERIFY(componi(true, perChiave));
+    QCOMPARE(perChiave.units(), 150);
+    QVERIFY(misurato.pages() > 3);
+    QVERIFY(perChiave.keysTrusted());
+    // Most units took their height from a key.
+    QVERIFY2(perChiave.unitsByKey() > 45, qPrintable(QString::number(perChiave.unitsByKey())));
+    QCOMPARE(perChiave.pages(), misurato.pages());
+    QCOMPARE(perChiave.reportText(), misurato.reportText());
 }
 
 // A month of the register printed to the PDF file VELTRONA_TRIAL_PDF names,

@@ -21,6 +21,21 @@
 
 using namespace vlt;
 
+namespace {
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int *n) : m_n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        *m_n += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    int *m_n;
+};
+} // namespace
+
 class TstShellWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +47,7 @@ private slots:
     void whenToAsk();
     void splashAndAboutShowTheVersion();
     void splashShowsTheUpgradesProgress();
+    void splashBarIsBusyDuringALongStep();
     void linksOpenTheWebSite();
 
 private:
@@ -167,6 +183,28 @@ void TstShellWindows::splashShowsTheUpgradesProgress() {
     QVERIFY(splash.imgLogo->height() >= splash.imgLogo->sizeHint().height());
     QVERIFY(splash.rect().contains(splash.lblAvanzamento->geometry().translated(
         splash.lblAvanzamento->parentWidget()->mapTo(&splash, QPoint(0, 0)))));
+}
+
+void TstShellWindows::splashBarIsBusyDuringALongStep() {
+    frmSplash splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    splash.MostraAvanzamento("Aggiornamento del database in corso: passo 3 di 7.", 2, 7);
+    QCOMPARE(splash.prgAvanzamento->maximum(), 7);
+    // No word from the step for a while: the bar moves by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(splash.prgAvanzamento->maximum(), 0, 5 * frmSplash::kAttesaOccupato);
+    int dipinti = 0;
+    PaintCounter contatore(&dipinti);
+    splash.prgAvanzamento->installEventFilter(&contatore);
+    QTRY_VERIFY_WITH_TIMEOUT(dipinti >= 3, 3000);
+    // The next step shows its count again.
+    splash.MostraAvanzamento("Aggiornamento del database in corso: passo 4 di 7.", 3, 7);
+    QCOMPARE(splash.prgAvanzamento->maximum(), 7);
+    QCOMPARE(splash.prgAvanzamento->value(), 3);
+    // Waiting for another computer has no bar to turn busy.
+    splash.MostraAvanzamento("attesa", 0, 0);
+    QTest::qWait(frmSplash::kAttesaOccupato + 200);
+    QVERIFY(!splash.prgAvanzamento->isVisible());
 }
 
 void TstShellWindows::linksOpenTheWebSite() {

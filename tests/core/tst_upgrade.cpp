@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 using namespace vlt::db;
 using vlt::dialogs::Script;
@@ -123,7 +126,10 @@ class TstUpgrade : public QObject {
     CostoHashMinimo m_costoHash;
 
 private slots:
-    void cleanup() { ImpostaPassoFallitoPerProva(0); }
+    void cleanup() {
+        ImpostaPassoFallitoPerProva(0);
+        ImpostaDentroPassoPerProva({});
+    }
     void newDatabaseReportsOnceThenNothing();
     void oldRowsAreMigrated();
     void certifiedMailType_data();
@@ -142,6 +148,8 @@ private slots:
     void failureBoxLeavesTheUpgradeToOthers();
     void killedUpgradeResumes_data();
     void killedUpgradeResumes();
+    void eventsRunDuringALongStep();
+    void failureIsToldOnTheCallingThreadOnceTheWorkerStopped();
 };
 
 void TstUpgrade::newDatabaseReportsOnceThenNothing() {
@@ -606,12 +614,16 @@ void TstUpgrade::killedUpgradeResumes_data() {
     QTest::addColumn<QString>("oggetto"); // what the step makes
     QTest::addColumn<QString>("tabella"); // what the step before makes: a table,
     QTest::addColumn<QString>("colonna"); // or a column of it
+    QTest::addColumn<bool>("inDisparte"); // the steps on a thread of their own, as at a start
     QTest::newRow("ledger of issued numbers") << kPassoNumeriEmessi << "IssuedNumbers"
                                               << "DettaglioProtocolliClienti"
-                                              << "Fax";
+                                              << "Fax" << false;
     QTest::newRow("text index") << 116 << "DettaglioProtocolliClientiTesto"
                                 << "IX_Protocolli_Secondario"
-                                << "";
+                                << "" << false;
+    QTest::newRow("text index, off the calling thread") << 116 << "DettaglioProtocolliClientiTesto"
+                                                        << "IX_Protocolli_Secondario"
+                                                        << "" << true;
 }
 
 void TstUpgrade::killedUpgradeResumes() {
@@ -619,6 +631,7 @@ void TstUpgrade::killedUpgradeResumes() {
     QFETCH(QString, oggetto);
     QFETCH(QString, tabella);
     QFETCH(QString, colonna);
+    QFETCH(bool, inDisparte);
     TestWorld w;
     // The same old database twice: one killed and resumed, one upgraded at once.
     Connection c, gemello;
@@ -629,7 +642,10 @@ void TstUpgrade::killedUpgradeResumes() {
 
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(VELTRONA_BIN_DIR) + "/upgrade_worker", {indirizzo, QString::number(passo)});
+    QStringList argomenti{indirizzo, QString::number(passo)};
+    if (inDisparte)
+        argomenti << QStringLiteral("disparte");
+    p.start(QStringLiteral(VELTRONA_BIN_DIR) + "/upgrade_worker", argomenti);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
@@ -646,6 +662,72 @@ void TstUpgrade::killedUpgradeResumes() {
     QVERIFY(VerificaEsistenzaTabella(c, oggetto));
     QVERIFY(EseguiPassiAggiornamento(gemello).completato);
     QCOMPARE(dump(c), dump(gemello));
+}
+
+void TstUpgrade::eventsRunDuringALongStep() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("l.sqlite"), 116));
+    // Step 117 takes a while; the calling thread's timer counts its ticks meanwhile.
+    std::atomic<bool> dentro{false};
+    ImpostaDentroPassoPerProva([&](int passo) {
+        if (passo != 117)
+            return;
+        dentro = true;
+        QThread::msleep(600);
+        dentro = false;
+    });
+    int battiti = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&] { battiti += dentro ? 1 : 0; });
+    timer.start();
+    QList<AvanzamentoAggiornamento> visti;
+    bool altroFilo = false;
+    Script s;
+    QVERIFY(AggiornaDBAVersioneCorrente(c, [&](const AvanzamentoAggiornamento &a) {
+        visti << a;
+        altroFilo |= QThread::currentThread() != thread();
+    }));
+    QVERIFY2(battiti >= 5, qPrintable(QString::number(battiti)));
+    QVERIFY(!altroFilo);
+    // Every step was told, in order, then the analysis.
+    const int totale = kNumeroPassiAggiornamento - 115;
+    QCOMPARE(visti.size(), totale + 1);
+    for (int i = 0; i < totale; ++i)
+        QCOMPARE(visti.at(i).passo, 116 + i);
+    QCOMPARE(visti.last().passo, 0);
+    QCOMPARE(s.shown().size(), 1);
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("0011"));
+    QVERIFY(VerificaEsistenzaTabella(c, "DettaglioProtocolliClientiTesto"));
+}
+
+void TstUpgrade::failureIsToldOnTheCallingThreadOnceTheWorkerStopped() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("t.sqlite"), 116));
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c), 100));
+    ImpostaPassoFallitoPerProva(117);
+    bool altroFilo = true, libero = false;
+    Script s;
+    s.handler = [&](const vlt::dialogs::ShownBox &, int *, QString *) {
+        altroFilo = QThread::currentThread() != thread();
+        // The worker's connection is gone: nothing holds the file or the server's lock.
+        libero = altro.dialect() == Dialect::SQLite
+                     ? altro.beginImmediate() && altro.rollback()
+                     : altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool();
+        return false;
+    };
+    const EsitoAggiornamento e = EseguiPassiAggiornamentoInDisparte(c);
+    QVERIFY(!e.completato);
+    QCOMPARE(e.passoFallito, 117);
+    QCOMPARE(s.shown().size(), 1);
+    QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
+    QVERIFY(!altroFilo);
+    QVERIFY(libero);
+    // Step 116 was kept.
+    QVERIFY(VerificaEsistenzaTabella(c, "DettaglioProtocolliClientiTesto"));
 }
 
 QTEST_MAIN(TstUpgrade)

@@ -1,7 +1,8 @@
 // Runs the schema upgrade in a process of its own that kills itself inside
 // one step's transaction, as a program killed halfway through an upgrade:
-// upgrade_worker <database> <step>, the database as IndirizzoDatabaseDiProva
-// gives it (a file, or one on the test server). Exits 0 only if the upgrade
+// upgrade_worker <database> <step> [disparte], the database as
+// IndirizzoDatabaseDiProva gives it (a file, or one on the test server);
+// with "disparte" the steps run on a thread of their own, as at a start. Exits 0 only if the upgrade
 // ran to its end, which a test reads as the kill missing its step.
 
 #include "TestDatabase.h"
@@ -15,7 +16,7 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3)
+    if (args.size() != 3 && args.size() != 4)
         return 2;
     vlt::dialogs::Script muto;
     vlt::db::Connection c;
@@ -28,5 +29,7 @@ int main(int argc, char **argv) {
         if (n == passo)
             std::raise(SIGKILL);
     });
+    if (args.size() == 4)
+        return EseguiPassiAggiornamentoInDisparte(c).completato ? 0 : 1;
     return EseguiPassiAggiornamento(c).completato ? 0 : 1;
 }

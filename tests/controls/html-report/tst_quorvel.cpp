@@ -164,6 +164,23 @@ private slots:
         QVERIFY(c.pages() >= 3);
     }
 
+    // Units of one height key take the height laid out for the key's first
+    // unit; the check now and then that finds a unit of the key laid out
+    // otherwise turns the keys off, and from it on every unit is laid out.
+    void heightKeysUntilACheckDisagrees() {
+        ReportComposer c;
+        c.altezzaMaxPagina = 100000;
+        for (int i = 0; i < 64; ++i)
+            c.add(block(10), QStringLiteral("k"));
+        QVERIFY(c.keysTrusted());
+        QCOMPARE(c.unitsByKey(), 63);
+        c.add(block(50), QStringLiteral("k")); // checked: not the key's height
+        QVERIFY(!c.keysTrusted());
+        c.add(block(30), QStringLiteral("k"));
+        QCOMPARE(c.unitsByKey(), 63);
+        QVERIFY(qAbs(c.pageHeight() - c.layoutHeight(c.measuringDocument(c.corpo()))) < 0.5);
+    }
+
     // The assembled report: one page without break marker; several pages
     // with a break after every page but the last; pages kept in the private
     // folder, which ResettaValori empties and the control's end removes.
