@@ -66,14 +66,22 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
         c.dialect() == Dialect::SQLite ? c.scalar(QStringLiteral("PRAGMA schema_version")) : QVariant();
     if (m_generation != c.schemaGeneration() || version != m_version) {
         m_tables.clear();
+        m_whole = false;
         m_generation = c.schemaGeneration();
         m_version = version;
+    }
+    SchemaReader sr(c);
+    if (!m_whole && m_tables.isEmpty()) {
+        QList<TableSchema> all;
+        m_whole = sr.allTables(&all);
+        for (const TableSchema &t : std::as_const(all))
+            m_tables.insert(t.name.toLower(), t);
     }
     const QString key = name.toLower();
     const auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd())
         return *it;
-    SchemaReader sr(c);
+    // Not there when read whole: made since by another program, or none.
     const QString stored = sr.tableName(name);
     if (stored.isEmpty())
         return std::nullopt;
@@ -81,6 +89,69 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
     if (!t.columns.isEmpty())
         m_tables.insert(key, t);
     return t;
+}
+
+bool SchemaReader::allTables(QList<TableSchema> *out) {
+    out->clear();
+    if (!onServer(m_conn))
+        return false;
+    Recordset cols = m_conn.query(
+        QStringLiteral(
+            "SELECT c.relname, a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
+            "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
+            "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR "
+            "COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
+            "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
+            "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
+            "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
+            "LEFT JOIN pg_attrdef AS d ON d.adrelid = c.oid AND d.adnum = a.attnum "
+            "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v') AND a.attnum > 0 "
+            "AND NOT a.attisdropped ORDER BY c.oid, a.attnum"),
+        {QString::fromLatin1(kFlagDomain)});
+    Recordset keys = m_conn.query(QStringLiteral(
+        "SELECT c.relname, a.attname FROM pg_index AS i JOIN pg_class AS c ON c.oid = i.indrelid "
+        "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+        "JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum = ANY (i.indkey) "
+        "WHERE i.indisprimary AND n.nspname = current_schema() "
+        "ORDER BY c.oid, array_position(i.indkey::int2[], a.attnum)"));
+    Recordset fks = m_conn.query(QStringLiteral(
+        "SELECT f.relname, k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
+        "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
+        "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
+        "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
+        "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
+        "WHERE k.contype = 'f' AND n.nspname = current_schema() ORDER BY k.oid"));
+    if (!cols.isOpen() || !keys.isOpen() || !fks.isOpen())
+        return false;
+    QHash<QString, qsizetype> at; // table -> its place in out
+    for (cols.MoveFirst(); !cols.isEOF(); cols.MoveNext()) {
+        const QString table = cols.value(0).toString();
+        auto it = at.constFind(table);
+        if (it == at.constEnd()) {
+            it = at.insert(table, out->size());
+            out->append(TableSchema{table, {}, {}, {}});
+        }
+        TableSchema &t = (*out)[*it];
+        ColumnInfo c;
+        c.table = table;
+        c.ordinal = int(t.columns.size()) + 1;
+        c.name = cols.value(1).toString();
+        c.declaredType = cols.value(2).toString();
+        adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
+        c.primaryKey = cols.value(4).toBool();
+        c.nullable = !cols.value(3).toBool() && !c.primaryKey;
+        c.autoIncrement = cols.value(5).toBool();
+        t.columns << c;
+    }
+    for (keys.MoveFirst(); !keys.isEOF(); keys.MoveNext())
+        if (const auto it = at.constFind(keys.value(0).toString()); it != at.constEnd())
+            (*out)[*it].primaryKey << keys.value(1).toString();
+    for (fks.MoveFirst(); !fks.isEOF(); fks.MoveNext())
+        if (const auto it = at.constFind(fks.value(0).toString()); it != at.constEnd())
+            (*out)[*it].foreignKeys << ForeignKeyInfo{fks.value(1).toString(), fks.value(2).toString(),
+                                                      fks.value(3).toString(), fks.value(0).toString(),
+                                                      fks.value(4).toString()};
+    return true;
 }
 
 bool SchemaReader::hasTable(const QString &name) {
