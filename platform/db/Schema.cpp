@@ -21,16 +21,20 @@ const char *const kPgRelations =
 // A server's columns after "SELECT": name, the declared type in the words
 // adoTypeOf reads (a flag is a column of the flag domain, bound first), not
 // null, in the primary key, numbered by the server (pgColumn reads them).
-// Narrowed by the caller with "AND ...".
+// Narrowed by the caller with "AND ...". A number the server gives is an
+// identity column or one fed by a sequence it owns (a serial column): told
+// by the catalogue alone, as reading each default's text would open every
+// table with a default, from disk on a freshly started server.
 const char *const kPgColumns =
     "a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
     "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
-    "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR "
-    "COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
+    "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR (a.atthasdef AND EXISTS "
+    "(SELECT 1 FROM pg_depend AS dep JOIN pg_class AS s ON s.oid = dep.objid WHERE s.relkind = 'S' "
+    "AND dep.classid = 'pg_class'::regclass AND dep.refobjid = c.oid AND dep.refobjsubid = a.attnum "
+    "AND dep.deptype = 'a')) "
     "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
     "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
     "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
-    "LEFT JOIN pg_attrdef AS d ON d.adrelid = c.oid AND d.adnum = a.attnum "
     "WHERE n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped ";
 
 // A server's one-column foreign keys after "SELECT", as the program declares

@@ -284,6 +284,16 @@ void TstDb::schemaCacheReadsTheCatalogueOnce() {
     QCOMPARE(first.at(0).foreignKeys.size(), 2);
     QCOMPARE(first.at(3).primaryKey.join(',').toLower(), QString("idprot,riga"));
     QVERIFY(!cache.table(c, "Nessuna"));
+    QVERIFY(first.at(2).columns.at(0).autoIncrement);
+    if (c.dialect() == Dialect::PostgreSQL) {
+        // A serial column of a database made elsewhere is numbered by the
+        // server too; a plain default is not.
+        QVERIFY(c.exec("CREATE TABLE Seriale (IDSeriale SERIAL PRIMARY KEY, Conta INTEGER DEFAULT 0)"));
+        const std::optional<TableSchema> seriale = cache.table(c, "Seriale");
+        QVERIFY(seriale);
+        QVERIFY(seriale->columns.at(0).autoIncrement);
+        QVERIFY(!seriale->columns.at(1).autoIncrement);
+    }
 
     // Made by another program after the whole read.
     Connection other;
