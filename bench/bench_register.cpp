@@ -16,9 +16,14 @@
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
 // VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
 // hold one of its words. VELTRONA_BENCH_UPGRADE=rounds times the upgrade of
-// an old register instead (measureUpgrade).
+// an old register instead (measureUpgrade). Sign-in to the first page is
+// timed on a connection opened anew each round, on both backends
+// (measureOpening); VELTRONA_BENCH_COLD="command" adds, on the server, the
+// opening and first two searches after a cold start that command makes
+// (measureColdStart). Figures are the fastest round and the median.
 
 #include "app/common/CachedIconStyle.h"
+#include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -33,6 +38,7 @@
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
@@ -46,13 +52,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
@@ -322,8 +331,8 @@ double median(std::vector<double> v) {
 }
 
 struct Figure {
-    double program = 0, raw = 0; // medians
-    double programMin = 0, rawMin = 0;
+    double program = 0, raw = 0;       // medians
+    double programMin = 0, rawMin = 0; // and the fastest rounds
 };
 
 double minimum(const std::vector<double> &v) {
@@ -333,12 +342,29 @@ double minimum(const std::vector<double> &v) {
 // step -> user -> figure, per size and backend.
 using Figures = QMap<QString, Figure>;
 
+// Work the program left in the background ends, and its answers land, as
+// the event loop would take them: the thread pool's, and the counts on the
+// session a server's connection keeps (they run in turn, so a read posted
+// last answers last).
+void settleCounts(Connection &c) {
+    QThreadPool::globalInstance()->waitForDone();
+    QObject receiver;
+    bool answered = false;
+    auto last = vlt::db::BackgroundCount::start(
+        c, "SELECT 1", {}, &receiver, [&](bool, const QVariantList &, const QString &) { answered = true; });
+    QElapsedTimer t;
+    t.start();
+    while (last && !answered && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+}
+
 // Program step and raw step in turns; counts left running in the
 // background are let end outside the timings.
 // untimed, when given, runs after each program round off the clock (a window
 // closed once its first page showed: the user does not wait for its closing).
-Figure sideBySide(int rounds, const std::function<void()> &program, const std::function<void()> &raw,
-                  const std::function<void()> &untimed = {}) {
+Figure sideBySide(Connection &c, int rounds, const std::function<void()> &program,
+                  const std::function<void()> &raw, const std::function<void()> &untimed = {}) {
     std::vector<double> p, r;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
@@ -347,7 +373,7 @@ Figure sideBySide(int rounds, const std::function<void()> &program, const std::f
         p.push_back(t.nsecsElapsed() / 1e6);
         if (untimed)
             untimed();
-        QThreadPool::globalInstance()->waitForDone();
+        settleCounts(c);
         t.restart();
         raw();
         r.push_back(t.nsecsElapsed() / 1e6);
@@ -507,7 +533,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     const int year = QDate::currentDate().year();
     bool failed = false;
     std::vector<double> press, rawPress, save, saveAfterOther, rawSave;
-    QThreadPool::globalInstance()->waitForDone();
+    settleCounts(c);
     QApplication::processEvents();
     bool current = true;
     auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
@@ -537,7 +563,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         failed = failed || p->InModifica();
         // Work left in the background ends, and its answer lands, outside
         // the timings, as the event loop would take it.
-        QThreadPool::globalInstance()->waitForDone();
+        settleCounts(c);
         QApplication::processEvents();
         timed(rawSave, [&] {
             vlt::db::WriteTransaction tx(c);
@@ -562,15 +588,15 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         current = i % 2 == 0;
         if (current) {
             w.VisualizzaProtocolli();
-            QThreadPool::globalInstance()->waitForDone();
+            settleCounts(c);
             QApplication::processEvents();
         }
     }
     if (failed)
         std::fprintf(stderr, "saving: an entry was not saved\n");
-    return {{median(press), median(rawPress)},
-            {median(save), median(rawSave)},
-            {median(saveAfterOther), median(rawSave)}};
+    return {{median(press), median(rawPress), minimum(press), minimum(rawPress)},
+            {median(save), median(rawSave), minimum(save), minimum(rawSave)},
+            {median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)}};
 }
 
 // Every step for every user on one register; returns the figures by name.
@@ -579,7 +605,7 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
     const int rounds = qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS")
                            : 7;
-    std::printf("\n%s, %d entries%s\n  %-44s %9s %9s %8s\n",
+    std::printf("\n%s, %d entries%s\n  %-44s %15s %15s %8s\n",
                 c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
                 windows ? "" : " (searches only)", "step (ms, min/median)", "program", "raw", "ratio");
     const struct {
@@ -595,7 +621,7 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
             if (!wanted(step))
                 return;
             const QString key = step + " / " + kUserNames[u];
-            all[key] = sideBySide(rounds, program, raw, untimed);
+            all[key] = sideBySide(c, rounds, program, raw, untimed);
             printRow(key, all[key]);
         };
         const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
@@ -674,7 +700,140 @@ void printGrowth(const QMap<int, Figures> &bySize) {
                         b[it.key()].program,
                         it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
     std::fflush(stdout);
-}
+
+    // A connection as a program has it at sign-in: opened anew, nothing of the
+    // schema read, no session kept beside it.
+    bool openAgain(Connection & fresh, const Connection &like) {
+        return like.dialect() == Dialect::SQLite ? fresh.openSqlite(like.fileName())
+                                                 : fresh.openPostgres(like.serverAddress());
+    }
+
+    int rounds() {
+        const int n = qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS");
+        return n > 0 ? n : 7;
+    }
+
+    // The register window made on the connection as the main window opens the
+    // section, until its first page is shown.
+    std::unique_ptr<frmProtocollo> openWindow(Connection & c, int user) {
+        signIn(c, user);
+        auto window = std::make_unique<frmProtocollo>(c, user);
+        window->resize(1280, 900);
+        window->frmActivate();
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+
+    // From sign-in to the register's first page shown, each round on a
+    // connection opened anew (as at a program's start), beside the page's raw
+    // statement on a session opened anew; with the statements the opening ran
+    // on the program's connection.
+    void measureOpening(Connection & c, int entries) {
+        std::printf("\n%s, %d entries, a new connection each round\n  %-44s %15s %15s %8s %6s\n",
+                    c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
+                    "step (ms, min/median)", "program", "raw", "ratio", "stmts");
+        for (int u = 0; u < 4; ++u) {
+            const int user = kUsers[u];
+            signIn(c, user);
+            const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
+            std::vector<double> p, r;
+            std::vector<double> statements;
+            for (int i = 0; i < rounds(); ++i) {
+                {
+                    Connection fresh;
+                    if (!openAgain(fresh, c)) {
+                        std::fprintf(stderr, "cannot open again: %s\n", qPrintable(fresh.lastError()));
+                        return;
+                    }
+                    const qint64 before = fresh.statementsRun();
+                    QElapsedTimer t;
+                    t.start();
+                    std::unique_ptr<frmProtocollo> window = openWindow(fresh, user);
+                    p.push_back(t.nsecsElapsed() / 1e6);
+                    statements.push_back(double(fresh.statementsRun() - before));
+                    window.reset();
+                    settleCounts(fresh);
+                }
+                Connection fresh;
+                if (!openAgain(fresh, c))
+                    return;
+                QElapsedTimer t;
+                t.start();
+                rawPage(fresh, first);
+                r.push_back(t.nsecsElapsed() / 1e6);
+            }
+            const Figure f{median(p), median(r), minimum(p), minimum(r)};
+            std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx %6.0f\n",
+                        qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), f.programMin,
+                        f.program, f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0, median(statements));
+            std::fflush(stdout);
+        }
+    }
+
+    // VELTRONA_BENCH_COLD="command" (a shell command that restarts the server
+    // and may drop the system's file cache): the administrator signs in after a
+    // cold start, the register opens and he runs his first two searches (a
+    // common word, then a rare one); beside them the same statements raw after
+    // another cold start.
+    void measureColdStart(Connection & c, int entries, const QString &restart) {
+        signIn(c, 1);
+        const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), 1);
+        const vlt::db::SqlCondition common = registerQuery(c, defaultFilter(kCommon), 1);
+        const vlt::db::SqlCondition rare = registerQuery(c, defaultFilter(kRare), 1);
+        auto cold = [&restart] {
+            if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
+                std::fprintf(stderr, "the cold start's command failed\n");
+        };
+        auto openCold = [&c](Connection &fresh) {
+            for (int tries = 0; tries < 100; ++tries) {
+                if (openAgain(fresh, c))
+                    return true;
+                QThread::msleep(100);
+            }
+            return false;
+        };
+        std::vector<double> open, one, two, rawOpen, rawOne, rawTwo;
+        auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
+            QElapsedTimer t;
+            t.start();
+            step();
+            into.push_back(t.nsecsElapsed() / 1e6);
+        };
+        for (int i = 0; i < rounds(); ++i) {
+            cold();
+            {
+                Connection fresh;
+                if (!openCold(fresh))
+                    return;
+                std::unique_ptr<frmProtocollo> window;
+                timed(open, [&] { window = openWindow(fresh, 1); });
+                for (auto [word, into] : {std::pair{kCommon, &one}, std::pair{kRare, &two}}) {
+                    window->filtro()->txtTesto->setText(QString::fromUtf8(word));
+                    timed(*into, [&] {
+                        window->cmdFiltraProtocollo_Click();
+                        QApplication::processEvents();
+                    });
+                    settleCounts(fresh);
+                }
+                window.reset();
+                settleCounts(fresh);
+            }
+            cold();
+            Connection fresh;
+            if (!openCold(fresh))
+                return;
+            timed(rawOpen, [&] { rawPage(fresh, first); });
+            timed(rawOne, [&] { rawPage(fresh, common); });
+            timed(rawTwo, [&] { rawPage(fresh, rare); });
+        }
+        std::printf("\n%s, %d entries, after a cold start\n  %-44s %15s %15s %8s\n",
+                    c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
+                    "step (ms, min/median)", "program", "raw", "ratio");
+        printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
+        printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
+        printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+    }
 
 } // namespace
 
@@ -713,6 +872,8 @@ int main(int argc, char **argv) {
             return 1;
         }
         traceStatements(c);
+        if (wanted(QStringLiteral("sign-in")))
+            measureOpening(c, n);
         bySize[n] = measure(c, n, true, quiet);
     }
     std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n",
@@ -736,6 +897,10 @@ int main(int argc, char **argv) {
                     "  %s: analysed %s, changes since %s, statistics %s\n",
                     qPrintable(st.row(i).value(0).toString()), qPrintable(st.row(i).value(1).toString()),
                     qPrintable(st.row(i).value(2).toString()), qPrintable(st.row(i).value(3).toString()));
+            if (const QString restart = qEnvironmentVariable("VELTRONA_BENCH_COLD"); !restart.isEmpty())
+                measureColdStart(c, n, restart);
+            if (wanted(QStringLiteral("sign-in")))
+                measureOpening(c, n);
             pgBySize[n] = measure(c, n, false, quiet);
         }
     printGrowth(pgBySize);

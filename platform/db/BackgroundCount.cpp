@@ -1,13 +1,16 @@
 #include "platform/db/BackgroundCount.h"
 
+#include "platform/db/KeptReaderName.h"
 #include "platform/db/Recordset.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <libpq-fe.h>
@@ -17,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vlt::db {
 
@@ -63,6 +67,28 @@ void cancelOnServer(const std::shared_ptr<BackgroundCount::Shared> &shared) {
         // No thread to be had: the statement runs to its end, unanswered.
     }
 }
+
+// The reader a server's connection keeps for its counts, so that they run
+// on one session of their own rather than a new one each (its opening and
+// the server's cold catalogue every time). It hangs on the connection's
+// driver, which the connection owns: it lives while that session does, and
+// the connection drops it before its driver when it closes.
+class KeptReader : public QObject {
+public:
+    explicit KeptReader(QObject *driver) : QObject(driver) { setObjectName(QLatin1String(kKeptReaderName)); }
+    BackgroundCount::Reader reader;
+};
+
+BackgroundCount::Reader *keptReader(Connection &c) {
+    if (!c.isOpen())
+        return nullptr;
+    QSqlDriver *driver = c.database().driver();
+    auto *kept = driver->findChild<KeptReader *>(QLatin1String(kKeptReaderName), Qt::FindDirectChildrenOnly);
+    if (!kept)
+        kept = new KeptReader(driver);
+    return &kept->reader;
+}
+
 } // namespace
 
 BackgroundCount::WriteTurn::WriteTurn() {
@@ -94,12 +120,13 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
         out->rows << rs.row(0);
         return true;
     };
+    Reader *kept = c.dialect() == Dialect::PostgreSQL ? keptReader(c) : nullptr;
     return run(
         c, std::move(read), receiver,
         [done = std::move(done)](bool ok, const Rows &rows, const QString &error) {
             done(ok, rows.rows.value(0), error);
         },
-        delayMs);
+        delayMs, kept);
 }
 
 std::shared_ptr<BackgroundCount> BackgroundCount::startRead(Connection &c, Read read, QObject *receiver,
@@ -180,9 +207,8 @@ std::shared_ptr<BackgroundCount> BackgroundCount::run(Connection &c, Read read, 
     const std::optional<ServerAddress> server =
         c.dialect() == Dialect::PostgreSQL ? std::optional(c.serverAddress()) : std::nullopt;
     if (reader) {
-        reader->post(job->m_shared, [shared = job->m_shared, file = c.fileName(), server,
-                                     read = std::move(read), guard, done = std::move(done),
-                                     thread = receiver->thread()](std::unique_ptr<Connection> &kept) {
+        auto step = [shared = job->m_shared, file = c.fileName(), server, read = std::move(read), guard,
+                     done = std::move(done), thread = receiver->thread()](std::unique_ptr<Connection> &kept) {
             if (shared->stopped)
                 return;
             if (!kept) {
@@ -202,7 +228,16 @@ std::shared_ptr<BackgroundCount> BackgroundCount::run(Connection &c, Read read, 
                 kept->scalar(QStringLiteral("SELECT 1"), {}, &alive);
             if (!alive)
                 kept.reset();
-        });
+        };
+        if (delayMs <= 0)
+            reader->post(job->m_shared, std::move(step));
+        else
+            // Other reads run in turn meanwhile; once the reader's thread
+            // has ended, its timers never fire.
+            reader->post(job->m_shared, [step = std::move(step), delayMs](std::unique_ptr<Connection> &kept) {
+                QTimer::singleShot(delayMs, QAbstractEventDispatcher::instance(),
+                                   [step, &kept] { step(kept); });
+            });
         return job;
     }
     QThreadPool::globalInstance()->start([shared = job->m_shared, file = c.fileName(), server,
@@ -222,11 +257,11 @@ std::shared_ptr<BackgroundCount> BackgroundCount::run(Connection &c, Read read, 
 }
 
 // The reader's thread runs its jobs one after the other, keeping the
-// connection in between; the last job posted is the one stopped when the
-// reader goes.
+// connection in between; the jobs not yet done are stopped when the reader
+// goes (a connection's reader may hold several counts waiting their turn).
 struct BackgroundCount::Reader::State {
     std::mutex lock;
-    std::weak_ptr<Shared> current;
+    std::vector<std::weak_ptr<Shared>> jobs;
     std::unique_ptr<Connection> kept; // only touched on the thread
 };
 
@@ -238,10 +273,11 @@ BackgroundCount::Reader::Reader() : m_state(std::make_shared<State>()) {
 BackgroundCount::Reader::~Reader() {
     {
         const std::lock_guard<std::mutex> hold(m_state->lock);
-        if (auto running = m_state->current.lock()) {
-            running->stopped = true;
-            cancelOnServer(running);
-        }
+        for (const std::weak_ptr<Shared> &job : m_state->jobs)
+            if (auto running = job.lock()) {
+                running->stopped = true;
+                cancelOnServer(running);
+            }
     }
     // The connection is closed on the thread that opened it.
     QMetaObject::invokeMethod(
@@ -258,7 +294,8 @@ void BackgroundCount::Reader::post(const std::shared_ptr<Shared> &job,
                                    std::function<void(std::unique_ptr<Connection> &kept)> step) {
     {
         const std::lock_guard<std::mutex> hold(m_state->lock);
-        m_state->current = job;
+        std::erase_if(m_state->jobs, [](const std::weak_ptr<Shared> &j) { return j.expired(); });
+        m_state->jobs.push_back(job);
     }
     QMetaObject::invokeMethod(
         &m_context, [state = m_state, step = std::move(step)] { step(state->kept); }, Qt::QueuedConnection);

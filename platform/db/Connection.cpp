@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/KeptReaderName.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/db/ServerProbe.h"
@@ -310,6 +311,12 @@ void Connection::close() {
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            // The counts' reader kept on the driver ends its thread first: that
+            // thread may be opening its session, which needs the list of
+            // connections that removeDatabase holds.
+            if (QSqlDriver *driver = db.driver())
+                delete driver->findChild<QObject *>(QLatin1String(kKeptReaderName),
+                                                    Qt::FindDirectChildrenOnly);
             if (db.isOpen())
                 db.close();
         }

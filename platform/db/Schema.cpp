@@ -18,6 +18,50 @@ const char *const kPgRelations =
     "SELECT c.relname FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace "
     "WHERE n.nspname = current_schema() AND c.relkind = ? ORDER BY c.oid";
 
+// A server's columns after "SELECT": name, the declared type in the words
+// adoTypeOf reads (a flag is a column of the flag domain, bound first), not
+// null, in the primary key, numbered by the server (pgColumn reads them).
+// Narrowed by the caller with "AND ...". A number the server gives is an
+// identity column or one fed by a sequence it owns (a serial column): told
+// by the catalogue alone, as reading each default's text would open every
+// table with a default, from disk on a freshly started server.
+const char *const kPgColumns =
+    "a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
+    "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
+    "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR (a.atthasdef AND EXISTS "
+    "(SELECT 1 FROM pg_depend AS dep JOIN pg_class AS s ON s.oid = dep.objid WHERE s.relkind = 'S' "
+    "AND dep.classid = 'pg_class'::regclass AND dep.refobjid = c.oid AND dep.refobjsubid = a.attnum "
+    "AND dep.deptype = 'a')) "
+    "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
+    "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
+    "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
+    "WHERE n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped ";
+
+// A server's one-column foreign keys after "SELECT", as the program declares
+// them: name, referenced table and column, referencing column. Narrowed by
+// the caller with "AND ...".
+const char *const kPgForeignKeys =
+    "k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
+    "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
+    "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
+    "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
+    "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
+    "WHERE k.contype = 'f' AND n.nspname = current_schema() ";
+
+// The row's kPgColumns from column at on.
+ColumnInfo pgColumn(const Recordset &rs, int at, const QString &table, int ordinal) {
+    ColumnInfo c;
+    c.table = table;
+    c.ordinal = ordinal;
+    c.name = rs.value(at).toString();
+    c.declaredType = rs.value(at + 1).toString();
+    adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
+    c.primaryKey = rs.value(at + 3).toBool();
+    c.nullable = !rs.value(at + 2).toBool() && !c.primaryKey;
+    c.autoIncrement = rs.value(at + 4).toBool();
+    return c;
+}
+
 QStringList names(Recordset rs) {
     QStringList out;
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
@@ -66,14 +110,22 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
         c.dialect() == Dialect::SQLite ? c.scalar(QStringLiteral("PRAGMA schema_version")) : QVariant();
     if (m_generation != c.schemaGeneration() || version != m_version) {
         m_tables.clear();
+        m_whole = false;
         m_generation = c.schemaGeneration();
         m_version = version;
+    }
+    SchemaReader sr(c);
+    if (!m_whole && m_tables.isEmpty()) {
+        QList<TableSchema> all;
+        m_whole = sr.allTables(&all);
+        for (const TableSchema &t : std::as_const(all))
+            m_tables.insert(t.name.toLower(), t);
     }
     const QString key = name.toLower();
     const auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd())
         return *it;
-    SchemaReader sr(c);
+    // Not there when read whole: made since by another program, or none.
     const QString stored = sr.tableName(name);
     if (stored.isEmpty())
         return std::nullopt;
@@ -81,6 +133,45 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
     if (!t.columns.isEmpty())
         m_tables.insert(key, t);
     return t;
+}
+
+bool SchemaReader::allTables(QList<TableSchema> *out) {
+    out->clear();
+    if (!onServer(m_conn))
+        return false;
+    Recordset cols = m_conn.query(QStringLiteral("SELECT c.relname, ") + QLatin1String(kPgColumns) +
+                                      QStringLiteral("AND c.relkind IN ('r', 'v') ORDER BY c.oid, a.attnum"),
+                                  {QString::fromLatin1(kFlagDomain)});
+    Recordset keys = m_conn.query(QStringLiteral(
+        "SELECT c.relname, a.attname FROM pg_index AS i JOIN pg_class AS c ON c.oid = i.indrelid "
+        "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+        "JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum = ANY (i.indkey) "
+        "WHERE i.indisprimary AND n.nspname = current_schema() "
+        "ORDER BY c.oid, array_position(i.indkey::int2[], a.attnum)"));
+    Recordset fks = m_conn.query(QStringLiteral("SELECT f.relname, ") + QLatin1String(kPgForeignKeys) +
+                                 QStringLiteral("ORDER BY k.oid"));
+    if (!cols.isOpen() || !keys.isOpen() || !fks.isOpen())
+        return false;
+    QHash<QString, qsizetype> at; // table -> its place in out
+    for (cols.MoveFirst(); !cols.isEOF(); cols.MoveNext()) {
+        const QString table = cols.value(0).toString();
+        auto it = at.constFind(table);
+        if (it == at.constEnd()) {
+            it = at.insert(table, out->size());
+            out->append(TableSchema{table, {}, {}, {}});
+        }
+        TableSchema &t = (*out)[*it];
+        t.columns << pgColumn(cols, 1, table, int(t.columns.size()) + 1);
+    }
+    for (keys.MoveFirst(); !keys.isEOF(); keys.MoveNext())
+        if (const auto it = at.constFind(keys.value(0).toString()); it != at.constEnd())
+            (*out)[*it].primaryKey << keys.value(1).toString();
+    for (fks.MoveFirst(); !fks.isEOF(); fks.MoveNext())
+        if (const auto it = at.constFind(fks.value(0).toString()); it != at.constEnd())
+            (*out)[*it].foreignKeys << ForeignKeyInfo{fks.value(1).toString(), fks.value(2).toString(),
+                                                      fks.value(3).toString(), fks.value(0).toString(),
+                                                      fks.value(4).toString()};
+    return true;
 }
 
 bool SchemaReader::hasTable(const QString &name) {
@@ -134,34 +225,11 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
     if (real.isEmpty())
         return out;
     if (onServer(m_conn)) {
-        // The declared type in the words adoTypeOf reads; a flag is a column
-        // of the flag domain.
-        Recordset rs = m_conn.query(
-            QStringLiteral(
-                "SELECT a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
-                "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
-                "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR "
-                "COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
-                "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
-                "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
-                "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
-                "LEFT JOIN pg_attrdef AS d ON d.adrelid = c.oid AND d.adnum = a.attnum "
-                "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT "
-                "a.attisdropped "
-                "ORDER BY a.attnum"),
-            {QString::fromLatin1(kFlagDomain), real});
-        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
-            ColumnInfo c;
-            c.table = real;
-            c.ordinal = int(out.size()) + 1;
-            c.name = rs.value(0).toString();
-            c.declaredType = rs.value(1).toString();
-            adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
-            c.primaryKey = rs.value(3).toBool();
-            c.nullable = !rs.value(2).toBool() && !c.primaryKey;
-            c.autoIncrement = rs.value(4).toBool();
-            out << c;
-        }
+        Recordset rs = m_conn.query(QStringLiteral("SELECT ") + QLatin1String(kPgColumns) +
+                                        QStringLiteral("AND c.relname = ? ORDER BY a.attnum"),
+                                    {QString::fromLatin1(kFlagDomain), real});
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+            out << pgColumn(rs, 0, real, int(out.size()) + 1);
         return out;
     }
     QString sql =
@@ -233,16 +301,9 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
         for (const QString &t : names) {
             if (t.isEmpty())
                 continue;
-            Recordset rs = m_conn.query(
-                QStringLiteral(
-                    "SELECT k.conname, p.relname, pa.attname, fa.attname FROM pg_constraint AS k "
-                    "JOIN pg_class AS f ON f.oid = k.conrelid JOIN pg_class AS p ON p.oid = k.confrelid "
-                    "JOIN pg_namespace AS n ON n.oid = f.relnamespace "
-                    "JOIN pg_attribute AS fa ON fa.attrelid = f.oid AND fa.attnum = k.conkey[1] "
-                    "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
-                    "WHERE k.contype = 'f' AND n.nspname = current_schema() AND f.relname = ? "
-                    "ORDER BY k.oid"),
-                {t});
+            Recordset rs = m_conn.query(QStringLiteral("SELECT ") + QLatin1String(kPgForeignKeys) +
+                                            QStringLiteral("AND f.relname = ? ORDER BY k.oid"),
+                                        {t});
             for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
                 out << ForeignKeyInfo{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(),
                                       t, rs.value(3).toString()};

@@ -50,6 +50,8 @@ struct ForeignKeyInfo {
     QString fkColumn;
 };
 
+struct TableSchema;
+
 class SchemaReader {
 public:
     explicit SchemaReader(Connection &c) : m_conn(c) {}
@@ -64,6 +66,9 @@ public:
     QList<ForeignKeyInfo> foreignKeys(const QString &table = {});
     // True name of a table as stored (for a name given in another case).
     QString tableName(const QString &name);
+    // Every table and view of a server's schema in three statements (false
+    // where that is not done: on SQLite, or when one failed).
+    bool allTables(QList<TableSchema> *out);
 
 private:
     Connection &m_conn;
@@ -80,7 +85,9 @@ struct TableSchema {
 // The tables' schema as read on one connection, held by the connection
 // (Connection::schemaCache()). Read again once the connection's schema
 // generation moved, and on SQLite once the file's schema version did (an
-// upgrade by another program).
+// upgrade by another program). A server's is read whole at the first table
+// asked: each catalogue statement costs a round trip and the server's
+// planning, table by table seven of them.
 class SchemaCache {
 public:
     // A table by a name in any case; none when there is no such table (or
@@ -90,6 +97,7 @@ public:
 private:
     qint64 m_generation = -1;
     QVariant m_version;
+    bool m_whole = false;                 // every table was read at once
     QHash<QString, TableSchema> m_tables; // by the name asked, lower case
 };
 

@@ -20,6 +20,7 @@ private slots:
     void recordsetPaging();
     void recordsetFindAndSort();
     void schemaReader();
+    void schemaCacheReadsTheCatalogueOnce();
     void transactionRollsBack();
     void badFiles_data();
     void badFiles();
@@ -211,6 +212,97 @@ void TstDb::schemaReader() {
     QVERIFY(c.exec("INSERT INTO Settori VALUES (1, 'a')"));
     QVERIFY(c.exec("ALTER TABLE Settori ADD COLUMN Attivo " + t("Bit")));
     QCOMPARE(c.scalar("SELECT Attivo FROM Settori").toInt(), 0);
+}
+
+// The schema of every table asked, as the record bar binds it: what the
+// cache holds is what the reader gives table by table, the catalogue is read
+// once for all tables (on a server in one go, not seven statements a
+// table), and a table another connection made later is still found.
+void TstDb::schemaCacheReadsTheCatalogueOnce() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("once.sqlite")));
+    QVERIFY(createServerSupport(c));
+    auto t = [&c](const char *word) { return columnTypeSql(word, c.dialect()); };
+    QVERIFY(c.exec("CREATE TABLE Settori (IDSettore INTEGER PRIMARY KEY, Settore " + t("Text(50)") + ")"));
+    QVERIFY(c.exec("CREATE TABLE Tipi (IDTipo " + t("AutoIncrement") + ", Tipo " + t("Text(20)") + ")"));
+    QVERIFY(c.exec("CREATE TABLE Prot (IDProt " + t("AutoIncrement") + ", Note " + t("Memo NULL") +
+                   ", Fatto " + t("Bit") +
+                   ", IDSettore INTEGER NULL CONSTRAINT linksto REFERENCES "
+                   "Settori(IDSettore), IDTipo INTEGER NULL CONSTRAINT ditipo REFERENCES Tipi(IDTipo))"));
+    QVERIFY(c.exec("CREATE TABLE Righe (IDProt INTEGER NOT NULL, Riga INTEGER NOT NULL, Testo " +
+                   t("Text(80)") + ", PRIMARY KEY (IDProt, Riga))"));
+    QVERIFY(c.exec("CREATE VIEW VistaProt AS SELECT IDProt, Note FROM Prot"));
+    const QStringList names{"PROT", "settori", "Tipi", "righe", "VistaProt"};
+
+    SchemaCache &cache = c.schemaCache();
+    const qint64 before = c.statementsRun();
+    QList<TableSchema> first;
+    for (const QString &n : names) {
+        const std::optional<TableSchema> got = cache.table(c, n);
+        QVERIFY2(got, qPrintable(n));
+        first << *got;
+    }
+    const qint64 firstRead = c.statementsRun() - before;
+    if (c.dialect() == Dialect::PostgreSQL)
+        QVERIFY2(firstRead <= 3, qPrintable(QString::number(firstRead)));
+    // Read again: at most SQLite's look at the schema version, each time.
+    const qint64 again = c.statementsRun();
+    for (const QString &n : names)
+        QVERIFY(cache.table(c, n));
+    QVERIFY2(c.statementsRun() - again <= names.size(),
+             qPrintable(QString::number(c.statementsRun() - again)));
+
+    SchemaReader r(c);
+    for (const TableSchema &s : std::as_const(first)) {
+        QCOMPARE(s.name, r.tableName(s.name));
+        QCOMPARE(s.primaryKey, r.primaryKey(s.name));
+        const QList<ColumnInfo> cols = r.columns(s.name);
+        QCOMPARE(s.columns.size(), cols.size());
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            const ColumnInfo &a = s.columns.at(i), &b = cols.at(i);
+            QCOMPARE(a.table, b.table);
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.ordinal, b.ordinal);
+            QCOMPARE(a.adoType, b.adoType);
+            QCOMPARE(a.maxLength, b.maxLength);
+            QCOMPARE(a.nullable, b.nullable);
+            QCOMPARE(a.autoIncrement, b.autoIncrement);
+            QCOMPARE(a.primaryKey, b.primaryKey);
+            QCOMPARE(a.declaredType, b.declaredType);
+        }
+        const QList<ForeignKeyInfo> fks = r.foreignKeys(s.name);
+        QCOMPARE(s.foreignKeys.size(), fks.size());
+        for (qsizetype i = 0; i < fks.size(); ++i) {
+            QCOMPARE(s.foreignKeys.at(i).name, fks.at(i).name);
+            QCOMPARE(s.foreignKeys.at(i).pkTable, fks.at(i).pkTable);
+            QCOMPARE(s.foreignKeys.at(i).pkColumn, fks.at(i).pkColumn);
+            QCOMPARE(s.foreignKeys.at(i).fkTable, fks.at(i).fkTable);
+            QCOMPARE(s.foreignKeys.at(i).fkColumn, fks.at(i).fkColumn);
+        }
+    }
+    QCOMPARE(first.at(0).foreignKeys.size(), 2);
+    QCOMPARE(first.at(3).primaryKey.join(',').toLower(), QString("idprot,riga"));
+    QVERIFY(!cache.table(c, "Nessuna"));
+    QVERIFY(first.at(2).columns.at(0).autoIncrement);
+    if (c.dialect() == Dialect::PostgreSQL) {
+        // A serial column of a database made elsewhere is numbered by the
+        // server too; a plain default is not.
+        QVERIFY(c.exec("CREATE TABLE Seriale (IDSeriale SERIAL PRIMARY KEY, Conta INTEGER DEFAULT 0)"));
+        const std::optional<TableSchema> seriale = cache.table(c, "Seriale");
+        QVERIFY(seriale);
+        QVERIFY(seriale->columns.at(0).autoIncrement);
+        QVERIFY(!seriale->columns.at(1).autoIncrement);
+    }
+
+    // Made by another program after the whole read.
+    Connection other;
+    QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c), 100));
+    QVERIFY(other.exec("CREATE TABLE Nuova (IDNuova INTEGER PRIMARY KEY, Nome " + t("Text(10)") + ")"));
+    const std::optional<TableSchema> nuova = cache.table(c, "nuova");
+    QVERIFY(nuova);
+    QCOMPARE(nuova->primaryKey.join(',').toLower(), QString("idnuova"));
+    QCOMPARE(nuova->columns.size(), 2);
 }
 
 void TstDb::transactionRollsBack() {

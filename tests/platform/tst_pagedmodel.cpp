@@ -204,6 +204,7 @@ private slots:
     void slowFirstRowsGiveWayToNewer_data();
     void slowFirstRowsGiveWayToNewer();
     void cancelReachesAStatementNotYetStarted();
+    void countsReadOnTheKeptSession();
     void cancelNeverHoldsTheCaller();
     void keepsTheModelContract();
     void ownInsertTakenWhenNothingElseChanged_data();
@@ -768,6 +769,68 @@ void TstPagedModel::cancelReachesAStatementNotYetStarted() {
     QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(one.toInt(), 1);
+}
+
+namespace {
+
+// A count's row as it came, waited for on this thread (empty when it failed).
+QVariantList countNow(Connection &c, const QString &sql, QString *error) {
+    QObject receiver;
+    bool answered = false;
+    QVariantList got;
+    auto job = BackgroundCount::start(c, sql, {}, &receiver,
+                                      [&](bool ok, const QVariantList &row, const QString &e) {
+                                          answered = true;
+                                          got = ok ? row : QVariantList();
+                                          *error = e;
+                                      });
+    if (job)
+        QTest::qWaitFor([&] { return answered; }, 10000);
+    return got;
+}
+
+} // namespace
+
+// A server's counts run one after the other on the session the connection
+// keeps for them (a new one each time cost its opening and the server's
+// cold catalogue); once the connection opens another database they read
+// that one. A count dropped while it waits to start never answers.
+void TstPagedModel::countsReadOnTheKeptSession() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("counts-kept.sqlite")));
+    QVERIFY(fill(c, 10));
+    const bool pg = c.dialect() == Dialect::PostgreSQL;
+    const QString sql = pg ? "SELECT count(*), pg_backend_pid() FROM t" : "SELECT count(*), 0 FROM t";
+    QString error;
+    const QVariantList first = countNow(c, sql, &error);
+    QVERIFY2(first.size() == 2, qPrintable(error));
+    const QVariantList second = countNow(c, sql, &error);
+    QVERIFY2(second.size() == 2, qPrintable(error));
+    QCOMPARE(first.at(0).toInt(), 10);
+    QCOMPARE(second.at(0).toInt(), 10);
+    if (pg) {
+        QCOMPARE(second.at(1), first.at(1));
+        QVERIFY(first.at(1) != c.scalar("SELECT pg_backend_pid()"));
+    }
+
+    QObject receiver;
+    bool dropped = false;
+    auto late = BackgroundCount::start(
+        c, sql, {}, &receiver, [&](bool, const QVariantList &, const QString &) { dropped = true; }, 300);
+    QVERIFY(late);
+    late.reset();
+
+    Connection other;
+    QVERIFY(ApriDatabaseVuotaDiProva(other, m_dir.filePath("counts-other.sqlite")));
+    QVERIFY(fill(other, 3));
+    const QString address = IndirizzoDatabaseDiProva(other);
+    other.close();
+    QVERIFY(ApriDatabaseDiProva(c, address));
+    const QVariantList moved = countNow(c, sql, &error);
+    QVERIFY2(moved.size() == 2, qPrintable(error));
+    QCOMPARE(moved.at(0).toInt(), 3);
+    QTest::qWait(400);
+    QVERIFY(!dropped);
 }
 
 // A server that stops answering while a read runs: dropping the read (as a
