@@ -700,140 +700,141 @@ void printGrowth(const QMap<int, Figures> &bySize) {
                         b[it.key()].program,
                         it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
     std::fflush(stdout);
+}
 
-    // A connection as a program has it at sign-in: opened anew, nothing of the
-    // schema read, no session kept beside it.
-    bool openAgain(Connection & fresh, const Connection &like) {
-        return like.dialect() == Dialect::SQLite ? fresh.openSqlite(like.fileName())
-                                                 : fresh.openPostgres(like.serverAddress());
-    }
+// A connection as a program has it at sign-in: opened anew, nothing of the
+// schema read, no session kept beside it.
+bool openAgain(Connection &fresh, const Connection &like) {
+    return like.dialect() == Dialect::SQLite ? fresh.openSqlite(like.fileName())
+                                             : fresh.openPostgres(like.serverAddress());
+}
 
-    int rounds() {
-        const int n = qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS");
-        return n > 0 ? n : 7;
-    }
+int rounds() {
+    const int n = qEnvironmentVariableIntValue("VELTRONA_BENCH_ROUNDS");
+    return n > 0 ? n : 7;
+}
 
-    // The register window made on the connection as the main window opens the
-    // section, until its first page is shown.
-    std::unique_ptr<frmProtocollo> openWindow(Connection & c, int user) {
+// The register window made on the connection as the main window opens the
+// section, until its first page is shown.
+std::unique_ptr<frmProtocollo> openWindow(Connection &c, int user) {
+    signIn(c, user);
+    auto window = std::make_unique<frmProtocollo>(c, user);
+    window->resize(1280, 900);
+    window->frmActivate();
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// From sign-in to the register's first page shown, each round on a
+// connection opened anew (as at a program's start), beside the page's raw
+// statement on a session opened anew; with the statements the opening ran
+// on the program's connection.
+void measureOpening(Connection &c, int entries) {
+    std::printf("\n%s, %d entries, a new connection each round\n  %-44s %15s %15s %8s %6s\n",
+                c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
+                "program", "raw", "ratio", "stmts");
+    for (int u = 0; u < 4; ++u) {
+        const int user = kUsers[u];
         signIn(c, user);
-        auto window = std::make_unique<frmProtocollo>(c, user);
-        window->resize(1280, 900);
-        window->frmActivate();
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
-
-    // From sign-in to the register's first page shown, each round on a
-    // connection opened anew (as at a program's start), beside the page's raw
-    // statement on a session opened anew; with the statements the opening ran
-    // on the program's connection.
-    void measureOpening(Connection & c, int entries) {
-        std::printf("\n%s, %d entries, a new connection each round\n  %-44s %15s %15s %8s %6s\n",
-                    c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
-                    "step (ms, min/median)", "program", "raw", "ratio", "stmts");
-        for (int u = 0; u < 4; ++u) {
-            const int user = kUsers[u];
-            signIn(c, user);
-            const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
-            std::vector<double> p, r;
-            std::vector<double> statements;
-            for (int i = 0; i < rounds(); ++i) {
-                {
-                    Connection fresh;
-                    if (!openAgain(fresh, c)) {
-                        std::fprintf(stderr, "cannot open again: %s\n", qPrintable(fresh.lastError()));
-                        return;
-                    }
-                    const qint64 before = fresh.statementsRun();
-                    QElapsedTimer t;
-                    t.start();
-                    std::unique_ptr<frmProtocollo> window = openWindow(fresh, user);
-                    p.push_back(t.nsecsElapsed() / 1e6);
-                    statements.push_back(double(fresh.statementsRun() - before));
-                    window.reset();
-                    settleCounts(fresh);
-                }
-                Connection fresh;
-                if (!openAgain(fresh, c))
-                    return;
-                QElapsedTimer t;
-                t.start();
-                rawPage(fresh, first);
-                r.push_back(t.nsecsElapsed() / 1e6);
-            }
-            const Figure f{median(p), median(r), minimum(p), minimum(r)};
-            std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx %6.0f\n",
-                        qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), f.programMin,
-                        f.program, f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0, median(statements));
-            std::fflush(stdout);
-        }
-    }
-
-    // VELTRONA_BENCH_COLD="command" (a shell command that restarts the server
-    // and may drop the system's file cache): the administrator signs in after a
-    // cold start, the register opens and he runs his first two searches (a
-    // common word, then a rare one); beside them the same statements raw after
-    // another cold start.
-    void measureColdStart(Connection & c, int entries, const QString &restart) {
-        signIn(c, 1);
-        const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), 1);
-        const vlt::db::SqlCondition common = registerQuery(c, defaultFilter(kCommon), 1);
-        const vlt::db::SqlCondition rare = registerQuery(c, defaultFilter(kRare), 1);
-        auto cold = [&restart] {
-            if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
-                std::fprintf(stderr, "the cold start's command failed\n");
-        };
-        auto openCold = [&c](Connection &fresh) {
-            for (int tries = 0; tries < 100; ++tries) {
-                if (openAgain(fresh, c))
-                    return true;
-                QThread::msleep(100);
-            }
-            return false;
-        };
-        std::vector<double> open, one, two, rawOpen, rawOne, rawTwo;
-        auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
-            QElapsedTimer t;
-            t.start();
-            step();
-            into.push_back(t.nsecsElapsed() / 1e6);
-        };
+        const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
+        std::vector<double> p, r;
+        std::vector<double> statements;
         for (int i = 0; i < rounds(); ++i) {
-            cold();
             {
                 Connection fresh;
-                if (!openCold(fresh))
+                if (!openAgain(fresh, c)) {
+                    std::fprintf(stderr, "cannot open again: %s\n", qPrintable(fresh.lastError()));
                     return;
-                std::unique_ptr<frmProtocollo> window;
-                timed(open, [&] { window = openWindow(fresh, 1); });
-                for (auto [word, into] : {std::pair{kCommon, &one}, std::pair{kRare, &two}}) {
-                    window->filtro()->txtTesto->setText(QString::fromUtf8(word));
-                    timed(*into, [&] {
-                        window->cmdFiltraProtocollo_Click();
-                        QApplication::processEvents();
-                    });
-                    settleCounts(fresh);
                 }
+                const qint64 before = fresh.statementsRun();
+                QElapsedTimer t;
+                t.start();
+                std::unique_ptr<frmProtocollo> window = openWindow(fresh, user);
+                p.push_back(t.nsecsElapsed() / 1e6);
+                statements.push_back(double(fresh.statementsRun() - before));
                 window.reset();
                 settleCounts(fresh);
             }
-            cold();
+            Connection fresh;
+            if (!openAgain(fresh, c))
+                return;
+            QElapsedTimer t;
+            t.start();
+            rawPage(fresh, first);
+            r.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const Figure f{median(p), median(r), minimum(p), minimum(r)};
+        std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx %6.0f\n",
+                    qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), f.programMin,
+                    f.program, f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0, median(statements));
+        std::fflush(stdout);
+    }
+}
+
+// VELTRONA_BENCH_COLD="command" (a shell command that restarts the server
+// and may drop the system's file cache): the administrator signs in after a
+// cold start, the register opens and he runs his first two searches (a
+// common word, then a rare one); beside them the same statements raw after
+// another cold start.
+void measureColdStart(Connection &c, int entries, const QString &restart) {
+    signIn(c, 1);
+    const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), 1);
+    const vlt::db::SqlCondition common = registerQuery(c, defaultFilter(kCommon), 1);
+    const vlt::db::SqlCondition rare = registerQuery(c, defaultFilter(kRare), 1);
+    auto cold = [&restart] {
+        if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
+            std::fprintf(stderr, "the cold start's command failed\n");
+    };
+    auto openCold = [&c](Connection &fresh) {
+        for (int tries = 0; tries < 100; ++tries) {
+            if (openAgain(fresh, c))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    };
+    std::vector<double> open, one, two, rawOpen, rawOne, rawTwo;
+    auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        into.push_back(t.nsecsElapsed() / 1e6);
+    };
+    for (int i = 0; i < rounds(); ++i) {
+        cold();
+        {
             Connection fresh;
             if (!openCold(fresh))
                 return;
-            timed(rawOpen, [&] { rawPage(fresh, first); });
-            timed(rawOne, [&] { rawPage(fresh, common); });
-            timed(rawTwo, [&] { rawPage(fresh, rare); });
+            std::unique_ptr<frmProtocollo> window;
+            timed(open, [&] { window = openWindow(fresh, 1); });
+            for (auto [word, into] : {std::pair{kCommon, &one}, std::pair{kRare, &two}}) {
+                window->filtro()->txtTesto->setText(QString::fromUtf8(word));
+                timed(*into, [&] {
+                    window->cmdFiltraProtocollo_Click();
+                    QApplication::processEvents();
+                });
+                settleCounts(fresh);
+            }
+            window.reset();
+            settleCounts(fresh);
         }
-        std::printf("\n%s, %d entries, after a cold start\n  %-44s %15s %15s %8s\n",
-                    c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries,
-                    "step (ms, min/median)", "program", "raw", "ratio");
-        printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
-        printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
-        printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+        cold();
+        Connection fresh;
+        if (!openCold(fresh))
+            return;
+        timed(rawOpen, [&] { rawPage(fresh, first); });
+        timed(rawOne, [&] { rawPage(fresh, common); });
+        timed(rawTwo, [&] { rawPage(fresh, rare); });
     }
+    std::printf("\n%s, %d entries, after a cold start\n  %-44s %15s %15s %8s\n",
+                c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
+                "program", "raw", "ratio");
+    printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
+    printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
+    printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+}
 
 } // namespace
 
