@@ -5,6 +5,7 @@
 // over the test's own folders without touching the machine's.
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -19,30 +20,39 @@ inline bool InMountNamespace() {
     return !qEnvironmentVariableIsEmpty("VLT_TEST_MOUNT_NS");
 }
 
-// Runs the current test function and row again inside a mount namespace;
-// *skipped when the machine cannot make one. False with the child's output
-// in *out when the run failed.
+// Runs the current test function, all its rows at once, again inside a
+// mount namespace (once per function: a new process builds its databases
+// anew), then tells the current row's outcome: *skipped when the machine
+// cannot make one; false with the child's output in *out when the row failed.
 inline bool RunInMountNamespace(const char *function, bool *skipped, QByteArray *out) {
     *skipped = false;
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
         *skipped = true;
         return true;
     }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VLT_TEST_MOUNT_NS"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QCoreApplication::applicationFilePath(),
-                                        QStringLiteral("%1:%2").arg(QLatin1String(function),
-                                                                     QLatin1String(QTest::currentDataTag()))});
-    if (!p.waitForFinished(120000))
-        p.kill();
-    *out = p.readAllStandardOutput() + p.readAllStandardError();
-    if (out->contains("SKIP   :")) {
-        *skipped = true;
-        return true;
+    static QHash<QByteArray, QByteArray> runs;
+    if (!runs.contains(function)) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VLT_TEST_MOUNT_NS"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QCoreApplication::applicationFilePath(), QLatin1String(function)});
+        if (!p.waitForFinished(120000))
+            p.kill();
+        runs.insert(function, p.readAllStandardOutput() + p.readAllStandardError());
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *out = runs.value(function);
+    const QByteArray row = QByteArray("::") + function + '(' + QTest::currentDataTag() + ')';
+    for (const QByteArray &line : out->split('\n')) {
+        if (!line.contains(row))
+            continue;
+        if (line.startsWith("SKIP   :"))
+            *skipped = true;
+        if (line.startsWith("SKIP   :") || line.startsWith("PASS   :"))
+            return true;
+    }
+    return false;
 }
 
 inline bool Mount(const QStringList &args) {
