@@ -81,14 +81,14 @@ bool crea(vlt::db::Connection &c, const QString &path) {
                      "FROM generate_series(0, ?) AS g(i)",
                      {kPerAnno, kPerAnno, kPerAnno, kPerAnno, kPerAnno, kVoci - 1})
             : c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
-               "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
-               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-               "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
-               "IDUtente) "
-               "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
-               "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
-               "1, 1, 1 FROM v",
-               {kVoci - 1, kPerAnno, kPerAnno});
+                     "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
+                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
+                     "IDUtente) "
+                     "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
+                     "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
+                     "1, 1, 1 FROM v",
+                     {kVoci - 1, kPerAnno, kPerAnno});
     if (!ok) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
         return false;

@@ -37,8 +37,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>

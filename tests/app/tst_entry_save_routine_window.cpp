@@ -17,11 +17,11 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
@@ -77,7 +77,8 @@ bool scrivi(const QString &path, const QByteArray &dati) {
 // Hidden partial files anywhere under folder.
 QStringList avanzi(const QString &folder) {
     QStringList out;
-    QDirIterator it(folder, {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         out << it.next();
     return out;
@@ -150,7 +151,8 @@ private slots:
         QVERIFY(f.allega("lettera.pdf", 256 * 1024));
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("PE32")), qPrintable(script.texts().value(0)));
+        QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("PE32")),
+                 qPrintable(script.texts().value(0)));
         QVERIFY(!f.pannello->InModifica());
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo <= 0"), 0);
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 2);
@@ -160,8 +162,9 @@ private slots:
                  1);
         QCOMPARE(f.c.scalar(QString("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1")).toString(),
                  QString(operazione == "new" ? "Prima" : "Corretta"));
-        QVERIFY(f.c.scalar(QString("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = %1").arg(chiave))
-                    .isNull());
+        QVERIFY(
+            f.c.scalar(QString("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = %1").arg(chiave))
+                .isNull());
         const QString attesa = PendingFolder(f.pannello->RadicePreparazione(), f.conn.fileName(), chiave);
         QVERIFY(QFileInfo::exists(attesa + "/lettera.pdf"));
         QVERIFY(avanzi(documenti).isEmpty());
@@ -175,9 +178,10 @@ private slots:
         QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("PE33")});
         QCOMPARE(QFileInfo(QString("%1/%2/lettera.pdf").arg(documenti).arg(chiave)).size(), 256 * 1024);
         QVERIFY(!QFileInfo::exists(attesa));
-        QCOMPARE(f.c.scalar(QString("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = %1").arg(chiave))
-                     .toString(),
-                 QString::number(chiave));
+        QCOMPARE(
+            f.c.scalar(QString("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = %1").arg(chiave))
+                .toString(),
+            QString::number(chiave));
         QCOMPARE(script.unexpected(), 0);
     }
 
@@ -203,7 +207,8 @@ private slots:
         }
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(kWorker, {QStringLiteral("move"), IndirizzoDatabaseDiProva(f.c), radice, documenti, sorgente});
+        p.start(kWorker,
+                {QStringLiteral("move"), IndirizzoDatabaseDiProva(f.c), radice, documenti, sorgente});
         QVERIFY(p.waitForStarted());
         QByteArray riga;
         while (!riga.contains('\n') && p.waitForReadyRead(30000))
@@ -215,11 +220,13 @@ private slots:
         // Killed as soon as the copy has begun.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000 && (!QFileInfo::exists(cartella) || QDir(cartella).isEmpty(QDir::Files | QDir::Hidden)))
+        while (t.elapsed() < 20000 &&
+               (!QFileInfo::exists(cartella) || QDir(cartella).isEmpty(QDir::Files | QDir::Hidden)))
             ;
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished());
-        QVERIFY2(!p.readAllStandardOutput().contains("delivered"), "the move ended before it could be cut short");
+        QVERIFY2(!p.readAllStandardOutput().contains("delivered"),
+                 "the move ended before it could be cut short");
         QVERIFY(QFileInfo::exists(PendingFolder(radice, f.conn.fileName(), chiave)));
 
         // The next program: this one, which has not moved anything yet.
@@ -288,10 +295,11 @@ private slots:
         dlg::Script script;
         DatabaseDelProgramma d;
         QVERIFY(d.ok && PreparaStatoRegistro(d.w, d.c));
-        QVERIFY(d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                         "Oggetto, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente) VALUES (1, 1, "
-                         "'2024-03-01 00:00:00', 1, 'Prima', 1, 1, 1, 1)") &&
-                AllineaNumerazione(d.c));
+        QVERIFY(
+            d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "Oggetto, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente) VALUES (1, 1, "
+                     "'2024-03-01 00:00:00', 1, 'Prima', 1, 1, 1, 1)") &&
+            AllineaNumerazione(d.c));
         const QString attesa = PendingFolder(DefaultStagingRoot(), d.c.fileName(), 1);
         QVERIFY(QDir().mkpath(attesa) && scrivi(attesa + "/verbale.txt", "v"));
         script.answer(dlg::Yes);

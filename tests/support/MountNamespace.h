@@ -79,15 +79,15 @@ inline bool Unmount(const QString &folder) {
 
 // Runs the rest of the test function in a mount namespace: in the parent
 // it runs the child, reports its outcome and returns.
-#define VLT_IN_MOUNT_NAMESPACE(function)                                                                 \
-    do {                                                                                                 \
-        if (!vlt::testing::InMountNamespace()) {                                                         \
-            bool skipped_ = false;                                                                       \
-            QByteArray out_;                                                                             \
-            const bool ok_ = vlt::testing::RunInMountNamespace(function, &skipped_, &out_);              \
-            if (skipped_)                                                                                \
-                QSKIP("no mount namespace can be made here (needs root and unshare)");                   \
-            QVERIFY2(ok_, out_.constData());                                                             \
-            return;                                                                                      \
-        }                                                                                                \
+#define VLT_IN_MOUNT_NAMESPACE(function)                                                                     \
+    do {                                                                                                     \
+        if (!vlt::testing::InMountNamespace()) {                                                             \
+            bool skipped_ = false;                                                                           \
+            QByteArray out_;                                                                                 \
+            const bool ok_ = vlt::testing::RunInMountNamespace(function, &skipped_, &out_);                  \
+            if (skipped_)                                                                                    \
+                QSKIP("no mount namespace can be made here (needs root and unshare)");                       \
+            QVERIFY2(ok_, out_.constData());                                                                 \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (false)
