@@ -37,8 +37,7 @@ const QString kWorker = QStringLiteral(VELTRONA_BIN_DIR "/entry_documents_worker
 
 // Entry 1 with a further recipient (and entry 2 when asked), and the panel
 // on a connection of its own.
-struct Finestra : PannelloDiProva {
-    vlt::db::Connection conn;
+struct Finestra : PannelloSuConnessione {
     explicit Finestra(int attesaMs = 5000, int voci = 1) {
         for (int i = 1; i <= voci; ++i)
             ok = ok && c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
@@ -49,22 +48,8 @@ struct Finestra : PannelloDiProva {
                               {i, i, i == 1 ? "Prima" : "Seconda"});
         ok = ok &&
              c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (1, "
-                    "'Bianchi')") &&
-             ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), attesaMs);
-        Stato().LogOperazioniAttivo = true;
-        monta(&conn);
-        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
-        bar->setMessaggioConfermaEliminaDisabilitato(true);
-        collega();
-    }
-    int conta(const QString &sql) { return c.scalar(sql).toInt(); }
-    // A document of `byte` bytes in the entry's staging folder, as the panel lists it.
-    bool allega(const QString &nome, int byte) {
-        QFile f(Stato().CartellaLavoroProtocollo + "/" + nome);
-        const bool scritto = f.open(QIODevice::WriteOnly) && f.write(QByteArray(byte, 'd')) == byte;
-        f.close();
-        pannello->Documenti()->ShowFile();
-        return scritto && pannello->Documenti()->NumeroVoci() == 1;
+                    "'Bianchi')");
+        monta(attesaMs);
     }
 };
 
@@ -148,7 +133,7 @@ private slots:
             f.bar->Edit();
             f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Corretta");
         }
-        QVERIFY(f.allega("lettera.pdf", 256 * 1024));
+        QVERIFY(f.allega("lettera.pdf", QByteArray(256 * 1024, 'd')));
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
         QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("PE32")),
