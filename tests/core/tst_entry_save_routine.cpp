@@ -77,8 +77,9 @@ struct ProgrammaCheTiene {
     }
 };
 
-// Ends the server session `pid` once it waits for a lock, from a connection
-// of its own, as an administrator or a dropped network would.
+// Ends the server session `pid` once it is inside the save (waiting for a
+// lock, or between its statements), from a connection of its own, as an
+// administrator or a dropped network would.
 class FineSessione {
 public:
     FineSessione(const QString &database, qint64 pid)
@@ -86,13 +87,18 @@ public:
               vlt::db::Connection admin;
               if (!ApriDatabaseDiProva(admin, database))
                   return;
-              for (int i = 0; i < 500; ++i) {
-                  if (admin.scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {pid})
-                          .toString() == QLatin1String("Lock")) {
+              QElapsedTimer t;
+              t.start();
+              while (t.elapsed() < 20000) {
+                  const QVariantList r =
+                      admin.query("SELECT state, wait_event_type FROM pg_stat_activity WHERE pid = ?", {pid})
+                          .row(0);
+                  if (r.value(1).toString() == QLatin1String("Lock") ||
+                      r.value(0).toString().startsWith(QLatin1String("idle in transaction"))) {
                       m_fatto = admin.scalar("SELECT pg_terminate_backend(?)", {pid}).toBool();
                       return;
                   }
-                  QThread::msleep(10);
+                  QThread::msleep(2);
               }
           }) {}
     ~FineSessione() { join(); }
@@ -230,7 +236,7 @@ private slots:
         if (propria) {
             const qint64 pid = r.conn.scalar("SELECT pg_backend_pid()").toLongLong();
             QVERIFY(pid > 0);
-            DetentoreDatabase altro(database, 2500);
+            DetentoreDatabase altro(database, 1500);
             QVERIFY(altro.tiene());
             FineSessione fine(database, pid);
             ok = esegui(&occupato);
@@ -240,7 +246,7 @@ private slots:
             QVERIFY(altro.tiene(database));
             const qint64 pid = altro.p.processId();
             std::thread uccisore([pid] {
-                QThread::msleep(700);
+                QThread::msleep(400);
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
             });
             ok = esegui(&occupato);
