@@ -3,6 +3,9 @@
 // (new entry on the register's bar, fields typed, save: checks, row,
 // number, commit, the bar moving to the stored entry), the checks and the
 // write alone, and the raw statements side by side.
+// On SQLite by default; VELTRONA_BENCH_PG="host=... port=... dbname=...
+// user=..." runs it on that server, in a database of its own made for the
+// run and dropped after it.
 
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -13,6 +16,7 @@
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -33,24 +37,58 @@ vlt::db::Connection *g_c = nullptr;
 PannelloProtocollo *g_pannello = nullptr;
 vlt::rekalon::Rekalon8_ML *g_bar = nullptr;
 
+const QString kDatabaseServer = QStringLiteral("vlt_bench_entry_save");
+
+bool apri(vlt::db::Connection &c, const QString &path) {
+    const QString server = qEnvironmentVariable("VELTRONA_BENCH_PG");
+    if (server.isEmpty())
+        return c.openSqlite(path, true);
+    vlt::db::ServerAddress a = vlt::db::serverAddressFromText(server);
+    vlt::db::Connection admin;
+    if (!admin.openPostgres(a) ||
+        !admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabaseServer)) ||
+        !admin.exec(QStringLiteral("CREATE DATABASE %1").arg(kDatabaseServer)))
+        return false;
+    a.database = kDatabaseServer;
+    return c.openPostgres(a);
+}
+
+void chiudi(vlt::db::Connection &c) {
+    const QString server = qEnvironmentVariable("VELTRONA_BENCH_PG");
+    c.close();
+    vlt::db::Connection admin;
+    if (!server.isEmpty() && admin.openPostgres(vlt::db::serverAddressFromText(server)))
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabaseServer));
+}
+
 bool crea(vlt::db::Connection &c, const QString &path) {
-    if (!c.openSqlite(path, true) || !CreaDatabaseBase(c) ||
+    if (!apri(c, path) || !CreaDatabaseBase(c) ||
         !EseguiPassiAggiornamento(c, kNumeroPassiAggiornamento - 1).completato)
         return false;
     if (!c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria'), (3, 'Tecnico')"))
         return false;
     QElapsedTimer t;
     t.start();
+    const bool server = c.dialect() == vlt::db::Dialect::PostgreSQL;
     const bool ok =
-        c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
-               "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
-               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-               "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
-               "IDUtente) "
-               "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
-               "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
-               "1, 1, 1 FROM v",
-               {kVoci - 1, kPerAnno, kPerAnno});
+        server
+            ? c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
+                     "IDUtente) "
+                     "SELECT i + 1, i % ? + 1, make_timestamp(2000 + i / ?, 1, 1, 0, 0, 0) + "
+                     "(i % ?) * 788 * interval '1 second', (i % ?) % 2 + 1, ((i % ?) / 2) % 3 + 1, "
+                     "'Oggetto ' || i, 'Contatto ' || (i % 50000), 1, 1, 1 "
+                     "FROM generate_series(0, ?) AS g(i)",
+                     {kPerAnno, kPerAnno, kPerAnno, kPerAnno, kPerAnno, kVoci - 1})
+            : c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
+                     "v(i, anno, k) AS (SELECT i, 2000 + i / ?, i % ? FROM n) "
+                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, Oggetto, MittenteDestinatario, IDTipoDocumento, IDTipoCorrispondenza, "
+                     "IDUtente) "
+                     "SELECT i + 1, k + 1, datetime(printf('%04d-01-01', anno), '+' || (k * 788) || "
+                     "' seconds'), k % 2 + 1, (k / 2) % 3 + 1, 'Oggetto ' || i, 'Contatto ' || (i % 50000), "
+                     "1, 1, 1 FROM v",
+                     {kVoci - 1, kPerAnno, kPerAnno});
     if (!ok) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(c.lastError()));
         return false;
@@ -60,7 +98,7 @@ bool crea(vlt::db::Connection &c, const QString &path) {
         std::fprintf(stderr, "upgrade: %s\n", qPrintable(e.errore));
         return false;
     }
-    c.exec("ANALYZE");
+    c.exec(QStringLiteral("ANALYZE"));
     std::fprintf(stderr, "register of %d entries made in %.1f s\n", kVoci, t.elapsed() / 1000.0);
     return true;
 }
@@ -175,5 +213,6 @@ int main(int argc, char **argv) {
     g_pannello = pannello;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    chiudi(*c);
     return 0;
 }

@@ -37,9 +37,11 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using vlt::sorvane::Sorvane8_ML;
 
@@ -245,8 +247,20 @@ void frmProtocollo::Form_Load() {
     VisualizzaProtocolli();
     frmResize();
     AggiornaComandiProtocollo();
-    // Documents a failed move or a crash left waiting.
-    m_pannello->OffriTuttiIDocumentiInAttesa();
+    // Documents a failed move or a crash left waiting: asked in front of the
+    // register once it is on screen, never over an empty desktop.
+    m_offertaAllaComparsa = true;
+}
+
+void frmProtocollo::showEvent(QShowEvent *e) {
+    FinestraSezione::showEvent(e);
+    if (m_offertaAllaComparsa)
+        QTimer::singleShot(0, this, [this] { offriDocumentiInAttesa(); });
+}
+
+void frmProtocollo::offriDocumentiInAttesa() {
+    if (std::exchange(m_offertaAllaComparsa, false))
+        m_pannello->OffriTuttiIDocumentiInAttesa();
 }
 
 void frmProtocollo::CambiaLingua() {

@@ -175,7 +175,11 @@ signals:
     // A print chosen in the print chooser, for the report routines.
     void StampaScelta(int stampa, bool conNote, bool anteprima);
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
+    void offriDocumentiInAttesa();
     void costruisci();
     void creaComandi(QBoxLayout *fondo);
     void cambiaLinguaComandi();
@@ -229,6 +233,8 @@ private:
     CondizioneSQL m_visibili;
     ChiaviDateRegistro m_chiaviDate; // read at the list's last refresh
     bool m_inModifica = false;
+    // Waiting documents are offered once the register is on screen.
+    bool m_offertaAllaComparsa = false;
 
     PannelloFiltro *fraFiltro = nullptr;
     QSplitter *m_separatore = nullptr;

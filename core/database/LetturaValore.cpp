@@ -3,7 +3,8 @@
 #include "core/startup/ErrorReport.h"
 
 vlt::db::Connection *ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g) {
-    if (!c.isOpen()) {
+    // A session the server ended is opened again by the next statement.
+    if (!c.isOpen() && !c.sessionLost()) {
         *g = {kErrChiuso, QStringLiteral("connection closed")};
         return nullptr;
     }

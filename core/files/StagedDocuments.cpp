@@ -17,10 +17,21 @@ namespace {
 
 const QString kPending = QStringLiteral("pending");
 
+bool holdsNoFile(const QString &folder);
+
 // The folder a program stages in, with the lock that keeps it its own for the run.
 struct Session {
     QString folder;
     std::unique_ptr<QLockFile> lock;
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    // At a normal exit an empty folder goes with its lock; one holding files
+    // stays for the next start.
+    ~Session() {
+        if (lock && !folder.isEmpty() && QFileInfo(folder).isDir() && holdsNoFile(folder))
+            QDir(folder).removeRecursively();
+    }
 };
 
 std::map<QString, Session> &sessions() {

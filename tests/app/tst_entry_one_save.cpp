@@ -22,8 +22,7 @@
 namespace {
 
 // The panel on a connection of its own whose statements wait `attesaMs` for a lock.
-struct Finestra : PannelloDiProva {
-    vlt::db::Connection conn;
+struct Finestra : PannelloSuConnessione {
     explicit Finestra(int attesaMs = 5000) {
         ok =
             ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
@@ -34,26 +33,12 @@ struct Finestra : PannelloDiProva {
                    "MIN(tc.IDTipoCorrispondenza), MIN(td.IDTipoDocumento) FROM TipiCorrispondenza tc, "
                    "TipiDocumento td") &&
             c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Indirizzo) "
-                   "VALUES (1, 'Bianchi', 'Via Po 2')") &&
-            ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), attesaMs);
-        Stato().LogOperazioniAttivo = true;
-        monta(&conn);
-        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
-        bar->setMessaggioConfermaEliminaDisabilitato(true);
-        collega();
+                   "VALUES (1, 'Bianchi', 'Via Po 2')");
+        monta(attesaMs);
     }
     void nuovo(const QString &oggetto, const QString &data) {
         PannelloDiProva::nuovo(oggetto, ContattoDiProva({}, "Verdi"));
         pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, data);
-    }
-    int conta(const QString &sql) { return c.scalar(sql).toInt(); }
-    // A document put into the new entry's staging folder, as the panel lists it.
-    bool allega(const QString &nome) {
-        QFile f(Stato().CartellaLavoroProtocollo + "/" + nome);
-        const bool scritto = f.open(QIODevice::WriteOnly) && f.write("documento") == 9;
-        f.close();
-        pannello->Documenti()->ShowFile();
-        return scritto && pannello->Documenti()->NumeroVoci() == 1;
     }
 };
 

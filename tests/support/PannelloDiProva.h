@@ -5,11 +5,15 @@
 
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "TestDatabase.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/RunState.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -78,5 +82,29 @@ struct PannelloDiProva : DatabaseDelProgramma {
     QString casella(int i) const { return pannello->testoCasella(i); }
     void nuovo(const QString &oggetto, const ContattoProtocollo &contatto, int verso = 1) {
         CompilaProtocollo(*pannello, *bar, oggetto, contatto, verso);
+    }
+};
+
+// The panel on a connection of its own to the test's database, whose
+// statements wait `attesaMs` for a lock, with the operations' log on and
+// deletions unasked; the test adds its rows before calling monta().
+struct PannelloSuConnessione : PannelloDiProva {
+    vlt::db::Connection conn;
+    void monta(int attesaMs) {
+        ok = ok && ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), attesaMs);
+        Stato().LogOperazioniAttivo = true;
+        PannelloDiProva::monta(&conn);
+        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        collega();
+    }
+    int conta(const QString &sql) { return c.scalar(sql).toInt(); }
+    // A document holding `dati` in the entry's staging folder, as the panel lists it.
+    bool allega(const QString &nome, const QByteArray &dati = "documento") {
+        QFile f(Stato().CartellaLavoroProtocollo + QLatin1Char('/') + nome);
+        const bool scritto = f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+        f.close();
+        pannello->Documenti()->ShowFile();
+        return scritto && pannello->Documenti()->NumeroVoci() == 1;
     }
 };

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,16 @@ using vlt::rekalon::Rekalon8_ML;
 namespace dlg = vlt::dialogs;
 
 namespace {
+
+// The busy pointer while a save or a deletion waits its turn; put back
+// before anything is shown, whatever the outcome.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
 
 const QString kContenitore = QStringLiteral("fraProtocolloCont");
 const QString kTabella = QStringLiteral("Protocolli");
@@ -1174,7 +1185,10 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
     }
     m_numeroAssegnato = 0;
     m_chiaveAssegnata = 0;
-    const EsitoRegistrazione e = RegistraProtocollo(c, voce, m_bar ? m_bar->SaveWaitMs() : 30000);
+    const EsitoRegistrazione e = [&] {
+        const BusyCursor busy;
+        return RegistraProtocollo(c, voce, m_bar ? m_bar->SaveWaitMs() : 30000);
+    }();
     if (!e.ok) {
         dlg::ParentWindowScope finestra(window());
         MostraEsitoRegistrazione(e);
@@ -1189,7 +1203,10 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
 }
 
 vlt::rekalon::DeleteOutcome PannelloProtocollo::eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo) {
-    const EsitoEliminazione e = EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000);
+    const EsitoEliminazione e = [&] {
+        const BusyCursor busy;
+        return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000);
+    }();
     if (e.ok) {
         QDir(PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo)).removeRecursively();
         return vlt::rekalon::DeleteOutcome::Deleted;
