@@ -1,5 +1,6 @@
 #include "app/register/frmProtocollo.h"
 
+#include "app/common/FormLayer.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/TitolarioAlbero.h"
@@ -258,6 +259,7 @@ void frmProtocollo::CambiaLingua() {
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
+    vlt::form::setAccessibleNames({{sorvaneProtocolli, windowTitle()}});
     m_barra->CambiaLingua(CartellaProgramma());
     lingueListaEManiglie();
     cambiaLinguaComandi();

@@ -41,6 +41,8 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/options/OpzioniInstallazione.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -61,6 +63,8 @@ struct Programma : DatabaseDelProgramma {
     vlt::print::StampantePredefinita stampanti{{}, QString()};
     QComboBox settori;
     collDestinatari inSospeso;
+    OpzioniProgramma opzioni;
+    OpzioniUtenteCorrente opzioniUtente;
     Programma() {
         ok = ok && PreparaStatoRegistro(w, c);
         Stato().IDUtenteCorrente = 1;
@@ -97,6 +101,12 @@ using Costruttore = std::function<Costruita(Programma &)>;
 // One row a window.
 const QList<std::pair<const char *, Costruttore>> &finestre() {
     static const QList<std::pair<const char *, Costruttore>> righe = {
+        {"main window",
+         [](Programma &p) {
+             return Costruita{p.principale.get(), nullptr};
+         }},
+        {"register", [](Programma &p) { return sezione(p, kSezioneProtocollo); }},
+        {"contacts", [](Programma &p) { return sezione(p, kSezioneAnagrafica); }},
         {"reference archives", [](Programma &p) { return sezione(p, kSezioneArchiviDiBase); }},
         {"sectors", [](Programma &p) { return sezione(p, kSezioneAziendeSettori); }},
         {"options and utilities", [](Programma &p) { return sezione(p, kSezioneOpzioniEUtility); }},
@@ -127,11 +137,19 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
          [](Programma &) { return propria(new frmDettagliTrattativa("frmProtocollo", {})); }},
         {"copy or move", [](Programma &) { return propria(new frmCopiaSposta); }},
         {"automatic run", [](Programma &) { return propria(new frmEsecuzioneAutomatica); }},
+        {"options", [](Programma &p) { return propria(new frmOpzioni(p.c, p.opzioni, p.opzioniUtente)); }},
+        {"user options", [](Programma &p) { return propria(new frmOpzioniUtente(p.c, p.opzioniUtente)); }},
+        {"operations log", [](Programma &p) { return propria(new frmVisualizzaLog(p.c)); }},
         {"backup", [](Programma &p) { return propria(new frmBackUpInCorso(p.c)); }},
         {"numbering", [](Programma &p) { return propria(new frmNumerazioneProtocollo(p.c)); }},
         {"annulment", [](Programma &p) { return propria(new frmAnnullaProtocollo(p.c)); }},
         {"entry details", [](Programma &p) { return propria(new frmDettagliProtocollo(p.c, nullptr)); }},
         {"sector choice", [](Programma &p) { return propria(new frmSelezionaSettore(p.c, 1, &p.settori)); }},
+        {"recipients",
+         [](Programma &p) {
+             return propria(new frmAggiungiDestinatari(
+                 p.c, ProtocolloDestinatari{0, {}, {}, QStringLiteral("1")}, clsDestinatari(), p.inSospeso));
+         }},
         {"recipient detail",
          [](Programma &) { return propria(new frmDettaglioDestinatario({}, true, false, {})); }},
         {"first documents folder", [](Programma &) { return propria(new frmImpostazioni); }},
