@@ -1,7 +1,7 @@
 #include "app/options/PannelloOpzioniUtente.h"
+
 #include "app/common/FormLayer.h"
 #include "app/common/NomiPulsanti.h"
-
 #include "core/options/OpzioniInstallazione.h"
 #include "core/print/FontCodiceABarre.h"
 #include "core/startup/RunState.h"
@@ -63,11 +63,11 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
     generale->addWidget(chkMostraNoteProtocollo);
     auto *riga = new QHBoxLayout;
     riga->addWidget(chkEstraiAllegatiDaEmail);
-    riga->addWidget(m_informazioni[0] = IconaInformazioni(this, [] {
-                        return LeggiStringaLingua("0944") + QStringLiteral("\r\n\r\n") +
-                               LeggiStringaLingua("0014") + QStringLiteral("\r\n") +
-                               LeggiStringaLingua("0946");
-                    }));
+    m_informazioni[0] = IconaInformazioni(this, [] {
+        return LeggiStringaLingua("0944") + QStringLiteral("\r\n\r\n") + LeggiStringaLingua("0014") +
+               QStringLiteral("\r\n") + LeggiStringaLingua("0946");
+    });
+    riga->addWidget(m_informazioni[0]);
     riga->addStretch();
     generale->addLayout(riga);
 
@@ -79,8 +79,8 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
         gruppoA->addButton(optAssociazioneFile[i], i);
         la->addWidget(optAssociazioneFile[i], i, 0);
     }
-    la->addWidget(m_informazioni[1] = IconaInformazioni(this, [] { return LeggiStringaLingua("0942"); }), 0,
-                  1);
+    m_informazioni[1] = IconaInformazioni(this, [] { return LeggiStringaLingua("0942"); });
+    la->addWidget(m_informazioni[1], 0, 1);
 
     fraInvioEmail = new QGroupBox(this);
     chkNumProtocolloInEmail = new QCheckBox(fraInvioEmail);
@@ -95,15 +95,12 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
         gruppoE->addButton(optInvioEmail[i], i);
         le->addWidget(optInvioEmail[i], r + 1, 0);
     }
-    le->addWidget(m_informazioni[2] =
-                      IconaInformazioni(this,
-                                        [] {
-                                            return LeggiStringaLingua("0950") + QStringLiteral("\r\n") +
-                                                   LeggiStringaLingua("0951") + QStringLiteral("\r\n") +
-                                                   LeggiStringaLingua("0952") + QStringLiteral("\r\n") +
-                                                   LeggiStringaLingua("0953");
-                                        }),
-                  1, 1);
+    m_informazioni[2] = IconaInformazioni(this, [] {
+        return LeggiStringaLingua("0950") + QStringLiteral("\r\n") + LeggiStringaLingua("0951") +
+               QStringLiteral("\r\n") + LeggiStringaLingua("0952") + QStringLiteral("\r\n") +
+               LeggiStringaLingua("0953");
+    });
+    le->addWidget(m_informazioni[2], 1, 1);
 
     fraEtichette = new QGroupBox(this);
     chkCodBarre = new QCheckBox(fraEtichette);

@@ -77,23 +77,17 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
             continue;
         lg->addWidget(box, riga, 0);
         if (c == QLatin1String("CreaCollegamentoVisibile"))
-            lg->addWidget(m_informazioni[c] = IconaInformazioni(this,
-                                                                [] {
-                                                                    return LeggiStringaLingua("0938") +
-                                                                           LeggiStringaLingua("0939") +
-                                                                           QStringLiteral("\r\n") +
-                                                                           LeggiStringaLingua("0940");
-                                                                }),
-                          riga, 1);
+            m_informazioni[c] = IconaInformazioni(this, [] {
+                return LeggiStringaLingua("0938") + LeggiStringaLingua("0939") + QStringLiteral("\r\n") +
+                       LeggiStringaLingua("0940");
+            });
         if (c == QLatin1String("DataProtocolloNonSequenziale"))
-            lg->addWidget(m_informazioni[c] = IconaInformazioni(this,
-                                                                [] {
-                                                                    return LeggiStringaLingua("0955") +
-                                                                           QStringLiteral("\r\n") +
-                                                                           LeggiStringaLingua("0956") +
-                                                                           QStringLiteral("\r\n");
-                                                                }),
-                          riga, 1);
+            m_informazioni[c] = IconaInformazioni(this, [] {
+                return LeggiStringaLingua("0955") + QStringLiteral("\r\n") + LeggiStringaLingua("0956") +
+                       QStringLiteral("\r\n");
+            });
+        if (m_informazioni.contains(c))
+            lg->addWidget(m_informazioni.value(c), riga, 1);
         ++riga;
     }
     fraImpronta = new QGroupBox(this);
