@@ -38,6 +38,7 @@
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
+#include "app/scanning/frmVBScan.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
@@ -152,6 +153,15 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
          }},
         {"recipient detail",
          [](Programma &) { return propria(new frmDettaglioDestinatario({}, true, false, {})); }},
+        {"scanning",
+         [](Programma &p) {
+             ContestoScansione c; // no scanner: the window as it opens before the devices are listed
+             c.conn = &p.c;
+             c.cartellaPagine = p.w.file(QStringLiteral("pages"));
+             c.cartellaLavoro = p.w.file(QStringLiteral("work"));
+             c.cartellaProgramma = QStringLiteral(VELTRONA_BIN_DIR);
+             return propria(new frmVBScan(c));
+         }},
         {"first documents folder", [](Programma &) { return propria(new frmImpostazioni); }},
         {"documents folder", [](Programma &) { return propria(new frmImpostazioniDocumenti); }},
         {"database folder", [](Programma &) { return propria(new frmImpostazioniDataBase); }},
