@@ -259,7 +259,8 @@ void frmProtocollo::CambiaLingua() {
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
-    vlt::form::setAccessibleNames({{sorvaneProtocolli, windowTitle()}});
+    vlt::form::setAccessibleNames(
+        {{sorvaneProtocolli, windowTitle()}, {pctStampaEtichetta, pctStampaEtichetta->toolTip()}});
     m_barra->CambiaLingua(CartellaProgramma());
     lingueListaEManiglie();
     cambiaLinguaComandi();
