@@ -57,9 +57,16 @@
 
 namespace {
 
-// The register's state over a fresh database, signed in as the
+// One database serves every row: a row builds windows and reads, and a new
+// database each row would make the PostgreSQL run slow.
+DatabaseDelProgramma *database = nullptr;
+
+// The register's state over the program's database, signed in as the
 // administrator, and the main window with the program's sections.
-struct Programma : DatabaseDelProgramma {
+struct Programma {
+    TestWorld &w = database->w;
+    vlt::db::Connection &c = database->c;
+    bool ok = database->ok;
     std::unique_ptr<mdiFrmPrincipale> principale;
     vlt::print::StampantePredefinita stampanti{{}, QString()};
     QComboBox settori;
@@ -175,7 +182,14 @@ class TstAccessibleNames : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+    void initTestCase() {
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        database = new DatabaseDelProgramma;
+    }
+    void cleanupTestCase() {
+        delete database;
+        database = nullptr;
+    }
 
     void ogniControlloHaUnNome_data() {
         QTest::addColumn<int>("riga");
