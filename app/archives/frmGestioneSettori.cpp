@@ -286,6 +286,10 @@ void frmGestioneSettori::CambiaLingua() {
     setWindowTitle(LeggiStringaLingua("ST01"));
     fraSettori->setTitle(LeggiStringaLingua("ST02"));
     chkProtocolloSeparatoSettori->setText(LeggiStringaLingua("ST03"));
+    // The "?" is heard as the information on the option beside it.
+    pctHelpProtocolloSeparatoSettori->setToolTip(
+        LeggiStringaLingua("OU06").replace(QStringLiteral("[F]"), chkProtocolloSeparatoSettori->text()));
+    pctHelpProtocolloSeparatoSettori->setAccessibleName(pctHelpProtocolloSeparatoSettori->toolTip());
     chkGestitoDaTuttiGliUtenti->setText(LeggiStringaLingua("ST04"));
     lblSettore->setText(LeggiStringaLingua("0362") + QStringLiteral("*"));
     lblDescrizione->setText(LeggiStringaLingua("0630"));

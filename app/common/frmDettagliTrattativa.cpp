@@ -48,6 +48,11 @@ frmDettagliTrattativa::frmDettagliTrattativa(const QString &nomeFormChiamante, c
     fraFontSize = new QWidget(this);
     cmdMeno = new QPushButton(QStringLiteral("-"), fraFontSize);
     cmdPiu = new QPushButton(QStringLiteral("+"), fraFontSize);
+    // The signs are heard as what they do to the text.
+    cmdMeno->setToolTip(LeggiStringaLingua("AC02"));
+    cmdMeno->setAccessibleName(cmdMeno->toolTip());
+    cmdPiu->setToolTip(LeggiStringaLingua("AC03"));
+    cmdPiu->setAccessibleName(cmdPiu->toolTip());
     auto *scala = new QHBoxLayout(fraFontSize);
     scala->setContentsMargins(0, 0, 0, 0);
     for (double pt : {6.0, 8.25, 9.75}) {

@@ -609,7 +609,50 @@ void frmAnagrafica::CambiaLingua() {
     tbsReferenti->setTabText(0, LeggiStringaLingua("1891"));
     lbl[18]->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
     cmdResettaFiltro->setToolTip(LeggiStringaLingua("FP11"));
+    cmdApriSito->setToolTip(LeggiStringaLingua("1936"));
+    NominaControlli();
     cmbStatoGiuridico_Click();
+}
+
+// Screen readers hear each box by the caption above it, and a button whose
+// caption is a sign by its tooltip.
+void frmAnagrafica::NominaControlli() {
+    const auto casella = [this](int i) { return m_caselle.value(i); };
+    vlt::form::setAccessibleNames({
+        {txtAnagraficaTesto, lbl[15]->text()},
+        {cmbGruppiContatti, lblGruppoFiltro->text()},
+        {cmdResettaFiltro, cmdResettaFiltro->toolTip()},
+        {SorvaneClienti, windowTitle()},
+        {cmbStatoGiuridico, lbl[16]->text()},
+        {cmbNazione, lbl[6]->text()},
+        {casella(CasellaIndirizzo), lbl[10]->text()},
+        {casella(CasellaComune), lbl[9]->text()},
+        {miravexComuni, lbl[9]->text()},
+        {casella(CasellaCAP), lbl[8]->text()},
+        {casella(CasellaProvincia), lbl[7]->text()},
+        {casella(CasellaFrazione), lbl[13]->text()},
+        {casella(CasellaTelefono), lbl[14]->text()},
+        {casella(CasellaNumeroFax), lbl[12]->text()},
+        {casella(CasellaEmail), lbl[11]->text()},
+        {casella(CasellaPEC), lbl[50]->text()},
+        {casella(CasellaPartIVA), lbl[4]->text()},
+        {cmdCopiaCodFiscale, cmdCopiaCodFiscale->toolTip()},
+        {casella(CasellaCodFiscale), lbl[2]->text()},
+        {casella(CasellaSitoWeb), lbl[0]->text()},
+        {cmdApriSito, cmdApriSito->toolTip()},
+        {casella(CasellaNote), lbl[5]->text()},
+        // The referents' page and the empty lists' note are groups of their own.
+        {pctReferenti, tbsReferenti->tabText(1)},
+        {casella(CasellaCognomeReferente), lbl[64]->text()},
+        {casella(CasellaNomeReferente), lbl[63]->text()},
+        {casella(CasellaEmailReferente), lbl[60]->text()},
+        {casella(CasellaTelefonoReferente), lbl[62]->text()},
+        {casella(CasellaCellulareReferente), lbl[61]->text()},
+        {casella(CasellaPosizioneReferente), lbl[65]->text()},
+        {lstvReferenti, tbsReferenti->tabText(1)},
+        {lstvGruppiUtenti, lblGruppi->text()},
+        {pctListeContatti, lbl[1]->text()},
+    });
 }
 
 void frmAnagrafica::ImpostaLimitazioniInBaseAPermessi() {
@@ -1071,6 +1114,9 @@ void frmAnagrafica::cmbStatoGiuridico_Click() {
     lblCognome->setText(LeggiStringaLingua(organizzazione ? QStringLiteral("0462") : QStringLiteral("FA14")) +
                         QStringLiteral("*"));
     lblNome->setText(organizzazione ? QString() : LeggiStringaLingua(QStringLiteral("FA13")));
+    vlt::form::setAccessibleNames(
+        {{m_caselle.value(CasellaRagioneSociale), lblCognome->text()},
+         {m_caselle.value(CasellaNome), LeggiStringaLingua(QStringLiteral("FA13"))}});
     m_caselle.value(CasellaNome)->setVisible(!organizzazione);
 }
 

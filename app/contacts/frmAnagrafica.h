@@ -204,6 +204,7 @@ private:
     void ControllaCodice(int index);
     void FormattaCasella(int index);
     void cmbStatoGiuridico_Click();
+    void NominaControlli();
     void miravexComuni_SelectedElement(const QString &idPaese);
     void miravexComuni_DeselectElement();
     void txtCasellaInserimento_DblClick(int index);

@@ -1,5 +1,7 @@
 #include "app/options/PannelloOpzioniUtente.h"
 
+#include "app/common/FormLayer.h"
+#include "app/common/NomiPulsanti.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/print/FontCodiceABarre.h"
 #include "core/startup/RunState.h"
@@ -37,7 +39,15 @@ QToolButton *IconaInformazioni(QWidget *parent, const std::function<QString()> &
         dialogs::ParentWindowScope finestra(parent->window());
         dialogs::MsgBox(testo(), dialogs::Information | dialogs::OKOnly, kTitoloProgramma);
     });
+    NominaPulsanteDaSuggerimento(b);
     return b;
+}
+
+void SpiegaInformazioni(QToolButton *icona, const QString &argomento) {
+    QString a = argomento.trimmed();
+    while (a.endsWith(QLatin1Char(':')))
+        a = a.chopped(1).trimmed();
+    icona->setToolTip(LeggiStringaLingua("OU06").replace(QStringLiteral("[F]"), a));
 }
 
 PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &opzioni,
@@ -53,10 +63,11 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
     generale->addWidget(chkMostraNoteProtocollo);
     auto *riga = new QHBoxLayout;
     riga->addWidget(chkEstraiAllegatiDaEmail);
-    riga->addWidget(IconaInformazioni(this, [] {
+    m_informazioni[0] = IconaInformazioni(this, [] {
         return LeggiStringaLingua("0944") + QStringLiteral("\r\n\r\n") + LeggiStringaLingua("0014") +
                QStringLiteral("\r\n") + LeggiStringaLingua("0946");
-    }));
+    });
+    riga->addWidget(m_informazioni[0]);
     riga->addStretch();
     generale->addLayout(riga);
 
@@ -68,7 +79,8 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
         gruppoA->addButton(optAssociazioneFile[i], i);
         la->addWidget(optAssociazioneFile[i], i, 0);
     }
-    la->addWidget(IconaInformazioni(this, [] { return LeggiStringaLingua("0942"); }), 0, 1);
+    m_informazioni[1] = IconaInformazioni(this, [] { return LeggiStringaLingua("0942"); });
+    la->addWidget(m_informazioni[1], 0, 1);
 
     fraInvioEmail = new QGroupBox(this);
     chkNumProtocolloInEmail = new QCheckBox(fraInvioEmail);
@@ -83,14 +95,12 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
         gruppoE->addButton(optInvioEmail[i], i);
         le->addWidget(optInvioEmail[i], r + 1, 0);
     }
-    le->addWidget(IconaInformazioni(this,
-                                    [] {
-                                        return LeggiStringaLingua("0950") + QStringLiteral("\r\n") +
-                                               LeggiStringaLingua("0951") + QStringLiteral("\r\n") +
-                                               LeggiStringaLingua("0952") + QStringLiteral("\r\n") +
-                                               LeggiStringaLingua("0953");
-                                    }),
-                  1, 1);
+    m_informazioni[2] = IconaInformazioni(this, [] {
+        return LeggiStringaLingua("0950") + QStringLiteral("\r\n") + LeggiStringaLingua("0951") +
+               QStringLiteral("\r\n") + LeggiStringaLingua("0952") + QStringLiteral("\r\n") +
+               LeggiStringaLingua("0953");
+    });
+    le->addWidget(m_informazioni[2], 1, 1);
 
     fraEtichette = new QGroupBox(this);
     chkCodBarre = new QCheckBox(fraEtichette);
@@ -165,6 +175,11 @@ void PannelloOpzioniUtente::CambiaLingua() {
     static_cast<QLabel *>(m_etichette[0])->setText(LeggiStringaLingua("FO07"));
     static_cast<QLabel *>(m_etichette[1])->setText(LeggiStringaLingua("FO06"));
     static_cast<QLabel *>(m_etichette[2])->setText(LeggiStringaLingua("FO09"));
+    vlt::form::setAccessibleNames({{txtMargineEtichettaSinistro, LeggiStringaLingua("FO07")},
+                                   {txtMargineEtichettaSuperiore, LeggiStringaLingua("FO06")}});
+    SpiegaInformazioni(m_informazioni[0], chkEstraiAllegatiDaEmail->text());
+    SpiegaInformazioni(m_informazioni[1], fraAssociazione->title());
+    SpiegaInformazioni(m_informazioni[2], fraInvioEmail->title());
 }
 
 int PannelloOpzioniUtente::ModoInvio() const {

@@ -21,6 +21,8 @@ class QToolButton;
 
 // An information icon: a small button that shows its text in a box.
 QToolButton *IconaInformazioni(QWidget *parent, const std::function<QString()> &testo);
+// Its tooltip, and with it its name, after the caption of what it explains.
+void SpiegaInformazioni(QToolButton *icona, const QString &argomento);
 
 class PannelloOpzioniUtente : public QWidget {
     Q_OBJECT
@@ -84,4 +86,5 @@ private:
     bool m_caricamento = false;
     QString m_stampanteMemorizzata;
     QList<QWidget *> m_etichette;
+    QToolButton *m_informazioni[3] = {}; // attachments, file association, e-mail route
 };

@@ -77,20 +77,17 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
             continue;
         lg->addWidget(box, riga, 0);
         if (c == QLatin1String("CreaCollegamentoVisibile"))
-            lg->addWidget(IconaInformazioni(this,
-                                            [] {
-                                                return LeggiStringaLingua("0938") +
-                                                       LeggiStringaLingua("0939") + QStringLiteral("\r\n") +
-                                                       LeggiStringaLingua("0940");
-                                            }),
-                          riga, 1);
+            m_informazioni[c] = IconaInformazioni(this, [] {
+                return LeggiStringaLingua("0938") + LeggiStringaLingua("0939") + QStringLiteral("\r\n") +
+                       LeggiStringaLingua("0940");
+            });
         if (c == QLatin1String("DataProtocolloNonSequenziale"))
-            lg->addWidget(IconaInformazioni(this,
-                                            [] {
-                                                return LeggiStringaLingua("0955") + QStringLiteral("\r\n") +
-                                                       LeggiStringaLingua("0956") + QStringLiteral("\r\n");
-                                            }),
-                          riga, 1);
+            m_informazioni[c] = IconaInformazioni(this, [] {
+                return LeggiStringaLingua("0955") + QStringLiteral("\r\n") + LeggiStringaLingua("0956") +
+                       QStringLiteral("\r\n");
+            });
+        if (m_informazioni.contains(c))
+            lg->addWidget(m_informazioni.value(c), riga, 1);
         ++riga;
     }
     fraImpronta = new QGroupBox(this);
@@ -121,6 +118,10 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     static_cast<QGridLayout *>(pannello->fraInvioEmail->layout())->addWidget(smtp, 5, 0, 1, 2);
     for (QLineEdit *t : {txtSMTP, txtPorta, txtUsername, txtPassword})
         t->installEventFilter(this);
+    vlt::form::setAccessibleNames({{txtSMTP, LeggiStringaLingua("FO27")},
+                                   {txtPorta, LeggiStringaLingua("FO24")},
+                                   {txtUsername, LeggiStringaLingua("FO26")},
+                                   {txtPassword, LeggiStringaLingua("FB26")}});
 
     cmdEsci = new QPushButton(this);
     connect(cmdEsci, &QPushButton::clicked, this, &QDialog::accept);
@@ -159,6 +160,8 @@ void frmOpzioni::CambiaLingua() {
     findChild<QGroupBox *>(QStringLiteral("fraImpostazioniCont"))
         ->setTitle(LeggiStringaLingua("FU01") + QStringLiteral(": "));
     fraImpronta->setTitle(LeggiStringaLingua("1919"));
+    for (auto it = m_informazioni.cbegin(); it != m_informazioni.cend(); ++it)
+        SpiegaInformazioni(it.value(), chk.value(it.key())->text());
     cmdEsci->setText(LeggiStringaLingua("1833"));
 }
 

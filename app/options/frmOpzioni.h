@@ -20,6 +20,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 // What an option changes in the open register and case windows; the main
 // window hands it to each loaded section that takes options.
@@ -59,6 +60,7 @@ private:
     vlt::db::Connection &m_conn;
     OpzioniProgramma &m_programma;
     ApplicaOpzione m_applica;
+    QMap<QString, QToolButton *> m_informazioni; // the info icon beside a flag, by column
     bool m_chiuso = false;
 };
 

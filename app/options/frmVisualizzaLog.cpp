@@ -111,6 +111,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     d->addWidget(txtOperazione, 3, 0, 1, 3);
     lblProtocollo->setVisible(false);
     txtProtocollo->setVisible(false);
+    nominaControlli();
 
     cmdStampa = new QPushButton(LeggiStringaLingua("OU05"), this);
     cmdEsci = new QPushButton(LeggiStringaLingua("1833"), this);
@@ -147,6 +148,27 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
 }
 
 frmVisualizzaLog::~frmVisualizzaLog() = default;
+
+// Screen readers hear each box by the caption beside or above it; the date
+// pickers as their box and the calendar, as in the register's filter.
+void frmVisualizzaLog::nominaControlli() {
+    const QString dal = LeggiStringaLingua("VL01");
+    const QString al = dal + QStringLiteral(" ... ") + LeggiStringaLingua("1527");
+    const QString calendario = QStringLiteral(" - ") + LeggiStringaLingua("AC01");
+    vlt::form::setAccessibleNames({
+        {txtDataLogDa, dal},
+        {cmdDataLogDa, dal + calendario},
+        {txtDataLogA, al},
+        {cmdDataLogA, al + calendario},
+        {cmbUtentiFiltro, LeggiStringaLingua("FR24")},
+        {txtTestoFiltro, LeggiStringaLingua("OU03")},
+        {sorvaneLogOperazioni, windowTitle()},
+        {txtData, LeggiStringaLingua("0833")},
+        {txtUtente, LeggiStringaLingua("FR24")},
+        {txtProtocollo, lblProtocollo->text()},
+        {txtOperazione, LeggiStringaLingua("OU04")},
+    });
+}
 
 FiltroLog frmVisualizzaLog::Filtro() const {
     return {txtDataLogDa->text(), txtDataLogA->text(), cmbUtentiFiltro->currentText(), txtTestoFiltro->text(),

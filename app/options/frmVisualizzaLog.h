@@ -75,6 +75,7 @@ public:
 
 private:
     void ScegliData(QLineEdit *box, QToolButton *pulsante);
+    void nominaControlli();
 
     vlt::db::Connection &m_conn;
     ApriProtocollo m_apriProtocollo;

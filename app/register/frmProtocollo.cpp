@@ -1,5 +1,6 @@
 #include "app/register/frmProtocollo.h"
 
+#include "app/common/FormLayer.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/TitolarioAlbero.h"
@@ -272,6 +273,8 @@ void frmProtocollo::CambiaLingua() {
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
+    vlt::form::setAccessibleNames(
+        {{sorvaneProtocolli, windowTitle()}, {pctStampaEtichetta, pctStampaEtichetta->toolTip()}});
     m_barra->CambiaLingua(CartellaProgramma());
     lingueListaEManiglie();
     cambiaLinguaComandi();

@@ -39,6 +39,8 @@ FinestraCartella::FinestraCartella(const QString &promptText, const QString &bro
     lblSelezionaUtente->setBuddy(m_casella);
     cmdSfogliaDocumenti = new QToolButton(this);
     cmdSfogliaDocumenti->setText(QStringLiteral("..."));
+    cmdSfogliaDocumenti->setToolTip(LeggiStringaLingua("FB05"));
+    cmdSfogliaDocumenti->setAccessibleName(cmdSfogliaDocumenti->toolTip()); // "..." is no word read aloud
     cmdOK = new QPushButton(LeggiStringaLingua("FL03"), this);
     cmdOK->setDefault(true);
     cmdAnnulla = new QPushButton(LeggiStringaLingua("0472"), this);

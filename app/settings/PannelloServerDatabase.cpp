@@ -48,6 +48,8 @@ PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *pr
     txtFilePassword = new QLineEdit(fraServer);
     cmdSfogliaPassword = new QToolButton(fraServer);
     cmdSfogliaPassword->setText(QStringLiteral("..."));
+    cmdSfogliaPassword->setToolTip(LeggiStringaLingua("FB05"));
+    cmdSfogliaPassword->setAccessibleName(cmdSfogliaPassword->toolTip()); // "..." is no word read aloud
     cmdProva = new QPushButton(LeggiStringaLingua("PG19"), fraServer);
     lblEsito = new QLabel(fraServer);
     lblEsito->setWordWrap(true);

@@ -583,6 +583,8 @@ void Rekalon8_ML::CambiaLingua(const QString &percorsoFileLingua) {
     button(Pulsante::Annulla)->setToolTip(LeggiStringaLingua(QStringLiteral("AG41")));
     for (QAction *a : m_buttons)
         a->setText(a->toolTip());
+    // The box shows only a number; screen readers need to know what it is.
+    m_txtNumRec->setAccessibleName(LeggiStringaLingua(QStringLiteral("AG45")));
 }
 
 // ---- lookup combos across windows ----

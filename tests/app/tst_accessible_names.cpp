@@ -38,9 +38,12 @@
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
+#include "app/scanning/frmVBScan.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/options/OpzioniInstallazione.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -54,13 +57,22 @@
 
 namespace {
 
-// The register's state over a fresh database, signed in as the
+// One database serves every row: a row builds windows and reads, and a new
+// database each row would make the PostgreSQL run slow.
+DatabaseDelProgramma *database = nullptr;
+
+// The register's state over the program's database, signed in as the
 // administrator, and the main window with the program's sections.
-struct Programma : DatabaseDelProgramma {
+struct Programma {
+    TestWorld &w = database->w;
+    vlt::db::Connection &c = database->c;
+    bool ok = database->ok;
     std::unique_ptr<mdiFrmPrincipale> principale;
     vlt::print::StampantePredefinita stampanti{{}, QString()};
     QComboBox settori;
     collDestinatari inSospeso;
+    OpzioniProgramma opzioni;
+    OpzioniUtenteCorrente opzioniUtente;
     Programma() {
         ok = ok && PreparaStatoRegistro(w, c);
         Stato().IDUtenteCorrente = 1;
@@ -97,6 +109,12 @@ using Costruttore = std::function<Costruita(Programma &)>;
 // One row a window.
 const QList<std::pair<const char *, Costruttore>> &finestre() {
     static const QList<std::pair<const char *, Costruttore>> righe = {
+        {"main window",
+         [](Programma &p) {
+             return Costruita{p.principale.get(), nullptr};
+         }},
+        {"register", [](Programma &p) { return sezione(p, kSezioneProtocollo); }},
+        {"contacts", [](Programma &p) { return sezione(p, kSezioneAnagrafica); }},
         {"reference archives", [](Programma &p) { return sezione(p, kSezioneArchiviDiBase); }},
         {"sectors", [](Programma &p) { return sezione(p, kSezioneAziendeSettori); }},
         {"options and utilities", [](Programma &p) { return sezione(p, kSezioneOpzioniEUtility); }},
@@ -127,13 +145,30 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
          [](Programma &) { return propria(new frmDettagliTrattativa("frmProtocollo", {})); }},
         {"copy or move", [](Programma &) { return propria(new frmCopiaSposta); }},
         {"automatic run", [](Programma &) { return propria(new frmEsecuzioneAutomatica); }},
+        {"options", [](Programma &p) { return propria(new frmOpzioni(p.c, p.opzioni, p.opzioniUtente)); }},
+        {"user options", [](Programma &p) { return propria(new frmOpzioniUtente(p.c, p.opzioniUtente)); }},
+        {"operations log", [](Programma &p) { return propria(new frmVisualizzaLog(p.c)); }},
         {"backup", [](Programma &p) { return propria(new frmBackUpInCorso(p.c)); }},
         {"numbering", [](Programma &p) { return propria(new frmNumerazioneProtocollo(p.c)); }},
         {"annulment", [](Programma &p) { return propria(new frmAnnullaProtocollo(p.c)); }},
         {"entry details", [](Programma &p) { return propria(new frmDettagliProtocollo(p.c, nullptr)); }},
         {"sector choice", [](Programma &p) { return propria(new frmSelezionaSettore(p.c, 1, &p.settori)); }},
+        {"recipients",
+         [](Programma &p) {
+             return propria(new frmAggiungiDestinatari(
+                 p.c, ProtocolloDestinatari{0, {}, {}, QStringLiteral("1")}, clsDestinatari(), p.inSospeso));
+         }},
         {"recipient detail",
          [](Programma &) { return propria(new frmDettaglioDestinatario({}, true, false, {})); }},
+        {"scanning",
+         [](Programma &p) {
+             ContestoScansione c; // no scanner: the window as it opens before the devices are listed
+             c.conn = &p.c;
+             c.cartellaPagine = p.w.file(QStringLiteral("pages"));
+             c.cartellaLavoro = p.w.file(QStringLiteral("work"));
+             c.cartellaProgramma = QStringLiteral(VELTRONA_BIN_DIR);
+             return propria(new frmVBScan(c));
+         }},
         {"first documents folder", [](Programma &) { return propria(new frmImpostazioni); }},
         {"documents folder", [](Programma &) { return propria(new frmImpostazioniDocumenti); }},
         {"database folder", [](Programma &) { return propria(new frmImpostazioniDataBase); }},
@@ -147,7 +182,14 @@ class TstAccessibleNames : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+    void initTestCase() {
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        database = new DatabaseDelProgramma;
+    }
+    void cleanupTestCase() {
+        delete database;
+        database = nullptr;
+    }
 
     void ogniControlloHaUnNome_data() {
         QTest::addColumn<int>("riga");

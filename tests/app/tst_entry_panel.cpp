@@ -361,8 +361,8 @@ private slots:
             {"cmbSettori", "Azienda/Settore"},
             {"cmbPratica", "Pratica (facoltativo)"},
             {"txtCasellaInserimento_51", "ANNULLATO - Motivi dell'annullamento"},
-            {"dtpDataProtocollo", "Data prot."},
-            {"dtpDataDocumento", "Data del documento"},
+            {"dtpDataProtocollo", "Data prot. - Calendario"},
+            {"dtpDataDocumento", "Data del documento - Calendario"},
             {"optEntrataUscita_0", "Entrata"},
             {"optEntrataUscita_1", "Uscita"},
         };

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
@@ -111,6 +112,11 @@ inline QStringList problems(QWidget *root) {
         const QString name = nameOf(w);
         if (name.isEmpty()) {
             out << describe(w) + QStringLiteral(": no accessible name");
+            continue;
+        }
+        // A sign for a caption (">", "×") says nothing read aloud.
+        if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]")))) {
+            out << describe(w) + QStringLiteral(": name \"%1\" has no word").arg(name);
             continue;
         }
         const QString key = groupOf(w, root) + QStringLiteral(" / ") + name;

@@ -133,8 +133,6 @@ void PannelloProtocollo::nominaCaselle() {
         {cmbSettori, "0633"},
         {cmbPratica, "FP49"},
         {cmbStatiProtocollo, "PE15"},
-        {dtpDataProtocollo, "1521"},
-        {dtpDataDocumento, "0188"},
         {txtProtTitolario, "0168"},
         {chkAnnullato, "FP25"},
         {chkPresenteCopiaCartacea, "FP26"},
@@ -148,6 +146,10 @@ void PannelloProtocollo::nominaCaselle() {
             if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(a.w); m && m->TextBox())
                 m->TextBox()->setAccessibleName(nome(a.chiave));
         }
+    // A picker is heard apart from the box it fills.
+    const QString calendario = QStringLiteral(" - ") + LeggiStringaLingua("AC01");
+    dtpDataProtocollo->setAccessibleName(nome("1521") + calendario);
+    dtpDataDocumento->setAccessibleName(nome("0188") + calendario);
     // Labels tell screen readers which box they caption.
     const struct {
         const char *etichetta;
@@ -175,9 +177,10 @@ void PannelloProtocollo::nominaCaselle() {
             l->setBuddy(d.w);
     lblSettore->setBuddy(cmbSettori);
     lblAnnullato->setBuddy(m_caselle.value(CasellaNoteAnnullamento));
-    // The two directions are one choice.
-    if (QWidget *verso = optEntrataUscita[0]->parentWidget())
-        verso->setAccessibleName(nome("1201"));
+    // The two directions are one choice; they sit on the panel itself, so the
+    // choice's caption goes with each button, not on the whole panel.
+    for (QRadioButton *o : optEntrataUscita)
+        o->setAccessibleDescription(nome("1201"));
     nominaContatto();
 }
 

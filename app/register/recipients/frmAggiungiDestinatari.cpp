@@ -236,8 +236,14 @@ void frmAggiungiDestinatari::CambiaLingua() {
         {CasellaCAP, "0337"},     {CasellaProvincia, "0339"}, {CasellaFrazione, "0341"},
         {CasellaNazione, "0343"}, {CasellaEmail, "0345"},     {CasellaPEC, "FA34"},
         {CasellaFax, "1277"}};
-    for (const auto &[i, k] : etichette)
+    for (const auto &[i, k] : etichette) {
         m_etichette[i]->setText(LeggiStringaLingua(k));
+        vlt::form::setAccessibleNames({{m_caselle[i], m_etichette[i]->text()}});
+    }
+    // The type-ahead stands in for the name box while a row is typed.
+    vlt::form::setAccessibleNames({{miravexContatti, m_etichette[CasellaNome]->text()},
+                                   {cmbGruppiContatti, LeggiStringaLingua("1835")},
+                                   {lstvDestinatari, fraListaDestinatari->title()}});
     pctNuovo->setText(LeggiStringaLingua("1907"));
     pctModifica->setText(LeggiStringaLingua("1906"));
     pctSalvaModifica->setText(LeggiStringaLingua("1908"));

@@ -586,6 +586,12 @@ private slots:
                  QStringLiteral("%1 di 5").arg(h.bar.FonteDati()->AbsolutePosition().toInt()));
     }
 
+    // Screen readers hear the record box by what it holds, not as a bare number.
+    void recordBoxHasAName() {
+        Host h;
+        QCOMPARE(h.bar.recordBox()->accessibleName(), testo("AG45"));
+    }
+
     // A move to an unknown key says so and stays.
     void moveToUnknownKey() {
         Script script;
