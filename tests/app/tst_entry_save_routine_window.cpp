@@ -217,7 +217,7 @@ private slots:
         // The next program: this one, which has not moved anything yet.
         script.answer(dlg::Yes);
         f.pannello->OffriTuttiIDocumentiInAttesa();
-        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("PE34").replace("[N]", "1")});
+        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("PE35")});
         QVERIFY(avanzi(cartella).isEmpty());
         const QStringList arrivati = QDir(cartella).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         QCOMPARE(arrivati, QStringList(impronte.keys()));
@@ -295,7 +295,7 @@ private slots:
         principale->show();
         QVERIFY(QTest::qWaitForWindowExposed(principale.get()));
         QTRY_COMPARE(script.shown().size(), 1);
-        QCOMPARE(script.texts().value(0), LeggiStringaLingua("PE34").replace("[N]", "1"));
+        QCOMPARE(script.texts().value(0), LeggiStringaLingua("PE35"));
         QCOMPARE(script.shown().value(0).parent, static_cast<QObject *>(principale.get()));
         QVERIFY(QFileInfo::exists(Stato().CartellaDocumenti + "/1/verbale.txt"));
         // Once only: showing the window again asks nothing.

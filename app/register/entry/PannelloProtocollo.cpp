@@ -1338,9 +1338,12 @@ void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
     if (chiavi.isEmpty())
         return;
     dlg::ParentWindowScope finestra(window());
-    if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("PE34"))
-                        .replace(QStringLiteral("[N]"), QString::number(chiavi.size())),
-                    dlg::YesNo | dlg::Question, LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes)
+    const QString domanda = chiavi.size() == 1
+                                ? LeggiStringaLingua(QStringLiteral("PE35"))
+                                : LeggiStringaLingua(QStringLiteral("PE34"))
+                                      .replace(QStringLiteral("[N]"), QString::number(chiavi.size()));
+    if (dlg::MsgBox(domanda, dlg::YesNo | dlg::Question, LeggiStringaLingua(QStringLiteral("0014"))) !=
+        dlg::Yes)
         return;
     QStringList rimasti;
     QString errore;
