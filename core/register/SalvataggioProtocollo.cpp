@@ -403,8 +403,8 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
     // The row is gone for good, and so are its documents.
     const QString chiave = QString::number(IDProtocollo);
     const QDir d(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
-    if (!Stato().CartellaDocumenti.isEmpty() && d.exists())
-        QDir(d).removeRecursively();
+    if (!Stato().CartellaDocumenti.isEmpty() && d.exists() && !QDir(d).removeRecursively())
+        r.cartellaRimasta = QDir::toNativeSeparators(d.absolutePath());
     return r;
 }
 
@@ -419,4 +419,8 @@ void MostraEsitoEliminazione(const EsitoEliminazione &e) {
         dlg::MsgBox(e.rifiuto, dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
     else if (!e.ok)
         MostraErrore(QStringLiteral("EliminaProtocollo "), e.numeroErrore, e.errore);
+    else if (!e.cartellaRimasta.isEmpty())
+        dlg::MsgBox(
+            LeggiStringaLingua(QStringLiteral("PE36")).replace(QStringLiteral("[C]"), e.cartellaRimasta),
+            dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
 }

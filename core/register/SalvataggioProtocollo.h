@@ -60,6 +60,7 @@ struct EsitoEliminazione {
     QString rifiuto;       // no longer its year's last entry: the message
     QString errore;        // a failed statement
     int numeroErrore = 0;
+    QString cartellaRimasta; // deleted, but its documents folder could not be
 };
 
 // Deletes the entry: its links, its row and the log row describing it all of

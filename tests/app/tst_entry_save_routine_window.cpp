@@ -118,7 +118,15 @@ private slots:
         if (operazione == "delete") {
             f.bar->MoveTo("1");
             f.bar->Delete();
-            QVERIFY(script.shown().size() <= 1);
+            // A folder that cannot be removed is told, once.
+            if (guasto == "read-only") {
+                QCOMPARE(script.shown().size(), 1);
+                QVERIFY2(script.texts().value(0).contains(documenti + "/1"),
+                         qPrintable(script.texts().value(0)));
+            } else {
+                QCOMPARE(script.shown().size(), 0);
+                QVERIFY(!QFileInfo::exists(documenti + "/1"));
+            }
             QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 0);
             QCOMPARE(f.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti"), 0);
             QCOMPARE(f.conta("SELECT COUNT(*) FROM LogOperazioni"), 1);

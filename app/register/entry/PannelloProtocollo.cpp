@@ -1207,12 +1207,12 @@ vlt::rekalon::DeleteOutcome PannelloProtocollo::eliminaProtocollo(vlt::db::Conne
         const BusyCursor busy;
         return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000);
     }();
-    if (e.ok) {
+    if (e.ok)
         QDir(PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo)).removeRecursively();
-        return vlt::rekalon::DeleteOutcome::Deleted;
-    }
     dlg::ParentWindowScope finestra(window());
     MostraEsitoEliminazione(e);
+    if (e.ok)
+        return vlt::rekalon::DeleteOutcome::Deleted;
     return e.assente ? vlt::rekalon::DeleteOutcome::Gone : vlt::rekalon::DeleteOutcome::Kept;
 }
 
