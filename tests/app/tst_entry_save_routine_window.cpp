@@ -282,6 +282,32 @@ private slots:
         }
     }
 
+    void modificaInAttesa_data() { puntatoreOccupato_data(); }
+    // A changed entry's checks read the options while another program holds
+    // the database: they wait their turn within the save's bound, as the
+    // save does, and past it the one message is that the database is busy.
+    void modificaInAttesa() {
+        QFETCH(int, tenutaMs);
+        QFETCH(int, limiteMs);
+        dlg::Script script;
+        Finestra f(200);
+        QVERIFY(f.ok);
+        f.bar->setSaveWaitMs(limiteMs);
+        f.bar->MoveTo("1");
+        f.bar->Edit();
+        f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Corretta");
+        {
+            DetentoreDatabase altro(IndirizzoDatabaseDiProva(f.c), tenutaMs);
+            QVERIFY(altro.tiene());
+            f.bar->Update();
+        }
+        const bool rifiutato = limiteMs < tenutaMs;
+        QCOMPARE(script.texts(), rifiutato ? QStringList{LeggiStringaLingua("DB07")} : QStringList());
+        QCOMPARE(f.pannello->InModifica(), rifiutato);
+        QCOMPARE(f.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").toString(),
+                 QString(rifiutato ? "Prima" : "Corretta"));
+    }
+
     // Documents a crash left waiting are offered once the main window is on
     // screen, over it, never before it shows.
     void offertaDopoLaFinestraPrincipale() {

@@ -28,6 +28,7 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include <QTreeWidget>
 
@@ -1096,15 +1097,27 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         impostaCasella(CasellaDataOraReali,
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     } else if (stato == vlt::rekalon::Modifica) {
-        ComponiNumeroTitolario();
-        bool nonSequenziale = false;
+        bool nonSequenziale = false, occupato = false;
         QString errore;
-        if (!LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore)) {
-            MostraErrore(QStringLiteral("LeggiDataProtocolloNonSequenziale "), m_conn.lastNativeError(),
-                         errore);
+        // The checks' reads wait their turn, as the save itself does: another
+        // program holding the file must not turn them into error boxes.
+        const bool letto = [&] {
+            const BusyCursor busy;
+            return vlt::db::writeInTurn(
+                m_conn, [&] { return LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore); },
+                &occupato, m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+        }();
+        if (!letto) {
+            if (occupato)
+                dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+            else
+                MostraErrore(QStringLiteral("LeggiDataProtocolloNonSequenziale "), m_conn.lastNativeError(),
+                             errore);
             *cancel = true;
             return;
         }
+        // Once the turn came, the classification's reads find the file free.
+        ComponiNumeroTitolario();
         const RifiutoData ordine =
             ControllaDataProtocolloModificato(testoCasella(CasellaDataProtocollo), m_precedente, m_successivo,
                                               m_dataInModifica, nonSequenziale);
