@@ -252,8 +252,13 @@ bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
         }
     }
     // A writer waits for another at most busyTimeoutMs, as on SQLite.
+    // Statements are kept prepared: each run is planned for its values (a
+    // search's best plan hangs on its text and dates; the plan the server
+    // keeps after five runs does not), where the server has the setting.
     if (!exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, busyTimeoutMs))) ||
-        !exec(QStringLiteral("SET client_min_messages = warning"))) {
+        !exec(QStringLiteral("SET client_min_messages = warning")) ||
+        !exec(QStringLiteral("SELECT set_config('plan_cache_mode', 'force_custom_plan', false) "
+                             "WHERE current_setting('server_version_num')::int >= 120000"))) {
         const QString err = m_lastError;
         close();
         m_openError = OpenError::CannotOpen;

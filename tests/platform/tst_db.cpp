@@ -21,6 +21,7 @@ private slots:
     void recordsetFindAndSort();
     void schemaReader();
     void schemaCacheReadsTheCatalogueOnce();
+    void keptStatementsPlannedForTheirValues();
     void transactionRollsBack();
     void badFiles_data();
     void badFiles();
@@ -218,6 +219,28 @@ void TstDb::schemaReader() {
 // cache holds is what the reader gives table by table, the catalogue is read
 // once for all tables (on a server in one go, not seven statements a
 // table), and a table another connection made later is still found.
+// A statement the connection keeps prepared is planned anew for each run's
+// values: after five runs the server would keep one plan for any values
+// (a search's text or dates can make it read the whole register).
+void TstDb::keptStatementsPlannedForTheirValues() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("plans.sqlite")));
+    if (c.dialect() != Dialect::PostgreSQL)
+        QSKIP("the server's plan cache");
+    if (c.scalar("SELECT current_setting('server_version_num')::int").toInt() < 140000)
+        QSKIP("the plan counts need a server of version 14 or later");
+    QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(20))"));
+    QVERIFY(c.exec("INSERT INTO t (id, s) SELECT i, 'x' || i FROM generate_series(1, 200) AS i"));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(c.scalar("SELECT COUNT(*) FROM t WHERE id > ?", {i * 20}).isValid());
+    const vlt::db::Recordset r = c.query("SELECT generic_plans, custom_plans FROM pg_prepared_statements "
+                                         "WHERE statement LIKE '%FROM t WHERE id > $1%'");
+    QVERIFY2(r.isOpen() && r.hasCurrent(), qPrintable(c.lastError()));
+    QCOMPARE(r.value(0).toInt(), 0);
+    QCOMPARE(r.value(1).toInt(), 8);
+}
+
 void TstDb::schemaCacheReadsTheCatalogueOnce() {
     TestWorld w;
     Connection c;
