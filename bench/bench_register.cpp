@@ -304,10 +304,13 @@ qint64 rawPage(Connection &c, const vlt::db::SqlCondition &q) {
     return sum;
 }
 
-// The query through the paged model as the list reads it: the keys of the
-// first screen and one row more, then their rows (the rest counted later).
+// The query through the paged model as the list reads it: the date range's
+// key bounds read once, the keys of the first screen and one row more, then
+// their rows (the rest counted later).
 qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
-    const vlt::db::SqlCondition q = registerQuery(c, f, user);
+    vlt::db::SqlCondition q;
+    QueryRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
+                  LeggiChiaviDate(c, f), &q);
     vlt::db::PagedQueryModel m(c);
     m.setCountLaterFrom(1000);
     m.setBlockSize(kScreen);

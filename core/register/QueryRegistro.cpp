@@ -453,8 +453,12 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     // the plan whatever the other terms and the planner's statistics.
     const QVariantList date =
         intervallo(QStringLiteral("Protocolli.DataProtocollo"), f.DataProtDa, f.DataProtA);
+    // PostgreSQL: the text indexes' few matches drive, the range's bounds
+    // would only cost a read of its keys.
+    const bool trovateDrivePostgres =
+        candidati && d == Dialect::PostgreSQL && f.Testo.trimmed().size() >= kMinimoIndiceTesto;
     const LimitiChiavi chiavi =
-        date.isEmpty() ? LimitiChiavi()
+        date.isEmpty() || trovateDrivePostgres ? LimitiChiavi()
         : letti && letti->date == date
             ? LimitiChiavi{QStringLiteral("?"), QStringLiteral("?"), {letti->basso}, {letti->alto}}
             : limitiChiaviDate(date.at(0), date.at(1));
@@ -598,6 +602,56 @@ bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, 
     return ok && visibili < trovate;
 }
 
+namespace {
+
+// A text held by this many of the newest entries' own fields or more, in a
+// register larger than the sample, is frequent: the key walk fills a page
+// within a few thousand keys.
+constexpr int kCampioneRecenti = 2000;
+constexpr int kFrequenteNelCampione = 10;
+
+// The text's matches in the text indexes, each index read up to `limite`
+// (PostgreSQL); `limite` without counting for a frequent text (counting reads
+// index lists that grow with the register, the walk of the newest keys does
+// not); -1 when a read failed.
+qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int limite) {
+    const vlt::db::Recordset recenti = c.query(
+        QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' THEN 1 END) FROM "
+                       "(SELECT %1 AS t FROM Protocolli AS p ORDER BY p.IDProtocollo DESC LIMIT ?) AS s")
+            .arg(testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("p."))),
+        {ModelloLikeContiene(testo), kCampioneRecenti});
+    if (!recenti.isOpen() || !recenti.hasCurrent())
+        return -1;
+    if (recenti.value(0).toLongLong() >= kCampioneRecenti &&
+        recenti.value(1).toLongLong() >= kFrequenteNelCampione)
+        return limite;
+    bool ok = false;
+    const SqlCondition k = chiaviTestoPostgres(testo, limite);
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
+    return ok ? trovate : -1;
+}
+
+// A text search within a protocol-date range on PostgreSQL: the key walk
+// reads the whole range for a rare text. Few matches are read through the
+// text indexes and sorted instead (one part, bounded by the matches); with
+// more, none.
+QList<vlt::db::PagedQueryModel::KeyPart> partiIntervalloPostgres(vlt::db::Connection &c,
+                                                                 const FiltroProtocolli &f,
+                                                                 const UtenteRegistro &u, int limite) {
+    const QString testo = f.Testo.trimmed();
+    if (testo.size() < kMinimoIndiceTesto || f.IDProtocollo)
+        return {};
+    const qint64 trovate = trovateTestoPostgres(c, testo, limite);
+    SqlCondition q;
+    if (trovate < 0 || trovate >= limite ||
+        !queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, true, &q, nullptr))
+        return {};
+    return {{q.sql, q.values, {}}};
+}
+
+} // namespace
+
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
                                                               const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima,
@@ -605,6 +659,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const Dialect d = c.dialect();
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     const QString testo = f.Testo.trimmed();
+    if (d == Dialect::PostgreSQL && !testo.isEmpty() && (f.DataProtDa.isValid() || f.DataProtA.isValid()))
+        return partiIntervalloPostgres(c, f, u, limiteCandidati);
     if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
         return parti;
     if (d == Dialect::PostgreSQL) {
@@ -642,11 +698,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
         // sorted instead (a trigram index cannot be read within a key range).
-        const SqlCondition k = chiaviTestoPostgres(testo, limiteCandidati);
-        bool ok = false;
-        const qint64 trovate =
-            c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
-        if (!ok)
+        const qint64 trovate = trovateTestoPostgres(c, testo, limiteCandidati);
+        if (trovate < 0)
             return parti;
         if (trovate >= limiteCandidati)
             return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;

@@ -618,9 +618,18 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
     }
-    // No parts with a date range or without a text.
+    // With a date range, none on SQLite; on the server a text of few
+    // matches reads them through the text indexes: the plain query's rows.
     f.DataProtDa = QDate(2026, 1, 1);
-    QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
+    const auto conData = PartiRicercaRegistro(r.c, f, u, 1000000);
+    if (r.c.dialect() == vlt::db::Dialect::SQLite || testo.size() < kMinimoIndiceTesto) {
+        QVERIFY(conData.isEmpty());
+    } else if (!conData.isEmpty()) {
+        QCOMPARE(conData.size(), 1);
+        const Chiavi pianeConData = r.letteDelFiltro(m, f, u);
+        QCOMPARE(Registro::aPezzi(m, conData), pianeConData);
+    }
+    // None without a text.
     f = {};
     QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
 }
@@ -703,12 +712,15 @@ void TstRegisterQuery::ricercaPerRiga() {
 
 // Every year's text search read window by window, each window's matches
 // either found first through the text indexes (fewer than the limit) or by
-// its keys walked: page after page the same rows as a plain scan of the
-// entries, each once, whichever way each window is read.
+// its keys walked, and a date range's on the server through the text
+// indexes or its keys: page after page the same rows as a plain scan of the
+// entries, each once, whichever way each is read.
 void TstRegisterQuery::finestreComeScansione_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QString>("testo");
     QTest::addColumn<int>("limite"); // matches a window may hold to be read through them
+    QTest::addColumn<QDate>("da");   // the protocol-date range, if any
+    QTest::addColumn<QDate>("a");
     const struct {
         const char *nome;
         const char *testo;
@@ -721,13 +733,24 @@ void TstRegisterQuery::finestreComeScansione_data() {
         const char *nome;
         int limite;
     } limiti[] = {{"matches first", kLimiteCandidatiTesto}, {"keys walked", 0}, {"mixed", 3}};
+    // Entries of 2026 and of December 2025 interleaved in key order.
+    const struct {
+        const char *nome;
+        QDate da, a;
+    } intervalli[] = {{"every year", {}, {}},
+                      {"2026", d("2026-01-01"), d("2026-12-31")},
+                      {"December 2025", d("2025-12-01"), d("2025-12-31")},
+                      {"from 2026-01-10", d("2026-01-10"), {}},
+                      {"a year of no entry", d("2020-01-01"), d("2020-12-31")}};
     for (int utente : {1, 2})
         for (const auto &t : testi)
             for (const auto &l : limiti)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
-                                             .arg(utente == 1 ? "administrator" : "one sector",
-                                                  QLatin1String(t.nome), QLatin1String(l.nome))))
-                    << utente << QString::fromUtf8(t.testo) << l.limite;
+                for (const auto &i : intervalli)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, %4")
+                                                 .arg(utente == 1 ? "administrator" : "one sector",
+                                                      QLatin1String(t.nome), QLatin1String(l.nome),
+                                                      QLatin1String(i.nome))))
+                        << utente << QString::fromUtf8(t.testo) << l.limite << i.da << i.a;
 }
 
 // Keys on both sides of every window's edge; the word in the subject, in a
@@ -736,6 +759,7 @@ struct TstRegisterQuery::Finestre {
     struct Voce {
         QString oggetto, destinatario, secondario;
         int settore;
+        QDate data;
     };
     Registro r;
     QMap<int, Voce> voci;
@@ -754,8 +778,9 @@ struct TstRegisterQuery::Finestre {
                 v.destinatario = QStringLiteral("Ufficio sopralluogo, Ravenna");
             if (j == 12)
                 v.secondario = QStringLiteral("SEC-12");
-            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, 2, {}, "Nome", "Comune", v.oggetto,
-                             {}) &&
+            v.data = QDate(2026, 1, 1).addDays(j % 2 == 0 ? j : -j);
+            ok = r.inserisci(i, qPrintable(v.data.toString("yyyy-MM-dd 10:00:00")), 1, v.settore, 1, 1, 2, {},
+                             "Nome", "Comune", v.oggetto, {}) &&
                  (v.destinatario.isEmpty() ||
                   r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
                            "VALUES (?, ?)",
@@ -772,6 +797,8 @@ void TstRegisterQuery::finestreComeScansione() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
     QFETCH(int, limite);
+    QFETCH(QDate, da);
+    QFETCH(QDate, a);
     if (!m_finestre)
         m_finestre = std::make_shared<Finestre>();
     QVERIFY(m_finestre->ok);
@@ -785,15 +812,22 @@ void TstRegisterQuery::finestreComeScansione() {
         const bool trovata = v.oggetto.contains(testo, Qt::CaseInsensitive) ||
                              v.destinatario.contains(testo, Qt::CaseInsensitive) ||
                              (!v.secondario.isEmpty() && v.secondario == testo);
-        if (trovata && (utente == 1 || v.settore == 1))
+        const bool nelleDate = (!da.isValid() || v.data >= da) && (!a.isValid() || v.data <= a);
+        if (trovata && nelleDate && (utente == 1 || v.settore == 1))
             attese << it.key();
     }
     FiltroProtocolli f;
     f.Testo = testo;
+    f.DataProtDa = da;
+    f.DataProtA = a;
     const UtenteRegistro u = r.utente(utente);
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(r.letteDelFiltro(m, f, u), attese);
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
+    // On the server a range's text of few matches is read through them.
+    if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
+        if (limite == 0 || limite == kLimiteCandidatiTesto)
+            QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
