@@ -65,8 +65,8 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
 
-// A text search without a protocol date range, for the paged list's
-// setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
+// A text search without a protocol date range (on PostgreSQL also with
+// one), for the paged list's setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
 // largest key): the query again for each window of keys, its text index
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
@@ -82,8 +82,11 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // with more, none: the server's walk of the keys from the newest fills a
 // page soon, unless the user sees few entries (under one key in a hundred,
 // counted then, or `perRiga`): then one part over every key that reads his
-// visible keys first and tests each entry for the text. Empty when the
-// filter holds no such search. Either way the query's rows.
+// visible keys first and tests each entry for the text. A text held by
+// many of the newest entries is not counted: the walk. Within a date range
+// on PostgreSQL, one part reading fewer matches than `limiteCandidati`
+// through the text indexes, else none. Empty when the filter holds no such
+// search. Either way the query's rows.
 constexpr int kLimiteCandidatiTesto = 1000;
 QList<vlt::db::PagedQueryModel::KeyPart>
 PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
