@@ -607,8 +607,8 @@ namespace {
 // A text held by this many of the newest entries' own fields or more, in a
 // register larger than the sample, is frequent: the key walk fills a page
 // within a few thousand keys.
-constexpr int kCampioneRecenti = 2000;
-constexpr int kFrequenteNelCampione = 10;
+constexpr int kCampioneRecenti = 1000;
+constexpr int kFrequenteNelCampione = 5;
 
 // The text's matches in the text indexes, each index read up to `limite`
 // (PostgreSQL); `limite` without counting for a frequent text (counting reads
