@@ -372,15 +372,19 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
 }
 
 // The keys of the entries the user sees, on SQLite: one SELECT per
-// alternative of his visibility on its indexes, each key once (vlt_id).
-SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u) {
+// alternative of his visibility on its indexes, each key once (vlt_id);
+// only those within `k` when it is given.
+SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k = {}) {
     SqlCondition r;
     QStringList parti;
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         QString sql = a.sql;
         sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+        if (!entro.sql.isEmpty())
+            sql = QStringLiteral("(%1) AND %2").arg(sql, entro.sql);
         parti << QStringLiteral("SELECT Protocolli.IDProtocollo AS vlt_id FROM Protocolli WHERE ") + sql;
-        r.values << a.values;
+        r.values << a.values << entro.values;
     }
     r.sql = parti.join(QStringLiteral(" UNION "));
     return r;
@@ -513,8 +517,9 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     const bool visibiliGuidano = perRiga && d == Dialect::SQLite && !u.visibilita.isEmpty();
     if (trovateGuidano || visibiliGuidano) {
         // CROSS JOIN: SQLite keeps these keys as the outer loop.
-        const SqlCondition m = trovateGuidano ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
-                                              : chiaviVisibiliSqlite(u);
+        const SqlCondition m = trovateGuidano
+                                   ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
+                                   : chiaviVisibiliSqlite(u, finestra ? *finestra : LimitiChiavi());
         out->sql.replace(QStringLiteral(" FROM Protocolli "),
                          QStringLiteral(" FROM (%1) AS vlt_guida CROSS JOIN Protocolli ON "
                                         "Protocolli.IDProtocollo = vlt_guida.vlt_id ")
@@ -597,6 +602,48 @@ bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, 
             .toLongLong();
     return ok && visibili < trovate;
 }
+
+namespace {
+
+// A common word on SQLite, judged on the newest keys of a window: so many
+// of them hold it that a page fills within few entries, each tested on its
+// own, where its text index would hand back every match of the window first.
+constexpr qint64 kCampioneComune = 10000;
+constexpr qint64 kQuotaComune = 20; // one key in this many
+
+bool testoComuneSqlite(vlt::db::Connection &c, const QString &testo, qint64 sotto, qint64 sopra) {
+    const qint64 soglia = kCampioneComune / kQuotaComune;
+    bool ok = false;
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ProtocolliTesto WHERE ProtocolliTesto "
+                                "MATCH ? AND rowid >= ? AND rowid <= ? LIMIT ?) AS t"),
+                 {FraseTrigrammi(testo), std::max(sotto, sopra - kCampioneComune + 1), sopra, soglia}, &ok)
+            .toLongLong();
+    return ok && trovate >= soglia;
+}
+
+// A window's query for a common word (SQLite): each entry tested on its own
+// for the text, in the page's order. Where the visible entries drive, they
+// are read through their indexes within the window; otherwise the window's
+// keys are walked from the newest, the visibility tested on each as it is.
+bool queryTestoPerRiga(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                       const LimitiChiavi &finestra, bool visibiliGuidano, SqlCondition *q) {
+    if (visibiliGuidano)
+        return queryRegistro(d, f, u, &finestra, true, false, q, nullptr);
+    const UtenteRegistro senza{{}, u.idUtente, u.soloPropri && u.visibilita.isEmpty()};
+    if (!queryRegistro(d, f, senza, &finestra, true, false, q, nullptr))
+        return false;
+    if (!u.visibilita.isEmpty()) {
+        q->sql += QStringLiteral(" AND (%1)").arg(u.visibilita.sql);
+        q->values += u.visibilita.values;
+    }
+    // CROSS JOIN: the entries stay the outer loop, walked by key (SQLite
+    // would read them through the users' index and sort them all).
+    q->sql.replace(QStringLiteral(" INNER JOIN "), QStringLiteral(" CROSS JOIN "));
+    return true;
+}
+
+} // namespace
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
                                                               const FiltroProtocolli &f,
@@ -699,9 +746,13 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
                     .toLongLong();
             candidati = ok && trovate < limiteCandidati;
         }
+        const bool comune = !perRiga && !candidati && testo.size() >= kMinimoIndiceTesto &&
+                            testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
+                                              sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
+        if (comune ? !queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
+                   : !queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;

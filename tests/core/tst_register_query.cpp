@@ -716,31 +716,63 @@ void TstRegisterQuery::finestreComeScansione_data() {
                  {"recipient only", "ravenna"},
                  {"accented, other case", "attività"},
                  {"secondary number", "SEC-12"},
-                 {"no entry", "inesistente"}};
+                 {"no entry", "inesistente"},
+                 {"common word", "istanza"}};
     const struct {
         const char *nome;
         int limite;
     } limiti[] = {{"matches first", kLimiteCandidatiTesto}, {"keys walked", 0}, {"mixed", 3}};
-    for (int utente : {1, 2})
+    const char *const chi[] = {"", "administrator", "one sector", "own entries"};
+    for (int utente : {1, 2, 3})
         for (const auto &t : testi)
             for (const auto &l : limiti)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
-                                             .arg(utente == 1 ? "administrator" : "one sector",
-                                                  QLatin1String(t.nome), QLatin1String(l.nome))))
-                    << utente << QString::fromUtf8(t.testo) << l.limite;
+                if (qstrcmp(t.nome, "common word") != 0 || l.limite != 3)
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1, %2, %3")
+                            .arg(QLatin1String(chi[utente]), QLatin1String(t.nome), QLatin1String(l.nome))))
+                        << utente << QString::fromUtf8(t.testo) << l.limite;
 }
 
 // Keys on both sides of every window's edge; the word in the subject, in a
-// further recipient or both, one secondary number.
+// further recipient or both, one secondary number. Among the newest keys a
+// block of 600 where a word is common (in seven subjects of eight): mario
+// (one sector) sees seven in eight of them, luisa (her own entries of
+// sectors 2 and 3, and those notified to her) few, so that her visible
+// entries drive the windows.
 struct TstRegisterQuery::Finestre {
     struct Voce {
         QString oggetto, destinatario, secondario;
         int settore;
+        int utente = 2;
+        bool notificata = false;
     };
     Registro r;
     QMap<int, Voce> voci;
     bool ok = r.ok;
+    // Whom the entry is shown to, as the visibility reads it.
+    bool vista(int utente, const Voce &v) const {
+        return utente == 1 || (utente == 2 && v.settore == 1) ||
+               (utente == 3 && ((v.settore != 1 && v.utente == 3) || v.notificata));
+    }
     Finestre() {
+        ok = ok && r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3");
+        vlt::db::WriteTransaction tx(r.c);
+        for (int j = 0; ok && j < 600; ++j) {
+            const int i = 990001 + j;
+            Voce v;
+            v.settore = j % 8 == 7 ? 2 + j % 16 / 8 : 1;
+            v.utente = 2 + j % 2;
+            v.notificata = j % 50 == 8;
+            v.oggetto =
+                j % 8 == 0 ? QStringLiteral("Altro %1").arg(i) : QStringLiteral("Istanza n. %1").arg(i);
+            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, v.utente, {}, "Nome", "Comune",
+                             v.oggetto, {}) &&
+                 (!v.notificata ||
+                  r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
+                           {i}));
+            voci.insert(i, v);
+        }
+        ok = ok && tx.commit();
         const Chiavi chiavi{6,      7,      100000, 199999, 200000, 200001, 200002, 500000, 799999, 800000,
                             800001, 800002, 900000, 949999, 950000, 950001, 950002, 999998, 999999, 1000000};
         for (int j = 0; ok && j < chiavi.size(); ++j) {
@@ -754,8 +786,13 @@ struct TstRegisterQuery::Finestre {
                 v.destinatario = QStringLiteral("Ufficio sopralluogo, Ravenna");
             if (j == 12)
                 v.secondario = QStringLiteral("SEC-12");
-            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, 2, {}, "Nome", "Comune", v.oggetto,
-                             {}) &&
+            v.utente = 2 + j % 2;
+            v.notificata = j % 5 == 2;
+            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, v.utente, {}, "Nome", "Comune",
+                             v.oggetto, {}) &&
+                 (!v.notificata ||
+                  r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
+                           {i})) &&
                  (v.destinatario.isEmpty() ||
                   r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
                            "VALUES (?, ?)",
@@ -785,7 +822,7 @@ void TstRegisterQuery::finestreComeScansione() {
         const bool trovata = v.oggetto.contains(testo, Qt::CaseInsensitive) ||
                              v.destinatario.contains(testo, Qt::CaseInsensitive) ||
                              (!v.secondario.isEmpty() && v.secondario == testo);
-        if (trovata && (utente == 1 || v.settore == 1))
+        if (trovata && m_finestre->vista(utente, v))
             attese << it.key();
     }
     FiltroProtocolli f;
@@ -794,6 +831,11 @@ void TstRegisterQuery::finestreComeScansione() {
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(r.letteDelFiltro(m, f, u), attese);
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
+    // SQLite: the common word's newest window tests each entry on its own
+    // (unless its matches are few enough to be read first).
+    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza") &&
+        (limite == 0 || utente == 3))
+        QVERIFY(parti.last().select.contains(QLatin1String(" LIKE ")));
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
