@@ -568,15 +568,37 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
         return false;
-    // Counted on the visibility's own indexes, never beyond the bound.
+    // Each alternative counted as its smallest term, each term on its own
+    // index alone (never beyond the bound, no entry read): a sector's and a
+    // user's entries together were counted entry by entry, up to a
+    // hundredth of the register. An entry both notified and in a visible
+    // sector counts twice: a user so found to see many may see few, and is
+    // then searched as every other user.
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
-    bool ok = false;
-    const qint64 n =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1) LIMIT ?) AS v")
-                     .arg(visibilita(u, true)),
-                 u.visibilita.values + QVariantList{limite}, &ok)
-            .toLongLong();
-    return ok && n < limite;
+    qint64 visibili = 0;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        qint64 minimo = limite;
+        for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
+            QString sql = t.sql;
+            sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+            bool ok = false;
+            const qint64 n =
+                c.scalar(
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                         .arg(sql),
+                     t.values + QVariantList{minimo}, &ok)
+                    .toLongLong();
+            if (!ok)
+                return false;
+            minimo = std::min(minimo, n);
+            if (minimo == 0)
+                break;
+        }
+        visibili += minimo;
+        if (visibili >= limite)
+            return false;
+    }
+    return true;
 }
 
 bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
