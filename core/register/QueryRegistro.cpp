@@ -390,12 +390,12 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
     return r;
 }
 
-// VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
-// of the visibility counted as its smallest term (each read on its own
-// index alone, never beyond the bound), an entry both notified and in a
-// visible sector twice. A user so found to see many may see few: he is
-// then searched as every other user.
-bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+// VisibilitaRistretta from an upper bound, on both backends: each
+// alternative of the visibility counted as its smallest term (each read on
+// its own index alone, never beyond the bound), an entry both notified and
+// in a visible sector twice. A user so found to see many may see few: he
+// is then searched as every other user.
+bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (u.visibilita.isEmpty())
         return false;
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
@@ -407,7 +407,8 @@ bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u
             const qint64 n =
                 c.scalar(
                      QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                         .arg(suIndiciPostgres(t.sql)),
+                         .arg(c.dialect() == Dialect::PostgreSQL ? suIndiciPostgres(t.sql)
+                                                                 : visibilita({t, 0, false}, true)),
                      t.values + QVariantList{limite}, &ok)
                     .toLongLong();
             if (!ok)
@@ -566,39 +567,10 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
-    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
-        return false;
-    // Each alternative counted as its smallest term, each term on its own
-    // index alone (never beyond the bound, no entry read): a sector's and a
+    // From its terms, each counted on its own index: a sector's and a
     // user's entries together were counted entry by entry, up to a
-    // hundredth of the register. An entry both notified and in a visible
-    // sector counts twice: a user so found to see many may see few, and is
-    // then searched as every other user.
-    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
-    qint64 visibili = 0;
-    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
-        qint64 minimo = limite;
-        for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
-            QString sql = t.sql;
-            sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
-            bool ok = false;
-            const qint64 n =
-                c.scalar(
-                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                         .arg(sql),
-                     t.values + QVariantList{minimo}, &ok)
-                    .toLongLong();
-            if (!ok)
-                return false;
-            minimo = std::min(minimo, n);
-            if (minimo == 0)
-                break;
-        }
-        visibili += minimo;
-        if (visibili >= limite)
-            return false;
-    }
-    return true;
+    // hundredth of the register.
+    return c.dialect() == Dialect::SQLite && visibilitaRistrettaStimata(c, u, chiaveMassima);
 }
 
 bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
@@ -642,6 +614,22 @@ bool testoComuneSqlite(vlt::db::Connection &c, const QString &testo, qint64 sott
                  {FraseTrigrammi(testo), std::max(sotto, sopra - kCampioneComune + 1), sopra, soglia}, &ok)
             .toLongLong();
     return ok && trovate >= soglia;
+}
+
+// Whether the text indexes hold fewer than `limite` matches within `k`
+// (SQLite): each index counted on its own, as a UNION would find every
+// match before its limit.
+bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const LimitiChiavi &k, int limite) {
+    QStringList conte;
+    QVariantList valori;
+    for (const SqlCondition &ramo : ramiTestoSqlite(testo, k)) {
+        conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
+        valori << ramo.values << limite;
+    }
+    bool ok = false;
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok).toLongLong();
+    return ok && trovate < limite;
 }
 
 // A window's query for a common word (SQLite): each entry tested on its own
@@ -706,7 +694,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         if (perRiga && !u.visibilita.isEmpty())
             return perOgniRiga();
         if (testo.size() < kMinimoIndiceTesto)
-            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
+            return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
         // The planner walks the key index from the newest and tests the text
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
@@ -718,7 +706,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         if (!ok)
             return parti;
         if (trovate >= limiteCandidati)
-            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
+            return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
         SqlCondition q;
         if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr))
             return parti;
@@ -733,6 +721,11 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const bool sugliIndici =
         !perRiga &&
         VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
+    // A user who sees few entries, and a text with few matches over every
+    // key: those matches are read first, instead of each visible entry
+    // tested (read from all over the file).
+    const bool raro = perRiga && testo.size() >= kMinimoIndiceTesto &&
+                      pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
     QList<qint64> limiti; // descending lower bounds
     // Few visible entries are read at once: one part over every key.
     for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0;
@@ -752,29 +745,19 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         }
         // Few matches in the window: read through the text indexes and
         // sorted (bounded count); many: the walk of its keys fills a page soon.
-        bool candidati = false;
-        if (!perRiga && !sugliIndici && testo.size() >= kMinimoIndiceTesto) {
-            // Each index counted on its own: a UNION would find every match
-            // before its limit.
-            QStringList conte;
-            QVariantList valori;
-            for (const SqlCondition &ramo : ramiTestoSqlite(testo, finestra)) {
-                conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
-                valori << ramo.values << limiteCandidati;
-            }
-            bool ok = false;
-            const qint64 trovate =
-                c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok)
-                    .toLongLong();
-            candidati = ok && trovate < limiteCandidati;
-        }
-        const bool comune = !perRiga && !candidati && testo.size() >= kMinimoIndiceTesto &&
+        // A common word first (its probe reads few matches), so that its
+        // window's matches are never counted up to the limit.
+        const bool comune = !perRiga && testo.size() >= kMinimoIndiceTesto &&
                             testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
                                               sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
+        bool candidati = raro;
+        if (!perRiga && !comune && !sugliIndici && testo.size() >= kMinimoIndiceTesto)
+            candidati = pocheTrovateSqlite(c, testo, finestra, limiteCandidati);
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (comune ? !queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
-                   : !queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
+        if (comune
+                ? !queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
+                : !queryRegistro(d, f, u, &finestra, perRiga && !raro, candidati, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;

@@ -683,13 +683,16 @@ void TstRegisterQuery::ricercaPerRiga() {
     QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
-    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
-    QVERIFY(!parti.isEmpty());
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese);
-    if (!parti.isEmpty()) {
-        QCOMPARE(Registro::aPezzi(m, parti), attese);
-        QVERIFY(!m.hadError());
+    // Few matches are read first; with none few, each visible entry is tested.
+    for (int limite : {kLimiteCandidatiTesto, 0}) {
+        const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true, limite);
+        QVERIFY(!parti.isEmpty());
+        if (!parti.isEmpty()) {
+            QCOMPARE(Registro::aPezzi(m, parti), attese);
+            QVERIFY(!m.hadError());
+        }
     }
     if (!sqlite) {
         // The server tells a user who sees few entries itself, however
@@ -831,10 +834,8 @@ void TstRegisterQuery::finestreComeScansione() {
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(r.letteDelFiltro(m, f, u), attese);
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
-    // SQLite: the common word's newest window tests each entry on its own
-    // (unless its matches are few enough to be read first).
-    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza") &&
-        (limite == 0 || utente == 3))
+    // SQLite: the common word's newest window tests each entry on its own.
+    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza"))
         QVERIFY(parti.last().select.contains(QLatin1String(" LIKE ")));
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
