@@ -751,7 +751,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
                             testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
                                               sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
         bool candidati = raro;
-        if (!perRiga && !comune && !sugliIndici && testo.size() >= kMinimoIndiceTesto)
+        if (!perRiga && !comune && testo.size() >= kMinimoIndiceTesto)
             candidati = pocheTrovateSqlite(c, testo, finestra, limiteCandidati);
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;

@@ -618,6 +618,9 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
     }
+    // SQLite: each window read by its keys, however few its matches.
+    if (!server && !parti.isEmpty())
+        QCOMPARE(Registro::aPezzi(m, PartiRicercaRegistro(r.c, f, u, 1000000, false, 0)), attese);
     // No parts with a date range or without a text.
     f.DataProtDa = QDate(2026, 1, 1);
     QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
