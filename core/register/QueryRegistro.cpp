@@ -718,20 +718,24 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // drive: their windows cost by their keys), then the rest.
     // Judged on the newest keys of the first window: counted at a fifth of
     // its cost, the same shares.
-    const bool sugliIndici =
-        !perRiga &&
-        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
-    // A user who sees few entries, and a text with few matches over every
-    // key: those matches are read first, instead of each visible entry
-    // tested (read from all over the file).
-    const bool raro = perRiga && testo.size() >= kMinimoIndiceTesto &&
+    // A text with few matches over every key (counted, bounded, unless the
+    // newest keys tell a common word): one part that reads them first,
+    // instead of windows each counted and read in turn, or each entry of a
+    // user who sees few tested (read from all over the file).
+    const bool raro = testo.size() >= kMinimoIndiceTesto &&
+                      !testoComuneSqlite(c, testo, std::max<qint64>(chiaveMassima - kCampioneComune + 1, 1),
+                                         chiaveMassima) &&
                       pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
+    const bool sugliIndici =
+        !perRiga && !raro &&
+        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
     QList<qint64> limiti; // descending lower bounds
     // Few visible entries are read at once: one part over every key.
-    for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0;
+    for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0;
          ampiezza *= sugliIndici ? 2 : 4)
         limiti << chiaveMassima - ampiezza + 1;
     QVariant sopra; // the upper bound left out, Null: open
+    bool molte = false;
     for (int i = 0; i <= limiti.size(); ++i) {
         const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
         LimitiChiavi finestra;
@@ -747,12 +751,16 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // sorted (bounded count); many: the walk of its keys fills a page soon.
         // A common word first (its probe reads few matches), so that its
         // window's matches are never counted up to the limit.
-        const bool comune = !perRiga && testo.size() >= kMinimoIndiceTesto &&
+        const bool comune = !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
                             testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
                                               sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
+        // Once a window held as many matches as the limit, the older ones,
+        // as wide or wider, are taken to hold as many: not counted again.
         bool candidati = raro;
-        if (!perRiga && !comune && testo.size() >= kMinimoIndiceTesto)
+        if (!perRiga && !raro && !comune && !molte && testo.size() >= kMinimoIndiceTesto) {
             candidati = pocheTrovateSqlite(c, testo, finestra, limiteCandidati);
+            molte = !candidati;
+        }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
         if (comune

@@ -589,8 +589,11 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     const UtenteRegistro u = r.utente(utente);
     vlt::db::SqlCondition q;
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
-    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000);
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // SQLite: as many matches as the limit over every key, so that they are
+    // read window by window.
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false,
+                                            server ? kLimiteCandidatiTesto : std::max(trovate, 1));
     QCOMPARE(VisibilitaGuidaFinestre(r.c, f, u, 950001), guida && !server);
     // PostgreSQL: few matches are read through the text indexes in one part;
     // SQLite: windows of the newest keys, twice as wide each time where the
@@ -618,9 +621,16 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
     }
-    // SQLite: each window read by its keys, however few its matches.
-    if (!server && !parti.isEmpty())
+    if (!server && !parti.isEmpty()) {
+        // Each window read by its keys, however few its matches.
         QCOMPARE(Registro::aPezzi(m, PartiRicercaRegistro(r.c, f, u, 1000000, false, 0)), attese);
+        // Fewer matches than the limit over every key: one part reads them.
+        if (testo.size() >= kMinimoIndiceTesto) {
+            const auto una = PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1);
+            QCOMPARE(una.size(), 1);
+            QCOMPARE(Registro::aPezzi(m, una), attese);
+        }
+    }
     // No parts with a date range or without a text.
     f.DataProtDa = QDate(2026, 1, 1);
     QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
