@@ -66,7 +66,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
                    const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
 
 // A text search without a protocol date range, for the paged list's
-// setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
+// setKeyParts. On SQLite a text whose indexes hold fewer than
+// `limiteCandidati` matches over every key (counted, bounded, unless the
+// newest keys tell a common word) is one part that reads them first and
+// sorts them; otherwise read from the newest keys (`chiaveMassima` the
 // largest key): the query again for each window of keys, its text index
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
@@ -78,8 +81,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // or more (a common word, a bounded count) tests each entry on its own, in
 // the page's order: those its keys walk, or the visible ones read within
 // the window where they drive; otherwise a window whose text index holds
-// fewer than `limiteCandidati` matches (counted, bounded) reads them first
-// and sorts them, so that a rare text never walks every key. On PostgreSQL, when the
+// fewer than `limiteCandidati` matches (counted, bounded; the older
+// windows no longer once one held as many) reads them first and sorts
+// them, so that a rare text never walks every key. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a
