@@ -372,26 +372,30 @@ SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
 }
 
 // The keys of the entries the user sees, on SQLite: one SELECT per
-// alternative of his visibility on its indexes, each key once (vlt_id).
-SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u) {
+// alternative of his visibility on its indexes, each key once (vlt_id);
+// only those within `k` when it is given.
+SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k = {}) {
     SqlCondition r;
     QStringList parti;
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         QString sql = a.sql;
         sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+        if (!entro.sql.isEmpty())
+            sql = QStringLiteral("(%1) AND %2").arg(sql, entro.sql);
         parti << QStringLiteral("SELECT Protocolli.IDProtocollo AS vlt_id FROM Protocolli WHERE ") + sql;
-        r.values << a.values;
+        r.values << a.values << entro.values;
     }
     r.sql = parti.join(QStringLiteral(" UNION "));
     return r;
 }
 
-// VisibilitaRistretta on PostgreSQL, from an upper bound: each alternative
-// of the visibility counted as its smallest term (each read on its own
-// index alone, never beyond the bound), an entry both notified and in a
-// visible sector twice. A user so found to see many may see few: he is
-// then searched as every other user.
-bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+// VisibilitaRistretta from an upper bound, on both backends: each
+// alternative of the visibility counted as its smallest term (each read on
+// its own index alone, never beyond the bound), an entry both notified and
+// in a visible sector twice. A user so found to see many may see few: he
+// is then searched as every other user.
+bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (u.visibilita.isEmpty())
         return false;
     const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
@@ -403,7 +407,8 @@ bool visibilitaRistrettaPostgres(vlt::db::Connection &c, const UtenteRegistro &u
             const qint64 n =
                 c.scalar(
                      QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                         .arg(suIndiciPostgres(t.sql)),
+                         .arg(c.dialect() == Dialect::PostgreSQL ? suIndiciPostgres(t.sql)
+                                                                 : visibilita({t, 0, false}, true)),
                      t.values + QVariantList{limite}, &ok)
                     .toLongLong();
             if (!ok)
@@ -517,8 +522,9 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     const bool visibiliGuidano = perRiga && d == Dialect::SQLite && !u.visibilita.isEmpty();
     if (trovateGuidano || visibiliGuidano) {
         // CROSS JOIN: SQLite keeps these keys as the outer loop.
-        const SqlCondition m = trovateGuidano ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
-                                              : chiaviVisibiliSqlite(u);
+        const SqlCondition m = trovateGuidano
+                                   ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
+                                   : chiaviVisibiliSqlite(u, finestra ? *finestra : LimitiChiavi());
         out->sql.replace(QStringLiteral(" FROM Protocolli "),
                          QStringLiteral(" FROM (%1) AS vlt_guida CROSS JOIN Protocolli ON "
                                         "Protocolli.IDProtocollo = vlt_guida.vlt_id ")
@@ -565,17 +571,10 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
-    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty())
-        return false;
-    // Counted on the visibility's own indexes, never beyond the bound.
-    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
-    bool ok = false;
-    const qint64 n =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1) LIMIT ?) AS v")
-                     .arg(visibilita(u, true)),
-                 u.visibilita.values + QVariantList{limite}, &ok)
-            .toLongLong();
-    return ok && n < limite;
+    // From its terms, each counted on its own index: a sector's and a
+    // user's entries together were counted entry by entry, up to a
+    // hundredth of the register.
+    return c.dialect() == Dialect::SQLite && visibilitaRistrettaStimata(c, u, chiaveMassima);
 }
 
 bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
@@ -650,6 +649,60 @@ QList<vlt::db::PagedQueryModel::KeyPart> partiIntervalloPostgres(vlt::db::Connec
     return {{q.sql, q.values, {}}};
 }
 
+// A common word on SQLite, judged on the newest keys of a window: so many
+// of them hold it that a page fills within few entries, each tested on its
+// own, where its text index would hand back every match of the window first.
+constexpr qint64 kCampioneComune = 10000;
+constexpr qint64 kQuotaComune = 20; // one key in this many
+
+bool testoComuneSqlite(vlt::db::Connection &c, const QString &testo, qint64 sotto, qint64 sopra) {
+    const qint64 soglia = kCampioneComune / kQuotaComune;
+    bool ok = false;
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ProtocolliTesto WHERE ProtocolliTesto "
+                                "MATCH ? AND rowid >= ? AND rowid <= ? LIMIT ?) AS t"),
+                 {FraseTrigrammi(testo), std::max(sotto, sopra - kCampioneComune + 1), sopra, soglia}, &ok)
+            .toLongLong();
+    return ok && trovate >= soglia;
+}
+
+// Whether the text indexes hold fewer than `limite` matches within `k`
+// (SQLite): each index counted on its own, as a UNION would find every
+// match before its limit.
+bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const LimitiChiavi &k, int limite) {
+    QStringList conte;
+    QVariantList valori;
+    for (const SqlCondition &ramo : ramiTestoSqlite(testo, k)) {
+        conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
+        valori << ramo.values << limite;
+    }
+    bool ok = false;
+    const qint64 trovate =
+        c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok).toLongLong();
+    return ok && trovate < limite;
+}
+
+// A window's query for a common word (SQLite): each entry tested on its own
+// for the text, in the page's order. Where the visible entries drive, they
+// are read through their indexes within the window; otherwise the window's
+// keys are walked from the newest, the visibility tested on each as it is.
+bool queryTestoPerRiga(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                       const LimitiChiavi &finestra, bool visibiliGuidano, SqlCondition *q) {
+    if (visibiliGuidano)
+        return queryRegistro(d, f, u, &finestra, true, false, q, nullptr);
+    const UtenteRegistro senza{{}, u.idUtente, u.soloPropri && u.visibilita.isEmpty()};
+    if (!queryRegistro(d, f, senza, &finestra, true, false, q, nullptr))
+        return false;
+    if (!u.visibilita.isEmpty()) {
+        q->sql += QStringLiteral(" AND (%1)").arg(u.visibilita.sql);
+        q->values += u.visibilita.values;
+    }
+    // CROSS JOIN: the entries stay the outer loop, walked by key (SQLite
+    // would read them through the users' index and sort them all).
+    q->sql.replace(QStringLiteral(" INNER JOIN "), QStringLiteral(" CROSS JOIN "));
+    return true;
+}
+
 } // namespace
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
@@ -693,7 +746,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         if (perRiga && !u.visibilita.isEmpty())
             return perOgniRiga();
         if (testo.size() < kMinimoIndiceTesto)
-            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
+            return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
         // The planner walks the key index from the newest and tests the text
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
@@ -702,7 +755,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         if (trovate < 0)
             return parti;
         if (trovate >= limiteCandidati)
-            return visibilitaRistrettaPostgres(c, u, chiaveMassima) ? perOgniRiga() : parti;
+            return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
         SqlCondition q;
         if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr))
             return parti;
@@ -714,15 +767,24 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // drive: their windows cost by their keys), then the rest.
     // Judged on the newest keys of the first window: counted at a fifth of
     // its cost, the same shares.
+    // A text with few matches over every key (counted, bounded, unless the
+    // newest keys tell a common word): one part that reads them first,
+    // instead of windows each counted and read in turn, or each entry of a
+    // user who sees few tested (read from all over the file).
+    const bool raro = testo.size() >= kMinimoIndiceTesto &&
+                      !testoComuneSqlite(c, testo, std::max<qint64>(chiaveMassima - kCampioneComune + 1, 1),
+                                         chiaveMassima) &&
+                      pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
     const bool sugliIndici =
-        !perRiga &&
+        !perRiga && !raro &&
         VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
     QList<qint64> limiti; // descending lower bounds
     // Few visible entries are read at once: one part over every key.
-    for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0;
+    for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0;
          ampiezza *= sugliIndici ? 2 : 4)
         limiti << chiaveMassima - ampiezza + 1;
     QVariant sopra; // the upper bound left out, Null: open
+    bool molte = false;
     for (int i = 0; i <= limiti.size(); ++i) {
         const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
         LimitiChiavi finestra;
@@ -736,25 +798,23 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         }
         // Few matches in the window: read through the text indexes and
         // sorted (bounded count); many: the walk of its keys fills a page soon.
-        bool candidati = false;
-        if (!perRiga && !sugliIndici && testo.size() >= kMinimoIndiceTesto) {
-            // Each index counted on its own: a UNION would find every match
-            // before its limit.
-            QStringList conte;
-            QVariantList valori;
-            for (const SqlCondition &ramo : ramiTestoSqlite(testo, finestra)) {
-                conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
-                valori << ramo.values << limiteCandidati;
-            }
-            bool ok = false;
-            const qint64 trovate =
-                c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok)
-                    .toLongLong();
-            candidati = ok && trovate < limiteCandidati;
+        // A common word first (its probe reads few matches), so that its
+        // window's matches are never counted up to the limit.
+        const bool comune = !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
+                            testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
+                                              sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
+        // Once a window held as many matches as the limit, the older ones,
+        // as wide or wider, are taken to hold as many: not counted again.
+        bool candidati = raro;
+        if (!perRiga && !raro && !comune && !molte && testo.size() >= kMinimoIndiceTesto) {
+            candidati = pocheTrovateSqlite(c, testo, finestra, limiteCandidati);
+            molte = !candidati;
         }
         vlt::db::PagedQueryModel::KeyPart p;
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga, candidati, &q, nullptr, sugliIndici))
+        if (comune
+                ? !queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
+                : !queryRegistro(d, f, u, &finestra, perRiga && !raro, candidati, &q, nullptr, sugliIndici))
             return {};
         p.select = q.sql;
         p.values = q.values;

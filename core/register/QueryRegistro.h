@@ -66,7 +66,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
                    const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
 
 // A text search without a protocol date range (on PostgreSQL also with
-// one), for the paged list's setKeyParts. On SQLite read from the newest keys (`chiaveMassima` the
+// one), for the paged list's setKeyParts. On SQLite a text whose indexes
+// hold fewer than `limiteCandidati` matches over every key (counted,
+// bounded, unless the newest keys tell a common word) is one part that
+// reads them first and sorts them; otherwise read from the newest keys (`chiaveMassima` the
 // largest key): the query again for each window of keys, its text index
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
@@ -74,8 +77,12 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // text index handing back every match of the window; where the user's
 // visible entries are fewer than the text's matches among the newest keys
 // (VisibilitaGuidaFinestre), they drive each window, the windows growing
-// twice each time; otherwise a window whose text index holds fewer than
-// `limiteCandidati` matches (counted, bounded) reads them first and sorts
+// twice each time; a window whose newest keys hold the text in one of 20
+// or more (a common word, a bounded count) tests each entry on its own, in
+// the page's order: those its keys walk, or the visible ones read within
+// the window where they drive; otherwise a window whose text index holds
+// fewer than `limiteCandidati` matches (counted, bounded; the older
+// windows no longer once one held as many) reads them first and sorts
 // them, so that a rare text never walks every key. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
@@ -95,7 +102,8 @@ PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const Ut
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // Whether the user's visibility condition holds under a hundredth of the keys
-// up to `chiaveMassima` (a bounded count on SQLite; false on PostgreSQL,
+// up to `chiaveMassima` (on SQLite each alternative counted as its smallest
+// term, each on its own index and bounded; false on PostgreSQL,
 // where PartiRicercaRegistro tells it itself, and for a user who sees every
 // entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);

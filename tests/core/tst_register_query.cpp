@@ -589,8 +589,11 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     const UtenteRegistro u = r.utente(utente);
     vlt::db::SqlCondition q;
     QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
-    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000);
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // SQLite: as many matches as the limit over every key, so that they are
+    // read window by window.
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false,
+                                            server ? kLimiteCandidatiTesto : std::max(trovate, 1));
     QCOMPARE(VisibilitaGuidaFinestre(r.c, f, u, 950001), guida && !server);
     // PostgreSQL: few matches are read through the text indexes in one part;
     // SQLite: windows of the newest keys, twice as wide each time where the
@@ -617,6 +620,16 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
+    }
+    if (!server && !parti.isEmpty()) {
+        // Each window read by its keys, however few its matches.
+        QCOMPARE(Registro::aPezzi(m, PartiRicercaRegistro(r.c, f, u, 1000000, false, 0)), attese);
+        // Fewer matches than the limit over every key: one part reads them.
+        if (testo.size() >= kMinimoIndiceTesto) {
+            const auto una = PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1);
+            QCOMPARE(una.size(), 1);
+            QCOMPARE(Registro::aPezzi(m, una), attese);
+        }
     }
     // With a date range, none on SQLite; on the server a text of few
     // matches reads them through the text indexes: the plain query's rows.
@@ -692,13 +705,16 @@ void TstRegisterQuery::ricercaPerRiga() {
     QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
     QVERIFY(!VisibilitaRistretta(r.c, u, 100));
     QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
-    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true);
-    QVERIFY(!parti.isEmpty());
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese);
-    if (!parti.isEmpty()) {
-        QCOMPARE(Registro::aPezzi(m, parti), attese);
-        QVERIFY(!m.hadError());
+    // Few matches are read first; with none few, each visible entry is tested.
+    for (int limite : {kLimiteCandidatiTesto, 0}) {
+        const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true, limite);
+        QVERIFY(!parti.isEmpty());
+        if (!parti.isEmpty()) {
+            QCOMPARE(Registro::aPezzi(m, parti), attese);
+            QVERIFY(!m.hadError());
+        }
     }
     if (!sqlite) {
         // The server tells a user who sees few entries itself, however
@@ -728,7 +744,8 @@ void TstRegisterQuery::finestreComeScansione_data() {
                  {"recipient only", "ravenna"},
                  {"accented, other case", "attività"},
                  {"secondary number", "SEC-12"},
-                 {"no entry", "inesistente"}};
+                 {"no entry", "inesistente"},
+                 {"common word", "istanza"}};
     const struct {
         const char *nome;
         int limite;
@@ -742,29 +759,60 @@ void TstRegisterQuery::finestreComeScansione_data() {
                       {"December 2025", d("2025-12-01"), d("2025-12-31")},
                       {"from 2026-01-10", d("2026-01-10"), {}},
                       {"a year of no entry", d("2020-01-01"), d("2020-12-31")}};
-    for (int utente : {1, 2})
+    const char *const chi[] = {"", "administrator", "one sector", "own entries"};
+    for (int utente : {1, 2, 3})
         for (const auto &t : testi)
             for (const auto &l : limiti)
                 for (const auto &i : intervalli)
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, %4")
-                                                 .arg(utente == 1 ? "administrator" : "one sector",
-                                                      QLatin1String(t.nome), QLatin1String(l.nome),
-                                                      QLatin1String(i.nome))))
-                        << utente << QString::fromUtf8(t.testo) << l.limite << i.da << i.a;
+                    if (qstrcmp(t.nome, "common word") != 0 || l.limite != 3)
+                        QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, %4")
+                                                     .arg(QLatin1String(chi[utente]), QLatin1String(t.nome),
+                                                          QLatin1String(l.nome), QLatin1String(i.nome))))
+                            << utente << QString::fromUtf8(t.testo) << l.limite << i.da << i.a;
 }
 
 // Keys on both sides of every window's edge; the word in the subject, in a
-// further recipient or both, one secondary number.
+// further recipient or both, one secondary number. Among the newest keys a
+// block of 600 where a word is common (in seven subjects of eight): mario
+// (one sector) sees seven in eight of them, luisa (her own entries of
+// sectors 2 and 3, and those notified to her) few, so that her visible
+// entries drive the windows.
 struct TstRegisterQuery::Finestre {
     struct Voce {
         QString oggetto, destinatario, secondario;
         int settore;
         QDate data;
+        int utente = 2;
+        bool notificata = false;
     };
     Registro r;
     QMap<int, Voce> voci;
     bool ok = r.ok;
+    // Whom the entry is shown to, as the visibility reads it.
+    bool vista(int utente, const Voce &v) const {
+        return utente == 1 || (utente == 2 && v.settore == 1) ||
+               (utente == 3 && ((v.settore != 1 && v.utente == 3) || v.notificata));
+    }
     Finestre() {
+        ok = ok && r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3");
+        vlt::db::WriteTransaction tx(r.c);
+        for (int j = 0; ok && j < 600; ++j) {
+            const int i = 990001 + j;
+            Voce v;
+            v.data = QDate(2026, 1, 1);
+            v.settore = j % 8 == 7 ? 2 + j % 16 / 8 : 1;
+            v.utente = 2 + j % 2;
+            v.notificata = j % 50 == 8;
+            v.oggetto =
+                j % 8 == 0 ? QStringLiteral("Altro %1").arg(i) : QStringLiteral("Istanza n. %1").arg(i);
+            ok = r.inserisci(i, "2026-01-01 10:00:00", 1, v.settore, 1, 1, v.utente, {}, "Nome", "Comune",
+                             v.oggetto, {}) &&
+                 (!v.notificata ||
+                  r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
+                           {i}));
+            voci.insert(i, v);
+        }
+        ok = ok && tx.commit();
         const Chiavi chiavi{6,      7,      100000, 199999, 200000, 200001, 200002, 500000, 799999, 800000,
                             800001, 800002, 900000, 949999, 950000, 950001, 950002, 999998, 999999, 1000000};
         for (int j = 0; ok && j < chiavi.size(); ++j) {
@@ -779,8 +827,13 @@ struct TstRegisterQuery::Finestre {
             if (j == 12)
                 v.secondario = QStringLiteral("SEC-12");
             v.data = QDate(2026, 1, 1).addDays(j % 2 == 0 ? j : -j);
-            ok = r.inserisci(i, qPrintable(v.data.toString("yyyy-MM-dd 10:00:00")), 1, v.settore, 1, 1, 2, {},
-                             "Nome", "Comune", v.oggetto, {}) &&
+            v.utente = 2 + j % 2;
+            v.notificata = j % 5 == 2;
+            ok = r.inserisci(i, qPrintable(v.data.toString("yyyy-MM-dd 10:00:00")), 1, v.settore, 1, 1, v.utente,
+                             {}, "Nome", "Comune", v.oggetto, {}) &&
+                 (!v.notificata ||
+                  r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
+                           {i})) &&
                  (v.destinatario.isEmpty() ||
                   r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
                            "VALUES (?, ?)",
@@ -813,7 +866,7 @@ void TstRegisterQuery::finestreComeScansione() {
                              v.destinatario.contains(testo, Qt::CaseInsensitive) ||
                              (!v.secondario.isEmpty() && v.secondario == testo);
         const bool nelleDate = (!da.isValid() || v.data >= da) && (!a.isValid() || v.data <= a);
-        if (trovata && nelleDate && (utente == 1 || v.settore == 1))
+        if (trovata && nelleDate && m_finestre->vista(utente, v))
             attese << it.key();
     }
     FiltroProtocolli f;
@@ -828,6 +881,9 @@ void TstRegisterQuery::finestreComeScansione() {
     if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
         if (limite == 0 || limite == kLimiteCandidatiTesto)
             QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
+    // SQLite: the common word's newest window tests each entry on its own.
+    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza") && !da.isValid())
+        QVERIFY(parti.last().select.contains(QLatin1String(" LIKE ")));
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
