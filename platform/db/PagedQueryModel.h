@@ -201,6 +201,9 @@ private:
 
     const Block *block(int row) const;
     bool loadBlock(int start) const;
+    qint64 keysPerRow(int row, bool forward) const;
+    bool fetchNear(const Cursor &from, bool forward, bool past, int want, qint64 perRow,
+                   QList<QVariantList> *rows, QList<int> *ranges) const;
     QList<Segment> segments(const Cursor *after, bool forward) const;
     bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
                QList<int> *ranges = nullptr) const;
