@@ -89,8 +89,9 @@ const char *const kSelectNotifiche =
 // on one line: the date and the time each on a line of their own, never
 // broken inside. The lines' texts go to *righe.
 QString dataInColonna(const QVariant &v, QStringList *righe) {
+    static const QRegularExpression orario(QStringLiteral(" \\d{2}:\\d{2}"));
     const QString testo = TestoValoreModello(v);
-    const int ora = testo.indexOf(QRegularExpression(QStringLiteral(" \\d{2}:\\d{2}")));
+    const int ora = testo.indexOf(orario);
     QString data = ora < 0 ? testo : testo.left(ora), resto = ora < 0 ? QString() : testo.mid(ora + 1);
     data.replace(QLatin1Char(' '), QChar(0xA0));
     *righe << data;
@@ -336,14 +337,24 @@ QString SorgenteStampaRegistro::chiaveAltezza(const QList<QStringList> &celle,
                                               const QList<QStringList> &indirizzi) {
     if (m_colonne.size() != celle.size() + 1)
         return {};
+    // A bounded memory of texts met again: a whole register's are not kept.
+    constexpr int kTestiRicordati = 4096;
+    if (m_righe.size() > kTestiRicordati)
+        m_righe.clear();
     QString chiave;
+    int colonna = 0;
     auto aggiungi = [&](const QStringList &righe, const Colonna &col, bool grassetto) {
         QFont f = col.font;
         for (const QString &r : righe) {
             // The number's line is partly bold: measured all bold, the wider.
             f.setBold(grassetto);
+            const QString nota =
+                QString::number(colonna) + (grassetto ? QLatin1Char('b') : QLatin1Char('|')) + r;
             grassetto = false;
-            const int n = righeTesto(r, f, col.larghezza);
+            auto trovata = m_righe.constFind(nota);
+            if (trovata == m_righe.cend())
+                trovata = m_righe.insert(nota, righeTesto(r, f, col.larghezza));
+            const int n = *trovata;
             if (n < 0)
                 return false;
             chiave += QString::number(n) + QLatin1Char(',');
@@ -351,8 +362,8 @@ QString SorgenteStampaRegistro::chiaveAltezza(const QList<QStringList> &celle,
         chiave += QLatin1Char('|');
         return true;
     };
-    for (int c = 0; c < celle.size(); ++c)
-        if (!aggiungi(celle.at(c), m_colonne.at(c), c == 0))
+    for (colonna = 0; colonna < celle.size(); ++colonna)
+        if (!aggiungi(celle.at(colonna), m_colonne.at(colonna), colonna == 0))
             return {};
     for (const QStringList &blocco : indirizzi)
         if (!aggiungi(blocco, m_colonne.last(), false))

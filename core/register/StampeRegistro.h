@@ -9,6 +9,7 @@
 #include "platform/db/SqlCondition.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,9 @@ private:
     };
     QList<Colonna> m_colonne; // each cell of a unit, the address block last
     bool m_colonneLette = false;
+    // Lines of the texts measured lately, by column, weight and text: types,
+    // dates, places and labels come again and again.
+    QHash<QString, int> m_righe;
     int m_letta = 0; // the next of them
     QString m_errore;
 };

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace vlt::db {
 
@@ -19,6 +20,20 @@ QString stripped(QString sql) {
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
     return sql;
+}
+
+// An integer key's value.
+bool integral(const QVariant &v, qint64 *out) {
+    switch (v.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        *out = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -715,6 +730,64 @@ bool PagedQueryModel::rowsOfKeys(const QVariantList &keys, QList<QVariantList> *
     return true;
 }
 
+// Keys per row (at least 1) between the anchor at a row and the one behind
+// it in the walk; 0 when unknown or the rows are not read by integer key alone.
+qint64 PagedQueryModel::keysPerRow(int row, bool forward) const {
+    const auto it = m_anchors.constFind(row);
+    if (hasSortColumn() || !m_parts.isEmpty() || it == m_anchors.cend())
+        return 0;
+    const auto behind =
+        forward ? (it == m_anchors.cbegin() ? m_anchors.cend() : std::prev(it)) : std::next(it);
+    qint64 key = 0, other = 0;
+    if (behind == m_anchors.cend() || !integral(it->key, &key) || !integral(behind->key, &other))
+        return 0;
+    const qint64 rows = std::abs(behind.key() - row);
+    return std::max<qint64>(1, (std::abs(key - other) + rows - 1) / rows);
+}
+
+// A block read from an anchor by integer key within a window of keys past
+// it, twice as wide as the rows behind it spread over, widened until the
+// block is full: a statement whose plan does not follow the key (a join
+// driven from another table, then sorted) so reads the window, not every
+// row to the end of the result, and a walk costs the rows it reads. After
+// a few windows the rest is read without a far bound, as before.
+bool PagedQueryModel::fetchNear(const Cursor &from, bool forward, bool past, int want, qint64 perRow,
+                                QList<QVariantList> *rows, QList<int> *ranges) const {
+    constexpr int kWindows = 12;
+    const bool asc = (m_sortOrder == Qt::AscendingOrder) == forward;
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    qint64 key = 0;
+    integral(from.key, &key);
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 4;
+    qint64 width = perRow > kMax / 2 / (want + 1) ? kMax : perRow * (want + 1) * 2;
+    for (int tries = 0; rows->size() < want; ++tries) {
+        // Past the integers' room (a window of half their range): no far bound.
+        const bool last = tries == kWindows || width >= kMax || std::abs(key) >= kMax;
+        const qint64 far = asc ? key + width : key - width;
+        Segment s;
+        s.orderBy = k + (asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        s.where = k + (asc ? (past ? QStringLiteral(" > ?") : QStringLiteral(" >= ?"))
+                           : (past ? QStringLiteral(" < ?") : QStringLiteral(" <= ?")));
+        s.values << key;
+        if (!last) {
+            s.where +=
+                QStringLiteral(" AND ") + k + (asc ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
+            s.values << far;
+        }
+        const qsizetype before = rows->size();
+        if (!fetch({s}, 0, want - int(rows->size()), rows, ranges))
+            return false;
+        if (last)
+            break;
+        // On from the last row read, or past the window when it held none.
+        if (rows->size() == before || !integral(rows->last().value(m_keyColumn), &key))
+            key = far;
+        past = true;
+        width = std::min(kMax, width * 2);
+    }
+    return true;
+}
+
 bool PagedQueryModel::loadBlock(int start) const {
     const int end = std::min(start + m_blockSize, m_count);
     const int want = end - start;
@@ -726,6 +799,7 @@ bool PagedQueryModel::loadBlock(int start) const {
     bool forward = true;
     int skip = start;
     const Cursor *from = nullptr;
+    int fromRow = -1;
     if (m_countKnown && m_count - end < skip) {
         forward = false;
         skip = m_count - end;
@@ -736,6 +810,7 @@ bool PagedQueryModel::loadBlock(int start) const {
         forward = false;
         skip = above.key() - (end - 1);
         from = &above.value();
+        fromRow = above.key();
     }
     auto below = m_anchors.upperBound(start);
     if (below != m_anchors.begin()) {
@@ -744,6 +819,7 @@ bool PagedQueryModel::loadBlock(int start) const {
             forward = true;
             skip = start - below.key();
             from = &below.value();
+            fromRow = below.key();
         }
     }
 
@@ -753,7 +829,9 @@ bool PagedQueryModel::loadBlock(int start) const {
         rows = m_head.mid(start, want);
         ranges = m_headRanges.mid(start, want);
     } else {
-        if (!fetch(segments(from, forward), skip, want, &rows, &ranges))
+        const qint64 keys = from && skip <= 1 ? keysPerRow(fromRow, forward) : 0;
+        if (keys > 0 ? !fetchNear(*from, forward, skip == 1, want, keys, &rows, &ranges)
+                     : !fetch(segments(from, forward), skip, want, &rows, &ranges))
             return false;
         if (!forward) {
             std::reverse(rows.begin(), rows.end());

@@ -6,7 +6,10 @@
 // LIMIT n", spelt so that an index on an expression is sought too). The
 // first and last row of every block read are kept as anchors, so a block is
 // reached from the nearest anchor, the start or the end of the result: the
-// first and the last block cost the same. Only a few blocks stay in memory.
+// first and the last block cost the same. Read by an integer key alone, a
+// block from an anchor is bounded on its far side too, by a window of keys
+// widened until the block is full: its cost does not hang on the plan
+// following the key. Only a few blocks stay in memory.
 //
 // The SELECT is program text (no ORDER BY) whose values are bound; sorting and
 // filtering are done in SQL on the SELECT's own result columns, quoted, with
@@ -201,6 +204,9 @@ private:
 
     const Block *block(int row) const;
     bool loadBlock(int start) const;
+    qint64 keysPerRow(int row, bool forward) const;
+    bool fetchNear(const Cursor &from, bool forward, bool past, int want, qint64 perRow,
+                   QList<QVariantList> *rows, QList<int> *ranges) const;
     QList<Segment> segments(const Cursor *after, bool forward) const;
     bool fetch(const QList<Segment> &segs, int offset, int limit, QList<QVariantList> *rows,
                QList<int> *ranges = nullptr) const;

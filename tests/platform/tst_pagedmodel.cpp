@@ -189,6 +189,8 @@ private slots:
     void pagingEdges_data();
     void pagingEdges();
     void firstAndLastBlockCostTheSame();
+    void walkByKeyReadsNearItsBlocks_data();
+    void walkByKeyReadsNearItsBlocks();
     void blocksAlongAnIndexedExpression_data();
     void blocksAlongAnIndexedExpression();
     void rangesOfTheSortColumn_data();
@@ -318,6 +320,73 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
     QVERIFY(m.setQuery("SELECT id, d FROM t"));
     m.sort(1, Qt::DescendingOrder);
     QCOMPARE(m.rowKey(m.rowCount() - 1).toLongLong(), expectedKeys(c, "d DESC, id DESC").last());
+}
+
+void TstPagedModel::walkByKeyReadsNearItsBlocks_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("blocks");
+    const int down = int(Qt::DescendingOrder), up = int(Qt::AscendingOrder);
+    QTest::newRow("every key, newest first") << down << QString() << 8;
+    QTest::newRow("every key, oldest first") << up << QString() << 8;
+    QTest::newRow("one key in 20") << down << "vlt_q.id % 20 = 0" << 6;
+    // Past the third block the rows thin out: the windows widen.
+    QTest::newRow("thinning out") << down << "vlt_q.id > 49700 OR vlt_q.id % 50 = 0" << 6;
+    QTest::newRow("thinning out, oldest first") << up << "vlt_q.id <= 300 OR vlt_q.id % 50 = 0" << 6;
+}
+
+// A walk by key over a join the planner drives from another table, then
+// sorts (as the register's with sampled statistics): a block read from the
+// last one's anchor reads the rows near it, not every row to the end of
+// the result, which made a walk of n rows cost n * n / block. A row far
+// past the walk turns unreadable once it has begun: reading it fails.
+void TstPagedModel::walkByKeyReadsNearItsBlocks() {
+    QFETCH(int, order);
+    QFETCH(QString, filter);
+    QFETCH(int, blocks);
+    Connection c;
+    QVERIFY(
+        ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("near %1.sqlite").arg(QTest::currentDataTag()))));
+    const bool pg = c.dialect() == Dialect::PostgreSQL;
+    QVERIFY(c.exec("CREATE TABLE u (id INTEGER PRIMARY KEY)") && c.exec("INSERT INTO u VALUES (1)"));
+    QVERIFY(
+        c.exec("CREATE TABLE s (id INTEGER PRIMARY KEY, n " + columnTypeSql("Text(10)", c.dialect()) + ")") &&
+        c.exec("INSERT INTO s VALUES (1, 'uno')"));
+    QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, uid INTEGER, p " +
+                   columnTypeSql("Text(10)", c.dialect()) + ")") &&
+            c.exec("CREATE INDEX t_u ON t (uid, id)"));
+    QVERIFY(c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 50000) "
+                   "INSERT INTO t SELECT i, 1, '1' FROM k"));
+    if (pg)
+        QVERIFY(c.exec("ANALYZE"));
+    // Reading p checks it: a value that is no number fails.
+    const QString check = pg ? "CAST(t.p AS INTEGER) IS NOT NULL" : "json(t.p) IS NOT NULL";
+    PagedQueryModel m(c);
+    m.setBlockSize(100);
+    m.setCacheBlocks(2);
+    QVERIFY2(m.setQuery("SELECT t.id, t.p, s.n FROM u CROSS JOIN t LEFT JOIN s ON s.id = t.uid "
+                        "WHERE t.uid = u.id AND " +
+                        check),
+             qPrintable(m.lastError()));
+    if (!filter.isEmpty())
+        QVERIFY(m.setFilter({filter, {}}));
+    m.sort(-1, Qt::SortOrder(order));
+    const QString by = order == int(Qt::AscendingOrder) ? "id" : "id DESC";
+    const QList<qint64> expected = expectedKeys(c, by, QString(filter).remove("vlt_q."));
+    QCOMPARE(m.rowCount(), expected.size());
+    QCOMPARE(m.rowKey(0).toLongLong(), expected.first());
+
+    QVERIFY(c.exec("UPDATE t SET p = 'x' WHERE id = ?", {expected.last()}));
+    const qint64 before = m.queriesRun();
+    for (int row = 1; row < blocks * 100; ++row)
+        QVERIFY2(m.rowKey(row).toLongLong() == expected.at(row), qPrintable(m.lastError()));
+    QVERIFY(!m.hadError());
+    // Where the rows are evenly spread a block is one statement.
+    if (!filter.contains(" OR "))
+        QVERIFY(m.queriesRun() - before <= blocks);
+    // The walk goes on to the end, where the row fails as said.
+    QVERIFY(!m.rowKey(expected.size() - 1).isValid());
+    QVERIFY(m.hadError());
 }
 
 void TstPagedModel::blocksAlongAnIndexedExpression_data() {
