@@ -829,8 +829,8 @@ struct TstRegisterQuery::Finestre {
             v.data = QDate(2026, 1, 1).addDays(j % 2 == 0 ? j : -j);
             v.utente = 2 + j % 2;
             v.notificata = j % 5 == 2;
-            ok = r.inserisci(i, qPrintable(v.data.toString("yyyy-MM-dd 10:00:00")), 1, v.settore, 1, 1, v.utente,
-                             {}, "Nome", "Comune", v.oggetto, {}) &&
+            ok = r.inserisci(i, qPrintable(v.data.toString("yyyy-MM-dd 10:00:00")), 1, v.settore, 1, 1,
+                             v.utente, {}, "Nome", "Comune", v.oggetto, {}) &&
                  (!v.notificata ||
                   r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)",
                            {i})) &&
