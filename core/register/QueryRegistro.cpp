@@ -771,9 +771,10 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // newest keys tell a common word): one part that reads them first,
     // instead of windows each counted and read in turn, or each entry of a
     // user who sees few tested (read from all over the file).
-    const bool raro = testo.size() >= kMinimoIndiceTesto &&
-                      !testoComuneSqlite(c, testo, std::max<qint64>(chiaveMassima - kCampioneComune + 1, 1),
-                                         chiaveMassima) &&
+    // The newest keys' probe is the first window's too: made once.
+    const bool comuneRecenti =
+        testo.size() >= kMinimoIndiceTesto && testoComuneSqlite(c, testo, 1, chiaveMassima);
+    const bool raro = testo.size() >= kMinimoIndiceTesto && !comuneRecenti &&
                       pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
     const bool sugliIndici =
         !perRiga && !raro &&
@@ -801,8 +802,9 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // A common word first (its probe reads few matches), so that its
         // window's matches are never counted up to the limit.
         const bool comune = !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
-                            testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
-                                              sopra.isNull() ? chiaveMassima : sopra.toLongLong() - 1);
+                            (i == 0 ? comuneRecenti
+                                    : testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
+                                                        sopra.toLongLong() - 1));
         // Once a window held as many matches as the limit, the older ones,
         // as wide or wider, are taken to hold as many: not counted again.
         bool candidati = raro;
