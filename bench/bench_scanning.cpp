@@ -3,7 +3,9 @@
 // into one attached PDF, beside scanimage's batch runs plus img2pdf on the
 // same device and settings. The window's event loop is timed meanwhile: the
 // longest gap between two 5 ms ticks while pages arrive. Then the PDF step
-// alone, the attach of the same 20 scanned pages beside img2pdf on them.
+// alone, the attach of the same 20 scanned pages beside img2pdf on them, and
+// the same for 20 pages of A4 at 600 dpi (pictures larger than Qt reads by
+// default).
 // Run by hand:
 //   build/bin/bench_scanning --benchmark_min_time=1
 #include "core/scanning/AcquisitionRun.h"
@@ -16,11 +18,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <functional>
 
 using namespace vlt::scanning;
@@ -148,10 +152,11 @@ const QString &scannedPages() {
     return folder;
 }
 
-void BM_AttachPdf20ScannedPages(benchmark::State &state) {
-    PageStore store(scannedPages());
-    if (store.reload() != 10 * Runs) {
-        state.SkipWithError("the scan failed");
+// The PDF step alone, the program's attach beside img2pdf on the same pages.
+void attachPdf(benchmark::State &state, const QString &folder) {
+    PageStore store(folder);
+    if (store.reload() != 20) {
+        state.SkipWithError("the pages could not be made");
         return;
     }
     for (auto _ : state) {
@@ -168,13 +173,12 @@ void BM_AttachPdf20ScannedPages(benchmark::State &state) {
         state.counters["bytes"] = double(QFileInfo(e.percorso).size());
     }
 }
-BENCHMARK(BM_AttachPdf20ScannedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Img2pdf20ScannedPages(benchmark::State &state) {
+void img2pdf(benchmark::State &state, const QString &folder) {
     const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
-    PageStore store(scannedPages());
-    if (img2pdf.isEmpty() || store.reload() != 10 * Runs) {
-        state.SkipWithError("img2pdf is not installed, or the scan failed");
+    PageStore store(folder);
+    if (img2pdf.isEmpty() || store.reload() != 20) {
+        state.SkipWithError("img2pdf is not installed, or the pages could not be made");
         return;
     }
     QStringList pages;
@@ -192,7 +196,46 @@ void BM_Img2pdf20ScannedPages(benchmark::State &state) {
         state.counters["bytes"] = double(QFileInfo(work.filePath(QStringLiteral("out.pdf"))).size());
     }
 }
+
+void BM_AttachPdf20ScannedPages(benchmark::State &state) {
+    attachPdf(state, scannedPages());
+}
+BENCHMARK(BM_AttachPdf20ScannedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Img2pdf20ScannedPages(benchmark::State &state) {
+    img2pdf(state, scannedPages());
+}
 BENCHMARK(BM_Img2pdf20ScannedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20 A4 pages at 600 dpi (4961 x 7016), as a scanner's JPEGs in the page folder.
+const QString &largePages() {
+    static QTemporaryDir dir;
+    static bool done = false;
+    static const QString folder = dir.filePath(QStringLiteral("obtemp"));
+    if (!done) {
+        done = true;
+        QDir().mkpath(folder);
+        QImage sheet(4961, 7016, QImage::Format_Grayscale8);
+        for (int i = 0; i < 20; ++i) {
+            sheet.fill(235);
+            for (int y = 300 + 40 * i; y < 6700; y += 90) // lines of text, another spacing on each page
+                for (int r = 0; r < 30; ++r)
+                    std::memset(sheet.scanLine(y + r) + 400, 40, 3000 + 20 * i);
+            sheet.save(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(i)), "jpg", 85);
+        }
+    }
+    return folder;
+}
+
+void BM_AttachPdf20PagesA4At600Dpi(benchmark::State &state) {
+    attachPdf(state, largePages());
+}
+BENCHMARK(BM_AttachPdf20PagesA4At600Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Img2pdf20PagesA4At600Dpi(benchmark::State &state) {
+    img2pdf(state, largePages());
+}
+BENCHMARK(BM_Img2pdf20PagesA4At600Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

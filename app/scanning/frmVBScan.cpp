@@ -22,7 +22,6 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -311,7 +310,9 @@ void frmVBScan::Form_Load() {
             });
         m_listing->start();
     }
-    m_store.reload(); // pages kept for the stamp, or left by a crash
+    // Pages kept for the stamp, or left by a crash of this or another program.
+    PageFolderClaim::gatherLeftPages(m_store.folder());
+    m_store.reload();
     aggiornaStriscia();
     if (!m_store.isEmpty())
         imgScan1_Click(0);
@@ -441,12 +442,7 @@ void frmVBScan::aggiornaStriscia() {
         // Each page is read once for its thumbnail: a feeder run stays smooth.
         QIcon &miniatura = m_miniature[m_store.pages().at(i)];
         if (miniatura.isNull()) {
-            QImageReader reader(m_store.path(i));
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid())
-                reader.setScaledSize(size.scaled(kMiniatura, Qt::KeepAspectRatio));
-            QImage immagine = reader.read();
+            QImage immagine = ReadPagePicture(m_store.path(i), kMiniatura);
             if (m_store.turned(i))
                 immagine = immagine.mirrored(true, true);
             miniatura = QIcon(QPixmap::fromImage(immagine));

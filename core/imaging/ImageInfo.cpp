@@ -137,4 +137,42 @@ bool BitmapInformation(const QString &path, InformazioniImmagine &info, ImagingM
     return true;
 }
 
+qint64 JpegEndOffset(const QByteArray &data) {
+    const qint64 size = data.size();
+    auto at = [&](qint64 i) { return int(std::uint8_t(data[i])); };
+    if (size < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return -1;
+    auto standalone = [](int m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); };
+    qint64 i = 2;
+    while (i + 1 < size) {
+        if (at(i) != 0xFF)
+            return -1;
+        while (i + 1 < size && at(i + 1) == 0xFF) // fill bytes before a marker
+            ++i;
+        if (i + 1 >= size)
+            return -1;
+        const int marker = at(i + 1);
+        if (marker == 0xD9)
+            return i + 2;
+        if (standalone(marker)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= size)
+            return -1;
+        const qint64 next = i + 2 + (at(i + 2) << 8 | at(i + 3));
+        if (next <= i + 3 || next > size)
+            return -1;
+        i = next;
+        if (marker != 0xDA)
+            continue;
+        // After a scan header come the coded data: a 0xFF there is stuffed
+        // (FF 00), a restart marker, or fill before the next marker.
+        while (i + 1 < size &&
+               !(at(i) == 0xFF && at(i + 1) != 0x00 && at(i + 1) != 0xFF && !standalone(at(i + 1))))
+            ++i;
+    }
+    return -1;
+}
+
 } // namespace vlt::imaging

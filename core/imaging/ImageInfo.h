@@ -3,6 +3,7 @@
 
 #include "core/imaging/ImagingMessage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -25,5 +26,10 @@ bool ReadImageInfo(const QString &path, InformazioniImmagine &info, ImagingMessa
 // A BMP's size at the resolution the file states. Leaves the results as they
 // were when the file is no BMP picture or states no resolution.
 bool BitmapInformation(const QString &path, InformazioniImmagine &info, ImagingMessages *messages = nullptr);
+
+// Where a JPEG ends: the offset just past its end marker, found by walking its
+// segments (bytes a camera appends after it do not count); -1 when the data
+// is no JPEG or is cut short before its end.
+qint64 JpegEndOffset(const QByteArray &data);
 
 } // namespace vlt::imaging

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QThread>
@@ -46,16 +47,30 @@ bool scriviJpeg(const QImage &immagine, const QString &nomePagina, const QString
     return SaveJPG(dib, destinazione, qualita, messages);
 }
 
-// A scanner's JPEG the PDF can carry as it is: whole, 8-bit grey or colour.
-// Any other page is converted once.
-bool jpegDaIncorporare(const QString &pagina) {
+// The bytes a page's JPEG puts into the PDF as they are: a whole, upright
+// JPEG, 8-bit grey or colour, whatever the page's file is named, up to its
+// end marker. Empty for any other page, which is converted once.
+QByteArray jpegDaIncorporare(const QString &pagina) {
+    QImageReader reader(pagina);
+    if (reader.format() != "jpeg" || reader.transformation() != QImageIOHandler::TransformationNone)
+        return {};
     QFile f(pagina);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 250 || f.read(3) != QByteArray("\xFF\xD8\xFF", 3) ||
-        !f.seek(f.size() - 2) || f.read(2) != QByteArray("\xFF\xD9", 2))
-        return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    const qint64 fine = JpegEndOffset(bytes);
+    if (fine < 250)
+        return {};
+    bytes.truncate(fine);
     InformazioniImmagine info;
     ReadImageInfo(pagina, info);
-    return info.LarghezzaImmagine > 0 && (info.BitPerPixelImmagine == 8 || info.BitPerPixelImmagine == 24);
+    if (info.LarghezzaImmagine <= 0 || (info.BitPerPixelImmagine != 8 && info.BitPerPixelImmagine != 24))
+        return {};
+    return bytes;
+}
+
+bool bitmap(const QString &pagina) {
+    return QImageReader(pagina).format() == "bmp";
 }
 
 // A BMP page is copied as it is; another page is converted, so the file is
@@ -64,32 +79,50 @@ bool scriviBmp(const QString &pagina, const QString &destinazione) {
     QSaveFile out(destinazione);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (QFileInfo(pagina).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
+    if (bitmap(pagina)) {
         QFile in(pagina);
         if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size())
             return false;
     } else {
-        const QImage immagine(pagina);
+        const QImage immagine = ReadPagePicture(pagina);
         if (immagine.isNull() || !QImageWriter(&out, "bmp").write(immagine))
             return false;
     }
     return out.commit();
 }
 
+bool scriviFile(const QString &percorso, const QByteArray &dati) {
+    QSaveFile out(percorso);
+    return out.open(QIODevice::WriteOnly) && out.write(dati) == dati.size() && out.commit();
+}
+
+// The one message of a page that cannot be written: the pages stay for another try.
+ImagingMessage paginaNonScritta(int indice) {
+    QString testo = LeggiStringaLingua(QStringLiteral("VS25"));
+    testo.replace(QLatin1String("[N]"), QString::number(indice + 1));
+    return {testo, LeggiStringaLingua(QStringLiteral("0024")), true};
+}
+
 // Width in cm of a page as the store's file tells it, at most 21.
 double larghezzaPagina(const QString &pagina) {
     InformazioniImmagine info;
-    if (QFileInfo(pagina).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0)
+    if (bitmap(pagina))
         BitmapInformation(pagina, info);
     if (info.LarghezzaImmagine <= 0) // no resolution stated: never the previous page's size
         ReadImageInfo(pagina, info);
+    // A picture its orientation tag turns a quarter shows its height across.
+    if (QImageReader(pagina).transformation() & QImageIOHandler::TransformationRotate90)
+        return qMin(info.AltezzaImmagine, 21.0);
     return qMin(info.LarghezzaImmagine, 21.0);
 }
 
 } // namespace
 
 bool CreaPDFdaJPG(const QStringList &pagine, const QStringList &jpeg, const QString &percorso,
-                  const TimbroPdf &timbro, const QString &cartellaProgramma, ImagingMessages *messages) {
+                  const TimbroPdf &timbro, const QString &cartellaProgramma, ImagingMessages *messages,
+                  int *paginaFallita) {
+    if (paginaFallita)
+        *paginaFallita = -1;
     tqvPDF pdf;
     pdf.PDFPathConfiguration(cartellaProgramma);
     pdf.PDFInit();
@@ -115,6 +148,15 @@ bool CreaPDFdaJPG(const QStringList &pagine, const QStringList &jpeg, const QStr
         double larghezza = larghezzaPagina(pagine.value(i));
         double altezza = 0;
         pdf.PDFImage(jpeg.at(i), 0, 0, larghezza, altezza);
+        if (altezza <= 0) { // the writer took no picture: never a blank page in its place
+            if (paginaFallita)
+                *paginaFallita = i;
+            if (messages)
+                messages->append(pdf.messages());
+            pdf.PDFEndDoc();
+            QFile::remove(percorso);
+            return false;
+        }
         if (i == 0 && timbro.attivo) {
             // The label's place over the page view maps onto 21 x 29 cm of the page.
             double x0 = timbro.relX * 21;
@@ -147,39 +189,62 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
     switch (formato) {
     case FormatoAllegato::BMP:
         esito.ok = scriviBmp(pagine.path(0), esito.percorso);
+        if (!esito.ok && ReadPagePicture(pagine.path(0)).isNull())
+            esito.messages = {paginaNonScritta(0)};
         break;
     case FormatoAllegato::JPEG: {
         const int i = qBound(0, paginaSelezionata, pagine.count() - 1);
-        esito.ok = scriviJpeg(pagine.picture(i), pagine.pages().at(i), esito.percorso, 80, &esito.messages);
+        const QImage immagine = pagine.picture(i);
+        if (immagine.isNull())
+            esito.messages = {paginaNonScritta(i)};
+        else
+            esito.ok = scriviJpeg(immagine, pagine.pages().at(i), esito.percorso, 80, &esito.messages);
         break;
     }
     case FormatoAllegato::PDF: {
         // The converted pages go to the private work folder, never beside the entry's documents.
         QDir().mkpath(c.cartellaLavoro);
-        QStringList store, jpeg;
+        QStringList store, jpeg, temporanei;
         QList<int> daConvertire;
-        for (int i = 0; i < pagine.count(); ++i) {
-            store << pagine.path(i);
+        int paginaFallita = -1;
+        for (int i = 0; i < pagine.count() && paginaFallita < 0; ++i) {
+            const QString pagina = pagine.path(i);
+            const QString copia = QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
+            store << pagina;
             // A scanner's JPEG goes in unchanged: a second generation would
-            // lose detail, double the size and make grey pages colour.
-            if (!pagine.turned(i) && jpegDaIncorporare(pagine.path(i))) {
-                jpeg << pagine.path(i);
-            } else {
-                jpeg << QDir(c.cartellaLavoro).filePath(QStringLiteral("pagina-%1.jpg").arg(i));
+            // lose detail, double the size and make grey pages colour. The
+            // writer takes a file named as a JPEG that ends at its marker.
+            const QByteArray dati = pagine.turned(i) ? QByteArray() : jpegDaIncorporare(pagina);
+            if (dati.isEmpty()) {
+                jpeg << copia;
+                temporanei << copia;
                 daConvertire << i;
+            } else if ((pagina.endsWith(QLatin1String(".jpg")) || pagina.endsWith(QLatin1String(".jpeg"))) &&
+                       dati.size() == QFileInfo(pagina).size()) {
+                jpeg << pagina;
+            } else if (scriviFile(copia, dati)) {
+                jpeg << copia;
+                temporanei << copia;
+            } else {
+                paginaFallita = i;
             }
         }
         // The pages are converted side by side: each conversion has its own objects.
         const int insieme = qBound(1, QThread::idealThreadCount(), 4);
         QList<ImagingMessages> messaggi(daConvertire.size());
+        std::vector<char> illeggibili(daConvertire.size(), 0);
         std::atomic<int> prossima{0};
-        std::atomic<bool> riuscite{true};
+        std::atomic<bool> riuscite{paginaFallita < 0};
         std::vector<std::thread> lavoratori;
         for (int t = 0; t < insieme && t < daConvertire.size(); ++t)
             lavoratori.emplace_back([&] {
                 for (int k = prossima++; k < daConvertire.size() && riuscite; k = prossima++) {
                     const int i = daConvertire.at(k);
-                    if (!scriviJpeg(pagine.picture(i), pagine.pages().at(i), jpeg.at(i), 100, &messaggi[k]))
+                    const QImage immagine = pagine.picture(i);
+                    if (immagine.isNull())
+                        illeggibili[k] = 1;
+                    if (immagine.isNull() ||
+                        !scriviJpeg(immagine, pagine.pages().at(i), jpeg.at(i), 100, &messaggi[k]))
                         riuscite = false;
                 }
             });
@@ -187,12 +252,17 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
             l.join();
         for (const ImagingMessages &m : std::as_const(messaggi))
             esito.messages.append(m);
+        for (int k = 0; k < daConvertire.size() && paginaFallita < 0; ++k)
+            if (illeggibili[k])
+                paginaFallita = daConvertire.at(k);
         esito.ok = riuscite;
         if (esito.ok)
-            esito.ok =
-                CreaPDFdaJPG(store, jpeg, esito.percorso, timbro, c.cartellaProgramma, &esito.messages);
-        for (int i : std::as_const(daConvertire))
-            QFile::remove(jpeg.at(i));
+            esito.ok = CreaPDFdaJPG(store, jpeg, esito.percorso, timbro, c.cartellaProgramma, &esito.messages,
+                                    &paginaFallita);
+        if (paginaFallita >= 0)
+            esito.messages = {paginaNonScritta(paginaFallita)};
+        for (const QString &t : std::as_const(temporanei))
+            QFile::remove(t);
         break;
     }
     }

@@ -46,9 +46,11 @@ EsitoAllegaPagine AllegaPagine(const PageStore &pagine, int paginaSelezionata, F
 
 // The PDF of JPEG pages, one per A4 page, each at most 21 cm wide, the stamp
 // on the first; pagine and jpeg are the store's files and their JPEG forms.
+// A page the writer cannot take ends it: no file, false, and its index in
+// *paginaFallita (-1 otherwise).
 bool CreaPDFdaJPG(const QStringList &pagine, const QStringList &jpeg, const QString &percorso,
                   const TimbroPdf &timbro, const QString &cartellaProgramma,
-                  vlt::imaging::ImagingMessages *messages);
+                  vlt::imaging::ImagingMessages *messages, int *paginaFallita = nullptr);
 
 // The log line of an attached file: the texts with "[D]", "[F]" and "[P]" filled in.
 struct DatiRegistroAllegato {

@@ -2,7 +2,8 @@
 // The page folder one running program keeps its pages in. Two programs of
 // the same user never share one: the first folder not held by a running
 // program is taken and held until the claim ends. A folder whose program
-// crashed is free again, so its pages come back in the next program only.
+// crashed is free again; its pages are gathered by the next program that
+// opens scanning, whichever folder that program holds.
 
 #include <QString>
 #include <memory>
@@ -21,6 +22,12 @@ public:
 
     // The folder held; "" when none could be had.
     const QString &folder() const { return m_folder; }
+
+    // Moves into folder the pages of every other folder of its series
+    // (folder without its "-n") that no running program holds: what crashed
+    // programs left. They follow folder's own pages, in their order. Returns
+    // how many were moved.
+    static int gatherLeftPages(const QString &folder);
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -1,5 +1,6 @@
 #include "core/scanning/PageStore.h"
 
+#include "core/imaging/ImageInfo.h"
 #include "core/scanning/AcquisitionRun.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -22,22 +24,49 @@ qint64 pageNumber(const QString &name) {
 }
 } // namespace
 
+void AllowScannerPageSizes() {
+    if (QImageReader::allocationLimit() < PageSizeLimitMB)
+        QImageReader::setAllocationLimit(PageSizeLimitMB);
+}
+
 bool PictureIsWhole(const QString &path) {
     const QByteArray format = QImageReader(path).format();
     if (format.isEmpty())
         return false;
-    // A JPEG cut short still decodes, grey at its end: its end marker tells.
+    // A JPEG cut short still decodes, grey at its end: it has no end marker.
     if (format == "jpeg") {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() < 4 || !f.seek(f.size() - 2) ||
-            f.read(2) != QByteArray("\xFF\xD9", 2))
+        if (!f.open(QIODevice::ReadOnly) || vlt::imaging::JpegEndOffset(f.readAll()) < 0)
             return false;
     }
-    // The reader's allocation limit refuses a header that declares a huge size.
-    return !QImageReader(path).read().isNull();
+    // The allocation limit refuses a header that declares a huge size.
+    return !ReadPagePicture(path).isNull();
 }
 
-PageStore::PageStore(QString folder) : m_folder(QDir::cleanPath(std::move(folder))) {}
+QImage ReadPagePicture(const QString &path, const QSize &fitInto) {
+    AllowScannerPageSizes();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (fitInto.isValid()) {
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(fitInto, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    // A transparent background would turn black in a JPEG, a BMP or the PDF.
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return paper;
+}
+
+PageStore::PageStore(QString folder) : m_folder(QDir::cleanPath(std::move(folder))) {
+    AllowScannerPageSizes();
+}
 
 QString PageStore::path(int index) const {
     if (index < 0 || index >= count())
@@ -154,7 +183,7 @@ bool PageStore::rotate180(int index) {
 }
 
 QImage PageStore::picture(int index) const {
-    QImage image(path(index));
+    QImage image = ReadPagePicture(path(index));
     if (!image.isNull() && turned(index))
         image = image.mirrored(true, true);
     return image;

@@ -10,9 +10,22 @@
 
 namespace vlt::scanning {
 
+// The largest picture a page may be, in megabytes as it is held decoded: an
+// A4 or US legal sheet scanned at 1200 dpi in colour.
+constexpr int PageSizeLimitMB = 700;
+// Lets the picture readers take pages up to that size (their own default
+// stops at a sheet of about 600 dpi).
+void AllowScannerPageSizes();
+
 // True when the file reads whole as a picture (not empty, not cut short, not
-// of a size no reader takes).
+// larger than a page).
 bool PictureIsWhole(const QString &path);
+
+// The page's picture as every view and attached file shows it: upright as
+// the file's orientation tag says, transparency laid on white paper; scaled
+// within fitInto when it is given. Null when the file is no picture or is
+// larger than a page.
+QImage ReadPagePicture(const QString &path, const QSize &fitInto = {});
 
 class PageStore {
 public:

@@ -350,6 +350,54 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // A JPEG named .bmp added from a file becomes the PDF's page as it is,
+    // with no box but the file and name prompts.
+    void pictureByItsContent() {
+        vlt::dialogs::Script script;
+        QImage picture(120, 160, QImage::Format_RGB888);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 90);
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        w.show();
+        script.text(world->write(QStringLiteral("src/Foto.bmp"), jpeg));
+        ctl(w, "cmdAggiungiDaFile")->click();
+        QCOMPARE(w.pagine().count(), 1);
+        script.text(QStringLiteral("Lettera"));
+        ctl(w, "cmdAggiungiPDF")->click();
+        QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QFile pdf(QDir(folder).filePath(QStringLiteral("Lettera.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().contains(jpeg));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // The pages a crashed program left in its own folder come back in the
+    // window of the next program, whichever folder it holds.
+    void crashedProgramsPagesComeBack() {
+        vlt::dialogs::Script script;
+        QImage picture(60, 80, QImage::Format_RGB888);
+        picture.fill(Qt::darkYellow);
+        const QString theirs = contesto().cartellaPagine + QStringLiteral("-2");
+        QDir().mkpath(theirs);
+        QVERIFY(picture.save(theirs + QStringLiteral("/0.jpg")));
+        QVERIFY(picture.save(theirs + QStringLiteral("/1.jpg")));
+        frmVBScan w(contesto());
+        w.show();
+        QCOMPARE(w.pagine().count(), 2);
+        QCOMPARE(ctl<QListWidget>(w, "imgScan1")->count(), 2);
+        QVERIFY(QDir(theirs).entryList(QDir::Files).isEmpty());
+        script.answer(vlt::dialogs::Yes);
+        w.reject();
+        QCOMPARE(script.unexpected(), 0);
+    }
+
     // Where the stamp label lands decides its place and its colour: on the
     // page white, on the first thumbnail red at the strip's place in the
     // window, on another thumbnail nowhere, on itself as far as it moved.

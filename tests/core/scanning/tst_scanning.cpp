@@ -18,11 +18,16 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace vlt::scanning;
 
@@ -80,6 +85,80 @@ double difference(const QImage &a, const QImage &b) {
     return sum / (a.width() * a.height());
 }
 
+// A JPEG whose orientation tag says "turn 90 degrees clockwise to show".
+QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientation) {
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\0", 2);                   // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // Orientation, SHORT, 1
+    tiff += char(orientation & 0xFF);
+    tiff += char(orientation >> 8);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next directory
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char((body.size() + 2) >> 8);
+    app1 += char((body.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+// A GIF of four colours, the first transparent, its codes kept at three
+// bits by a clear code before the table would grow.
+QByteArray transparentGif(const QImage &indexed) {
+    QByteArray g("GIF89a", 6);
+    auto le16 = [&](int v) {
+        g += char(v & 0xFF);
+        g += char(v >> 8);
+    };
+    le16(indexed.width());
+    le16(indexed.height());
+    g += char(0x81); // a global table of 4 colours
+    g += QByteArray(2, '\0');
+    for (QRgb c : {qRgb(0, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)}) {
+        g += char(qRed(c));
+        g += char(qGreen(c));
+        g += char(qBlue(c));
+    }
+    g += QByteArray("\x21\xF9\x04\x01\0\0\0\0", 8); // colour 0 is transparent
+    g += ',';
+    le16(0);
+    le16(0);
+    le16(indexed.width());
+    le16(indexed.height());
+    g += char(0);
+    g += char(2); // the smallest code size
+    QByteArray data;
+    quint32 acc = 0;
+    int bits = 0;
+    auto put = [&](int code) {
+        acc |= quint32(code) << bits;
+        for (bits += 3; bits >= 8; bits -= 8, acc >>= 8)
+            data += char(acc & 0xFF);
+    };
+    int run = 0;
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x) {
+            if (run++ % 2 == 0)
+                put(4);
+            put(indexed.pixelIndex(x, y));
+        }
+    put(5);
+    if (bits > 0)
+        data += char(acc & 0xFF);
+    for (int i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        g += char(block.size());
+        g += block;
+    }
+    g += char(0);
+    g += ';';
+    return g;
+}
+
+// Mean grey difference of two pictures, both brought to a small size first.
+double unlike(const QImage &a, const QImage &b) {
+    const QImage sa = a.scaled(120, 120 * a.height() / qMax(1, a.width()));
+    return difference(sa, b);
+}
 } // namespace
 
 class TstScanning : public QObject {
@@ -476,6 +555,8 @@ private slots:
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("truncated JPEG") << "truncated" << false;
         QTest::newRow("huge declared size") << "huge" << false;
+        QTest::newRow("larger than a page at 1200 dpi") << "toolarge" << false;
+        QTest::newRow("JPEG with bytes after its end") << "trailing" << true;
         QTest::newRow("not a picture") << "text" << false;
         QTest::newRow("JPEG") << "jpg" << true;
         QTest::newRow("PNG") << "png" << true;
@@ -488,7 +569,9 @@ private slots:
         {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            const QByteArray format = kind == "png" || kind == "huge" ? "png" : kind == "bmp" ? "bmp" : "jpg";
+            const QByteArray format = kind == "png" || kind == "huge" || kind == "toolarge" ? "png"
+                                      : kind == "bmp"                                       ? "bmp"
+                                                                                            : "jpg";
             QVERIFY(page(60, 64, 48).save(&buffer, format.constData()));
         }
         if (kind == "empty")
@@ -499,6 +582,10 @@ private slots:
             bytes = "Gentile cliente,\nin allegato la fattura.\n";
         else if (kind == "huge")
             bytes = withPngSize(bytes, 100000, 100000);
+        else if (kind == "toolarge")
+            bytes = withPngSize(bytes, 16000, 16000);
+        else if (kind == "trailing")
+            bytes += QByteArray(3000, '\x5A'); // what a camera appends after the picture
         const QString source = world->write(QStringLiteral("src/Allegato.") + kind, bytes);
         PageStore store(pagesFolder());
         PageStore::AddError error;
@@ -772,6 +859,210 @@ private slots:
         }
         QVERIFY(QDir(world->file("work")).entryList(QDir::Files).isEmpty());
         QCOMPARE(files(store.folder()).size(), 4);
+    }
+
+    // Every good picture added from a file is one page everywhere: upright,
+    // on white paper, the same in the page view, the thumbnail and each
+    // attached file, whatever its name says.
+    void addedPictureEverywhere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG with bytes after its end") << "trailing"
+                                                       << "Foto.jpg";
+        QTest::newRow("JPEG turned by its orientation tag") << "exif"
+                                                            << "Foto.jpg";
+        QTest::newRow("transparent PNG") << "alpha"
+                                         << "Firma.png";
+        QTest::newRow("transparent GIF") << "gif"
+                                         << "Firma.gif";
+        QTest::newRow("JPEG named .bmp") << "jpeg"
+                                         << "Lettera.bmp";
+        QTest::newRow("PNG named .jpg") << "png"
+                                        << "Lettera.jpg";
+        QTest::newRow("A4 at 600 dpi") << "a4"
+                                       << "Pagina.jpg";
+    }
+    void addedPictureEverywhere() {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        const QImage base = page(60, 240, 320);
+        QImage expected = base;
+        QByteArray bytes, embedded;
+        auto encode = [](const QImage &im, const char *format) {
+            QByteArray b;
+            QBuffer buffer(&b);
+            buffer.open(QIODevice::WriteOnly);
+            im.save(&buffer, format, 92);
+            return b;
+        };
+        // Black text on a transparent sheet.
+        QImage ink(base.size(), QImage::Format_ARGB32);
+        ink.fill(Qt::transparent);
+        QImage indexed(base.size(), QImage::Format_Indexed8);
+        indexed.setColorCount(4);
+        indexed.fill(0);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x)
+                if (qGray(base.pixel(x, y)) < 20) {
+                    ink.setPixel(x, y, qRgba(0, 0, 0, 255));
+                    indexed.setPixel(x, y, 1);
+                }
+        if (kind == "trailing") {
+            embedded = encode(base, "jpg");
+            bytes = embedded + QByteArray(3000, '\x5A');
+        } else if (kind == "exif") {
+            bytes = withExifOrientation(encode(base, "jpg"), 6);
+            expected = base.transformed(QTransform().rotate(90));
+        } else if (kind == "alpha" || kind == "gif") {
+            bytes = kind == "gif" ? transparentGif(indexed) : encode(ink, "png");
+            expected = QImage(base.size(), QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            QPainter(&expected).drawImage(0, 0, ink);
+        } else if (kind == "a4") {
+            expected = base.scaled(4961, 7016);
+            embedded = bytes = encode(expected, "jpg");
+        } else {
+            bytes = encode(base, kind == "png" ? "png" : "jpg");
+            if (kind == "jpeg")
+                embedded = bytes;
+        }
+        const QString source = world->write(QStringLiteral("src/") + name, bytes);
+        PageStore store(pagesFolder());
+        PageStore::AddError error;
+        QVERIFY2(!store.addFromFile(source, &error).isEmpty(), qPrintable(error.description));
+        const auto check = [&](const QImage &shown, const char *what, double most) {
+            QVERIFY2(!shown.isNull(), what);
+            QVERIFY2(qAbs(double(shown.width()) / shown.height() -
+                          double(expected.width()) / expected.height()) < 0.02,
+                     what);
+            const double d = unlike(shown, expected);
+            QVERIFY2(d < most, qPrintable(QString::fromLatin1(what) + " " + QString::number(d)));
+        };
+        check(store.picture(0), "page view", 6);
+        QCOMPARE(store.picture(0).size(), expected.size());
+        check(ReadPagePicture(store.path(0), QSize(111, 139)), "thumbnail", 12);
+
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        const ContestoAllegato where{folder, world->file("work"), QStringLiteral(VELTRONA_BIN_DIR)};
+        for (auto [formato, format] : {std::pair{FormatoAllegato::JPEG, QByteArray("jpeg")},
+                                       std::pair{FormatoAllegato::BMP, QByteArray("bmp")}}) {
+            const EsitoAllegaPagine e =
+                AllegaPagine(store, 0, formato, QStringLiteral("Allegato"), {}, where);
+            QVERIFY(e.ok && e.messages.isEmpty());
+            QImageReader written(e.percorso);
+            QCOMPARE(written.format(), format);
+            check(written.read(), format.constData(), 6);
+        }
+        const EsitoAllegaPagine e =
+            AllegaPagine(store, 0, FormatoAllegato::PDF, QStringLiteral("Allegato"), {}, where);
+        QVERIFY2(e.ok && e.messages.isEmpty(),
+                 e.messages.isEmpty() ? "" : qPrintable(e.messages.first().text));
+        if (!embedded.isEmpty()) { // a JPEG goes in byte for byte, without what followed it
+            QFile pdf(e.percorso);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.readAll().contains(embedded));
+        }
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {"-j", e.percorso, world->file("img")});
+        QVERIFY(images.waitForFinished(60000));
+        const QStringList out = QDir(world->path()).entryList({"img-*"}, QDir::Files, QDir::Name);
+        QCOMPARE(out.size(), 1);
+        const QImage placed(world->file(out.first()));
+        QCOMPARE(placed.size(), expected.size());
+        check(placed, "PDF", 6);
+        QVERIFY(QDir(world->file("work")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(store.count(), 1);
+    }
+
+    // The largest sheet a scanner gives, A4 at 1200 dpi, is a page like any other.
+    void pageAt1200Dpi() {
+        QImage sheet(9921, 14031, QImage::Format_Grayscale8);
+        sheet.fill(200);
+        for (int y = 0; y < 400; ++y)
+            std::memset(sheet.scanLine(y), 0, sheet.width() / 2);
+        const QString source = world->file(QStringLiteral("src/Foglio.jpg"));
+        QDir().mkpath(QFileInfo(source).path());
+        QVERIFY(sheet.save(source, "jpg", 50));
+        sheet = QImage();
+        PageStore store(pagesFolder());
+        QVERIFY(!store.addFromFile(source).isEmpty());
+        const QImage shown = store.picture(0);
+        QCOMPARE(shown.size(), QSize(9921, 14031));
+        QVERIFY(qGray(shown.pixel(10, 10)) < 30 && qGray(shown.pixel(9900, 14000)) > 170);
+    }
+
+    // A page whose file cannot be read any more stops the attach with one
+    // message in the program's language: no file, the pages stay.
+    void unreadablePageStopsTheAttach() {
+        PageStore store(pagesFolder());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(page(40 * i, 64, 48).save(world->file(QStringLiteral("s%1.png").arg(i))));
+            QVERIFY(!store.addFromFile(world->file(QStringLiteral("s%1.png").arg(i))).isEmpty());
+        }
+        world->write(QStringLiteral("obtemp/s1.png"), "no longer a picture");
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        for (FormatoAllegato f : {FormatoAllegato::PDF, FormatoAllegato::JPEG}) {
+            const EsitoAllegaPagine e =
+                AllegaPagine(store, 1, f, QStringLiteral("Lettera"), {},
+                             {folder, world->file("work"), QStringLiteral(VELTRONA_BIN_DIR)});
+            QVERIFY(!e.ok);
+            QCOMPARE(e.messages.size(), 1);
+            QCOMPARE(e.messages.first().text,
+                     LeggiStringaLingua(QStringLiteral("VS25")).replace(QLatin1String("[N]"), "2"));
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+            QVERIFY(QDir(world->file("work")).entryList(QDir::Files).isEmpty());
+            QCOMPARE(store.count(), 3);
+        }
+    }
+
+    // Pages a crashed program left in its folder come to the next program
+    // that opens scanning, whichever folder it holds; a running program's
+    // pages stay its own.
+    void leftPagesGathered_data() {
+        QTest::addColumn<int>("dead");
+        QTest::addColumn<bool>("oneRunning");
+        QTest::newRow("one crashed") << 1 << false;
+        QTest::newRow("two crashed") << 2 << false;
+        QTest::newRow("one crashed, one running") << 1 << true;
+    }
+    void leftPagesGathered() {
+        QFETCH(int, dead);
+        QFETCH(bool, oneRunning);
+        const QString base = world->file(QStringLiteral("config/obtemp"));
+        auto first = std::make_unique<PageFolderClaim>(base); // a program running meanwhile
+        QCOMPARE(first->folder(), base);
+        std::vector<std::unique_ptr<QProcess>> workers;
+        QStringList theirs;
+        for (int i = 0; i < dead + (oneRunning ? 1 : 0); ++i) {
+            workers.push_back(std::make_unique<QProcess>());
+            workers.back()->start(QStringLiteral(VELTRONA_BIN_DIR) + "/page_folder_worker", {base});
+            QVERIFY(workers.back()->waitForReadyRead(20000));
+            theirs << QString::fromLocal8Bit(workers.back()->readLine()).trimmed();
+        }
+        for (int i = 0; i < dead; ++i) {
+            workers.at(i)->kill();
+            QVERIFY(workers.at(i)->waitForFinished(20000));
+        }
+        world->write(QStringLiteral("config/obtemp/0.jpg"), "own page");
+        first.reset(); // the program that ran ends; the next one takes the first folder
+        PageFolderClaim mine(base);
+        QCOMPARE(mine.folder(), base);
+        QCOMPARE(PageFolderClaim::gatherLeftPages(mine.folder()), dead);
+        PageStore store(mine.folder());
+        QCOMPARE(store.reload(), 1 + dead);
+        QCOMPARE(store.pages().first(), QStringLiteral("0.jpg"));
+        QFile own(store.path(0));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("own page"));
+        for (int i = 0; i < dead; ++i)
+            QVERIFY(files(theirs.at(i)).isEmpty());
+        if (oneRunning) {
+            QCOMPARE(files(theirs.last()), QStringList({"0.jpg"}));
+            workers.back()->closeWriteChannel();
+            QVERIFY(workers.back()->waitForFinished(20000));
+        }
     }
 
     // Two programs of one user at once: each keeps its own pages; the
