@@ -2,8 +2,8 @@
 # The case section as a new user meets it on a desktop with a window manager
 # (Xvfb + openbox): the first start, signed in as the administrator, a case
 # with its history, folder and contact written into the new database, then
-# the program started again for the clerk's steps (run by hand with xdotool,
-# screenshots in OUTPUT_DIR). A stand-in xdg-open records what the program
+# the program started again for the clerk's steps (run by hand with xdotool
+# while this waits for the program, screenshots in OUTPUT_DIR). A stand-in xdg-open records what the program
 # hands the file manager in $world/opened.txt.
 #   source tests/trials/case_history_folder_wm.sh BUILD_BIN_DIR OUTPUT_DIR DISPLAY_NUMBER
 set -uo pipefail
@@ -60,8 +60,13 @@ INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteS
   DataOraSegnalazione) VALUES (1, 7, 1, 2, 0, '2026-03-05 10:00:00');
 SQL
 
+# The start question comes again unless "never ask" was ticked; the unread
+# notification is left for the notifications section.
 "$bin/veltrona" >>"$out/program.log" 2>&1 & app=$!
-wait_for "Veltrona - Accesso"; xdotool type --delay 20 "Nuova-2024"; xdotool key Return; sleep 3
+wait_for "Veltrona - Impostazioni" && xdotool key Escape
+wait_for "Veltrona - Accesso"; xdotool type --delay 20 "Nuova-2024"; xdotool key Return
+wait_for "Veltrona - Notifica non letta" && xdotool key Escape
+sleep 2
 shot 01-signed-in
 echo "program $app on $D; world $world"
 wait $app
