@@ -246,6 +246,23 @@ void frmGestioneSettori::CollegaBarra() {
             m_caricamento = false;
         }
     });
+    // Unticked by the user on a new sector: the sector is saved there and
+    // then, so its members can be ticked, and its edit goes on.
+    connect(chkGestitoDaTuttiGliUtenti, &QCheckBox::clicked, this, [this](bool tutti) {
+        if (tutti || BarraNavigazioneSettori->State() != rekalon::Inserimento ||
+            !txtIDSettore->text().isEmpty())
+            return;
+        if (txtSettore->text().trimmed().isEmpty()) {
+            dialogs::ParentWindowScope scope(this);
+            dialogs::MsgBox(LeggiStringaLingua("0698"), dialogs::Exclamation, kTitoloProgramma);
+            txtSettore->setFocus();
+            chkGestitoDaTuttiGliUtenti->setChecked(true);
+            return;
+        }
+        BarraNavigazioneSettori->Update();
+        if (!txtIDSettore->text().isEmpty() && BarraNavigazioneSettori->State() != rekalon::Inserimento)
+            BarraNavigazioneSettori->Edit();
+    });
     connect(chkProtocolloSeparatoSettori, &QCheckBox::toggled, this,
             &frmGestioneSettori::chkProtocolloSeparatoSettori_Click);
     connect(pctHelpProtocolloSeparatoSettori, &QToolButton::clicked, this,

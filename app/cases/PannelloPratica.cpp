@@ -14,17 +14,22 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace vlt;
 using form::BoxKind;
@@ -74,6 +79,7 @@ void PannelloPratica::costruisci() {
         form::makeBound<QCheckBox>(this, QStringLiteral("chkPraticaChiusa"), QStringLiteral("Chiusa"));
     txtNoteTrattativa = form::make<QPlainTextEdit>(this, QStringLiteral("txtNoteTrattativa"));
     txtNoteTrattativa->setReadOnly(true);
+    txtNoteTrattativa->viewport()->installEventFilter(this); // a double-click opens it large
     txtNuovaNotaTrattativa = form::make<QPlainTextEdit>(this, QStringLiteral("txtNuovaNotaTrattativa"), true);
     txtNuovaNotaTrattativa->setMaximumHeight(90);
     lblSettorePratica = form::make<QLabel>(this, QStringLiteral("lblSettorePratica"));
@@ -153,7 +159,10 @@ void PannelloPratica::disponi() {
 // The history, the closing line and the new note below the fields; the
 // documents beside them all.
 void PannelloPratica::disponiNote(QGridLayout *g, int r) {
-    g->addWidget(etichetta(CasellaDescrizione), r, 0, 1, 4);
+    lblStoria = etichetta(CasellaDescrizione);
+    lblStoria->setObjectName(QStringLiteral("lbl_41"));
+    lblStoria->installEventFilter(this);
+    g->addWidget(lblStoria, r, 0, 1, 4);
     ++r;
     g->addWidget(txtNoteTrattativa, r, 0, 1, 4);
     g->setRowStretch(r, 1);
@@ -210,7 +219,11 @@ void PannelloPratica::CambiaLingua() {
         {cmdCercaClientePerFiltro, LeggiStringaLingua("1836")},
         {txtNoteTrattativa, LeggiStringaLingua("FR05")},
         {txtNuovaNotaTrattativa, LeggiStringaLingua("FR16")},
+        {cmdCopiaPercorsoFile, LeggiStringaLingua("FR12")},
+        {cmdAggiornaFilePratica, LeggiStringaLingua("FR13")},
     });
+    cmdCopiaPercorsoFile->setToolTip(LeggiStringaLingua("FR12"));
+    cmdAggiornaFilePratica->setToolTip(LeggiStringaLingua("FR13"));
 }
 
 QLineEdit *PannelloPratica::casella(int numero) const {
@@ -406,6 +419,72 @@ void PannelloPratica::collegaDocumenti() {
     connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] { mostraDocumenti(true); });
     for (auto segnale : {&rekalon::Rekalon8_ML::AddnewEvent, &rekalon::Rekalon8_ML::Clone})
         connect(b, segnale, this, [this] { mostraDocumenti(true); });
+    collegaComandiCartella();
+}
+
+// The refresh and copy-path buttons at the end of the documents' row, and
+// the double-click on the documents' caption.
+void PannelloPratica::collegaComandiCartella() {
+    auto comando = [this](const char *nome, const char *icona, QStyle::StandardPixmap riserva) {
+        auto *b = form::make<QToolButton>(this, QString::fromLatin1(nome), true);
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icona), style()->standardIcon(riserva)));
+        b->setAutoRaise(true);
+        fraDocumentiPratica->AggiungiComando(b);
+        return b;
+    };
+    cmdCopiaPercorsoFile = comando("cmdCopiaPercorsoFile", "edit-copy", QStyle::SP_DirLinkIcon);
+    cmdAggiornaFilePratica = comando("cmdAggiornaFilePratica", "view-refresh", QStyle::SP_BrowserReload);
+    connect(cmdCopiaPercorsoFile, &QToolButton::clicked, this, [this] { cmdCopiaPercorsoFile_Click(); });
+    connect(cmdAggiornaFilePratica, &QToolButton::clicked, this, [this] { cmdAggiornaFilePratica_Click(); });
+    fraDocumentiPratica->etichetta()->setObjectName(QStringLiteral("lblFilePraticaAssociati"));
+    fraDocumentiPratica->etichetta()->installEventFilter(this);
+    // Every listing says again which folder is shown.
+    connect(fraDocumentiPratica, &PannelloDocumenti::ElencoCambiato, this,
+            &PannelloPratica::aggiornaComandiCartella);
+}
+
+QString PannelloPratica::cartellaPratica() const {
+    const QString nome = casella(CasellaCartellaFile)->text().trimmed();
+    return nome.isEmpty() || !ChiaveCartellaValida(nome) ? QString() : m_dossiers + QLatin1Char('/') + nome;
+}
+
+void PannelloPratica::aggiornaComandiCartella() {
+    // Only over the stored case folder itself, not a sub-folder or the
+    // staging one, and for a user who may change records.
+    const bool mostra = m_staging.isEmpty() && !cartellaPratica().isEmpty() &&
+                        !Stato().PermessiUtente.ModificaDisabilitato &&
+                        fraDocumentiPratica->CartellaCorrente() == fraDocumentiPratica->CartellaRadice();
+    cmdCopiaPercorsoFile->setVisible(mostra);
+    cmdAggiornaFilePratica->setVisible(mostra);
+}
+
+void PannelloPratica::cmdAggiornaFilePratica_Click() {
+    fraDocumentiPratica->ShowFile();
+}
+
+void PannelloPratica::cmdCopiaPercorsoFile_Click() {
+    const QString cartella = fraDocumentiPratica->CartellaRadice();
+    if (cartella.isEmpty())
+        return;
+    // Plain text alone, closed by its separator, ready to paste a name after it.
+    QGuiApplication::clipboard()->setText(cartella + QLatin1Char('/'));
+}
+
+void PannelloPratica::lblFilePraticaAssociati_DblClick() {
+    // The stored folder, whatever sub-folder or staging folder is listed.
+    const QString cartella = cartellaPratica();
+    if (Stato().PermessiUtente.ModificaDisabilitato || cartella.isEmpty() || !QFileInfo(cartella).isDir())
+        return;
+    dialogs::ParentWindowScope scope(this);
+    if (dialogs::MsgBox(LeggiStringaLingua("0613") + QStringLiteral("\r\n") + LeggiStringaLingua("0579"),
+                        dialogs::YesNo | dialogs::Exclamation, kTitoloProgramma) != dialogs::Yes)
+        return;
+    // Through the desktop's file manager, never a command line.
+    shell::openUrl(QUrl::fromLocalFile(cartella));
+}
+
+QString PannelloPratica::TestoStoria() const {
+    return txtNoteTrattativa->toPlainText();
 }
 
 void PannelloPratica::mostraDocumenti(bool modifica) {
@@ -585,8 +664,14 @@ void PannelloPratica::lblUtentePratica_DblClick() {
 }
 
 bool PannelloPratica::eventFilter(QObject *o, QEvent *e) {
-    if (o == lblUtentePratica && e->type() == QEvent::MouseButtonDblClick)
-        lblUtentePratica_DblClick();
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (o == lblUtentePratica)
+            lblUtentePratica_DblClick();
+        else if (o == lblStoria || o == txtNoteTrattativa->viewport())
+            txtNoteTrattativa_DblClick(); // in browse and in edit alike
+        else if (o == fraDocumentiPratica->etichetta())
+            lblFilePraticaAssociati_DblClick();
+    }
     return QGroupBox::eventFilter(o, e);
 }
 

@@ -94,6 +94,16 @@ public:
 
     // The case's documents: its folder under Dossiers, staged while new.
     PannelloDocumenti *documenti() const { return fraDocumentiPratica; }
+    // Over the stored case folder: the list read again, the folder's path
+    // copied, the folder opened in the file manager.
+    void cmdAggiornaFilePratica_Click();
+    void cmdCopiaPercorsoFile_Click();
+    void lblFilePraticaAssociati_DblClick();
+
+    // The history as the box shows it; a double-click on it or on its
+    // heading asks for it in a window of its own (StoriaRichiesta).
+    QString TestoStoria() const;
+    void txtNoteTrattativa_DblClick() { emit StoriaRichiesta(); }
 
 signals:
     // A case was stored (new or changed) or the shown case changed.
@@ -101,6 +111,7 @@ signals:
     void PraticaMostrata();
     // The contact of the case being typed changed (its key, "" for none).
     void ContattoCambiato(const QString &IDContatto);
+    void StoriaRichiesta();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -121,6 +132,10 @@ private:
     void preparaStaging(const QString &numero);
     void collegaDocumenti();
     void mostraDocumenti(bool modifica);
+    void collegaComandiCartella();
+    void aggiornaComandiCartella();
+    // The stored case folder ("" when the case has none or its name is not plain).
+    QString cartellaPratica() const;
     void mostraSceltaContatto(bool modifica);
 
     // Controls, named as the window knows them.
@@ -133,6 +148,9 @@ private:
     QToolButton *cmdPraticaSettore = nullptr;
     QToolButton *cmdUtentePratica = nullptr;
     PannelloDocumenti *fraDocumentiPratica = nullptr;
+    QToolButton *cmdCopiaPercorsoFile = nullptr;
+    QToolButton *cmdAggiornaFilePratica = nullptr;
+    QLabel *lblStoria = nullptr; // lbl(41), the history's heading
     vlt::miravex::Miravex8_ML *miravexContatti = nullptr;
     QLabel *lblContatto = nullptr;
     QToolButton *cmdCercaClientePerFiltro = nullptr;

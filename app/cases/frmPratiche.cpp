@@ -295,7 +295,7 @@ void frmPratiche::collegaBarraPratiche() {
     connect(cmdNuovoProtocollo, &QPushButton::clicked, this, [this] { cmdNuovoProtocollo_Click(); });
     pctSeparatorePratiche->setStretchFactor(0, 1);
     pctSeparatorePratiche->setStretchFactor(1, 1);
-    RegistraBarra(BarraNavigazionePratiche, QStringLiteral("1772"));
+    RegistraBarra(BarraNavigazionePratiche, QStringLiteral("1781"));
 }
 
 // The panel's pickers and the hosts of its documents.
@@ -322,11 +322,11 @@ void frmPratiche::impostaPannello() {
             c.cartellaPagine = m_principale.CartellaPagineScansione();
             ApriScansione(this, c, cartella);
         };
-        // A case's files go to the case's own contact.
+        // Only the selected files: the user writes the recipient, as from the folder menu.
         o.inviaEmail = [this] {
             PannelloDocumenti *documenti = fraPratica->documenti();
             InviaEmailPratica({m_conn, Stato().IDUtenteCorrente, this, {}, {}}, documenti->FileSelezionati(),
-                              fraPratica->casella(PannelloPratica::CasellaIDContatto)->text().trimmed());
+                              QString());
             return true;
         };
         o.collegamentiVisibili = [main] { return main->OpzioniInstallazione().CreaCollegamentoVisibile; };
@@ -388,6 +388,7 @@ void frmPratiche::collegaEventi() {
         mostraProtocolliCollegati();
     });
     connect(fraPratica, &PannelloPratica::ContattoCambiato, this, &frmPratiche::VisualizzaContattoPratica);
+    connect(fraPratica, &PannelloPratica::StoriaRichiesta, this, &frmPratiche::txtNoteTrattativa_DblClick);
     connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
             [this] { VisualizzaContattoPratica(QString()); });
     connect(sorvaneProtocolliPratica, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
@@ -992,6 +993,13 @@ void frmPratiche::lblCliente_DblClick() {
     for (QLabel *l : lblReferente)
         c.righeScheda << l->text();
     frmDettagliTrattativa d(QStringLiteral("frmPraticheSchedaCliente"), c, this);
+    MostraModale(d);
+}
+
+void frmPratiche::txtNoteTrattativa_DblClick() {
+    frmDettagliTrattativa::Contenuto c;
+    c.testo = fraPratica->TestoStoria();
+    frmDettagliTrattativa d(QStringLiteral("frmPratiche"), c, this);
     MostraModale(d);
 }
 

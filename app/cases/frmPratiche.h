@@ -84,6 +84,8 @@ public:
     void lblEmail_Click();
     void lblWeb_Click();
     void lblCliente_DblClick();
+    // The case history, large and read-only, from a double-click on it or its heading.
+    void txtNoteTrattativa_DblClick();
 
     // The print chooser and the three prints it opens.
     void pctStampaPratica_Click();

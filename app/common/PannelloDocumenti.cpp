@@ -144,6 +144,12 @@ void PannelloDocumenti::MostraEtichetta(bool mostra) {
     lblFileAssociati->setVisible(mostra);
 }
 
+void PannelloDocumenti::AggiungiComando(QWidget *comando) {
+    // The row above the list is the panel's first layout.
+    if (auto *testa = qobject_cast<QBoxLayout *>(layout()->itemAt(0)->layout()))
+        testa->addWidget(comando);
+}
+
 void PannelloDocumenti::AbilitaComandiFile(bool modifica) {
     for (QToolButton *b : {cmdAggiungi, cmdScansione, cmdElimina})
         b->setEnabled(modifica);

@@ -66,6 +66,9 @@ public:
     void CambiaLingua();
     // The caption above the list; a window with its own caption hides it.
     void MostraEtichetta(bool mostra);
+    QLabel *etichetta() const { return lblFileAssociati; }
+    // A command of the record window's own, at the end of the row above the list.
+    void AggiungiComando(QWidget *comando);
 
     // What the buttons and the drop do, callable by tests.
     void cmdAggiungi_Click();

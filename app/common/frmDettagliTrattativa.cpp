@@ -95,6 +95,8 @@ void frmDettagliTrattativa::Form_Load(const Contenuto &c) {
     } else if (NomeFormChiamante == QLatin1String("frmPratiche")) {
         titolo = prefisso + LeggiStringaLingua("FR05");
         testo = c.testo;
+        // The history is changed only through its case's new notes.
+        txtDettagliTrattativa->setReadOnly(true);
     } else if (NomeFormChiamante == QLatin1String("frmPraticheSchedaCliente")) {
         titolo = prefisso + c.nomeCliente;
         testo = TestoSchedaCliente(c.nomeCliente, c.righeScheda);

@@ -242,6 +242,12 @@ void frmInviaEmail::cmdAggiungi_Click() {
                             dialogs::YesNo | dialogs::Exclamation,
                             LeggiStringaLingua("0539")) != dialogs::Yes)
             continue;
+        // Asked before anything is copied; No adds nothing.
+        QString domanda = LeggiStringaLingua("0567") + QLatin1Char(' ') + LeggiStringaLingua("0568");
+        if (dialogs::MsgBox(domanda.replace(QLatin1String("[F]"), nome),
+                            dialogs::YesNo | dialogs::Exclamation,
+                            LeggiStringaLingua("0539")) != dialogs::Yes)
+            continue;
         stageFile(path);
     }
     ShowFile();
