@@ -454,7 +454,9 @@ CartellaRimasta SpostaCartellaRimasta(const QString &K) {
     if (root.isEmpty() || !ChiaveCartellaValida(K))
         return r;
     const QString D = root + QLatin1Char('/') + K;
-    if (!rawExists(D) || (cartellaVera(D) && listFolderRaw(D).isEmpty()))
+    // Only a folder: anything else in its place stops the documents' move,
+    // which says so and keeps them to be offered again.
+    if (!cartellaVera(D) || listFolderRaw(D).isEmpty())
         return r;
     r.da = D;
     // Beside it under a name no key takes, so that nothing of it is lost.

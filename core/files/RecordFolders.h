@@ -62,7 +62,7 @@ QList<RawDirEntry> VociCartellaDocumenti(const QString &cartella);
 // Their names as shown, in the same order.
 QStringList NomiCartellaDocumenti(const QString &cartella);
 
-// Before a new entry's own documents arrive in <documents root>/K: whatever
+// Before a new entry's own documents arrive in <documents root>/K: the folder
 // an earlier entry of the same key left there (files, sub-folders, even
 // empty ones) is moved aside to a free name beside it, so that the new entry
 // never lists what it was not given. An empty folder stays.
