@@ -9,7 +9,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELTRONA_BUILD_DIR:-$root/build}"
 
-# Debian packages the build, the program and the tests need.
+# Debian packages the build, the program and the tests need, and what the
+# program runs: xdg-open and xdg-email open documents and the mail program,
+# pg_dump (postgresql-client, brought by postgresql) backs the server up.
 packages=(
   cmake g++ ninja-build pkg-config ccache clang-format
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
@@ -22,6 +24,7 @@ packages=(
   zbar-tools python3-fonttools
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libsane-dev sane-utils
+  xdg-utils
 )
 # What only the tests need: the office suite that fills binary .doc and .dot
 # templates and reads the office files back, a reader to check them, and a

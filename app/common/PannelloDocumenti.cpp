@@ -199,14 +199,7 @@ void PannelloDocumenti::ShowFile() {
         static QMimeDatabase tipi;
         // Listed by their bytes: a name that is not UTF-8 is shown with
         // replacement characters and every command still reaches the file.
-        QList<RawDirEntry> file, cartelle;
-        for (const RawDirEntry &e : listFolderRaw(cartella)) {
-            if (e.dir)
-                cartelle << e;
-            else if (!e.name.startsWith(QLatin1Char('.')))
-                file << e; // hidden files are not listed
-        }
-        for (const RawDirEntry &e : file + cartelle) {
+        for (const RawDirEntry &e : VociCartellaDocumenti(cartella)) {
             const QString mostrato = shownFileName(e.name);
             const QFileInfo fi(e.path);
             auto *it = new QTreeWidgetItem(listViewFiles);

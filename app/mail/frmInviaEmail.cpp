@@ -210,7 +210,11 @@ bool frmInviaEmail::stageFile(const QString &path) {
             m_cartella.path(), QFileInfo(nome).completeBaseName(),
             QFileInfo(nome).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(nome).suffix()));
     QFile::remove(dest);
-    return copyRaw(path, dest);
+    if (!copyRaw(path, dest))
+        return false;
+    // The list shows the document's own time, not the copy's.
+    keepModifiedTime(path, dest);
+    return true;
 }
 
 void frmInviaEmail::ShowFile() {

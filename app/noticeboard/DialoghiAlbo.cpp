@@ -2,10 +2,12 @@
 
 #include "app/common/FinestraModale.h"
 #include "app/common/FormLayer.h"
+#include "core/files/RawFileNames.h"
 #include "core/files/ShellOpen.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -212,8 +214,16 @@ void frmPubblicaSuAlboPretorio::collega() {
     });
     connect(cmbNumGiorni, &QComboBox::currentTextChanged, this,
             &frmPubblicaSuAlboPretorio::cmbNumGiorni_Change);
-    connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *i) { ApriConShell(this, i->data(0, Qt::UserRole).toString()); });
+    connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
+        const QString percorso = i->data(0, Qt::UserRole).toString();
+        if (!hasRawBytes(percorso)) {
+            ApriConShell(this, percorso);
+        } else if (!rawExists(percorso) || !vlt::shell::openUrl(rawFileUrl(percorso))) {
+            // Qt cannot name such a file; its URL keeps the bytes.
+            dialogs::ParentWindowScope finestra(this);
+            dialogs::MsgBox(LeggiStringaLingua("0561"), dialogs::Exclamation, LeggiStringaLingua("0539"));
+        }
+    });
     connect(cmdPubblica, &QPushButton::clicked, this, &frmPubblicaSuAlboPretorio::cmdPubblica_Click);
 }
 
@@ -233,13 +243,13 @@ void frmPubblicaSuAlboPretorio::ListFiles() {
     listViewFiles->clear();
     QFileIconProvider icone;
     const QLocale locale;
-    for (const QString &percorso : DocumentiPubblicabili(m_c.cartella)) {
-        const QFileInfo f(percorso);
-        auto *i =
-            new QTreeWidgetItem(listViewFiles, {f.fileName(), locale.formattedDataSize(f.size()),
-                                                locale.toString(f.lastModified(), QLocale::ShortFormat)});
-        i->setIcon(0, icone.icon(f));
-        i->setData(0, Qt::UserRole, percorso);
+    // A name that is not UTF-8 is shown with replacement characters and sent by its bytes.
+    for (const RawDirEntry &e : VociPubblicabili(m_c.cartella)) {
+        auto *i = new QTreeWidgetItem(listViewFiles, {shownFileName(e.name), locale.formattedDataSize(e.size),
+                                                      locale.toString(e.modified, QLocale::ShortFormat)});
+        i->setIcon(0,
+                   hasRawBytes(e.name) ? icone.icon(QFileIconProvider::File) : icone.icon(QFileInfo(e.path)));
+        i->setData(0, Qt::UserRole, e.path);
         i->setCheckState(0, Qt::Checked);
     }
     for (int c = 1; c < 3; ++c)
@@ -413,12 +423,6 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
         }
         // Half-made at the service: the exit withdraws it.
         dialogs::MsgBox(e.errore, dialogs::Exclamation, QStringLiteral("ERROR"));
-        return;
-    case EsitoPubblicazione::GiaRegistrata:
-        // Its management shows what the service holds and can withdraw it.
-        hide();
-        dialogs::MsgBox(LeggiStringaLingua("AB13"), dialogs::Exclamation, LeggiStringaLingua("0014"));
-        chiudi(PassoAlbo::Gestisci);
         return;
     case EsitoPubblicazione::StatoIgnoto:
         if (chiusuraRichiesta()) {

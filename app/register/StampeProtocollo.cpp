@@ -3,6 +3,7 @@
 // each composed into the report window one unit at a time.
 
 #include "app/common/FinestraSezione.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/print/SequenzaReport.h"
 #include "app/print/frmStampaReport.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -25,7 +26,6 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -53,17 +53,8 @@ void frmProtocollo::registraStampe() {
     FinestraReport = [this]() -> vlt::print::frmStampaReport & {
         return vlt::print::frmStampaReport::Istanza(Stampanti());
     };
-    DocumentiMostrati = [] {
-        QStringList r;
-        const QString cartella = Stato().CartellaLavoroProtocollo;
-        if (cartella.isEmpty())
-            return r;
-        const QDir d(cartella);
-        for (const QString &n :
-             d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name))
-            r << d.filePath(n);
-        return r;
-    };
+    // What the entry's documents list shows, in its order and by its names.
+    DocumentiMostrati = [this] { return m_pannello->Documenti()->NomiElencati(); };
     ImpostaRoutineStampa(int(S::Protocolli), [this](bool n, bool a) { PassaHTMLAStampa(n, a); });
     ImpostaRoutineStampa(int(S::Distinta), [this](bool n, bool a) { PassaHTMLDistintaAStampa(n, a); });
     ImpostaRoutineStampa(int(S::Notifiche), [this](bool n, bool a) { PassaHTMLStatoNotificheAStampa(n, a); });

@@ -137,8 +137,8 @@ public:
     // The bookmark values of a document made from the entry's template, from
     // what the window shows of the entry (placeholder key -> value).
     QMap<QString, QString> ValoriSegnalibri() const;
-    // The documents list's items (full paths) the receipt names; by default
-    // the items of the folder the register shows.
+    // The documents list's items (names or full paths) the receipt names; by
+    // default the items the entry's documents list shows.
     std::function<QStringList()> DocumentiMostrati;
     // How the commands show their modal windows; tests replace it.
     std::function<int(QDialog &)> MostraModale;

@@ -183,10 +183,22 @@ ContattoDaEmail CercaContattoDaEmail(vlt::db::Connection &conn, const QString &i
     return c;
 }
 
-DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta, const QString &oggettoDigitato) {
+bool RicevutaPEC::senzaIntestazioni() const {
+    return !certificata && Subject.isEmpty() && From.isEmpty() && To.isEmpty() && ReplyTo.isEmpty() &&
+           RiferimentoMessageID.isEmpty() && Ricevuta.isEmpty() && MessageID.isEmpty() && Date.isEmpty();
+}
+
+DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta, const QString &oggettoDigitato,
+                                  const QString &codiceDigitato) {
     DatiDaMessaggio d;
     d.DataDocumento = r.data;
     d.Oggetto = r.Subject.isEmpty() ? oggettoDigitato : r.Subject;
+    d.uscita = uscitaScelta;
+    if (r.senzaIntestazioni()) {
+        // Not a message: what the clerk typed stays.
+        d.CodiceSpedizione = codiceDigitato;
+        return d;
+    }
     d.CodiceSpedizione = r.MessageID.left(100);
     if (r.certificata) {
         d.tipiCorrispondenza = {QStringLiteral("posta elettronica certificata"),
@@ -195,7 +207,6 @@ DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta, const
     } else {
         d.tipiCorrispondenza = {QStringLiteral("email"), QStringLiteral("e-mail")};
     }
-    d.uscita = uscitaScelta;
     d.indirizzo = uscitaScelta ? r.To : r.Mittente();
     if (r.certificata)
         d.statoProtocollo = uscitaScelta ? QStringLiteral("Inviato") : QStringLiteral("Ricevuto");

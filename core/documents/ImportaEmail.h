@@ -32,6 +32,8 @@ struct RicevutaPEC {
     // The sender: a certified message's Reply-To when it differs from From.
     QString Mittente() const;
     bool eRicevuta() const { return !Ricevuta.isEmpty() && !RiferimentoMessageID.isEmpty(); }
+    // No header was found: an empty, binary or broken file.
+    bool senzaIntestazioni() const;
 };
 
 RicevutaPEC LeggiRicevutaPEC(const QString &testo);
@@ -79,6 +81,8 @@ struct DatiDaMessaggio {
     QString statoProtocollo;        // "Inviato", "Ricevuto" or "" (ordinary messages)
 };
 // A message that yields no subject (a broken, empty or binary file) leaves the
-// subject the clerk typed, oggettoDigitato.
+// subject the clerk typed, oggettoDigitato; one that yields no header at all
+// also leaves the typed shipping code, codiceDigitato, and names no
+// correspondence type, so the one chosen stays.
 DatiDaMessaggio DatiPerProtocollo(const RicevutaPEC &r, bool uscitaScelta,
-                                  const QString &oggettoDigitato = {});
+                                  const QString &oggettoDigitato = {}, const QString &codiceDigitato = {});

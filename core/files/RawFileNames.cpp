@@ -212,6 +212,14 @@ bool copyRaw(const QString &from, const QString &to) {
     return ok;
 }
 
+bool keepModifiedTime(const QString &from, const QString &to) {
+    struct stat st {};
+    if (::stat(encodeFileName(from).constData(), &st) != 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::utimensat(AT_FDCWD, encodeFileName(to).constData(), times, 0) == 0;
+}
+
 QUrl rawFileUrl(const QString &path) {
     if (!hasRawBytes(path))
         return QUrl::fromLocalFile(path);

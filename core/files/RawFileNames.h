@@ -45,5 +45,7 @@ bool renameRaw(const QString &from, const QString &to);
 bool openRaw(QFile &file, const QString &path, int openMode);
 // Copies a file, replacing the destination; false when it did not arrive whole.
 bool copyRaw(const QString &from, const QString &to);
+// Gives `to` the last-modified time of `from`, as a copy on the desktop keeps it.
+bool keepModifiedTime(const QString &from, const QString &to);
 // A file URL that keeps the path's bytes.
 QUrl rawFileUrl(const QString &path);

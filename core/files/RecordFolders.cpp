@@ -1,11 +1,13 @@
 #include "core/files/RecordFolders.h"
 
+#include "core/files/DocumentiRecord.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -426,6 +428,47 @@ void EliminaFilePratica(const QString &K) {
     if (root.isEmpty() || !ChiaveCartellaValida(K))
         return;
     eliminaFileDiretti(root + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + K);
+}
+
+QList<RawDirEntry> VociCartellaDocumenti(const QString &cartella) {
+    QList<RawDirEntry> file, cartelle;
+    for (const RawDirEntry &e : listFolderRaw(cartella)) {
+        if (e.dir)
+            cartelle << e;
+        else if (!e.name.startsWith(QLatin1Char('.')))
+            file << e;
+    }
+    return file + cartelle;
+}
+
+QStringList NomiCartellaDocumenti(const QString &cartella) {
+    QStringList nomi;
+    for (const RawDirEntry &e : VociCartellaDocumenti(cartella))
+        nomi << shownFileName(e.name);
+    return nomi;
+}
+
+CartellaRimasta SpostaCartellaRimasta(const QString &K) {
+    CartellaRimasta r;
+    const QString root = documenti();
+    if (root.isEmpty() || !ChiaveCartellaValida(K))
+        return r;
+    const QString D = root + QLatin1Char('/') + K;
+    // Only a folder: anything else in its place stops the documents' move,
+    // which says so and keeps them to be offered again.
+    if (!cartellaVera(D) || listFolderRaw(D).isEmpty())
+        return r;
+    r.da = D;
+    // Beside it under a name no key takes, so that nothing of it is lost.
+    const QString nome = NomeFileLibero(
+        root,
+        K + QLatin1Char(' ') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")),
+        {});
+    if (renameRaw(D, root + QLatin1Char('/') + nome))
+        r.a = root + QLatin1Char('/') + nome;
+    else
+        r.bloccata = true;
+    return r;
 }
 
 QString NomeCartellaPraticaLibera(const QString &numeroPratica) {

@@ -8,7 +8,11 @@
 // can make these routines reach outside the documents root or the run's
 // private temporary folder.
 
+#include "core/files/RawFileNames.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,6 +55,22 @@ void PreparaCartellaLavoroPratica(const QString &K);
 void EliminaFileProtocollo(const QString &K);
 // Deletes the files directly in the case's folder; sub-folders stay.
 void EliminaFilePratica(const QString &K);
+
+// A record folder's items as its documents list shows them, read by their
+// bytes: the files (hidden ones left out) by name, then the sub-folders.
+QList<RawDirEntry> VociCartellaDocumenti(const QString &cartella);
+// Their names as shown, in the same order.
+QStringList NomiCartellaDocumenti(const QString &cartella);
+
+// Before a new entry's own documents arrive in <documents root>/K: the folder
+// an earlier entry of the same key left there (files, sub-folders, even
+// empty ones) is moved aside to a free name beside it, so that the new entry
+// never lists what it was not given. An empty folder stays.
+struct CartellaRimasta {
+    QString da, a;         // moved from da to a; both empty when nothing was there
+    bool bloccata = false; // something is there and could not be moved (da set)
+};
+CartellaRimasta SpostaCartellaRimasta(const QString &K);
 
 // The folder name for a new case's documents: the case number, or the number
 // followed by "(n)" with the first n whose folder does not exist yet.

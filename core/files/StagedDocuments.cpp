@@ -1,5 +1,6 @@
 #include "core/files/StagedDocuments.h"
 
+#include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "platform/settings/Settings.h"
 
@@ -135,7 +136,7 @@ bool ParkStagedDocuments(const QString &root, const QString &staged, const QStri
         return false;
     // A pending folder of the same key is an earlier entry's that was deleted.
     if (QFileInfo(target).isDir())
-        QDir(target).removeRecursively();
+        removeForGood(target);
     return QDir().rename(staged, target);
 }
 

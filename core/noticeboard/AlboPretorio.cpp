@@ -1,6 +1,7 @@
 #include "core/noticeboard/AlboPretorio.h"
 
 #include "core/database/DataAccess.h"
+#include "core/files/RawFileNames.h"
 #include "core/files/UrlSplit.h"
 #include "core/text/Language.h"
 #include "platform/settings/Settings.h"
@@ -33,6 +34,47 @@ QString senzaQuery(QString testo, const QUrl &u) {
     for (const QString &forma : {u.toString(), u.toString(QUrl::FullyEncoded), u.toDisplayString()})
         testo.replace(forma, breve);
     return testo;
+}
+
+// An HTTP answer as it came off the wire.
+struct RispostaHttp {
+    int stato = 0; // 0: no status line
+    QByteArray motivo, posizione, corpo;
+    bool haLunghezza = false; // Content-Length given
+    bool intera = false;      // the head ended, and the body is as long as it said
+};
+
+RispostaHttp leggiRispostaHttp(const QByteArray &dati) {
+    RispostaHttp r;
+    const qsizetype fine = dati.indexOf("\r\n\r\n");
+    if (!dati.startsWith("HTTP/") || fine < 0)
+        return r;
+    const QList<QByteArray> righe = dati.left(fine).split('\n');
+    const QList<QByteArray> stato = righe.value(0).trimmed().split(' ');
+    bool ok = false;
+    r.stato = stato.value(1).toInt(&ok);
+    if (!ok)
+        r.stato = 0;
+    r.motivo = righe.value(0).trimmed().mid(stato.value(0).size() + stato.value(1).size() + 2);
+    r.corpo = dati.mid(fine + 4);
+    r.intera = true;
+    for (qsizetype i = 1; i < righe.size(); ++i) {
+        const QByteArray riga = righe[i].trimmed();
+        const qsizetype dp = riga.indexOf(':');
+        const QByteArray nome = riga.left(dp).trimmed().toLower(), valore = riga.mid(dp + 1).trimmed();
+        if (dp <= 0)
+            continue;
+        if (nome == "location") {
+            r.posizione = valore;
+        } else if (nome == "content-length") {
+            const qint64 n = valore.toLongLong(&ok);
+            r.haLunghezza = ok;
+            r.intera = ok && r.corpo.size() >= n;
+            if (r.intera)
+                r.corpo.truncate(n);
+        }
+    }
+    return r;
 }
 } // namespace
 
@@ -202,8 +244,8 @@ QString GeneraStringaCasuale(int lunghezza) {
 }
 
 QByteArray LeggiFileBinario(const QString &percorso) {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openRaw(f, percorso, QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
@@ -331,8 +373,61 @@ EsitoRichiesta ServizioAlbo::Interroga(const QString &indirizzo) {
 }
 
 EsitoRichiesta ServizioAlbo::InviaFile(const IndirizzoUploadDiviso &parti, const QByteArray &richiesta) {
-    std::unique_ptr<QTcpSocket> socket;
     QByteArray ricevuti;
+    EsitoRichiesta esito = scambia(parti, richiesta, false, &ricevuti);
+    if (esito.ok())
+        esito.testo = TestoRisposta(ricevuti.left(kRispostaMassima));
+    return esito;
+}
+
+EsitoRichiesta ServizioAlbo::InterrogaUnaVolta(const QString &indirizzo) {
+    QString attuale = indirizzo;
+    for (int salti = 0;; ++salti) {
+        const IndirizzoUploadDiviso parti = DividiIndirizzoUpload(attuale);
+        EsitoRichiesta esito;
+        if (!parti.Valido) {
+            esito.errore = LeggiStringaLingua(QStringLiteral("AB09"));
+            return esito;
+        }
+        const bool portaSolita = parti.Porta == (parti.Tls ? 443 : 80);
+        const QByteArray richiesta = "GET " +
+                                     (parti.Percorso.isEmpty() ? QByteArray("/") : parti.Percorso.toUtf8()) +
+                                     (parti.Query.isEmpty() ? QByteArray() : "?" + parti.Query.toUtf8()) +
+                                     " HTTP/1.0\r\nHost: " + parti.Host.toUtf8() +
+                                     (portaSolita ? QByteArray() : ":" + QByteArray::number(parti.Porta)) +
+                                     "\r\nConnection: close\r\n\r\n";
+        QByteArray ricevuti;
+        esito = scambia(parti, richiesta, true, &ricevuti);
+        if (!esito.ok())
+            return esito;
+        const RispostaHttp h = leggiRispostaHttp(ricevuti);
+        const QUrl url(attuale);
+        if (h.stato >= 200 && h.stato < 300 && h.intera) {
+            esito.testo = TestoRisposta(h.corpo.left(kRispostaMassima));
+            return esito;
+        }
+        esito.stato = EsitoRichiesta::Errore;
+        if (h.stato == 0 || !h.intera) {
+            esito.errore = LeggiStringaLingua(QStringLiteral("AB07"));
+            return esito;
+        }
+        const QUrl dopo = url.resolved(QUrl(QString::fromLatin1(h.posizione), QUrl::StrictMode));
+        const QString schema = dopo.scheme().toLower();
+        if (h.stato >= 300 && h.stato < 400 && !h.posizione.isEmpty() && salti < 5 && dopo.isValid() &&
+            (schema == QLatin1String("https") || (schema == QLatin1String("http") && !parti.Tls))) {
+            attuale = dopo.toString(QUrl::FullyEncoded);
+            continue;
+        }
+        esito.errore = senzaQuery(QStringLiteral("Error transferring %1 - server replied: %2")
+                                      .arg(url.toString(), QString::fromLatin1(h.motivo)),
+                                  url);
+        return esito;
+    }
+}
+
+EsitoRichiesta ServizioAlbo::scambia(const IndirizzoUploadDiviso &parti, const QByteArray &richiesta,
+                                     bool httpIntero, QByteArray *ricevuti) {
+    std::unique_ptr<QTcpSocket> socket;
     EsitoRichiesta esito = attendi([&](QEventLoop &ciclo, EsitoRichiesta &e) {
         if (!parti.Valido) {
             e.stato = EsitoRichiesta::Errore;
@@ -353,31 +448,48 @@ EsitoRichiesta ServizioAlbo::InviaFile(const IndirizzoUploadDiviso &parti, const
             QObject::connect(s, &QTcpSocket::connected, &ciclo, invia);
             s->connectToHost(parti.Host, parti.Porta);
         }
-        QObject::connect(s, &QTcpSocket::readyRead, &ciclo, [&e, &ciclo, &ricevuti, s] {
-            ricevuti += s->readAll();
-            if (e.stato == EsitoRichiesta::Annullata) {
+        // Closed by the service: with httpIntero, whatever came is the answer.
+        auto chiusa = [&e, &ciclo, ricevuti, httpIntero, s] {
+            if (e.stato != EsitoRichiesta::Annullata)
+                return;
+            *ricevuti += s->readAll();
+            if (httpIntero && !ricevuti->isEmpty()) {
                 e.stato = EsitoRichiesta::Risposta;
-                e.testo = TestoRisposta(ricevuti.left(kRispostaMassima));
-            }
-            ciclo.quit();
-        });
-        QObject::connect(s, &QTcpSocket::errorOccurred, &ciclo,
-                         [&e, &ciclo, s](QAbstractSocket::SocketError err) {
-                             if (e.stato != EsitoRichiesta::Annullata)
-                                 return;
-                             e.stato = EsitoRichiesta::Errore;
-                             e.errore = err == QAbstractSocket::RemoteHostClosedError
-                                            ? LeggiStringaLingua(QStringLiteral("AB07"))
-                                            : s->errorString();
-                             ciclo.quit();
-                         });
-        QObject::connect(s, &QTcpSocket::disconnected, &ciclo, [&e, &ciclo] {
-            if (e.stato == EsitoRichiesta::Annullata) {
+            } else {
                 e.stato = EsitoRichiesta::Errore;
                 e.errore = LeggiStringaLingua(QStringLiteral("AB07"));
             }
             ciclo.quit();
+        };
+        QObject::connect(s, &QTcpSocket::readyRead, &ciclo, [&e, &ciclo, ricevuti, httpIntero, s] {
+            *ricevuti += s->readAll();
+            if (e.stato != EsitoRichiesta::Annullata)
+                return;
+            if (httpIntero && ricevuti->size() > 2 * kRispostaMassima) {
+                e.stato = EsitoRichiesta::Errore;
+                e.errore = LeggiStringaLingua(QStringLiteral("AB08"));
+                ciclo.quit();
+                return;
+            }
+            if (httpIntero) {
+                const RispostaHttp h = leggiRispostaHttp(*ricevuti);
+                if (!h.intera || !h.haLunghezza)
+                    return; // more to come, or the close ends it
+            }
+            e.stato = EsitoRichiesta::Risposta;
+            ciclo.quit();
         });
+        QObject::connect(s, &QTcpSocket::errorOccurred, &ciclo,
+                         [&e, &ciclo, s, chiusa](QAbstractSocket::SocketError err) {
+                             if (err == QAbstractSocket::RemoteHostClosedError)
+                                 return chiusa();
+                             if (e.stato != EsitoRichiesta::Annullata)
+                                 return;
+                             e.stato = EsitoRichiesta::Errore;
+                             e.errore = s->errorString();
+                             ciclo.quit();
+                         });
+        QObject::connect(s, &QTcpSocket::disconnected, &ciclo, chiusa);
     });
     if (socket) {
         socket->disconnect();

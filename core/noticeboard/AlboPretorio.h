@@ -129,6 +129,11 @@ public:
 
     // A GET whose body is the answer; a transport or HTTP error is an Errore.
     EsitoRichiesta Interroga(const QString &indirizzo);
+    // The same GET sent once on a connection of its own (HTTP/1.0, closed by
+    // the service), for a request the service must never receive twice: Qt's
+    // HTTP layer sends a GET again by itself when the connection closes before
+    // the answer. Redirects are followed, never from https to http.
+    EsitoRichiesta InterrogaUnaVolta(const QString &indirizzo);
     // One upload on a connection of its own; the first data the service
     // sends back is its answer, which is not examined.
     EsitoRichiesta InviaFile(const IndirizzoUploadDiviso &parti, const QByteArray &richiesta);
@@ -144,6 +149,11 @@ signals:
 
 private:
     EsitoRichiesta attendi(const std::function<void(QEventLoop &, EsitoRichiesta &)> &avvia);
+    // Sends the request on a connection of its own. The answer is the first
+    // data the service sends back, or with httpIntero a whole HTTP answer:
+    // what came until the service closed, or its Content-Length.
+    EsitoRichiesta scambia(const IndirizzoUploadDiviso &parti, const QByteArray &richiesta, bool httpIntero,
+                           QByteArray *ricevuti);
 
     QNetworkAccessManager &m_rete;
     int m_attesaMs;

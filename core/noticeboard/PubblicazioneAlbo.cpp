@@ -1,11 +1,9 @@
 #include "core/noticeboard/PubblicazioneAlbo.h"
 
 #include "core/database/DataAccess.h"
+#include "core/files/RecordFolders.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 bool impostaPubblicato(vlt::db::Connection &conn, const VoceAlbo &voce, bool valore) {
@@ -37,17 +35,19 @@ VerificaApertura tipologiaDa(const QString &risposta) {
     return r;
 }
 
-// What the service holds for the entry after a data request it did not confirm.
-EsitoPubblicazione::Esito statoDopoRichiesta(vlt::db::Connection &conn, ServizioAlbo &s,
-                                             const ImpostazioniAlbo &imp, const VoceAlbo &voce) {
+// What the service holds for the entry after a data request it did not
+// confirm: nothing (DatiRifiutati), the publication this run made
+// (InvioInterrotto, its number in *IDPubblicazione), or it cannot be told.
+EsitoPubblicazione::Esito statoDopoRichiesta(ServizioAlbo &s, const ImpostazioniAlbo &imp,
+                                             const VoceAlbo &voce, QString *IDPubblicazione) {
     const EsitoRichiesta e = s.Interroga(IndirizzoPubblicazioneEsistente(imp, voce.IDProtocollo));
     if (!e.ok())
         return EsitoPubblicazione::StatoIgnoto;
     if (RispostaInizia(e.testo, kRispostaNonPubblicata))
         return EsitoPubblicazione::DatiRifiutati;
-    if (RispostaInizia(e.testo, kRispostaPubblicata)) {
-        impostaPubblicato(conn, voce, true);
-        return EsitoPubblicazione::GiaRegistrata;
+    if (RispostaInizia(e.testo, kRispostaPubblicata) && IdentificativoValido(CampoRisposta(e.testo, 2))) {
+        *IDPubblicazione = CampoRisposta(e.testo, 2);
+        return EsitoPubblicazione::InvioInterrotto;
     }
     return EsitoPubblicazione::StatoIgnoto;
 }
@@ -119,14 +119,21 @@ VerificaGestione VerificaPubblicazione(vlt::db::Connection &conn, ServizioAlbo &
     return r;
 }
 
-QStringList DocumentiPubblicabili(const QString &cartella) {
+QList<RawDirEntry> VociPubblicabili(const QString &cartella) {
+    QList<RawDirEntry> r;
     if (cartella.isEmpty())
-        return {};
+        return r;
+    // Read by their bytes, as the entry's documents list reads them.
+    for (const RawDirEntry &e : VociCartellaDocumenti(cartella))
+        if (!e.dir && e.name.right(3).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+            r << e;
+    return r;
+}
+
+QStringList DocumentiPubblicabili(const QString &cartella) {
     QStringList r;
-    const QFileInfoList voci = QDir(cartella).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &f : voci)
-        if (f.fileName().right(3).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-            r << f.absoluteFilePath();
+    for (const RawDirEntry &e : VociPubblicabili(cartella))
+        r << e.path;
     return r;
 }
 
@@ -146,21 +153,28 @@ EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s,
         r.errore = identificativoNonValido();
         return r;
     }
-    const EsitoRichiesta richiesta = s.Interroga(IndirizzoRiceviDati(imp, voce, dati));
+    // Sent once: the service makes a publication for every copy it receives.
+    const EsitoRichiesta richiesta = s.InterrogaUnaVolta(IndirizzoRiceviDati(imp, voce, dati));
     if (!richiesta.ok() || !RispostaInizia(richiesta.testo, kRispostaOK)) {
         r.annullata = richiesta.stato == EsitoRichiesta::Annullata;
         r.errore = richiesta.errore;
-        if (!r.annullata) {
-            r.statoChiesto = true;
-            r.esito = statoDopoRichiesta(conn, s, imp, voce);
+        if (r.annullata)
+            return r;
+        // The service may have stored it without our hearing: a publication it
+        // holds now is this run's, and the run goes on with it, so that the
+        // entry is never marked published with nothing online.
+        r.statoChiesto = true;
+        r.esito = statoDopoRichiesta(s, imp, voce, &r.IDPubblicazione);
+        if (r.esito != EsitoPubblicazione::InvioInterrotto)
+            return r;
+        r.errore.clear();
+    } else {
+        r.IDPubblicazione = CampoRisposta(richiesta.testo, 2);
+        if (!IdentificativoValido(r.IDPubblicazione)) {
+            r.IDPubblicazione.clear();
+            r.errore = identificativoNonValido();
+            return r;
         }
-        return r;
-    }
-    r.IDPubblicazione = CampoRisposta(richiesta.testo, 2);
-    if (!IdentificativoValido(r.IDPubblicazione)) {
-        r.IDPubblicazione.clear();
-        r.errore = identificativoNonValido();
-        return r;
     }
 
     r.esito = EsitoPubblicazione::InvioInterrotto;

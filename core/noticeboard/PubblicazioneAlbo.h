@@ -4,6 +4,7 @@
 // changes when the service has confirmed; every other outcome leaves it as
 // it was and tells the dialog why.
 
+#include "core/files/RawFileNames.h"
 #include "core/noticeboard/AlboPretorio.h"
 
 #include <QDate>
@@ -40,7 +41,10 @@ struct VerificaGestione {
 VerificaGestione VerificaPubblicazione(vlt::db::Connection &conn, ServizioAlbo &s,
                                        const ImpostazioniAlbo &imp, const VoceAlbo &voce);
 
-// The PDF documents of a folder (not its sub-folders, not hidden files), by name.
+// The PDF documents of a folder (not its sub-folders, not hidden files), in
+// the order the entry's documents list shows them, every name by its bytes.
+QList<RawDirEntry> VociPubblicabili(const QString &cartella);
+// Their full paths.
 QStringList DocumentiPubblicabili(const QString &cartella);
 
 // Dates of the publication period as the service takes them.
@@ -54,7 +58,6 @@ struct EsitoPubblicazione {
         DatiRifiutati,   // the data request was refused: nothing at the service
         InvioInterrotto, // half-made at the service (see IDPubblicazione)
         OnlineRifiutato, // all files sent, going online refused: flag unchanged
-        GiaRegistrata,   // the data request was not confirmed, yet the service holds the entry: flag set
         StatoIgnoto,     // the data request was not confirmed and the service's state is unknown
     };
     Esito esito = DatiRifiutati;
@@ -64,9 +67,10 @@ struct EsitoPubblicazione {
     bool statoChiesto = false; // the service was asked for the entry after the data request
     int inviati = 0;           // upload answers received
 };
-// The data request, one upload per file, then online. A data request not
-// confirmed may still have been stored: the service is asked for the entry
-// before the run reports, so that nothing is published twice.
+// The data request (sent once), one upload per file, then online; the flag
+// only once the service put it online. A data request not confirmed may
+// still have been stored: the service is asked for the entry, and the run
+// goes on with the publication it holds, so that nothing is published twice.
 // avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,

@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
@@ -358,12 +359,12 @@ bool LeggiValoriProtocollo(Connection &c, int IDProtocollo, ValoriProtocollo *v,
         v->Destinatari.append({s(0), s(1), s(2), s(3), s(4), s(5), s(6)});
     }
     if (!cartella.isEmpty() && !Stato().CartellaDocumenti.isEmpty())
-        v->FileDocumenti = QDir(Stato().CartellaDocumenti + QLatin1Char('/') + cartella)
-                               .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        v->FileDocumenti = NomiCartellaDocumenti(Stato().CartellaDocumenti + QLatin1Char('/') + cartella);
     return true;
 }
 
-EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaMassimaMs) {
+EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaMassimaMs,
+                                    const QString &documentiInAttesa) {
     EsitoEliminazione r;
     if (!connessioneAperta(c, &r))
         return r;
@@ -375,6 +376,9 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
         ValoriProtocollo v;
         if (!LeggiValoriProtocollo(c, IDProtocollo, &v, &errore))
             return fallito(c, &g, errore);
+        // Documents that never reached the folder are the entry's all the same.
+        if (v.FileDocumenti.isEmpty() && !documentiInAttesa.isEmpty())
+            v.FileDocumenti = NomiCartellaDocumenti(documentiInAttesa);
         if (v.IDProtocollo == 0) {
             r.assente = true;
             return Passo::Rifiutato;
@@ -400,11 +404,11 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
         }
         return r;
     }
-    // The row is gone for good, and so are its documents.
-    const QString chiave = QString::number(IDProtocollo);
-    const QDir d(Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
-    if (!Stato().CartellaDocumenti.isEmpty() && d.exists() && !QDir(d).removeRecursively())
-        r.cartellaRimasta = QDir::toNativeSeparators(d.absolutePath());
+    // The row is gone for good, and so are its documents, every name by its
+    // bytes: the key is given again to the next entry.
+    const QString cartella = Stato().CartellaDocumenti + QLatin1Char('/') + QString::number(IDProtocollo);
+    if (!Stato().CartellaDocumenti.isEmpty() && !removeForGood(cartella))
+        r.cartellaRimasta = QDir::toNativeSeparators(QDir(cartella).absolutePath());
     return r;
 }
 

@@ -65,9 +65,12 @@ struct EsitoEliminazione {
 
 // Deletes the entry: its links, its row and the log row describing it all of
 // it (the same fields an edit compares) in one transaction, then its
-// documents folder for good. No box.
+// documents folder for good. No box. documentiInAttesa: the folder where the
+// entry's documents wait to move, whose files the log row names when the
+// entry's own folder has none yet.
 EsitoEliminazione EliminaProtocollo(vlt::db::Connection &c, int IDProtocollo,
-                                    int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+                                    int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
+                                    const QString &documentiInAttesa = {});
 void MostraEsitoEliminazione(const EsitoEliminazione &e);
 
 // The entry as the log describes it, read from the database (and its

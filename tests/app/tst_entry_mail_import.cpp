@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -17,6 +18,8 @@ class TstEntryMailImport : public QObject {
 private slots:
     void droppedMessages_data();
     void droppedMessages();
+    void notAMessage_data();
+    void notAMessage();
 };
 
 void TstEntryMailImport::droppedMessages_data() {
@@ -85,6 +88,39 @@ void TstEntryMailImport::droppedMessages() {
     const QString id = f.casella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     QVERIFY2(QFile::exists(Stato().CartellaDocumenti + "/" + id + "/Messaggio.eml"),
              qPrintable(s.texts().join('\n')));
+}
+
+void TstEntryMailImport::notAMessage_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18);
+    QTest::newRow("broken") << QByteArray("not a message at all\nSubject without colon\n");
+}
+
+// A dropped file that yields no header keeps what the clerk typed: the
+// subject, the shipping code and the correspondence type.
+void TstEntryMailImport::notAMessage() {
+    QFETCH(QByteArray, file);
+    PannelloDiProva f;
+    QVERIFY(f.ok);
+    QVERIFY(f.c.exec(
+        "INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (301, 'Consegna a "
+        "mano'), (302, 'E-mail')"));
+    f.monta();
+    f.collega();
+    QVERIFY(f.ok);
+    f.bar->Addnew();
+    QComboBox *tipo = f.pannello->cmbTipoCorrispondenza;
+    tipo->setCurrentIndex(tipo->findText("Consegna a mano"));
+    QVERIFY(tipo->currentIndex() >= 0);
+    f.pannello->impostaCasella(PannelloProtocollo::CasellaCodiceSpedizione, "RACC-123");
+    f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Scritto a mano");
+    dlg::Script s;
+    f.pannello->Documenti()->RiceviTrascinati({}, {file});
+    QCOMPARE(f.casella(PannelloProtocollo::CasellaCodiceSpedizione), QString("RACC-123"));
+    QCOMPARE(tipo->currentText(), QString("Consegna a mano"));
+    QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), QString("Scritto a mano"));
+    QCOMPARE(s.unexpected(), 0);
 }
 
 QTEST_MAIN(TstEntryMailImport)

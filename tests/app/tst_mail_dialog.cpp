@@ -317,6 +317,28 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // The list shows each document's own time, not the time it was staged.
+    void attachmentKeepsItsTime() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QString a = u.w.write(QStringLiteral("docs/1/vecchia.pdf"), "p");
+        const QDateTime quando = QDateTime::currentDateTime().addDays(-5);
+        {
+            QFile f(a);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(quando, QFileDevice::FileModificationTime));
+        }
+        QString mostrato;
+        ContestoInvioEmail ctx{u.c, 20, nullptr, {}, {}};
+        ctx.mostraDialogo = [&](frmInviaEmail &dlg) {
+            auto *lista = dlg.findChild<QTreeWidget *>("listViewFiles");
+            if (lista->topLevelItemCount() == 1)
+                mostrato = lista->topLevelItem(0)->text(3);
+        };
+        InviaEmailProtocollo(ctx, entrata(QStringLiteral("2")), {a});
+        QCOMPARE(mostrato, QLocale().toString(quando, QLocale::ShortFormat));
+    }
+
     void noServerNoDialog() {
         Ufficio u;
         QVERIFY(u.ok);

@@ -3,6 +3,7 @@
 #include "TestWorld.h"
 #include "app/common/FinestraModale.h"
 #include "app/noticeboard/DialoghiAlbo.h"
+#include "core/files/RawFileNames.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
@@ -196,63 +197,104 @@ private slots:
         QVERIFY(!m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));
     }
 
-    // The data request's answer never comes, though the service stored it:
-    // the service is asked, the publication's management follows, and after
-    // withdrawing it there the entry is published once.
+    void storedWithoutAnswerIsPublishedOnce_data() {
+        QTest::addColumn<int>("modo"); // how the data request goes unanswered
+        QTest::newRow("never answered") << int(Risposta::Muta);
+        QTest::newRow("connection closed") << int(Risposta::Chiude);
+    }
+    // The service stores the data request and its answer is lost: the service
+    // is asked, the run goes on with the publication it holds, and the entry
+    // is marked published once it is online; one publication at the service.
     void storedWithoutAnswerIsPublishedOnce() {
+        QFETCH(int, modo);
         Mondo m;
         QVERIFY(m.ok);
-        bool registrata = false, rispondeDati = false;
+        bool registrata = false, online = false;
         m.servizio.risponde = [&](const Ricevuta &r) {
             if (r.percorso.endsWith("/TipologiaEsistente.asp"))
                 return Risposta{Risposta::Subito, "_ESISTE_;3"};
             if (r.percorso.endsWith("/ricevi-dati.asp")) {
                 registrata = true;
-                return rispondeDati ? accetta(r) : Risposta{Risposta::Muta, {}};
+                return Risposta{Risposta::Modo(modo), "_OK_;57"};
             }
             if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
                 return Risposta{Risposta::Subito, registrata ? "_PUBBLICATA_;57" : "_NON__PUBBLICATA_"};
-            if (r.percorso.endsWith("/EliminaPubblicazioneDaRemoto.asp"))
-                registrata = false;
+            if (r.percorso.endsWith("/MettiOnLinePubblicazione.asp"))
+                online = true;
             return accetta(r);
         };
         vlt::dialogs::Script script;
         rispondiSi(script);
-        bool pubblicaRiattivata = true;
+        bool pubblicatoAllaGestione = false;
         m.guida = [&](QDialog &d) {
             if (auto *g = qobject_cast<frmGestisciPubblicazioneAlboPretorio *>(&d)) {
-                if (!QTest::qWaitFor([g] { return pulsante(g, "cmdElimina")->isEnabled(); }, 5000))
-                    return;
-                pulsante(g, rispondeDati ? "cmdEsci" : "cmdElimina")->click();
+                pubblicatoAllaGestione = m.pubblicato();
+                if (QTest::qWaitFor([g] { return pulsante(g, "cmdElimina")->isEnabled(); }, 5000))
+                    pulsante(g, "cmdEsci")->click();
                 return;
             }
-            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
             pubblica(d);
-            if (rispondeDati)
-                return;
-            pubblicaRiattivata = pulsante(p, "cmdPubblica")->isEnabled();
-            if (p->isVisible())
-                pulsante(p, "cmdEsci")->click();
         };
         m.apri(false);
-        QVERIFY(!pubblicaRiattivata);
         QCOMPARE(m.aperti,
                  QStringList({"frmPubblicaSuAlboPretorio", "frmGestisciPubblicazioneAlboPretorio"}));
-        QCOMPARE(script.texts().value(0), LeggiStringaLingua("AB13"));
-        QVERIFY(!m.servizio.percorsi().contains("/albo/SalvaNewAllegato.asp"));
-        QVERIFY(!registrata && !m.pubblicato());
-
-        rispondeDati = true;
-        m.aperti.clear();
-        m.apri(false);
-        QCOMPARE(m.aperti,
-                 QStringList({"frmPubblicaSuAlboPretorio", "frmGestisciPubblicazioneAlboPretorio"}));
-        QVERIFY(m.pubblicato());
+        QVERIFY(online && pubblicatoAllaGestione && m.pubblicato());
         const QStringList percorsi = m.servizio.percorsi();
-        QCOMPARE(percorsi.count("/albo/ricevi-dati.asp"), 2);
-        QCOMPARE(percorsi.count("/albo/EliminaPubblicazioneDaRemoto.asp"), 1);
+        QCOMPARE(percorsi.count("/albo/ricevi-dati.asp"), 1);
+        QCOMPARE(percorsi.count("/albo/SalvaNewAllegato.asp"), 1);
+        QCOMPARE(parteFile(m.servizio.ricevute.value(percorsi.indexOf("/albo/SalvaNewAllegato.asp"))),
+                 QByteArray("%PDF-1.4 avviso"));
         QCOMPARE(percorsi.count("/albo/MettiOnLinePubblicazione.asp"), 1);
+        QCOMPARE(percorsi.count("/albo/EliminaPubblicazioneDaRemoto.asp"), 0);
+        QCOMPARE(script.texts(), QStringList());
         QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A PDF whose name is not UTF-8 is listed beside the other and both are
+    // sent, byte for byte.
+    void namesByTheirBytes() {
+        Mondo m;
+        QVERIFY(m.ok);
+        const QByteArray atto("%PDF-1.4 atto\xe8", 14);
+        QFile f;
+        QVERIFY(openRaw(f, decodeFileName(QFile::encodeName(m.cartella) + "/atto\xe8 n1.pdf"),
+                        QIODevice::WriteOnly));
+        QCOMPARE(f.write(atto), atto.size());
+        f.close();
+        bool online = false;
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            if (r.percorso.endsWith("/PubblicazioneEsistente.asp") && online)
+                return Risposta{Risposta::Subito, "_PUBBLICATA_;57"};
+            online = online || r.percorso.endsWith("/MettiOnLinePubblicazione.asp");
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        QStringList elencati;
+        m.guida = [&](QDialog &d) {
+            if (auto *g = qobject_cast<frmGestisciPubblicazioneAlboPretorio *>(&d)) {
+                if (QTest::qWaitFor([g] { return pulsante(g, "cmdElimina")->isEnabled(); }, 5000))
+                    pulsante(g, "cmdEsci")->click();
+                return;
+            }
+            auto *lista = controllo<QTreeWidget>(&d, "listViewFiles");
+            for (int i = 0; i < lista->topLevelItemCount(); ++i)
+                elencati << lista->topLevelItem(i)->text(0);
+            pubblica(d);
+        };
+        m.apri(false);
+        QCOMPARE(elencati, QStringList({QString("atto") + QChar(0xFFFD) + " n1.pdf", "avviso.pdf"}));
+        const QStringList percorsi = m.servizio.percorsi();
+        const Ricevuta dati = m.servizio.ricevute.value(percorsi.indexOf("/albo/ricevi-dati.asp"));
+        QCOMPARE(dati.valori.value(5), qMakePair(QString("NumFile"), QString("2")));
+        QList<QByteArray> inviati;
+        for (const Ricevuta &r : m.servizio.ricevute)
+            if (r.percorso.endsWith("/SalvaNewAllegato.asp"))
+                inviati << parteFile(r);
+        QCOMPARE(inviati, (QList<QByteArray>{atto, "%PDF-1.4 avviso"}));
+        QVERIFY(m.pubblicato());
     }
 
     // Neither the data request nor the question about the entry is answered:

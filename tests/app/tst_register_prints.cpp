@@ -4,6 +4,7 @@
 
 #include "DatabaseDelProgramma.h"
 #include "PdfDiProva.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/print/CaratteriProgramma.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
@@ -14,6 +15,7 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/html-report/ReportComposer.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/files/RawFileNames.h"
 #include "core/register/QueryRegistro.h"
 #include "core/register/StampeRegistro.h"
 #include "core/startup/RunState.h"
@@ -125,6 +127,7 @@ private slots:
     void annullata();
     void segnalibri();
     void ricevutaDopoDistinta();
+    void ricevutaElencaIDocumenti();
 };
 
 // The label goes to the label printer; its barcode reads back as the
@@ -423,6 +426,37 @@ void TstRegisterPrints::ricevutaDopoDistinta() {
     const QString info = esegui("pdfinfo", {m_pdf});
     QVERIFY2(info.contains(QRegularExpression("Page size: +595[.0-9]* x 84[12]")), qPrintable(info));
     QCOMPARE(s.texts(), QStringList());
+}
+
+// The receipt names what the entry's documents list shows, a name that is
+// not UTF-8 too, from the list's last item (its sub-folder) to its first.
+void TstRegisterPrints::ricevutaElencaIDocumenti() {
+    vlt::dialogs::Script s;
+    QTemporaryDir documenti;
+    const QString prima = Stato().CartellaDocumenti;
+    Stato().CartellaDocumenti = documenti.path();
+    QVERIFY(QDir().mkpath(documenti.filePath("20/Allegati")));
+    QFile atto, delibera(documenti.filePath("20/delibera.pdf"));
+    QVERIFY(openRaw(atto, decodeFileName(QFile::encodeName(documenti.filePath("20")) + "/atto\xe8 n1.pdf"),
+                    QIODevice::WriteOnly));
+    atto.close();
+    QVERIFY(delibera.open(QIODevice::WriteOnly));
+    delibera.close();
+    QVERIFY(m_r->c.exec("UPDATE Protocolli SET FileAssociato = '20' WHERE IDProtocollo = 20"));
+    {
+        frmProtocollo w(m_r->c, 1);
+        w.FinestraReport = [this]() -> frmStampaReport & { return *m_report; };
+        w.BarraNavigazioneRecord()->MoveTo("20");
+        QCOMPARE(w.fraProtocolloCont()->Documenti()->NomiElencati().size(), 3);
+        stampaSu("ricevuta-documenti.pdf");
+        QVERIFY(w.PassaHTMLRicevutaAStampa(false));
+    }
+    QVERIFY(m_r->c.exec("UPDATE Protocolli SET FileAssociato = NULL WHERE IDProtocollo = 20"));
+    Stato().CartellaDocumenti = prima;
+    QCOMPARE(s.texts(), QStringList());
+    const QString testo = pdfControllato(m_pdf).testo.simplified();
+    QVERIFY2(testo.contains("Allegati, delibera.pdf, atto"), qPrintable(testo));
+    QVERIFY2(testo.contains(" n1.pdf"), qPrintable(testo));
 }
 
 QTEST_MAIN(TstRegisterPrints)

@@ -1,6 +1,7 @@
 #include "ServizioAlboDiProva.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "core/files/RawFileNames.h"
 #include "core/noticeboard/PubblicazioneAlbo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -379,55 +380,115 @@ private slots:
         QCOMPARE(m.log().size(), 0);
     }
 
-    // The data request's answer is lost after the service stored the
-    // publication: the service is asked, and what it holds decides.
+    // The data request's answer is lost (never sent, or the connection
+    // closed) after the service stored the publication: the request reached
+    // the service once, the service is asked, and the run goes on with the
+    // publication it holds (files, then online, then the flag); a service
+    // that holds nothing lets the clerk publish again.
     void unconfirmedDataRequestAsksTheService_data() {
         QTest::addColumn<int>("richiesta"); // how the data request is answered
+        QTest::addColumn<bool>("tenuta");   // the open check's connection kept alive
         QTest::addColumn<int>("modoStato");
         QTest::addColumn<QByteArray>("stato");
         QTest::addColumn<int>("esito");
         QTest::addColumn<bool>("flag");
         QTest::newRow("stored, answer lost")
-            << int(Risposta::Muta) << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
-            << int(EsitoPubblicazione::GiaRegistrata) << true;
+            << int(Risposta::Muta) << false << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;58")
+            << int(EsitoPubblicazione::Online) << true;
         QTest::newRow("stored, connection closed")
-            << int(Risposta::Chiude) << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
-            << int(EsitoPubblicazione::GiaRegistrata) << true;
-        QTest::newRow("not stored") << int(Risposta::Muta) << int(Risposta::Subito)
+            << int(Risposta::Chiude) << false << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;58")
+            << int(EsitoPubblicazione::Online) << true;
+        QTest::newRow("stored, kept-alive connection closed")
+            << int(Risposta::Chiude) << true << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;58")
+            << int(EsitoPubblicazione::Online) << true;
+        QTest::newRow("stored without a number")
+            << int(Risposta::Muta) << false << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;")
+            << int(EsitoPubblicazione::StatoIgnoto) << false;
+        QTest::newRow("not stored") << int(Risposta::Muta) << false << int(Risposta::Subito)
                                     << QByteArray("_NON__PUBBLICATA_")
                                     << int(EsitoPubblicazione::DatiRifiutati) << false;
-        QTest::newRow("state not told") << int(Risposta::Muta) << int(Risposta::Muta) << QByteArray()
+        QTest::newRow("state not told") << int(Risposta::Muta) << false << int(Risposta::Muta) << QByteArray()
                                         << int(EsitoPubblicazione::StatoIgnoto) << false;
-        QTest::newRow("state garbled") << int(Risposta::Muta) << int(Risposta::Subito) << QByteArray("<html>")
-                                       << int(EsitoPubblicazione::StatoIgnoto) << false;
+        QTest::newRow("state garbled")
+            << int(Risposta::Muta) << false << int(Risposta::Subito) << QByteArray("<html>")
+            << int(EsitoPubblicazione::StatoIgnoto) << false;
     }
     void unconfirmedDataRequestAsksTheService() {
         QFETCH(int, richiesta);
+        QFETCH(bool, tenuta);
         QFETCH(int, modoStato);
         QFETCH(QByteArray, stato);
         QFETCH(bool, flag);
         Mondo m;
         QVERIFY(m.ok);
+        m.servizio.tieniAperta = tenuta;
+        bool verificata = false;
         m.servizio.risponde = [&](const Ricevuta &r) {
             if (r.percorso.endsWith("/ricevi-dati.asp"))
                 return Risposta{Risposta::Modo(richiesta), "_OK_;57;ok"};
             if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
-                return Risposta{Risposta::Modo(modoStato), stato};
+                return verificata ? Risposta{Risposta::Modo(modoStato), stato}
+                                  : Risposta{Risposta::Subito, "_NON__PUBBLICATA_"};
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
             return accetta(r);
         };
+        if (tenuta) {
+            // The dialog's open check, on the connection the data request then meets.
+            QCOMPARE(VerificaAperturaPubblica(m.c, m.s, m.imp, m.voce).esito,
+                     VerificaApertura::TipologiaNota);
+            m.servizio.ricevute.clear();
+        }
+        verificata = true;
         const QString f = m.w.write("41/a.pdf", "pdf");
         const EsitoPubblicazione e = PubblicaDocumento(m.c, m.s, m.imp, m.voce, m.dati(1), {f});
         QTEST(int(e.esito), "esito");
         QVERIFY(e.statoChiesto);
         QVERIFY(!e.annullata);
         QCOMPARE(m.pubblicato(), flag);
-        QVERIFY(m.log().isEmpty());
-        // Nothing sent after the question: no file, nothing put online.
-        QCOMPARE(m.servizio.percorsi().constLast(), QString("/albo/PubblicazioneEsistente.asp"));
-        QCOMPARE(m.servizio.percorsi().count("/albo/PubblicazioneEsistente.asp"), 1);
-        QCOMPARE(m.servizio.ricevute.constLast().valori.value(0),
+        QCOMPARE(m.log().size(), flag ? 1 : 0);
+        const QStringList percorsi = m.servizio.percorsi();
+        QCOMPARE(percorsi.count("/albo/ricevi-dati.asp"), 1);
+        QCOMPARE(percorsi.value(1), QString("/albo/PubblicazioneEsistente.asp"));
+        QCOMPARE(m.servizio.ricevute.value(1).valori.value(0),
                  qMakePair(QString("IDProtocollo"), QString("41")));
-        QVERIFY(!m.servizio.percorsi().contains("/albo/SalvaNewAllegato.asp"));
+        if (flag) {
+            // The publication found, its file sent, then online.
+            QCOMPARE(percorsi,
+                     QStringList({"/albo/ricevi-dati.asp", "/albo/PubblicazioneEsistente.asp",
+                                  "/albo/SalvaNewAllegato.asp", "/albo/MettiOnLinePubblicazione.asp"}));
+            QCOMPARE(e.IDPubblicazione, QString("58"));
+            QCOMPARE(m.servizio.ricevute[2].valori.value(0),
+                     qMakePair(QString("IDPubblicazione"), QString("58")));
+            QCOMPARE(parteFile(m.servizio.ricevute[2]), QByteArray("pdf"));
+            QCOMPARE(m.servizio.ricevute[3].valori.value(0),
+                     qMakePair(QString("IDPubblicazione"), QString("58")));
+        } else {
+            // Nothing sent after the question: no file, nothing put online.
+            QCOMPARE(percorsi.size(), 2);
+        }
+    }
+
+    // A name that is not UTF-8 is listed and sent by its bytes beside the others.
+    void publishesNamesByTheirBytes() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = accetta;
+        const QByteArray atto("%PDF-1.4 atto\xe8", 14);
+        QFile f;
+        const QString grezzo = decodeFileName(QFile::encodeName(m.w.file("41")) + "/atto\xe8 n1.pdf");
+        QVERIFY(QDir().mkpath(m.w.file("41")));
+        QVERIFY(openRaw(f, grezzo, QIODevice::WriteOnly));
+        QCOMPARE(f.write(atto), atto.size());
+        f.close();
+        const QString delibera = m.w.write("41/delibera.pdf", "%PDF-1.4 delibera");
+        const QStringList file = DocumentiPubblicabili(m.w.file("41"));
+        QCOMPARE(file, QStringList({grezzo, delibera}));
+        const EsitoPubblicazione e = PubblicaDocumento(m.c, m.s, m.imp, m.voce, m.dati(2), file);
+        QCOMPARE(e.esito, EsitoPubblicazione::Online);
+        QCOMPARE(m.servizio.ricevute.value(0).valori.value(5), qMakePair(QString("NumFile"), QString("2")));
+        QCOMPARE(parteFile(m.servizio.ricevute.value(1)), atto);
+        QCOMPARE(parteFile(m.servizio.ricevute.value(2)), QByteArray("%PDF-1.4 delibera"));
     }
 
     void refusesIdentifiersThatAreNotDigits() {

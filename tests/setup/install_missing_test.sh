@@ -84,6 +84,12 @@ if COMMAND=build run "build after installing" 0 KNOWN="" VELTRONA_BUILD_DIR="$wo
     bash -c 'grep -qx "apt-get install -y -qq --no-install-recommends $2" "$1"' _ "$work/calls" "$program"
   check "build after installing" "configured, then built" \
     bash -c 'grep -q "^cmake -S .* -B $2 " "$1" && grep -q "^cmake --build $2 " "$1"' _ "$work/calls" "$work/new/build"
+  # What the program runs once built, and the package that brings it: a
+  # document opened, the mail program, the server's backup.
+  for needed in xdg-open:xdg-utils xdg-email:xdg-utils pg_dump:postgresql; do
+    check "build after installing" "${needed%%:*} comes with the program's packages (${needed#*:})" \
+      bash -c 'grep "^apt-get install" "$1" | grep -qE " $2( |$)"' _ "$work/calls" "${needed#*:}"
+  done
 fi
 
 # Everything there: no package tool is called.

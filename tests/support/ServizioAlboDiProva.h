@@ -41,6 +41,8 @@ public:
     std::function<Risposta(const Ricevuta &)> risponde;
     QList<Ricevuta> ricevute;
     int connessioni = 0;
+    // Answers to GET requests keep the connection open, as a web server does.
+    bool tieniAperta = false;
 
     ServizioDiProva() {
         m_server.listen(QHostAddress::LocalHost);
@@ -95,17 +97,20 @@ private:
         ricevute << r;
         const Risposta a = risponde ? risponde(r) : Risposta{};
         const bool http = r.metodo == "GET";
+        const bool aperta = http && tieniAperta;
         const QByteArray tutto =
             http ? "HTTP/1.1 " + QByteArray(a.modo == Risposta::NonTrovata ? "404 Not Found" : "200 OK") +
-                       "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                       QByteArray::number(a.corpo.size()) + "\r\n\r\n" + a.corpo
+                       "\r\nContent-Type: text/plain\r\nConnection: " +
+                       QByteArray(aperta ? "keep-alive" : "close") +
+                       "\r\nContent-Length: " + QByteArray::number(a.corpo.size()) + "\r\n\r\n" + a.corpo
                  : a.corpo;
         QPointer<QTcpSocket> p(s);
         switch (a.modo) {
         case Risposta::Subito:
         case Risposta::NonTrovata:
             s->write(tutto);
-            s->disconnectFromHost();
+            if (!aperta)
+                s->disconnectFromHost();
             break;
         case Risposta::Lenta:
             QTimer::singleShot(1500, this, [p, tutto] {

@@ -660,7 +660,8 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
             dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
     }
     const DatiDaMessaggio d =
-        DatiPerProtocollo(r, optEntrataUscita[1]->isChecked(), testoCasella(CasellaOggetto));
+        DatiPerProtocollo(r, optEntrataUscita[1]->isChecked(), testoCasella(CasellaOggetto),
+                          testoCasella(CasellaCodiceSpedizione));
     if (d.DataDocumento.isValid()) {
         dtpDataDocumento->setDate(d.DataDocumento);
         impostaCasella(CasellaDataDocumento, TestoDataBreve(d.DataDocumento));
@@ -1216,12 +1217,15 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
 }
 
 vlt::rekalon::DeleteOutcome PannelloProtocollo::eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo) {
+    const bool inAttesa = HasPendingDocuments(m_radicePreparazione, c.fileName(), IDProtocollo);
+    const QString attesa =
+        inAttesa ? PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo) : QString();
     const EsitoEliminazione e = [&] {
         const BusyCursor busy;
-        return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000);
+        return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000, attesa);
     }();
-    if (e.ok)
-        QDir(PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo)).removeRecursively();
+    if (e.ok && inAttesa)
+        removeForGood(attesa);
     dlg::ParentWindowScope finestra(window());
     MostraEsitoEliminazione(e);
     if (e.ok)
@@ -1250,8 +1254,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
         impostaCasella(CasellaIDProtocollo, QString::number(m_chiaveAssegnata));
     ComponiNumeroTitolario();
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+    // What an earlier entry of this key left goes aside before anything of
+    // this one arrives: the new entry lists only its own documents.
+    const bool cartellaLibera = liberaCartellaProtocollo(chiave);
     if (fraDocumenti->NumeroVoci() > 0)
-        spostaDocumentiRegistrati(chiave);
+        spostaDocumentiRegistrati(chiave, cartellaLibera);
     modalitaBrowse();
     Stato().CartellaTemp.clear();
     if (Stato().DestinatariProtocollo)
@@ -1283,7 +1290,20 @@ QString PannelloProtocollo::cartellaPreparazione() const {
     return s.isEmpty() ? TempDirectory() : s;
 }
 
-void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave) {
+bool PannelloProtocollo::liberaCartellaProtocollo(const QString &chiave) {
+    const CartellaRimasta r = SpostaCartellaRimasta(chiave);
+    if (r.da.isEmpty())
+        return true;
+    dlg::ParentWindowScope finestra(window());
+    QString t = LeggiStringaLingua(r.bloccata ? QStringLiteral("DR02") : QStringLiteral("DR01"));
+    t.replace(QStringLiteral("[C]"), QDir::toNativeSeparators(r.da))
+        .replace(QStringLiteral("[D]"), QDir::toNativeSeparators(r.a));
+    dlg::MsgBox(t, dlg::OKOnly | (r.bloccata ? dlg::Critical : dlg::Information),
+                LeggiStringaLingua(QStringLiteral("0014")));
+    return !r.bloccata;
+}
+
+void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave, bool consegna) {
     const int id = chiave.toInt();
     // Kept aside under the entry's key first: what does not arrive now is
     // offered again later, also after a crash.
@@ -1294,7 +1314,10 @@ void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave) {
             avvisaDocumentiNonSpostati(chiave, QString());
         return;
     }
-    consegnaDocumenti(id, true);
+    if (consegna)
+        consegnaDocumenti(id, true);
+    else
+        m_attesaAppenaSegnalata = id; // told already; they wait to be offered again
 }
 
 bool PannelloProtocollo::consegnaDocumenti(int IDProtocollo, bool avvisa) {

@@ -340,8 +340,12 @@ private:
     // The bar's writer and deleter of Protocolli rows: the register's routines.
     vlt::rekalon::WriteOutcome salvaProtocollo(vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx);
     vlt::rekalon::DeleteOutcome eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo);
-    // A stored entry's staged documents go to its folder, and FileAssociato says so.
-    void spostaDocumentiRegistrati(const QString &chiave);
+    // Moves aside what an earlier entry of the key left in its folder, and
+    // says so; false when it is still there.
+    bool liberaCartellaProtocollo(const QString &chiave);
+    // A stored entry's staged documents go to its folder, and FileAssociato
+    // says so; with consegna unset they are only kept aside under the key.
+    void spostaDocumentiRegistrati(const QString &chiave, bool consegna = true);
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
     void memorizzaFileAssociato(int IDProtocollo);
