@@ -1,6 +1,7 @@
 #include "core/archives/Titolario.h"
 
 #include "core/database/DataAccess.h"
+#include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
@@ -250,8 +251,8 @@ QString SegnapostoLivello(LivelloTitolario livello) {
 }
 
 namespace {
-bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString &id,
-                  LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni) {
+bool leggiLivelli(vlt::db::Connection &conn, const QString &id, LivelloTitolario livello,
+                  QVariantList *numeri, QStringList *descrizioni, GuastoDB *g) {
     if (livello == LivelloTitolario::Titolo && id.trimmed().isEmpty()) {
         *numeri << 0;
         *descrizioni << QString();
@@ -260,7 +261,7 @@ bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString
     bool ok = false;
     const qint64 chiave = id.trimmed().toLongLong(&ok);
     if (!ok) {
-        MostraErrore(luogo, kErrTipo, QString::fromLatin1(kTxtTipo));
+        *g = {kErrTipo, QString::fromLatin1(kTxtTipo)};
         return false;
     }
     static const char *sql[] = {
@@ -273,17 +274,17 @@ bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString
     };
     vlt::db::Recordset rs = conn.query(QString::fromLatin1(sql[int(livello)]), {chiave});
     if (!rs.isOpen()) {
-        MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+        *g = {conn.lastNativeError(), conn.lastError()};
         return false;
     }
     if (!rs.hasCurrent()) {
-        MostraErrore(luogo, kErrNessunRecord,
-                     QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        *g = {kErrNessunRecord,
+              QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.")};
         return false;
     }
     for (int i = 0; i <= int(livello); ++i) {
         if (rs.value(2 * i).isNull()) {
-            MostraErrore(luogo, kErrNull, QString::fromLatin1(kTxtNull));
+            *g = {kErrNull, QString::fromLatin1(kTxtNull)};
             return false;
         }
         *numeri << rs.value(2 * i);
@@ -295,32 +296,43 @@ bool leggiLivelli(vlt::db::Connection &conn, const QString &luogo, const QString
 
 bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo, const QString &id,
                                  LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni,
-                                 StiliTitolario *stili) {
-    if (!leggiLivelli(conn, luogo, id, livello, numeri, descrizioni))
-        return false;
-    if (stili && !LeggiStiliTitolario(conn, stili)) {
-        MostraErrore(luogo, kErrNessunRecord,
-                     conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
-        return false;
+                                 StiliTitolario *stili, GuastoDB *guasto) {
+    GuastoDB g;
+    bool ok = leggiLivelli(conn, id, livello, numeri, descrizioni, &g);
+    if (ok && stili && !LeggiStiliTitolario(conn, stili)) {
+        g = {kErrNessunRecord, conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError()};
+        ok = false;
     }
-    return true;
+    if (ok)
+        return true;
+    if (guasto)
+        *guasto = g;
+    else
+        MostraErrore(luogo, g.numero, g.descrizione);
+    return false;
 }
 
 namespace {
 
 // The template routines: the level numbers of one row, the styles, the
-// template; "" after the error box.
+// template; "" after the error box, or with the failure in *guasto when given.
 QString componiModello(vlt::db::Connection &conn, const QString &routine, const QString &id,
-                       LivelloTitolario livello) {
+                       LivelloTitolario livello, GuastoDB *guasto = nullptr) {
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
     StiliTitolario stili;
-    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili))
+    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili, guasto))
         return {};
-    QString modello = Nz(DLookup(conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")),
-                         ModelloTitolarioPredefinito())
-                          .toString();
+    QVariant letto;
+    GuastoDB g;
+    // For a save, a template that cannot be read is no default one.
+    if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzazioneTitolario FROM Opzioni"), {}, &letto, &g) &&
+        guasto) {
+        *guasto = g;
+        return {};
+    }
+    QString modello = Nz(letto, ModelloTitolarioPredefinito()).toString();
     for (int i = 0; i < numeri.size(); ++i) {
         const LivelloTitolario l = LivelloTitolario(i);
         const NumeroTitolario n = ScriviNumeroTitolario(stili.codice(l), numeri.at(i));
@@ -335,7 +347,10 @@ QString componiModello(vlt::db::Connection &conn, const QString &routine, const 
             break; // the placeholder stays
         case NumeroTitolario::LetteraImpossibile:
         case NumeroTitolario::NumeroMancante:
-            MostraErrore(luogo, kErrArgomento, QString::fromLatin1(kTxtArgomento));
+            if (guasto)
+                *guasto = {kErrArgomento, QString::fromLatin1(kTxtArgomento)};
+            else
+                MostraErrore(luogo, kErrArgomento, QString::fromLatin1(kTxtArgomento));
             return {};
         }
     }
@@ -357,4 +372,21 @@ QString TitolarioDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse) 
 QString TitolarioDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse) {
     return componiModello(conn, QStringLiteral("TitolarioDaIDSottoClasse"), IDSottoClasse,
                           LivelloTitolario::SottoClasse);
+}
+
+LivelloScelto LivelloPiuProfondo(const QString &IDTitolo, const QString &IDClasse,
+                                 const QString &IDSottoClasse) {
+    if (!IDSottoClasse.isEmpty())
+        return {LivelloTitolario::SottoClasse, IDSottoClasse};
+    if (!IDClasse.isEmpty())
+        return {LivelloTitolario::Classe, IDClasse};
+    return {LivelloTitolario::Titolo, IDTitolo};
+}
+
+bool LeggiModelloTitolario(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                           const QString &IDSottoClasse, QString *modello, GuastoDB *g) {
+    *g = {};
+    const LivelloScelto l = LivelloPiuProfondo(IDTitolo, IDClasse, IDSottoClasse);
+    *modello = componiModello(conn, QString(), l.id, l.livello, g);
+    return g->descrizione.isEmpty() && g->numero == 0;
 }

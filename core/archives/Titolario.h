@@ -4,6 +4,7 @@
 // display template of a classification with the levels' numbers written in.
 // Nothing here keeps state: every call reads the options and rows afresh.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 
 #include <QList>
@@ -97,9 +98,10 @@ QString SegnapostoLivello(LivelloTitolario livello);
 // stands for number 0 with no description. False after the error box (named
 // luogo) when the key is no number, names no row or a number is Null. With
 // stili, the scheme's styles are read too (the error box when they cannot be).
+// With guasto, the failure goes there and nothing is shown.
 bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo, const QString &id,
                                  LivelloTitolario livello, QVariantList *numeri, QStringList *descrizioni,
-                                 StiliTitolario *stili = nullptr);
+                                 StiliTitolario *stili = nullptr, GuastoDB *guasto = nullptr);
 
 // The template with the classification's level numbers written in and the
 // placeholders of the levels below removed. The id is the key's decimal text;
@@ -108,3 +110,15 @@ bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo
 QString TitolarioDaIDTitolo(vlt::db::Connection &conn, const QString &IDTitolo);
 QString TitolarioDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse);
 QString TitolarioDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse);
+// The deepest level given: the sub-class, else the class, else the title
+// (an empty title key included), with its key.
+struct LivelloScelto {
+    LivelloTitolario livello;
+    QString id;
+};
+LivelloScelto LivelloPiuProfondo(const QString &IDTitolo, const QString &IDClasse,
+                                 const QString &IDSottoClasse);
+// The template of the deepest level given (sub-class, class, else title), as
+// the three above make it, without a box: false with the failure in *g.
+bool LeggiModelloTitolario(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                           const QString &IDSottoClasse, QString *modello, GuastoDB *g);

@@ -2,6 +2,9 @@
 
 #include "core/startup/ErrorReport.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 vlt::db::Connection *ConnessioneAperta(vlt::db::Connection &c, GuastoDB *g) {
     // A session the server ended is opened again by the next statement.
     if (!c.isOpen() && !c.sessionLost()) {
@@ -30,4 +33,23 @@ bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantLis
         return false;
     }
     return true;
+}
+
+bool LeggiEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const std::function<bool()> &leggi,
+                        bool *occupato) {
+    *occupato = false;
+    QElapsedTimer orologio;
+    orologio.start();
+    for (;;) {
+        if (leggi())
+            return true;
+        // Each try waits the connection's own time for the lock.
+        if (!c.lastErrorWasBusy())
+            return false;
+        if (orologio.elapsed() >= attesaMassimaMs) {
+            *occupato = true;
+            return false;
+        }
+        QThread::msleep(20);
+    }
 }

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 struct GuastoDB {
     int numero = 0;
     QString descrizione;
@@ -21,3 +23,12 @@ bool LeggiValore(vlt::db::Connection &c, const QString &sql, const QVariantList 
                  GuastoDB *g);
 // Runs one statement; false on failure.
 bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantList &params, GuastoDB *g);
+
+// Runs leggi() again while it fails on a lock another program holds, until
+// attesaMassimaMs have passed since the first try: the reads a save or a
+// deletion makes before its turn wait within the save's own bound. leggi()
+// shows nothing and returns false on failure, with the connection's error
+// left as the failing statement set it. False with *occupato when the
+// bound ran out, else false for any other failure.
+bool LeggiEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const std::function<bool()> &leggi,
+                        bool *occupato);

@@ -6,14 +6,14 @@
 namespace {
 
 // Reads one row and writes its levels down to livello; "" after the message
-// on failure.
+// on failure, or with the failure in *guasto when given.
 QString componi(vlt::db::Connection &conn, const QString &routine, const QString &id,
-                LivelloTitolario livello) {
+                LivelloTitolario livello, GuastoDB *guasto = nullptr) {
     const QString luogo = routine + QLatin1Char(' ');
     QVariantList numeri;
     QStringList descrizioni;
     StiliTitolario stili;
-    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili))
+    if (!LeggiLivelliClassificazione(conn, luogo, id, livello, &numeri, &descrizioni, &stili, guasto))
         return {};
     QStringList parti;
     for (int i = 0; i < numeri.size(); ++i) {
@@ -21,7 +21,10 @@ QString componi(vlt::db::Connection &conn, const QString &routine, const QString
         if (n.esito == NumeroTitolario::RomanoTroppoGrande)
             SegnalaNumeroRomanoTroppoGrande();
         if (n.esito == NumeroTitolario::LetteraImpossibile || n.esito == NumeroTitolario::NumeroMancante) {
-            MostraErrore(luogo, kErrArgomento, QString::fromLatin1(kTxtArgomento));
+            if (guasto)
+                *guasto = {kErrArgomento, QString::fromLatin1(kTxtArgomento)};
+            else
+                MostraErrore(luogo, kErrArgomento, QString::fromLatin1(kTxtArgomento));
             return {};
         }
         parti << n.testo + QLatin1Char(' ') + descrizioni.at(i);
@@ -42,4 +45,12 @@ QString ClassificazioneDaIDClasse(vlt::db::Connection &conn, const QString &IDCl
 
 QString ClassificazioneDaIDTitolo(vlt::db::Connection &conn, const QString &IDTitolo) {
     return componi(conn, QStringLiteral("ClassificazioneDaIDTitolo"), IDTitolo, LivelloTitolario::Titolo);
+}
+
+bool LeggiClassificazione(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                          const QString &IDSottoClasse, QString *testo, GuastoDB *g) {
+    *g = {};
+    const LivelloScelto l = LivelloPiuProfondo(IDTitolo, IDClasse, IDSottoClasse);
+    *testo = componi(conn, QString(), l.id, l.livello, g);
+    return g->descrizione.isEmpty() && g->numero == 0;
 }

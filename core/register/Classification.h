@@ -4,6 +4,7 @@
 // (core/archives/Titolario), a space and its description, the levels joined
 // by "; ". A level whose stored style code is unknown leaves its number out.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 #include <QString>
 #include <QStringList>
@@ -15,3 +16,7 @@
 QString ClassificazioneDaIDSottoClasse(vlt::db::Connection &conn, const QString &IDSottoClasse);
 QString ClassificazioneDaIDClasse(vlt::db::Connection &conn, const QString &IDClasse);
 QString ClassificazioneDaIDTitolo(vlt::db::Connection &conn, const QString &IDTitolo);
+// The text of the deepest level given, as the three above make it, without a
+// box: false with the failure in *g.
+bool LeggiClassificazione(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                          const QString &IDSottoClasse, QString *testo, GuastoDB *g);

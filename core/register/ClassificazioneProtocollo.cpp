@@ -90,20 +90,41 @@ QString DomandaOggettoTitolario(const QString &oggettoProtocollo, const QString 
 
 QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello,
                                  const QString &IDProtocollo) {
+    if (!numerico(IDProtocollo) || !modello.contains(QStringLiteral("[[")))
+        return modello;
+    QVariantMap valori;
+    for (const SegnapostoProtocollo &p : kSegnaposti) {
+        const QString colonna = QString::fromLatin1(p.colonna);
+        const QVariant v = DLookup(conn, colonna, QStringLiteral("Protocolli"),
+                                   QStringLiteral("IDProtocollo = ?"), {IDProtocollo.toLongLong()});
+        if (!v.isNull())
+            valori.insert(colonna, v);
+    }
+    return CompilaNumeroTitolario(modello, valori);
+}
+
+QString CompilaNumeroTitolario(const QString &modello, const QVariantMap &valori) {
     QString r = modello;
-    if (!numerico(IDProtocollo) || !r.contains(QStringLiteral("[[")))
+    if (!r.contains(QStringLiteral("[[")))
         return r;
     for (const SegnapostoProtocollo &p : kSegnaposti) {
         const QString segnaposto =
             QStringLiteral("[[") + LeggiStringaLingua(QString::fromLatin1(p.chiave)) + QStringLiteral("]]");
-        if (!r.contains(segnaposto))
-            continue;
-        const QVariant v = DLookup(conn, QString::fromLatin1(p.colonna), QStringLiteral("Protocolli"),
-                                   QStringLiteral("IDProtocollo = ?"), {IDProtocollo.toLongLong()});
-        if (!v.isNull())
+        const QVariant v = valori.value(QString::fromLatin1(p.colonna));
+        if (r.contains(segnaposto) && !v.isNull())
             r.replace(segnaposto, v.toString());
     }
     return r;
+}
+
+bool LeggiTitolarioDaSalvare(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                             const QString &IDSottoClasse, bool conClassificazione, TitolarioDaSalvare *t,
+                             GuastoDB *g) {
+    *t = {};
+    if (!LeggiModelloTitolario(conn, IDTitolo, IDClasse, IDSottoClasse, &t->modello, g))
+        return false;
+    return !conClassificazione || t->modello.isEmpty() ||
+           LeggiClassificazione(conn, IDTitolo, IDClasse, IDSottoClasse, &t->classificazione, g);
 }
 
 NumeroTitolarioComposto ComponiNumeroTitolario(vlt::db::Connection &conn, const QString &IDTitolo,

@@ -4,9 +4,11 @@
 // (the protocol number written through the office's classification template).
 // No widgets: the entry panel applies the results.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QVariantMap>
 
 // The boxes a node click fills. Keys are decimal text; empty for a level
 // not chosen. tabella/colonna name the row whose Oggetto is the default
@@ -37,6 +39,24 @@ QString DomandaOggettoTitolario(const QString &oggettoProtocollo, const QString 
 // entry read by its key; an unknown key leaves them as they are).
 QString StringaTitolarioCompleta(vlt::db::Connection &conn, const QString &modello,
                                  const QString &IDProtocollo);
+// The template with the entry's placeholders filled from its Protocolli
+// columns as given (NumProtocollo): the save fills it from the number it has
+// just assigned, with nothing read back.
+QString CompilaNumeroTitolario(const QString &modello, const QVariantMap &valori);
+
+// What an entry's save takes of its classification, read before its turn:
+// the template of the deepest level and, when the Collocazione box is
+// editable, the classification text ("" without a template, as the window
+// shows nothing then).
+struct TitolarioDaSalvare {
+    QString modello;
+    QString classificazione;
+};
+// Without a box: false with the failure in *g (a lock another program holds
+// included, for the caller to wait within its bound).
+bool LeggiTitolarioDaSalvare(vlt::db::Connection &conn, const QString &IDTitolo, const QString &IDClasse,
+                             const QString &IDSottoClasse, bool conClassificazione, TitolarioDaSalvare *t,
+                             GuastoDB *g);
 
 // What ComponiNumeroTitolario shows. numero is set (and mostraNumero true)
 // only when the entry has its yearly number; classificazione only when the

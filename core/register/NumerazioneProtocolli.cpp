@@ -325,16 +325,25 @@ bool LeggiDataProtocolloNonSequenziale(Connection &c, bool *nonSequenziale, QStr
     return true;
 }
 
+bool LeggiUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, int *id, GuastoDB *g) {
+    *id = 0;
+    QVariant v;
+    if (!apertaEValida(c, data, g))
+        return false;
+    QVariantList p;
+    const QString sql = QStringLiteral("SELECT MAX(Protocolli.IDProtocollo) FROM Protocolli WHERE ") +
+                        filtro(data.date().year(), Serie{}, &p);
+    if (!LeggiValore(c, sql, p, &v, g))
+        return false;
+    *id = v.isNull() ? 0 : v.toInt();
+    return true;
+}
+
 int UltimoProtocolloDellAnno(Connection &c, const QDateTime &data) {
     GuastoDB g;
-    QVariant v;
-    if (apertaEValida(c, data, &g)) {
-        QVariantList p;
-        const QString sql = QStringLiteral("SELECT MAX(Protocolli.IDProtocollo) FROM Protocolli WHERE ") +
-                            filtro(data.date().year(), Serie{}, &p);
-        if (LeggiValore(c, sql, p, &v, &g))
-            return v.isNull() ? 0 : v.toInt();
-    }
+    int id = 0;
+    if (LeggiUltimoProtocolloDellAnno(c, data, &id, &g))
+        return id;
     MostraErroreBreve(QStringLiteral("UltimoProtocolloDellAnno "), g.numero, g.descrizione);
     return 0;
 }

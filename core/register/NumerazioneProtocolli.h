@@ -4,6 +4,7 @@
 // entry's DataProtocollo and starts at 1 each year; the options may split the
 // count further by direction and by sector.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 
 #include <QDateTime>
@@ -48,6 +49,8 @@ bool LeggiDataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &
 bool LeggiDataProtocolloNonSequenziale(vlt::db::Connection &c, bool *nonSequenziale, QString *errore);
 // The highest IDProtocollo of the year, whatever the sequence; 0 when none.
 int UltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data);
+// The same without a box: false with the failure in *g.
+bool LeggiUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data, int *id, GuastoDB *g);
 // Sets DataProtocolloPrecedente and DataProtocolloSuccessivo for number
 // `numero` of the sequence in the year of `data` (a date as typed).
 void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &c, int numero, const QString &data,
@@ -70,6 +73,7 @@ struct EsitoRegistrazione {
     int NumProtocollo = 0;
     QString errore;        // empty when the check refused the entry
     int numeroErrore = 0;  // the driver's number of that failure
+    QString chiaveGuasto;  // the program's text for a usual failure (DE01...)
     QString rifiuto;       // a refusal the user can mend (a date out of order), as shown
     bool occupato = false; // the database stayed busy past the bound: nothing written
     qint64 attesaMs = 0;   // time spent waiting for the turn to write

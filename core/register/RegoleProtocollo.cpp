@@ -4,6 +4,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -100,10 +101,14 @@ RifiutoData ControllaDataProtocolloModificato(const QString &dataProtocollo, con
     return {};
 }
 
-bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo) {
+bool LeggiProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo,
+                                bool *eliminabile, GuastoDB *g) {
+    *eliminabile = false;
     const QDate d = DataDaValore(dataProtocollo).isValid() ? DataDaValore(dataProtocollo)
                                                            : LeggiDataTesto(dataProtocollo.toString());
     if (!d.isValid() || IDProtocollo <= 0)
+        return true;
+    if (!ConnessioneAperta(c, g))
         return false;
     // The entry and the few keys right above it, each marked when it falls in
     // the year: a later key of the year answers no at once, and when the keys
@@ -116,17 +121,45 @@ bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVari
         QStringLiteral("SELECT IDProtocollo, CASE WHEN DataProtocollo >= ? AND DataProtocollo < ? THEN 1 "
                        "ELSE 0 END FROM Protocolli WHERE IDProtocollo >= ? ORDER BY IDProtocollo LIMIT ?"),
         {inizio, fine, IDProtocollo, kChiaviSeguenti + 1});
-    if (r.isOpen()) {
-        const int n = r.RecordCount();
-        if (n == 0 || r.row(0).value(0).toInt() != IDProtocollo || r.row(0).value(1).toInt() != 1)
-            return false;
-        for (int i = 1; i < n; ++i)
-            if (r.row(i).value(1).toInt() == 1)
-                return false;
-        if (n <= kChiaviSeguenti)
-            return true;
+    // A read that fails is no answer.
+    if (!r.isOpen()) {
+        *g = {c.lastNativeError(), c.lastError()};
+        return false;
     }
-    return UltimoProtocolloDellAnno(c, QDateTime(d, QTime(0, 0))) == IDProtocollo;
+    const int n = r.RecordCount();
+    if (n == 0 || r.row(0).value(0).toInt() != IDProtocollo || r.row(0).value(1).toInt() != 1)
+        return true;
+    for (int i = 1; i < n; ++i)
+        if (r.row(i).value(1).toInt() == 1)
+            return true;
+    if (n <= kChiaviSeguenti) {
+        *eliminabile = true;
+        return true;
+    }
+    int ultimo = 0;
+    if (!LeggiUltimoProtocolloDellAnno(c, QDateTime(d, QTime(0, 0)), &ultimo, g))
+        return false;
+    *eliminabile = ultimo == IDProtocollo;
+    return true;
+}
+
+bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo) {
+    bool eliminabile = false;
+    GuastoDB g;
+    if (!LeggiProtocolloEliminabile(c, IDProtocollo, dataProtocollo, &eliminabile, &g))
+        MostraErroreBreve(QStringLiteral("UltimoProtocolloDellAnno "), g.numero, g.descrizione);
+    return eliminabile;
+}
+
+bool LeggiProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo, bool *notifiche, GuastoDB *g) {
+    QVariant v;
+    *notifiche = false;
+    if (!LeggiValore(c,
+                     QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDProtocollo = ?"),
+                     {IDProtocollo}, &v, g))
+        return false;
+    *notifiche = v.toInt() > 0;
+    return true;
 }
 
 bool ProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo) {
@@ -176,7 +209,9 @@ bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const Scr
                              int *numero, QString *errore) {
     if (!NumeraProtocolloRegistrato(c, IDProtocollo, numero, errore))
         return false;
-    if (s.destinatari && !s.destinatari(c, IDProtocollo, errore))
+    ProtocolloDestinatari p = s.protocollo;
+    p.IDProtocollo = IDProtocollo;
+    if (!MemorizzaAltriDestinatari(c, p, s.destinatari, false, errore))
         return false;
     SegnalazioniInSospeso utenti;
     for (const auto &[utente, avviso] : s.utentiDaSegnalare) {

@@ -4,6 +4,7 @@
 // shows what comes back and moves the focus.
 
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/register/RigheDestinatari.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -82,10 +83,15 @@ RifiutoData ControllaDataProtocolloModificato(const QString &dataProtocollo, con
                                               const QString &successivo, const QString &inModifica,
                                               bool nonSequenziale);
 
-// Only the highest IDProtocollo of its calendar year may be deleted.
+// Only the highest IDProtocollo of its calendar year may be deleted. A read
+// that fails is reported (the short box) and answers no.
 bool ProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo);
+// The same without a box: false with the failure in *g, never an answer.
+bool LeggiProtocolloEliminabile(vlt::db::Connection &c, int IDProtocollo, const QVariant &dataProtocollo,
+                                bool *eliminabile, GuastoDB *g);
 // The entry has notification rows.
 bool ProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo);
+bool LeggiProtocolloHaNotifiche(vlt::db::Connection &c, int IDProtocollo, bool *notifiche, GuastoDB *g);
 // The rows that hang on an entry (notifications, further recipients), removed
 // in the caller's transaction together with the entry's row.
 bool EliminaCollegamentiProtocollo(vlt::db::Connection &c, int IDProtocollo, QString *errore);
@@ -101,8 +107,12 @@ QString RigaLogNuovoProtocollo(const QString &entrataUscita, const QString &data
 // What the save of a new entry writes after its row, inside the same write
 // transaction.
 struct ScrittureNuovoProtocollo {
-    // Further senders or recipients: the recipients editor's writer.
-    std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)> destinatari;
+    // Further senders or recipients waiting for the entry, as the recipients
+    // editor left them, and the entry as shown (the log row of a changed
+    // entry names it); taken before the save, never read while it holds
+    // the lock.
+    QList<clsDestinatari> destinatari;
+    ProtocolloDestinatari protocollo;
     // Users to notify, with their reminder time (null: none).
     QList<QPair<int, QDateTime>> utentiDaSegnalare;
     int IDUtenteSegnalante = 0;

@@ -4,7 +4,10 @@
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
 #include "core/text/DateText.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -14,7 +17,7 @@
 
 int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
                         const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento,
-                        bool *letto) {
+                        bool *letto, int attesaMassimaMs) {
     Q_UNUSED(entrataUscita) // callers pass it; it is no part of the search
     if (letto)
         *letto = false;
@@ -38,8 +41,16 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
     sql += QStringLiteral(" ORDER BY Protocolli.IDProtocollo");
     QVariant v;
     GuastoDB g;
-    if (!LeggiValore(conn, sql, params, &v, &g)) {
-        MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
+    bool occupato = false;
+    // Before a save, a database another program holds is waited for within
+    // the save's bound, and past it told as the save would tell it.
+    if (!LeggiEntroIlLimite(
+            conn, attesaMassimaMs, [&] { return LeggiValore(conn, sql, params, &v, &g); }, &occupato)) {
+        if (occupato && attesaMassimaMs > 0)
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                                 kTitoloProgramma);
+        else
+            MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
         return 0;
     }
     if (letto)

@@ -139,27 +139,42 @@ QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, in
 
 bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                const collDestinatari &inSospeso, bool aggiornamento, QString *errore) {
+    return MemorizzaAltriDestinatari(conn, p, CopiaDestinatari(&inSospeso), aggiornamento, errore);
+}
+
+QList<clsDestinatari> CopiaDestinatari(const collDestinatari *inSospeso) {
+    QList<clsDestinatari> righe;
+    if (inSospeso)
+        for (const auto &d : inSospeso->NewEnum())
+            righe.append(*d);
+    return righe;
+}
+
+bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
+                               const QList<clsDestinatari> &inSospeso, bool aggiornamento, QString *errore) {
     QString elenco;
-    for (const auto &d : inSospeso.NewEnum()) {
+    for (const clsDestinatari &d : inSospeso) {
         if (!conn.exec(
                 QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, "
                                "MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
                                "Nazione, Email, PEC, Fax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {p.IDProtocollo, chiave(d->IDContatto), d->MittenteDestinatario, d->Indirizzo, d->Comune,
-                 d->Cap, d->Provincia, d->Frazione, d->Nazione, d->Email, d->PEC, d->Fax})) {
+                {p.IDProtocollo, chiave(d.IDContatto), d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap,
+                 d.Provincia, d.Frazione, d.Nazione, d.Email, d.PEC, d.Fax})) {
             if (errore)
                 *errore = conn.lastError();
             return false;
         }
         if (aggiornamento)
-            elenco += LeggiStringaLingua(QStringLiteral("0111")) + kCrLf + d->MittenteDestinatario + kCrLf;
+            elenco += LeggiStringaLingua(QStringLiteral("0111")) + kCrLf + d.MittenteDestinatario + kCrLf;
     }
     if (elenco.isEmpty() || !Stato().LogOperazioniAttivo)
         return true;
-    if (!MemorizzaOperazione(conn, IntestazioneLogDestinatari(p) + kCrLf + QStringLiteral(" - ") + elenco,
-                             p.IDProtocollo, 0)) {
+    // Inside the save's transaction: the caller reports, no box while it is held.
+    QString motivo;
+    if (!ScriviOperazione(conn, IntestazioneLogDestinatari(p) + kCrLf + QStringLiteral(" - ") + elenco,
+                          p.IDProtocollo, 0, &motivo)) {
         if (errore)
-            *errore = conn.lastError();
+            *errore = motivo;
         return false;
     }
     return true;

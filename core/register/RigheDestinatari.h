@@ -52,6 +52,12 @@ QList<RigaElencoDestinatari> VisualizzaDestinatari(vlt::db::Connection &conn, in
 bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                const collDestinatari &inSospeso, bool aggiornamento,
                                QString *errore = nullptr);
+bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
+                               const QList<clsDestinatari> &inSospeso, bool aggiornamento,
+                               QString *errore = nullptr);
+// The pending rows as values, for a save that must not read the collection
+// while it holds the lock.
+QList<clsDestinatari> CopiaDestinatari(const collDestinatari *inSospeso);
 
 // A stored row removed, with its log row, in one write transaction. False
 // (reported) leaves both as they were, also when the row is gone. A row

@@ -4,11 +4,13 @@
 #include "core/database/LetturaValore.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/ClassificazioneProtocollo.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/BackgroundCount.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -33,9 +35,10 @@ QDateTime comeData(const QVariant &v) {
 // The columns the routine reads, spelled as here whatever case the caller
 // used (the server hands column names back in lower case).
 QVariantMap colonneCanoniche(const QVariantMap &valori) {
-    static const QStringList nomi = {QStringLiteral("IDProtocollo"), QStringLiteral("NumProtocollo"),
-                                     QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
-                                     QStringLiteral("IDSettore")};
+    static const QStringList nomi = {
+        QStringLiteral("IDProtocollo"),   QStringLiteral("NumProtocollo"),
+        QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
+        QStringLiteral("IDSettore"),      QStringLiteral("NumProtocolloTitolario")};
     QVariantMap out;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
         QString nome = it.key();
@@ -54,13 +57,24 @@ struct Guasto {
     int numero = 0;
     QString testo;
     bool occupato = false; // a statement met a lock past its wait
+    bool piano = false;    // a statement kept from before a restore (prepared again at the next try)
+    QString chiave;        // a full, read-only or damaged database (DE01...)
 };
 
 Passo fallito(Connection &c, Guasto *g, const QString &testo = {}) {
+    const bool dellaConnessione = testo.isEmpty() || testo == c.lastError();
     g->testo = testo.isEmpty() ? c.lastError() : testo;
-    g->numero = testo.isEmpty() || testo == c.lastError() ? c.lastNativeError() : 0;
+    g->numero = dellaConnessione ? c.lastNativeError() : 0;
     g->occupato = c.lastErrorWasBusy();
+    g->piano = dellaConnessione && c.lastErrorWasOutdatedPlan();
+    g->chiave = vlt::db::failureTextKey(dellaConnessione ? vlt::db::classifyFailure(c)
+                                                         : vlt::db::classifyFailure(g->testo));
     return Passo::Fallito;
+}
+
+// The classified number of an entry of number `numero`.
+QString numeroTitolario(const VoceProtocollo &voce, const QVariant &numero) {
+    return CompilaNumeroTitolario(voce.modelloTitolario, {{QStringLiteral("NumProtocollo"), numero}});
 }
 
 Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &data, EsitoRegistrazione *r,
@@ -112,6 +126,11 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     int numero = 0;
     if (!CompletaNuovoProtocollo(c, id, voce.scritture, &numero, &errore))
         return fallito(c, g, errore);
+    // From the number just given: nothing is read back.
+    if (!voce.modelloTitolario.isEmpty() &&
+        !c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocolloTitolario = ? WHERE IDProtocollo = ?"),
+                {numeroTitolario(voce, numero), id}))
+        return fallito(c, g);
     if (voce.controllo) {
         // The check sees the key and the number and may set further columns.
         QVariantMap visti = valori;
@@ -133,8 +152,7 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
         }
     }
     if (!MemorizzaLogNuovoProtocollo(c, id, QString::number(serie.EntrataUscita), TestoDataBreve(data.date()),
-                                     numero, voce.documenti, &errore) ||
-        (voce.completa && !voce.completa(c, id, &errore)))
+                                     numero, voce.documenti, &errore))
         return fallito(c, g, errore);
     r->IDProtocollo = id;
     r->NumProtocollo = numero;
@@ -148,9 +166,14 @@ Passo scriviModifica(Connection &c, const VoceProtocollo &voce, EsitoRegistrazio
     RigheLogInSospeso righe;
     if (!RilevaModificheProtocollo(c, id, voce.perLog, &righe, &errore))
         return fallito(c, g, errore);
+    QVariantMap valori = voce.valori;
+    if (!voce.modelloTitolario.isEmpty())
+        valori.insert(
+            QStringLiteral("NumProtocolloTitolario"),
+            numeroTitolario(voce, valori.value(QStringLiteral("NumProtocollo"), voce.perLog.NumProtocollo)));
     QStringList assegnazioni;
     QVariantList params;
-    for (auto it = voce.valori.cbegin(); it != voce.valori.cend(); ++it) {
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
         if (it.key().compare(QLatin1String("IDProtocollo"), Qt::CaseInsensitive) == 0)
             continue;
         if (!NomeSQLSemplice(it.key())) {
@@ -171,8 +194,10 @@ Passo scriviModifica(Connection &c, const VoceProtocollo &voce, EsitoRegistrazio
         r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
         return Passo::Rifiutato;
     }
-    if ((voce.scritture.destinatari && !voce.scritture.destinatari(c, id, &errore)) ||
-        (voce.completa && !voce.completa(c, id, &errore)) || !righe.Scrivi(c, &errore))
+    ProtocolloDestinatari p = voce.scritture.protocollo;
+    p.IDProtocollo = id;
+    if (!MemorizzaAltriDestinatari(c, p, voce.scritture.destinatari, true, &errore) ||
+        !righe.Scrivi(c, &errore))
         return fallito(c, g, errore);
     r->IDProtocollo = id;
     r->NumProtocollo = voce.valori.value(QStringLiteral("NumProtocollo")).toInt();
@@ -187,6 +212,7 @@ void inTurno(Connection &c, int attesaMassimaMs, const QString &tabellaBloccata,
     const vlt::db::BackgroundCount::WriteTurn turno; // counts of this program make way
     QElapsedTimer orologio;
     orologio.start();
+    bool preparatiDiNuovo = false;
     for (;;) {
         const int resta = int(qMax<qint64>(0, attesaMassimaMs - orologio.elapsed()));
         vlt::db::QueuedWriteTransaction tx(c, resta, tabellaBloccata);
@@ -208,6 +234,11 @@ void inTurno(Connection &c, int attesaMassimaMs, const QString &tabellaBloccata,
                 return;
             }
             fallito(c, g);
+        }
+        // Once more after a restore: the statements are prepared afresh.
+        if (g->piano && !preparatiDiNuovo) {
+            preparatiDiNuovo = true;
+            continue;
         }
         if (!g->occupato)
             return;
@@ -259,6 +290,7 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSal
         else if (r.rifiuto.isEmpty()) {
             r.errore = g.testo;
             r.numeroErrore = g.numero;
+            r.chiaveGuasto = g.chiave;
         }
     }
     return r;
@@ -272,6 +304,10 @@ void MostraEsitoRegistrazione(const EsitoRegistrazione &e) {
                              kTitoloProgramma);
     else if (!e.rifiuto.isEmpty())
         vlt::dialogs::MsgBox(e.rifiuto, vlt::dialogs::OKOnly | vlt::dialogs::Exclamation, kTitoloProgramma);
+    else if (!e.chiaveGuasto.isEmpty())
+        vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveGuasto), vlt::dialogs::Critical,
+                             LeggiStringaLingua(QStringLiteral("0024")),
+                             QStringLiteral("RegistraProtocollo %1 %2").arg(e.numeroErrore).arg(e.errore));
     else if (!e.errore.isEmpty())
         MostraErroreBreve(QStringLiteral("RegistraProtocollo "), e.numeroErrore, e.errore);
 }
@@ -384,7 +420,12 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
             return Passo::Rifiutato;
         }
         // Another program may have stored a later entry of the year meanwhile.
-        if (!ProtocolloEliminabile(c, IDProtocollo, LeggiDataTesto(v.DataProtocollo))) {
+        bool eliminabile = false;
+        GuastoDB lettura;
+        if (!LeggiProtocolloEliminabile(c, IDProtocollo, LeggiDataTesto(v.DataProtocollo), &eliminabile,
+                                        &lettura))
+            return fallito(c, &g, lettura.descrizione);
+        if (!eliminabile) {
             r.rifiuto = LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1354"));
             return Passo::Rifiutato;
@@ -401,6 +442,7 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
         if (r.rifiuto.isEmpty() && !r.assente && !r.occupato) {
             r.errore = g.testo;
             r.numeroErrore = g.numero;
+            r.chiaveGuasto = g.chiave;
         }
         return r;
     }
@@ -421,6 +463,10 @@ void MostraEsitoEliminazione(const EsitoEliminazione &e) {
                     LeggiStringaLingua(QStringLiteral("0014")));
     else if (!e.rifiuto.isEmpty())
         dlg::MsgBox(e.rifiuto, dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+    else if (!e.ok && !e.chiaveGuasto.isEmpty())
+        dlg::MsgBox(LeggiStringaLingua(e.chiaveGuasto), dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")),
+                    QStringLiteral("EliminaProtocollo \rErr = %1  %2").arg(e.numeroErrore).arg(e.errore));
     else if (!e.ok)
         MostraErrore(QStringLiteral("EliminaProtocollo "), e.numeroErrore, e.errore);
     else if (!e.cartellaRimasta.isEmpty())

@@ -16,10 +16,6 @@
 #include <QVariantMap>
 #include <functional>
 
-// Writes that hang on the entry, in the save's transaction; false with the
-// reason rolls everything back.
-using ScritturaCollegata = std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
-
 struct VoceProtocollo {
     // 0: a new entry, whose key and number are taken under the lock; else
     // the stored entry being changed.
@@ -27,15 +23,18 @@ struct VoceProtocollo {
     // Protocolli columns as typed; must hold DataProtocollo. A new entry's
     // IDProtocollo and NumProtocollo are replaced.
     QVariantMap valori;
-    // Further senders or recipients, users to notify (a new entry only).
+    // Further senders or recipients; users to notify (a new entry only).
     ScrittureNuovoProtocollo scritture;
     // Names of the new entry's documents for its log row.
     QStringList documenti;
     // A changed entry as shown: the log rows compare it with the stored one,
     // read under the lock.
     ValoriProtocollo perLog;
-    // The last writes of the row (the classified number).
-    ScritturaCollegata completa;
+    // The classification template of the entry's level, read before the
+    // save (TitolarioDaSalvare): the classified number is this template
+    // filled from the number the entry has, or has just been given. Empty:
+    // NumProtocolloTitolario is written as given.
+    QString modelloTitolario;
     // A new entry dated before the last one of its sequence is refused
     // unless the stored options let the dates out of order.
     bool controllaOrdineDate = true;
@@ -50,7 +49,9 @@ RegistraProtocollo(vlt::db::Connection &c, const VoceProtocollo &voce,
                    int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
 
 // Shows a save's failure in the form the register always used: DB07 when the
-// database stayed busy, the refusal's own message, else the short report.
+// database stayed busy, the refusal's own message, a full, read-only or
+// damaged database in the program's words (the report in the details), else
+// the short report.
 void MostraEsitoRegistrazione(const EsitoRegistrazione &e);
 
 struct EsitoEliminazione {
@@ -60,6 +61,7 @@ struct EsitoEliminazione {
     QString rifiuto;       // no longer its year's last entry: the message
     QString errore;        // a failed statement
     int numeroErrore = 0;
+    QString chiaveGuasto;    // the program's text for a usual failure (DE01...)
     QString cartellaRimasta; // deleted, but its documents folder could not be
 };
 

@@ -8,6 +8,7 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vlt;
@@ -51,6 +54,36 @@ bool erroreNonDelFile(db::OpenError e) {
     return e == db::OpenError::Locked || !QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
 }
 } // namespace
+
+QString GruppoDatabase() {
+    return vlt::settings::machineValue(QStringLiteral("Settings"), QStringLiteral("GruppoDatabase"),
+                                       QString())
+        .trimmed();
+}
+
+bool RendiPrivatoAlDatabase(const QString &path, bool cartella, QString *errore) {
+    const QByteArray nativo = QFile::encodeName(path);
+    const QString gruppo = GruppoDatabase();
+    mode_t modo = cartella ? 0700 : 0600;
+    if (!gruppo.isEmpty()) {
+        const struct group *g = ::getgrnam(gruppo.toLocal8Bit().constData());
+        if (!g) {
+            *errore = QStringLiteral("Settings/GruppoDatabase: no group %1").arg(gruppo);
+            return false;
+        }
+        if (::chown(nativo.constData(), uid_t(-1), g->gr_gid) != 0) {
+            *errore = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        // The group's files made inside stay the group's.
+        modo = cartella ? 02770 : 0660;
+    }
+    if (::chmod(nativo.constData(), modo) != 0) {
+        *errore = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
 
 QString TogliSeparatoreFinale(const QString &folder) {
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -110,13 +143,20 @@ int RimuoviResiduiCreazione(const QString &folder) {
 }
 
 bool CreaDatabaseIniziale(const QString &folder) {
+    const bool nuova = !QFileInfo::exists(folder);
     if (!PreparaCartella(folder))
         return false;
+    QString error;
+    // A folder made here holds the database alone: it is as private as the file.
+    if (nuova && !RendiPrivatoAlDatabase(folder, true, &error)) {
+        dialogs::MsgBox(LeggiStringaLingua("AV02") + kCrLf + QDir::toNativeSeparators(folder) + kCrLf + error,
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return false;
+    }
     RimuoviResiduiCreazione(folder);
     const QString target = unisci(folder, kNomeFileDatabase);
     if (QFileInfo::exists(target))
         return true;
-    QString error;
     bool ok = false;
     // Built under a locked name of its own and moved into place only when
     // complete: a failure never leaves a half-made database where the road
@@ -130,6 +170,8 @@ bool CreaDatabaseIniziale(const QString &folder) {
             return false;
         }
         error = QString::fromLocal8Bit(std::strerror(part.errorNumber()));
+    } else if (!RendiPrivatoAlDatabase(part.path(), false, &error)) {
+        // The file holds the options' SMTP password: it is never made readable to all.
     } else {
         db::Connection c;
         // Nobody uses the file before it is complete: no flush at each of the

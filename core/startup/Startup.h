@@ -38,11 +38,19 @@ QString TestoInfoDatabase();
 QString TestoInfoDatabaseMancante();
 
 // First run: a new database file in the folder (which is created), made
-// from the base schema and brought to the current version, with the mode a
-// new file of the user gets there. An existing file is never touched. On
+// from the base schema and brought to the current version, readable by the
+// user alone or the office's group (RendiPrivatoAlDatabase), as is a folder
+// made for it. An existing file is never touched. On
 // failure nothing is left behind, the user is told why (rights named as
 // such), and the answer is false.
 bool CreaDatabaseIniziale(const QString &folder);
+// The group the machine setting Settings/GruppoDatabase names, whose members
+// share the database file of this computer; empty: the user's alone.
+QString GruppoDatabase();
+// Gives a database file (0600) or the folder made for it (0700) to the user
+// alone, or to that group as well (0660, and 2770 so that the journals made
+// inside stay the group's). False with the reason in *errore.
+bool RendiPrivatoAlDatabase(const QString &path, bool cartella, QString *errore);
 // Removes what an interrupted creation left in the folder (files no running
 // program holds); answers how many files went.
 int RimuoviResiduiCreazione(const QString &folder);

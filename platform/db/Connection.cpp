@@ -372,7 +372,15 @@ QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
     return runOnce(sql, params);
 }
 
-QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params) {
+bool Connection::lastErrorWasOutdatedPlan() const {
+    return m_dialect == Dialect::PostgreSQL &&
+           ((m_sqlState == QLatin1String("0A000") &&
+             m_lastError.contains(QLatin1String("cached plan must not change result type"))) ||
+            (m_sqlState == QLatin1String("XX000") &&
+             m_lastError.contains(QLatin1String("cache lookup failed for type"))));
+}
+
+QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params, bool preparedAgain) {
     if (!isOpen()) {
         setError(QStringLiteral("connection closed"), 0);
         return nullptr;
@@ -411,6 +419,14 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params) {
     if (!q->exec()) {
         setError(q->lastError());
         m_prepared.erase(it); // prepared again next time
+        if (lastErrorWasOutdatedPlan()) {
+            // A restore replaced the tables and types under every statement
+            // kept before it; this one is prepared again once at once (inside
+            // a transaction the server refuses more: its owner tries again).
+            forgetPrepared();
+            if (!m_inTransaction && !preparedAgain)
+                return runOnce(sql, params, true);
+        }
         return nullptr;
     }
     return q;

@@ -105,6 +105,10 @@ public:
     bool lastErrorWasBusy() const;
     // The file's pages cannot be read as a database (SQLITE_CORRUPT).
     bool lastErrorWasCorrupt() const;
+    // A statement kept prepared met tables or types a restore replaced
+    // (PostgreSQL); every kept statement has been dropped, so trying the
+    // work again prepares them afresh.
+    bool lastErrorWasOutdatedPlan() const;
 
     // Runs one statement; false on failure (lastError() tells why).
     bool exec(const QString &sql, const QVariantList &params = {});
@@ -152,7 +156,7 @@ private:
     // on failure. Statements with values are prepared once per connection
     // and kept, by their text.
     QSqlQuery *run(const QString &sql, const QVariantList &params);
-    QSqlQuery *runOnce(const QString &sql, const QVariantList &params);
+    QSqlQuery *runOnce(const QString &sql, const QVariantList &params, bool preparedAgain = false);
     // Notes a server session found dead after a failure.
     bool checkSessionLost();
     void forgetPrepared();

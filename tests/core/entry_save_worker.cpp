@@ -41,14 +41,7 @@ int main(int argc, char **argv) {
         v.valori = {{QStringLiteral("DataProtocollo"), QStringLiteral("2024-06-01 00:00:00")},
                     {QStringLiteral("EntrataUscita"), i % 2 + 1},
                     {QStringLiteral("Oggetto"), chi}};
-        v.scritture.destinatari = [&](vlt::db::Connection &cc, int id, QString *errore) {
-            if (cc.exec(QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
-                                       "MittenteDestinatario) VALUES (?, ?)"),
-                        {id, chi}))
-                return true;
-            *errore = cc.lastError();
-            return false;
-        };
+        v.scritture.destinatari = {clsDestinatari{QString(), chi}};
         v.scritture.utentiDaSegnalare = {{1, QDateTime()}};
         v.scritture.IDUtenteSegnalante = 1;
         una.start();

@@ -11,9 +11,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QtTest>
+#include <grp.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -153,15 +155,19 @@ void TstDatabaseFiles::creationRemovesLeftoversAndLeavesOneFile() {
 
 void TstDatabaseFiles::newFilesTakeTheUsersMode_data() {
     QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("officeGroup");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<int>("folderMode");
-    QTest::newRow("shared with the group (002)") << 002 << 0664 << 0775;
-    QTest::newRow("readable by all (022)") << 022 << 0644 << 0755;
-    QTest::newRow("private (077)") << 077 << 0600 << 0700;
+    // The file holds the SMTP password: whatever the umask, nobody else reads it.
+    QTest::newRow("umask shared with the group (002)") << 002 << false << 0600 << 0700;
+    QTest::newRow("umask readable by all (022)") << 022 << false << 0600 << 0700;
+    QTest::newRow("private (077)") << 077 << false << 0600 << 0700;
+    QTest::newRow("the office's group named in the settings") << 022 << true << 0660 << 02770;
 }
 
 void TstDatabaseFiles::newFilesTakeTheUsersMode() {
     QFETCH(int, mask);
+    QFETCH(bool, officeGroup);
     QFETCH(int, fileMode);
     QFETCH(int, folderMode);
     TestWorld w;
@@ -173,18 +179,30 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
     if (::chown(QFile::encodeName(shared).constData(), uid_t(-1), group) != 0)
         QSKIP("this user cannot give a folder to another group");
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+    const struct group *g = ::getgrgid(group);
+    QVERIFY(g);
+    if (officeGroup)
+        QVERIFY(settings::setMachineValue("Settings", "GruppoDatabase", QString::fromLocal8Bit(g->gr_name)));
 
     Umask um{mode_t(mask)};
     const QString folder = shared + "/office/VLTDataBase";
     QVERIFY(CreaDatabaseIniziale(folder));
     const struct stat db = statOf(folder + "/" + kNomeFileDatabase);
     QCOMPARE(int(db.st_mode & 07777), fileMode);
-    QCOMPARE(db.st_gid, group);
-    for (const QString &f : {shared + "/office", folder}) {
-        const struct stat st = statOf(f);
-        QCOMPARE(int(st.st_mode & 07777), folderMode | 02000);
+    const struct stat st = statOf(folder);
+    QCOMPARE(int(st.st_mode & 07777), folderMode);
+    if (officeGroup) {
+        QCOMPARE(db.st_gid, group);
         QCOMPARE(st.st_gid, group);
     }
+    // A folder on the way is the user's as any other.
+    QCOMPARE(int(statOf(shared + "/office").st_mode & 07777), (0777 & ~mask) | 02000);
+    // A folder that was there keeps its mode; the new file is private all the same.
+    QVERIFY(QFile::remove(folder + "/" + kNomeFileDatabase));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(CreaDatabaseIniziale(folder));
+    QCOMPARE(int(statOf(folder).st_mode & 07777), 0755);
+    QCOMPARE(int(statOf(folder + "/" + kNomeFileDatabase).st_mode & 07777), fileMode);
     QVERIFY(s.shown().isEmpty());
 }
 

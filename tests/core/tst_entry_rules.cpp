@@ -201,19 +201,14 @@ private slots:
         Registro r;
         QVERIFY(r.ok);
         ScrittureNuovoProtocollo s;
-        s.destinatari = [](vlt::db::Connection &, int, QString *errore) {
-            *errore = "no";
-            return false;
-        };
+        s.destinatari = {clsDestinatari{QString(), "Bianchi"}};
+        // The recipients' table cannot take the row.
+        QVERIFY(r.c.exec("ALTER TABLE DettaglioProtocolliClienti RENAME TO DettaglioAltrove"));
         QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 0);
         QCOMPARE(r.c.query("SELECT COUNT(*) FROM Protocolli").row(0).value(0).toInt(), 0);
         QCOMPARE(r.c.query("SELECT COUNT(*) FROM IssuedNumbers").row(0).value(0).toInt(), 0);
+        QVERIFY(r.c.exec("ALTER TABLE DettaglioAltrove RENAME TO DettaglioProtocolliClienti"));
         // Recipients and users to notify land with the row.
-        s.destinatari = [](vlt::db::Connection &c, int id, QString *) {
-            return c.exec(
-                "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) VALUES (?, ?)",
-                {id, "Bianchi"});
-        };
         s.utentiDaSegnalare = {{1, QDateTime()}};
         s.IDUtenteSegnalante = 1;
         QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 1);

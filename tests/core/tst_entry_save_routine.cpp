@@ -377,6 +377,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(cartella));
     }
 
+    // The backup restored with pg_restore --clean, as the README says, while
+    // the program stays open: its statements kept from before are prepared
+    // again, and new entries, edits and deletions are stored at once.
+    void ripristinoConProgrammaAperto() {
+        if (!DatabaseDiProvaSuServer())
+            QSKIP("a restore over open programs is the server's");
+        vlt::dialogs::Script script;
+        Registro r;
+        QVERIFY(r.ok);
+        QVERIFY(RegistraProtocollo(r.conn, r.modifica()).ok);
+        QVERIFY(RegistraProtocollo(r.conn, r.nuova()).ok);
+        const vlt::db::ServerAddress a = r.c.serverAddress();
+        const QStringList login{"--host",     a.host, "--port",   QString::number(a.port),
+                                "--username", a.user, "--dbname", a.database};
+        const QString copia = r.w.file("copia.dump");
+        QCOMPARE(QProcess::execute("pg_dump", login + QStringList{"--format=custom", "--file", copia}), 0);
+        r.c.close(); // the restore drops what another session reads
+        QCOMPARE(QProcess::execute("pg_restore", login + QStringList{"--clean", "--no-owner", copia}), 0);
+        QVERIFY(ApriDatabaseDiProva(r.c, IndirizzoDatabaseDiProva(r.conn)));
+        EsitoRegistrazione e = RegistraProtocollo(r.conn, r.nuova("2024-05-03 00:00:00"));
+        QVERIFY2(e.ok, qPrintable(e.errore));
+        QCOMPARE(e.NumProtocollo, 3);
+        VoceProtocollo v = r.modifica();
+        v.valori["Oggetto"] = "Dopo il ripristino";
+        e = RegistraProtocollo(r.conn, v);
+        QVERIFY2(e.ok, qPrintable(e.errore));
+        QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1").toString(),
+                 QString("Dopo il ripristino"));
+        const EsitoEliminazione d = EliminaProtocollo(r.conn, 3);
+        QVERIFY2(d.ok, qPrintable(d.errore));
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli"), 2);
+        QCOMPARE(script.shown().size(), 0);
+    }
+
     // Each running program stages in a folder of its own, kept for its run;
     // an ended program's folder goes once empty, its drafts stay.
     void areaDiPreparazione() {

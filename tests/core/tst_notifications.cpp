@@ -302,10 +302,9 @@ void TstNotifications::pendingThroughTheEntrySave() {
     ScrittureNuovoProtocollo s;
     s.IDUtenteSegnalante = 8;
     s.utentiDaSegnalare = {{7, kAdesso}, {9, kAdesso}};
-    s.destinatari = [](db::Connection &, int, QString *e) {
-        *e = QStringLiteral("refused");
-        return false;
-    };
+    // A further recipient the database refuses (no such table) fails the save.
+    s.destinatari = {clsDestinatari{QString(), QStringLiteral("Bianchi")}};
+    QVERIFY(c.exec("ALTER TABLE DettaglioProtocolliClienti RENAME TO DettaglioAltrove"));
     {
         db::WriteTransaction t(c);
         QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, IDSettore) "
@@ -315,7 +314,8 @@ void TstNotifications::pendingThroughTheEntrySave() {
         QVERIFY(!CompletaNuovoProtocollo(c, 50, s, &numero, &errore));
     }
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliUtenti").toInt(), 0);
-    s.destinatari = nullptr;
+    QVERIFY(c.exec("ALTER TABLE DettaglioAltrove RENAME TO DettaglioProtocolliClienti"));
+    s.destinatari.clear();
     {
         db::WriteTransaction t(c);
         QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, IDSettore) "

@@ -11,6 +11,7 @@
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
+#include "core/database/LetturaValore.h"
 #include "core/documents/FileTrascinati.h"
 #include "core/documents/ImportaEmail.h"
 #include "core/files/RecordFolders.h"
@@ -1040,6 +1041,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     if (!attivo())
         return;
     dlg::ParentWindowScope finestra(window());
+    m_titolarioDaSalvare = {};
     impostaCasella(CasellaEmail, testoCasella(CasellaEmail).trimmed());
     // The one-time numbering choice, stored at once.
     if (fraNumerazioneProtocollo->isVisibleTo(this)) {
@@ -1074,10 +1076,15 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             !cmbTipiDocumento->currentText().isEmpty() && !testoCasella(CasellaOggetto).isEmpty() &&
             !testoCasella(CasellaEntrataUscita).isEmpty()) {
             bool letto = false;
-            const int esistente =
-                ProtocolloEsistente(m_conn, testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
-                                    testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
-                                    testoCasella(CasellaDataDocumento), &letto);
+            // Within the save's bound; no turn is held while the dialog shows.
+            const int esistente = [&] {
+                const BusyCursor busy;
+                return ProtocolloEsistente(
+                    m_conn, testoCasella(CasellaIDContatto), cmbTipiDocumento->currentText(),
+                    testoCasella(CasellaOggetto), testoCasella(CasellaEntrataUscita),
+                    testoCasella(CasellaDataDocumento), &letto,
+                    m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+            }();
             // A search that could not read stops the save: its box was the one message.
             if (!letto) {
                 *cancel = true;
@@ -1094,19 +1101,26 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             }
         }
         m_duplicatoVerificato = true;
+        // The classified number is filled by the save from the number it gives.
+        if (!leggiTitolarioDaSalvare(false)) {
+            *cancel = true;
+            return;
+        }
         // Key, number and the order of the dates are the save's, under the lock.
         impostaCasella(CasellaDataOraReali,
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     } else if (stato == vlt::rekalon::Modifica) {
         bool nonSequenziale = false, occupato = false;
         QString errore;
-        // The checks' reads wait their turn, as the save itself does: another
-        // program holding the file must not turn them into error boxes.
+        // The checks' reads wait within the save's bound, as the save itself
+        // does: another program holding the file must not turn them into
+        // error boxes, nor a failed read into a stored value.
         const bool letto = [&] {
             const BusyCursor busy;
-            return vlt::db::writeInTurn(
-                m_conn, [&] { return LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore); },
-                &occupato, m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
+            return LeggiEntroIlLimite(
+                m_conn, m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
+                [&] { return LeggiDataProtocolloNonSequenziale(m_conn, &nonSequenziale, &errore); },
+                &occupato);
         }();
         if (!letto) {
             if (occupato)
@@ -1117,8 +1131,12 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             *cancel = true;
             return;
         }
-        // Once the turn came, the classification's reads find the file free.
-        ComponiNumeroTitolario();
+        const auto *collocazione = qobject_cast<QLineEdit *>(m_caselle.value(CasellaCollocazione));
+        if (!leggiTitolarioDaSalvare(collocazione && !collocazione->isReadOnly())) {
+            *cancel = true;
+            return;
+        }
+        mostraNumeroTitolario();
         const RifiutoData ordine =
             ControllaDataProtocolloModificato(testoCasella(CasellaDataProtocollo), m_precedente, m_successivo,
                                               m_dataInModifica, nonSequenziale);
@@ -1178,12 +1196,41 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     }
 }
 
+bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
+    GuastoDB g;
+    bool occupato = false;
+    const bool letto = [&] {
+        const BusyCursor busy;
+        return LeggiEntroIlLimite(
+            m_conn, m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
+            [&] {
+                return LeggiTitolarioDaSalvare(
+                    m_conn, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
+                    testoCasella(CasellaIDSottoClasse), conClassificazione, &m_titolarioDaSalvare, &g);
+            },
+            &occupato);
+    }();
+    if (letto)
+        return true;
+    m_titolarioDaSalvare = {};
+    dlg::ParentWindowScope finestra(window());
+    if (occupato)
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+    else
+        MostraErrore(QStringLiteral("ComponiNumeroTitolario "), g.numero, g.descrizione);
+    return false;
+}
+
 vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connection &c,
                                                                const vlt::rekalon::SaveContext &ctx) {
     VoceProtocollo voce;
     voce.IDProtocollo = ctx.inserting ? 0 : ctx.key.toInt();
     voce.valori = ctx.values;
-    voce.scritture.destinatari = m_scritturaDestinatari;
+    // Taken now: nothing of the window or the run state is read under the lock.
+    voce.scritture.destinatari = CopiaDestinatari(Stato().DestinatariProtocollo.get());
+    voce.scritture.protocollo = {0, testoCasella(CasellaDataProtocollo), testoCasella(CasellaNumProtocollo),
+                                 testoCasella(CasellaEntrataUscita)};
+    voce.modelloTitolario = m_titolarioDaSalvare.modello;
     if (ctx.inserting) {
         voce.scritture.IDUtenteSegnalante = Stato().IDUtenteCorrente;
         if (auto utenti = Stato().UtentiDaSegnalare)
@@ -1191,9 +1238,6 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
                 if (const auto u = utenti->Item(i))
                     voce.scritture.utentiDaSegnalare.append({u->IDUtente, u->DataAvviso});
         voce.documenti = fraDocumenti->NomiElencati();
-        voce.completa = [this](vlt::db::Connection &cc, int id, QString *errore) {
-            return memorizzaNumeroTitolario(cc, id, errore);
-        };
     } else {
         voce.perLog = m_valoriModifica;
     }
@@ -1406,14 +1450,37 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
         return;
     dlg::ParentWindowScope finestra(window());
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
-    if (!ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo))) {
+    // Read within the deletion's bound: a database another program holds is
+    // waited for, and a read that fails is told once, never read as a refusal.
+    bool eliminabile = false, notifiche = false, occupato = false;
+    GuastoDB g;
+    const bool letto = [&] {
+        const BusyCursor busy;
+        return LeggiEntroIlLimite(
+            m_conn, m_bar ? m_bar->SaveWaitMs() : vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
+            [&] {
+                return LeggiProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo),
+                                                  &eliminabile, &g) &&
+                       (!eliminabile || LeggiProtocolloHaNotifiche(m_conn, id, &notifiche, &g));
+            },
+            &occupato);
+    }();
+    if (!letto) {
+        *cancel = true;
+        if (occupato)
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+        else
+            MostraErrore(QStringLiteral("UltimoProtocolloDellAnno "), g.numero, g.descrizione);
+        return;
+    }
+    if (!eliminabile) {
         *cancel = true;
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1353")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1354")),
                     dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         return;
     }
-    if (ProtocolloHaNotifiche(m_conn, id) &&
+    if (notifiche &&
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1356")) + QStringLiteral("\r\n") +
                         LeggiStringaLingua(QStringLiteral("1357")),
                     dlg::YesNo | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014"))) != dlg::Yes) {

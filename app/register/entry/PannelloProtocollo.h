@@ -8,6 +8,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/files/StagedDocuments.h"
 #include "core/mail/RegoleEmail.h"
+#include "core/register/ClassificazioneProtocollo.h"
 #include "core/register/LogRows.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RegoleProtocollo.h"
@@ -113,12 +114,6 @@ public:
     void RimandaOffertaDocumenti() { m_offertaGeneraleAttesa = true; }
     // Shows the one-time numbering choice (the register holds no entry yet).
     void MostraSceltaNumerazione(bool mostra);
-
-    // Writes the pending recipients of an entry inside the save's transaction
-    // (the recipients editor); false with a reason rolls the save back.
-    using ScritturaDestinatari =
-        std::function<bool(vlt::db::Connection &, int IDProtocollo, QString *errore)>;
-    void ImpostaScritturaDestinatari(ScritturaDestinatari f) { m_scritturaDestinatari = std::move(f); }
 
     // The dialogs of the entry (frmDettagliProtocollo, frmAnnullaProtocollo
     // unless replaced): the possible-duplicate summary (true: go on with the
@@ -291,7 +286,10 @@ private:
     void creaControlli();
     void creaTitolario(QGridLayout *griglia, int righe);
     void mostraTitolario(bool modifica);
-    bool memorizzaNumeroTitolario(vlt::db::Connection &c, int IDProtocollo, QString *errore);
+    // The classification the save takes, read within its bound before its
+    // turn; false after the one message.
+    bool leggiTitolarioDaSalvare(bool conClassificazione);
+    void mostraNumeroTitolario();
     void ScegliSettoreNuovoProtocollo();
     void collegaGestoriCampi();
     void apriSelettoreSettore();
@@ -381,7 +379,7 @@ private:
     // While an entry is edited its number box keeps this.
     bool m_numeroBloccato = false;
     QString m_numeroInModifica;
-    ScritturaDestinatari m_scritturaDestinatari;
+    TitolarioDaSalvare m_titolarioDaSalvare;
     DialogoDuplicato m_dialogoDuplicato;
     DialogoAnnullamento m_dialogoAnnullamento;
     SelettoreSettore m_selettoreSettore;

@@ -171,19 +171,26 @@ void PannelloProtocollo::ComponiNumeroTitolario() {
     lblClassificazioneSelezionata->setText(n.classificazione);
 }
 
-// Written by the save itself, so the entry and its classified number are
-// stored together.
-bool PannelloProtocollo::memorizzaNumeroTitolario(vlt::db::Connection &c, int IDProtocollo, QString *errore) {
-    const QString numero =
-        NumeroTitolarioProtocollo(c, testoCasella(CasellaIDTitolo), testoCasella(CasellaIDClasse),
-                                  testoCasella(CasellaIDSottoClasse), QString::number(IDProtocollo));
-    if (numero.isEmpty())
-        return true;
-    if (c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocolloTitolario = ? WHERE IDProtocollo = ?"),
-               {numero, IDProtocollo}))
-        return true;
-    *errore = c.lastError();
-    return false;
+// What ComponiNumeroTitolario shows, from the classification the save has
+// just read: the edited entry's number as it stands.
+void PannelloProtocollo::mostraNumeroTitolario() {
+    txtProtTitolario->hide();
+    lblClassificazioneSelezionata->clear();
+    const TitolarioDaSalvare &t = m_titolarioDaSalvare;
+    if (t.modello.isEmpty())
+        return;
+    const QString numero = testoCasella(CasellaNumProtocollo);
+    const bool mostra = !numero.isEmpty();
+    if (mostra) {
+        txtProtTitolario->setText(
+            CompilaNumeroTitolario(t.modello, {{QStringLiteral("NumProtocollo"), numero}}));
+        txtProtTitolario->show();
+    }
+    m_caselle.value(CasellaNumProtocollo)->setVisible(!mostra);
+    const auto *collocazione = qobject_cast<QLineEdit *>(m_caselle.value(CasellaCollocazione));
+    if (collocazione && !collocazione->isReadOnly())
+        impostaCasella(CasellaCollocazione, t.classificazione);
+    lblClassificazioneSelezionata->setText(t.classificazione);
 }
 
 void PannelloProtocollo::ScegliSettoreNuovoProtocollo() {

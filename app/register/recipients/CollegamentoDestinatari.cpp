@@ -75,16 +75,7 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
                         frmDettaglioDestinatario::ApriScheda apri) {
     QObject::connect(&p, &PannelloProtocollo::RichiestaDestinatari, &p,
                      [&conn, &p] { ApriDestinatari(conn, p); });
-    p.ImpostaScritturaDestinatari([&p](vlt::db::Connection &c, int IDProtocollo, QString *errore) {
-        const auto inSospeso = Stato().DestinatariProtocollo;
-        if (!inSospeso || inSospeso->Count() == 0)
-            return true;
-        ProtocolloDestinatari e = ProtocolloDelPannello(p);
-        const bool aggiornamento = e.IDProtocollo != 0; // 0 while a new entry is inserted
-        e.IDProtocollo = IDProtocollo;
-        return MemorizzaAltriDestinatari(c, e, *inSospeso, aggiornamento, errore);
-    });
-
+    // The save takes the pending rows itself (PannelloProtocollo::salvaProtocollo).
     auto *lista = new ListaDestinatari(&p);
     // Tall enough for its titles and three rows: the address rows grow while it shows.
     lista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
