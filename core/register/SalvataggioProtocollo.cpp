@@ -3,6 +3,7 @@
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -32,9 +33,9 @@ QDateTime comeData(const QVariant &v) {
 // The columns the routine reads, spelled as here whatever case the caller
 // used (the server hands column names back in lower case).
 QVariantMap colonneCanoniche(const QVariantMap &valori) {
-    static const QStringList nomi = {QStringLiteral("IDProtocollo"), QStringLiteral("NumProtocollo"),
+    static const QStringList nomi = {QStringLiteral("IDProtocollo"),   QStringLiteral("NumProtocollo"),
                                      QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
-                                     QStringLiteral("IDSettore")};
+                                     QStringLiteral("IDSettore"),      QStringLiteral("IDPratica")};
     QVariantMap out;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
         QString nome = it.key();
@@ -140,8 +141,35 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     return Passo::Fatto;
 }
 
-Passo scriviModifica(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
-    const int id = voce.IDProtocollo;
+// A case link the user may not see is not his to drop: his case field could
+// not show it, so an empty one keeps the link as stored (and the log sees no
+// change). Read under the lock, with the stored row.
+Passo praticaNascostaMantenuta(Connection &c, VoceProtocollo *voce, Guasto *g) {
+    const auto it = voce->valori.find(QStringLiteral("IDPratica"));
+    if (it == voce->valori.end() || !(it->isNull() || it->toString().trimmed().isEmpty()))
+        return Passo::Fatto;
+    const vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT p.IDPratica, pr.Titolo FROM Protocolli p LEFT JOIN Pratiche pr "
+                               "ON pr.IDPratica = p.IDPratica WHERE p.IDProtocollo = ?"),
+                {voce->IDProtocollo});
+    if (!rs.isOpen())
+        return fallito(c, g);
+    if (rs.RecordCount() < 1 || rs.row(0).value(0).isNull())
+        return Passo::Fatto;
+    const int memorizzata = rs.row(0).value(0).toInt();
+    if (PraticaVisibile(c, voce->IDUtente, memorizzata))
+        return Passo::Fatto;
+    *it = memorizzata;
+    voce->perLog.Pratica = voce->perLog.PraticaCasella =
+        TestoPratica(rs.row(0).value(1).toString(), QString::number(memorizzata));
+    return Passo::Fatto;
+}
+
+Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegistrazione *r, Guasto *g) {
+    const int id = daSalvare.IDProtocollo;
+    VoceProtocollo voce = daSalvare;
+    if (const Passo p = praticaNascostaMantenuta(c, &voce, g); p != Passo::Fatto)
+        return p;
     QString errore;
     // Compared with the stored values under the lock: no other save slips between.
     RigheLogInSospeso righe;
