@@ -142,11 +142,11 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
 }
 
 // A case link the user may not see is not his to drop: his case field could
-// not show it, so an empty one keeps the link as stored (and the log sees no
-// change). Read under the lock, with the stored row.
+// not show it, so an empty field (or its kept key) keeps the link as stored,
+// and the log sees no change of case. Read under the lock, with the row.
 Passo praticaNascostaMantenuta(Connection &c, VoceProtocollo *voce, Guasto *g) {
     const auto it = voce->valori.find(QStringLiteral("IDPratica"));
-    if (it == voce->valori.end() || !(it->isNull() || it->toString().trimmed().isEmpty()))
+    if (it == voce->valori.end())
         return Passo::Fatto;
     const vlt::db::Recordset rs =
         c.query(QStringLiteral("SELECT p.IDPratica, pr.Titolo FROM Protocolli p LEFT JOIN Pratiche pr "
@@ -157,6 +157,10 @@ Passo praticaNascostaMantenuta(Connection &c, VoceProtocollo *voce, Guasto *g) {
     if (rs.RecordCount() < 1 || rs.row(0).value(0).isNull())
         return Passo::Fatto;
     const int memorizzata = rs.row(0).value(0).toInt();
+    const QString scelta = it->isNull() ? QString() : it->toString().trimmed();
+    // Another case chosen: his to set.
+    if (!scelta.isEmpty() && scelta != QString::number(memorizzata))
+        return Passo::Fatto;
     if (PraticaVisibile(c, voce->IDUtente, memorizzata))
         return Passo::Fatto;
     *it = memorizzata;

@@ -116,6 +116,8 @@ private slots:
     void duplicateOnlyAmongVisible();
     void hiddenCaseShownNowhere_data();
     void hiddenCaseShownNowhere();
+    void editKeepsTheHiddenLink_data() { hiddenCaseShownNowhere_data(); }
+    void editKeepsTheHiddenLink();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -215,8 +217,20 @@ void TstHiddenCases::hiddenCaseShownNowhere() {
     QVERIFY(dettaglio.contains(QStringLiteral("Visibile a tutti")));
     QVERIFY2(!dettaglio.contains(kTitolo), qPrintable(dettaglio));
 
-    // Edited and saved: the field stays empty and the link stays.
-    u.principale->ClickSuMenuProtocollo();
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// Edited and saved by the user outside the sector: the field stays empty and
+// the link stays; everyone's case is still his to set or drop.
+void TstHiddenCases::editKeepsTheHiddenLink() {
+    QFETCH(int, pratiche);
+    Ufficio u(4, pratiche);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
     bar->MoveTo(QStringLiteral("10"));
     bar->Edit();
     QVERIFY(p->InModifica());
@@ -224,15 +238,19 @@ void TstHiddenCases::hiddenCaseShownNowhere() {
     if (pratiche > 100)
         QCOMPARE(p->miravexPratica->GetText(), QString());
     p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("una nota"));
+    Stato().LogOperazioniAttivo = true;
     bar->Update();
     QVERIFY2(!p->InModifica(), qPrintable(s.texts().join(QLatin1Char('\n'))));
     QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 10").toString(),
              QStringLiteral("una nota"));
     QCOMPARE(u.pratica(10).toInt(), 3);
+    // The log tells of the note, not of a case taken away.
+    const QString log = u.c.scalar("SELECT Operazione FROM LogOperazioni WHERE IDProtocollo = 10").toString();
+    QVERIFY2(log.contains(QStringLiteral("una nota")) && !log.contains(LeggiStringaLingua("0294")),
+             qPrintable(log));
     QVERIFY(!testiMostrati(p).contains(kTitolo));
     QCOMPARE(s.unexpected(), 0);
 
-    // Everyone's case is still his to set or drop.
     bar->Edit();
     if (pratiche > 100) {
         p->ImpostaPratica(QStringLiteral("7"), QStringLiteral("Lavori"));
