@@ -79,6 +79,19 @@ struct Ufficio : DatabaseDelProgramma {
         principale->ClickSuMenuProtocollo();
         return dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo));
     }
+    // The register showing entry 10, its panel and bar.
+    frmProtocollo *r = nullptr;
+    PannelloProtocollo *p = nullptr;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    bool suProtocollo10() {
+        r = registro();
+        if (!r)
+            return false;
+        p = r->fraProtocolloCont();
+        bar = r->BarraNavigazioneRecord();
+        bar->MoveTo(QStringLiteral("10"));
+        return p->IDProtocolloCorrente() == 10;
+    }
     frmNotifiche *notifiche() {
         principale->ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
         return dynamic_cast<frmNotifiche *>(principale->Sezione(kSezioneNotifiche));
@@ -175,15 +188,12 @@ void TstHiddenCases::hiddenCaseShownNowhere() {
     Ufficio u(4, pratiche);
     QVERIFY(u.ok);
     dlg::Script s;
-    frmProtocollo *r = u.registro();
-    QVERIFY(r);
-    PannelloProtocollo *p = r->fraProtocolloCont();
-    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    QVERIFY(u.suProtocollo10());
+    frmProtocollo *r = u.r;
+    PannelloProtocollo *p = u.p;
     QCOMPARE(p->PraticaConRicercaAttiva(), pratiche > 100);
 
     // Browsing: the case field is empty, with no jump to the case.
-    bar->MoveTo(QStringLiteral("10"));
-    QCOMPARE(p->IDProtocolloCorrente(), 10);
     QVERIFY2(!testiMostrati(p).contains(kTitolo), qPrintable(testiMostrati(p)));
     QCOMPARE(p->PraticaMostrata(), QString());
 
@@ -227,11 +237,9 @@ void TstHiddenCases::editKeepsTheHiddenLink() {
     Ufficio u(4, pratiche);
     QVERIFY(u.ok);
     dlg::Script s;
-    frmProtocollo *r = u.registro();
-    QVERIFY(r);
-    PannelloProtocollo *p = r->fraProtocolloCont();
-    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
-    bar->MoveTo(QStringLiteral("10"));
+    QVERIFY(u.suProtocollo10());
+    PannelloProtocollo *p = u.p;
+    vlt::rekalon::Rekalon8_ML *bar = u.bar;
     bar->Edit();
     QVERIFY(p->InModifica());
     QVERIFY(!testiMostrati(p).contains(kTitolo));
