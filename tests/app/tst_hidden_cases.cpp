@@ -14,6 +14,7 @@
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "app/register/PannelloFiltro.h"
+#include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -201,6 +202,14 @@ void TstHiddenCases::hiddenCaseShownNowhere() {
     r->filtro()->CaricaComboPratiche();
     QVERIFY(!testiMostrati(r->filtro()).contains(kTitolo));
     QVERIFY(testiMostrati(r->filtro()).contains(QStringLiteral("Lavori")));
+
+    // The entry's summary, as the possible-duplicate warning shows it.
+    {
+        frmDettagliProtocollo d(u.c, nullptr);
+        d.VisualizzaDettagliProtocollo(10);
+        QVERIFY(testiMostrati(&d).contains(QStringLiteral("Visibile a tutti")));
+        QVERIFY2(!testiMostrati(&d).contains(kTitolo), qPrintable(testiMostrati(&d)));
+    }
 
     // The receipt.
     vlt::print::StampantePredefinita stampanti([] { return QStringList{QStringLiteral("Ufficio")}; },
