@@ -146,7 +146,6 @@ void frmArchiviDiBase::Costruisci() {
                                       QStringLiteral("IDTipoCorrispondenza"), true);
     txtDescrizioneCorrispondenza = Casella(
         fraTipoCorrispondenza, QStringLiteral("txtDescrizioneCorrispondenza"), QStringLiteral("Descrizione"));
-    txtDescrizioneCorrispondenza->setMaxLength(100);
     lblDescrizioneCorrispondenza = new QLabel(fraTipoCorrispondenza);
     {
         auto *g = new QGridLayout(fraTipoCorrispondenza);
@@ -172,9 +171,7 @@ void frmArchiviDiBase::Costruisci() {
                                  QStringLiteral("IDTipoDocumento"), true);
     txtDescrizioneDocumento =
         Casella(fraTipoDocumento, QStringLiteral("txtDescrizioneDocumento"), QStringLiteral("Descrizione"));
-    txtDescrizioneDocumento->setMaxLength(100);
     txtModello = Casella(fraTipoDocumento, QStringLiteral("txtModello"), QStringLiteral("Modello"));
-    txtModello->setMaxLength(255);
     cmdSfogliaModello = new QToolButton(fraTipoDocumento);
     cmdSfogliaModello->setObjectName(QStringLiteral("cmdSfogliaModello"));
     cmdSfogliaModello->setText(QStringLiteral("..."));

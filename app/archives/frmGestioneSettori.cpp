@@ -78,7 +78,6 @@ void frmGestioneSettori::Costruisci() {
     txtIDSettore =
         makeBound<QLineEdit>(fraSettori, QStringLiteral("txtIDSettore"), QStringLiteral("IDSettore"), true);
     txtSettore = makeBound<QLineEdit>(fraSettori, QStringLiteral("txtSettore"), QStringLiteral("Settore"));
-    txtSettore->setMaxLength(100);
     txtNote = makeBound<QPlainTextEdit>(fraSettori, QStringLiteral("txtNote"), QStringLiteral("Note"));
     chkGestitoDaTuttiGliUtenti = makeBound<QCheckBox>(
         fraSettori, QStringLiteral("chkGestitoDaTuttiGliUtenti"), QStringLiteral("GestitoDaTuttiGliUtenti"));

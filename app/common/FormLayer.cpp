@@ -25,7 +25,9 @@ QWidget *makeBox(QWidget *parent, const QString &namePrefix, const BoundBox &box
         w = new QPlainTextEdit(parent);
     } else {
         auto *line = new QLineEdit(parent);
-        if (box.maxLength > 0)
+        // A bound box is never cut: a pasted text stays whole and the record
+        // bar's save says it is longer than its column (AG16).
+        if (box.maxLength > 0 && box.column.isEmpty())
             line->setMaxLength(box.maxLength);
         w = line;
     }

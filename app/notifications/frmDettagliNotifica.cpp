@@ -199,7 +199,8 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     txtDataAvviso->setText(DataAvviso);
     cmdVai->setEnabled(bool(Vai));
     // An entry deleted meanwhile fills nothing.
-    const RiepilogoProtocolloNotificato p = LeggiRiepilogoProtocollo(m_conn, IDProtocollo);
+    const RiepilogoProtocolloNotificato p =
+        LeggiRiepilogoProtocollo(m_conn, IDProtocollo, Stato().IDUtenteCorrente);
     if (!p.trovato)
         return;
     lblNumProtocollo->setText(p.NumProtocollo + QStringLiteral(" ") +

@@ -81,6 +81,7 @@ bool frmProtocollo::stampaScheda(bool etichetta, bool anteprima) {
     campi.Collocazione = m_pannello->testoCasella(PannelloProtocollo::CasellaCollocazione);
     campi.ProtTitolario = m_pannello->txtProtTitolario ? m_pannello->txtProtTitolario->text() : QString();
     ContestoModello contesto;
+    contesto.IDUtente = m_idUtente;
     contesto.nomeUfficio = nomeUfficio();
     contesto.codiceBarre = m_main ? m_main->OpzioniUtente().StampaCodBarre : utente && utente->StampaCodBarre;
     if (!etichetta && DocumentiMostrati)
@@ -219,6 +220,7 @@ void frmProtocollo::stampaRegistro(int tipo, bool conNote, bool anteprima, const
 QMap<QString, QString> frmProtocollo::ValoriSegnalibri() const {
     const PannelloProtocollo &p = *m_pannello;
     CampiDocumentoProtocollo c;
+    c.IDUtente = m_idUtente;
     c.IDProtocollo = p.testoCasella(PannelloProtocollo::CasellaIDProtocollo);
     c.NumProtocollo = p.testoCasella(PannelloProtocollo::CasellaNumProtocollo);
     // isHidden, not isVisible: the window need not be on screen.

@@ -1,6 +1,7 @@
 #include "core/notifications/NotificheUtenti.h"
 
 #include "core/database/DataAccess.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/collUtenti.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
@@ -142,8 +143,11 @@ QDateTime LeggiDataAvviso(const QVariant &v) {
 QString TestoAvviso(const QDateTime &t) {
     if (!t.isValid())
         return {};
-    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("dd/MM/yyyy"))
-                                   : t.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    // Seconds shown when there are any, so the box writes back what it read.
+    if (t.time() == QTime(0, 0))
+        return t.toString(QStringLiteral("dd/MM/yyyy"));
+    return t.toString(t.time().second() == 0 ? QStringLiteral("dd/MM/yyyy HH:mm")
+                                             : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 bool MemorizzaUtentiDestinatari(Connection &c, int IDProtocollo, const SegnalazioniInSospeso &s,
@@ -332,8 +336,12 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
         const QString icona = QStringLiteral(
             "CASE WHEN DettaglioPraticheUtenti.Priorita IS NULL THEN (CASE WHEN Pratiche.Chiusa <> 0 THEN 4 "
             "ELSE 3 END) ELSE 4 + DettaglioPraticheUtenti.Priorita END AS Icona, "
-            // Prioritised rows first: never Null, so one index range on both engines.
-            "COALESCE(DettaglioPraticheUtenti.Priorita, 0) AS Ordine");
+            // Highest priority first, then the newest notice (rows written by
+            // computers whose clocks differ: not the key's order); one
+            // column, never Null, for the list's one sort.
+            "ROW_NUMBER() OVER (ORDER BY COALESCE(DettaglioPraticheUtenti.Priorita, 0), "
+            "CASE WHEN DettaglioPraticheUtenti.DataOraSegnalazione IS NULL THEN 0 ELSE 1 END, "
+            "DettaglioPraticheUtenti.DataOraSegnalazione, DettaglioPraticheUtenti.IDDettaglio) AS Ordine");
         const QString pratica = QStringLiteral("Pratiche.Titolo, Pratiche.DataApertura, Pratiche.Chiusa, ");
         const QString coda =
             QStringLiteral("DettaglioPraticheUtenti.Letto, DettaglioPraticheUtenti.DataOraSegnalazione, "
@@ -413,7 +421,7 @@ DettaglioNotifica LeggiNotifica(Connection &c, TipoNotifica tipo, int IDDettagli
     return d;
 }
 
-RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProtocollo) {
+RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProtocollo, int IDUtente) {
     RiepilogoProtocolloNotificato p;
     vlt::db::Recordset r = c.query(
         QStringLiteral(
@@ -421,7 +429,7 @@ RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProt
             "TipiDocumento.Descrizione, Protocolli.DataDocumento, Protocolli.Oggetto, "
             "COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || COALESCE(Protocolli.Comune, ''), "
             "Protocolli.EntrataUscita, Pratiche.Titolo, Utenti.UserID, Settori.Settore, Protocolli.Note, "
-            "Protocolli.FileAssociato FROM Protocolli "
+            "Protocolli.FileAssociato, Protocolli.IDPratica FROM Protocolli "
             "LEFT JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
             "Protocolli.IDTipoCorrispondenza "
             "LEFT JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
@@ -441,7 +449,9 @@ RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProt
     p.Oggetto = testo(r.value(5));
     p.Contatto = testo(r.value(6));
     p.Entrata = r.value(7).toInt() == 1;
-    p.Pratica = testo(r.value(8));
+    // A case the reader may not see shows no title.
+    if (!PraticaMostrabile(c, IDUtente, r.value(13)).isNull())
+        p.Pratica = testo(r.value(8));
     p.UserID = testo(r.value(9));
     p.Settore = testo(r.value(10));
     p.Note = testo(r.value(11));

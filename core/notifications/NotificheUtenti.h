@@ -174,7 +174,9 @@ struct RiepilogoProtocolloNotificato {
     bool Entrata = false;
     QString Pratica, UserID, Settore, Note, FileAssociato;
 };
-RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(vlt::db::Connection &c, int IDProtocollo);
+// As user IDUtente reads it: a case he may not see shows no title.
+RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                                       int IDUtente);
 
 struct RiepilogoPraticaNotificata {
     bool trovata = false;

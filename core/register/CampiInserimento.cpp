@@ -1,6 +1,7 @@
 #include "core/register/CampiInserimento.h"
 
 #include "core/database/DataAccess.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/RegoleProtocollo.h"
 #include "core/signin/LogOperazioni.h"
 #include "platform/db/Recordset.h"
@@ -10,11 +11,13 @@ QString TestoPratica(const QString &titolo, const QString &IDPratica) {
 }
 
 namespace {
-// The case file's title by key; false when the key names none.
-bool leggiTitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, QString *titolo, int *id) {
+// The case file's title by key; false when the key names none or one the
+// user may not see.
+bool leggiTitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, int idUtente, QString *titolo,
+                        int *id) {
     bool numero = false;
     *id = IDPratica.trimmed().toInt(&numero);
-    if (!numero)
+    if (!numero || !PraticaVisibile(conn, idUtente, *id))
         return false;
     const vlt::db::Recordset rs =
         conn.query(QStringLiteral("SELECT Titolo FROM Pratiche WHERE IDPratica = ?"), {*id});
@@ -25,17 +28,18 @@ bool leggiTitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, QSt
 }
 } // namespace
 
-QString TestoPratica(vlt::db::Connection &conn, const QString &IDPratica) {
+QString TestoPratica(vlt::db::Connection &conn, const QString &IDPratica, int idUtente) {
     QString titolo;
     int id = 0;
-    return leggiTitoloPratica(conn, IDPratica, &titolo, &id) ? TestoPratica(titolo, QString::number(id))
-                                                             : QString();
+    return leggiTitoloPratica(conn, IDPratica, idUtente, &titolo, &id)
+               ? TestoPratica(titolo, QString::number(id))
+               : QString();
 }
 
-QString TitoloPratica(vlt::db::Connection &conn, const QString &IDPratica) {
+QString TitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, int idUtente) {
     QString titolo;
     int id = 0;
-    leggiTitoloPratica(conn, IDPratica, &titolo, &id);
+    leggiTitoloPratica(conn, IDPratica, idUtente, &titolo, &id);
     return titolo;
 }
 

@@ -18,10 +18,11 @@ inline bool PraticaConRicerca(int numeroPratiche) {
 
 // A case file as the case field shows it: "Titolo - IDPratica".
 QString TestoPratica(const QString &titolo, const QString &IDPratica);
-// The same read by key; empty when the key names no case file.
-QString TestoPratica(vlt::db::Connection &conn, const QString &IDPratica);
-// Its title alone (what the type-ahead searches); empty when there is none.
-QString TitoloPratica(vlt::db::Connection &conn, const QString &IDPratica);
+// The same read by key, as user idUtente may be shown it: empty when the key
+// names no case file or one he may not see.
+QString TestoPratica(vlt::db::Connection &conn, const QString &IDPratica, int idUtente);
+// Its title alone (what the type-ahead searches); empty as above.
+QString TitoloPratica(vlt::db::Connection &conn, const QString &IDPratica, int idUtente);
 
 // The template file of a document type (TipiDocumento.Modello), by key;
 // empty for no type, no row or no template.

@@ -141,6 +141,47 @@ CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente
     return c;
 }
 
+namespace {
+// Whether the row of that key passes the condition; a condition that could
+// not be built matches nothing.
+bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int chiave,
+                  const CondizioneSQL &c, const char *dove) {
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1.%2 = ?").arg(tabella, colonna);
+    QVariantList valori{chiave};
+    if (!c.sql.isEmpty()) {
+        sql += QStringLiteral(" AND (") + c.sql + QLatin1Char(')');
+        valori << c.values;
+    }
+    QVariant n;
+    GuastoDB g;
+    if (!LeggiValore(conn, sql, valori, &n, &g)) {
+        MostraErrore(QString::fromLatin1(dove), g.numero, g.descrizione);
+        return false;
+    }
+    return n.toLongLong() > 0;
+}
+} // namespace
+
+bool ProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo) {
+    return rigaVisibile(conn, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"), idProtocollo,
+                        CondizioneBarraProtocolli(conn, idUtente), "ProtocolloVisibile ");
+}
+
+bool PraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica) {
+    return rigaVisibile(conn, QStringLiteral("Pratiche"), QStringLiteral("IDPratica"), idPratica,
+                        CondizioneBarraPratiche(conn, idUtente), "PraticaVisibile ");
+}
+
+QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVariant &IDPratica) {
+    if (IDPratica.isNull() || !IDPratica.isValid() || IDPratica.toString().trimmed().isEmpty())
+        return {};
+    bool numero = false;
+    const int id = IDPratica.toString().trimmed().toInt(&numero);
+    if (!numero || !PraticaVisibile(conn, idUtente, id))
+        return {};
+    return id;
+}
+
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {
     if (idUtente == 1)
         return true;

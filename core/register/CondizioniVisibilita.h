@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <optional>
 
@@ -30,6 +31,16 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente);
 // pickers that list case files by their own query (the register's combo and
 // type-ahead); empty when the user may see every case.
 CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente);
+
+// One entry or one case file as the conditions above judge it: what a user
+// may see of it, wherever its title or key would reach a window, a print or
+// a notification. False when he may not, when it does not exist, or when the
+// read failed (after its box).
+bool ProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo);
+bool PraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica);
+// An entry's case link (a key, or Null) as the user may be shown it: Null
+// for a case he may not see.
+QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVariant &IDPratica);
 
 // The sector is visible to the user (managed by all users, or he works in it).
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore);

@@ -1,6 +1,7 @@
 #include "core/register/ModelliProtocollo.h"
 
 #include "core/database/DataAccess.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -177,6 +178,13 @@ bool ValoriModelloFinestra(vlt::db::Connection &conn, const CampiFinestraProtoco
     QVariantMap riga;
     if (!LeggiRigaValoriProtocollo(conn, id, &riga, errore))
         return false;
+    // A case the user may not see prints as no case: neither title nor key.
+    if (PraticaMostrabile(conn, contesto.IDUtente, valoreRiga(riga, QStringLiteral("IDPratica"))).isNull())
+        for (auto it = riga.begin(); it != riga.end(); ++it)
+            for (const char *colonna : {"IDPratica", "Pratica", "NumPraticaSecondario", "DataAperturaPratica",
+                                        "DataChiusuraPratica"})
+                if (it.key().compare(QLatin1String(colonna), Qt::CaseInsensitive) == 0)
+                    *it = QVariant();
     QMap<QString, QString> &v = *valori;
     v.clear();
     for (const ColonnaChiave &c : kColonne)
@@ -314,9 +322,12 @@ QMap<QString, QString> ValoriSegnalibriProtocollo(vlt::db::Connection &conn,
     };
     bool idOk = false;
     const qlonglong id = c.IDProtocollo.trimmed().toLongLong(&idOk);
-    const QVariant pratica = idOk ? DLookup(conn, QStringLiteral("IDPratica"), QStringLiteral("Protocolli"),
-                                            QStringLiteral("IDProtocollo = ?"), {id})
-                                  : QVariant();
+    // A case the user may not see fills as no case.
+    const QVariant pratica =
+        idOk ? PraticaMostrabile(conn, c.IDUtente,
+                                 DLookup(conn, QStringLiteral("IDPratica"), QStringLiteral("Protocolli"),
+                                         QStringLiteral("IDProtocollo = ?"), {id}))
+             : QVariant();
     const qlonglong numeroPratica = pratica.isNull() ? 0 : pratica.toLongLong();
     auto praticaCol = [&](const char *colonna) {
         return TestoValoreModello(DLookup(conn, QString::fromLatin1(colonna), QStringLiteral("Pratiche"),

@@ -42,6 +42,7 @@ struct ContestoModello {
     QString nomeUfficio;      // machine-wide setting; "" when unset
     bool codiceBarre = false; // the user's barcode option
     QStringList documenti;    // the documents list's items, in list order
+    int IDUtente = 0;         // who prints: a case he may not see prints as none
 };
 
 // Keys of the label and of the receipt, in the order they are filled.
@@ -102,6 +103,7 @@ struct CampiDocumentoProtocollo {
     };
     bool destinatariVisibili = false;
     QList<Destinatario> destinatari;
+    int IDUtente = 0; // who makes the document: a case he may not see fills as none
 };
 // Values by key; a key whose value cannot be made is left out, so its
 // bookmark keeps the template's text.

@@ -3,6 +3,7 @@
 #include "core/contacts/NuovoContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -37,6 +38,12 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
         }
         sql += QStringLiteral("Protocolli.DataDocumento = ?");
         params << d;
+    }
+    // Only an entry the signed-in user may see: the warning shows its details.
+    const CondizioneSQL visibili = CondizioneBarraProtocolli(conn, Stato().IDUtenteCorrente);
+    if (!visibili.sql.isEmpty()) {
+        sql += QStringLiteral(" AND (") + visibili.sql + QLatin1Char(')');
+        params << visibili.values;
     }
     sql += QStringLiteral(" ORDER BY Protocolli.IDProtocollo");
     QVariant v;

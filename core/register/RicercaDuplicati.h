@@ -7,9 +7,10 @@
 
 // A register entry with the same contact, document type (by description),
 // subject and document date (both empty match too). The direction takes no
-// part. The IDProtocollo found, 0 when none (or after a reported failure,
-// when *letto is false). With attesaMassimaMs, a lock another program holds
-// is waited for that long, then told as busy (DB07).
+// part. Only among the entries the signed-in user may see, since the warning
+// shows the entry found. The IDProtocollo found, 0 when none (or after a
+// reported failure, when *letto is false). With attesaMassimaMs, a lock
+// another program holds is waited for that long, then told as busy (DB07).
 int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, const QString &tipoDocumento,
                         const QString &oggetto, const QString &entrataUscita, const QString &dataDocumento,
                         bool *letto = nullptr, int attesaMassimaMs = 0);

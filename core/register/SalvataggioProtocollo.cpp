@@ -5,6 +5,7 @@
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
 #include "core/register/ClassificazioneProtocollo.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -38,7 +39,8 @@ QVariantMap colonneCanoniche(const QVariantMap &valori) {
     static const QStringList nomi = {
         QStringLiteral("IDProtocollo"),   QStringLiteral("NumProtocollo"),
         QStringLiteral("DataProtocollo"), QStringLiteral("EntrataUscita"),
-        QStringLiteral("IDSettore"),      QStringLiteral("NumProtocolloTitolario")};
+        QStringLiteral("IDSettore"),      QStringLiteral("NumProtocolloTitolario"),
+        QStringLiteral("IDPratica")};
     QVariantMap out;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
         QString nome = it.key();
@@ -159,8 +161,39 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     return Passo::Fatto;
 }
 
-Passo scriviModifica(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
-    const int id = voce.IDProtocollo;
+// A case link the user may not see is not his to drop: his case field could
+// not show it, so an empty field (or its kept key) keeps the link as stored,
+// and the log sees no change of case. Read under the lock, with the row.
+Passo praticaNascostaMantenuta(Connection &c, VoceProtocollo *voce, Guasto *g) {
+    const auto it = voce->valori.find(QStringLiteral("IDPratica"));
+    if (it == voce->valori.end())
+        return Passo::Fatto;
+    const vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT p.IDPratica, pr.Titolo FROM Protocolli p LEFT JOIN Pratiche pr "
+                               "ON pr.IDPratica = p.IDPratica WHERE p.IDProtocollo = ?"),
+                {voce->IDProtocollo});
+    if (!rs.isOpen())
+        return fallito(c, g);
+    if (rs.RecordCount() < 1 || rs.row(0).value(0).isNull())
+        return Passo::Fatto;
+    const int memorizzata = rs.row(0).value(0).toInt();
+    const QString scelta = it->isNull() ? QString() : it->toString().trimmed();
+    // Another case chosen: his to set.
+    if (!scelta.isEmpty() && scelta != QString::number(memorizzata))
+        return Passo::Fatto;
+    if (PraticaVisibile(c, voce->IDUtente, memorizzata))
+        return Passo::Fatto;
+    *it = memorizzata;
+    voce->perLog.Pratica = voce->perLog.PraticaCasella =
+        TestoPratica(rs.row(0).value(1).toString(), QString::number(memorizzata));
+    return Passo::Fatto;
+}
+
+Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegistrazione *r, Guasto *g) {
+    const int id = daSalvare.IDProtocollo;
+    VoceProtocollo voce = daSalvare;
+    if (const Passo p = praticaNascostaMantenuta(c, &voce, g); p != Passo::Fatto)
+        return p;
     QString errore;
     // Compared with the stored values under the lock: no other save slips between.
     RigheLogInSospeso righe;

@@ -40,6 +40,8 @@ struct VoceProtocollo {
     bool controllaOrdineDate = true;
     // Called with the key and the number in `valori` (see ControlloRegistrazione).
     ControlloRegistrazione controllo;
+    // Who saves: a changed entry keeps a case link he may not see.
+    int IDUtente = 0;
 };
 
 // Saves the entry: one result, no box. A new entry is stored once under a

@@ -173,6 +173,7 @@ private slots:
     void listOrderAndDaysOpen();
     void deletedCaseLeavesTheList();
     void caseListsBoldButIconPlain();
+    void reminderKeepsItsSeconds();
     void controlsNamedOnce();
 };
 
@@ -413,6 +414,29 @@ void TstCaseNotifications::caseListsBoldButIconPlain() {
     QVERIFY(g->grassetto(lista->index(0, icona - 1)));
     QVERIFY(!g->grassetto(lista->index(0, 0)));
     QVERIFY(!g->grassetto(lista->index(0, icona)));
+}
+
+// A reminder with seconds, opened from the received list and closed with OK:
+// the box shows the seconds and the row keeps them.
+void TstCaseNotifications::reminderKeepsItsSeconds() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.notifica(1, 7, 1, 2));
+    QVERIFY(m.c.exec("UPDATE DettaglioPraticheUtenti SET DataAvviso = '2025-06-05 07:20:47'"));
+    frmNotifiche *n = m.notifiche();
+    n->MostraNotificheNonLette();
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvanePraticheNotificate");
+    QCOMPARE(lista->RecordCount(), 1);
+    QString mostrato;
+    n->MostraDettaglio = [&](QDialog &d) {
+        mostrato = ctl<QLineEdit>(d, "txtDataAvviso")->text();
+        ctl(d, "cmdOK")->click();
+        return 1;
+    };
+    emit lista->DoubleClickListItem(lista->ListView()->model()->index(0, 1));
+    QCOMPARE(mostrato, QStringLiteral("05/06/2025 07:20:47"));
+    QCOMPARE(m.c.scalar("SELECT DataAvviso FROM DettaglioPraticheUtenti WHERE IDDettaglio = 1").toString(),
+             QStringLiteral("2025-06-05 07:20:47"));
 }
 
 // Every control of these windows reads to a screen reader as its caption,

@@ -88,6 +88,8 @@ private slots:
     void nuovaPraticaInUnaScrittura();
     void numeroPresoNelFrattempoECartella();
     void titoloObbligatorio();
+    void testoLungoRifiutato_data();
+    void testoLungoRifiutato();
     void storiaModificaEAnnulla();
     void convalidaDueVolteUnSoloBlocco();
     void chiusuraERiapertura();
@@ -160,6 +162,46 @@ void TstCasesWindow::titoloObbligatorio() {
     // The number shown stays, the typed note too.
     QCOMPARE(f.p->casella(PannelloPratica::CasellaIDPratica)->text(), QStringLiteral("1"));
     QCOMPARE(ctl<QPlainTextEdit>(f.p, "txtNuovaNotaTrattativa")->toPlainText(), QStringLiteral("nota"));
+}
+
+void TstCasesWindow::testoLungoRifiutato_data() {
+    QTest::addColumn<int>("casella");
+    QTest::addColumn<QString>("colonna");
+    QTest::addColumn<int>("massimo");
+    QTest::newRow("title") << int(PannelloPratica::CasellaTitolo) << "Titolo" << 100;
+    QTest::newRow("secondary number")
+        << int(PannelloPratica::CasellaNumPraticaSecondario) << "NumPraticaSecondario" << 50;
+}
+
+// A pasted text longer than its column stays whole in the box and the save
+// says so, instead of storing it cut.
+void TstCasesWindow::testoLungoRifiutato() {
+    QFETCH(int, casella);
+    QFETCH(QString, colonna);
+    QFETCH(int, massimo);
+    Finestra f;
+    QVERIFY(f.ok);
+    f.nuova(QStringLiteral("Lavori"));
+    QLineEdit *box = f.p->casella(casella);
+    box->clear();
+    const QString lungo = QString(massimo + 60, QLatin1Char('x'));
+    box->insert(lungo);
+    QCOMPARE(box->text(), lungo);
+    f.script.answer(vlt::dialogs::OK);
+    f.bar->Update();
+    QVERIFY(f.p->InModifica());
+    QCOMPARE(f.script.texts().size(), 1);
+    const QString messaggio = f.script.texts().first();
+    QVERIFY2(messaggio.contains(colonna) && messaggio.contains(QString::number(massimo)),
+             qPrintable(messaggio));
+    QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), 0);
+    QCOMPARE(box->text(), lungo);
+    // Exactly as long as its column: stored.
+    box->setText(QString(massimo, QLatin1Char('y')));
+    f.bar->Update();
+    QVERIFY(!f.p->InModifica());
+    QCOMPARE(f.c.scalar(QStringLiteral("SELECT %1 FROM Pratiche").arg(colonna)).toString(),
+             QString(massimo, QLatin1Char('y')));
 }
 
 void TstCasesWindow::storiaModificaEAnnulla() {

@@ -4,6 +4,7 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -126,6 +127,9 @@ void TstDuplicati::protocollo() {
     QFETCH(int, atteso);
     Archivio a;
     QVERIFY(a.ok);
+    // The administrator searches: he sees entries of no sector too.
+    Stato().IDUtenteCorrente = 1;
+    const auto nessuno = qScopeGuard([] { Stato().IDUtenteCorrente = 0; });
     vlt::dialogs::Script script;
     QCOMPARE(ProtocolloEsistente(a.c, contatto, tipo, oggetto, verso, data), atteso);
     QCOMPARE(script.shown().size(), 0);

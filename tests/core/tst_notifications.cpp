@@ -414,16 +414,17 @@ void TstNotifications::casesPrioritisedFirst_data() {
 }
 
 // The case lists as the window reads them, a block of two rows at a time:
-// highest priority first, rows without one last, newest first within each.
+// highest priority first, rows without one last, newest first within each,
+// also where a higher key was sent earlier (another computer's clock).
 void TstNotifications::casesPrioritisedFirst() {
     QFETCH(bool, ricevute);
     db::Connection &c = m_conn;
-    const QList<int> priorita = {0, 2, 0, 4, 2};
+    const QList<int> priorita = {0, 2, 0, 4, 2, 2};
     QList<int> chiavi;
     for (int i = 0; i < priorita.size(); ++i) {
         QString errore;
         const int k = MemorizzaUtenteDestinatario(c, TipoNotifica::Pratica, 1 + i % 2, 7, 8, &errore,
-                                                  kAdesso.addSecs(60 * i));
+                                                  kAdesso.addSecs(i == 5 ? -3600 : 60 * i));
         QVERIFY2(k > 0, qPrintable(errore));
         QVERIFY(ImpostaPriorita(c, k, priorita[i]));
         chiavi << k;
@@ -439,7 +440,7 @@ void TstNotifications::casesPrioritisedFirst() {
     QList<int> ordine;
     for (int r = 0; r < m.rowCount(); ++r)
         ordine << m.rowKey(r).toInt();
-    QCOMPARE(ordine, (QList<int>{chiavi[3], chiavi[4], chiavi[1], chiavi[2], chiavi[0]}));
+    QCOMPARE(ordine, (QList<int>{chiavi[3], chiavi[4], chiavi[1], chiavi[5], chiavi[2], chiavi[0]}));
     QCOMPARE(m.value(0, 10).toInt(), 8); // priority 4: the red mark
     QVERIFY(!m.hadError());
 }
@@ -488,6 +489,8 @@ void TstNotifications::reminderText_data() {
     QTest::newRow("midnight") << QDateTime(QDate(2031, 6, 5), QTime(0, 0)) << "05/06/2031";
     QTest::newRow("time") << QDateTime(QDate(2031, 6, 5), QTime(10, 30)) << "05/06/2031 10:30";
     QTest::newRow("one minute past") << QDateTime(QDate(2031, 12, 31), QTime(0, 1)) << "31/12/2031 00:01";
+    QTest::newRow("seconds") << QDateTime(QDate(2031, 6, 5), QTime(7, 20, 47)) << "05/06/2031 07:20:47";
+    QTest::newRow("one second past") << QDateTime(QDate(2031, 6, 5), QTime(0, 0, 1)) << "05/06/2031 00:00:01";
 }
 
 void TstNotifications::reminderText() {

@@ -140,6 +140,17 @@ void TstVisibilita::condizioni() {
     QCOMPARE(script.shown().size(), 0);
     QCOMPARE(u.righe("Protocolli", "IDProtocollo", kp), protocolli);
     QCOMPARE(u.righe("Pratiche", "IDPratica", kr), pratiche);
+    // One entry or case judged alone agrees with the conditions; a key that
+    // names none is not visible.
+    for (int k : {1, 2, 3, 4, 5, 99})
+        QVERIFY2(ProtocolloVisibile(u.c, utente, k) == protocolli.contains(k),
+                 qPrintable(QString::number(k)));
+    for (int k : {1, 2, 3, 99}) {
+        QVERIFY2(PraticaVisibile(u.c, utente, k) == pratiche.contains(k), qPrintable(QString::number(k)));
+        QCOMPARE(PraticaMostrabile(u.c, utente, k), pratiche.contains(k) ? QVariant(k) : QVariant());
+    }
+    QVERIFY(PraticaMostrabile(u.c, utente, QVariant()).isNull());
+    QCOMPARE(script.shown().size(), 0);
     QCOMPARE(kp.NuovoEnabled.has_value() ? int(*kp.NuovoEnabled) : -1, nuovo);
     // Only the administrator goes unrestricted on the register.
     QCOMPARE(kp.isEmpty(), utente == 1);

@@ -1,6 +1,7 @@
 #pragma once
-// The main window of a test over its own database: the administrator signed
-// in on a fresh program state, with only the sections the test registers.
+// The main window of a test over its own database: the administrator (or
+// the user given) signed in on a fresh program state, with only the
+// sections the test registers.
 
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "core/startup/RunState.h"
@@ -13,10 +14,11 @@ struct PrincipaleDiProva {
     // Documents under `cartellaDocumenti`, the case files counted at the
     // sign-in; no backup at the exit.
     PrincipaleDiProva(vlt::db::Connection &c, const RegistroSezioni &sezioni,
-                      const QString &cartellaDocumenti, int numeroPratiche = 0) {
+                      const QString &cartellaDocumenti, int numeroPratiche = 0, int utente = 1,
+                      const QString &userID = QStringLiteral("admin")) {
         Stato() = StatoProgramma();
-        Stato().IDUtenteCorrente = 1;
-        Stato().UserIDCorrente = QStringLiteral("admin");
+        Stato().IDUtenteCorrente = utente;
+        Stato().UserIDCorrente = userID;
         Stato().PermessiUtente = PermessiUtenteT();
         Stato().CartellaDocumenti = cartellaDocumenti;
         Stato().NumeroPratiche = numeroPratiche;

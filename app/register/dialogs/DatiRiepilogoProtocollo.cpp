@@ -1,19 +1,21 @@
 #include "app/register/dialogs/DatiRiepilogoProtocollo.h"
 
+#include "core/register/CondizioniVisibilita.h"
 #include "core/text/DateText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
 #include <QLocale>
 
-DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, qint64 IDProtocollo) {
+DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, qint64 IDProtocollo,
+                                                     int IDUtente) {
     DatiRiepilogoProtocollo d;
     vlt::db::Recordset rs = conn.query(
         QStringLiteral(
             "SELECT p.NumProtocollo, p.DataProtocollo, p.Oggetto, tc.Descrizione AS TipoCorrispondenza, "
             "td.Descrizione AS TipoDocumento, p.DataDocumento, p.MittenteDestinatario, u.UserID, "
             "s.Settore, p.EntrataUscita, p.Indirizzo, p.Comune, p.CAP, p.Provincia, p.Frazione, "
-            "p.Nazione, p.FileAssociato, p.Note, pr.Titolo AS Pratica "
+            "p.Nazione, p.FileAssociato, p.Note, pr.Titolo AS Pratica, p.IDPratica "
             "FROM Protocolli p LEFT JOIN Settori s ON s.IDSettore = p.IDSettore "
             "LEFT JOIN TipiCorrispondenza tc ON tc.IDTipoCorrispondenza = p.IDTipoCorrispondenza "
             "LEFT JOIN TipiDocumento td ON td.IDTipoDocumento = p.IDTipoDocumento "
@@ -41,7 +43,8 @@ DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, 
     c.Frazione = t("Frazione");
     c.Nazione = t("Nazione");
     d.Contatto = c.MittenteDestinatario + QStringLiteral(" - ") + c.Comune;
-    d.Pratica = t("Pratica");
+    if (!PraticaMostrabile(conn, IDUtente, rs.value(QStringLiteral("IDPratica"))).isNull())
+        d.Pratica = t("Pratica");
     d.UserID = t("UserID");
     d.Settore = t("Settore");
     d.FileAssociato = t("FileAssociato");

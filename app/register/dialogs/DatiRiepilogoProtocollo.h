@@ -26,8 +26,9 @@ struct DatiRiepilogoProtocollo {
 
 // The entry of that key; trovato false when there is none (or on failure).
 // Sector, types, user and case file are optional: an entry without one of
-// them is still shown.
-DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, qint64 IDProtocollo);
+// them is still shown. A case user IDUtente may not see shows no title.
+DatiRiepilogoProtocollo LeggiDatiRiepilogoProtocollo(vlt::db::Connection &conn, qint64 IDProtocollo,
+                                                     int IDUtente);
 
 // The rows of the further-recipients list: the entry's own main contact first
 // (when it has a name), then the stored further senders or recipients.

@@ -219,7 +219,7 @@ QString RiepilogoProtocollo::IDProtocollo() const {
 void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
     m_indirizzoODestinatari->setCurrentIndex(0);
     txtIDProtocollo->setText(QString::number(id));
-    const DatiRiepilogoProtocollo d = LeggiDatiRiepilogoProtocollo(m_conn, id);
+    const DatiRiepilogoProtocollo d = LeggiDatiRiepilogoProtocollo(m_conn, id, Stato().IDUtenteCorrente);
     m_trovato = d.trovato;
     if (d.trovato) {
         txtNumProtocollo->setText(d.NumProtocollo);

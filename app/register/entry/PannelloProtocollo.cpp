@@ -1225,6 +1225,7 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
                                                                const vlt::rekalon::SaveContext &ctx) {
     VoceProtocollo voce;
     voce.IDProtocollo = ctx.inserting ? 0 : ctx.key.toInt();
+    voce.IDUtente = Stato().IDUtenteCorrente;
     voce.valori = ctx.values;
     // Taken now: nothing of the window or the run state is read under the lock.
     voce.scritture.destinatari = CopiaDestinatari(Stato().DestinatariProtocollo.get());
@@ -1530,13 +1531,18 @@ void PannelloProtocollo::chkAnnullato_Click() {
     lblAnnullato->show();
 }
 
+// A case the user may not see has no title in box 66: nothing to show or
+// jump to, while box 65 keeps its key.
 QString PannelloProtocollo::PraticaMostrata() const {
-    return cmbPratica->isHidden() ? testoCasella(CasellaIDPratica) : cmbPratica->currentText();
+    if (cmbPratica->isHidden())
+        return testoCasella(CasellaTitoloPratica).isEmpty() ? QString() : testoCasella(CasellaIDPratica);
+    return cmbPratica->currentText();
 }
 
 QString PannelloProtocollo::NumeroPraticaMostrata() const {
-    return cmbPratica->isHidden() ? testoCasella(CasellaIDPratica)
-                                  : NumeroPraticaDaTesto(cmbPratica->currentText());
+    if (cmbPratica->isHidden())
+        return testoCasella(CasellaTitoloPratica).isEmpty() ? QString() : testoCasella(CasellaIDPratica);
+    return NumeroPraticaDaTesto(cmbPratica->currentText());
 }
 
 void PannelloProtocollo::FuocoSuPratica() {

@@ -353,14 +353,16 @@ void PannelloProtocollo::mostraCampoPratica(bool modifica) {
     }
     const QString chiave = testoCasella(CasellaIDPratica).trimmed();
     if (modifica)
-        miravexPratica->InsertInTextbox(chiave.isEmpty() ? QString() : TitoloPratica(m_conn, chiave));
+        miravexPratica->InsertInTextbox(
+            chiave.isEmpty() ? QString() : TitoloPratica(m_conn, chiave, Stato().IDUtenteCorrente));
     miravexPratica->setVisible(modifica);
     m_caselle.value(CasellaTitoloPratica)->setVisible(!modifica);
 }
 
 void PannelloProtocollo::aggiornaTestoPratica() {
     const QString chiave = testoCasella(CasellaIDPratica).trimmed();
-    impostaCasella(CasellaTitoloPratica, chiave.isEmpty() ? QString() : TestoPratica(m_conn, chiave));
+    impostaCasella(CasellaTitoloPratica,
+                   chiave.isEmpty() ? QString() : TestoPratica(m_conn, chiave, Stato().IDUtenteCorrente));
 }
 
 void PannelloProtocollo::miravexPratica_SelectedElement(const QString &chiave) {
