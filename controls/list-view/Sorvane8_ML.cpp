@@ -185,6 +185,8 @@ void Sorvane8_ML::buildChildren() {
     lstv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstv->setShowGrid(false);
     lstv->setWordWrap(false);
+    // Tab leaves the list for the next control; the arrows move within it.
+    lstv->setTabKeyNavigation(false);
     lstv->verticalHeader()->hide();
     lstv->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     lstv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -30,24 +30,13 @@ wait_for() { # title
 }
 retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 
-# A new office: its folders, its database, the administrator's password.
+# A new office: its folders and its database, given what a few months of
+# work leave in it before the administrator signs in.
 "$bin/veltrona" >"$out/program.log" 2>&1 & app=$!
-wait_for "Impostazioni - Veltrona"; echo "first start"
-retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return
-sleep 2
-retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return
-wait_for "Veltrona - Impostazioni"
-for _ in 1 2 3 4 5; do # the start question: not at each start
-  sleep 1; walk press "No" >/dev/null
-  xdotool search --onlyvisible --name "^Veltrona - Impostazioni\$" >/dev/null 2>&1 || break
-done
-wait_for "Veltrona - Accesso"
-xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
-xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
-xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 3
-kill $app; wait $app 2>/dev/null
-
-# What a few months of work leave in it.
+sleep 4; echo "first start"
+retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
+retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+walk press "No" # the start question: not at each start
 oggi="$(date +%Y-%m-%d) 09:30:00"
 sqlite3 "$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite" <<SQL || { echo "FAIL: data"; exit 1; }
 UPDATE Utenti SET Nome = 'Anna', Cognome = 'Amministratrice' WHERE IDUtente = 1;
@@ -62,24 +51,23 @@ INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUsci
   VALUES (1, 1, '$oggi', 1, '$oggi', 'Richiesta di accesso agli atti', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1, 1),
          (2, 2, '$oggi', 2, '$oggi', 'Risposta alla richiesta', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1, NULL);
 SQL
-
-"$bin/veltrona" >>"$out/program.log" 2>&1 & app=$!
 wait_for "Veltrona - Accesso"
-xdotool type --delay 15 "admin"; xdotool key Tab; xdotool type --delay 15 "Nuova-2024"; xdotool key Return
-sleep 4
+xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
+xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
+xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 4
 main=$(xdotool getactivewindow); xdotool windowsize "$main" 1280 1000; xdotool windowmove "$main" 0 0; sleep 1
 
 read_window() { # shot name, tabs
   shot "$1"; echo "== $1"; walk tree; echo "-- Tab"; walk tab "${2:-40}"
 }
-walk press "Archivi di base" >/dev/null; sleep 2
-read_window 01-reference-archives 70
-walk press "Protocollo" >/dev/null; sleep 2
-read_window 02-register 60
-walk press "Anagrafica" >/dev/null; sleep 2
-read_window 03-contacts 50
+walk press "Archivi di base" >/dev/null; sleep 3
+read_window 01-reference-archives 40
+walk press "Protocollo" >/dev/null; sleep 3
+read_window 02-register 45
+walk press "Anagrafica" >/dev/null; sleep 3
+read_window 03-contacts 45
 walk press "Referenti"; sleep 1
-read_window 04-contacts-referents 50
-walk press "Pratiche" >/dev/null; sleep 2
+shot 04-contacts-referents; echo "== 04-contacts-referents"; walk tree
+walk press "Pratiche" >/dev/null; sleep 3
 shot 05-cases
 echo "done"

@@ -3,6 +3,7 @@
 #   walk_accessible.py tree            every control shown, with its role and name
 #   walk_accessible.py tab N           the control that holds the keyboard after each of N Tabs
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
+#   walk_accessible.py click NAME      clicks it with the mouse
 # Lines with "UNNAMED" or "REPEATED" are faults.
 import subprocess
 import sys
@@ -19,11 +20,12 @@ CONTROLS = {
 
 def program():
     desktop = pyatspi.Registry.getDesktop(0)
+    found = None  # the newest: a program that started again is listed after the one it was
     for i in range(desktop.childCount):
         a = desktop.getChildAtIndex(i)
         if a is not None and a.name and a.name.lower().startswith("veltrona"):
-            return a
-    return None
+            found = a
+    return found
 
 
 def active_window(app):
@@ -110,8 +112,11 @@ def focused(node):
         s = node.getState()
     except Exception:
         return None
-    if s.contains(pyatspi.STATE_FOCUSED) and node.getRoleName() != "frame":
-        return node
+    role = node.getRoleName()
+    if s.contains(pyatspi.STATE_FOCUSED) and role != "frame":
+        # A list's current cell keeps its mark while the keyboard is elsewhere.
+        if role != "table cell" or node.parent.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
     if not s.contains(pyatspi.STATE_SHOWING) and node.getRoleName() not in ("frame", "dialog", "window"):
         return None
     for i in range(node.childCount):
@@ -154,12 +159,16 @@ def find(node, name, roles):
     return None
 
 
-def press(name):
+def press(name, click=False):
     app = program()
     for i in range(app.childCount):
         f = find(app.getChildAtIndex(i), name, ("menu item", "push button", "page tab", "menu"))
         if f is not None:
-            f.queryAction().doAction(0)
+            if click:  # as the mouse does
+                e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
+            else:
+                f.queryAction().doAction(0)
             print("pressed %s \"%s\"" % (f.getRoleName(), name))
             return
     print("FAIL: nothing named \"%s\"" % name)
@@ -169,7 +178,7 @@ def press(name):
 if __name__ == "__main__":
     if sys.argv[1] == "tree":
         tree()
-    elif sys.argv[1] == "press":
-        press(sys.argv[2])
+    elif sys.argv[1] in ("press", "click"):
+        press(sys.argv[2], sys.argv[1] == "click")
     else:
         tabs(int(sys.argv[2]))
