@@ -312,6 +312,19 @@ void frmArchiviDiBase::Costruisci() {
     piede->addWidget(lblNotaObbligatori);
     pagina->addLayout(piede);
 
+    // Each box is heard by the caption above it; a combo box by no other.
+    const std::pair<QLabel *, QWidget *> didascalie[] = {
+        {lblDescrizioneCorrispondenza, txtDescrizioneCorrispondenza},
+        {lblDescrizioneDocumento, txtDescrizioneDocumento},
+        {lblModello, txtModello},
+        {lblNome, txtNome},
+        {lblCognome, txtCognome},
+        {lblUserID, txtUserID},
+        {lblPassword, txtPassword},
+        {lblGruppo, cmbGruppo}};
+    for (const auto &[etichetta, casella] : didascalie)
+        etichetta->setBuddy(casella);
+
     m_invio = new InvioComeTab(this);
     m_invio->Installa();
     Form_Load();
@@ -607,6 +620,11 @@ void frmArchiviDiBase::CambiaLingua() {
     lblNonAbilitato->setText(LeggiStringaLingua("1946"));
     // A fixed caption in every language.
     lblGestioneComuni->setText(QStringLiteral("Gestione comuni"));
+    // The lists by their section, the browse button by what it browses for.
+    vlt::form::setAccessibleNames({{lstvTipiCorrispondenza, fraTipoCorrispondenza->title()},
+                                   {lstvTipiDocumento, fraTipoDocumento->title()},
+                                   {lstvUtenti, fraUtenti->title()},
+                                   {cmdSfogliaModello, cmdSfogliaModello->toolTip()}});
 }
 
 bool frmArchiviDiBase::AggiornaPermessi() {

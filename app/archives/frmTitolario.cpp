@@ -177,6 +177,7 @@ void frmTitolario::costruisci() {
     txtVisualizzazioneTitolario = new QLineEdit(fraVisualizzazione);
     txtVisualizzazioneTitolario->setObjectName(QStringLiteral("txtVisualizzazioneTitolario"));
     txtVisualizzazioneTitolario->setMaxLength(255);
+    lblModello->setBuddy(txtVisualizzazioneTitolario); // heard by its caption, not by the frame's title
     cmdResettaFormato = new QToolButton(fraVisualizzazione);
     cmdResettaFormato->setObjectName(QStringLiteral("cmdResettaFormato"));
     cmdResettaFormato->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

@@ -95,17 +95,28 @@ void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
 }
 
 void setAccessibleNames(std::initializer_list<AccessibleName> names) {
+    // A caption without its colon or required-field star.
+    auto bare = [](const QString &caption) {
+        QString t = caption.trimmed();
+        while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
+            t = t.chopped(1).trimmed();
+        return t;
+    };
     for (const AccessibleName &n : names) {
         if (!n.widget)
             continue;
-        QString t = n.caption.trimmed();
-        while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
-            t = t.chopped(1).trimmed();
+        const QString t = bare(n.caption);
         n.widget->setAccessibleName(t);
         if (QWidget *p = n.widget->focusProxy())
             p->setAccessibleName(t);
         if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->lineEdit())
             c->lineEdit()->setAccessibleName(t);
+        // On Linux a combo box is heard by its value and the label it is the
+        // buddy of, never by its accessible name: its caption becomes that.
+        if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->parentWidget())
+            for (QLabel *l : c->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (!l->buddy() && bare(l->text()) == t)
+                    l->setBuddy(c);
         if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(n.widget); m && m->TextBox())
             m->TextBox()->setAccessibleName(t);
         // The list's table exists before the list is first filled.

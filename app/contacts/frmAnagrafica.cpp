@@ -652,6 +652,14 @@ void frmAnagrafica::NominaControlli() {
         {lstvReferenti, tbsReferenti->tabText(1)},
         {lstvGruppiUtenti, lblGruppi->text()},
         {pctListeContatti, lbl[1]->text()},
+        // The referents' commands share their captions with the bar's, and
+        // the empty lists' button with the one above the lists.
+        {cmd[0], cmd[0]->text() + QStringLiteral(" - ") + tbsReferenti->tabText(1)},
+        {cmd[1], cmd[1]->text() + QStringLiteral(" - ") + tbsReferenti->tabText(1)},
+        {cmd[2], cmd[2]->text() + QStringLiteral(" - ") + tbsReferenti->tabText(1)},
+        {cmd[3], cmd[3]->text() + QStringLiteral(" - ") + tbsReferenti->tabText(1)},
+        {cmd[4], cmd[4]->text() + QStringLiteral(" - ") + tbsReferenti->tabText(1)},
+        {cmdGestisciGruppi2, lbl[1]->text() + QStringLiteral(" - ") + cmdGestisciGruppi2->text()},
     });
 }
 

@@ -22,13 +22,11 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     lblSitoWeb->setAlignment(Qt::AlignCenter);
     lblAvanzamento = new QLabel(frame);
     lblAvanzamento->setObjectName(QStringLiteral("lblAvanzamento"));
-    lblAvanzamento->setAccessibleName(QStringLiteral("lblAvanzamento"));
     lblAvanzamento->setAlignment(Qt::AlignCenter);
     lblAvanzamento->setWordWrap(true);
     lblAvanzamento->hide();
     prgAvanzamento = new QProgressBar(frame);
     prgAvanzamento->setObjectName(QStringLiteral("prgAvanzamento"));
-    prgAvanzamento->setAccessibleName(QStringLiteral("prgAvanzamento"));
     prgAvanzamento->setTextVisible(false);
     prgAvanzamento->hide();
     tmrOccupato = new QTimer(this);
@@ -71,6 +69,8 @@ void frmSplash::MostraAvanzamento(const QString &testo, int fatti, int totale) {
     // rather than widening it.
     lblAvanzamento->setMaximumWidth(lblVersione->width());
     lblAvanzamento->setText(testo);
+    // The line is heard by its text; the bar by the step it measures.
+    prgAvanzamento->setAccessibleName(testo);
     lblAvanzamento->show();
     prgAvanzamento->setVisible(totale > 0);
     tmrOccupato->stop();

@@ -128,6 +128,10 @@ void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
                                               {"mnuCopia", "mnuCopiaProtocollo"},
                                               {"mnuIncolla", "mnuIncollaProtocollo"}})
         testo(pratica, m_voci.value(QLatin1String(protocollo))->text());
+    // The "new" sub-menus are heard by the entry that opens them.
+    for (const char *voce : {"mnuNuovo", "mnuNuovoPratica"})
+        if (QAction *a = m_voci.value(QLatin1String(voce)); a && a->menu())
+            a->menu()->setAccessibleName(QString(a->text()).remove(QLatin1Char('&')));
 }
 
 // --- Sections ----------------------------------------------------------------

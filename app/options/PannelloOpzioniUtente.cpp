@@ -120,6 +120,7 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
     cmbStampanti = new QComboBox(fraEtichette);
     cmbStampanti->installEventFilter(this);
     auto *lbl50 = new QLabel(fraEtichette);
+    lbl50->setBuddy(cmbStampanti); // a combo box is heard by its label alone
     auto *lt = new QVBoxLayout(fraEtichette);
     lt->addWidget(chkCodBarre);
     lt->addWidget(fraMargini);

@@ -25,6 +25,7 @@ frmBackUpInCorso::frmBackUpInCorso(vlt::db::Connection &conn, QWidget *parent)
     barAvanzamento = new QProgressBar(this);
     barAvanzamento->setRange(0, 1000);
     barAvanzamento->setValue(0);
+    lblOperazioneInCorso->setBuddy(barAvanzamento); // the bar is heard by the work it measures
     cmdAnnulla = new QPushButton(LeggiStringaLingua("0472"), this);
     cmdOK = new QPushButton(LeggiStringaLingua("FL03"), this);
     cmdOK->setVisible(false);

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +55,21 @@ void chiudiPerFontMancante(QDialog *d) {
         vlt::print::frmFontNonIstallato avviso;
         MostraFinestraModale(avviso);
     });
+}
+
+// A note in an empty box, the box made wide enough to show it whole.
+void MostraSegnaposto(QLineEdit *b, const QString &testo) {
+    b->setPlaceholderText(testo);
+    QStyleOptionFrame o;
+    o.initFrom(b);
+    o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
+    const QMargins m = b->textMargins();
+    constexpr int kMargineInterno = 2; // the line edit's own space either side of its text
+    const QSize contenuto(b->fontMetrics().horizontalAdvance(testo) + 2 * kMargineInterno + m.left() +
+                              m.right(),
+                          b->fontMetrics().height());
+    b->setMinimumWidth(
+        testo.isEmpty() ? 0 : b->style()->sizeFromContents(QStyle::CT_LineEdit, &o, contenuto, b).width());
 }
 
 } // namespace
@@ -146,7 +163,7 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     txtPorta->setText(v.PortaSMTP);
     txtUsername->setText(v.UserNameSMTP);
     txtPassword->clear();
-    txtPassword->setPlaceholderText(v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
+    MostraSegnaposto(txtPassword, v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
     pannello->RouteCambiata = [this](int modo) { AbilitaSMTP(modo); };
     pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
     connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
@@ -198,7 +215,7 @@ bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
         else if (o == txtPassword && !txtPassword->text().isEmpty()) {
             ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
             txtPassword->clear();
-            txtPassword->setPlaceholderText(LeggiStringaLingua("OU02"));
+            MostraSegnaposto(txtPassword, LeggiStringaLingua("OU02"));
         }
     }
     return QDialog::eventFilter(o, e);

@@ -160,7 +160,8 @@ void frmVisualizzaLog::nominaControlli() {
         {cmdDataLogDa, dal + calendario},
         {txtDataLogA, al},
         {cmdDataLogA, al + calendario},
-        {cmbUtentiFiltro, LeggiStringaLingua("FR24")},
+        // Told apart from the operation's user in the detail below.
+        {cmbUtentiFiltro, LeggiStringaLingua("FR24") + QStringLiteral(" - ") + LeggiStringaLingua("FP08")},
         {txtTestoFiltro, LeggiStringaLingua("OU03")},
         {sorvaneLogOperazioni, windowTitle()},
         {txtData, LeggiStringaLingua("0833")},

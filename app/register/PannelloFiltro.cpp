@@ -2,6 +2,7 @@
 
 #include "app/common/ControlRoutines.h"
 #include "app/common/DatePopup.h"
+#include "app/common/FormLayer.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
@@ -190,7 +191,8 @@ void PannelloFiltro::nominaControlli() {
         return t.endsWith(QLatin1Char(':')) ? t.chopped(1).trimmed() : t;
     };
     const QString protDa = testo(lblDataProtocolloDa), docDa = testo(lblDataDocDa);
-    const QList<std::pair<QWidget *, QString>> nomi = {
+    // The type-ahead is heard through its typing box, which takes its focus.
+    vlt::form::setAccessibleNames({
         {txtIDProtocollo, testo(lblNumProtocollo)},
         {txtTesto, testo(lblTesto)},
         {txtDataProtDa, protDa},
@@ -204,9 +206,7 @@ void PannelloFiltro::nominaControlli() {
         {miravexContattiFiltro, testo(lblContattoFiltro)},
         {cmdResettaFiltro, cmdResettaFiltro->toolTip()},
         {cmdCercaClienteFiltro, cmdCercaClienteFiltro->toolTip()},
-    };
-    for (const auto &[w, nome] : nomi)
-        w->setAccessibleName(nome);
+    });
     const QString calendario = LeggiStringaLingua("AC01");
     for (int i = 0; i < 4; ++i) {
         QToolButton *bottoni[4] = {cmdDataProtDa, cmdDataProtA, cmdDataDocDa, cmdDataDocA};

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -144,6 +145,25 @@ int Sorvane8_ML::twOf(int px) const {
     return int(std::lround(px * 1440.0 / logicalDpiX()));
 }
 
+// Column widths in twips were set for the 8-point system font of the list's
+// first home, whose letters average 90 twips (6 pixels at 96 dpi): a width
+// grows with the list's own font, and never leaves its caption or a whole
+// date cut. A width of a few twips keeps a column out of sight.
+int Sorvane8_ML::columnWidth(int section, int twips, int tipoCampo) const {
+    constexpr int kHiddenTwips = 15;
+    constexpr double kDesignLetterTwips = 90;
+    if (twips <= kHiddenTwips)
+        return std::max(0, tw(twips));
+    const QFontMetricsF fm(lstv->font());
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double letter = fm.horizontalAdvance(alphabet) / alphabet.size() * 1440.0 / logicalDpiX();
+    int px = int(std::lround(tw(twips) * std::max(1.0, letter / kDesignLetterTwips)));
+    px = std::max(px, lstv->horizontalHeader()->sectionSizeHint(section));
+    if (tipoCampo == 2)
+        px = std::max(px, static_cast<const QAbstractItemView *>(lstv)->sizeHintForColumn(section));
+    return px;
+}
+
 void Sorvane8_ML::place(QWidget *w, int left, int top, int width, int height) {
     w->setGeometry(tw(left), tw(top), std::max(0, tw(width)), std::max(0, tw(height)));
 }
@@ -165,6 +185,8 @@ void Sorvane8_ML::buildChildren() {
     lstv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstv->setShowGrid(false);
     lstv->setWordWrap(false);
+    // Tab leaves the list for the next control; the arrows move within it.
+    lstv->setTabKeyNavigation(false);
     lstv->verticalHeader()->hide();
     lstv->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     lstv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -555,7 +577,8 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
         // what the user made of them.
         if (!m_widthsApplied || lstv->horizontalHeader()->count() != m_widthsCount) {
             for (int i = 0; i < widths.size(); ++i)
-                lstv->horizontalHeader()->resizeSection(i, std::max(0, tw(widths.at(i))));
+                lstv->horizontalHeader()->resizeSection(
+                    i, columnWidth(i, widths.at(i), headers.at(i).tipoCampo));
             m_widthsApplied = true;
             m_widthsCount = int(widths.size());
         } else {

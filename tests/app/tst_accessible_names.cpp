@@ -1,7 +1,10 @@
 // A screen reader tells every control a user can reach apart: each window of
 // the program, built as the program builds it (the sections on the real main
 // window with its options, the dialogs over a real database), in the
-// program's own language.
+// program's own language, as the office's administrator meets it: every
+// right, a register with entries, contacts with and without a list, a
+// referent, a case; each window in every state it has (browsing, editing a
+// record, a new one, each tab).
 
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
@@ -42,6 +45,8 @@
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/shell/SezioniMenu.h"
@@ -50,6 +55,8 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <functional>
@@ -60,6 +67,54 @@ namespace {
 // One database serves every row: a row builds windows and reads, and a new
 // database each row would make the PostgreSQL run slow.
 DatabaseDelProgramma *database = nullptr;
+
+// The office as its administrator finds it after some work: every right,
+// three entries from a contact, contacts with and without a list (one with a
+// referent), a case and a second user.
+bool RiempiUfficio(vlt::db::Connection &c) {
+    const QString oggi =
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:30:00");
+    bool ok =
+        c.exec(
+            "UPDATE Utenti SET Nome = 'Anna', Cognome = 'Amministratrice', GestioneTipiCorrispondenza = 1, "
+            "GestioneTipiDocumenti = 1, GestioneUtenti = 1, GestioneSettori = 1, GestionePratiche = 1, "
+            "GestioneTitolario = 1, GestioneOpzioniUtility = 1 WHERE IDUtente = 1") &&
+        c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome, IDGruppo) VALUES "
+               "(2, 'mario', 'Mario', 'Neri', 2)") &&
+        c.exec("UPDATE TipiDocumento SET Modello = 'lettera.docx' WHERE IDTipoDocumento = 1") &&
+        c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES "
+               "('C0000001', 'Rossi', 'Ada', 'Forlì'), ('C0000002', 'Bianchi', 'Bruno', 'Cesena')") &&
+        c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')") &&
+        c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000001')") &&
+        c.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Email) VALUES "
+               "('C0000001', 'Verdi', 'Luca', 'luca@example.org')") &&
+        c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDContatto) "
+               "VALUES (1, 'Lavori della sede', ?, 0, 1, 'C0000001')",
+               {oggi});
+    for (int i = 1; ok && i <= 3; ++i)
+        ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "DataDocumento, Oggetto, IDContatto, MittenteDestinatario, Comune, IDTipoCorrispondenza, "
+                    "IDTipoDocumento, IDUtente, IDSettore, IDPratica) VALUES (?, ?, ?, ?, ?, ?, 'C0000001', "
+                    "'Rossi Ada', 'Forlì', 2, 1, 1, 1, ?)",
+                    {i, i, oggi, i % 2 ? 1 : 2, oggi,
+                     QStringLiteral("Richiesta di accesso agli atti %1").arg(i),
+                     i == 1 ? QVariant(1) : QVariant()});
+    return ok;
+}
+
+// The office with no contact list at all, as a new one starts; put back
+// when the row ends.
+struct SenzaListe {
+    vlt::db::Connection &c;
+    explicit SenzaListe(vlt::db::Connection &conn) : c(conn) {
+        c.exec("DELETE FROM DettaglioGruppiContatti");
+        c.exec("DELETE FROM GruppiContatti");
+    }
+    ~SenzaListe() {
+        c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')");
+        c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000001')");
+    }
+};
 
 // The register's state over the program's database, signed in as the
 // administrator, and the main window with the program's sections.
@@ -77,7 +132,10 @@ struct Programma {
         ok = ok && PreparaStatoRegistro(w, c);
         Stato().IDUtenteCorrente = 1;
         Stato().UserIDCorrente = QStringLiteral("admin");
-        Stato().PermessiUtente = PermessiUtenteT();
+        PermessiUtenteT tutti;
+        tutti.GestioneUtenti = tutti.GestioneTipiDocumenti = tutti.GestioneTipiCorrispondenza = true;
+        tutti.GestioneSettori = tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
+        Stato().PermessiUtente = tutti;
         principale = std::make_unique<mdiFrmPrincipale>(c);
         principale->EseguiBackup = [](const QString &) {};
     }
@@ -93,6 +151,8 @@ struct Programma {
 struct Costruita {
     QWidget *finestra = nullptr;
     std::unique_ptr<QWidget> propria;
+    std::shared_ptr<void> dopo; // undone when the row ends
+    QStringList raggiungibili;  // commands that must be reached by keyboard
 };
 template <class W> Costruita propria(W *w) {
     Costruita c;
@@ -101,7 +161,9 @@ template <class W> Costruita propria(W *w) {
     return c;
 }
 Costruita sezione(Programma &p, const QString &chiave) {
-    return {p.sezione(chiave), nullptr};
+    Costruita c;
+    c.finestra = p.sezione(chiave);
+    return c;
 }
 
 using Costruttore = std::function<Costruita(Programma &)>;
@@ -111,10 +173,19 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
     static const QList<std::pair<const char *, Costruttore>> righe = {
         {"main window",
          [](Programma &p) {
-             return Costruita{p.principale.get(), nullptr};
+             Costruita c;
+             c.finestra = p.principale.get();
+             return c;
          }},
         {"register", [](Programma &p) { return sezione(p, kSezioneProtocollo); }},
         {"contacts", [](Programma &p) { return sezione(p, kSezioneAnagrafica); }},
+        {"contacts of an office without lists",
+         [](Programma &p) {
+             auto senza = std::make_shared<SenzaListe>(p.c);
+             Costruita c = sezione(p, kSezioneAnagrafica);
+             c.dopo = senza;
+             return c;
+         }},
         {"reference archives", [](Programma &p) { return sezione(p, kSezioneArchiviDiBase); }},
         {"sectors", [](Programma &p) { return sezione(p, kSezioneAziendeSettori); }},
         {"options and utilities", [](Programma &p) { return sezione(p, kSezioneOpzioniEUtility); }},
@@ -122,6 +193,12 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"notifications", [](Programma &p) { return sezione(p, kSezioneNotifiche); }},
         {"about", [](Programma &) { return propria(new frmInformazioni); }},
         {"splash", [](Programma &) { return propria(new frmSplash); }},
+        {"splash with progress",
+         [](Programma &) {
+             auto *s = new frmSplash;
+             s->MostraAvanzamento(QStringLiteral("Aggiornamento del database: passo 2 di 7"), 2, 7);
+             return propria(s);
+         }},
         {"login", [](Programma &p) { return propria(new frmLogin(p.c)); }},
         {"user password", [](Programma &p) { return propria(new frmPasswordUtente(p.c, 1)); }},
         {"municipalities", [](Programma &p) { return propria(new frmComuni(p.c)); }},
@@ -151,7 +228,14 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"backup", [](Programma &p) { return propria(new frmBackUpInCorso(p.c)); }},
         {"numbering", [](Programma &p) { return propria(new frmNumerazioneProtocollo(p.c)); }},
         {"annulment", [](Programma &p) { return propria(new frmAnnullaProtocollo(p.c)); }},
-        {"entry details", [](Programma &p) { return propria(new frmDettagliProtocollo(p.c, nullptr)); }},
+        {"possible duplicate",
+         [](Programma &p) {
+             auto *d = new frmDettagliProtocollo(p.c, nullptr);
+             d->VisualizzaDettagliProtocollo(2);
+             Costruita c = propria(d);
+             c.raggiungibili = {"pctProseguiInserimento", "pctAnnullaInserimento"};
+             return c;
+         }},
         {"sector choice", [](Programma &p) { return propria(new frmSelezionaSettore(p.c, 1, &p.settori)); }},
         {"recipients",
          [](Programma &p) {
@@ -176,6 +260,71 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
     return righe;
 }
 
+// Each tab of the window shown in turn.
+void OgniScheda(QWidget *finestra, const QString &stato, QStringList *errori) {
+    auto controlla = [&](const QString &scheda) {
+        for (const QString &e : accessible_names::problems(finestra))
+            *errori << stato + scheda + QStringLiteral(": ") + e;
+    };
+    controlla(QString());
+    // A tab widget and a tab bar of its own are turned alike.
+    auto ogniTab = [&](auto *t) {
+        const int prima = t->currentIndex();
+        for (int i = 0; i < t->count(); ++i)
+            if (i != prima && t->isTabEnabled(i)) {
+                t->setCurrentIndex(i);
+                controlla(QStringLiteral(", tab ") + t->tabText(i));
+            }
+        t->setCurrentIndex(prima);
+    };
+    for (QTabWidget *t : finestra->findChildren<QTabWidget *>())
+        if (t->isVisibleTo(finestra))
+            ogniTab(t);
+    for (QTabBar *t : finestra->findChildren<QTabBar *>())
+        if (t->isVisibleTo(finestra) && !qobject_cast<QTabWidget *>(t->parentWidget()))
+            ogniTab(t);
+}
+
+// The window browsing, then with each of its record bars editing the current
+// record and inserting a new one.
+QStringList OgniStato(QWidget *finestra) {
+    QStringList errori;
+    OgniScheda(finestra, QStringLiteral("browsing"), &errori);
+    for (auto *barra : finestra->findChildren<vlt::rekalon::Rekalon8_ML *>()) {
+        const int stato = barra->State();
+        if (!barra->isVisibleTo(finestra) || stato == 0 || stato == vlt::rekalon::Inserimento ||
+            stato == vlt::rekalon::Modifica)
+            continue;
+        const QString nome = barra->objectName();
+        if (barra->ModificaEnabled() && stato != vlt::rekalon::NessunRecord) {
+            barra->Edit();
+            OgniScheda(finestra, nome + QStringLiteral(" editing"), &errori);
+            barra->Annulla();
+        }
+        if (barra->NuovoEnabled()) {
+            barra->Addnew();
+            OgniScheda(finestra, nome + QStringLiteral(" new"), &errori);
+            barra->Annulla();
+        }
+    }
+    return errori;
+}
+
+// A command the keyboard reaches: a stop of the tab chain, with a name.
+QStringList Raggiunti(QWidget *finestra, const QStringList &nomi) {
+    QStringList errori;
+    for (const QString &n : nomi) {
+        auto *w = finestra->findChild<QWidget *>(n);
+        if (!w)
+            errori << n + QStringLiteral(": missing");
+        else if (!accessible_names::reachable(w, finestra))
+            errori << n + QStringLiteral(": not reached by the keyboard");
+        else if (accessible_names::nameOf(w).isEmpty() || accessible_names::nameOf(w) == n)
+            errori << n + QStringLiteral(": no name of its own");
+    }
+    return errori;
+}
+
 } // namespace
 
 class TstAccessibleNames : public QObject {
@@ -185,6 +334,7 @@ private slots:
     void initTestCase() {
         ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
         database = new DatabaseDelProgramma;
+        database->ok = database->ok && RiempiUfficio(database->c);
     }
     void cleanupTestCase() {
         delete database;
@@ -204,7 +354,13 @@ private slots:
         QVERIFY(p.ok);
         Costruita c = finestre().at(riga).second(p);
         QVERIFY(c.finestra);
-        const QStringList errori = accessible_names::problems(c.finestra);
+        // Questions a window asks on the way (a new record, leaving an edit)
+        // are answered yes.
+        s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+            *risposta = vlt::dialogs::Yes;
+            return true;
+        };
+        const QStringList errori = OgniStato(c.finestra) + Raggiunti(c.finestra, c.raggiungibili);
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 };

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -455,6 +456,38 @@ private slots:
                 nomi << w->accessibleName();
             }
             QVERIFY(nomi.size() >= 3);
+        }
+    }
+
+    // An entry with a long subject: both dialogs stay within the screen, the
+    // subject wrapped, every command on the dialog.
+    void longSubjectStaysOnScreen() {
+        Mondo m;
+        QVERIFY(m.ok);
+        ContestoAlbo c;
+        c.imp = LeggiImpostazioniAlbo(m.c);
+        c.voce = m.voce;
+        c.voce.Oggetto =
+            QStringLiteral("Avviso pubblico per la manifestazione di interesse ").repeated(6).left(300);
+        c.voce.MittenteDestinatario = QStringLiteral("Settore lavori pubblici, ").repeated(4);
+        c.cartella = m.cartella;
+        vlt::dialogs::Script script;
+        frmPubblicaSuAlboPretorio p(m.c, c);
+        frmGestisciPubblicazioneAlboPretorio g(m.c, c);
+        for (QDialog *d : std::initializer_list<QDialog *>{&p, &g}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            const QRect schermo = d->screen()->availableGeometry();
+            QVERIFY2(d->frameGeometry().width() <= schermo.width(),
+                     qPrintable(QStringLiteral("%1: %2 px on a screen of %3")
+                                    .arg(d->objectName())
+                                    .arg(d->frameGeometry().width())
+                                    .arg(schermo.width())));
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->isVisible())
+                    QVERIFY2(d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size())),
+                             qPrintable(b->objectName()));
+            d->hide();
         }
     }
 

@@ -1,9 +1,10 @@
 #pragma once
 // What a screen reader finds wrong in a window: each control a user can
 // reach by keyboard (focusable widgets, buttons, the actions of the menus
-// and of the context menus a control offers) needs a name, and no two may
-// share one within the same named group (a titled group box or a widget
-// named as a whole, such as a record bar).
+// and of the context menus a control offers) needs a name of its own, and no
+// two may share one within the same titled group box. A box heard only by the
+// title of its group, a combo box heard only by its value, a sub-menu's
+// popup, a progress bar or a label heard by its object name have none.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -14,13 +15,17 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace accessible_names {
 
@@ -49,32 +54,45 @@ inline bool reachable(const QWidget *w, const QWidget *root) {
 }
 
 // The name a screen reader says: the accessible name, else what the
-// accessibility layer gives (a button's caption, a box's label); a combo
-// box's own text is its value here, so only its label names it.
+// accessibility layer gives (a button's caption, a box's label). A combo
+// box's own text is its value, and the title of its group no name of its
+// own: it is named by the label it is the buddy of, the name of its typing
+// box or its accessible name.
 inline QString nameOf(QWidget *w) {
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    if (i && i->role() == QAccessible::ComboBox) {
+        for (const auto &r : i->relations(QAccessible::Label))
+            if (r.first && !qobject_cast<QGroupBox *>(r.first->object()) &&
+                !r.first->text(QAccessible::Name).trimmed().isEmpty())
+                return r.first->text(QAccessible::Name).trimmed();
+        auto *c = qobject_cast<QComboBox *>(w);
+        if (c && c->lineEdit() && !c->lineEdit()->accessibleName().trimmed().isEmpty())
+            return c->lineEdit()->accessibleName().trimmed();
+        return w->accessibleName().trimmed();
+    }
     if (!w->accessibleName().trimmed().isEmpty())
         return w->accessibleName().trimmed();
-    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
-    if (!i)
-        return {};
-    if (i->role() == QAccessible::ComboBox) {
-        for (const auto &r : i->relations(QAccessible::Label))
-            if (r.first && !r.first->text(QAccessible::Name).trimmed().isEmpty())
-                return r.first->text(QAccessible::Name).trimmed();
-        return {};
-    }
-    return i->text(QAccessible::Name).trimmed();
+    return i ? i->text(QAccessible::Name).trimmed() : QString();
 }
 
-// The named groups around a control, outermost first.
+// The title of the group box a control lies in, when the control is heard by
+// it: Qt names a box without a label of its own after its group.
+inline bool namedByItsGroup(QWidget *w, const QString &name) {
+    if (!w->accessibleName().trimmed().isEmpty())
+        return false;
+    auto *g = qobject_cast<const QGroupBox *>(w->parentWidget());
+    return g && !qobject_cast<QAbstractButton *>(w) && g->title().trimmed() == name;
+}
+
+// The titled group boxes around a control, outermost first: a screen
+// reader says the title on entering one. A container named as a whole is no
+// group a user hears, so what lies in it is told apart from the rest of the
+// window by its own name.
 inline QString groupOf(const QWidget *w, const QWidget *root) {
     QStringList groups;
-    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
         if (auto *g = qobject_cast<const QGroupBox *>(p); g && !g->title().trimmed().isEmpty())
             groups.prepend(g->title().trimmed());
-        else if (!p->accessibleName().trimmed().isEmpty())
-            groups.prepend(p->accessibleName().trimmed());
-    }
     return groups.join(QStringLiteral(" / "));
 }
 
@@ -106,15 +124,28 @@ inline QStringList problems(QWidget *root) {
     QStringList out;
     QHash<QString, QString> seen; // group and name -> the control that has it
     QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
     for (QWidget *w : all) {
-        if (!reachable(w, root))
+        // An object name is no word a user hears.
+        if (!w->objectName().isEmpty() && w->accessibleName() == w->objectName())
+            out << describe(w) + QStringLiteral(": named by its object name");
+        // Progress is read out though it takes no focus.
+        if (auto *p = qobject_cast<QProgressBar *>(w); p && p->isVisibleTo(root) && nameOf(p).isEmpty())
+            out << describe(w) + QStringLiteral(": progress bar without a name");
+    }
+    for (QWidget *w : all) {
+        if (w == root || !reachable(w, root))
             continue;
         const QString name = nameOf(w);
         if (name.isEmpty()) {
             out << describe(w) + QStringLiteral(": no accessible name");
             continue;
         }
-        // A sign for a caption (">", "×") says nothing read aloud.
+        if (namedByItsGroup(w, name)) {
+            out << describe(w) + QStringLiteral(": heard only by its group \"%1\"").arg(name);
+            continue;
+        }
+        // A sign for a caption (">", "×", "...") says nothing read aloud.
         if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]")))) {
             out << describe(w) + QStringLiteral(": name \"%1\" has no word").arg(name);
             continue;
@@ -126,12 +157,21 @@ inline QStringList problems(QWidget *root) {
             seen.insert(key, describe(w));
     }
     // The menus the window owns: its menu bar's and the context menus it
-    // opens on its controls.
-    for (QMenu *m : root->findChildren<QMenu *>())
+    // opens on its controls; a popup is heard by its own name.
+    const QList<QMenu *> menus = root->findChildren<QMenu *>();
+    for (QMenu *m : menus) {
         checkMenu(m, describe(m), &out);
+        // A sub-menu's popup is heard by its own name when it opens.
+        const bool submenu = std::any_of(menus.cbegin(), menus.cend(), [m](const QMenu *o) {
+            return o->actions().contains(m->menuAction());
+        });
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(m);
+        if (submenu && (!i || i->text(QAccessible::Name).trimmed().isEmpty()))
+            out << describe(m) + QStringLiteral(": sub-menu popup without a name");
+    }
     // Context menus a control keeps as its actions.
     for (QWidget *w : all)
-        if (reachable(w, root) && w->contextMenuPolicy() == Qt::ActionsContextMenu &&
+        if (w != root && reachable(w, root) && w->contextMenuPolicy() == Qt::ActionsContextMenu &&
             !w->actions().isEmpty()) {
             QMenu m;
             m.addActions(w->actions());

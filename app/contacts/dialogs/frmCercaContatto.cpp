@@ -32,6 +32,7 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     Label1 = new QLabel(Frame1);
     txtTestoDaCercare = new QLineEdit(Frame1);
     cmdCerca = new QPushButton(Frame1);
+    Label1->setBuddy(txtTestoDaCercare); // heard by its caption, not by the frame's title
     lstvRisultati = new QTreeWidget(Frame1);
     lstvRisultati->setRootIsDecorated(false);
     lstvRisultati->setUniformRowHeights(true);

@@ -5,17 +5,46 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {} // namespace
+namespace {
+
+const char *const kComando = "vltComandoRiquadro";
+
+// A command frame is heard as a button, and a screen reader presses it as
+// the keyboard does.
+class ComandoAccessibile : public QAccessibleWidget {
+public:
+    explicit ComandoAccessibile(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &azione) override {
+        if (azione != pressAction())
+            return QAccessibleWidget::doAction(azione);
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &e);
+    }
+};
+
+QAccessibleInterface *FabbricaComandi(const QString &classe, QObject *o) {
+    if (classe == QLatin1String("QFrame") && o->property(kComando).toBool())
+        return new ComandoAccessibile(static_cast<QWidget *>(o));
+    return nullptr;
+}
+
+} // namespace
 
 frmDettagliProtocollo::frmDettagliProtocollo(vlt::db::Connection &conn, vlt::rekalon::Rekalon8_ML *barra,
                                              QWidget *parent)
@@ -82,12 +111,24 @@ QFrame *frmDettagliProtocollo::comando(const char *nome, const char *icona, cons
     h->addWidget(l, 1);
     for (QWidget *w : {static_cast<QWidget *>(f), static_cast<QWidget *>(i), static_cast<QWidget *>(l)})
         w->installEventFilter(this);
+    // Reached by Tab and run by Space or Enter like a button, heard by its
+    // caption; the focus shows as a highlighted border.
+    static const bool fabbrica = (QAccessible::installFactory(FabbricaComandi), true);
+    Q_UNUSED(fabbrica);
+    f->setProperty(kComando, true);
+    f->setFocusPolicy(Qt::StrongFocus);
+    f->setAccessibleName(testo);
+    f->setStyleSheet(
+        QStringLiteral("QFrame#%1:focus { border: 2px solid palette(highlight); }").arg(QLatin1String(nome)));
     return f;
 }
 
 bool frmDettagliProtocollo::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+    const bool tasto =
+        e->type() == QEvent::KeyPress && (o == pctProseguiInserimento || o == pctAnnullaInserimento) &&
+        QList<int>{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}.contains(static_cast<QKeyEvent *>(e)->key());
+    if (tasto || (e->type() == QEvent::MouseButtonRelease &&
+                  static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)) {
         for (QObject *p = o; p; p = p->parent()) {
             if (p == pctProseguiInserimento) {
                 pctProseguiInserimento_Click();

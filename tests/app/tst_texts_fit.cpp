@@ -1,0 +1,147 @@
+// Texts a window has room for are shown whole, in the program's own font, on
+// a 1280×1024 screen: the register's and the cases' list captions and dates,
+// the note in the options' SMTP password box.
+
+#include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "app/options/frmOpzioni.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/list-view/clsColonna.h"
+#include "core/notifications/ImpostazioniUtente.h"
+#include "core/options/OpzioniInstallazione.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Entries of this year from a contact, by registered mail, one in a case.
+struct Ufficio : DatabaseDelProgramma {
+    std::unique_ptr<mdiFrmPrincipale> principale;
+    Ufficio() {
+        const QString oggi =
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:30:00");
+        ok = ok && PreparaStatoRegistro(w, c) &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome) VALUES ('C0000001', 'Rossi', "
+                    "'Ada')") &&
+             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente) VALUES "
+                    "(1, 'Lavori della sede', ?, 0, 1)",
+                    {oggi});
+        for (int i = 1; ok && i <= 3; ++i)
+            ok = c.exec(
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "DataDocumento, Oggetto, IDContatto, MittenteDestinatario, IDTipoCorrispondenza, "
+                "IDTipoDocumento, IDUtente, IDSettore, IDPratica) VALUES (?, ?, ?, ?, ?, ?, 'C0000001', "
+                "'Rossi Ada', 2, 1, 1, 1, 1)",
+                {i, i, oggi, i % 2 ? 1 : 2, oggi, QStringLiteral("Richiesta %1").arg(i)});
+        PermessiUtenteT tutti;
+        tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
+        Stato().PermessiUtente = tutti;
+        principale = std::make_unique<mdiFrmPrincipale>(c);
+        principale->EseguiBackup = [](const QString &) {};
+        principale->resize(1280, 1024);
+        principale->show();
+    }
+    ~Ufficio() {
+        principale.reset();
+        Stato() = StatoProgramma();
+    }
+};
+
+// Each column the user sees, cut where its caption or one of its shown
+// texts is wider than the column.
+QStringList ColonneTagliate(vlt::sorvane::Sorvane8_ML *lista) {
+    QStringList tagliate;
+    auto *vista = lista->findChild<QTableView *>();
+    QHeaderView *h = vista->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i) || h->sectionSize(i) <= 1)
+            continue;
+        const QString testata = vista->model()->headerData(i, Qt::Horizontal).toString();
+        if (h->sectionSize(i) < h->sectionSizeHint(i))
+            tagliate << QStringLiteral("caption \"%1\": %2 px for %3")
+                            .arg(testata)
+                            .arg(h->sectionSize(i))
+                            .arg(h->sectionSizeHint(i));
+        const auto *colonna = lista->Columns(i + 1);
+        if (colonna && colonna->TipoCampo == 2 &&
+            h->sectionSize(i) < static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i))
+            tagliate << QStringLiteral("dates of \"%1\": %2 px for %3")
+                            .arg(testata)
+                            .arg(h->sectionSize(i))
+                            .arg(static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i));
+    }
+    return tagliate;
+}
+
+} // namespace
+
+class TstTextsFit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+
+    void listeDelleSezioni_data() {
+        QTest::addColumn<QString>("sezione");
+        QTest::addColumn<QString>("lista");
+        QTest::newRow("register") << kSezioneProtocollo << "sorvaneProtocolli";
+        QTest::newRow("case files") << kSezionePratiche << "sorvanePratiche";
+    }
+    // Every caption and every date of a section's list shows whole.
+    void listeDelleSezioni() {
+        QFETCH(QString, sezione);
+        QFETCH(QString, lista);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        QWidget *finestra = u.principale->VaiASezione(sezione);
+        QVERIFY(finestra);
+        auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(lista);
+        QVERIFY(l);
+        QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
+        const QStringList tagliate = ColonneTagliate(l);
+        QVERIFY2(tagliate.isEmpty(), qPrintable(tagliate.join(QLatin1Char('\n'))));
+    }
+
+    // With a password stored, the note in its empty box reads whole.
+    void notaPasswordSMTP() {
+        vlt::dialogs::Script s;
+        DatabaseDelProgramma d;
+        QVERIFY(d.ok);
+        QVERIFY(ScriviPasswordSMTP(d.c, QStringLiteral("segreta")));
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        frmOpzioni f(d.c, programma, utente);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QLineEdit *b = nullptr;
+        // The server's password, as a screen reader finds it.
+        for (QLineEdit *e : f.findChildren<QLineEdit *>())
+            if (e->echoMode() == QLineEdit::Password && e->accessibleName() == LeggiStringaLingua("FB26"))
+                b = e;
+        QVERIFY(b);
+        QCOMPARE(b->placeholderText(), LeggiStringaLingua("OU02"));
+        QStyleOptionFrame o;
+        o.initFrom(b);
+        o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
+        const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
+        constexpr int kMargineInterno = 2;
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->placeholderText()) <=
+                     testo.width() - 2 * kMargineInterno,
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(b->fontMetrics().horizontalAdvance(b->placeholderText()))
+                                .arg(testo.width() - 2 * kMargineInterno)));
+    }
+};
+
+QTEST_MAIN(TstTextsFit)
+#include "tst_texts_fit.moc"

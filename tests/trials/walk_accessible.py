@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+# What a screen reader finds in the program's active window, over AT-SPI:
+#   walk_accessible.py tree            every control shown, with its role and name
+#   walk_accessible.py tab N           the control that holds the keyboard after each of N Tabs
+#   walk_accessible.py press NAME      presses the menu item, button or tab of that name
+#   walk_accessible.py click NAME      clicks it with the mouse
+# Lines with "UNNAMED" or "REPEATED" are faults.
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+CONTROLS = {
+    "push button", "toggle button", "check box", "radio button", "combo box", "text",
+    "password text", "spin button", "table", "tree", "tree table", "list", "page tab",
+    "menu item", "slider", "progress bar", "date editor", "entry",
+}
+
+
+def program():
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = None  # the newest: a program that started again is listed after the one it was
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.name and a.name.lower().startswith("veltrona"):
+            found = a
+    return found
+
+
+def active_window(app):
+    last = None
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        if w is None:
+            continue
+        s = w.getState()
+        if s.contains(pyatspi.STATE_ACTIVE):
+            return w
+        if s.contains(pyatspi.STATE_SHOWING):
+            last = w
+    return last
+
+
+def labels(node):
+    out = []
+    try:
+        for r in node.getRelationSet():
+            if r.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                for k in range(r.getNTargets()):
+                    t = r.getTarget(k)
+                    if t is not None and t.name:
+                        out.append(t.name)
+    except Exception:
+        pass
+    return out
+
+
+def heard(node):
+    """The name a screen reader says: a combo box by its label."""
+    role = node.getRoleName()
+    lab = labels(node)
+    if role == "combo box":
+        return lab[0] if lab else ""
+    return node.name or (lab[0] if lab else "")
+
+
+def walk(node, path, out):
+    try:
+        s = node.getState()
+    except Exception:
+        return
+    if not s.contains(pyatspi.STATE_SHOWING):
+        return
+    role = node.getRoleName()
+    if role in CONTROLS:
+        out.append((path, role, heard(node), node.name))
+        if role in ("table", "tree", "tree table", "list", "combo box"):
+            return  # their rows and items speak for themselves
+    name = node.name if role in ("panel", "filler", "page tab list", "scroll pane") else ""
+    for i in range(node.childCount):
+        c = node.getChildAtIndex(i)
+        if c is not None:
+            walk(c, path + ([name] if name and role == "panel" else []), out)
+
+
+def tree():
+    app = program()
+    win = active_window(app)
+    print("window: %s \"%s\"" % (win.getRoleName(), win.name))
+    out = []
+    walk(win, [], out)
+    seen = {}
+    faults = 0
+    for path, role, name, own in out:
+        key = (" / ".join(path), name)
+        note = ""
+        if not name.strip():
+            note = "  UNNAMED"
+        elif role not in ("page tab", "menu item") and key in seen:
+            note = "  REPEATED"
+        seen[key] = True
+        if note:
+            faults += 1
+        value = "" if role != "combo box" else "  (value \"%s\")" % own
+        print("  %-14s \"%s\"%s%s" % (role, name, value, note))
+    print("%d control(s), %d fault(s)" % (len(out), faults))
+
+
+def focused(node):
+    try:
+        s = node.getState()
+    except Exception:
+        return None
+    role = node.getRoleName()
+    if s.contains(pyatspi.STATE_FOCUSED) and role != "frame":
+        # A list's current cell keeps its mark while the keyboard is elsewhere.
+        if role != "table cell" or node.parent.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+    if not s.contains(pyatspi.STATE_SHOWING) and node.getRoleName() not in ("frame", "dialog", "window"):
+        return None
+    for i in range(node.childCount):
+        c = node.getChildAtIndex(i)
+        if c is not None:
+            f = focused(c)
+            if f is not None:
+                return f
+    return None
+
+
+def tabs(n):
+    app = program()
+    for i in range(n):
+        subprocess.run(["xdotool", "key", "Tab"])
+        time.sleep(0.25)
+        win = active_window(app)
+        f = focused(win) if win is not None else None
+        if f is None:
+            print("  %2d  (no focus found)" % (i + 1))
+        else:
+            print("  %2d  %-14s \"%s\"%s" % (i + 1, f.getRoleName(), heard(f), "" if heard(f).strip() else "  UNNAMED"))
+
+
+def find(node, name, roles):
+    try:
+        role = node.getRoleName()
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            return None
+        if node.name == name and role in roles:
+            return node
+        for i in range(node.childCount):
+            c = node.getChildAtIndex(i)
+            if c is not None:
+                f = find(c, name, roles)
+                if f is not None:
+                    return f
+    except Exception:
+        pass
+    return None
+
+
+def press(name, click=False):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("menu item", "push button", "page tab", "menu"))
+        if f is not None:
+            if click:  # as the mouse does
+                e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
+            else:
+                f.queryAction().doAction(0)
+            print("pressed %s \"%s\"" % (f.getRoleName(), name))
+            return
+    print("FAIL: nothing named \"%s\"" % name)
+    sys.exit(1)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "tree":
+        tree()
+    elif sys.argv[1] in ("press", "click"):
+        press(sys.argv[2], sys.argv[1] == "click")
+    else:
+        tabs(int(sys.argv[2]))
