@@ -812,8 +812,8 @@ void measureOpening(Connection &c, int entries) {
 // The figures a file's first day left in it before statistics followed the
 // data: one user, one sector, the seed rows.
 bool putBackFirstDayFigures(Connection &c) {
-    return c.exec("ANALYZE sqlite_schema") &&
-           c.exec("CREATE TABLE IF NOT EXISTS sqlite_stat1 (tbl, idx, stat)") &&
+    // Analysing the one-row options table makes sqlite_stat1 where there is none.
+    return c.exec("ANALYZE Opzioni") &&
            c.exec("DELETE FROM sqlite_stat1 WHERE tbl IN ('Utenti', 'Settori', 'Opzioni', 'TipiDocumento', "
                   "'StatoProtocollo')") &&
            c.exec("INSERT INTO sqlite_stat1 VALUES ('Utenti', NULL, '1'), ('Settori', NULL, '1'), "
