@@ -822,7 +822,7 @@ bool putBackFirstDayFigures(Connection &c) {
 }
 
 // The refresh the main window starts once it shows, run here on a connection
-// of its own, then read by the program's connection, as the window does.
+// of its own, as the window does; then the program as at its next start.
 void refreshStatistics(Connection &c, const QString &where) {
     QElapsedTimer t;
     t.start();
@@ -836,11 +836,13 @@ void refreshStatistics(Connection &c, const QString &where) {
         e = AggiornaStatistiche(own);
     }
     const double ms = t.nsecsElapsed() / 1e6;
-    if (!e.analizzate.isEmpty())
-        LeggiStatistiche(c);
-    std::printf("\n%s: statistics refreshed in %.0f ms%s; analysed: %s\n", qPrintable(where), ms,
-                e.ok ? "" : qPrintable(" (failed: " + e.errore + ")"),
-                qPrintable(e.analizzate.isEmpty() ? QStringLiteral("none") : e.analizzate.join(", ")));
+    // A file's connection plans with them from the program's next start.
+    if (c.dialect() == Dialect::SQLite && !c.reopen())
+        std::fprintf(stderr, "statistics: cannot open again: %s\n", qPrintable(c.lastError()));
+    std::printf("\n%s: statistics refreshed in %.0f ms%s; analysed: %s; taken away: %s\n", qPrintable(where),
+                ms, e.ok ? "" : qPrintable(" (failed: " + e.errore + ")"),
+                qPrintable(e.analizzate.isEmpty() ? QStringLiteral("none") : e.analizzate.join(", ")),
+                qPrintable(e.dimenticate.isEmpty() ? QStringLiteral("none") : e.dimenticate.join(", ")));
     std::fflush(stdout);
 }
 

@@ -71,13 +71,10 @@ mdiFrmPrincipale::~mdiFrmPrincipale() {
 void mdiFrmPrincipale::AggiornaStatisticheInDisparte() {
     if (m_statistiche || !m_conn.isOpen())
         return;
-    m_statistiche = AvviaAggiornamentoStatistiche(m_conn, this, [this](const EsitoStatistiche &esito) {
+    // Nothing to show: a failure is logged.
+    m_statistiche = AvviaAggiornamentoStatistiche(m_conn, this, [](const EsitoStatistiche &esito) {
         if (!esito.ok)
             qWarning("planner statistics: %s", qPrintable(esito.errore));
-        // This window's connection plans with what the other one wrote; when
-        // the turn does not come soon, from the next start.
-        if (!esito.analizzate.isEmpty() && m_conn.isOpen() && !LeggiStatistiche(m_conn))
-            qWarning("planner statistics: not read again: %s", qPrintable(m_conn.lastError()));
     });
 }
 

@@ -64,7 +64,7 @@ bool righeRegistrate(Connection &c, QHash<QString, qint64> *out) {
     return true;
 }
 
-bool daAnalizzareSuFile(Connection &c, QStringList *analizzare) {
+bool daAnalizzareSuFile(Connection &c, QStringList *analizzare, QStringList *dimenticare) {
     QStringList tabelle;
     QHash<QString, qint64> registrate;
     if (!tabelleDelFile(c, &tabelle) || !righeRegistrate(c, &registrate))
@@ -75,12 +75,14 @@ bool daAnalizzareSuFile(Connection &c, QStringList *analizzare) {
             c.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(nomeQuotato(c, t)), {}, &ok).toLongLong();
         if (!ok)
             return false;
-        // Figures taken once are kept current, whatever the size: a
-        // connection that has read some keeps them until they are replaced.
         const auto prima = registrate.constFind(t.toLower());
-        if (prima == registrate.cend() ? righe >= kRigheMinimeStatistiche
-                                       : righe >= 2 * prima.value() || 2 * righe <= prima.value())
+        const bool registrata = prima != registrate.cend();
+        if (righe < kRigheMinimeStatistiche) {
+            if (registrata)
+                *dimenticare << t;
+        } else if (!registrata || righe >= 2 * prima.value() || 2 * righe <= prima.value()) {
             *analizzare << t;
+        }
     }
     return true;
 }
@@ -102,10 +104,23 @@ bool daAnalizzareSuServer(Connection &c, QStringList *analizzare) {
     return true;
 }
 
+// Takes away the figures of tables of few rows.
+bool dimentica(Connection &c, const QStringList &tabelle, QString *errore) {
+    const bool ok = vlt::db::writeInTurn(c, [&] {
+        for (const QString &t : tabelle)
+            if (!c.exec(QStringLiteral("DELETE FROM sqlite_stat1 WHERE lower(tbl) = lower(?)"), {t}))
+                return false;
+        return true;
+    });
+    if (!ok && errore)
+        *errore = c.lastError();
+    return ok;
+}
+
 } // namespace
 
-bool TabelleDaAnalizzare(Connection &c, QStringList *analizzare) {
-    return c.dialect() == Dialect::SQLite ? daAnalizzareSuFile(c, analizzare)
+bool TabelleDaAnalizzare(Connection &c, QStringList *analizzare, QStringList *dimenticare) {
+    return c.dialect() == Dialect::SQLite ? daAnalizzareSuFile(c, analizzare, dimenticare)
                                           : daAnalizzareSuServer(c, analizzare);
 }
 
@@ -140,21 +155,18 @@ bool AnalizzaTabelle(Connection &c, const QStringList &tabelle, QStringList *ana
 
 EsitoStatistiche AggiornaStatistiche(Connection &c) {
     EsitoStatistiche esito;
-    QStringList analizzare;
-    if (!TabelleDaAnalizzare(c, &analizzare)) {
+    QStringList analizzare, dimenticare;
+    if (!TabelleDaAnalizzare(c, &analizzare, &dimenticare)) {
         esito.errore = c.lastError();
         return esito;
     }
     esito.ok = AnalizzaTabelle(c, analizzare, &esito.analizzate, &esito.errore);
+    if (!dimenticare.isEmpty()) {
+        esito.ok = dimentica(c, dimenticare, &esito.errore) && esito.ok;
+        if (esito.ok)
+            esito.dimenticate = dimenticare;
+    }
     return esito;
-}
-
-bool LeggiStatistiche(Connection &c, int maxWaitMs) {
-    if (c.dialect() != Dialect::SQLite)
-        return true;
-    // Reading them again needs the write lock for a moment.
-    return vlt::db::writeInTurn(
-        c, [&c] { return c.exec(QStringLiteral("ANALYZE sqlite_schema")); }, nullptr, maxWaitMs);
 }
 
 std::unique_ptr<QThread> AvviaAggiornamentoStatistiche(Connection &c, QObject *ricevente,

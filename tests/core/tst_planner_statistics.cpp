@@ -56,15 +56,17 @@ bool cresci(Connection &c, int primo, int n) {
         {primo, primo + n - 1, data});
 }
 
-// How SQLite would read the administrator's first page: the plan's lines.
-QStringList pianoPrimaPagina(Connection &c) {
+// How SQLite would read the administrator's first page of `righe` rows: the
+// plan's lines.
+QStringList pianoPrimaPagina(Connection &c, int righe) {
     FiltroProtocolli f;
     IntervalloPredefinito(QDate::currentDate(), false, &f.DataProtDa, &f.DataProtA);
     SqlCondition q;
     QueryRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, 1), 1, false}, &q);
     QStringList out;
     const Recordset r =
-        c.query("EXPLAIN QUERY PLAN " + q.sql + " ORDER BY Protocolli.IDProtocollo DESC LIMIT 51", q.values);
+        c.query("EXPLAIN QUERY PLAN " + q.sql + " ORDER BY Protocolli.IDProtocollo DESC LIMIT ?",
+                q.values + QVariantList{righe});
     for (int i = 0; i < r.RecordCount(); ++i)
         out << r.row(i).value(3).toString();
     return out;
@@ -92,10 +94,11 @@ void TstPlannerStatistics::newDatabaseCarriesNone() {
         QCOMPARE(conStatistiche(c), QStringList());
     }
     // Nothing it holds is worth analysing yet.
-    QStringList analizzare;
-    QVERIFY(TabelleDaAnalizzare(c, &analizzare));
+    QStringList analizzare, dimenticare;
+    QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
     if (suFile(c))
         QCOMPARE(analizzare, QStringList());
+    QCOMPARE(dimenticare, QStringList());
 }
 
 void TstPlannerStatistics::grownDatabaseGetsThemOnce() {
@@ -119,17 +122,18 @@ void TstPlannerStatistics::grownDatabaseGetsThemOnce() {
     e = AggiornaStatistiche(c);
     QVERIFY2(e.ok, qPrintable(e.errore));
     QCOMPARE(e.analizzate, QStringList());
+    QCOMPARE(e.dimenticate, QStringList());
 
     // Grown by half: still close enough. Doubled: analysed again.
     QVERIFY(cresci(c, 3001, 1500));
-    QStringList analizzare;
-    QVERIFY(TabelleDaAnalizzare(c, &analizzare));
+    QStringList analizzare, dimenticare;
+    QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
     QVERIFY(!analizzare.contains("Protocolli", Qt::CaseInsensitive));
     QVERIFY(cresci(c, 4501, 4000));
     if (!suFile(c))
         QSKIP("the server's counters of changes are sent on at their own pace");
     analizzare.clear();
-    QVERIFY(TabelleDaAnalizzare(c, &analizzare));
+    QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
     QCOMPARE(analizzare, QStringList{"Protocolli"});
     e = AggiornaStatistiche(c);
     QVERIFY2(e.ok, qPrintable(e.errore));
@@ -152,16 +156,17 @@ void TstPlannerStatistics::staleFiguresOfANewFileAreMended() {
     QVERIFY(c.exec("ANALYZE Protocolli"));
     Connection programma;
     QVERIFY(programma.openSqlite(c.fileName()));
-    QVERIFY(pianoPrimaPagina(programma).first().startsWith("SCAN Utenti"));
+    QVERIFY(pianoPrimaPagina(programma, 51).first().startsWith("SCAN Utenti"));
 
     const EsitoStatistiche e = AggiornaStatistiche(c);
     QVERIFY2(e.ok, qPrintable(e.errore));
-    // Figures once taken follow their tables; the others stay untouched.
-    QCOMPARE(e.analizzate, (QStringList{"Settori", "Utenti"}));
-    QCOMPARE(c.scalar("SELECT stat FROM sqlite_stat1 WHERE tbl = 'Utenti' AND idx IS NULL").toString(), "40");
-    // The program's own connection plans with them once told.
-    QVERIFY(LeggiStatistiche(programma));
-    const QStringList piano = pianoPrimaPagina(programma);
+    // Even true figures of 40 users would drive the register from them.
+    QCOMPARE(e.dimenticate, (QStringList{"Settori", "Utenti"}));
+    QCOMPARE(conStatistiche(c), QStringList{"protocolli"});
+    // The program plans without them from its next start.
+    Connection nuova;
+    QVERIFY(nuova.openSqlite(c.fileName()));
+    const QStringList piano = pianoPrimaPagina(nuova, 51);
     QVERIFY2(piano.first().startsWith("SCAN Protocolli") || piano.first().startsWith("SEARCH Protocolli"),
              qPrintable(piano.join(" / ")));
 }
