@@ -1,8 +1,9 @@
 // The register at 100,000 and 1,000,000 entries (50,000 a year up to this
-// one, both directions, eight sectors, 20,000 case files, 50,000 contacts,
-// one further recipient for every fifth entry) for four users: the
-// administrator, a user of one sector, a user who sees only his own entries
-// and a user whose only sector holds few entries.
+// one, both directions, 15 sectors and 40 users registering in turn,
+// 20,000 case files, 50,000 contacts, one further recipient for every fifth
+// entry), measured for four users: the administrator, a user of one sector,
+// a user who sees only his own entries and a user whose only sector holds
+// few entries.
 //
 // Each register is made once and kept in a cache folder
 // (VELTRONA_BENCH_CACHE, else ~/.cache/veltrona-bench), as a user has it:
@@ -21,8 +22,20 @@
 // (measureOpening); VELTRONA_BENCH_COLD="command" adds, on the server, the
 // opening and first two searches after a cold start that command makes
 // (measureColdStart). Figures are the fastest round and the median.
+//
+// Before the figures each register gets its statistics as the program's
+// main window brings them up to date (refreshStatistics): VELTRONA_BENCH_STALE=1
+// first puts back on a file the figures its first day left (one user, one
+// sector), as an earlier version kept them; VELTRONA_BENCH_BEFORE=1 measures
+// once before the refresh too. On the server VELTRONA_BENCH_PG_RESTORED=1
+// measures a copy restored by pg_restore (no statistics at all) in place of
+// the register. Sign-in to the first page is timed from OK in the login
+// window: the password checked at its real cost, the main window with its
+// sections and the register's first page (measureSignIn).
 
 #include "app/common/CachedIconStyle.h"
+#include "app/login/frmLogin.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
@@ -30,12 +43,14 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/database/StatisticheDatabase.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
 #include "core/register/SceltaSettore.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
+#include "core/signin/PasswordHash.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "platform/db/BackgroundCount.h"
@@ -111,7 +126,7 @@ QStringList fillStatements(Dialect d) {
             "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
             "SELECT i, 1 + (i - 1) % :y, datetime(printf('%04d-01-01', :a + (i - 1) / :y), "
             "'+' || (((i - 1) % :y) * (31000000 / :y)) || ' seconds'), 1 + i % 2, "
-            "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 4, "
+            "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 40, "
             "printf('C%06d', 1 + i % 50000), 'Contatto ' || (1 + i % 50000), 'Bologna', "
             "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
             "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
@@ -137,7 +152,7 @@ QStringList fillStatements(Dialect d) {
         "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
         "SELECT i, 1 + (i - 1) % :y, make_timestamp(:a + (i - 1) / :y, 1, 1, 0, 0, 0) "
         "+ (((i - 1) % :y) * (31000000 / :y)) * interval '1 second', 1 + i % 2, "
-        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 4, "
+        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 40, "
         "'C' || lpad((1 + i % 50000)::text, 6, '0'), 'Contatto ' || (1 + i % 50000), 'Bologna', "
         "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
         "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
@@ -170,7 +185,18 @@ bool fill(Connection &c, int entries) {
         "INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2,'settore',0),(3,'propri',1),"
         "(4,'pochi',0)",
         "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1,2),(1,3),(2,3),(3,3),(8,4)",
+        // An office of 40 users and 15 sectors: the others each in one sector.
+        "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (9,'Urbanistica',0),"
+        "(10,'Lavori pubblici',0),(11,'Servizi sociali',0),(12,'Scuola',0),(13,'Commercio',0),"
+        "(14,'Personale',0),(15,'Segreteria',0)",
     };
+    for (int u = 5; u <= 40; ++u)
+        sql << QStringLiteral(
+                   "INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (%1, 'utente%1', 0)")
+                   .arg(u)
+            << QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (%1, %2)")
+                   .arg(1 + u % 15)
+                   .arg(u);
     sql << fillStatements(c.dialect());
     for (QString s : sql) {
         // Whole numbers of the generator, never outside input.
@@ -717,6 +743,17 @@ int rounds() {
     return n > 0 ? n : 7;
 }
 
+// The page's raw statement on a session opened anew (ms; -1 when it cannot open).
+double rawPageAnew(const Connection &c, const vlt::db::SqlCondition &first) {
+    Connection fresh;
+    if (!openAgain(fresh, c))
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    rawPage(fresh, first);
+    return t.nsecsElapsed() / 1e6;
+}
+
 // The register window made on the connection as the main window opens the
 // section, until its first page is shown.
 std::unique_ptr<frmProtocollo> openWindow(Connection &c, int user) {
@@ -759,18 +796,141 @@ void measureOpening(Connection &c, int entries) {
                 window.reset();
                 settleCounts(fresh);
             }
-            Connection fresh;
-            if (!openAgain(fresh, c))
+            const double raw = rawPageAnew(c, first);
+            if (raw < 0)
                 return;
-            QElapsedTimer t;
-            t.start();
-            rawPage(fresh, first);
-            r.push_back(t.nsecsElapsed() / 1e6);
+            r.push_back(raw);
         }
         const Figure f{median(p), median(r), minimum(p), minimum(r)};
         std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx %6.0f\n",
                     qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), f.programMin,
                     f.program, f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0, median(statements));
+        std::fflush(stdout);
+    }
+}
+
+// The figures a file's first day left in it before statistics followed the
+// data: one user, one sector, the seed rows.
+bool putBackFirstDayFigures(Connection &c) {
+    // Analysing the one-row options table makes sqlite_stat1 where there is none.
+    return c.exec("ANALYZE Opzioni") &&
+           c.exec("DELETE FROM sqlite_stat1 WHERE tbl IN ('Utenti', 'Settori', 'Opzioni', 'TipiDocumento', "
+                  "'StatoProtocollo')") &&
+           c.exec("INSERT INTO sqlite_stat1 VALUES ('Utenti', NULL, '1'), ('Settori', NULL, '1'), "
+                  "('Opzioni', NULL, '1'), ('TipiDocumento', NULL, '4'), ('StatoProtocollo', NULL, '9')") &&
+           c.exec("ANALYZE sqlite_schema");
+}
+
+// The refresh the main window starts once it shows, run here on a connection
+// of its own, as the window does; then the program as at its next start.
+void refreshStatistics(Connection &c, const QString &where) {
+    QElapsedTimer t;
+    t.start();
+    EsitoStatistiche e;
+    {
+        Connection own;
+        if (!openAgain(own, c)) {
+            std::fprintf(stderr, "statistics: cannot open again\n");
+            return;
+        }
+        e = AggiornaStatistiche(own);
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    // A file's connection plans with them from the program's next start.
+    if (c.dialect() == Dialect::SQLite && !c.reopen())
+        std::fprintf(stderr, "statistics: cannot open again: %s\n", qPrintable(c.lastError()));
+    std::printf("\n%s: statistics refreshed in %.0f ms%s; analysed: %s; taken away: %s\n", qPrintable(where),
+                ms, e.ok ? "" : qPrintable(" (failed: " + e.errore + ")"),
+                qPrintable(e.analizzate.isEmpty() ? QStringLiteral("none") : e.analizzate.join(", ")),
+                qPrintable(e.dimenticate.isEmpty() ? QStringLiteral("none") : e.dimenticate.join(", ")));
+    std::fflush(stdout);
+}
+
+// A copy of the server's register restored by pg_restore from the dump the
+// program's backup makes: rows and indexes, no statistics.
+bool openRestored(Connection &c, const Connection &from, int entries) {
+    const vlt::db::ServerAddress a = from.serverAddress();
+    const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register") +
+                         QStringLiteral("_restored_%1").arg(entries);
+    const QString dump = cacheFolder() + QStringLiteral("/%1.dump").arg(a.database);
+    QStringList login{"-h", a.host, "-p", QString::number(a.port), "-U", a.user};
+    if (!QFileInfo::exists(dump) &&
+        QProcess::execute("pg_dump", login + QStringList{"-Fc", "-f", dump, a.database}) != 0)
+        return false;
+    {
+        vlt::db::ServerAddress b = a;
+        b.database = "postgres";
+        Connection admin;
+        if (!admin.openPostgres(b) || !admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)) ||
+            !admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+            return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    if (QProcess::execute("pg_restore", login + QStringList{"--no-owner", "-d", name, dump}) != 0)
+        return false;
+    std::fprintf(stderr, "restored %d entries in %.1f s\n", entries, t.elapsed() / 1000.0);
+    vlt::db::ServerAddress r = a;
+    r.database = name;
+    return c.openPostgres(r) && EseguiPassiAggiornamento(c).completato;
+}
+
+// From OK pressed in the login window to the register's first page shown,
+// each round on a connection opened anew: the user's row read and his
+// password checked against its hash at the real cost, the sign-in logged,
+// then the main window made with its first section, shown. Beside it the
+// password's check alone and the page's raw statement on a session opened anew.
+void measureSignIn(Connection &c, int entries) {
+    const PasswordHashCost before = passwordHashCost();
+    setPasswordHashCost(PasswordHashCost::interactive());
+    const QString password = QStringLiteral("Segreta-2024");
+    const QString hash = HashPassword(password);
+    setPasswordHashCost(before);
+    for (int user : kUsers)
+        c.exec("UPDATE Utenti SET Password = ? WHERE IDUtente = ?", {hash, user});
+    std::printf("\n%s, %d entries, from OK in the login window\n  %-44s %15s %15s %15s\n",
+                c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
+                "program", "password", "raw page");
+    for (int u = 0; u < 4; ++u) {
+        const int user = kUsers[u];
+        signIn(c, user);
+        const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
+        const QString name = c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {user}).toString();
+        std::vector<double> p, h, r;
+        for (int i = 0; i < rounds(); ++i) {
+            {
+                Connection fresh;
+                if (!openAgain(fresh, c))
+                    return;
+                Stato().IDUtenteCorrente = 0;
+                Stato().PermessiUtente = PermessiUtenteT();
+                frmLogin login(fresh);
+                login.cmbUtente->setCurrentIndex(login.cmbUtente->findText(name));
+                login.txtPassword->setText(password);
+                QElapsedTimer t;
+                t.start();
+                login.cmdOK_Click();
+                h.push_back(t.nsecsElapsed() / 1e6);
+                if (login.result() != QDialog::Accepted || Stato().IDUtenteCorrente != user) {
+                    std::fprintf(stderr, "sign-in refused for %s\n", qPrintable(name));
+                    return;
+                }
+                auto principale = std::make_unique<mdiFrmPrincipale>(fresh);
+                principale->EseguiBackup = [](const QString &) {};
+                principale->show();
+                QApplication::processEvents();
+                p.push_back(t.nsecsElapsed() / 1e6);
+                principale.reset();
+                settleCounts(fresh);
+            }
+            const double raw = rawPageAnew(c, first);
+            if (raw < 0)
+                return;
+            r.push_back(raw);
+        }
+        std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f\n",
+                    qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), minimum(p),
+                    median(p), minimum(h), median(h), minimum(r), median(r));
         std::fflush(stdout);
     }
 }
@@ -876,8 +1036,17 @@ int main(int argc, char **argv) {
             return 1;
         }
         traceStatements(c);
-        if (wanted(QStringLiteral("sign-in")))
+        if (qEnvironmentVariableIntValue("VELTRONA_BENCH_STALE") && !putBackFirstDayFigures(c))
+            std::fprintf(stderr, "first day's figures: %s\n", qPrintable(c.lastError()));
+        if (qEnvironmentVariableIntValue("VELTRONA_BENCH_BEFORE")) {
+            std::printf("\nbefore the statistics' refresh:");
+            measure(c, n, true, quiet);
+        }
+        refreshStatistics(c, QStringLiteral("SQLite, %1 entries").arg(n));
+        if (wanted(QStringLiteral("sign-in"))) {
+            measureSignIn(c, n);
             measureOpening(c, n);
+        }
         bySize[n] = measure(c, n, true, quiet);
     }
     std::printf("\nmemory: RSS %ld MB (before the registers %ld MB), peak %ld MB\n",
@@ -885,11 +1054,19 @@ int main(int argc, char **argv) {
     printGrowth(bySize);
     if (!pg.isEmpty())
         for (int n : sizes) {
-            Connection c;
-            if (!openRegister(c, n, pg)) {
-                std::fprintf(stderr, "PostgreSQL register of %d entries: %s\n", n, qPrintable(c.lastError()));
+            Connection kept;
+            if (!openRegister(kept, n, pg)) {
+                std::fprintf(stderr, "PostgreSQL register of %d entries: %s\n", n,
+                             qPrintable(kept.lastError()));
                 return 1;
             }
+            Connection restored;
+            const bool restore = qEnvironmentVariableIntValue("VELTRONA_BENCH_PG_RESTORED") != 0;
+            if (restore && !openRestored(restored, kept, n)) {
+                std::fprintf(stderr, "PostgreSQL register of %d entries not restored\n", n);
+                return 1;
+            }
+            Connection &c = restore ? restored : kept;
             // The statistics a user's server has: whatever autovacuum made.
             const vlt::db::Recordset st = c.query(
                 "SELECT relname, COALESCE(CAST(GREATEST(last_analyze, last_autoanalyze) AS TEXT), "
@@ -901,10 +1078,19 @@ int main(int argc, char **argv) {
                     "  %s: analysed %s, changes since %s, statistics %s\n",
                     qPrintable(st.row(i).value(0).toString()), qPrintable(st.row(i).value(1).toString()),
                     qPrintable(st.row(i).value(2).toString()), qPrintable(st.row(i).value(3).toString()));
+            if (qEnvironmentVariableIntValue("VELTRONA_BENCH_BEFORE")) {
+                std::printf("\nbefore the statistics' refresh:");
+                if (wanted(QStringLiteral("sign-in")))
+                    measureOpening(c, n);
+                measure(c, n, false, quiet);
+            }
+            refreshStatistics(c, QStringLiteral("PostgreSQL, %1 entries").arg(n));
             if (const QString restart = qEnvironmentVariable("VELTRONA_BENCH_COLD"); !restart.isEmpty())
                 measureColdStart(c, n, restart);
-            if (wanted(QStringLiteral("sign-in")))
+            if (wanted(QStringLiteral("sign-in"))) {
+                measureSignIn(c, n);
                 measureOpening(c, n);
+            }
             pgBySize[n] = measure(c, n, false, quiet);
         }
     printGrowth(pgBySize);

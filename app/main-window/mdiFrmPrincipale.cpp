@@ -6,6 +6,7 @@
 
 #include "app/main-window/DatiProdotto.h"
 #include "app/main-window/frmInformazioni.h"
+#include "core/database/StatisticheDatabase.h"
 #include "core/files/DocumentiRecord.h"
 #include "core/notifications/NotificheDovute.h"
 #include "core/register/collDestinatari.h"
@@ -57,10 +58,24 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
     m_controllo = std::make_unique<ControlloNotifiche>(static_cast<OspiteControlloNotifiche &>(*this));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &mdiFrmPrincipale::FineSessione);
     MDIForm_Load();
+    // Later than the first page and its count, so that neither waits for it.
+    QTimer::singleShot(1500, this, &mdiFrmPrincipale::AggiornaStatisticheInDisparte);
 }
 
 mdiFrmPrincipale::~mdiFrmPrincipale() {
+    if (m_statistiche)
+        m_statistiche->wait();
     ChiudiSezioni();
+}
+
+void mdiFrmPrincipale::AggiornaStatisticheInDisparte() {
+    if (m_statistiche || !m_conn.isOpen())
+        return;
+    // Nothing to show: a failure is logged.
+    m_statistiche = AvviaAggiornamentoStatistiche(m_conn, this, [](const EsitoStatistiche &esito) {
+        if (!esito.ok)
+            qWarning("planner statistics: %s", qPrintable(esito.errore));
+    });
 }
 
 void mdiFrmPrincipale::MDIForm_Load() {

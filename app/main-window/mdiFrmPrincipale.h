@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -109,6 +110,9 @@ private:
     // Releases what the window holds; with chiudiProgramma, ends the run.
     void Termina(bool chiudiProgramma);
     SequenzaUscita CreaSequenzaUscita();
+    // The planner's statistics brought up to date off this thread, once the
+    // first section is on screen.
+    void AggiornaStatisticheInDisparte();
 
     // The check's host.
     bool SezioneAttiva() const override;
@@ -133,6 +137,7 @@ private:
     DocumentiRecord *m_documenti = nullptr;
     std::unique_ptr<ControlloNotifiche> m_controllo;
     std::unique_ptr<vlt::scanning::PageFolderClaim> m_cartellaPagine;
+    std::unique_ptr<QThread> m_statistiche;
     bool m_uscitaInCorso = false;
     bool m_terminata = false;
 };

@@ -3,6 +3,7 @@
 #include "core/cases/Pratiche.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/StatisticheDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
 #include "core/startup/ErrorReport.h"
@@ -429,29 +430,24 @@ QStringList tabelleCambiate(const Passo &p, Dialect d) {
 
 // Planner statistics for the tables the upgrade changed, so that the first
 // searches after it do not wait for the server's autovacuum (or, on a file,
-// go without). An empty table is left out: its figures would mislead the
-// planner once rows come. A failure is kept as a warning, not a failed upgrade.
+// go without). An empty table is left out, and on a file one of few rows
+// too (a new database's): their figures would mislead the planner once rows
+// come. A failure is kept as a warning, not a failed upgrade.
 void analizzaTabelle(Connection &c, const QStringList &tabelle, QStringList *avvisi) {
-    const bool sqlite = c.dialect() == Dialect::SQLite;
-    // A sample is enough for the planner; a whole 1,000,000-entry file would take seconds.
-    if (sqlite)
-        c.exec(QStringLiteral("PRAGMA analysis_limit = 1000"));
     for (const QString &t : tabelle) {
-        bool ok = false;
-        const bool vuota = c.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t), {}, &ok).isNull();
-        if (ok && vuota)
-            continue;
-        if (ok && sqlite) {
-            vlt::db::WriteTransaction tx(c);
-            ok = tx.active() && c.exec(QStringLiteral("ANALYZE %1").arg(t)) && tx.commit();
-        } else if (ok) {
-            ok = c.exec(QStringLiteral("ANALYZE %1").arg(t));
+        if (c.dialect() == Dialect::SQLite) {
+            bool ok = false;
+            const qint64 righe =
+                c.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS r").arg(t),
+                         {kRigheMinimeStatistiche}, &ok)
+                    .toLongLong();
+            if (ok && righe < kRigheMinimeStatistiche)
+                continue;
         }
-        if (!ok && avvisi)
-            avvisi->append(QStringLiteral("table %1 not analysed: %2").arg(t, c.lastError()));
+        QString errore;
+        if (!AnalizzaTabelle(c, {t}, nullptr, &errore) && avvisi)
+            avvisi->append(errore);
     }
-    if (sqlite)
-        c.exec(QStringLiteral("PRAGMA analysis_limit = 0"));
 }
 
 // Holds the server's upgrade lock from its taking to the end of the run;

@@ -14,6 +14,7 @@
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 #include <QGuiApplication>
@@ -122,6 +123,7 @@ private slots:
     void documentMenus();
     void copyOrMove();
     void recordDetails();
+    void plannerStatisticsRefreshedOnceShown();
 
 private:
     QTemporaryDir m_lingua;
@@ -482,6 +484,24 @@ void TstMainWindow::recordDetails() {
     QVERIFY(altro.width() >= 7000 / 15 && altro.height() >= 9000 / 15);
     settings::setMachineValue("Settings", "FontSizeDettaglio", "12,5"); // an older decimal comma
     QCOMPARE(DimensioneCarattereDettaglio(), 12.5);
+}
+
+// A register grown past the first figures: the window, once shown, has the
+// planner's statistics made off its thread.
+void TstMainWindow::plannerStatisticsRefreshedOnceShown() {
+    TestWorld w;
+    db::Connection c;
+    QVERIFY(CreaDatabaseDiProva(c, w.file("cresciuto.sqlite")));
+    QVERIFY(
+        c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
+               "IDUtente) SELECT i, i, '2024-03-01 10:00:00', 1, 'Richiesta', 1 FROM n"));
+    QVERIFY(!c.scalar("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'").isValid());
+    mdiFrmPrincipale m(c, RegistroSezioni());
+    m.show();
+    QTRY_VERIFY_WITH_TIMEOUT(c.scalar("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'").isValid() &&
+                                 c.scalar("SELECT 1 FROM sqlite_stat1 WHERE tbl = 'Protocolli'").isValid(),
+                             20000);
 }
 
 QTEST_MAIN(TstMainWindow)

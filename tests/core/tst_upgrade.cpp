@@ -538,10 +538,11 @@ void TstUpgrade::changedTablesAreAnalysed() {
         Script muto;
         QVERIFY(EseguiPassiAggiornamento(c, kPassoNumeriEmessi).completato);
     }
-    for (int id = 1; id <= 3; ++id)
-        QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                       "Oggetto, IDUtente) VALUES (?, ?, ?, 1, ?, 1)",
-                       {id, id, QStringLiteral("2009-03-0%1 10:00:00").arg(id), "Richiesta"}));
+    // As many as an office's first weeks: a file leaves a table of fewer
+    // rows to the planner's defaults.
+    QVERIFY(c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                   "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                   "Oggetto, IDUtente) SELECT i, i, '2009-03-01 10:00:00', 1, 'Richiesta', 1 FROM n"));
     QCOMPARE(statistiche(c, "Protocolli"), 0);
     QVERIFY(EseguiPassiAggiornamento(c).completato);
     // The entries got new indexes; the recipients' table got some too but is
