@@ -1481,19 +1481,20 @@ void clsADONavigator::Delete() {
             emit AfterDelete();
         return;
     }
-    bool deleted = false;
-    {
-        const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
-        deleted = m_conn->exec(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
-            {key});
-    }
-    if (!deleted) {
-        reportError(loc, m_conn->lastError());
+    QString err, why;
+    bool busy = false, gone = false;
+    if (!deleteRow(key, &err, &busy, &why, &gone)) {
+        if (busy)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG03")));
+        else if (!why.isEmpty())
+            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG03")), err);
+        else
+            reportError(loc, err);
         return;
     }
     m_keysDirty = true;
-    if (m_conn->rowsAffected() == 0) {
+    if (gone) {
         // Another computer deleted it first: nothing was deleted here.
         dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
                         LeggiStringaLingua(QStringLiteral("AG02")));
@@ -1503,6 +1504,57 @@ void clsADONavigator::Delete() {
     emit AfterDelConfirm();
     showAfterRowGone(key, oldPos);
     emit AfterDelete();
+}
+
+bool clsADONavigator::deleteRow(const QVariant &key, QString *error, bool *busy, QString *userText,
+                                bool *gone) {
+    const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
+    *busy = *gone = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = int(qMax<qint64>(0, m_saveWaitMs - clock.elapsed()));
+        db::QueuedWriteTransaction tx(*m_conn, left);
+        if (tx.busy()) {
+            *busy = true;
+            return false;
+        }
+        if (!tx.active()) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        QString hookError;
+        if (m_deleteHook && !m_deleteHook(*m_conn, m_nomeTabella, key, &hookError)) {
+            *busy = hookError.isEmpty() && m_conn->lastErrorWasBusy();
+            if (hookError.isEmpty())
+                *error = m_conn->lastError();
+            else
+                *userText = hookError;
+            return false;
+        }
+        if (!m_conn->exec(
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
+                {key})) {
+            *error = m_conn->lastError();
+            *busy = m_conn->lastErrorWasBusy();
+            return false;
+        }
+        if (m_conn->rowsAffected() == 0) {
+            // What the hook deleted goes back with it.
+            tx.rollback();
+            *gone = true;
+            return true;
+        }
+        if (tx.commit())
+            return true;
+        *error = m_conn->lastError();
+        if (!m_conn->lastErrorWasBusy())
+            return false;
+        if (clock.elapsed() >= m_saveWaitMs) {
+            *busy = true;
+            return false;
+        }
+    }
 }
 
 // After the row of key left the table: the row before it (or the first),

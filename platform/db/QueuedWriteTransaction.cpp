@@ -70,6 +70,8 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
     : m_conn(c) {
     QElapsedTimer clock;
     clock.start();
+    if (maxWaitMs < 0)
+        maxWaitMs = c.writeWaitMs();
     // A session the server ended is opened again by the first statement.
     if ((!m_conn.isOpen() && !m_conn.sessionLost()) || m_conn.inTransaction()) {
         m_state = State::Failed;

@@ -24,10 +24,10 @@ public:
 
     enum class State { Active, Busy, Failed, Ended };
 
-    // lockTable: on PostgreSQL, the table locked IN EXCLUSIVE MODE inside the
-    // transaction in place of the side file (empty: plain BEGIN).
-    explicit QueuedWriteTransaction(Connection &c, int maxWaitMs = kDefaultMaxWaitMs,
-                                    const QString &lockTable = {});
+    // maxWaitMs < 0: the connection's writeWaitMs(). lockTable: on
+    // PostgreSQL, the table locked IN EXCLUSIVE MODE inside the transaction
+    // in place of the side file (empty: plain BEGIN).
+    explicit QueuedWriteTransaction(Connection &c, int maxWaitMs = -1, const QString &lockTable = {});
     ~QueuedWriteTransaction();
     QueuedWriteTransaction(const QueuedWriteTransaction &) = delete;
     QueuedWriteTransaction &operator=(const QueuedWriteTransaction &) = delete;
@@ -59,7 +59,6 @@ private:
 // bound (*busy set), write() failed or the commit failed: nothing is written.
 // Inside a transaction already open, write() runs in it and the transaction's
 // owner commits or rolls back.
-bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr,
-                 int maxWaitMs = QueuedWriteTransaction::kDefaultMaxWaitMs);
+bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr, int maxWaitMs = -1);
 
 } // namespace vlt::db
