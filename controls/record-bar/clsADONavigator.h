@@ -292,6 +292,11 @@ private:
     // host refused it).
     bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
                   QString *error, bool *busy, QString *userText);
+    // body inside one queued transaction within the save's wait: committed
+    // (and tried again when the commit meets a reader), rolled back as done,
+    // or failed with its own reasons set. *busy: the turn did not come.
+    enum class TurnStep { Commit, RollBack, Failed };
+    bool inWriteTurn(const std::function<TurnStep()> &body, QString *error, bool *busy);
     // The delete hook and the row's DELETE in one queued transaction; *gone
     // when another computer deleted the row first (nothing deleted here).
     bool deleteRow(const QVariant &key, QString *error, bool *busy, QString *userText, bool *gone);

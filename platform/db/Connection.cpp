@@ -488,18 +488,8 @@ bool Connection::allowed(const QString &sql) {
 
 bool Connection::inTurn(const std::function<bool()> &write) {
     QueuedWriteTransaction tx(*this, m_writeWaitMs);
-    if (!tx.active()) {
-        // The wait for the side file's queue leaves no error of its own.
-        if (tx.busy() && !lastErrorWasBusy()) {
-            if (m_dialect == Dialect::PostgreSQL)
-                setError(QStringLiteral("the turn to write did not come in time"), 0,
-                         QStringLiteral("55P03"));
-            else
-                setError(QStringLiteral("database is locked: the turn to write did not come in time"),
-                         kSqliteBusy);
-        }
+    if (!tx.active())
         return false;
-    }
     if (!write()) {
         tx.rollback();
         return false;

@@ -47,12 +47,16 @@ private:
     enum class Turn { Taken, NoQueue, TimedOut };
     Turn takeTurn(const QString &file, const QElapsedTimer &clock, int maxWaitMs);
     void leaveQueue();
+    static void markBusy(Connection &c);
 
     Connection &m_conn;
     State m_state = State::Failed;
     int m_fd = -1;
     qint64 m_waited = 0;
 };
+
+// The side file next to an SQLite database where its writers queue.
+QString writersQueueFile(const QString &databaseFile);
 
 // One write in its turn: write() runs inside a queued transaction that is
 // committed when it returns true. False when the turn did not come within the
