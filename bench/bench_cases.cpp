@@ -18,6 +18,7 @@
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include "BenchSupport.h"
@@ -228,10 +229,10 @@ int main(int argc, char **argv) {
     compare(
         "save of a new case (with sync)", [&] { CreaNuovaPratica(c, d); },
         [&] {
-            c.exec("BEGIN IMMEDIATE");
+            vlt::db::QueuedWriteTransaction tx(c);
             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, IDUtente) "
                    "SELECT MAX(IDPratica) + 1, 'raw', 'nota', 1 FROM Pratiche");
-            c.exec("COMMIT");
+            tx.commit();
         });
     c.exec("DELETE FROM Pratiche WHERE IDPratica > ?", {kCases});
     c.exec("DELETE FROM LogOperazioni WHERE IDPratica > ?", {kCases});

@@ -16,6 +16,7 @@
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/startup/RunState.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -158,7 +159,8 @@ void BM_SalvaSQL(benchmark::State &state) {
     const int anno = QDate::currentDate().year();
     for (auto _ : state) {
         vlt::db::Connection &c = *g_c;
-        bool ok = c.beginImmediate();
+        vlt::db::QueuedWriteTransaction tx(c);
+        bool ok = tx.active();
         const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
         const int n =
             c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? AND "
@@ -173,9 +175,9 @@ void BM_SalvaSQL(benchmark::State &state) {
              c.exec(
                  "INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, 'N', ?, ?)",
                  {anno, n, id}) &&
-             c.commit();
+             tx.commit();
         if (!ok) {
-            c.rollback();
+            tx.rollback();
             state.SkipWithError("not saved");
         }
     }

@@ -8,6 +8,7 @@
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/startup/Startup.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -172,7 +173,8 @@ void BM_RegistraSQL(benchmark::State &state) {
     Registro &r = state.range(0) ? *g_separato : *g_unico;
     const QString serie = r.separato ? "E2S3" : "N";
     for (auto _ : state) {
-        bool ok = r.c.beginImmediate();
+        vlt::db::QueuedWriteTransaction tx(r.c);
+        bool ok = tx.active();
         const int id = r.c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
         const int n = r.c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
                                  "AND Series = ?",
@@ -185,9 +187,9 @@ void BM_RegistraSQL(benchmark::State &state) {
              r.c.exec(
                  "INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
                  {2024, serie, n, id}) &&
-             r.c.commit();
+             tx.commit();
         if (!ok) {
-            r.c.rollback();
+            tx.rollback();
             state.SkipWithError("not registered");
         }
     }

@@ -8,6 +8,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -117,7 +118,8 @@ BENCHMARK(BM_Registra)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_RegistraSQL(benchmark::State &state) {
     Connection &c = registro(state);
     for (auto _ : state) {
-        bool ok = c.beginImmediate();
+        vlt::db::QueuedWriteTransaction tx(c);
+        bool ok = tx.active();
         const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
         const int n = c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "
                                "AND Series = ?",
@@ -130,9 +132,9 @@ void BM_RegistraSQL(benchmark::State &state) {
                     {id, n, kGiugno2024, 2, 3, QStringLiteral("Nuova")}) &&
              c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)",
                     {2024, QStringLiteral("N"), n, id}) &&
-             c.commit();
+             tx.commit();
         if (!ok) {
-            c.rollback();
+            tx.rollback();
             state.SkipWithError("not registered");
         }
     }

@@ -56,6 +56,7 @@
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/dialogs/Dialogs.h"
@@ -595,7 +596,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         settleCounts(c);
         QApplication::processEvents();
         timed(rawSave, [&] {
-            vlt::db::WriteTransaction tx(c);
+            vlt::db::QueuedWriteTransaction tx(c);
             const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
             const int n =
                 c.scalar("SELECT COALESCE(MAX(Number), 0) + 1 FROM IssuedNumbers WHERE IssueYear = ? "

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ QString databaseCorrente() {
     vlt::db::Connection c;
     if (!c.openSqlite(p, true) || !CreaDatabaseBase(c) || !EseguiPassiAggiornamento(c).completato)
         return {};
-    vlt::db::WriteTransaction tx(c);
+    vlt::db::QueuedWriteTransaction tx(c);
     const bool ok =
         c.exec(
             QStringLiteral(

@@ -176,15 +176,28 @@ void frmGestioneSettori::CollegaBarra() {
             *cancel = true;
             return;
         }
-        if (nuovo)
-            txtIDSettore->setText(QString::number(
-                archivi::NuovaChiave(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"))));
+        if (!nuovo)
+            return;
+        // A key that could not be read (its failure was shown) stores nothing.
+        const int chiave =
+            archivi::NuovaChiave(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"));
+        if (chiave <= 0)
+            *cancel = true;
+        else
+            txtIDSettore->setText(QString::number(chiave));
     });
     // Members are written in the sector's own transaction: a cancelled edit
-    // leaves them as they were, a failed save writes none.
-    b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *) {
+    // leaves them as they were, a failed save writes none. A failure shows
+    // nothing while the transaction is held; the bar reports it after.
+    b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *error) {
         const int id = ctx.key.toInt();
-        EliminaUtentiSettore(c, id);
+        GuastoDB g;
+        const auto fallito = [&] {
+            *error = g.descrizione;
+            return false;
+        };
+        if (!EliminaUtentiSettore(c, id, &g))
+            return fallito();
         if (chkGestitoDaTuttiGliUtenti->isChecked())
             return true;
         QSet<int> membri{archivi::kIDAmministratore};
@@ -194,8 +207,14 @@ void frmGestioneSettori::CollegaBarra() {
                 membri.insert(it->data(0, Qt::UserRole).toInt());
         }
         for (int u : std::as_const(membri))
-            MemorizzaSettoreUtente(c, id, u);
+            if (!MemorizzaSettoreUtente(c, id, u, &g))
+                return fallito();
         return true;
+    });
+    // The members go with the sector's row, in its one transaction.
+    b->setDeleteHook([](db::Connection &c, const QString &, const QVariant &key, QString *) {
+        GuastoDB g;
+        return EliminaUtentiSettore(c, key.toInt(), &g);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] { FineModifica(true); });
     connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] { FineModifica(true); });
@@ -211,9 +230,7 @@ void frmGestioneSettori::CollegaBarra() {
         if (!motivo.isEmpty()) {
             dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;
-            return;
         }
-        EliminaUtentiSettore(m_conn, id);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterDelete, this, [this] {
         VisualizzaSettori();

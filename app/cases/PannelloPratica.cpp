@@ -11,6 +11,7 @@
 #include "core/files/RecordFolders.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -395,6 +396,14 @@ void PannelloPratica::collegaSalvataggio() {
         if (!PrimaDiEliminare())
             *cancel = true;
     });
+    // The entries let go of the case and its notifications go in the row's
+    // own delete transaction: all of it, or nothing.
+    b->setDeleteHook([this](db::Connection &c, const QString &tabella, const QVariant &chiave, QString *) {
+        if (tabella.compare(QLatin1String("Pratiche"), Qt::CaseInsensitive) != 0)
+            return true;
+        GuastoDB g;
+        return ScollegaPratica(c, chiave.toInt(), m_titoloInEliminazione, &g);
+    });
 }
 
 void PannelloPratica::collegaDocumenti() {
@@ -686,8 +695,16 @@ bool PannelloPratica::PrimaDiEliminare() {
                         dialogs::Exclamation, kTitoloProgramma);
         return false;
     }
-    // Both questions before anything changes.
+    // Both questions before anything changes; the links go with the row.
     const LegamiPratica l = ContaLegamiPratica(m_conn, id);
+    if (!l.letti) {
+        // Unknown links would be let go without the questions.
+        if (m_conn.lastErrorWasBusy())
+            dialogs::MsgBox(LeggiStringaLingua("DB07"), dialogs::Exclamation, kTitoloProgramma);
+        else
+            MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn.lastNativeError(), m_conn.lastError());
+        return false;
+    }
     if (l.protocolli > 0 &&
         dialogs::MsgBox(LeggiStringaLingua("0577") + QStringLiteral("\r\n") + LeggiStringaLingua("0578") +
                             QStringLiteral("\r\n") + LeggiStringaLingua("0579"),
@@ -697,7 +714,8 @@ bool PannelloPratica::PrimaDiEliminare() {
         dialogs::MsgBox(LeggiStringaLingua("0580") + QStringLiteral("\r\n") + LeggiStringaLingua("0581"),
                         dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::Yes)
         return false;
-    return (l.protocolli == 0 && l.notifiche == 0) || ScollegaPratica(m_conn, id, TitoloCorrente());
+    m_titoloInEliminazione = TitoloCorrente();
+    return true;
 }
 
 void PannelloPratica::SegnalaAdUtenti() {

@@ -166,7 +166,8 @@ private:
     QString m_numeroMostrato; // the preview number of a new case
     QString m_staging, m_dossiers, m_temp;
     bool m_conDocumenti = false;
-    bool m_modificaChiusa = false; // saved or cancelled; the bar shows the row next
+    bool m_modificaChiusa = false;  // saved or cancelled; the bar shows the row next
+    QString m_titoloInEliminazione; // the title of the case being deleted, for its log rows
     bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
     vlt::db::SqlCondition m_condizione; // the visibility the bar was bound with

@@ -514,10 +514,12 @@ void frmAnagrafica::collegaBarra() {
     });
     connect(b, &B::ValidateBeforeSave, this, &frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave);
     connect(b, &B::AfterInsert, this, [this] {
+        m_gruppiMemorizzati = m_gruppiSpuntati;
         AspettoConsultazione();
         VisualizzaClienti();
     });
     connect(b, &B::AfterUpdate, this, [this] {
+        m_gruppiMemorizzati = m_gruppiSpuntati;
         AspettoConsultazione();
         VisualizzaClienti();
     });
@@ -553,20 +555,26 @@ void frmAnagrafica::collegaBarra() {
             *error = conn.lastError();
             return false;
         }
-        return salvaGruppi(conn, ctx.key.toString());
+        return salvaGruppi(conn, ctx.key.toString(), error);
     });
 }
 
-bool frmAnagrafica::salvaGruppi(db::Connection &conn, const QString &idContatto) {
+bool frmAnagrafica::salvaGruppi(db::Connection &conn, const QString &idContatto, QString *error) {
     if (idContatto.isEmpty())
         return true;
-    for (int g : std::as_const(m_gruppiSpuntati))
-        if (!m_gruppiMemorizzati.contains(g))
-            MemorizzaGruppoContatto(conn, g, idContatto);
-    for (int g : std::as_const(m_gruppiMemorizzati))
-        if (!m_gruppiSpuntati.contains(g))
-            EliminaGruppoContatto(conn, g, idContatto);
-    m_gruppiMemorizzati = m_gruppiSpuntati;
+    // Inside the contact's transaction: a failed tick fails the save, shows
+    // nothing while it is held, and the stored set moves only at the commit.
+    GuastoDB g;
+    for (int gr : std::as_const(m_gruppiSpuntati))
+        if (!m_gruppiMemorizzati.contains(gr) && !MemorizzaGruppoContatto(conn, gr, idContatto, &g)) {
+            *error = g.descrizione;
+            return false;
+        }
+    for (int gr : std::as_const(m_gruppiMemorizzati))
+        if (!m_gruppiSpuntati.contains(gr) && !EliminaGruppoContatto(conn, gr, idContatto, &g)) {
+            *error = g.descrizione;
+            return false;
+        }
     return true;
 }
 

@@ -214,7 +214,7 @@ private:
     QString NomeRigaSelezionata() const;
     void SaltaASezione(const QString &sezione, const QString &idContatto);
     void coloraCampiLegati(vlt::form::FieldState c);
-    bool salvaGruppi(vlt::db::Connection &conn, const QString &idContatto);
+    bool salvaGruppi(vlt::db::Connection &conn, const QString &idContatto, QString *error);
 
     vlt::db::Connection &m_conn;
     OspiteSezioni *m_principale = nullptr;

@@ -253,6 +253,14 @@ void Rekalon8_ML::setSaveHook(SaveHook hook) {
         m_attiva->setSaveHook(m_saveHook);
 }
 
+void Rekalon8_ML::setDeleteHook(DeleteHook hook) {
+    m_deleteHook = std::move(hook);
+    for (const Source &s : std::as_const(m_fonti))
+        s.engine->setDeleteHook(m_deleteHook);
+    if (m_attiva)
+        m_attiva->setDeleteHook(m_deleteHook);
+}
+
 void Rekalon8_ML::setRowWriter(const QString &table, RowWriter w, RowDeleter d) {
     m_rowWriterTable = table;
     m_rowWriter = std::move(w);
@@ -330,6 +338,7 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     engine->MessaggioConfermaEliminaDisabilitato = m_msgElimina;
     engine->setSaveHook(m_saveHook);
     engine->setNewKeyHook(m_newKeyHook);
+    engine->setDeleteHook(m_deleteHook);
     if (!m_rowWriterTable.isEmpty() && tableName.compare(m_rowWriterTable, Qt::CaseInsensitive) == 0) {
         engine->setRowWriter(m_rowWriter);
         engine->setRowDeleter(m_rowDeleter);

@@ -95,6 +95,8 @@ public:
     void setSaveHook(SaveHook hook);
     // Gives every source's new row its key under the save's lock.
     void setNewKeyHook(NewKeyHook hook);
+    // Deletes what goes with a row inside the row's delete transaction.
+    void setDeleteHook(DeleteHook hook);
     // The rows of the sources bound to `table` are written and deleted by the
     // host (see RowWriter).
     void setRowWriter(const QString &table, RowWriter w, RowDeleter d);
@@ -163,6 +165,7 @@ private:
     QString m_contenitoreName;
     SaveHook m_saveHook;
     NewKeyHook m_newKeyHook;
+    DeleteHook m_deleteHook;
     QString m_rowWriterTable;
     RowWriter m_rowWriter;
     RowDeleter m_rowDeleter;

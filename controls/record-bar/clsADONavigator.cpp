@@ -1481,19 +1481,20 @@ void clsADONavigator::Delete() {
             emit AfterDelete();
         return;
     }
-    bool deleted = false;
-    {
-        const db::BackgroundCount::WriteTurn turn; // counts of this program make way for it
-        deleted = m_conn->exec(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
-            {key});
-    }
-    if (!deleted) {
-        reportError(loc, m_conn->lastError());
+    QString err, why;
+    bool busy = false, gone = false;
+    if (!deleteRow(key, &err, &busy, &why, &gone)) {
+        if (busy)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG03")));
+        else if (!why.isEmpty())
+            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG03")), err);
+        else
+            reportError(loc, err);
         return;
     }
     m_keysDirty = true;
-    if (m_conn->rowsAffected() == 0) {
+    if (gone) {
         // Another computer deleted it first: nothing was deleted here.
         dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
                         LeggiStringaLingua(QStringLiteral("AG02")));
@@ -1503,6 +1504,34 @@ void clsADONavigator::Delete() {
     emit AfterDelConfirm();
     showAfterRowGone(key, oldPos);
     emit AfterDelete();
+}
+
+bool clsADONavigator::deleteRow(const QVariant &key, QString *error, bool *busy, QString *userText,
+                                bool *gone) {
+    *gone = false;
+    return inWriteTurn(
+        [&] {
+            QString hookError;
+            if (m_deleteHook && !m_deleteHook(*m_conn, m_nomeTabella, key, &hookError)) {
+                *busy = hookError.isEmpty() && m_conn->lastErrorWasBusy();
+                if (hookError.isEmpty())
+                    *error = m_conn->lastError();
+                else
+                    *userText = hookError;
+                return TurnStep::Failed;
+            }
+            if (!m_conn->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                  .arg(q(m_nomeTabella), q(m_nomeChiavePrimaria)),
+                              {key})) {
+                *error = m_conn->lastError();
+                *busy = m_conn->lastErrorWasBusy();
+                return TurnStep::Failed;
+            }
+            // Gone before: what the hook deleted goes back with the rollback.
+            *gone = m_conn->rowsAffected() == 0;
+            return *gone ? TurnStep::RollBack : TurnStep::Commit;
+        },
+        error, busy);
 }
 
 // After the row of key left the table: the row before it (or the first),
@@ -1648,8 +1677,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
     return true;
 }
 
-bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
-                               QVariant *savedKey, QString *error, bool *busy, QString *userText) {
+bool clsADONavigator::inWriteTurn(const std::function<TurnStep()> &body, QString *error, bool *busy) {
     const db::BackgroundCount::WriteTurn turn; // counts of this program make way for the commit
     *busy = false;
     QElapsedTimer clock;
@@ -1667,16 +1695,11 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
             *error = m_conn->lastError();
             return false;
         }
-        QVariant key;
-        if (!writeStatements(inserting, columns, values, &key, error, userText)) {
-            // A lock the hook waited for past the wait (the server's lock timeout).
-            *busy = m_conn->lastErrorWasBusy();
-            return false;
-        }
-        if (tx.commit()) {
-            *savedKey = key;
+        const TurnStep step = body();
+        if (step != TurnStep::Commit)
+            return step == TurnStep::RollBack;
+        if (tx.commit())
             return true;
-        }
         *error = m_conn->lastError();
         if (!m_conn->lastErrorWasBusy())
             return false;
@@ -1685,6 +1708,20 @@ bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const
             return false;
         }
     }
+}
+
+bool clsADONavigator::writeRow(bool inserting, const QStringList &columns, const QVariantMap &values,
+                               QVariant *savedKey, QString *error, bool *busy, QString *userText) {
+    return inWriteTurn(
+        [&] {
+            if (!writeStatements(inserting, columns, values, savedKey, error, userText)) {
+                // A lock the hook waited for past the wait (the server's lock timeout).
+                *busy = m_conn->lastErrorWasBusy();
+                return TurnStep::Failed;
+            }
+            return TurnStep::Commit;
+        },
+        error, busy);
 }
 
 bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns, const QVariantMap &typed,

@@ -68,6 +68,12 @@ struct SaveContext {
 // Runs inside the save's write transaction, after the row's statement; false
 // (with *error set) rolls the whole save back.
 using SaveHook = std::function<bool(db::Connection &, const SaveContext &, QString *error)>;
+// Runs inside the delete's write transaction, before the row's own DELETE:
+// what goes with the row (links, members) is deleted in the same commit.
+// False (with *error set to the host's words, or left empty after a failed
+// statement) rolls the whole delete back; it shows nothing.
+using DeleteHook =
+    std::function<bool(db::Connection &, const QString &table, const QVariant &key, QString *error)>;
 // Gives a new row's key inside the save's write transaction, before the
 // insert (a number taken under the lock); an invalid value refuses the save.
 using NewKeyHook = std::function<QVariant(db::Connection &, const QString &table)>;
@@ -170,6 +176,7 @@ public:
 
     void setSaveHook(SaveHook hook) { m_saveHook = std::move(hook); }
     void setNewKeyHook(NewKeyHook hook) { m_newKeyHook = std::move(hook); }
+    void setDeleteHook(DeleteHook hook) { m_deleteHook = std::move(hook); }
     void setRowWriter(RowWriter w) { m_rowWriter = std::move(w); }
     void setRowDeleter(RowDeleter d) { m_rowDeleter = std::move(d); }
     // How long a save waits for its turn to write while others write; past
@@ -285,6 +292,14 @@ private:
     // host refused it).
     bool writeRow(bool inserting, const QStringList &columns, const QVariantMap &values, QVariant *savedKey,
                   QString *error, bool *busy, QString *userText);
+    // body inside one queued transaction within the save's wait: committed
+    // (and tried again when the commit meets a reader), rolled back as done,
+    // or failed with its own reasons set. *busy: the turn did not come.
+    enum class TurnStep { Commit, RollBack, Failed };
+    bool inWriteTurn(const std::function<TurnStep()> &body, QString *error, bool *busy);
+    // The delete hook and the row's DELETE in one queued transaction; *gone
+    // when another computer deleted the row first (nothing deleted here).
+    bool deleteRow(const QVariant &key, QString *error, bool *busy, QString *userText, bool *gone);
     // The row's statement and the save hook, inside writeRow's transaction.
     bool writeStatements(bool inserting, const QStringList &columns, const QVariantMap &values,
                          QVariant *savedKey, QString *error, QString *userText);
@@ -328,6 +343,7 @@ private:
     std::unique_ptr<TableChangeProbe> m_probe;
     SaveHook m_saveHook;
     NewKeyHook m_newKeyHook;
+    DeleteHook m_deleteHook;
     RowWriter m_rowWriter;
     RowDeleter m_rowDeleter;
     int m_saveWaitMs = 30000;

@@ -94,7 +94,7 @@ bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
     if (!conn.exec(QStringLiteral("UPDATE %1 SET Descrizione = ?, Oggetto = ? WHERE %2 = ?")
                        .arg(S(t.tabella), S(t.chiave)),
                    {descrizione.trimmed(), oggetto.trimmed(), id}))
-        return fallito(conn, errore);
+        return fallito(conn, errore, conn.lastErrorWasBusy()); // its turn did not come
     if (conn.rowsAffected() == 0) {
         if (errore)
             *errore = LeggiStringaLingua("TS04");

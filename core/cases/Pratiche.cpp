@@ -150,26 +150,44 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
 
 LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica) {
     LegamiPratica l;
+    bool primo = false, secondo = false;
     l.protocolli =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica}).toInt();
-    l.notifiche = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
-                           {IDPratica})
-                      .toInt();
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica}, &primo)
+            .toInt();
+    if (primo)
+        l.notifiche =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
+                     {IDPratica}, &secondo)
+                .toInt();
+    l.letti = primo && secondo;
     return l;
 }
 
-bool ScollegaPratica(Connection &c, int IDPratica, const QString &titolo) {
-    vlt::db::QueuedWriteTransaction t(c);
-    if (!t.active())
-        return false;
-    DisassociaProtocolliDaPratica(c, IDPratica, titolo);
-    if (!c.exec(QStringLiteral("DELETE FROM DettaglioPraticheUtenti WHERE IDPratica = ?"), {IDPratica}) ||
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica})
-                .toInt() != 0) {
-        t.rollback();
-        return false;
-    }
-    return t.commit();
+bool ScollegaPratica(Connection &c, int IDPratica, const QString &titolo, GuastoDB *guasto) {
+    GuastoDB g;
+    const bool ok = vlt::db::writeInTurn(c, [&] {
+        if (!DisassociaProtocolliDaPratica(c, IDPratica, titolo, &g))
+            return false;
+        if (!c.exec(QStringLiteral("DELETE FROM DettaglioPraticheUtenti WHERE IDPratica = ?"), {IDPratica})) {
+            g = {c.lastNativeError(), c.lastError()};
+            return false;
+        }
+        // An entry linked meanwhile would be left pointing at no case.
+        bool letto = false;
+        const int rimasti = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"),
+                                     {IDPratica}, &letto)
+                                .toInt();
+        if (!letto || rimasti != 0) {
+            g = {c.lastNativeError(), letto ? QStringLiteral("entries still linked") : c.lastError()};
+            return false;
+        }
+        return true;
+    });
+    if (!ok && g.descrizione.isEmpty())
+        g = {c.lastNativeError(), c.lastError()};
+    if (!ok && guasto)
+        *guasto = g;
+    return ok;
 }
 
 bool CondizioneFiltroPratiche(const FiltroPratiche &f, SqlCondition *out, QString *chiaveErrore) {

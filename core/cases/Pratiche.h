@@ -3,6 +3,7 @@
 // the write lock, the folder of its documents, and the conditions of the case
 // list and the case search. Windows call these; tests reach them without one.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 
@@ -76,11 +77,15 @@ EsitoNumeroPratica CreaNuovaPratica(vlt::db::Connection &c, const DatiNuovaPrati
 struct LegamiPratica {
     int protocolli = 0;
     int notifiche = 0;
+    bool letti = false; // false: a count could not be read, nothing is known
 };
 LegamiPratica ContaLegamiPratica(vlt::db::Connection &c, int IDPratica);
 // Once both questions were answered: the entries let go of the case (one log
-// row each) and its notifications go, in one write transaction.
-bool ScollegaPratica(vlt::db::Connection &c, int IDPratica, const QString &titolo);
+// row each) and its notifications go. Inside the case's delete transaction
+// they go with its row; alone, in a write transaction of their own. Shows
+// nothing: false with the failure in *guasto.
+bool ScollegaPratica(vlt::db::Connection &c, int IDPratica, const QString &titolo,
+                     GuastoDB *guasto = nullptr);
 
 // --- case list and search ---
 

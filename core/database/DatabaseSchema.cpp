@@ -2,6 +2,7 @@
 
 #include "core/signin/PasswordHash.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
@@ -171,7 +172,7 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
             *error = QStringLiteral("cannot hash the administrator's password");
         return false;
     }
-    vlt::db::WriteTransaction tx(c);
+    vlt::db::QueuedWriteTransaction tx(c);
     if (!tx.active())
         return fallito(c, error);
     // Another computer may have made it while this one waited for the lock.

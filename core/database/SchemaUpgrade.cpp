@@ -9,6 +9,7 @@
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -742,7 +743,7 @@ EsitoAggiornamento eseguiPassi(Connection &c, int ultimoPasso, const SegnalaAvan
         QStringList colonne;
         const QString sql = istruzione(p, c.dialect(), &colonne);
         QString luogo = kLuogo;
-        vlt::db::WriteTransaction tx(c);
+        vlt::db::QueuedWriteTransaction tx(c);
         bool ok = tx.active() && (sql.isEmpty() || c.exec(sql));
         if (ok)
             ok = eseguiAzione(c, p.azione, ctx, &luogo);
@@ -847,6 +848,7 @@ EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(Connection &c, int ultimoP
     const QString file = c.fileName();
     const vlt::db::ServerAddress server = c.serverAddress();
     const int attesa = attesaBlocchi(c);
+    const int turno = c.writeWaitMs();
     EsitoAggiornamento esito;
     // The progress reaches the calling thread through its events.
     QObject ricevente;
@@ -860,6 +862,7 @@ EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(Connection &c, int ultimoP
             esito = schemaIlleggibile(propria, &guasto);
             return;
         }
+        propria.setWriteWaitMs(turno);
         SegnalaAvanzamento segnala;
         if (avanzamento)
             // The step waits until it has been told, as on the calling thread.

@@ -5,6 +5,7 @@
 #include "core/register/collUtenti.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <QDir>
@@ -173,7 +174,7 @@ SegnalazioniInSospeso SegnalazioniDaCollezione(const collUtenti &utenti) {
 
 int MemorizzaUtenteDestinatario(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtente,
                                 int IDUtenteSegnalante, QString *errore, const QDateTime &adesso) {
-    vlt::db::WriteTransaction t(c);
+    vlt::db::QueuedWriteTransaction t(c);
     if (!t.active()) {
         if (errore)
             *errore = c.lastError();
@@ -232,12 +233,15 @@ bool SegnaPraticaComeNonLetta(Connection &c, int IDDettaglio) {
 }
 
 bool ImpostaDataAvviso(Connection &c, TipoNotifica tipo, const QList<int> &chiavi, const QDateTime &avviso) {
-    for (int k : chiavi)
-        if (!c.exec(QStringLiteral("UPDATE %1 SET DataAvviso = ? WHERE IDDettaglio = ?")
-                        .arg(TabellaNotifiche(tipo)),
-                    {dataOVuoto(avviso), k}))
-            return false;
-    return true;
+    // Every chosen row in one turn: all of them or none.
+    return vlt::db::writeInTurn(c, [&] {
+        for (int k : chiavi)
+            if (!c.exec(QStringLiteral("UPDATE %1 SET DataAvviso = ? WHERE IDDettaglio = ?")
+                            .arg(TabellaNotifiche(tipo)),
+                        {dataOVuoto(avviso), k}))
+                return false;
+        return true;
+    });
 }
 
 bool ImpostaPriorita(Connection &c, int IDDettaglio, int priorita) {

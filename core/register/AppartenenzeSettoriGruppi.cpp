@@ -1,54 +1,64 @@
 #include "core/register/AppartenenzeSettoriGruppi.h"
 
-#include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 
 namespace {
-void esegui(vlt::db::Connection &conn, const QString &luogo, const QString &sql, const QVariantList &params) {
+bool esegui(vlt::db::Connection &conn, const QString &luogo, const QString &sql, const QVariantList &params,
+            GuastoDB *guasto) {
     GuastoDB g;
-    if (!EseguiComando(conn, sql, params, &g))
+    if (EseguiComando(conn, sql, params, &g))
+        return true;
+    if (guasto)
+        *guasto = g;
+    else
         MostraErrore(luogo, g.numero, g.descrizione);
+    return false;
 }
 } // namespace
 
-void MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente) {
-    esegui(conn, QStringLiteral("MemorizzaSettoreUtente "),
-           QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (?, ?)"),
-           {idSettore, idUtente});
+bool MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("MemorizzaSettoreUtente "),
+                  QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (?, ?)"),
+                  {idSettore, idUtente}, guasto);
 }
 
-void EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente) {
+bool EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto) {
     if (idUtente == 1)
-        return;
-    esegui(conn, QStringLiteral("EliminaSettoreUtente "),
-           QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente = ?"),
-           {idSettore, idUtente});
+        return true;
+    return esegui(conn, QStringLiteral("EliminaSettoreUtente "),
+                  QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente = ?"),
+                  {idSettore, idUtente}, guasto);
 }
 
-void EliminaUtentiSettore(vlt::db::Connection &conn, int idSettore) {
-    esegui(conn, QStringLiteral("EliminaUtentiSettore "),
-           QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ?"), {idSettore});
+bool EliminaUtentiSettore(vlt::db::Connection &conn, int idSettore, GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("EliminaUtentiSettore "),
+                  QStringLiteral("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = ?"), {idSettore},
+                  guasto);
 }
 
-void MemorizzaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto) {
-    esegui(conn, QStringLiteral("MemorizzaGruppoContatto "),
-           QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (?, ?)"),
-           {idGruppo, idContatto});
+bool MemorizzaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto,
+                             GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("MemorizzaGruppoContatto "),
+                  QStringLiteral("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (?, ?)"),
+                  {idGruppo, idContatto}, guasto);
 }
 
-void EliminaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto) {
-    esegui(conn, QStringLiteral("EliminaGruppoContatto "),
-           QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ? AND IDContatto = ?"),
-           {idGruppo, idContatto});
+bool EliminaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto,
+                           GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("EliminaGruppoContatto "),
+                  QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ? AND IDContatto = ?"),
+                  {idGruppo, idContatto}, guasto);
 }
 
-void EliminaAssociazioneAGruppi(vlt::db::Connection &conn, const QString &idContatto) {
-    esegui(conn, QStringLiteral("EliminaAssociazioneAGruppi "),
-           QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto});
+bool EliminaAssociazioneAGruppi(vlt::db::Connection &conn, const QString &idContatto, GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("EliminaAssociazioneAGruppi "),
+                  QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDContatto = ?"), {idContatto},
+                  guasto);
 }
 
-void SvuotaGruppo(vlt::db::Connection &conn, int idGruppo) {
+bool SvuotaGruppo(vlt::db::Connection &conn, int idGruppo, GuastoDB *guasto) {
     // Reported under the location word it has always carried.
-    esegui(conn, QStringLiteral("EliminaGruppoContatto "),
-           QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ?"), {idGruppo});
+    return esegui(conn, QStringLiteral("EliminaGruppoContatto "),
+                  QStringLiteral("DELETE FROM DettaglioGruppiContatti WHERE IDGruppo = ?"), {idGruppo},
+                  guasto);
 }

@@ -1,20 +1,27 @@
 #pragma once
 // The only writers of the membership rows: users in sectors
 // (DettaglioSettoriUtenti) and contacts in groups (DettaglioGruppiContatti).
-// Failures are reported here; the caller is not told.
+// Each returns false on failure. Without guasto the failure is reported
+// here; with it (inside a held transaction) it is only filled in, and the
+// caller reports it once the transaction has ended.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 #include <QString>
 
-void MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente);
+bool MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente,
+                            GuastoDB *guasto = nullptr);
 // Every row of that user in that sector; never for the built-in administrator.
-void EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente);
+bool EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto = nullptr);
 // Every row of the sector, the administrator's included.
-void EliminaUtentiSettore(vlt::db::Connection &conn, int idSettore);
+bool EliminaUtentiSettore(vlt::db::Connection &conn, int idSettore, GuastoDB *guasto = nullptr);
 
-void MemorizzaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto);
-void EliminaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto);
+bool MemorizzaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto,
+                             GuastoDB *guasto = nullptr);
+bool EliminaGruppoContatto(vlt::db::Connection &conn, int idGruppo, const QString &idContatto,
+                           GuastoDB *guasto = nullptr);
 // The contact's rows in every group.
-void EliminaAssociazioneAGruppi(vlt::db::Connection &conn, const QString &idContatto);
+bool EliminaAssociazioneAGruppi(vlt::db::Connection &conn, const QString &idContatto,
+                                GuastoDB *guasto = nullptr);
 // Every member row of the group.
-void SvuotaGruppo(vlt::db::Connection &conn, int idGruppo);
+bool SvuotaGruppo(vlt::db::Connection &conn, int idGruppo, GuastoDB *guasto = nullptr);

@@ -9,33 +9,33 @@
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 
-void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const QString &titoloPratica) {
-    GuastoDB g;
-    if (!ConnessioneAperta(c, &g)) {
-        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), g.numero, g.descrizione);
-        return;
-    }
-    auto errore = [&c] {
-        MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), c.lastNativeError(), c.lastError());
+bool DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const QString &titoloPratica,
+                                   GuastoDB *guasto) {
+    auto segnala = [guasto](const GuastoDB &g) {
+        if (guasto)
+            *guasto = g;
+        else
+            MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), g.numero, g.descrizione);
+        return false;
     };
+    GuastoDB g;
+    if (!ConnessioneAperta(c, &g))
+        return segnala(g);
+    auto errore = [&c, &segnala] { return segnala({c.lastNativeError(), c.lastError()}); };
     vlt::db::Recordset rs =
         c.query(QStringLiteral("SELECT IDProtocollo, EntrataUscita, DataProtocollo, NumProtocollo "
                                "FROM Protocolli WHERE IDPratica = ? ORDER BY IDProtocollo"),
                 {IDPratica});
-    if (!rs.isOpen()) {
-        errore();
-        return;
-    }
+    if (!rs.isOpen())
+        return errore();
     const QString numero = QString::number(IDPratica);
     const QString pratica =
         numero + QStringLiteral(" (") + numero + QStringLiteral(" - ") + titoloPratica + QLatin1Char(')');
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
         const int IDProtocollo = rs.value(QStringLiteral("IDProtocollo")).toInt();
         if (!c.exec(QStringLiteral("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = ?"),
-                    {IDProtocollo})) {
-            errore();
-            return;
-        }
+                    {IDProtocollo}))
+            return errore();
         // Logged once the entry is really detached.
         const QVariant direzione = rs.value(QStringLiteral("EntrataUscita"));
         const QVariant num = rs.value(QStringLiteral("NumProtocollo"));
@@ -46,6 +46,13 @@ void DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const 
         t.replace(QLatin1String("[R]"), pratica);
         t.replace(QLatin1String("[D]"), TestoDataFissa(rs.value(QStringLiteral("DataProtocollo"))));
         t.replace(QLatin1String("[P]"), num.isNull() ? QString() : num.toString());
-        MemorizzaOperazione(c, t, IDProtocollo, 0);
+        if (!guasto) {
+            MemorizzaOperazione(c, t, IDProtocollo, 0);
+            continue;
+        }
+        GuastoDB log;
+        if (!ScriviOperazione(c, t, IDProtocollo, 0, &log.descrizione, &log.numero))
+            return segnala(log);
     }
+    return true;
 }

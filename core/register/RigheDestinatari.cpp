@@ -4,6 +4,7 @@
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -223,7 +224,7 @@ vlt::db::SqlCondition rigaMemorizzata(vlt::db::Connection &conn, int IDProtocoll
 // modifica gives the reason of its failure.
 bool scriviConLog(vlt::db::Connection &conn, const QString &routine, const ProtocolloDestinatari &p,
                   const std::function<bool(QString *)> &modifica, const QString &log) {
-    vlt::db::WriteTransaction tx(conn);
+    vlt::db::QueuedWriteTransaction tx(conn);
     QString motivo;
     if (!tx.active())
         motivo = conn.lastError();

@@ -7,6 +7,7 @@
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -184,6 +185,8 @@ bool CreaDatabaseIniziale(const QString &folder) {
             error = esito.errore;
         }
         c.close();
+        // The queue of the file's writers was its own: nobody else knew the file.
+        QFile::remove(db::writersQueueFile(part.path()));
         if (ok && !part.moveTo(target)) {
             ok = false;
             error = QStringLiteral("%1: %2").arg(target,

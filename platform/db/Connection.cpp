@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/KeptReaderName.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/db/ServerProbe.h"
@@ -342,6 +343,16 @@ bool startsWithWord(const QString &sql, std::initializer_list<const char *> word
     return false;
 }
 
+// A statement that changes rows or the schema: outside a transaction it
+// waits its turn. A server's databases are no data of one, and no
+// transaction may hold their creation.
+bool writesData(const QString &sql) {
+    if (!startsWithWord(sql, {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "ALTER", "DROP"}))
+        return false;
+    const QString second = sql.simplified().section(QLatin1Char(' '), 1, 1);
+    return second.compare(QLatin1String("DATABASE"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 void Connection::forgetPrepared() {
@@ -432,7 +443,7 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params, b
     return q;
 }
 
-bool Connection::exec(const QString &sql, const QVariantList &params) {
+bool Connection::execStatement(const QString &sql, const QVariantList &params) {
     m_rowsAffected = 0;
     QSqlQuery *q = run(sql, params);
     if (!q)
@@ -448,7 +459,7 @@ bool Connection::exec(const QString &sql, const QVariantList &params) {
     return true;
 }
 
-Recordset Connection::query(const QString &sql, const QVariantList &params) {
+Recordset Connection::queryStatement(const QString &sql, const QVariantList &params) {
     QSqlQuery *q = run(sql, params);
     if (!q)
         return Recordset();
@@ -463,7 +474,7 @@ Recordset Connection::query(const QString &sql, const QVariantList &params) {
     return rs;
 }
 
-QVariant Connection::scalar(const QString &sql, const QVariantList &params, bool *ok) {
+QVariant Connection::scalarStatement(const QString &sql, const QVariantList &params, bool *ok) {
     if (ok)
         *ok = false;
     QSqlQuery *q = run(sql, params);
@@ -484,6 +495,76 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params, bool
     return v;
 }
 
+bool Connection::allowed(const QString &sql) {
+    if (!startsWithWord(sql, {"BEGIN", "COMMIT", "ROLLBACK", "END", "SAVEPOINT", "RELEASE", "START"}))
+        return true;
+    setError(QStringLiteral("a transaction opens only through the queued writer: %1").arg(sql.left(40)), 0);
+    return false;
+}
+
+bool Connection::inTurn(const std::function<bool()> &write) {
+    QueuedWriteTransaction tx(*this, m_writeWaitMs);
+    if (!tx.active())
+        return false;
+    if (!write()) {
+        tx.rollback();
+        return false;
+    }
+    // The commit is a statement of its own: what the write did stays readable.
+    const int rows = m_rowsAffected;
+    const QVariant id = m_lastInsertId;
+    if (!tx.commit())
+        return false;
+    // A write that changed nothing made nothing durable.
+    if (rows <= 0)
+        --m_commits;
+    m_rowsAffected = rows;
+    m_lastInsertId = id;
+    setError(QString(), 0);
+    return true;
+}
+
+bool Connection::exec(const QString &sql, const QVariantList &params) {
+    m_rowsAffected = 0;
+    if (!allowed(sql))
+        return false;
+    if (m_inTransaction || !writesData(sql))
+        return execStatement(sql, params);
+    return inTurn([&] { return execStatement(sql, params); });
+}
+
+Recordset Connection::query(const QString &sql, const QVariantList &params) {
+    if (!allowed(sql))
+        return Recordset();
+    if (m_inTransaction || !writesData(sql))
+        return queryStatement(sql, params);
+    Recordset rs;
+    if (!inTurn([&] {
+            rs = queryStatement(sql, params);
+            return rs.isOpen();
+        }))
+        return Recordset();
+    return rs;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params, bool *ok) {
+    if (ok)
+        *ok = false;
+    if (!allowed(sql))
+        return {};
+    if (m_inTransaction || !writesData(sql))
+        return scalarStatement(sql, params, ok);
+    QVariant v;
+    const bool stored = inTurn([&] {
+        bool read = false;
+        v = scalarStatement(sql, params, &read);
+        return read;
+    });
+    if (ok)
+        *ok = stored;
+    return stored ? v : QVariant();
+}
+
 bool Connection::probe() {
     bool ok = false;
     scalar(QStringLiteral("SELECT 1;"), {}, &ok);
@@ -496,10 +577,10 @@ bool Connection::beginImmediate(int lockWaitMs) {
         return false;
     }
     if (m_dialect == Dialect::SQLite) {
-        m_inTransaction = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_inTransaction = execStatement(QStringLiteral("BEGIN IMMEDIATE"), {});
         return m_inTransaction;
     }
-    if (!exec(QStringLiteral("BEGIN")))
+    if (!execStatement(QStringLiteral("BEGIN"), {}))
         return false;
     m_inTransaction = true;
     bool ok = lockWaitMs < 0 || exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, lockWaitMs)));
@@ -515,7 +596,7 @@ bool Connection::beginImmediate(int lockWaitMs) {
 bool Connection::commit() {
     if (!m_inTransaction)
         return false;
-    bool ok = exec(QStringLiteral("COMMIT"));
+    bool ok = execStatement(QStringLiteral("COMMIT"), {});
     if (ok) {
         m_inTransaction = false;
         ++m_commits;
@@ -529,7 +610,7 @@ bool Connection::rollback() {
     const QString err = m_lastError, state = m_sqlState;
     const int native = m_lastNative;
     // A lost session took its transaction with it: nothing to roll back.
-    bool ok = checkSessionLost() || exec(QStringLiteral("ROLLBACK"));
+    bool ok = checkSessionLost() || execStatement(QStringLiteral("ROLLBACK"), {});
     m_inTransaction = false;
     // Keep the failure that made us roll back.
     if (!err.isEmpty())
@@ -548,31 +629,6 @@ QVariant storedValue(const QVariant &v) {
     default:
         return v;
     }
-}
-
-WriteTransaction::WriteTransaction(Connection &c) : m_conn(c) {
-    m_active = m_conn.beginImmediate();
-}
-
-WriteTransaction::~WriteTransaction() {
-    rollback();
-}
-
-bool WriteTransaction::commit() {
-    if (!m_active)
-        return false;
-    if (!m_conn.commit()) {
-        rollback();
-        return false;
-    }
-    m_active = false;
-    return true;
-}
-
-void WriteTransaction::rollback() {
-    if (m_active)
-        m_conn.rollback();
-    m_active = false;
 }
 
 } // namespace vlt::db

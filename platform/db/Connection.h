@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -126,15 +127,12 @@ public:
     // "SELECT 1;" probe, as the controls do before using the connection.
     bool probe();
 
-    // Transaction control; prefer WriteTransaction. beginImmediate() makes
-    // this connection the one writer of the database until commit or
-    // rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a transaction-level
-    // advisory lock on PostgreSQL (granted in the order asked).
-    // lockWaitMs (>= 0) bounds the wait for the lock within this transaction
-    // on PostgreSQL, in place of the connection's busy timeout.
-    bool beginImmediate(int lockWaitMs = -1);
-    bool commit();
-    bool rollback();
+    // Transactions open only through the queued writer
+    // (QueuedWriteTransaction): BEGIN, COMMIT, ROLLBACK and SAVEPOINT given
+    // here are refused, and a statement that writes (INSERT, UPDATE, DELETE,
+    // REPLACE, CREATE, ALTER, DROP) run outside a transaction takes its turn
+    // in a queued transaction of its own, committed when it succeeds. Past
+    // the bound nothing is written and lastErrorWasBusy() says why.
     bool inTransaction() const { return m_inTransaction; }
 
     // Moves at every opening and closing and at every statement that may
@@ -149,7 +147,29 @@ public:
     // outside a transaction that changed rows (one sync of the disk each).
     qint64 commitsMade() const { return m_commits; }
 
+    // How long a write outside a transaction waits for its turn.
+    void setWriteWaitMs(int ms) { m_writeWaitMs = ms; }
+    int writeWaitMs() const { return m_writeWaitMs; }
+
 private:
+    friend class QueuedWriteTransaction;
+    // beginImmediate() makes this connection the one writer of the database
+    // until commit or rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a
+    // transaction-level advisory lock on PostgreSQL (granted in the order
+    // asked). lockWaitMs (>= 0) bounds the wait for the lock within this
+    // transaction on PostgreSQL, in place of the connection's busy timeout.
+    bool beginImmediate(int lockWaitMs = -1);
+    bool commit();
+    bool rollback();
+    // Runs sql in a queued transaction of its own (a write outside one).
+    bool inTurn(const std::function<bool()> &write);
+    bool execStatement(const QString &sql, const QVariantList &params);
+    Recordset queryStatement(const QString &sql, const QVariantList &params);
+    QVariant scalarStatement(const QString &sql, const QVariantList &params, bool *ok);
+    // False (with the reason set) for a statement that opens or ends a
+    // transaction; only the queued writer does that.
+    bool allowed(const QString &sql);
+
     void setError(const QString &text, int native, const QString &sqlState = {});
     void setError(const QSqlError &e);
     // Runs a statement; the query holds its results until finish(), nullptr
@@ -176,6 +196,7 @@ private:
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
     bool m_inTransaction = false;
+    int m_writeWaitMs = 30000; // QueuedWriteTransaction::kDefaultMaxWaitMs
     qint64 m_statements = 0;
     qint64 m_commits = 0;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
@@ -187,23 +208,5 @@ private:
 // A value as read back, the same on both engines: a date or date-time the
 // server returns as such becomes the stored text "yyyy-MM-dd HH:mm:ss".
 QVariant storedValue(const QVariant &v);
-
-// A write transaction that starts with beginImmediate() (so two programs that
-// read then write never interleave) and rolls back unless committed.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(Connection &c);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    bool active() const { return m_active; }
-    bool commit();
-    void rollback();
-
-private:
-    Connection &m_conn;
-    bool m_active = false;
-};
 
 } // namespace vlt::db

@@ -66,10 +66,23 @@ off_t slotOf(qint64 ticket) {
 
 } // namespace
 
+// The turn did not come: the failure reads as busy, as the wait for the
+// side file's queue leaves no error of the driver's.
+void QueuedWriteTransaction::markBusy(Connection &c) {
+    if (c.lastErrorWasBusy())
+        return;
+    if (c.dialect() == Dialect::PostgreSQL)
+        c.setError(QStringLiteral("the turn to write did not come in time"), 0, QStringLiteral("55P03"));
+    else
+        c.setError(QStringLiteral("database is locked: the turn to write did not come in time"), 5);
+}
+
 QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, const QString &lockTable)
     : m_conn(c) {
     QElapsedTimer clock;
     clock.start();
+    if (maxWaitMs < 0)
+        maxWaitMs = c.writeWaitMs();
     // A session the server ended is opened again by the first statement.
     if ((!m_conn.isOpen() && !m_conn.sessionLost()) || m_conn.inTransaction()) {
         m_state = State::Failed;
@@ -88,6 +101,8 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
             !m_conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(lockTable))) {
             m_state = clock.elapsed() >= maxWaitMs ? State::Busy : State::Failed;
             m_conn.rollback();
+            if (m_state == State::Busy)
+                markBusy(m_conn);
             m_waited = clock.elapsed();
             return;
         }
@@ -98,10 +113,11 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
 
     // Without the side file (a folder that refuses it) the writers still
     // exclude one another through SQLite, only in no particular order.
-    const Turn turn = takeTurn(m_conn.fileName() + QStringLiteral("-writers"), clock, maxWaitMs);
+    const Turn turn = takeTurn(writersQueueFile(m_conn.fileName()), clock, maxWaitMs);
     if (turn == Turn::TimedOut) {
         leaveQueue();
         m_state = State::Busy;
+        markBusy(m_conn);
         m_waited = clock.elapsed();
         return;
     }
@@ -125,6 +141,8 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
     }
     if (m_state != State::Active)
         leaveQueue();
+    if (m_state == State::Busy)
+        markBusy(m_conn);
     m_waited = clock.elapsed();
 }
 
@@ -183,6 +201,10 @@ void QueuedWriteTransaction::rollback() {
     if (m_state == State::Active)
         m_state = State::Ended;
     leaveQueue();
+}
+
+QString writersQueueFile(const QString &databaseFile) {
+    return databaseFile + QStringLiteral("-writers");
 }
 
 bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy, int maxWaitMs) {

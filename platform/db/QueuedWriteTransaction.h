@@ -24,10 +24,10 @@ public:
 
     enum class State { Active, Busy, Failed, Ended };
 
-    // lockTable: on PostgreSQL, the table locked IN EXCLUSIVE MODE inside the
-    // transaction in place of the side file (empty: plain BEGIN).
-    explicit QueuedWriteTransaction(Connection &c, int maxWaitMs = kDefaultMaxWaitMs,
-                                    const QString &lockTable = {});
+    // maxWaitMs < 0: the connection's writeWaitMs(). lockTable: on
+    // PostgreSQL, the table locked IN EXCLUSIVE MODE inside the transaction
+    // in place of the side file (empty: plain BEGIN).
+    explicit QueuedWriteTransaction(Connection &c, int maxWaitMs = -1, const QString &lockTable = {});
     ~QueuedWriteTransaction();
     QueuedWriteTransaction(const QueuedWriteTransaction &) = delete;
     QueuedWriteTransaction &operator=(const QueuedWriteTransaction &) = delete;
@@ -47,6 +47,7 @@ private:
     enum class Turn { Taken, NoQueue, TimedOut };
     Turn takeTurn(const QString &file, const QElapsedTimer &clock, int maxWaitMs);
     void leaveQueue();
+    static void markBusy(Connection &c);
 
     Connection &m_conn;
     State m_state = State::Failed;
@@ -54,12 +55,14 @@ private:
     qint64 m_waited = 0;
 };
 
+// The side file next to an SQLite database where its writers queue.
+QString writersQueueFile(const QString &databaseFile);
+
 // One write in its turn: write() runs inside a queued transaction that is
 // committed when it returns true. False when the turn did not come within the
 // bound (*busy set), write() failed or the commit failed: nothing is written.
 // Inside a transaction already open, write() runs in it and the transaction's
 // owner commits or rolls back.
-bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr,
-                 int maxWaitMs = QueuedWriteTransaction::kDefaultMaxWaitMs);
+bool writeInTurn(Connection &c, const std::function<bool()> &write, bool *busy = nullptr, int maxWaitMs = -1);
 
 } // namespace vlt::db

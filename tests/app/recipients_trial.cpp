@@ -8,6 +8,7 @@
 #include "TestWorld.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "core/startup/RunState.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ int main(int argc, char **argv) {
             p.IDProtocollo = conn.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
             p.NumProtocollo = QString::number(p.IDProtocollo);
         }
-        vlt::db::WriteTransaction tx(conn);
+        vlt::db::QueuedWriteTransaction tx(conn);
         bool ok =
             nuovo
                 ? conn.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, EntrataUscita, IDContatto, "

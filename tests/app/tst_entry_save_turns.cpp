@@ -8,8 +8,10 @@
 #include "core/options/SceltaNumerazione.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include <optional>
 
 #include <QAccessible>
 #include <QAction>
@@ -52,12 +54,13 @@ public:
     AltroScrittore(const QString &indirizzo, int tenutaMs)
         : m_thread([this, indirizzo, tenutaMs] {
               vlt::db::Connection altro;
-              const bool preso = ApriDatabaseDiProva(altro, indirizzo) && altro.beginImmediate();
+              std::optional<vlt::db::QueuedWriteTransaction> turno;
+              const bool preso = ApriDatabaseDiProva(altro, indirizzo) && turno.emplace(altro).active();
               m_stato = preso ? 1 : -1;
               if (!preso)
                   return;
               QThread::msleep(static_cast<unsigned long>(tenutaMs));
-              altro.rollback();
+              turno->rollback();
           }) {
         while (m_stato == 0)
             QThread::msleep(5);

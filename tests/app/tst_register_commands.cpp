@@ -16,8 +16,10 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -652,13 +654,14 @@ void TstRegisterCommands::registroDopoSalvataggio() {
                       "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'x')",
                       {id, id, giorno.toString("yyyy-MM-dd 00:00:00")});
     };
-    QVERIFY(r.c.beginImmediate());
+    std::optional<vlt::db::QueuedWriteTransaction> tx;
+    QVERIFY(tx.emplace(r.c).active());
     for (int id = 1; id <= prima; ++id)
         QVERIFY(registra(r.c, id));
     for (int i = 1; i <= annoPrima; ++i)
         QVERIFY(registra(r.c, prima + i, oggi.addYears(-1)));
     prima += annoPrima;
-    QVERIFY(r.c.commit());
+    QVERIFY(tx->commit());
     QVERIFY(AllineaNumerazione(r.c));
     r.apri();
     vlt::sorvane::Sorvane8_ML *lista = r.finestra->lista();

@@ -1,3 +1,4 @@
+#include "ForeignSession.h"
 #include "StartupFixtures.h"
 #include "TestDatabase.h"
 #include "TestHome.h"
@@ -253,13 +254,14 @@ void TstStartup::lockedFileInTheProgramsWords() {
     QVERIFY(CreaDatabaseIniziale(w.file("db")));
     db::Connection other;
     QVERIFY(other.openSqlite(fileDb(w.file("db"))));
-    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    QVERIFY(other.exec("UPDATE Utenti SET Nome = Nome"));
+    ForeignSession fuori(other);
+    QVERIFY(fuori.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(fuori.exec("UPDATE Utenti SET Nome = Nome"));
     s.answer(dialogs::Abort);
     QString folder = w.file("db");
     nuovaConnessione();
     QVERIFY(!CreaConnessione(folder, kNomeFileDatabase, DB(), "Opzioni", "DataBase"));
-    QVERIFY(other.exec("ROLLBACK"));
+    QVERIFY(fuori.exec("ROLLBACK"));
     QCOMPARE(s.shown().size(), 1);
     const dialogs::ShownBox &b = s.shown().first();
     QCOMPARE(b.text,

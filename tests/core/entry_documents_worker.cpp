@@ -9,6 +9,7 @@
 //     takes its staging folder, puts the file there when named, prints the
 //     folder and ends normally.
 
+#include "ForeignSession.h"
 #include "TestDatabase.h"
 #include "core/files/StagedDocuments.h"
 #include "core/register/SalvataggioProtocollo.h"
@@ -27,10 +28,11 @@ int hold(const QString &database) {
     vlt::db::Connection c;
     if (!ApriDatabaseDiProva(c, database))
         return 2;
+    ForeignSession fuori(c);
     const bool held = c.dialect() == vlt::db::Dialect::PostgreSQL
-                          ? c.exec(QStringLiteral("BEGIN")) &&
-                                c.exec(QStringLiteral("LOCK TABLE Protocolli IN ACCESS EXCLUSIVE MODE"))
-                          : c.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                          ? fuori.exec(QStringLiteral("BEGIN")) &&
+                                fuori.exec(QStringLiteral("LOCK TABLE Protocolli IN ACCESS EXCLUSIVE MODE"))
+                          : fuori.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     if (!held)
         return 2;
     std::printf("held\n");

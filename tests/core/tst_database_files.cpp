@@ -1,6 +1,7 @@
 // The database file as the start-up makes and opens it: leftovers of an
 // interrupted creation, the mode and group of what it creates, failures of
 // rights named as such, damaged files named as damaged.
+#include "ForeignSession.h"
 #include "OtherUser.h"
 #include "StartupFixtures.h"
 #include "TestWorld.h"
@@ -9,9 +10,12 @@
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
+
+#include <optional>
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -290,11 +294,12 @@ void TstDatabaseFiles::failedReadAtStartIsReported() {
     {
         db::Connection make;
         QVERIFY(make.openSqlite(path));
-        QVERIFY(make.exec("BEGIN"));
+        db::QueuedWriteTransaction tx(make);
+        QVERIFY(tx.active());
         for (int i = 1; i <= 2000; ++i)
             QVERIFY(make.exec("INSERT INTO Protocolli (IDProtocollo, Oggetto) VALUES (?, ?)",
                               {i, QString("oggetto %1").arg(i).repeated(10)}));
-        QVERIFY(make.exec("COMMIT"));
+        QVERIFY(tx.commit());
     }
     if (fault == "damaged") {
         db::Connection look;
@@ -314,10 +319,12 @@ void TstDatabaseFiles::failedReadAtStartIsReported() {
     db::Connection c;
     QCOMPARE(ApriDatabase(c, path, nullptr, false, 200), db::OpenError::None); // the schema itself reads
     db::Connection other;
+    std::optional<ForeignSession> fuori;
     if (fault == "locked") {
         QVERIFY(other.openSqlite(path));
-        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-        QVERIFY(other.exec("DELETE FROM Protocolli WHERE IDProtocollo = 1"));
+        fuori.emplace(other);
+        QVERIFY(fuori->exec("BEGIN EXCLUSIVE"));
+        QVERIFY(fuori->exec("DELETE FROM Protocolli WHERE IDProtocollo = 1"));
     }
     bool ok = true;
     c.scalar("SELECT COUNT(Protocolli.IDProtocollo) FROM Protocolli", {}, &ok);

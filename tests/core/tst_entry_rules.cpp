@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "core/register/RegoleProtocollo.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -27,7 +28,7 @@ struct Registro : DatabaseDelProgramma {
     // one write transaction. The number given, 0 on failure.
     int salva(const QString &data, int verso, int settore, const QString &oggetto = QStringLiteral("x"),
               const ScrittureNuovoProtocollo &s = {}) {
-        vlt::db::WriteTransaction tx(c);
+        vlt::db::QueuedWriteTransaction tx(c);
         QVariant chiave =
             c.query("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").row(0).value(0);
         int numero = 0;

@@ -11,6 +11,7 @@
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -254,7 +255,7 @@ void TstNotifications::pendingStore() {
     s.Priorita = 3;
     QString errore;
     {
-        db::WriteTransaction t(c);
+        db::QueuedWriteTransaction t(c);
         QVERIFY(MemorizzaUtentiDestinatari(c, 1, s, 9, &errore, kAdesso));
         QVERIFY(MemorizzaUtentiDestinatariPratica(c, 2, s, 9, &errore, kAdesso));
         QVERIFY(t.commit());
@@ -283,7 +284,7 @@ void TstNotifications::pendingStore() {
     s.Priorita = 0;
     s.DataAvviso = {};
     {
-        db::WriteTransaction t(c);
+        db::QueuedWriteTransaction t(c);
         QVERIFY(MemorizzaUtentiDestinatariPratica(c, 1, s, 9, &errore, kAdesso));
         QVERIFY(t.commit());
     }
@@ -306,7 +307,7 @@ void TstNotifications::pendingThroughTheEntrySave() {
     s.destinatari = {clsDestinatari{QString(), QStringLiteral("Bianchi")}};
     QVERIFY(c.exec("ALTER TABLE DettaglioProtocolliClienti RENAME TO DettaglioAltrove"));
     {
-        db::WriteTransaction t(c);
+        db::QueuedWriteTransaction t(c);
         QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, IDSettore) "
                        "VALUES (50, '2024-05-05 00:00:00', 1, 901)"));
         int numero = 0;
@@ -317,7 +318,7 @@ void TstNotifications::pendingThroughTheEntrySave() {
     QVERIFY(c.exec("ALTER TABLE DettaglioAltrove RENAME TO DettaglioProtocolliClienti"));
     s.destinatari.clear();
     {
-        db::WriteTransaction t(c);
+        db::QueuedWriteTransaction t(c);
         QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, DataProtocollo, EntrataUscita, IDSettore) "
                        "VALUES (50, '2024-05-05 00:00:00', 1, 901)"));
         int numero = 0;
@@ -343,7 +344,7 @@ void TstNotifications::pendingEmptiedOnAbandon() {
     s.Aggiungi(8);
     QString errore;
     {
-        db::WriteTransaction t(c);
+        db::QueuedWriteTransaction t(c);
         QVERIFY(MemorizzaUtentiDestinatariPratica(c, 1, s, 9, &errore, kAdesso));
         QVERIFY(t.commit());
     }
@@ -457,7 +458,7 @@ void TstNotifications::twoConnections() {
     s.Aggiungi(7);
     s.Priorita = 2;
     {
-        db::WriteTransaction t(m_conn);
+        db::QueuedWriteTransaction t(m_conn);
         QVERIFY(MemorizzaUtentiDestinatariPratica(m_conn, 2, s, 8, &errore, adesso));
         QVERIFY(t.commit());
     }

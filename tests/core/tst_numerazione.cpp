@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "ForeignSession.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
@@ -372,9 +373,10 @@ void TstNumerazione::opzioniDiUnAltroComputer() {
     QVERIFY(r.voce(5, 0, "2024-06-01 00:00:00", 2, 1));
     int numero = 0;
     QString errore;
-    QVERIFY(r.c.beginImmediate());
+    vlt::db::QueuedWriteTransaction tx(r.c);
+    QVERIFY(tx.active());
     QVERIFY2(NumeraProtocolloRegistrato(r.c, 5, &numero, &errore), qPrintable(errore));
-    QVERIFY(r.c.commit());
+    QVERIFY(tx.commit());
     QCOMPARE(numero, 2);
 }
 
@@ -496,8 +498,11 @@ void TstNumerazione::databaseOccupato() {
     QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
     for (int caso = 0; caso < 2; ++caso) {
         std::optional<vlt::db::QueuedWriteTransaction> turno;
-        if (caso == 0)
-            QVERIFY(altro.beginImmediate());
+        ForeignSession fuori(altro); // a writer outside the queue
+        if (caso == 0 && altro.dialect() == vlt::db::Dialect::SQLite)
+            QVERIFY(fuori.exec("BEGIN IMMEDIATE"));
+        else if (caso == 0)
+            QVERIFY(fuori.exec("BEGIN") && fuori.exec("LOCK TABLE Protocolli IN EXCLUSIVE MODE"));
         else
             QVERIFY(turno.emplace(altro).active());
         vlt::dialogs::Script script;
@@ -509,7 +514,7 @@ void TstNumerazione::databaseOccupato() {
         QCOMPARE(script.shown()[0].text, LeggiStringaLingua("DB07"));
         QVERIFY(!r.c.inTransaction());
         if (caso == 0)
-            QVERIFY(altro.rollback());
+            QVERIFY(fuori.exec("ROLLBACK"));
         else
             turno->rollback();
     }

@@ -2,6 +2,7 @@
 #include "core/register/RigheDestinatari.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -291,7 +292,7 @@ void TstRecipients::salvataggioInsieme() {
     bool ok;
     QString motivo;
     {
-        vlt::db::WriteTransaction tx(a.c);
+        vlt::db::QueuedWriteTransaction tx(a.c);
         ok = a.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, IDContatto) VALUES (2, 8, ?)",
                       {e.principale().IDContatto}) &&
              MemorizzaAltriDestinatari(a.c, protocollo(2), inSospeso, aggiornamento, &motivo) && tx.commit();

@@ -3,6 +3,7 @@
 #include "core/register/QueryRegistro.h"
 #include "core/startup/RunState.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <QtTest>
@@ -795,7 +796,7 @@ struct TstRegisterQuery::Finestre {
     }
     Finestre() {
         ok = ok && r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3");
-        vlt::db::WriteTransaction tx(r.c);
+        vlt::db::QueuedWriteTransaction tx(r.c);
         for (int j = 0; ok && j < 600; ++j) {
             const int i = 990001 + j;
             Voce v;

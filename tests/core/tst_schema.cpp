@@ -1,3 +1,4 @@
+#include "ForeignSession.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
@@ -570,8 +571,9 @@ void TstSchema::openDatabaseRefusesLockedFile() {
     const QString path = w.file(kNomeFileDatabase);
     Connection other;
     QVERIFY(CreaDatabaseDiProva(other, path));
-    QVERIFY(other.exec("BEGIN EXCLUSIVE"));
-    QVERIFY(other.exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1)"));
+    ForeignSession fuori(other);
+    QVERIFY(fuori.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(fuori.exec("INSERT INTO Protocolli (IDProtocollo) VALUES (1)"));
 
     Connection c;
     QString messaggio;
@@ -581,7 +583,7 @@ void TstSchema::openDatabaseRefusesLockedFile() {
     QVERIFY(t.elapsed() < 3000);
     QVERIFY(!c.isOpen());
     QCOMPARE(messaggio, QString(LeggiStringaLingua("DB03")).replace("[F]", path));
-    QVERIFY(other.exec("ROLLBACK"));
+    QVERIFY(fuori.exec("ROLLBACK"));
     QCOMPARE(other.scalar("SELECT count(*) FROM Protocolli").toInt(), 0);
     // Free again: it opens.
     QCOMPARE(ApriDatabase(c, path, &messaggio, false, 200), OpenError::None);

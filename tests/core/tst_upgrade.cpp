@@ -5,10 +5,12 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +180,8 @@ void TstUpgrade::newDatabaseReportsOnceThenNothing() {
     const int versione = suFile ? conta(c, "PRAGMA schema_version") : 0;
     Connection altro;
     QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c), 100));
-    QVERIFY(altro.beginImmediate());
+    std::optional<vlt::db::QueuedWriteTransaction> turno;
+    QVERIFY(turno.emplace(altro).active());
     for (int avvio = 0; avvio < 2; ++avvio) {
         Connection c2;
         QVERIFY(ApriDatabaseDiProva(c2, IndirizzoDatabaseDiProva(c), 100));
@@ -188,7 +191,7 @@ void TstUpgrade::newDatabaseReportsOnceThenNothing() {
         QVERIFY(s.shown().isEmpty());
         QCOMPARE(c2.statementsRun() - istruzioni, qint64(1)); // the one read of the schema
     }
-    QVERIFY(altro.rollback());
+    turno->rollback();
     if (suFile)
         QCOMPARE(conta(c, "PRAGMA schema_version"), versione);
     QCOMPARE(dump(c), prima);
@@ -479,9 +482,11 @@ void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
     }
     Connection altro;
     QVERIFY(ApriDatabaseDiProva(altro, indirizzo));
-    QVERIFY(altro.beginImmediate());
+    std::optional<vlt::db::QueuedWriteTransaction> turno;
+    QVERIFY(turno.emplace(altro).active());
     Connection c;
     QVERIFY(ApriDatabaseDiProva(c, indirizzo, 100));
+    c.setWriteWaitMs(100);
     const QString prima = dump(c);
     {
         Script s;
@@ -489,7 +494,7 @@ void TstUpgrade::busyDatabaseFailsAndChangesNothing() {
         QCOMPARE(s.shown().size(), 1);
         QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
     }
-    QVERIFY(altro.rollback());
+    turno->rollback();
     QCOMPARE(dump(c), prima);
     Script s;
     QVERIFY(AggiornaDBAVersioneCorrente(c));
@@ -716,7 +721,7 @@ void TstUpgrade::failureIsToldOnTheCallingThreadOnceTheWorkerStopped() {
         altroFilo = QThread::currentThread() != thread();
         // The worker's connection is gone: nothing holds the file or the server's lock.
         libero = altro.dialect() == Dialect::SQLite
-                     ? altro.beginImmediate() && altro.rollback()
+                     ? vlt::db::QueuedWriteTransaction(altro, 100).active()
                      : altro.scalar("SELECT pg_try_advisory_lock(1447842818)").toBool();
         return false;
     };

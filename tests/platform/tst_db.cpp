@@ -1,6 +1,8 @@
+#include "ForeignSession.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 
@@ -334,13 +336,13 @@ void TstDb::transactionRollsBack() {
     QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("t.sqlite")));
     QVERIFY(c.exec("CREATE TABLE t (id INTEGER)"));
     {
-        WriteTransaction tx(c);
+        QueuedWriteTransaction tx(c);
         QVERIFY(tx.active());
         QVERIFY(c.exec("INSERT INTO t VALUES (1)"));
     } // no commit
     QCOMPARE(c.scalar("SELECT count(*) FROM t").toInt(), 0);
     {
-        WriteTransaction tx(c);
+        QueuedWriteTransaction tx(c);
         QVERIFY(c.exec("INSERT INTO t VALUES (2)"));
         QVERIFY(tx.commit());
     }
@@ -403,35 +405,36 @@ void TstDb::lockedByAnotherConnection() {
     QVERIFY(a.exec("CREATE TABLE t (id INTEGER)"));
     if (a.dialect() == Dialect::PostgreSQL) {
         // One writer at a time: the second waits for the lock, then gives up.
-        WriteTransaction first(a);
+        QueuedWriteTransaction first(a);
         QVERIFY(first.active());
         QVERIFY(a.exec("INSERT INTO t VALUES (1)"));
         Connection b;
         QVERIFY(ApriDatabaseDiProva(b, IndirizzoDatabaseDiProva(a), 100));
         {
-            WriteTransaction second(b);
+            QueuedWriteTransaction second(b, 100);
             QVERIFY(!second.active());
             QVERIFY(b.lastErrorWasBusy());
             QVERIFY(!b.inTransaction());
         }
         QVERIFY(first.commit());
-        WriteTransaction third(b);
+        QueuedWriteTransaction third(b);
         QVERIFY(third.active());
         QCOMPARE(b.scalar("SELECT count(*) FROM t").toInt(), 1); // sees the first writer's row
         return;
     }
-    QVERIFY(a.exec("BEGIN EXCLUSIVE"));
-    QVERIFY(a.exec("INSERT INTO t VALUES (1)"));
+    ForeignSession fuori(a);
+    QVERIFY(fuori.exec("BEGIN EXCLUSIVE"));
+    QVERIFY(fuori.exec("INSERT INTO t VALUES (1)"));
     Connection b;
     bool opened = b.openSqlite(path, false, 100);
     if (opened) {
-        WriteTransaction tx(b);
+        QueuedWriteTransaction tx(b, 100);
         QVERIFY(!tx.active());
         QVERIFY(b.lastErrorWasBusy());
     } else {
         QCOMPARE(int(b.openError()), int(OpenError::Locked));
     }
-    QVERIFY(a.exec("COMMIT"));
+    QVERIFY(fuori.exec("COMMIT"));
 }
 
 void TstDb::reopenKeepsBackendAndAddress() {
@@ -453,9 +456,11 @@ void TstDb::reopenKeepsBackendAndAddress() {
     QCOMPARE(same.scalar(busy).toString(), busyBefore);
     QCOMPARE(same.scalar("SELECT count(*) FROM t").toInt(), 1);
     // Never inside a transaction, nor before any opening.
-    QVERIFY(same.beginImmediate());
-    QVERIFY(!same.reopen());
-    QVERIFY(same.rollback());
+    {
+        QueuedWriteTransaction tx(same);
+        QVERIFY(tx.active());
+        QVERIFY(!same.reopen());
+    }
     Connection never;
     QVERIFY(!never.reopen());
     QVERIFY(!never.isOpen());
@@ -489,7 +494,7 @@ void TstDb::lostSessionOpenedAgain() {
     bool ok = false;
     auto count = [&c, &ok] { return c.scalar("SELECT count(*) FROM t", {}, &ok).toInt(); };
     if (action == "transaction during") {
-        WriteTransaction tx(c);
+        QueuedWriteTransaction tx(c);
         QVERIFY(tx.active());
         QVERIFY(PerdiSessioneDiProva(c));
         QVERIFY(!c.exec("INSERT INTO t VALUES (2)"));
@@ -509,11 +514,13 @@ void TstDb::lostSessionOpenedAgain() {
         QVERIFY(PerdiSessioneDiProva(c));
     }
     if (action == "change") {
-        QVERIFY(!c.exec("INSERT INTO t VALUES (2)"));
-        QVERIFY(c.exec("INSERT INTO t VALUES (3)"));
+        // A change outside a transaction takes its turn first: the turn's
+        // BEGIN finds the session lost and opens it again, and the change
+        // runs once on the new session.
+        QVERIFY2(c.exec("INSERT INTO t VALUES (3)"), qPrintable(c.lastError()));
         QCOMPARE(c.scalar("SELECT sum(id) FROM t").toInt(), 4);
     } else if (action == "transaction after") {
-        WriteTransaction tx(c);
+        QueuedWriteTransaction tx(c);
         QVERIFY2(tx.active(), qPrintable(c.lastError()));
         QVERIFY(c.exec("INSERT INTO t VALUES (2)"));
         QVERIFY(tx.commit());

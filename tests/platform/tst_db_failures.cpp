@@ -2,6 +2,7 @@
 #include "TestWorld.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbFailure.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <QFile>
@@ -146,10 +147,10 @@ void TstDbFailures::realFailures() {
         failed = !c.query("SELECT count(*) FROM t WHERE s LIKE 'y%'").isOpen();
     } else if (cause == "locked") {
         QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c), 100));
-        WriteTransaction first(c);
+        QueuedWriteTransaction first(c);
         QVERIFY(first.active());
         QVERIFY(c.exec("INSERT INTO t VALUES (2, 'due')"));
-        WriteTransaction second(other);
+        QueuedWriteTransaction second(other, 100);
         failed = !second.active();
         QVERIFY(failed);
         QCOMPARE(classifyFailure(other), kind);

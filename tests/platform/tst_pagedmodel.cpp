@@ -2,6 +2,7 @@
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PagedQueryModel.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 
@@ -682,12 +683,13 @@ void TstPagedModel::largeResultCountedLater() {
     QCOMPARE(ready.count(), later ? 2 : 0);
 
     // Inside a transaction other connections cannot see the rows: counted here.
-    QVERIFY(c.beginImmediate());
+    QueuedWriteTransaction tx(c);
+    QVERIFY(tx.active());
     QVERIFY(c.exec("DELETE FROM t WHERE id > ?", {200}));
     QVERIFY(m.setQuery("SELECT id, s FROM t"));
     QVERIFY(m.countKnown());
     QCOMPARE(m.rowCount(), 200);
-    QVERIFY(c.rollback());
+    tx.rollback();
 }
 
 // A write of this program commits while a long count runs (a reader would
@@ -711,7 +713,7 @@ void TstPagedModel::countMakesWayForAWrite() {
         const BackgroundCount::WriteTurn turn;
         QElapsedTimer clock;
         clock.start();
-        WriteTransaction tx(c);
+        QueuedWriteTransaction tx(c);
         QVERIFY(c.exec("INSERT INTO t (id, s, n) VALUES (5000, 'nuova', 1)"));
         QVERIFY(tx.commit());
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));

@@ -1,10 +1,14 @@
+#include "ForeignSession.h"
 #include "TestWorld.h"
 #include "platform/db/Connection.h"
 #include "platform/db/QueuedWriteTransaction.h"
+#include "platform/db/Recordset.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <optional>
 
 using vlt::db::Connection;
@@ -16,6 +20,7 @@ private slots:
     void busyPastTheBound();
     void turnsInOrderOfArrival();
     void writeInTurnKeepsAllOrNothing();
+    void writesOnlyInTurn();
 };
 
 // Waiting in the queue or on a writer outside it ends at the bound, with
@@ -27,10 +32,11 @@ void TstQueuedWrite::busyPastTheBound() {
     QVERIFY(b.openSqlite(a.fileName(), false, 50));
     for (int caso = 0; caso < 2; ++caso) {
         std::optional<QueuedWriteTransaction> primo;
+        ForeignSession fuori(a); // a program that knows nothing of the queue
         if (caso == 0)
             QVERIFY(primo.emplace(a).active());
         else
-            QVERIFY(a.beginImmediate());
+            QVERIFY(fuori.exec("BEGIN IMMEDIATE"));
         QueuedWriteTransaction secondo(b, 200);
         QVERIFY(secondo.busy());
         QVERIFY(secondo.waitedMs() >= 200);
@@ -38,7 +44,7 @@ void TstQueuedWrite::busyPastTheBound() {
         if (caso == 0)
             QVERIFY(primo->commit());
         else
-            QVERIFY(a.commit());
+            QVERIFY(fuori.exec("COMMIT"));
         QueuedWriteTransaction terzo(b, 200);
         QVERIFY(terzo.active());
         QVERIFY(b.exec("INSERT INTO t VALUES (1)") && terzo.commit());
@@ -123,6 +129,82 @@ void TstQueuedWrite::turnsInOrderOfArrival() {
     }
     QCOMPARE(ordine, QList<int>({1, 2, 3, 4}));
     QCOMPARE(a.scalar("SELECT COUNT(*) FROM t").toInt(), 4);
+}
+
+// Another program of ours holding the turn for holdMs, from a thread with a
+// connection of its own; it writes x = 1 before it commits.
+class TurnHolder {
+public:
+    TurnHolder(const QString &file, int holdMs)
+        : m_thread(QThread::create([this, file, holdMs] {
+              Connection c;
+              std::optional<QueuedWriteTransaction> tx;
+              m_held = c.openSqlite(file) && tx.emplace(c).active() ? 1 : -1;
+              if (m_held < 0)
+                  return;
+              QThread::msleep(static_cast<unsigned long>(holdMs));
+              c.exec("INSERT INTO t VALUES (1)");
+              tx->commit();
+          })) {
+        m_thread->start();
+        while (m_held == 0)
+            QThread::msleep(2);
+    }
+    ~TurnHolder() {
+        m_thread->wait();
+        delete m_thread;
+    }
+    bool held() const { return m_held == 1; }
+
+private:
+    std::atomic<int> m_held{0};
+    QThread *m_thread;
+};
+
+// Only the queued writer opens a transaction: the statements that would open
+// or end one are refused on the connection. A write outside a transaction
+// takes its turn: behind another writer it waits past the connection's own
+// busy wait and goes in after it, or past its bound is refused whole.
+void TstQueuedWrite::writesOnlyInTurn() {
+    TestWorld w;
+    Connection a, b;
+    QVERIFY(a.openSqlite(w.file("q.sqlite"), true) && a.exec("CREATE TABLE t (x INTEGER)"));
+    QVERIFY(b.openSqlite(a.fileName(), false, 50));
+    for (const char *sql : {"BEGIN", "begin immediate", " BEGIN EXCLUSIVE", "COMMIT", "END", "ROLLBACK",
+                            "SAVEPOINT s", "RELEASE s"}) {
+        QVERIFY2(!b.exec(sql), sql);
+        QVERIFY(!b.query(sql).isOpen());
+        bool ok = true;
+        b.scalar(sql, {}, &ok);
+        QVERIFY(!ok);
+        QVERIFY(!b.inTransaction());
+    }
+    {
+        TurnHolder altro(a.fileName(), 400);
+        QVERIFY(altro.held());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(b.exec("INSERT INTO t VALUES (2)"), qPrintable(b.lastError()));
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(b.rowsAffected(), 1);
+        QVERIFY(!b.inTransaction());
+    }
+    QCOMPARE(a.scalar("SELECT group_concat(x) FROM t").toString(), QString("1,2"));
+    {
+        TurnHolder altro(a.fileName(), 600);
+        QVERIFY(altro.held());
+        b.setWriteWaitMs(150);
+        QVERIFY(!b.exec("UPDATE t SET x = 3"));
+        QVERIFY(b.lastErrorWasBusy());
+        QVERIFY(!b.inTransaction());
+        bool ok = true;
+        b.scalar("INSERT INTO t VALUES (4) RETURNING x", {}, &ok);
+        QVERIFY(!ok && b.lastErrorWasBusy());
+    }
+    QCOMPARE(a.scalar("SELECT group_concat(x) FROM t").toString(), QString("1,2,1"));
+    b.setWriteWaitMs(1000);
+    QCOMPARE(b.scalar("INSERT INTO t VALUES (5) RETURNING x").toInt(), 5);
+    QCOMPARE(a.scalar("SELECT count(*) FROM t").toInt(), 4);
 }
 
 QTEST_GUILESS_MAIN(TstQueuedWrite)

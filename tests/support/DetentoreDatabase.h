@@ -3,7 +3,9 @@
 // with a connection of its own, so that even reads wait: SQLite's exclusive
 // lock, the server's access-exclusive lock on the register.
 
+#include "ForeignSession.h"
 #include "TestDatabase.h"
+#include <optional>
 
 #include <QThread>
 #include <atomic>
@@ -15,15 +17,19 @@ public:
         : m_thread([this, indirizzo, tenutaMs] {
               vlt::db::Connection altro;
               bool preso = ApriDatabaseDiProva(altro, indirizzo);
+              std::optional<ForeignSession> fuori;
+              if (preso)
+                  fuori.emplace(altro);
               if (preso && altro.dialect() == vlt::db::Dialect::PostgreSQL)
-                  preso = altro.exec("BEGIN") && altro.exec("LOCK TABLE Protocolli IN ACCESS EXCLUSIVE MODE");
+                  preso =
+                      fuori->exec("BEGIN") && fuori->exec("LOCK TABLE Protocolli IN ACCESS EXCLUSIVE MODE");
               else if (preso)
-                  preso = altro.exec("BEGIN EXCLUSIVE");
+                  preso = fuori->exec("BEGIN EXCLUSIVE");
               m_stato = preso ? 1 : -1;
               if (!preso)
                   return;
               QThread::msleep(static_cast<unsigned long>(tenutaMs));
-              altro.exec("ROLLBACK");
+              fuori->exec("ROLLBACK");
           }) {
         while (m_stato == 0)
             QThread::msleep(5);

@@ -95,8 +95,6 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
         VisualizzaGruppi();
     });
     connect(bnrGruppiContatti, &B::AfterAnnulla, this, &frmGruppiContatti::FineModifica);
-    connect(bnrGruppiContatti, &B::AfterDelConfirm, this,
-            [this] { SvuotaGruppo(m_conn, txtIDGruppo->text().toInt()); });
     connect(bnrGruppiContatti, &B::AfterDelete, this, &frmGruppiContatti::VisualizzaGruppi);
     connect(lstvGruppi, &QTreeWidget::itemClicked, this, &frmGruppiContatti::lstvGruppi_ItemClick);
     connect(cmdEsci, &QPushButton::clicked, this, &frmGruppiContatti::cmdEsci_Click);
@@ -107,6 +105,13 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
         return ControllaGruppoInSalvataggio(c, ctx.inserting, valore(ctx.values, QStringLiteral("IDGruppo")),
                                             valore(ctx.values, QStringLiteral("Gruppo")).toString(), error);
     });
+    // The members go with the group's row, in its one transaction: a later
+    // group may take the same key.
+    bnrGruppiContatti->setDeleteHook(
+        [](vlt::db::Connection &c, const QString &, const QVariant &key, QString *) {
+            GuastoDB g;
+            return SvuotaGruppo(c, key.toInt(), &g);
+        });
     txtGruppo->installEventFilter(this);
     txtDescrizione->installEventFilter(this);
     Form_Load();
@@ -151,10 +156,13 @@ void frmGruppiContatti::bnrGruppiContatti_ValidateBeforeSave(bool *cancel) {
         txtGruppo->setFocus();
         *cancel = true;
     }
-    if (nuovo) {
+    if (nuovo && !*cancel) {
+        // A key that could not be read (its failure was shown) stores nothing.
         const qint64 chiave = NuovoIDGruppo(m_conn);
         if (chiave > 0)
             txtIDGruppo->setText(QString::number(chiave));
+        else
+            *cancel = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/RekalonLingua.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
@@ -89,7 +90,7 @@ public:
         if (conn.dialect() == vlt::db::Dialect::SQLite)
             QVERIFY(conn.exec(QStringLiteral("PRAGMA synchronous = OFF"))); // a throw-away file
         {
-            vlt::db::WriteTransaction tx(conn);
+            vlt::db::QueuedWriteTransaction tx(conn);
             const bool server = conn.dialect() == vlt::db::Dialect::PostgreSQL;
             for (const char *sql : kSchema) {
                 // The schema's flag and date types in the backend's own words;

@@ -4,6 +4,7 @@
 // every move.
 
 #include "RecordBarHost.h"
+#include "platform/db/QueuedWriteTransaction.h"
 
 #include "controls/record-bar/TableChangeProbe.h"
 
@@ -137,13 +138,13 @@ private slots:
             h.cboCategoria->setCurrentIndex(h.cboCategoria->count() - 1);
         }
         vlt::db::Connection other;
-        std::unique_ptr<vlt::db::WriteTransaction> lock;
+        std::unique_ptr<vlt::db::QueuedWriteTransaction> lock;
         if (cause == "locked") {
             h.bar.setSaveWaitMs(300);
             QVERIFY(h.conn.exec(h.conn.dialect() == vlt::db::Dialect::SQLite ? "PRAGMA busy_timeout = 100"
                                                                              : "SET lock_timeout = 100"));
             QVERIFY(h.openOther(other, 50));
-            lock = std::make_unique<vlt::db::WriteTransaction>(other);
+            lock = std::make_unique<vlt::db::QueuedWriteTransaction>(other);
             QVERIFY(lock->active());
         }
         const int state = h.bar.State();

@@ -4,6 +4,8 @@
 // (its position may be counted in the background).
 
 #include "RecordBarHost.h"
+#include "platform/db/QueuedWriteTransaction.h"
+#include <optional>
 
 using namespace host;
 using vlt::dialogs::Script;
@@ -143,13 +145,14 @@ private slots:
         h.bar.button(Pulsante::Successivo)->trigger();
         QTRY_COMPARE(h.bar.recordBox()->text(), QStringLiteral("2 di 6"));
         // Inside a transaction the rows are counted at once, after drawing.
-        QVERIFY(h.conn.beginImmediate());
+        std::optional<vlt::db::QueuedWriteTransaction> tx;
+        QVERIFY(tx.emplace(h.conn).active());
         QVERIFY(h.conn.exec("INSERT INTO Voci (IDVoce, Titolo) VALUES (1600, 'Penultima')"));
         h.bar.button(Pulsante::Ultimo)->trigger();
         QCOMPARE(h.txtTitolo->text(), QStringLiteral("Penultima"));
         QCoreApplication::processEvents();
         QCOMPARE(h.bar.recordBox()->text(), QStringLiteral("7 di 7"));
-        QVERIFY(h.conn.rollback());
+        tx->rollback();
         // Ordered by another column: the key list again.
         e->Order(h.txtTitolo, true);
         QVERIFY(!e->keyset());

@@ -1,0 +1,412 @@
+// Cases, sectors, contact groups and users saved and deleted through their
+// windows while another program holds the database so that reads wait too
+// (SQLite: an exclusive transaction; the server: the record's table locked).
+// Held for less than the bound, the record is stored or deleted once with
+// what goes with it; held past it, one message and nothing changed. On the
+// server also: the session killed while it waits, and the table locked so
+// that only writes wait. Never a half-deleted record.
+
+#include "DatabaseDelProgramma.h"
+#include "ForeignSession.h"
+#include "PannelloPraticaDiProva.h"
+#include "TestDatabase.h"
+#include "app/archives/frmArchiviDiBase.h"
+#include "app/archives/frmGestioneSettori.h"
+#include "app/contacts/dialogs/frmGruppiContatti.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/ArchiviDiBase.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace dlg = vlt::dialogs;
+using vlt::db::Connection;
+using vlt::db::Dialect;
+
+namespace {
+
+// How long a save or delete waits for its turn, and a read for a lock.
+constexpr int kLimite = 500;
+
+enum class Tenuta {
+    Breve,     // released well within the bound
+    Lunga,     // held past it
+    Uccisa,    // the server ends the waiting session meanwhile
+    Condivisa, // the server's table held IN SHARE MODE: reads pass, writes wait
+};
+
+// Another program holding the database for a while, from a thread with a
+// connection of its own; killing ends the session of pid meanwhile.
+class AltroProgramma {
+public:
+    AltroProgramma(const QString &indirizzo, const QString &tabella, Tenuta t, int tenutaMs, qint64 pid = 0)
+        : m_thread([this, indirizzo, tabella, t, tenutaMs, pid] {
+              Connection altro;
+              bool preso = ApriDatabaseDiProva(altro, indirizzo);
+              std::optional<ForeignSession> fuori;
+              if (preso)
+                  fuori.emplace(altro);
+              if (preso && altro.dialect() == Dialect::PostgreSQL)
+                  preso = fuori->exec("BEGIN") &&
+                          fuori->exec(QStringLiteral("LOCK TABLE %1 IN %2 MODE")
+                                          .arg(tabella, t == Tenuta::Condivisa
+                                                            ? QStringLiteral("SHARE")
+                                                            : QStringLiteral("ACCESS EXCLUSIVE")));
+              else if (preso)
+                  preso = fuori->exec("BEGIN EXCLUSIVE"); // the whole file, reads included
+              m_stato = preso ? 1 : -1;
+              if (!preso)
+                  return;
+              if (t == Tenuta::Uccisa) {
+                  QThread::msleep(300);
+                  ForeignSession terzo(altro);
+                  terzo.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+              }
+              QElapsedTimer tempo;
+              tempo.start();
+              while (!m_lascia && tempo.elapsed() < tenutaMs)
+                  QThread::msleep(5);
+              fuori->exec("ROLLBACK");
+          }) {
+        while (m_stato == 0)
+            QThread::msleep(5);
+    }
+    ~AltroProgramma() {
+        lascia();
+        m_thread.join();
+    }
+    bool tiene() const { return m_stato == 1; }
+    // Lets go before the time is up.
+    void lascia() { m_lascia = true; }
+
+private:
+    std::atomic<int> m_stato{0};
+    std::atomic<bool> m_lascia{false};
+    std::thread m_thread;
+};
+
+// The program's own database and a second connection for the windows, with
+// the short waits of the test.
+struct Ufficio : DatabaseDelProgramma {
+    Connection finestre;
+    dlg::Script script;
+    Ufficio() {
+        Stato() = StatoProgramma();
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        Stato().LogOperazioniAttivo = true;
+        ok = ok && c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (2, 'mario', 'Mario', "
+                          "'Rossi'), (3, 'anna', 'Anna', 'Bianchi')");
+        ok = ok && ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(c), kLimite);
+        finestre.setWriteWaitMs(kLimite);
+        ok = ok && archivi::LeggiPermessi(c, 1, Stato().PermessiUtente, nullptr);
+        // Every question is answered Yes; every other box is what the test counts.
+        script.handler = [](const dlg::ShownBox &b, int *risposta, QString *) {
+            if (b.buttons != dlg::YesNo && b.icon != dlg::Question)
+                return false;
+            *risposta = dlg::Yes;
+            return true;
+        };
+    }
+    ~Ufficio() { Stato() = StatoProgramma(); }
+    int conta(const QString &sql, const QVariantList &v = {}) { return c.scalar(sql, v).toInt(); }
+    QStringList avvisi() const {
+        QStringList out;
+        for (const dlg::ShownBox &b : script.shown())
+            if (b.buttons != dlg::YesNo && b.icon != dlg::Question)
+                out << (b.text.isEmpty() ? b.title + QStringLiteral(": ") + b.detail : b.text);
+        return out;
+    }
+    qint64 pid() {
+        return finestre.dialect() == Dialect::PostgreSQL
+                   ? finestre.scalar("SELECT pg_backend_pid()").toLongLong()
+                   : 0;
+    }
+};
+
+// Runs the user's action while another program holds tabella, and says
+// whether it went through: then with no message; else with exactly one and
+// nothing changed (the caller checks the rows). Held briefly, it goes
+// through; held until it gives up, it is refused.
+void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<void()> &azione, bool *fatto,
+            const std::function<bool()> &riuscito) {
+    {
+        AltroProgramma altro(IndirizzoDatabaseDiProva(u.c), tabella, t, t == Tenuta::Breve ? 200 : 20000,
+                             u.pid());
+        QVERIFY(altro.tiene());
+        azione();
+    }
+    *fatto = riuscito();
+    const QStringList avvisi = u.avvisi();
+    if (*fatto)
+        QVERIFY2(avvisi.isEmpty(), qPrintable(avvisi.join(" | ")));
+    else
+        QVERIFY2(avvisi.size() == 1, qPrintable(avvisi.join(" | ")));
+    if (t == Tenuta::Breve)
+        QVERIFY2(*fatto, qPrintable(avvisi.join(" | ")));
+    if (t == Tenuta::Lunga)
+        QVERIFY(!*fatto);
+}
+
+} // namespace
+
+class TstHeldRecords : public QObject {
+    Q_OBJECT
+
+    static void righe() {
+        QTest::addColumn<QString>("azione");
+        QTest::addColumn<int>("tenuta");
+        QList<QPair<const char *, Tenuta>> tenute = {{"released", Tenuta::Breve},
+                                                     {"held past", Tenuta::Lunga}};
+        if (DatabaseDiProvaSuServer())
+            tenute << QPair<const char *, Tenuta>{"session killed", Tenuta::Uccisa}
+                   << QPair<const char *, Tenuta>{"writes held", Tenuta::Condivisa};
+        for (const char *azione : {"new", "edit", "delete"})
+            for (const auto &t : tenute)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(azione, t.first)))
+                    << QString(azione) << int(t.second);
+    }
+
+private slots:
+    void pratica_data() { righe(); }
+    void pratica() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (3, 'Lavori')"));
+        QVERIFY(u.c.exec(
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDUtente, "
+            "IDPratica) VALUES (1, 1, '2026-01-02 00:00:00', 1, 1, 3), (2, 2, '2026-01-03 00:00:00', 1, 1, "
+            "3)"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, Letto) "
+                         "VALUES (1, 3, 2, 0)"));
+        QWidget finestra;
+        vlt::rekalon::Rekalon8_ML *bar = nullptr;
+        PannelloPratica *p = PannelloPraticaSuBarra(u.finestre, finestra, u.w.file("doc"), bar);
+        QVERIFY(p->CollegaBarra());
+        bar->setSaveWaitMs(kLimite);
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        bar->MoveTo("3");
+        const int pratiche = u.conta("SELECT COUNT(*) FROM Pratiche");
+        bool fatto = false;
+        if (azione == "new") {
+            bar->Addnew();
+            p->casella(PannelloPratica::CasellaTitolo)->setText("Nuova");
+            agisci(
+                u, "Pratiche", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE Titolo = 'Nuova'") == 1; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Pratiche"), pratiche + (fatto ? 1 : 0));
+        } else if (azione == "edit") {
+            bar->Edit();
+            p->casella(PannelloPratica::CasellaTitolo)->setText("Lavori nuovi");
+            agisci(
+                u, "Pratiche", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE Titolo = 'Lavori nuovi'") == 1; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Pratiche"), pratiche);
+        } else {
+            agisci(
+                u, "Pratiche", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3") == 0; });
+            // Gone with its links, or still there with them.
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3"), fatto ? 0 : 2);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = 3"),
+                     fatto ? 0 : 1);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Protocolli"), 2);
+        }
+        // Refused: the typed values stay for another try.
+        if (!fatto && azione != "delete")
+            QCOMPARE(bar->State(), int(azione == "new" ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
+    }
+
+    void settore_data() { righe(); }
+    void settore() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec(
+            "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (7, 'Tributi', "
+            "0)"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 1), (7, 2)"));
+        frmGestioneSettori w(u.finestre);
+        w.Form_Activate();
+        auto *bar = w.BarraNavigazioneSettori;
+        bar->setSaveWaitMs(kLimite);
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        bar->MoveTo("7");
+        const int settori = u.conta("SELECT COUNT(*) FROM Settori");
+        const auto membri = [&] {
+            return u.c
+                .scalar(
+                    "SELECT COUNT(*) * 10 + SUM(IDUtente) FROM DettaglioSettoriUtenti WHERE IDSettore = 7")
+                .toInt();
+        };
+        bool fatto = false;
+        if (azione == "new") {
+            bar->Addnew();
+            w.txtSettore->setText("Ragioneria");
+            agisci(
+                u, "Settori", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Settori WHERE Settore = 'Ragioneria'") == 1; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Settori"), settori + (fatto ? 1 : 0));
+        } else if (azione == "edit") {
+            bar->Edit();
+            w.txtSettore->setText("Tributi locali");
+            for (int i = 0; i < w.lstvUtentiSettori->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *it = w.lstvUtentiSettori->topLevelItem(i);
+                if (it->data(0, Qt::UserRole).toInt() == 3)
+                    it->setCheckState(0, Qt::Checked);
+            }
+            agisci(
+                u, "Settori", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] {
+                    return u.conta("SELECT COUNT(*) FROM Settori WHERE Settore = 'Tributi locali'") == 1;
+                });
+            // The members with the sector's row: the new tick, or as they were.
+            QCOMPARE(membri(), fatto ? 36 : 23);
+        } else {
+            agisci(
+                u, "Settori", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Settori WHERE IDSettore = 7") == 0; });
+            QCOMPARE(membri(), fatto ? 0 : 23);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Settori"), settori - (fatto ? 1 : 0));
+        }
+    }
+
+    // A member that cannot be written (the user deleted meanwhile on another
+    // computer) fails the sector's save: one message after the rollback,
+    // the sector and its members as they were, the edit still open.
+    void membroNonScrittoRifiutaIlSettore() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec(
+            "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (7, 'Tributi', "
+            "0)"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 1), (7, 2)"));
+        frmGestioneSettori w(u.finestre);
+        w.Form_Activate();
+        auto *bar = w.BarraNavigazioneSettori;
+        bar->MoveTo("7");
+        bar->Edit();
+        w.txtSettore->setText("Tributi locali");
+        for (int i = 0; i < w.lstvUtentiSettori->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = w.lstvUtentiSettori->topLevelItem(i);
+            if (it->data(0, Qt::UserRole).toInt() == 3)
+                it->setCheckState(0, Qt::Checked);
+        }
+        QVERIFY(u.c.exec("DELETE FROM Utenti WHERE IDUtente = 3"));
+        bar->Update();
+        QVERIFY2(u.avvisi().size() == 1, qPrintable(u.avvisi().join(" | ")));
+        QVERIFY2(u.avvisi().at(0).startsWith(LeggiStringaLingua("AG43")), qPrintable(u.avvisi().at(0)));
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM Settori WHERE Settore = 'Tributi'"), 1);
+        QCOMPARE(
+            u.conta("SELECT COUNT(*) * 10 + SUM(IDUtente) FROM DettaglioSettoriUtenti WHERE IDSettore = 7"),
+            23);
+        QCOMPARE(bar->State(), int(vlt::rekalon::Modifica));
+    }
+
+    void gruppo_data() { righe(); }
+    void gruppo() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (4, 'Fornitori')"));
+        QVERIFY2(u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000001', 'Verdi'), "
+                          "('C0000002', 'Neri')"),
+                 qPrintable(u.c.lastError()));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (4, 'C0000001'), "
+                         "(4, 'C0000002')"));
+        frmGruppiContatti f(u.finestre);
+        auto *bar = f.bnrGruppiContatti;
+        bar->setSaveWaitMs(kLimite);
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        bar->MoveTo("4");
+        const int gruppi = u.conta("SELECT COUNT(*) FROM GruppiContatti");
+        bool fatto = false;
+        if (azione == "new") {
+            bar->Addnew();
+            f.txtGruppo->setText("Enti");
+            agisci(
+                u, "GruppiContatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM GruppiContatti WHERE Gruppo = 'Enti'") == 1; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM GruppiContatti"), gruppi + (fatto ? 1 : 0));
+        } else if (azione == "edit") {
+            bar->Edit();
+            f.txtGruppo->setText("Fornitori locali");
+            agisci(
+                u, "GruppiContatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] {
+                    return u.conta("SELECT COUNT(*) FROM GruppiContatti WHERE Gruppo = 'Fornitori locali'") ==
+                           1;
+                });
+        } else {
+            agisci(
+                u, "GruppiContatti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM GruppiContatti WHERE IDGruppo = 4") == 0; });
+            // Its members go with it (a later group may take its key), or both stay.
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDGruppo = 4"),
+                     fatto ? 0 : 2);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Contatti"), 2);
+        }
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioGruppiContatti"),
+                 azione == "delete" && fatto ? 0 : 2);
+    }
+
+    void utente_data() { righe(); }
+    void utente() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        CostoHashMinimo costo;
+        Ufficio u;
+        QVERIFY(u.ok);
+        frmArchiviDiBase w(u.finestre);
+        w.Form_Activate();
+        auto *bar = w.BarraNavigazioneUtenti;
+        bar->setSaveWaitMs(kLimite);
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        bar->MoveTo("3");
+        const int utenti = u.conta("SELECT COUNT(*) FROM Utenti");
+        bool fatto = false;
+        if (azione == "new") {
+            bar->Addnew();
+            w.txtNome->setText("Carlo");
+            w.txtCognome->setText("Neri");
+            w.txtUserID->setText("carlo");
+            w.txtPassword->setText("Nuova.1");
+            agisci(
+                u, "Utenti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE UserID = 'carlo'") == 1; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Utenti"), utenti + (fatto ? 1 : 0));
+        } else if (azione == "edit") {
+            bar->Edit();
+            w.txtCognome->setText("Bianchi Neri");
+            agisci(
+                u, "Utenti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE Cognome = 'Bianchi Neri'") == 1; });
+        } else {
+            agisci(
+                u, "Utenti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE IDUtente = 3") == 0; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Utenti"), utenti - (fatto ? 1 : 0));
+        }
+    }
+};
+
+QTEST_MAIN(TstHeldRecords)
+#include "tst_held_records.moc"
