@@ -416,8 +416,10 @@ void PannelloPratica::collegaDocumenti() {
     o.inPreparazione = [this] { return !m_staging.isEmpty(); };
     o.modificabile = [this] { return InModifica(); };
     o.nuovo = [this] { return m_bar && m_bar->State() == rekalon::Inserimento; };
-    o.radiceDocumenti = [this] { return QFileInfo(m_dossiers).path(); };
+    // The root m_dossiers was made from ("" when none was set).
+    o.radiceDocumenti = [this] { return m_dossiers.chopped(kCartellaDossiers.size() + 1); };
     o.radiceTemporanea = [this] { return m_temp; };
+    o.identificativo = [this] { return casella(CasellaIDPratica)->text().trimmed(); };
     fraDocumentiPratica->setOspite(std::move(o));
     auto *b = m_bar;
     // The bar's state changes after these events: the edit is told here.

@@ -2,6 +2,7 @@
 
 #include "app/common/BarraUscita.h"
 
+#include "core/files/DocumentiRecord.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -19,6 +20,10 @@ FinestraSezione::FinestraSezione(const QString &chiaveSezione, QWidget *parent)
 }
 
 FinestraSezione::~FinestraSezione() = default;
+
+void OspiteSezioni::mnuModello_Click(DocumentiRecord &documenti) {
+    NuovoDocumentoDaModello(documenti);
+}
 
 QList<BarraInSospeso *> FinestraSezione::BarreInSospeso() {
     return m_barre;

@@ -95,6 +95,9 @@ public:
         Q_UNUSED(pratica);
         Q_UNUSED(posizioneGlobale);
     }
+    // New document from the entry's template (the file menu's item and the
+    // register's template button).
+    virtual void mnuModello_Click(DocumentiRecord &documenti);
     // The scanning window's page folder, this program's own for its whole
     // run; "" leaves the choice to the window.
     virtual QString CartellaPagineScansione() { return {}; }

@@ -36,6 +36,12 @@ void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,
 // The municipalities window on a new row holding that name.
 void ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString &nomeComune);
 
+// --- settings ---
+// The documents folder window, modal, its information text in red: the
+// documents root a record's folder lies under cannot be reached. OK keeps
+// the folder given as the root; its Cancel ends the program, as at start.
+void ChiediCartellaDocumentiMancante(QWidget *parent);
+
 // --- options and utilities ---
 // The operations log of one entry: apri is the viewer's jump to a row's
 // entry, titolo its caption.

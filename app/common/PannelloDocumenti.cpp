@@ -1,15 +1,18 @@
 #include "app/common/PannelloDocumenti.h"
 
+#include "app/common/FinestreCondivise.h"
 #include "app/common/NomiPulsanti.h"
 #include "core/documents/FileTrascinati.h"
 #include "core/files/FileFingerprint.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -25,6 +28,7 @@
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -168,12 +172,84 @@ void PannelloDocumenti::setOspite(Ospite o) {
     cmdVerificaImpronta->setVisible(bool(m_ospite.impronta));
 }
 
+QString PannelloDocumenti::radiceDocumenti() const {
+    return m_ospite.radiceDocumenti ? m_ospite.radiceDocumenti() : Stato().CartellaDocumenti;
+}
+
+QString PannelloDocumenti::identificativo() const {
+    const auto f = m_ospite.identificativo ? m_ospite.identificativo : m_ospite.chiave;
+    return f ? f().trimmed() : QString();
+}
+
 QString PannelloDocumenti::CartellaRadice() const {
     const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
-    return CartellaRadiceRecord(
-        m_config, m_ospite.radiceDocumenti ? m_ospite.radiceDocumenti() : Stato().CartellaDocumenti,
-        m_ospite.radiceTemporanea ? m_ospite.radiceTemporanea() : Stato().CartellaTemp, chiave,
-        chiedi(m_ospite.inPreparazione));
+    return CartellaRadiceRecord(m_config, radiceDocumenti(),
+                                m_ospite.radiceTemporanea ? m_ospite.radiceTemporanea()
+                                                          : Stato().CartellaTemp,
+                                chiave, chiedi(m_ospite.inPreparazione));
+}
+
+QString PannelloDocumenti::CartellaRecord() const {
+    return CartellaRadiceRecord(m_config, radiceDocumenti(), QString(), identificativo(), false);
+}
+
+QString PannelloDocumenti::PercorsoModello() const {
+    return m_ospite.modello ? m_ospite.modello().trimmed() : QString();
+}
+
+QString PannelloDocumenti::NumeroProtocollo() const {
+    return m_ospite.numeroProtocollo ? m_ospite.numeroProtocollo().trimmed() : QString();
+}
+
+bool PannelloDocumenti::SalvaRecord() {
+    return chiedi(m_ospite.salva);
+}
+
+QMap<QString, QString> PannelloDocumenti::ValoriSegnalibri() const {
+    return m_ospite.valoriSegnalibri ? m_ospite.valoriSegnalibri() : QMap<QString, QString>();
+}
+
+void PannelloDocumenti::MostraOccupato(bool occupato) {
+    if (occupato)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool PannelloDocumenti::cartellaDaElencare(const QString &cartella) {
+    // A stored record's folder: not one being staged.
+    const bool memorizzata = !chiedi(m_ospite.inPreparazione) && !identificativo().isEmpty();
+    const StatoCartellaRecord stato = VerificaCartellaRecord(radiceDocumenti(), cartella, memorizzata);
+    if (stato == StatoCartellaRecord::Presente)
+        return true;
+    // One box at a time: the list may be asked for again while one is open.
+    if (m_inAvviso || stato == StatoCartellaRecord::Nessuna)
+        return false;
+    // Said only when a stored record's folder is to be listed.
+    const bool conCartella = m_ospite.chiave && !m_ospite.chiave().trimmed().isEmpty();
+    if (stato == StatoCartellaRecord::RadiceNonImpostata && !(memorizzata && conCartella))
+        return false;
+    m_inAvviso = true;
+    dlg::ParentWindowScope finestra(this);
+    switch (stato) {
+    case StatoCartellaRecord::RadiceNonImpostata:
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0555")), dlg::Critical, kTitoloProgramma);
+        break;
+    case StatoCartellaRecord::RadiceMancante:
+        ChiediCartellaDocumentiMancante(window());
+        break;
+    case StatoCartellaRecord::Ricreata:
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0643")) + QLatin1Char(' ') + identificativo() +
+                        QStringLiteral("!\r\n") + LeggiStringaLingua(QStringLiteral("0644")),
+                    dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")).toUpper());
+        break;
+    default:
+        dlg::MsgBox(QStringLiteral("ListFiles \rErr = ") + cartella, dlg::Critical,
+                    LeggiStringaLingua(QStringLiteral("0024")));
+        break;
+    }
+    m_inAvviso = false;
+    return false;
 }
 
 QString PannelloDocumenti::CartellaCorrente() const {
@@ -194,7 +270,8 @@ void PannelloDocumenti::ShowFile() {
         Stato().CartellaLavoroProtocollo = CartellaRadice();
     else
         Stato().CartellaLavoroPratica = CartellaRadice();
-    if (!cartella.isEmpty() && rawIsDir(cartella)) {
+    // A missing folder is said, and listed only at the next listing.
+    if (cartellaDaElencare(cartella)) {
         static QFileIconProvider icone;
         static QMimeDatabase tipi;
         // Listed by their bytes: a name that is not UTF-8 is shown with
@@ -261,7 +338,14 @@ void PannelloDocumenti::SelezionaVoce(const QString &nome, bool rinomina) {
         listViewFiles->setCurrentItem(it);
         listViewFiles->scrollToItem(it);
         if (rinomina && chiedi(m_ospite.modificabile))
-            listViewFiles->editItem(it, 0);
+            // Once the file menu that asked for it has closed and given the
+            // focus back, which would end an edit started now.
+            QTimer::singleShot(0, listViewFiles, [this, nome] {
+                for (int j = 0; j < listViewFiles->topLevelItemCount(); ++j)
+                    if (QTreeWidgetItem *voce = listViewFiles->topLevelItem(j);
+                        voce->data(0, kRuoloNome).toString() == nome && voce->isSelected())
+                        listViewFiles->editItem(voce, 0);
+            });
         return;
     }
 }

@@ -46,6 +46,16 @@ public:
         std::function<bool()> inviaEmail; // sends the selected files with the record's own contact
         // Opens the scanning window over the folder given; none: no scan command.
         std::function<void(const QString &cartella)> scansione;
+        // The record's key or number, named when its folder was made again;
+        // the folder name (chiave) when not given.
+        std::function<QString()> identificativo;
+        // New document from a template (register entries): the template of
+        // the entry's document type, its protocol number ("" until stored),
+        // the save of the record as its bar's, and the bookmarks' values.
+        std::function<QString()> modello;
+        std::function<QString()> numeroProtocollo;
+        std::function<bool()> salva;
+        std::function<QMap<QString, QString>()> valoriSegnalibri;
     };
 
     explicit PannelloDocumenti(const ConfigurazioneDocumenti &configurazione, QWidget *parent = nullptr);
@@ -91,6 +101,13 @@ public:
     void SelezionaVoce(const QString &nome, bool rinomina) override;
     void CreaSottoCartella() override;
     void ApriDocumento(const QString &path) override;
+    QString PercorsoModello() const override;
+    QString NumeroProtocollo() const override;
+    QString CartellaLavoro() const override { return CartellaRadice(); }
+    QString CartellaRecord() const override;
+    bool SalvaRecord() override;
+    QMap<QString, QString> ValoriSegnalibri() const override;
+    void MostraOccupato(bool occupato) override;
 
 signals:
     void ElencoCambiato();
@@ -103,11 +120,16 @@ private:
     // The file menu at a point of the list's viewport.
     void apriMenuFile(const QPoint &punto);
     void dopoAggiunta(const QStringList &scritti);
+    QString radiceDocumenti() const;
+    QString identificativo() const;
+    // Says why the folder to list is not there; false when it is not listed.
+    bool cartellaDaElencare(const QString &cartella);
 
     ConfigurazioneDocumenti m_config;
     Ospite m_ospite;
     QString m_sottoCartella; // "" at the root
     bool m_inRinomina = false;
+    bool m_inAvviso = false; // a box about the folder is open
     QLabel *lblFileAssociati = nullptr;
     QTreeWidget *listViewFiles = nullptr;
     QToolButton *cmdLivelloSup = nullptr;

@@ -79,7 +79,7 @@ public:
     QMenu *mnuFilePratica() const { return m_mnuFilePratica; }
     QAction *Voce(const QString &nome) const { return m_voci.value(nome); }
     // New document from the entry's template, for the register's template button.
-    void mnuModello_Click(DocumentiRecord &documenti);
+    void mnuModello_Click(DocumentiRecord &documenti) override;
 
     // The backup runner called by the exit when backup on exit is on.
     std::function<void(const QString &cartella)> EseguiBackup;

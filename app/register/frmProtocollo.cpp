@@ -158,6 +158,8 @@ void frmProtocollo::costruisci() {
     m_pannello->Documenti()->ospite().scansione = [this](const QString &cartella) {
         m_scansione->Apri(this, cartella);
     };
+    m_pannello->Documenti()->ospite().valoriSegnalibri = [this] { return ValoriSegnalibri(); };
+    connect(m_pannello->cmdModello, &QPushButton::clicked, this, &frmProtocollo::cmdModello_Click);
 
     cmdEsci = new QPushButton(this);
     cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
@@ -224,6 +226,14 @@ void frmProtocollo::costruisci() {
         m_inModifica = inModifica;
         fraFiltro->setEnabled(!inModifica);
     });
+}
+
+void frmProtocollo::cmdModello_Click() {
+    PannelloDocumenti &documenti = *m_pannello->Documenti();
+    if (m_main)
+        m_main->mnuModello_Click(documenti);
+    else
+        NuovoDocumentoDaModello(documenti);
 }
 
 bool frmProtocollo::opzione(const QString &tabella, const QString &campo, const QString &criterio,

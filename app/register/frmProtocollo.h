@@ -113,6 +113,8 @@ public:
     void cmdCercaPraticaPerFiltro_Click();
     void cmdCreaNuovaPratica_Click();
     void cmdVaiAllaPratica_Click();
+    // A new document from the template of the entry's document type.
+    void cmdModello_Click();
     // The case file the search or the new-case dialog handed back, into the
     // entry being typed; the subject the new-case dialog may copy.
     void ImpostaPraticaProtocollo(int IDPratica, const QString &titolo);

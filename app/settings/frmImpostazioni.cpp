@@ -1,11 +1,15 @@
 #include "app/settings/frmImpostazioni.h"
 
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/settings/ControlliCartelle.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace vlt;
@@ -38,4 +42,13 @@ void frmImpostazioni::cmdOK_Click() {
                    txtDocumenti->text());
     Stato().CartellaDocumenti = txtDocumenti->text();
     accept();
+}
+
+void ChiediCartellaDocumentiMancante(QWidget *parent) {
+    frmImpostazioni f(parent);
+    f.lblInfo->setText(TestoInfoDocumentiMancanti());
+    f.lblInfo->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    MostraFinestraModale(f);
+    if (!ProgrammaTerminato())
+        Stato().CartellaDocumenti = TogliSeparatoreFinale(Stato().CartellaDocumenti);
 }

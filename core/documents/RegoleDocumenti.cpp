@@ -41,6 +41,21 @@ QString CartellaRadiceRecord(const ConfigurazioneDocumenti &c, const QString &ra
     return radice + QLatin1Char('/') + chiave;
 }
 
+StatoCartellaRecord VerificaCartellaRecord(const QString &radiceDocumenti, const QString &cartella,
+                                           bool memorizzata) {
+    if (radiceDocumenti.trimmed().isEmpty())
+        return StatoCartellaRecord::RadiceNonImpostata;
+    if (cartella.isEmpty())
+        return StatoCartellaRecord::Nessuna;
+    if (rawIsDir(cartella))
+        return StatoCartellaRecord::Presente;
+    if (!QFileInfo(radiceDocumenti).isDir())
+        return StatoCartellaRecord::RadiceMancante;
+    if (!memorizzata)
+        return StatoCartellaRecord::Nessuna;
+    return QDir().mkpath(cartella) ? StatoCartellaRecord::Ricreata : StatoCartellaRecord::NonRicreata;
+}
+
 QString ChiaveEstensione(const QString &nome) {
     const int punto = nome.lastIndexOf(QLatin1Char('.'));
     if (punto < 0)

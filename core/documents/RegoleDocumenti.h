@@ -27,6 +27,21 @@ ConfigurazioneDocumenti ConfigurazionePratica();
 QString CartellaRadiceRecord(const ConfigurazioneDocumenti &c, const QString &radiceDocumenti,
                              const QString &radiceTemporanea, const QString &chiave, bool inPreparazione);
 
+// What the browser found before listing a record's folder.
+enum class StatoCartellaRecord {
+    Presente,           // the folder is there: it is listed
+    Nessuna,            // nothing to list (no folder yet, a staged folder gone): nothing said
+    RadiceNonImpostata, // no documents root set
+    RadiceMancante,     // the documents root itself is gone (a share not mounted)
+    Ricreata,           // a stored record's folder was gone: made again, empty
+    NonRicreata,        // the same, but it could not be made
+};
+// Looks at the folder to list (cartella, "" when the record has none): a
+// stored record's folder (memorizzata) that is gone while the documents
+// root is there is made again, empty, so the user is told and can add to it.
+StatoCartellaRecord VerificaCartellaRecord(const QString &radiceDocumenti, const QString &cartella,
+                                           bool memorizzata);
+
 // The part after the last "."; the whole name without one; "lnk" names with
 // a part before take "lnk." + that part (offer.pdf.lnk -> lnk.pdf).
 QString ChiaveEstensione(const QString &nome);

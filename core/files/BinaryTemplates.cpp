@@ -31,17 +31,21 @@ bool IsBinaryTemplate(const QString &path) {
     return ext == QLatin1String("doc") || ext == QLatin1String("dot");
 }
 
-namespace {
-
-// A compound file (the container of .doc and .dot): its signature and a
-// whole header. Anything else is not worth starting the office suite for.
-bool compoundFile(const QString &path) {
+TemplateContent ReadTemplateContent(const QString &path) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.size() >= 512 &&
-           f.read(8) == QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8);
+    if (!f.open(QIODevice::ReadOnly))
+        return TemplateContent::Other;
+    const QByteArray head = f.read(8);
+    // A compound file (the container of .doc and .dot) with a whole header:
+    // anything shorter is not worth starting the office suite for.
+    if (head == QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8))
+        return f.size() >= 512 ? TemplateContent::Compound : TemplateContent::Other;
+    if (head.startsWith("PK\x03\x04"))
+        return TemplateContent::Zip;
+    if (head.startsWith("{\\rtf"))
+        return TemplateContent::Rtf;
+    return TemplateContent::Other;
 }
-
-} // namespace
 
 bool BinaryTemplate::open(const QString &templatePath, QString *error) {
     m_docx.clear();
@@ -50,14 +54,24 @@ bool BinaryTemplate::open(const QString &templatePath, QString *error) {
             *error = QStringLiteral("no temporary folder for the conversion");
         return false;
     }
-    if (!compoundFile(templatePath)) {
+    const TemplateContent content = ReadTemplateContent(templatePath);
+    if (!NeedsOfficeSuite(content)) {
         if (error)
-            *error = templatePath + QStringLiteral(": not a .doc or .dot document");
+            *error = templatePath + QStringLiteral(": not a .doc, .dot or RTF document");
         return false;
     }
-    const QString ext = QFileInfo(templatePath).suffix();
-    m_target = ext == QLatin1String("dot") ? QStringLiteral("dot:MS Word 97 Vorlage")
-                                           : QStringLiteral("doc:MS Word 97");
+    // Back to what the file holds, whatever its name says.
+    QString ext;
+    if (content == TemplateContent::Rtf) {
+        ext = QStringLiteral("rtf");
+        m_target = QStringLiteral("rtf:Rich Text Format");
+    } else if (QFileInfo(templatePath).suffix() == QLatin1String("dot")) {
+        ext = QStringLiteral("dot");
+        m_target = QStringLiteral("dot:MS Word 97 Vorlage");
+    } else {
+        ext = QStringLiteral("doc");
+        m_target = QStringLiteral("doc:MS Word 97");
+    }
     // A copy under a plain name: the suite names its output after its input.
     const QString copy = m_dir.filePath(QStringLiteral("modello.") + ext);
     if (!QFile::copy(templatePath, copy)) {

@@ -141,20 +141,35 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     const bool perVideoscrittura = videoscrittura.contains(estensione); // exact case, as always
     QString cartella = r.CartellaNuoviFile();
     bool conSegnalibri = false;
-    // Binary templates are read and filled through a .docx copy.
-    const bool binario = perVideoscrittura && IsBinaryTemplate(modello);
+    // Read by what it holds: a .doc may be an RTF or a .docx. Compound
+    // files and RTF are read and filled through a .docx copy.
+    const TemplateContent contenuto =
+        perVideoscrittura ? ReadTemplateContent(modello) : TemplateContent::Other;
+    const bool perSuite = NeedsOfficeSuite(contenuto);
     BinaryTemplate convertito;
-    if (binario) {
+    QString avviso; // why the copy stays unfilled, told once it is made
+    const auto nonCompilabile = [&] {
+        return LeggiStringaLingua("DC07").replace(QStringLiteral("[F]"), fm.fileName());
+    };
+    if (perVideoscrittura) {
+        r.MostraOccupato(true);
         QString errore;
-        if (OfficeProgram().isEmpty())
-            dialogs::MsgBox(LeggiStringaLingua("DC06").replace(QStringLiteral("[P]"), kOfficePackage),
-                            dialogs::Exclamation, LeggiStringaLingua("0014"));
-        else if (convertito.open(modello, &errore))
-            conSegnalibri = VerificaSegnalibriModelloWord(convertito.docx());
-        else
+        if (perSuite && OfficeProgram().isEmpty()) {
+            avviso = LeggiStringaLingua("DC06").replace(QStringLiteral("[P]"), kOfficePackage);
+        } else if (perSuite) {
+            if (convertito.open(modello, &errore))
+                conSegnalibri = VerificaSegnalibriModelloWord(convertito.docx());
+            else
+                avviso = nonCompilabile();
+        } else if (contenuto == TemplateContent::Zip) {
+            conSegnalibri = VerificaSegnalibriModelloWord(modello);
+        } else {
+            errore = modello + QStringLiteral(": not a word-processor document");
+            avviso = nonCompilabile();
+        }
+        r.MostraOccupato(false);
+        if (!errore.isEmpty())
             qWarning("Template bookmarks: %s", qPrintable(errore));
-    } else if (perVideoscrittura) {
-        conSegnalibri = VerificaSegnalibriModelloWord(modello);
     }
     if (perVideoscrittura) {
         if (r.NumeroProtocollo().isEmpty()) {
@@ -181,20 +196,26 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     r.AggiornaElenco();
     if (destinazione.isEmpty())
         return {};
-    const bool riempibile = conSegnalibri && (binario || estensione == QLatin1String("docx") ||
-                                              estensione == QLatin1String("odt"));
-    r.SelezionaVoce(QFileInfo(destinazione).fileName(), !riempibile);
-    if (riempibile) {
+    bool riempito = false;
+    if (conSegnalibri) {
         QMap<QString, QString> perNome;
         const QMap<QString, QString> valori = r.ValoriSegnalibri();
         for (auto it = valori.cbegin(); it != valori.cend(); ++it)
             perNome.insert(LeggiStringaLingua(it.key()), it.value());
         QString errore;
-        if (binario ? convertito.fill(destinazione, perNome, &errore)
-                    : RiempiSegnalibri(destinazione, perNome, &errore))
-            r.ApriDocumento(destinazione);
-        else
+        r.MostraOccupato(true);
+        riempito = perSuite ? convertito.fill(destinazione, perNome, &errore)
+                            : RiempiSegnalibri(destinazione, perNome, &errore);
+        r.MostraOccupato(false);
+        if (!riempito) {
             qWarning("Template bookmarks: %s", qPrintable(errore));
+            avviso = nonCompilabile();
+        }
     }
+    r.SelezionaVoce(QFileInfo(destinazione).fileName(), !riempito);
+    if (!avviso.isEmpty())
+        dialogs::MsgBox(avviso, dialogs::Exclamation, LeggiStringaLingua("0014"));
+    if (riempito)
+        r.ApriDocumento(destinazione);
     return destinazione;
 }

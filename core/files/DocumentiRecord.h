@@ -45,6 +45,8 @@ public:
     virtual QMap<QString, QString> ValoriSegnalibri() const { return {}; }
     // Opens a document with the desktop's program for it.
     virtual void ApriDocumento(const QString &) {}
+    // Shows the program busy while a template is read or filled.
+    virtual void MostraOccupato(bool) {}
 };
 
 // Copy: the selected items go on the clipboard. False when nothing was put there.
@@ -68,7 +70,10 @@ QString NuovoFoglioDiCalcolo(DocumentiRecord &r);
 // New document from the entry's template; the path of the copy made, "" when
 // none was made. Word-processor templates (doc, docx, dot, odt) of an entry
 // not yet stored ask first and store the entry; copies whose template has
-// placeholder bookmarks get them filled and are opened. Binary .doc and .dot
-// templates are filled through the office suite; without it the user is
-// told which package brings it and the copy stays unfilled.
+// placeholder bookmarks get them filled and are opened. A template is read
+// by what it holds, whatever its name says: a .docx or .odt archive is
+// filled here, a binary .doc or .dot or an RTF through the office suite.
+// Without the suite the user is told which package brings it; a template
+// that cannot be read or filled is said so; either way the copy stays
+// unfilled and is offered for naming.
 QString NuovoDocumentoDaModello(DocumentiRecord &r);

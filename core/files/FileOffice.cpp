@@ -517,7 +517,7 @@ const QStringList &ChiaviSegnalibriModello() {
 }
 
 bool VerificaSegnalibriModelloWord(const QString &path) {
-    if (IsBinaryTemplate(path)) {
+    if (NeedsOfficeSuite(ReadTemplateContent(path))) {
         // Read through a .docx copy; without the office suite it has none.
         BinaryTemplate t;
         return t.open(path, nullptr) && VerificaSegnalibriModelloWord(t.docx());

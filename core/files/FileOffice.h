@@ -35,6 +35,7 @@ bool RiempiSegnalibri(const QString &path, const QMap<QString, QString> &valori,
 const QStringList &ChiaviSegnalibriModello();
 // True when the document has a bookmark named by the current text of one of
 // those keys that encloses some text; false otherwise, also for a file that
-// cannot be read. Binary .doc and .dot files are read through the office
-// suite (BinaryTemplates); without it they have none.
+// cannot be read. A file is read by what it holds: binary .doc and .dot
+// files and RTF files go through the office suite (BinaryTemplates), and
+// without it they have none.
 bool VerificaSegnalibriModelloWord(const QString &path);

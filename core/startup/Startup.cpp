@@ -138,6 +138,13 @@ QString TestoInfoDatabaseMancante() {
         .join(kCrLf);
 }
 
+QString TestoInfoDocumentiMancanti() {
+    return QStringList{LeggiStringaLingua("0014").toUpper(), LeggiStringaLingua("0647"),
+                       LeggiStringaLingua("0648"),           QString(),
+                       LeggiStringaLingua("0004"),           LeggiStringaLingua("0005")}
+        .join(kCrLf);
+}
+
 int RimuoviResiduiCreazione(const QString &folder) {
     return folder.isEmpty() ? 0
                             : RemoveStalePartFiles(folder, QFileInfo(kNomeFileDatabase).completeBaseName());

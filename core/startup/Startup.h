@@ -36,6 +36,9 @@ bool PreparaCartella(const QString &folder);
 QString TestoInfoDocumenti();
 QString TestoInfoDatabase();
 QString TestoInfoDatabaseMancante();
+// The documents folder window's text when the documents root cannot be
+// reached while a record's folder is listed.
+QString TestoInfoDocumentiMancanti();
 
 // First run: a new database file in the folder (which is created), made
 // from the base schema and brought to the current version, readable by the

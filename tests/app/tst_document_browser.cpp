@@ -298,6 +298,7 @@ void TstDocumentBrowser::configurations() {
     QCOMPARE(c.menuPratica, pratica);
     Banco b(c, staged);
     if (ownRoots) {
+        QDir().mkpath(b.w.file("mine/Dossiers/K1")); // a stored case's folder that is there
         b.pannello.ospite().radiceDocumenti = [&b] { return b.w.file("mine"); };
         b.pannello.ospite().radiceTemporanea = [&b] { return b.w.file("minetmp"); };
     }

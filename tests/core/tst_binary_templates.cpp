@@ -55,6 +55,19 @@ void prepara(TestWorld &w, Pannello &p, const QString &estensione) {
     p.modello = m;
 }
 
+// A new document made with the suite hidden from the PATH when asked, every
+// box answered OK.
+QString creaConOSenzaSuite(Pannello &p, bool senzaSuite, dialogs::Script &s) {
+    QTemporaryDir vuota;
+    const QByteArray path = qgetenv("PATH");
+    if (senzaSuite)
+        qputenv("PATH", vuota.path().toUtf8());
+    s.answer(dialogs::OK);
+    const QString fatto = NuovoDocumentoDaModello(p);
+    qputenv("PATH", path);
+    return fatto;
+}
+
 } // namespace
 
 class TstBinaryTemplates : public QObject {
@@ -66,6 +79,10 @@ private slots:
     void filledThroughTheSuite();
     void withoutTheSuite();
     void notACompoundFile();
+    void readByContent_data();
+    void readByContent();
+    void saidWhenNotFilled_data();
+    void saidWhenNotFilled();
 
 private:
     QTemporaryDir m_lingua;
@@ -160,6 +177,86 @@ void TstBinaryTemplates::notACompoundFile() {
     t.start();
     QVERIFY(!VerificaSegnalibriModelloWord(f));
     QVERIFY(t.elapsed() < 1000);
+}
+
+void TstBinaryTemplates::readByContent_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("inizio"); // what the filled copy still starts with
+    QTest::addColumn<bool>("suite");
+    QTest::newRow("RTF named .doc") << "bookmarks.rtf" << QByteArray("{\\rtf") << true;
+    QTest::newRow(".docx named .doc") << "bookmarks.docx" << QByteArray("PK\x03\x04") << false;
+}
+
+// A template named .doc that holds an RTF or a .docx is filled as what it
+// holds, keeps that format under its own name, and is opened.
+void TstBinaryTemplates::readByContent() {
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, inizio);
+    QFETCH(bool, suite);
+    if (suite && OfficeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed");
+    TestWorld w;
+    Pannello p;
+    QDir().mkpath(w.file("modelli"));
+    QDir().mkpath(w.file("doc/123"));
+    p.cartella = w.file("doc/123");
+    p.modello = w.file("modelli/Modulo.doc");
+    QVERIFY(QFile::copy(QStringLiteral(VELTRONA_TEST_DATA_DIR "/templates/") + fixture, p.modello));
+    p.valori = {{"T003", "000123"}, {"T014", "Rif. urgente"}};
+    QVERIFY(VerificaSegnalibriModelloWord(p.modello));
+    dialogs::Script s;
+    const QString fatto = NuovoDocumentoDaModello(p);
+    QCOMPARE(fatto, w.file("doc/123/Modulo.doc"));
+    QVERIFY2(s.shown().isEmpty(), qPrintable(s.texts().join('|')));
+    QCOMPARE(p.aperti, QStringList{fatto});
+    QCOMPARE(p.selezioni, QStringList{"Modulo.doc"});
+    const QByteArray dati = leggi(fatto);
+    QVERIFY(dati.startsWith(inizio));
+    if (inizio.startsWith("PK")) {
+        bool ok = false;
+        const auto segnalibri = LeggiSegnalibri(fatto, &ok);
+        QVERIFY(ok);
+        QVERIFY(segnalibri.contains(QPair<QString, QString>{"T003", "000123"}));
+        QVERIFY(segnalibri.contains(QPair<QString, QString>{"T014", "Rif. urgente"}));
+    } else {
+        QVERIFY(dati.contains("000123") && dati.contains("Rif. urgente"));
+        QVERIFY(!dati.contains("NUMERO"));
+    }
+}
+
+void TstBinaryTemplates::saidWhenNotFilled_data() {
+    QTest::addColumn<QString>("fixture"); // "" for a file of plain text
+    QTest::addColumn<bool>("senzaSuite");
+    QTest::addColumn<QString>("avviso");
+    QTest::newRow("neither document nor archive") << "" << false << "DC07";
+    QTest::newRow("RTF without the suite") << "bookmarks.rtf" << true << "DC06";
+}
+
+// A template that cannot be filled is copied as it is, said so, and the copy
+// is offered for naming.
+void TstBinaryTemplates::saidWhenNotFilled() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, senzaSuite);
+    QFETCH(QString, avviso);
+    TestWorld w;
+    Pannello p;
+    QDir().mkpath(w.file("doc/123"));
+    p.cartella = w.file("doc/123");
+    p.modello = fixture.isEmpty() ? w.write("modelli/Modulo.doc", "Protocollo n. NUMERO")
+                                  : w.file("modelli/Modulo.doc");
+    if (!fixture.isEmpty()) {
+        QDir().mkpath(w.file("modelli"));
+        QVERIFY(QFile::copy(QStringLiteral(VELTRONA_TEST_DATA_DIR "/templates/") + fixture, p.modello));
+    }
+    p.valori = {{"T003", "000123"}};
+    dialogs::Script s;
+    const QString fatto = creaConOSenzaSuite(p, senzaSuite, s);
+    QCOMPARE(fatto, w.file("doc/123/Modulo.doc"));
+    QCOMPARE(leggi(fatto), leggi(p.modello));
+    QVERIFY(p.aperti.isEmpty());
+    QCOMPARE(p.selezioni, QStringList{"Modulo.doc+"});
+    QCOMPARE(s.texts(), QStringList{avviso});
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
 }
 
 QTEST_MAIN(TstBinaryTemplates)

@@ -549,17 +549,22 @@ void TstDocumentFiles::documentFromTemplate_data() {
     QTest::addColumn<bool>("docx");
     QTest::addColumn<QStringList>("nomi"); // three runs in a row
     QTest::addColumn<bool>("riempito");
+    QTest::addColumn<QString>("avviso"); // told at each run: the copy stays unfilled
     QTest::newRow("docx with bookmarks")
-        << "Modulo.docx" << true << QStringList{"Modulo.docx", "Modulo(1).docx", "Modulo(2).docx"} << true;
+        << "Modulo.docx" << true << QStringList{"Modulo.docx", "Modulo(1).docx", "Modulo(2).docx"} << true
+        << "";
     QTest::newRow("spreadsheet") << "Elenco.xls" << false
-                                 << QStringList{"Elenco.xls", "Elenco(1).xls", "Elenco(2).xls"} << false;
+                                 << QStringList{"Elenco.xls", "Elenco(1).xls", "Elenco(2).xls"} << false
+                                 << "";
     QTest::newRow("upper-case extension is no word processor")
-        << "Modulo.DOCX" << true << QStringList{"Modulo.DOCX", "Modulo(1).DOCX", "Modulo(2).DOCX"} << false;
+        << "Modulo.DOCX" << true << QStringList{"Modulo.DOCX", "Modulo(1).DOCX", "Modulo(2).DOCX"} << false
+        << "";
     QTest::newRow("two dots: the last is the extension")
         << "Lettera.bozza.docx" << true
-        << QStringList{"Lettera.bozza.docx", "Lettera.bozza(1).docx", "Lettera.bozza(2).docx"} << true;
-    QTest::newRow("binary doc: copied, offered for naming")
-        << "Vecchio.doc" << false << QStringList{"Vecchio.doc", "Vecchio(1).doc", "Vecchio(2).doc"} << false;
+        << QStringList{"Lettera.bozza.docx", "Lettera.bozza(1).docx", "Lettera.bozza(2).docx"} << true << "";
+    QTest::newRow("unreadable doc: copied, said, offered for naming")
+        << "Vecchio.doc" << false << QStringList{"Vecchio.doc", "Vecchio(1).doc", "Vecchio(2).doc"} << false
+        << "DC07";
 }
 
 void TstDocumentFiles::documentFromTemplate() {
@@ -567,6 +572,7 @@ void TstDocumentFiles::documentFromTemplate() {
     QFETCH(bool, docx);
     QFETCH(QStringList, nomi);
     QFETCH(bool, riempito);
+    QFETCH(QString, avviso);
     TestWorld w;
     const QString m = w.file("modelli/" + modello);
     QDir().mkpath(w.file("modelli"));
@@ -586,7 +592,8 @@ void TstDocumentFiles::documentFromTemplate() {
     for (int i = 0; i < 3; ++i)
         fatti << QFileInfo(NuovoDocumentoDaModello(p)).fileName();
     QCOMPARE(fatti, nomi);
-    QVERIFY(s.shown().isEmpty());
+    const QStringList avvisi = avviso.isEmpty() ? QStringList() : QStringList{avviso, avviso, avviso};
+    QCOMPARE(s.texts(), avvisi);
     QCOMPARE(p.aperti.size(), riempito ? 3 : 0);
     QCOMPARE(p.selezioni.first(), nomi.first() + (riempito ? "" : "+"));
     if (riempito) {

@@ -418,6 +418,10 @@ void PannelloProtocollo::CambiaLingua() {
         QStringLiteral("Utilizza un'unica numerazione per i protocolli in entrata o in uscita"));
     optNumerazioneProtocollo[1]->setText(
         QStringLiteral("Utilizza una numerazione separata per i protocolli in entrata e in uscita"));
+    if (cmdModello) {
+        cmdModello->setText(LeggiStringaLingua(QStringLiteral("RL01")));
+        cmdModello->setToolTip(LeggiStringaLingua(QStringLiteral("FP28")));
+    }
     nominaCaselle();
     cambiaLinguaSuggerimenti();
     MostraDirezioneProtocollo();
@@ -642,6 +646,16 @@ void PannelloProtocollo::collegaDocumenti() {
             .toInt();
     };
     o.importaMessaggio = [this](const QString &p, const QString &t) { ImportaEmailProtocollo(p, t); };
+    o.identificativo = [this] { return testoCasella(CasellaIDProtocollo).trimmed(); };
+    o.modello = [this] { return txtModello ? txtModello->text() : QString(); };
+    o.numeroProtocollo = [this] { return testoCasella(CasellaNumProtocollo); };
+    // The template's document of an entry being typed goes into its stored folder.
+    o.salva = [this] {
+        if (!m_bar || !InModifica())
+            return false;
+        m_bar->Update();
+        return !testoCasella(CasellaNumProtocollo).trimmed().isEmpty();
+    };
     fraDocumenti->setOspite(std::move(o));
 }
 
@@ -944,6 +958,8 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
         m_precedente = DataProtocolloPrecedente;
         m_successivo = DataProtocolloSuccessivo;
     }
+    // The bar reports the edit only after this: the template is shown here.
+    mostraModello();
     chkAnnullato->setVisible(!chkAnnullato->isChecked());
     mostraTitolario(true);
     mostraSuggerimento(pctSuggerimentoModificaProtocollo);

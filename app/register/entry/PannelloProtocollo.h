@@ -300,6 +300,8 @@ private:
     void aggiornaTestoPratica();
     void miravexPratica_SelectedElement(const QString &chiave);
     void cmbTipiDocumento_LostFocus();
+    // The document type's template into txtModello, its button shown when there is one.
+    void mostraModello();
     void controllaDuplicatoEntrando();
     void comboFocus(QComboBox *c, bool entrata);
     vlt::rekalon::Rekalon8_ML *bar() const { return m_bar; }

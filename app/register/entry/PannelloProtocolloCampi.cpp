@@ -50,6 +50,7 @@ void PannelloProtocollo::collegaCampiInserimento() {
     cmdModello = new QPushButton(this);
     cmdModello->setObjectName(QStringLiteral("cmdModello"));
     cmdModello->setText(LeggiStringaLingua(QStringLiteral("RL01")));
+    cmdModello->setToolTip(LeggiStringaLingua(QStringLiteral("FP28")));
     cmdModello->hide();
 
     auto *griglia = qobject_cast<QGridLayout *>(layout());
@@ -115,9 +116,6 @@ void PannelloProtocollo::collegaCampiInserimento() {
     connect(this, &PannelloProtocollo::ModalitaCambiata, this, [this](bool modifica) {
         if (modifica) {
             EmailDaMessaggio = false;
-            // An edit starts with its document type's template at hand.
-            if (m_bar && m_bar->State() == vlt::rekalon::Modifica)
-                cmbTipiDocumento_LostFocus();
         } else {
             cmdModello->hide();
         }
@@ -287,6 +285,10 @@ void PannelloProtocollo::cmbTipiDocumento_LostFocus() {
     // the mode decides here.
     if (!InModifica())
         return;
+    mostraModello();
+}
+
+void PannelloProtocollo::mostraModello() {
     // By the type's key: the description is the user's text.
     txtModello->setText(ModelloTipoDocumento(m_conn, cmbTipiDocumento->currentData()));
     lblFileAssociati->setText(LeggiStringaLingua(QStringLiteral("FP48")));
