@@ -41,7 +41,9 @@ int main(int argc, char **argv) {
         v.valori = {{QStringLiteral("DataProtocollo"), QStringLiteral("2024-06-01 00:00:00")},
                     {QStringLiteral("EntrataUscita"), i % 2 + 1},
                     {QStringLiteral("Oggetto"), chi}};
-        v.scritture.destinatari = {clsDestinatari{QString(), chi}};
+        clsDestinatari altro;
+        altro.MittenteDestinatario = chi;
+        v.scritture.destinatari = {altro};
         v.scritture.utentiDaSegnalare = {{1, QDateTime()}};
         v.scritture.IDUtenteSegnalante = 1;
         una.start();
