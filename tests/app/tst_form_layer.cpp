@@ -37,9 +37,10 @@ void TstFormLayer::boxesFromTable() {
         {5, QStringLiteral("Oggetto"), BoxKind::Line, 40, false},
         {7, QString(), BoxKind::Line, 0, true},
         {9, QStringLiteral("Note"), BoxKind::Lines, 0, false},
+        {11, QString(), BoxKind::Line, 20, false},
     };
     const QMap<int, QWidget *> boxes = makeBoxes(&host, QStringLiteral("txtBox_"), table);
-    QCOMPARE(boxes.keys(), (QList<int>{5, 7, 9}));
+    QCOMPARE(boxes.keys(), (QList<int>{5, 7, 9, 11}));
     for (const BoundBox &b : table) {
         QWidget *w = boxes.value(b.number);
         QCOMPARE(w->parent(), &host);
@@ -48,8 +49,11 @@ void TstFormLayer::boxesFromTable() {
         QCOMPARE(w->isHidden(), b.hidden);
         QCOMPARE(qobject_cast<QPlainTextEdit *>(w) != nullptr, b.kind == BoxKind::Lines);
     }
-    QCOMPARE(static_cast<QLineEdit *>(boxes.value(5))->maxLength(), 40);
+    // A bound box takes a longer paste whole: the record bar's save refuses it
+    // by its column's length. A box bound to nothing keeps its own limit.
+    QCOMPARE(static_cast<QLineEdit *>(boxes.value(5))->maxLength(), QLineEdit().maxLength());
     QCOMPARE(static_cast<QLineEdit *>(boxes.value(7))->maxLength(), QLineEdit().maxLength());
+    QCOMPARE(static_cast<QLineEdit *>(boxes.value(11))->maxLength(), 20);
     QVERIFY(!boxes.value(7)->property("Tag").isValid()); // unbound: no Tag at all
 }
 
