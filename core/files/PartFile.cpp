@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 namespace {
-const char *const kJournals[] = {"-journal", "-wal", "-shm"};
+// SQLite's journals, and the queued writer's turn file beside the database.
+const char *const kJournals[] = {"-journal", "-wal", "-shm", "-writers"};
 const QString kSuffix = QStringLiteral(".part");
 
 QByteArray nativePath(const QString &p) {
@@ -143,10 +144,11 @@ int RemoveStalePartFiles(const QString &folder, const QString &stem) {
             continue;
         // Held by a running program: not a leftover.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path)) {
-            for (const QString &p : {path + QLatin1String(kJournals[0]), path + QLatin1String(kJournals[1]),
-                                     path + QLatin1String(kJournals[2]), path})
-                if (::unlink(nativePath(p).constData()) == 0)
+            for (const char *j : kJournals)
+                if (::unlink(nativePath(path + QLatin1String(j)).constData()) == 0)
                     ++removed;
+            if (::unlink(nativePath(path).constData()) == 0)
+                ++removed;
         }
         ::close(fd);
     }

@@ -36,6 +36,6 @@ private:
 };
 
 // Removes the ".<stem>-*.part" files in the folder that no process holds
-// locked, with their SQLite journals ("-journal", "-wal", "-shm"), and
-// journals whose file is gone. Answers how many files were removed.
+// locked, with their SQLite journals ("-journal", "-wal", "-shm") and the
+// queued writer's turn file ("-writers"), and those whose file is gone. Answers how many files were removed.
 int RemoveStalePartFiles(const QString &folder, const QString &stem);
