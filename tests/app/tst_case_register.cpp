@@ -60,16 +60,7 @@ struct Mondo : DatabaseDelProgramma {
         principale = programma->principale.get();
     }
 
-    frmProtocollo *registro() {
-        if (!principale->SezioneCaricata(kSezioneProtocollo)) {
-            principale->ClickSuMenuProtocollo();
-            // The sector of a new entry is the one the combo proposes.
-            dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo))
-                ->fraProtocolloCont()
-                ->ImpostaSelettoreSettore([](QComboBox *) {});
-        }
-        return dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo));
-    }
+    frmProtocollo *registro() { return programma->registro(); }
     // The case window showing case n.
     frmPratiche *pratiche(int n) {
         principale->ClickSuMenuPratiche();

@@ -61,16 +61,7 @@ struct Mondo : DatabaseDelProgramma {
     // Names that are not UTF-8 are beyond the temporary folder's own removal.
     ~Mondo() { removeForGood(documenti); }
 
-    frmProtocollo *registro() {
-        if (!principale->SezioneCaricata(kSezioneProtocollo)) {
-            principale->ClickSuMenuProtocollo();
-            // The sector of a new entry is the one the combo proposes.
-            dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo))
-                ->fraProtocolloCont()
-                ->ImpostaSelettoreSettore([](QComboBox *) {});
-        }
-        return dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo));
-    }
+    frmProtocollo *registro() { return programma->registro(); }
     // A new entry typed and saved with the given documents staged; the
     // boxes of the save are left in the script.
     int registra(const QStringList &file, dlg::Script &s) {

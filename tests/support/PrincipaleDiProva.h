@@ -4,6 +4,9 @@
 // sections the test registers.
 
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/frmProtocollo.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 
 #include <memory>
@@ -28,6 +31,17 @@ struct PrincipaleDiProva {
     ~PrincipaleDiProva() {
         principale.reset();
         Stato() = StatoProgramma();
+    }
+    // The register, loaded at its first use; the sector of a new entry is
+    // the one its combo proposes.
+    frmProtocollo *registro() {
+        if (!principale->SezioneCaricata(kSezioneProtocollo)) {
+            principale->ClickSuMenuProtocollo();
+            dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo))
+                ->fraProtocolloCont()
+                ->ImpostaSelettoreSettore([](QComboBox *) {});
+        }
+        return dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo));
     }
     PrincipaleDiProva(const PrincipaleDiProva &) = delete;
     PrincipaleDiProva &operator=(const PrincipaleDiProva &) = delete;
