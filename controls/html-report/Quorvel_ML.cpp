@@ -3,6 +3,7 @@
 #include "controls/html-report/QuorvelLingua.h"
 #include "controls/html-report/ReportComposer.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/html/HtmlForQt.h"
 #include "platform/lang/AnsiText.h"
 
 #include <QComboBox>
@@ -291,7 +292,7 @@ void Quorvel_ML::VisualizzaContenuto() {
 void Quorvel_ML::VaiAPagina(int page) {
     if (m_documento != Documento::Report || page < 1 || page > NumPagineGenerate())
         return;
-    WebBrowser1->setHtml(m_composer->pageDocument(page));
+    WebBrowser1->setHtml(vlt::html::forTextDocument(m_composer->pageDocument(page)));
     m_paginaMostrata = page;
     if (cmbPagine->currentIndex() != page - 1)
         cmbPagine->setCurrentIndex(page - 1);

@@ -1,5 +1,7 @@
 #include "controls/html-report/ReportComposer.h"
 
+#include "platform/html/HtmlForQt.h"
+
 #include <QHash>
 #include <QStringView>
 #include <functional>
@@ -91,7 +93,7 @@ QString ReportComposer::unitRest(const QString &units) const {
 }
 
 qreal ReportComposer::measure(const QString &rest) {
-    m_measure.setHtml(intestazione + rest);
+    m_measure.setHtml(vlt::html::forTextDocument(intestazione + rest));
     return m_measure.size().height();
 }
 
@@ -99,7 +101,7 @@ qreal ReportComposer::layoutHeight(const QString &html) {
     QTextDocument doc;
     doc.setUndoRedoEnabled(false);
     doc.setTextWidth(kLarghezzaVista);
-    doc.setHtml(html);
+    doc.setHtml(vlt::html::forTextDocument(html));
     return doc.size().height();
 }
 

@@ -1,6 +1,7 @@
 #include "controls/html-report/ReportPrinter.h"
 
 #include "controls/html-report/ReportComposer.h"
+#include "platform/html/HtmlForQt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
@@ -87,7 +88,7 @@ struct Sheet {
 std::unique_ptr<QTextDocument> layoutPage(const QString &html, const Sheet &sheet) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);
-    doc->setHtml(html);
+    doc->setHtml(vlt::html::forTextDocument(html));
     doc->setPageSize(QSizeF(ReportComposer::kLarghezzaVista, sheet.pageHeight));
     return doc;
 }

@@ -5,6 +5,7 @@
 #include "core/text/Language.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
+#include "platform/html/HtmlForQt.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -310,7 +311,8 @@ bool SorgenteStampaRegistro::misuraColonne(const QString &unita) {
     d.setUndoRedoEnabled(false);
     d.setTextWidth(m_opzioni.larghezzaVista);
     const StileReport s = StileStampaRegistro(m_opzioni);
-    d.setHtml(s.intestazione + s.intestazionePagina + unita + s.intestazionePaginaInf + s.intestazioneInf);
+    d.setHtml(vlt::html::forTextDocument(s.intestazione + s.intestazionePagina + unita +
+                                         s.intestazionePaginaInf + s.intestazioneInf));
     d.size(); // laid out now
     const QList<QTextFrame *> quadri = d.rootFrame()->childFrames();
     auto *t = quadri.isEmpty() ? nullptr : qobject_cast<QTextTable *>(quadri.first());

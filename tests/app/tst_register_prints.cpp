@@ -28,6 +28,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -120,6 +124,8 @@ private slots:
     void elenchi_data();
     void elenchi();
     void dataSuUnaRiga();
+    void paroleIntere_data();
+    void paroleIntere();
     void altezzePerChiaveComeMisurate_data();
     void altezzePerChiaveComeMisurate();
     void nienteDaStampare();
@@ -246,6 +252,59 @@ void TstRegisterPrints::dataSuUnaRiga() {
         const QString data = TestoDataBreve(QDate(anno, 2, giorno));
         QVERIFY2(righe.contains(data), qPrintable(data + "\n" + righe.left(3000)));
     }
+}
+
+void TstRegisterPrints::paroleIntere_data() {
+    QTest::addColumn<bool>("note");
+    QTest::newRow("register") << false;
+    QTest::newRow("register with notes") << true;
+}
+
+// The register list in the print's own small font: every type of
+// correspondence and of document, the sector and a note each print whole,
+// no word broken inside across two lines.
+void TstRegisterPrints::paroleIntere() {
+    QFETCH(bool, note);
+    vlt::dialogs::Script s;
+    struct Ripristino {
+        vlt::db::Connection &c;
+        ~Ripristino() {
+            c.exec("UPDATE Protocolli SET IDTipoCorrispondenza = 1, IDTipoDocumento = 1, IDSettore = 1, "
+                   "Note = NULL");
+        }
+    } ripristino{m_r->c};
+    QVERIFY(m_r->c.exec("UPDATE Protocolli SET IDTipoCorrispondenza = 1 + IDProtocollo % 5, "
+                        "IDTipoDocumento = 1 + IDProtocollo % 4, IDSettore = 1 + IDProtocollo % 2, "
+                        "Note = 'Raccomandata ricevuta'"));
+    m_w->filtro()->txtIDProtocollo->clear();
+    m_w->cmdFiltraProtocollo_Click();
+    stampaSu(QStringLiteral("parole.pdf"));
+    m_w->PassaHTMLAStampa(note, false);
+    QCOMPARE(s.texts(), QStringList());
+    const QString testo = pdfControllato(m_pdf).testo;
+    for (const char *p : {"Raccomandata", "Comunicazione", "ordinaria", "Consegna", "Fattura", "Circolare",
+                          "Lettera", "Ragioneria"})
+        QVERIFY2(testo.contains(QString::fromUtf8(p)), qPrintable(p + QStringLiteral("\n") + testo));
+    // Each page as the preview lays it out at the print's width: a line of a
+    // cell never starts inside a word.
+    vlt::quorvel::Quorvel_ML *q = m_report->Quorvel1;
+    QVERIFY(q->NumPagineGenerate() > 0);
+    QStringList spezzate;
+    for (int pagina = 1; pagina <= q->NumPagineGenerate(); ++pagina) {
+        q->VaiAPagina(pagina);
+        std::unique_ptr<QTextDocument> d(q->Vista()->document()->clone());
+        d->setTextWidth(vlt::quorvel::ReportComposer::kLarghezzaVista);
+        d->size();
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+            const QString t = b.text();
+            for (int i = 1; b.layout() && i < b.layout()->lineCount(); ++i) {
+                const int a = b.layout()->lineAt(i).textStart();
+                if (a > 0 && a < t.size() && t.at(a - 1).isLetterOrNumber() && t.at(a).isLetterOrNumber())
+                    spezzate << t.left(a) + QLatin1Char('|') + t.mid(a);
+            }
+        }
+    }
+    QVERIFY2(spezzate.isEmpty(), qPrintable(spezzate.join(QLatin1Char('\n'))));
 }
 
 void TstRegisterPrints::altezzePerChiaveComeMisurate_data() {
