@@ -600,25 +600,29 @@ void frmPratiche::cmdVisualizzaPratiche_Click() {
     VisualizzaPratiche();
 }
 
-// The list's captions and widths (the secondary number only where kept).
+// The list's captions and widths (the secondary number only where kept), and
+// the usual values a column shows whole: days open up to four digits, a user
+// name as long as the administrator's.
 void frmPratiche::impostaColonneLista() {
     const bool secondario = m_principale.OpzioniInstallazione().AttivaNumPraticaSecondario;
     const struct {
         const char *chiave;
         int larghezza;
         int tipo;
-    } colonne[] = {{"0629", 1450, 1}, {"0630", 4500, 0},
-                   {"1922", 1800, 0}, {"0631", 1500, 2},
-                   {"1913", 1, 0},    {"1876", 1200, 0},
-                   {"0632", 1500, 2}, {"1914", 600, 1},
-                   {"0633", 1500, 0}, {"0634", secondario ? 1000 : 1, 0},
-                   {"1915", 1, 0}};
+        QVariant campione;
+    } colonne[] = {{"0629", 1450, 1, {}}, {"0630", 4500, 0, {}},
+                   {"1922", 1800, 0, {}}, {"0631", 1500, 2, {}},
+                   {"1913", 1, 0, {}},    {"1876", 1200, 0, QStringLiteral("Amministratore")},
+                   {"0632", 1500, 2, {}}, {"1914", 600, 1, 9999},
+                   {"0633", 1500, 0, {}}, {"0634", secondario ? 1000 : 1, 0, {}},
+                   {"1915", 1, 0, {}}};
     for (int k = 1; k <= int(std::size(colonne)); ++k)
         if (sorvane::clsColonna *c = sorvanePratiche->Columns(k)) {
             c->Intestazione = LeggiStringaLingua(colonne[k - 1].chiave);
             c->Larghezza = colonne[k - 1].larghezza;
             if (colonne[k - 1].tipo)
                 c->TipoCampo = colonne[k - 1].tipo;
+            c->Campione = colonne[k - 1].campione;
         }
 }
 

@@ -23,6 +23,8 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -147,9 +149,10 @@ int Sorvane8_ML::twOf(int px) const {
 
 // Column widths in twips were set for the 8-point system font of the list's
 // first home, whose letters average 90 twips (6 pixels at 96 dpi): a width
-// grows with the list's own font, and never leaves its caption or a whole
-// date cut. A width of a few twips keeps a column out of sight.
-int Sorvane8_ML::columnWidth(int section, int twips, int tipoCampo) const {
+// grows with the list's own font, and never leaves its caption, a whole
+// date or the usual value its caller names cut. A width of a few twips keeps
+// a column out of sight.
+int Sorvane8_ML::columnWidth(int section, int twips, int tipoCampo, const QString &sample) const {
     constexpr int kHiddenTwips = 15;
     constexpr double kDesignLetterTwips = 90;
     if (twips <= kHiddenTwips)
@@ -161,6 +164,17 @@ int Sorvane8_ML::columnWidth(int section, int twips, int tipoCampo) const {
     px = std::max(px, lstv->horizontalHeader()->sectionSizeHint(section));
     if (tipoCampo == 2)
         px = std::max(px, static_cast<const QAbstractItemView *>(lstv)->sizeHintForColumn(section));
+    if (!sample.isEmpty()) {
+        // As the table sizes a cell: the item's text and margins, and its grid line.
+        QStyleOptionViewItem o;
+        o.initFrom(lstv);
+        o.font = lstv->font();
+        o.fontMetrics = QFontMetrics(o.font);
+        o.features = QStyleOptionViewItem::HasDisplay;
+        o.text = sample;
+        const int cell = lstv->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), lstv).width();
+        px = std::max(px, cell + (lstv->showGrid() ? 1 : 0));
+    }
     return px;
 }
 
@@ -548,6 +562,7 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
             throw Failure{kErrDivision, QStringLiteral("Divisione per zero")};
         QList<ListHeader> headers;
         QList<int> widths;
+        QStringList samples;
         const int share = twOf(lstv->width()) / shown;
         for (int k = 1; k <= shown; ++k) {
             const clsColonna *c = m_columns->Item(k);
@@ -556,6 +571,8 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
             headers << ListHeader{c->Intestazione.isEmpty() ? fields.at(k) : c->Intestazione, c->Allineamento,
                                   c->TipoCampo, c->Formattazione};
             widths << (c->Larghezza != 0 ? c->Larghezza : (k == shown ? share - 300 : share));
+            samples << (c->Campione.isValid() ? TestoMostrato(c->Campione, c->Formattazione, c->TipoCampo)
+                                              : QString());
         }
         QList<int> kept;
         for (int i = 0; i < lstv->horizontalHeader()->count(); ++i)
@@ -578,7 +595,7 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
         if (!m_widthsApplied || lstv->horizontalHeader()->count() != m_widthsCount) {
             for (int i = 0; i < widths.size(); ++i)
                 lstv->horizontalHeader()->resizeSection(
-                    i, columnWidth(i, widths.at(i), headers.at(i).tipoCampo));
+                    i, columnWidth(i, widths.at(i), headers.at(i).tipoCampo, samples.at(i)));
             m_widthsApplied = true;
             m_widthsCount = int(widths.size());
         } else {

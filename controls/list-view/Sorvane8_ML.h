@@ -178,8 +178,9 @@ private:
 
     int tw(int twips) const; // twips to pixels
     int twOf(int px) const;  // pixels to twips
-    // A column's first width in pixels from its width in twips.
-    int columnWidth(int section, int twips, int tipoCampo) const;
+    // A column's first width in pixels from its width in twips; sample is the
+    // shown text of a usual value it must leave whole (empty: none).
+    int columnWidth(int section, int twips, int tipoCampo, const QString &sample) const;
     void place(QWidget *w, int left, int top, int width, int height);
 
     std::unique_ptr<db::PagedQueryModel> m_rst;

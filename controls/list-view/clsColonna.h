@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 namespace vlt::sorvane {
@@ -15,6 +16,7 @@ public:
     QString Formattazione; // format pattern; empty: the plain text
     int Allineamento = 0;  // 0 left, 1 right, 2 centre
     int TipoCampo = 0;     // 1 number, 2 date, else text
+    QVariant Campione;     // a usual value the first width leaves whole; none: no such
 };
 
 // An ordered set of descriptors reached by 1-based position or by key (keys

@@ -1,6 +1,6 @@
 // Texts a window has room for are shown whole, in the program's own font, on
 // a 1280×1024 screen: the register's and the cases' list captions and dates,
-// the note in the options' SMTP password box.
+// the case list's days and user, the note in the options' SMTP password box.
 
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
@@ -110,6 +110,48 @@ private slots:
         QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
         const QStringList tagliate = ColonneTagliate(l);
         QVERIFY2(tagliate.isEmpty(), qPrintable(tagliate.join(QLatin1Char('\n'))));
+    }
+
+    void celleDellaListaPratiche_data() {
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<QString>("testo");
+        QTest::newRow("days open, four digits") << "1914"
+                                                << "9999";
+        QTest::newRow("user") << "1876"
+                              << "Amministratore";
+    }
+    // A case's usual values show whole in the case list: a days count of four
+    // digits, a user name of fourteen letters.
+    void celleDellaListaPratiche() {
+        QFETCH(QString, colonna);
+        QFETCH(QString, testo);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("UPDATE Pratiche SET DataApertura = ?",
+                         {QDate::currentDate().addDays(-9999).toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral(" 09:30:00")}));
+        QVERIFY(u.c.exec("UPDATE Utenti SET UserID = 'Amministratore' WHERE IDUtente = 1"));
+        QWidget *finestra = u.principale->VaiASezione(kSezionePratiche);
+        QVERIFY(finestra);
+        auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(QStringLiteral("sorvanePratiche"));
+        QVERIFY(l);
+        auto *vista = l->findChild<QTableView *>();
+        QVERIFY(QTest::qWaitFor([vista] { return vista->model()->rowCount() > 0; }));
+        const QString caption = LeggiStringaLingua(colonna);
+        int i = 0;
+        while (i < vista->model()->columnCount() &&
+               vista->model()->headerData(i, Qt::Horizontal).toString() != caption)
+            ++i;
+        QVERIFY2(i < vista->model()->columnCount(), qPrintable(caption));
+        QCOMPARE(vista->model()->index(0, i).data().toString().trimmed(), testo);
+        const int serve = static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i);
+        QVERIFY2(vista->horizontalHeader()->sectionSize(i) >= serve,
+                 qPrintable(QStringLiteral("\"%1\": %2 px for %3")
+                                .arg(testo)
+                                .arg(vista->horizontalHeader()->sectionSize(i))
+                                .arg(serve)));
+        QVERIFY(vista->horizontalHeader()->length() <= vista->viewport()->width());
     }
 
     // With a password stored, the note in its empty box reads whole.
