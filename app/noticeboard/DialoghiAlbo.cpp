@@ -21,11 +21,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace vlt;
@@ -33,11 +37,72 @@ using namespace vlt;
 namespace {
 const QString kCR = QStringLiteral("\n");
 
+// A value of the entry, wrapped at its spaces and, where a word is wider than
+// the line, inside the word: a subject of one long word would otherwise
+// widen the dialog past the screen and its commands with it.
+class EtichettaACapo : public QLabel {
+public:
+    explicit EtichettaACapo(QWidget *parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QMargins m = contentsMargins();
+        QTextLayout l;
+        return righe(w - m.left() - m.right(), l) + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override {
+        // As wide as the text, up to 60 letters; as high as that width wants.
+        const QFontMetrics fm(font());
+        const QMargins m = contentsMargins();
+        const int w =
+            std::min(fm.horizontalAdvance(testo()) + 1, fm.averageCharWidth() * 60) + m.left() + m.right();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        const QFontMetrics fm(font());
+        const QMargins m = contentsMargins();
+        return {fm.averageCharWidth() * 10 + m.left() + m.right(), fm.height() + m.top() + m.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        QTextLayout l;
+        righe(contentsRect().width(), l);
+        l.draw(&p, contentsRect().topLeft());
+    }
+
+private:
+    QString testo() const { return text().replace(QLatin1Char('\n'), QChar::LineSeparator); }
+    // Lays the text out in lines of the width given; returns their height.
+    int righe(int larghezza, QTextLayout &l) const {
+        l.setText(testo());
+        l.setFont(font());
+        QTextOption o(alignment());
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        l.setTextOption(o);
+        qreal y = 0;
+        l.beginLayout();
+        for (QTextLine r = l.createLine(); r.isValid(); r = l.createLine()) {
+            r.setLineWidth(std::max(1, larghezza));
+            r.setPosition(QPointF(0, y));
+            y += r.height();
+        }
+        l.endLayout();
+        return int(std::ceil(y));
+    }
+};
+
 // A value of the entry as a wrapped label; an empty name leaves it unnamed.
 QLabel *etichetta(QWidget *parent, const QString &nome, const QString &testo) {
-    auto *l = form::make<QLabel>(parent, nome);
+    auto *l = form::make<EtichettaACapo>(parent, nome);
     l->setText(testo);
-    l->setWordWrap(true);
     return l;
 }
 } // namespace

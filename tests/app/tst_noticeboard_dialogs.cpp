@@ -459,17 +459,29 @@ private slots:
         }
     }
 
+    void longSubjectStaysOnScreen_data() {
+        QTest::addColumn<QString>("oggetto");
+        QTest::addColumn<QString>("mittente");
+        QTest::newRow("words")
+            << QStringLiteral("Avviso pubblico per la manifestazione di interesse ").repeated(6).left(300)
+            << QStringLiteral("Settore lavori pubblici, ").repeated(4);
+        QTest::newRow("one unbroken word")
+            << QStringLiteral("Avvisopubblicoperlamanifestazionediinteresse").repeated(7).left(300)
+            << QStringLiteral("Settorelavoripubblici").repeated(5);
+    }
     // An entry with a long subject: both dialogs stay within the screen, the
-    // subject wrapped, every command on the dialog.
+    // subject wrapped (inside a word where it has no space), every command on
+    // the dialog.
     void longSubjectStaysOnScreen() {
+        QFETCH(QString, oggetto);
+        QFETCH(QString, mittente);
         Mondo m;
         QVERIFY(m.ok);
         ContestoAlbo c;
         c.imp = LeggiImpostazioniAlbo(m.c);
         c.voce = m.voce;
-        c.voce.Oggetto =
-            QStringLiteral("Avviso pubblico per la manifestazione di interesse ").repeated(6).left(300);
-        c.voce.MittenteDestinatario = QStringLiteral("Settore lavori pubblici, ").repeated(4);
+        c.voce.Oggetto = oggetto;
+        c.voce.MittenteDestinatario = mittente;
         c.cartella = m.cartella;
         vlt::dialogs::Script script;
         frmPubblicaSuAlboPretorio p(m.c, c);
@@ -478,15 +490,30 @@ private slots:
             d->show();
             QVERIFY(QTest::qWaitForWindowExposed(d));
             const QRect schermo = d->screen()->availableGeometry();
-            QVERIFY2(d->frameGeometry().width() <= schermo.width(),
-                     qPrintable(QStringLiteral("%1: %2 px on a screen of %3")
-                                    .arg(d->objectName())
-                                    .arg(d->frameGeometry().width())
-                                    .arg(schermo.width())));
+            QVERIFY2(
+                d->frameGeometry().width() <= schermo.width() &&
+                    d->frameGeometry().height() <= schermo.height(),
+                qPrintable(QStringLiteral("%1: %2 px on a screen of %3")
+                               .arg(d->objectName())
+                               .arg(QStringLiteral("%1×%2")
+                                        .arg(d->frameGeometry().width())
+                                        .arg(d->frameGeometry().height()))
+                               .arg(QStringLiteral("%1×%2").arg(schermo.width()).arg(schermo.height()))));
             for (QPushButton *b : d->findChildren<QPushButton *>())
                 if (b->isVisible())
                     QVERIFY2(d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size())),
                              qPrintable(b->objectName()));
+            // The subject's every line within its label.
+            int soggetti = 0;
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->text() == oggetto) {
+                    ++soggetti;
+                    QVERIFY2(l->height() >= l->heightForWidth(l->width()),
+                             qPrintable(QStringLiteral("%1 px for %2")
+                                            .arg(l->height())
+                                            .arg(l->heightForWidth(l->width()))));
+                }
+            QCOMPARE(soggetti, 1);
             d->hide();
         }
     }
