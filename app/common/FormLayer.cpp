@@ -126,6 +126,12 @@ void setAccessibleNames(std::initializer_list<AccessibleName> names) {
     }
 }
 
+void setBuddies(QWidget *window, std::initializer_list<Buddy> buddies) {
+    for (const Buddy &b : buddies)
+        if (auto *l = window->findChild<QLabel *>(QLatin1String(b.label)); l && b.box)
+            l->setBuddy(b.box);
+}
+
 FieldColours FieldColours::of(const StatoProgramma &state) {
     return {state.ColoreCampoModificabile, state.ColoreCampoAttivo, state.ColoreCampoConsultazione};
 }

@@ -111,6 +111,16 @@ struct AccessibleName {
 };
 void setAccessibleNames(std::initializer_list<AccessibleName> names);
 
+// A box's caption for screen readers: the label of that object name becomes
+// the box's buddy (on Linux a combo box is heard by that label only). Qt
+// finds the label among the box's siblings, so both stay children of one
+// widget: place a box beside others with cell(), never in a widget of its own.
+struct Buddy {
+    const char *label; // the label's object name in the window
+    QWidget *box;
+};
+void setBuddies(QWidget *window, std::initializer_list<Buddy> buddies);
+
 // A field's state as its colour shows it.
 enum class FieldState {
     Editable, // a row is being typed and the field takes text

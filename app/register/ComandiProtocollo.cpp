@@ -58,8 +58,9 @@ void affiancaAllaPratica(PannelloProtocollo &p, std::initializer_list<QWidget *>
         if (r2 == r && c2 == c && griglia->itemAt(k)->widget())
             campo << griglia->itemAt(k)->widget();
     }
-    auto *cella = new QWidget(&p);
-    auto *l = new QHBoxLayout(cella);
+    // A layout, not a widget of its own: the field stays beside its label,
+    // which screen readers hear it by.
+    auto *l = new QHBoxLayout;
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
     auto *sovrapposti = new QGridLayout;
@@ -71,7 +72,7 @@ void affiancaAllaPratica(PannelloProtocollo &p, std::initializer_list<QWidget *>
     l->addLayout(sovrapposti, 1);
     for (QWidget *w : comandi)
         l->addWidget(w);
-    griglia->addWidget(cella, r, c, rs, cs);
+    griglia->addLayout(l, r, c, rs, cs);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // and of the context menus a control offers) needs a name of its own, and no
 // two may share one within the same titled group box. A box heard only by the
 // title of its group, a combo box heard only by its value, a sub-menu's
-// popup, a progress bar or a label heard by its object name have none.
+// popup, a progress bar or a label heard by its object name have none; a
+// label captioning a box that is not its sibling captions nothing.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -129,6 +130,12 @@ inline QStringList problems(QWidget *root) {
         // An object name is no word a user hears.
         if (!w->objectName().isEmpty() && w->accessibleName() == w->objectName())
             out << describe(w) + QStringLiteral(": named by its object name");
+        // Qt looks for a box's label among the box's siblings only: a label
+        // captioning a box moved into another widget is lost to it.
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy() && l->buddy()->isVisibleTo(root) &&
+                                                 l->buddy()->parentWidget() != l->parentWidget())
+            out << describe(w) +
+                       QStringLiteral(": captions %1, which is not beside it").arg(describe(l->buddy()));
         // Progress is read out though it takes no focus.
         if (auto *p = qobject_cast<QProgressBar *>(w); p && p->isVisibleTo(root) && nameOf(p).isEmpty())
             out << describe(w) + QStringLiteral(": progress bar without a name");

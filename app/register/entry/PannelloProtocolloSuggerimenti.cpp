@@ -1,6 +1,7 @@
 // The entry panel's hints over the register and the names its boxes give
 // to screen readers.
 
+#include "app/common/FormLayer.h"
 #include "app/common/Suggerimenti.h"
 #include "app/register/entry/PannelloProtocollo.h"
 
@@ -151,30 +152,24 @@ void PannelloProtocollo::nominaCaselle() {
     dtpDataProtocollo->setAccessibleName(nome("1521") + calendario);
     dtpDataDocumento->setAccessibleName(nome("0188") + calendario);
     // Labels tell screen readers which box they caption.
-    const struct {
-        const char *etichetta;
-        QWidget *w;
-    } didascalie[] = {
-        {"lblNumProtocollo", m_caselle.value(CasellaNumProtocollo)},
-        {"lblDataProtocollo", m_caselle.value(CasellaDataProtocollo)},
-        {"lblTipoCorrispondenza", cmbTipoCorrispondenza},
-        {"lblTipoDocumento", cmbTipiDocumento},
-        {"lblDataDocumento", m_caselle.value(CasellaDataDocumento)},
-        {"lblIndirizzo", m_caselle.value(CasellaIndirizzo)},
-        {"lblCAP", m_caselle.value(CasellaCAP)},
-        {"lblComune", m_caselle.value(CasellaComune)},
-        {"lblFrazione", m_caselle.value(CasellaFrazione)},
-        {"lblProvincia", m_caselle.value(CasellaProvincia)},
-        {"lblNazione", m_caselle.value(CasellaNazione)},
-        {"lblOggetto", m_caselle.value(CasellaOggetto)},
-        {"lblPratica", cmbPratica},
-        {"lblStatoProtocollo", cmbStatiProtocollo},
-        {"lblNote", m_caselle.value(CasellaNote)},
-        {"lblEmail", m_caselle.value(CasellaEmail)},
-    };
-    for (const auto &d : didascalie)
-        if (auto *l = findChild<QLabel *>(QLatin1String(d.etichetta)))
-            l->setBuddy(d.w);
+    vlt::form::setBuddies(this, {
+                                    {"lblNumProtocollo", m_caselle.value(CasellaNumProtocollo)},
+                                    {"lblDataProtocollo", m_caselle.value(CasellaDataProtocollo)},
+                                    {"lblTipoCorrispondenza", cmbTipoCorrispondenza},
+                                    {"lblTipoDocumento", cmbTipiDocumento},
+                                    {"lblDataDocumento", m_caselle.value(CasellaDataDocumento)},
+                                    {"lblIndirizzo", m_caselle.value(CasellaIndirizzo)},
+                                    {"lblCAP", m_caselle.value(CasellaCAP)},
+                                    {"lblComune", m_caselle.value(CasellaComune)},
+                                    {"lblFrazione", m_caselle.value(CasellaFrazione)},
+                                    {"lblProvincia", m_caselle.value(CasellaProvincia)},
+                                    {"lblNazione", m_caselle.value(CasellaNazione)},
+                                    {"lblOggetto", m_caselle.value(CasellaOggetto)},
+                                    {"lblPratica", cmbPratica},
+                                    {"lblStatoProtocollo", cmbStatiProtocollo},
+                                    {"lblNote", m_caselle.value(CasellaNote)},
+                                    {"lblEmail", m_caselle.value(CasellaEmail)},
+                                });
     lblSettore->setBuddy(cmbSettori);
     lblAnnullato->setBuddy(m_caselle.value(CasellaNoteAnnullamento));
     // The two directions are one choice; they sit on the panel itself, so the
