@@ -207,6 +207,19 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
     QVERIFY(CreaDatabaseIniziale(folder));
     QCOMPARE(int(statOf(folder).st_mode & 07777), 0755);
     QCOMPARE(int(statOf(folder + "/" + kNomeFileDatabase).st_mode & 07777), fileMode);
+    // The queued writer's side file follows the database, whatever the umask
+    // and the folder's group (no longer set-group-ID).
+    {
+        db::Connection c;
+        QVERIFY(c.openSqlite(folder + "/" + kNomeFileDatabase));
+        db::QueuedWriteTransaction tx(c);
+        QVERIFY(tx.active());
+        QVERIFY(tx.commit());
+    }
+    const struct stat writers = statOf(db::writersQueueFile(folder + "/" + kNomeFileDatabase));
+    QCOMPARE(int(writers.st_mode & 07777), fileMode);
+    if (officeGroup)
+        QCOMPARE(writers.st_gid, group);
     QVERIFY(s.shown().isEmpty());
 }
 
