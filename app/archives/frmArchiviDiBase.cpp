@@ -531,7 +531,7 @@ void frmArchiviDiBase::CollegaBarraUtenti() {
             [this] { CaricaListViewUtenti(); });
     connect(BarraNavigazioneUtenti, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
         dialogs::ParentWindowScope scope(this);
-        bool revocato = DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel);
+        bool revocato = DirittoRevocato(&PermessiUtenteT::GestioneUtenti, BarraNavigazioneUtenti, cancel);
         if (revocato)
             return;
         const QString motivo = archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(),
@@ -709,10 +709,30 @@ void frmArchiviDiBase::CaricaListViewUtenti() {
                  {1395, 1395});
 }
 
-bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, bool *cancel) {
+bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, rekalon::Rekalon8_ML *barra,
+                                       bool *cancel) {
     // The rights are read again before a write: one taken away meanwhile
-    // stops it, also when the exit asks to save.
-    if (Stato().IDUtenteCorrente <= 0 || !AggiornaPermessi() || Stato().PermessiUtente.*diritto)
+    // stops it, also when the exit asks to save. The read waits within the
+    // save's bound; one that fails stops it too, never reads as the rights.
+    if (Stato().IDUtenteCorrente <= 0)
+        return false;
+    bool letti = false;
+    LetturaNonRiuscita lettura;
+    LeggiEntroIlLimite(
+        m_conn, barra->SaveWaitMs(),
+        [&] {
+            letti = AggiornaPermessi();
+            return letti || m_conn.lastError().isEmpty(); // the user's row gone: nothing to read
+        },
+        &lettura.occupato);
+    if (!letti && !m_conn.lastError().isEmpty()) {
+        lettura.fallita = true;
+        lettura.guasto = {m_conn.lastNativeError(), m_conn.lastError()};
+        MostraLetturaNonRiuscita(QStringLiteral("LeggiPermessi "), lettura);
+        *cancel = true;
+        return true;
+    }
+    if (!letti || Stato().PermessiUtente.*diritto)
         return false;
     dialogs::MsgBox(LeggiStringaLingua("RA13"), dialogs::Exclamation, LeggiStringaLingua("0014"));
     *cancel = true;
@@ -725,11 +745,20 @@ namespace {
 bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *chiave, QLineEdit *nome,
                   const QString &tabella, const QString &colonna) {
     QString testo;
+    LetturaNonRiuscita lettura;
+    archivi::EsitoNome usato = archivi::EsitoNome::Libero;
     if (nome->text().trimmed().isEmpty())
         testo = LeggiStringaLingua("0532");
-    else if (archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
-                                   barra->State() == rekalon::Inserimento ? QVariant()
-                                                                          : QVariant(chiave->text())))
+    else
+        usato = archivi::NomeGiaUsato(conn, tabella, colonna, QStringLiteral("Descrizione"), nome->text(),
+                                      barra->State() == rekalon::Inserimento ? QVariant()
+                                                                             : QVariant(chiave->text()),
+                                      barra->SaveWaitMs(), &lettura);
+    if (usato == archivi::EsitoNome::NonLetto) {
+        MostraLetturaNonRiuscita(QStringLiteral("NomeGiaUsato "), lettura);
+        return false;
+    }
+    if (usato == archivi::EsitoNome::Usato)
         testo = archivi::TestoNomeGiaUsato(nome->text());
     if (testo.isEmpty())
         return true;
@@ -741,7 +770,7 @@ bool VerificaTipo(db::Connection &conn, rekalon::Rekalon8_ML *barra, QLineEdit *
 
 void frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave(bool *cancel) {
     dialogs::ParentWindowScope scope(this);
-    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiCorrispondenza, cancel))
+    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiCorrispondenza, BarraNavigazioneCorrispondenza, cancel))
         return;
     if (!VerificaTipo(m_conn, BarraNavigazioneCorrispondenza, txtIDTipoCorrispondenza,
                       txtDescrizioneCorrispondenza, QStringLiteral("TipiCorrispondenza"),
@@ -751,7 +780,7 @@ void frmArchiviDiBase::BarraNavigazioneCorrispondenza_ValidateBeforeSave(bool *c
 
 void frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave(bool *cancel) {
     dialogs::ParentWindowScope scope(this);
-    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiDocumenti, cancel))
+    if (DirittoRevocato(&PermessiUtenteT::GestioneTipiDocumenti, BarraNavigazioneDocumenti, cancel))
         return;
     if (!VerificaTipo(m_conn, BarraNavigazioneDocumenti, txtIDTipoDocumento, txtDescrizioneDocumento,
                       QStringLiteral("TipiDocumento"), QStringLiteral("IDTipoDocumento"))) {
@@ -778,7 +807,7 @@ void frmArchiviDiBase::BarraNavigazioneDocumenti_ValidateBeforeSave(bool *cancel
 
 void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
     dialogs::ParentWindowScope scope(this);
-    if (DirittoRevocato(&PermessiUtenteT::GestioneUtenti, cancel))
+    if (DirittoRevocato(&PermessiUtenteT::GestioneUtenti, BarraNavigazioneUtenti, cancel))
         return;
     archivi::SchedaUtente u;
     if (BarraNavigazioneUtenti->State() != rekalon::Inserimento)
@@ -788,10 +817,14 @@ void frmArchiviDiBase::BarraNavigazioneUtenti_ValidateBeforeSave(bool *cancel) {
     u.userID = txtUserID->text();
     u.password = txtPassword->text();
     u.gestioneUtenti = chkGestioneUtenti->isChecked();
-    const archivi::Rifiuto r = archivi::VerificaUtente(m_conn, u, Stato().IDUtenteCorrente);
+    const archivi::Rifiuto r =
+        archivi::VerificaUtente(m_conn, u, Stato().IDUtenteCorrente, BarraNavigazioneUtenti->SaveWaitMs());
     if (r.accettato())
         return;
-    dialogs::MsgBox(r.testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+    if (r.lettura.fallita)
+        MostraLetturaNonRiuscita(QStringLiteral("VerificaUtente "), r.lettura);
+    else
+        dialogs::MsgBox(r.testo, dialogs::Exclamation, LeggiStringaLingua("0014"));
     switch (r.campo) {
     case archivi::Campo::Nome:
         txtNome->setFocus();

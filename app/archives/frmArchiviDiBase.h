@@ -136,7 +136,7 @@ private:
     // Rights read again from the signed-in user's row; false when the row
     // could not be read (the rights held stay).
     bool AggiornaPermessi();
-    bool DirittoRevocato(bool PermessiUtenteT::*diritto, bool *cancel);
+    bool DirittoRevocato(bool PermessiUtenteT::*diritto, vlt::rekalon::Rekalon8_ML *barra, bool *cancel);
     void StampaElenco(const QString &chiaveTitolo, const QString &select, bool utenti, const QString &titolo);
     void ColoriUtente(bool modifica);
     void ApriRegistroFiltrato(int filtro, const QString &testo);

@@ -164,11 +164,21 @@ void frmGestioneSettori::CollegaBarra() {
         txtSettore->setText(txtSettore->text().trimmed());
         QString testo;
         const bool nuovo = BarraNavigazioneSettori->State() == rekalon::Inserimento;
+        LetturaNonRiuscita lettura;
+        archivi::EsitoNome usato = archivi::EsitoNome::Libero;
         if (txtSettore->text().isEmpty())
             testo = LeggiStringaLingua("0698");
-        else if (archivi::NomeGiaUsato(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"),
-                                       QStringLiteral("Settore"), txtSettore->text(),
-                                       nuovo ? QVariant() : QVariant(txtIDSettore->text())))
+        else
+            usato = archivi::NomeGiaUsato(m_conn, QStringLiteral("Settori"), QStringLiteral("IDSettore"),
+                                          QStringLiteral("Settore"), txtSettore->text(),
+                                          nuovo ? QVariant() : QVariant(txtIDSettore->text()),
+                                          BarraNavigazioneSettori->SaveWaitMs(), &lettura);
+        if (usato == archivi::EsitoNome::NonLetto) {
+            MostraLetturaNonRiuscita(QStringLiteral("NomeGiaUsato "), lettura);
+            *cancel = true;
+            return;
+        }
+        if (usato == archivi::EsitoNome::Usato)
             testo = archivi::TestoNomeGiaUsato(txtSettore->text());
         if (!testo.isEmpty()) {
             dialogs::MsgBox(testo, dialogs::Exclamation, LeggiStringaLingua("0014"));

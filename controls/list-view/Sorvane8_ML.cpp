@@ -1,5 +1,7 @@
 #include "controls/list-view/Sorvane8_ML.h"
 
+#include "platform/db/DbFailure.h"
+
 #include "controls/list-view/SorvaneFoglio.h"
 #include "controls/list-view/SorvaneLingua.h"
 #include "controls/list-view/SorvaneTesti.h"
@@ -496,7 +498,24 @@ void Sorvane8_ML::errore(const QString &location, int number, const QString &des
     const QString text =
         newline ? QStringLiteral("Sorvane6 %1 Err=%2\r\n%3").arg(location).arg(number).arg(description)
                 : QStringLiteral("Sorvane6 %1 \rErr = %2  %3").arg(location).arg(number).arg(description);
-    dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+    if (!toldAsDatabaseFailure(description, text))
+        dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+}
+
+// A read of the rows that failed on the database: the record bar and the
+// other lists on the connection may have told it already; a known condition
+// (damaged, locked ...) in the program's words, the report in the details.
+// False when the caller still has to tell it as its own error.
+bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QString &details) {
+    db::Connection *c = m_rst ? &m_rst->connection() : m_dbConnection;
+    QString key;
+    if (!db::readFailureToTell(c, description, &key))
+        return true;
+    if (key.isEmpty())
+        return false;
+    dialogs::MsgBox(LeggiStringaLingua(key), dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("AG03"),
+                    details);
+    return true;
 }
 
 void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &step) {
@@ -610,11 +629,12 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
         if (row > 0 && m_rst->rowValues(first + std::min(row, 200) - 1).isEmpty())
             throw Failure{kErrRead, m_rst->lastError()};
     } catch (const Failure &f) {
-        dialogs::MsgBox(QStringLiteral("Sorvane6 RiempiListView \rErr = %1  %2 %3")
-                            .arg(f.number)
-                            .arg(row > 0 ? QString::number(row) : QString())
-                            .arg(f.description),
-                        dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+        const QString text = QStringLiteral("Sorvane6 RiempiListView \rErr = %1  %2 %3")
+                                 .arg(f.number)
+                                 .arg(row > 0 ? QString::number(row) : QString())
+                                 .arg(f.description);
+        if (!toldAsDatabaseFailure(f.description, text))
+            dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
     } catch (...) {
         dialogs::MsgBox(QStringLiteral("Sorvane6 RiempiListView \rErr = 51   Errore interno"),
                         dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));

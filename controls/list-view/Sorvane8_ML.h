@@ -175,6 +175,7 @@ private:
     // Runs a step, showing the location's error box for what it throws.
     void guarded(const QString &location, const std::function<void()> &step);
     void errore(const QString &location, int number, const QString &description, bool newline = true);
+    bool toldAsDatabaseFailure(const QString &description, const QString &details);
 
     int tw(int twips) const; // twips to pixels
     int twOf(int px) const;  // pixels to twips

@@ -232,14 +232,16 @@ void clsADONavigator::setChangeProbe(std::unique_ptr<TableChangeProbe> probe) {
 }
 
 // The user reads the program's own words; where it failed and the driver's
-// text go to the box's details.
-void clsADONavigator::reportError(const QString &location, const QString &description,
-                                  const QString &title) const {
-    const QString key =
-        db::failureTextKey(m_conn && description == m_conn->lastError() ? db::classifyFailure(*m_conn)
-                                                                        : db::classifyFailure(description));
+// text go to the box's details. A failure of the connection the lists
+// reading the same rows have told already is not told again.
+void clsADONavigator::reportError(const QString &location, const QString &description, const QString &title,
+                                  bool reading) const {
+    QString key;
+    if (!db::readFailureToTell(m_conn, description, &key, reading))
+        return;
+    // A known condition of the database is no internal error.
     dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key), dialogs::Critical,
-                    title.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title,
+                    title.isEmpty() || !key.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title,
                     location + description);
 }
 
@@ -1490,7 +1492,7 @@ void clsADONavigator::Delete() {
         else if (!why.isEmpty())
             dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG03")), err);
         else
-            reportError(loc, err);
+            reportError(loc, err, {}, false);
         return;
     }
     m_keysDirty = true;

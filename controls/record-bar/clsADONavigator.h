@@ -282,7 +282,10 @@ private:
     bool moveToKey(const QVariant &key, bool report);
     void showAfterRowGone(const QVariant &key, int oldPos);
     QVariant keyFromText(const QString &text) const;
-    void reportError(const QString &location, const QString &description, const QString &title = {}) const;
+    // A failed read is told once with the lists on the same connection; a
+    // failed write (reading false) each time.
+    void reportError(const QString &location, const QString &description, const QString &title = {},
+                     bool reading = true) const;
     bool isKeyControl(QWidget *w) const;
     void setLocked(QWidget *w, bool locked);
     void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);

@@ -64,10 +64,15 @@ int NuovaChiave(vlt::db::Connection &conn, const QString &tabella, const QString
     return int(GeneraIDNumerico(conn, tabella, colonnaChiave, QString(), 1, 7));
 }
 
-bool NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,
-                  const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa) {
-    if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonnaChiave) || !NomeSQLSemplice(colonnaNome))
-        return false;
+EsitoNome NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,
+                       const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa,
+                       int attesaMassimaMs, LetturaNonRiuscita *lettura) {
+    *lettura = {};
+    if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonnaChiave) || !NomeSQLSemplice(colonnaNome)) {
+        lettura->fallita = true;
+        lettura->guasto = {0, QStringLiteral("no such name: %1.%2").arg(tabella, colonnaNome)};
+        return EsitoNome::NonLetto;
+    }
     QString sql =
         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vlt_fold(%2) = vlt_fold(?)").arg(tabella, colonnaNome);
     QVariantList valori{nome};
@@ -75,7 +80,10 @@ bool NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QStri
         sql += QStringLiteral(" AND %1 <> ?").arg(colonnaChiave);
         valori << chiaveEsclusa.toLongLong();
     }
-    return conn.scalar(sql, valori).toLongLong() > 0;
+    QVariant n;
+    if (!LeggiValoreEntroIlLimite(conn, attesaMassimaMs, sql, valori, &n, lettura))
+        return EsitoNome::NonLetto;
+    return n.toLongLong() > 0 ? EsitoNome::Usato : EsitoNome::Libero;
 }
 
 QString TestoNomeGiaUsato(const QString &nome) {
@@ -122,31 +130,40 @@ bool PuoCambiarePassword(int idUtente, int idUtenteCorrente) {
     return idUtente != kIDAmministratore || idUtenteCorrente == kIDAmministratore;
 }
 
-Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idUtenteCorrente) {
+Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idUtenteCorrente,
+                       int attesaMassimaMs) {
     const bool nuovo = !u.chiave.isValid() || u.chiave.isNull();
     // The administrator's names are locked on edit (its delivered row has no
     // surname): only its password and group change.
     const bool amministratore = !nuovo && u.chiave.toInt() == kIDAmministratore;
     if (!amministratore) {
         if (u.nome.trimmed().isEmpty())
-            return {LeggiStringaLingua(QStringLiteral("0732")), Campo::Nome};
+            return {LeggiStringaLingua(QStringLiteral("0732")), Campo::Nome, {}};
         if (u.cognome.trimmed().isEmpty())
-            return {LeggiStringaLingua(QStringLiteral("0734")), Campo::Cognome};
+            return {LeggiStringaLingua(QStringLiteral("0734")), Campo::Cognome, {}};
         if (u.userID.trimmed().isEmpty())
-            return {LeggiStringaLingua(QStringLiteral("0736")), Campo::UserID};
+            return {LeggiStringaLingua(QStringLiteral("0736")), Campo::UserID, {}};
     }
     if (nuovo && u.password.trimmed().isEmpty())
-        return {LeggiStringaLingua(QStringLiteral("0738")), Campo::Password};
+        return {LeggiStringaLingua(QStringLiteral("0738")), Campo::Password, {}};
     if (!u.password.isEmpty() && !nuovo && !PuoCambiarePassword(u.chiave.toInt(), idUtenteCorrente))
-        return {LeggiStringaLingua(QStringLiteral("RA10")), Campo::Password};
-    if (NomeGiaUsato(conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"), QStringLiteral("UserID"),
-                     u.userID, u.chiave)) {
+        return {LeggiStringaLingua(QStringLiteral("RA10")), Campo::Password, {}};
+    Rifiuto nonLetto{{}, Campo::UserID, {}};
+    switch (NomeGiaUsato(conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente"), QStringLiteral("UserID"),
+                         u.userID, u.chiave, attesaMassimaMs, &nonLetto.lettura)) {
+    case EsitoNome::Usato: {
         QString t = LeggiStringaLingua(QStringLiteral("0740")) + QLatin1Char(' ') +
                     LeggiStringaLingua(QStringLiteral("0741"));
-        return {t.replace(QStringLiteral("[U]"), u.userID), Campo::UserID};
+        return {t.replace(QStringLiteral("[U]"), u.userID), Campo::UserID, {}};
+    }
+    case EsitoNome::NonLetto:
+        nonLetto.testo = TestoLetturaNonRiuscita(nonLetto.lettura);
+        return nonLetto;
+    case EsitoNome::Libero:
+        break;
     }
     if (!nuovo && u.chiave.toInt() == idUtenteCorrente && !u.gestioneUtenti)
-        return {LeggiStringaLingua(QStringLiteral("RA11")), Campo::Diritti};
+        return {LeggiStringaLingua(QStringLiteral("RA11")), Campo::Diritti, {}};
     return {};
 }
 

@@ -3,8 +3,10 @@
 // with their rights, sectors and the document types' templates. Windows call
 // these and show what they return; nothing here shows a widget.
 
+#include "core/database/LetturaValore.h"
 #include "core/startup/RunState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,11 +19,14 @@ inline constexpr int kIDAmministratore = 1;
 // The highest key of the table plus one (1 for an empty table); -1 on failure.
 int NuovaChiave(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave);
 
-// True when a row other than chiaveEsclusa holds nome in colonnaNome, compared
+// Whether a row other than chiaveEsclusa holds nome in colonnaNome, compared
 // without letter case (accented letters included). An invalid chiaveEsclusa
-// compares every row.
-bool NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,
-                  const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa);
+// compares every row. Read before a save, within its bound: a read that gave
+// no answer is NonLetto (*lettura says why), never a free name.
+enum class EsitoNome { Libero, Usato, NonLetto };
+EsitoNome NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,
+                       const QString &colonnaNome, const QString &nome, const QVariant &chiaveEsclusa,
+                       int attesaMassimaMs, LetturaNonRiuscita *lettura);
 
 // The "name already used" text of the types and sectors: "0494" + "0495" with
 // every "[V]" replaced by the name.
@@ -46,13 +51,16 @@ enum class Campo { Nessuno, Nome, Cognome, UserID, Password, Diritti };
 struct Rifiuto {
     QString testo; // empty: accepted
     Campo campo = Campo::Nessuno;
+    LetturaNonRiuscita lettura; // a check that could not be read (testo says so too)
     bool accettato() const { return testo.isEmpty(); }
 };
 // The save check of a user. A new user needs a password; an edited one keeps
 // the stored password when the box is left empty. User names are unique on
 // change as on insert. Nobody takes the administration right from their own
 // row, and only the administrator changes the administrator's password.
-Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idUtenteCorrente);
+// Its reads wait within the save's bound (attesaMassimaMs).
+Rifiuto VerificaUtente(vlt::db::Connection &conn, const SchedaUtente &u, int idUtenteCorrente,
+                       int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs);
 
 // Whether the signed-in user may type a new password for a user's row.
 bool PuoCambiarePassword(int idUtente, int idUtenteCorrente);

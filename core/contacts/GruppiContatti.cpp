@@ -29,14 +29,24 @@ QString messaggioNomeUsato(const QString &nome) {
 
 } // namespace
 
-QString ErroreNomeGruppo(vlt::db::Connection &conn, const QString &nome, bool nuovo) {
+QString ErroreNomeGruppo(vlt::db::Connection &conn, const QString &nome, bool nuovo, int attesaMassimaMs,
+                         LetturaNonRiuscita *lettura) {
+    LetturaNonRiuscita nonLetta;
+    if (!lettura)
+        lettura = &nonLetta;
+    *lettura = {};
     if (nome.trimmed().isEmpty())
         return LeggiStringaLingua(QStringLiteral("0492"));
-    bool ok = false;
-    // A lookup that fails counts as no group of that name.
-    if (nuovo && nomeUsato(conn, nome, {}, &ok))
-        return messaggioNomeUsato(nome);
-    return {};
+    if (!nuovo)
+        return {};
+    QVariant n;
+    if (!LeggiValoreEntroIlLimite(
+            conn, attesaMassimaMs,
+            QStringLiteral("SELECT COUNT(*) FROM GruppiContatti WHERE vlt_fold(Gruppo) = "
+                           "vlt_fold(?)"),
+            {nome}, &n, lettura))
+        return TestoLetturaNonRiuscita(*lettura);
+    return n.toInt() > 0 ? messaggioNomeUsato(nome) : QString();
 }
 
 qint64 NuovoIDGruppo(vlt::db::Connection &conn) {

@@ -1,6 +1,9 @@
 #include "core/database/LetturaValore.h"
 
 #include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -52,4 +55,29 @@ bool LeggiEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const std::
         }
         QThread::msleep(20);
     }
+}
+
+bool LeggiValoreEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const QString &sql,
+                              const QVariantList &params, QVariant *out, LetturaNonRiuscita *esito) {
+    *esito = {};
+    if (LeggiEntroIlLimite(
+            c, attesaMassimaMs, [&] { return LeggiValore(c, sql, params, out, &esito->guasto); },
+            &esito->occupato))
+        return true;
+    esito->fallita = true;
+    return false;
+}
+
+QString TestoLetturaNonRiuscita(const LetturaNonRiuscita &esito) {
+    const QString testo =
+        esito.occupato ? LeggiStringaLingua(QStringLiteral("DB07")) : esito.guasto.descrizione;
+    return testo.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG44")) : testo;
+}
+
+void MostraLetturaNonRiuscita(const QString &luogo, const LetturaNonRiuscita &esito) {
+    if (esito.occupato)
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                             kTitoloProgramma);
+    else
+        MostraErrore(luogo, esito.guasto.numero, esito.guasto.descrizione);
 }

@@ -32,3 +32,22 @@ bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantLis
 // bound ran out, else false for any other failure.
 bool LeggiEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const std::function<bool()> &leggi,
                         bool *occupato);
+
+// A read a save needs before its turn that gave no answer: another program
+// held the database past the save's bound (occupato), or it failed (guasto).
+struct LetturaNonRiuscita {
+    bool fallita = false;
+    bool occupato = false;
+    GuastoDB guasto;
+};
+
+// LeggiValore within the save's bound (LeggiEntroIlLimite); false with
+// *esito filled when it gave no answer, which never reads as a value.
+bool LeggiValoreEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const QString &sql,
+                              const QVariantList &params, QVariant *out, LetturaNonRiuscita *esito);
+
+// Its words for a refusal: DB07, or the driver's text.
+QString TestoLetturaNonRiuscita(const LetturaNonRiuscita &esito);
+// Tells it as the save would: DB07 (nothing written, the typed values stay)
+// when held past the bound, else the error report of where it failed.
+void MostraLetturaNonRiuscita(const QString &luogo, const LetturaNonRiuscita &esito);

@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/DbFailure.h"
+
 #include "platform/db/KeptReaderName.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
@@ -117,6 +119,23 @@ void Connection::setError(const QString &text, int native, const QString &sqlSta
     m_lastError = text;
     m_lastNative = native;
     m_sqlState = sqlState;
+    if (text.isEmpty())
+        m_failureTold = false;
+}
+
+bool Connection::failureToTell(const QString &text) {
+    const FailureKind kind = text == m_lastError ? classifyFailure(*this) : classifyFailure(text);
+    if (kind == FailureKind::Damaged) {
+        const bool told = m_damageTold;
+        m_damageTold = true;
+        return !told;
+    }
+    if (m_failureTold && m_toldKind == int(kind) && (kind != FailureKind::Other || m_toldText == text))
+        return false;
+    m_failureTold = true;
+    m_toldKind = int(kind);
+    m_toldText = text;
+    return true;
 }
 
 void Connection::setError(const QSqlError &e) {
@@ -312,6 +331,8 @@ SchemaCache &Connection::schemaCache() {
 
 void Connection::close() {
     ++m_schemaGeneration;
+    m_damageTold = false;
+    m_failureTold = false;
     m_sessionLost = false;
     forgetPrepared();
     if (QSqlDatabase::contains(m_name)) {

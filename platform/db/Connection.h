@@ -110,6 +110,13 @@ public:
     // (PostgreSQL); every kept statement has been dropped, so trying the
     // work again prepares them afresh.
     bool lastErrorWasOutdatedPlan() const;
+    // Whether a failure met reading through this connection is still to be
+    // told: true the first time, false while the same failure goes on, so
+    // that the record bar and the lists reading the same rows tell it once.
+    // A damaged database goes on while the connection stays open; any other
+    // failure (the same kind, or the same text when of no known kind) until
+    // a statement of the connection succeeds.
+    bool failureToTell(const QString &text);
 
     // Runs one statement; false on failure (lastError() tells why).
     bool exec(const QString &sql, const QVariantList &params = {});
@@ -193,6 +200,10 @@ private:
     QString m_lastError;
     int m_lastNative = 0;
     QString m_sqlState;
+    bool m_damageTold = false;
+    bool m_failureTold = false;
+    int m_toldKind = 0; // FailureKind
+    QString m_toldText;
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
     bool m_inTransaction = false;

@@ -124,6 +124,12 @@ QString failureTextKey(FailureKind kind) {
     return {};
 }
 
+bool readFailureToTell(Connection *c, const QString &text, QString *key, bool once) {
+    const bool ofConnection = c && text == c->lastError();
+    *key = failureTextKey(ofConnection ? classifyFailure(*c) : classifyFailure(text));
+    return !once || !c || (!ofConnection && key->isEmpty()) || c->failureToTell(text);
+}
+
 bool holdsControlCharacters(QStringView text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();

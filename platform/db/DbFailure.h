@@ -29,6 +29,13 @@ FailureKind classifyFailure(const Connection &c);
 // The language key of the program's own text for a kind; empty for Other.
 QString failureTextKey(FailureKind kind);
 
+// A read through c (null: none) that failed with the driver's text: the key
+// of the program's words for it (*key, empty when of no known kind), and
+// whether to tell it: a failure of the connection is told once by whichever
+// control reading through it meets it first (Connection::failureToTell).
+// With once false (a failed write) it is always told.
+bool readFailureToTell(Connection *c, const QString &text, QString *key, bool once = true);
+
 // Control characters (U+0000 to U+001F but tab, line feed and carriage
 // return, and U+007F) are refused in stored and searched text on both
 // engines: PostgreSQL refuses NUL, SQLite would store it. The language key

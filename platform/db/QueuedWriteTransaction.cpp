@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vlt::db {
@@ -28,6 +29,27 @@ constexpr int kSetLock = F_OFD_SETLK;
 #else
 constexpr int kSetLock = F_SETLK;
 #endif
+
+// Opens the side file, made with the database file's own mode and group
+// (private to the user or to the office's group): every program that may
+// write the database must be able to queue, and nobody else.
+int openSideFile(const QString &file, const QString &databaseFile) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat db {};
+    if (::stat(QFile::encodeName(databaseFile).constData(), &db) != 0)
+        return ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, db.st_mode & 0666);
+    if (fd < 0)
+        return errno == EEXIST ? ::open(path.constData(), O_RDWR | O_CLOEXEC) : -1;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_gid != db.st_gid && ::fchown(fd, uid_t(-1), db.st_gid) != 0) {
+        // Not a member of the database's group: none of it for the user's own.
+        ::fchmod(fd, db.st_mode & 0606);
+        return fd;
+    }
+    ::fchmod(fd, db.st_mode & 0666); // past the umask
+    return fd;
+}
 
 bool tryLock(int fd, short type, off_t start, off_t len) {
     struct flock fl = {};
@@ -152,7 +174,7 @@ QueuedWriteTransaction::~QueuedWriteTransaction() {
 
 QueuedWriteTransaction::Turn QueuedWriteTransaction::takeTurn(const QString &file, const QElapsedTimer &clock,
                                                               int maxWaitMs) {
-    m_fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    m_fd = openSideFile(file, m_conn.fileName());
     if (m_fd < 0)
         return Turn::NoQueue;
     // The ticket counter is locked only to read and bump it.

@@ -45,6 +45,7 @@ enum class Tenuta {
     Lunga,     // held past it
     Uccisa,    // the server ends the waiting session meanwhile
     Condivisa, // the server's table held IN SHARE MODE: reads pass, writes wait
+    Controllo, // past the bound of the checks read before the save, not of its write
 };
 
 // Another program holding the database for a while, from a thread with a
@@ -143,7 +144,10 @@ struct Ufficio : DatabaseDelProgramma {
 void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<void()> &azione, bool *fatto,
             const std::function<bool()> &riuscito) {
     {
-        AltroProgramma altro(IndirizzoDatabaseDiProva(u.c), tabella, t, t == Tenuta::Breve ? 200 : 20000,
+        AltroProgramma altro(IndirizzoDatabaseDiProva(u.c), tabella, t,
+                             t == Tenuta::Breve       ? 200
+                             : t == Tenuta::Controllo ? kLimite * 3 / 2
+                                                      : 20000,
                              u.pid());
         QVERIFY(altro.tiene());
         azione();
@@ -158,6 +162,12 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
         QVERIFY2(*fatto, qPrintable(avvisi.join(" | ")));
     if (t == Tenuta::Lunga)
         QVERIFY(!*fatto);
+    // A check that could not be read stops the save with the bound's message,
+    // though the write alone would have had its turn.
+    if (t == Tenuta::Controllo) {
+        QVERIFY(!*fatto);
+        QCOMPARE(avvisi.value(0), LeggiStringaLingua("DB07"));
+    }
 }
 
 } // namespace
@@ -165,7 +175,8 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
 class TstHeldRecords : public QObject {
     Q_OBJECT
 
-    static void righe() {
+    // checked: the actions whose save reads a check first (a name in use).
+    static void righe(const QStringList &checked = {}) {
         QTest::addColumn<QString>("azione");
         QTest::addColumn<int>("tenuta");
         QList<QPair<const char *, Tenuta>> tenute = {{"released", Tenuta::Breve},
@@ -177,6 +188,9 @@ class TstHeldRecords : public QObject {
             for (const auto &t : tenute)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(azione, t.first)))
                     << QString(azione) << int(t.second);
+        for (const QString &azione : checked)
+            QTest::newRow(qPrintable(azione + QStringLiteral(", held past the check")))
+                << azione << int(Tenuta::Controllo);
     }
 
 private slots:
@@ -231,7 +245,7 @@ private slots:
             QCOMPARE(bar->State(), int(azione == "new" ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
     }
 
-    void settore_data() { righe(); }
+    void settore_data() { righe({"new", "edit"}); }
     void settore() {
         QFETCH(QString, azione);
         QFETCH(int, tenuta);
@@ -318,7 +332,7 @@ private slots:
         QCOMPARE(bar->State(), int(vlt::rekalon::Modifica));
     }
 
-    void gruppo_data() { righe(); }
+    void gruppo_data() { righe({"new"}); }
     void gruppo() {
         QFETCH(QString, azione);
         QFETCH(int, tenuta);
@@ -367,7 +381,7 @@ private slots:
                  azione == "delete" && fatto ? 0 : 2);
     }
 
-    void utente_data() { righe(); }
+    void utente_data() { righe({"new", "edit"}); }
     void utente() {
         QFETCH(QString, azione);
         QFETCH(int, tenuta);

@@ -72,9 +72,10 @@ private slots:
         QFETCH(QString, nome);
         QFETCH(QVariant, escludi);
         QFETCH(bool, usato);
-        QCOMPARE(
-            NomeGiaUsato(*db, "TipiCorrispondenza", "IDTipoCorrispondenza", "Descrizione", nome, escludi),
-            usato);
+        LetturaNonRiuscita lettura;
+        QCOMPARE(NomeGiaUsato(*db, "TipiCorrispondenza", "IDTipoCorrispondenza", "Descrizione", nome, escludi,
+                              1000, &lettura),
+                 usato ? EsitoNome::Usato : EsitoNome::Libero);
     }
 
     void eliminazioneUtente_data() {

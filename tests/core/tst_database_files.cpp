@@ -1,6 +1,7 @@
 // The database file as the start-up makes and opens it: leftovers of an
 // interrupted creation, the mode and group of what it creates, failures of
 // rights named as such, damaged files named as damaged.
+#include "DamagedPage.h"
 #include "ForeignSession.h"
 #include "OtherUser.h"
 #include "StartupFixtures.h"
@@ -39,26 +40,6 @@ struct stat statOf(const QString &path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
-}
-
-// Overwrites the page that holds the root of the named table or index (or
-// page 1 for an empty name) after its first bytes, as a failing disk would.
-bool damagePage(const QString &path, const QString &name) {
-    int page = 1, pageSize = 4096;
-    {
-        db::Connection c;
-        if (!c.openSqlite(path))
-            return false;
-        pageSize = c.scalar("PRAGMA page_size").toInt();
-        if (!name.isEmpty())
-            page = c.scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {name}).toInt();
-    }
-    QFile f(path);
-    if (page < 1 || !f.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 skip = page == 1 ? 100 : 0; // the file header stays readable
-    f.seek(qint64(page - 1) * pageSize + skip);
-    return f.write(QByteArray(int(pageSize - skip), '\xA5')) == pageSize - skip;
 }
 
 // A world whose folders another user may enter.
@@ -207,6 +188,19 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
     QVERIFY(CreaDatabaseIniziale(folder));
     QCOMPARE(int(statOf(folder).st_mode & 07777), 0755);
     QCOMPARE(int(statOf(folder + "/" + kNomeFileDatabase).st_mode & 07777), fileMode);
+    // The queued writer's side file follows the database, whatever the umask
+    // and the folder's group (no longer set-group-ID).
+    {
+        db::Connection c;
+        QVERIFY(c.openSqlite(folder + "/" + kNomeFileDatabase));
+        db::QueuedWriteTransaction tx(c);
+        QVERIFY(tx.active());
+        QVERIFY(tx.commit());
+    }
+    const struct stat writers = statOf(db::writersQueueFile(folder + "/" + kNomeFileDatabase));
+    QCOMPARE(int(writers.st_mode & 07777), fileMode);
+    if (officeGroup)
+        QCOMPARE(writers.st_gid, group);
     QVERIFY(s.shown().isEmpty());
 }
 

@@ -150,7 +150,14 @@ void frmGruppiContatti::VisualizzaGruppi() {
 void frmGruppiContatti::bnrGruppiContatti_ValidateBeforeSave(bool *cancel) {
     vlt::dialogs::ParentWindowScope finestra(this);
     const bool nuovo = bnrGruppiContatti->State() == 5;
-    const QString errore = ErroreNomeGruppo(m_conn, txtGruppo->text(), nuovo);
+    LetturaNonRiuscita lettura;
+    const QString errore =
+        ErroreNomeGruppo(m_conn, txtGruppo->text(), nuovo, bnrGruppiContatti->SaveWaitMs(), &lettura);
+    if (lettura.fallita) {
+        MostraLetturaNonRiuscita(QStringLiteral("ErroreNomeGruppo "), lettura);
+        *cancel = true;
+        return;
+    }
     if (!errore.isEmpty()) {
         vlt::dialogs::MsgBox(errore, vlt::dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         txtGruppo->setFocus();

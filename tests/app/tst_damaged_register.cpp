@@ -1,0 +1,95 @@
+// The register over a database file with a damaged page of its entries: the
+// main window opens, its record bar and its list both fail to read the same
+// pages, and the user is told once, in the program's words for a damaged
+// database with the driver's text in the details. Nothing is written, and
+// going through the list again tells it at most once per action.
+
+#include "DamagedPage.h"
+#include "DatabaseDelProgramma.h"
+#include "PrincipaleDiProva.h"
+#include "StartupFixtures.h"
+#include "TestDatabase.h"
+#include "app/register/frmProtocollo.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QTableView>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+
+namespace {
+QString descritti(const dlg::Script &s) {
+    QStringList out;
+    for (const dlg::ShownBox &b : s.shown())
+        out << b.title + " / " + b.text + " / " + b.detail;
+    return out.join(" | ");
+}
+} // namespace
+
+class TstDamagedRegister : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+
+    void toldOnce() {
+        DatabaseDelProgramma d;
+        QVERIFY(d.ok);
+        if (d.c.dialect() != vlt::db::Dialect::SQLite)
+            QSKIP("a damaged page is a file's");
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(
+                d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                         "EntrataUscita, IDUtente, Oggetto) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?)",
+                         {i, i, QStringLiteral("Voce %1").arg(i)}));
+        const QString path = d.c.fileName();
+        d.c.close();
+        QVERIFY(damagePage(path, QStringLiteral("Protocolli")));
+        const QByteArray before = ContenutoFile(path);
+
+        dlg::Script s;
+        vlt::db::Connection conn;
+        QVERIFY(conn.openSqlite(path));
+        {
+            PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
+            m.principale->resize(1000, 800);
+            m.principale->show();
+            frmProtocollo *registro = m.registro();
+            QVERIFY(registro);
+            QTest::qWait(200);
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            const dlg::ShownBox b = s.shown().at(0);
+            QCOMPARE(b.text, LeggiStringaLingua("DE03"));
+            QCOMPARE(b.title, LeggiStringaLingua("AG03"));
+            QVERIFY2(b.detail.contains("malformed"), qPrintable(b.detail));
+
+            // Painting the list again, going through its pages and reading
+            // it again: at most one box for each.
+            vlt::sorvane::Sorvane8_ML *lista = registro->lista();
+            QVERIFY(lista);
+            for (int i = 0; i < 3; ++i) {
+                lista->repaint();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            const auto passo = [&](const std::function<void()> &azione) {
+                const qsizetype prima = s.shown().size();
+                azione();
+                QTest::qWait(100);
+                QVERIFY2(s.shown().size() - prima <= 1, qPrintable(descritti(s)));
+            };
+            passo([&] { lista->MoveToNextPage(); });
+            passo([&] { lista->MoveToLastPage(); });
+            passo([&] { registro->VisualizzaProtocolli(); });
+            passo([&] { registro->BarraNavigazioneRecord()->MoveTo("1"); });
+        }
+        conn.close();
+        QCOMPARE(ContenutoFile(path), before);
+    }
+};
+
+QTEST_MAIN(TstDamagedRegister)
+#include "tst_damaged_register.moc"
