@@ -992,12 +992,35 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         timed(rawOne, [&] { rawPage(fresh, common); });
         timed(rawTwo, [&] { rawPage(fresh, rare); });
     }
+    // The own-entries user's accented word over every year, as the first
+    // statement of a cold server: the slowest search of a warm one.
+    FiltroProtocolli everyYear;
+    everyYear.Testo = QString::fromUtf8(kAccented);
+    signIn(c, 3);
+    const vlt::db::SqlCondition own = registerQuery(c, everyYear, 3);
+    std::vector<double> ownFirst, rawOwnFirst;
+    for (int i = 0; i < rounds(); ++i) {
+        cold();
+        {
+            Connection fresh;
+            if (!openCold(fresh))
+                return;
+            timed(ownFirst, [&] { modelPage(fresh, everyYear, 3); });
+        }
+        cold();
+        Connection fresh;
+        if (!openCold(fresh))
+            return;
+        timed(rawOwnFirst, [&] { rawPage(fresh, own); });
+    }
     std::printf("\n%s, %d entries, after a cold start\n  %-44s %15s %15s %8s\n",
                 c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
                 "program", "raw", "ratio");
     printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
     printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
     printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+    printRow("own entries, accented word, every year",
+             {median(ownFirst), median(rawOwnFirst), minimum(ownFirst), minimum(rawOwnFirst)});
 }
 
 } // namespace

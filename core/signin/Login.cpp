@@ -81,9 +81,10 @@ bool CercaUtenteLogin(vlt::db::Connection &c, const QString &name, UtenteLogin *
 bool VerificaPassword(vlt::db::Connection &c, const UtenteLogin &u, const QString &password) {
     if (!passwordCorrisponde(u.Password, password))
         return false;
-    if (!IsPasswordHash(u.Password)) {
-        // Accepted once as typed; from now on only its hash is kept. Should the
-        // write fail, the next sign-in simply tries again.
+    if (!IsPasswordHash(u.Password) || HashDaRifare(u.Password)) {
+        // Accepted once as typed, or hashed at an older cost; from now on the
+        // hash at today's cost is kept. Should the write fail, the next
+        // sign-in simply tries again.
         SalvaPassword(c, u.IDUtente, password);
     }
     return true;

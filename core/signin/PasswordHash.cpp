@@ -12,13 +12,16 @@ bool sodiumReady() {
     return ok;
 }
 
-// Interactive limits keep a sign-in well under a second on a clerk's PC.
-std::atomic<unsigned long long> g_opslimit{crypto_pwhash_OPSLIMIT_INTERACTIVE};
-std::atomic<size_t> g_memlimit{crypto_pwhash_MEMLIMIT_INTERACTIVE};
+// Two passes over 19 MiB, the usual floor for Argon2id: the check is the
+// largest part of a sign-in, and 64 MiB took 170-600 ms on an office PC.
+constexpr unsigned long long kOpsInterattivo = 2;
+constexpr size_t kMemInterattivo = size_t(19) * 1024 * 1024;
+std::atomic<unsigned long long> g_opslimit{kOpsInterattivo};
+std::atomic<size_t> g_memlimit{kMemInterattivo};
 } // namespace
 
 PasswordHashCost PasswordHashCost::interactive() {
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+    return {kOpsInterattivo, kMemInterattivo};
 }
 
 PasswordHashCost PasswordHashCost::minimum() {
@@ -61,6 +64,14 @@ bool VerificaHashPassword(const QString &password, const QString &storedHash) {
                                        static_cast<unsigned long long>(pw.size())) == 0;
     sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
     return ok;
+}
+
+bool HashDaRifare(const QString &storedHash) {
+    if (!sodiumReady() || !IsPasswordHash(storedHash) || IsHashPasswordConsegna(storedHash))
+        return false;
+    const QByteArray h = storedHash.toLatin1();
+    const PasswordHashCost cost = passwordHashCost();
+    return crypto_pwhash_str_needs_rehash(h.constData(), cost.opslimit, cost.memlimit) != 0;
 }
 
 namespace {

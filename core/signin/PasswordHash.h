@@ -25,6 +25,9 @@ QString HashPassword(const QString &password);
 bool IsPasswordHash(const QString &stored);
 // True when the password matches the stored hash.
 bool VerificaHashPassword(const QString &password, const QString &storedHash);
+// True when the stored hash was made at another cost than today's (the
+// delivery hash keeps its own): the next sign-in stores it anew.
+bool HashDaRifare(const QString &storedHash);
 
 // The hash of the delivery password, with a fixed salt that marks it as such
 // (see IsHashPasswordConsegna); verified like any other hash.

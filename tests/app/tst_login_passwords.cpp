@@ -35,6 +35,32 @@ private slots:
         QVERIFY(script.shown().isEmpty());
     }
 
+    // A hash made at another cost than today's is stored anew at the next
+    // sign-in, so that every sign-in gets as fast as today's cost.
+    void olderCostHashedAnew_data() {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("older cost") << true;
+        QTest::newRow("today's cost") << false;
+    }
+    void olderCostHashedAnew() {
+        QFETCH(bool, older);
+        const PasswordHashCost today = passwordHashCost();
+        if (older)
+            setPasswordHashCost({2, size_t(64) * 1024 * 1024});
+        const QString before = HashPassword("Verdi2009");
+        setPasswordHashCost(today);
+        QVERIFY(db->exec("UPDATE Utenti SET Password = ? WHERE IDUtente = 3", {before}));
+        dlg::Script script;
+        frmLogin f(*db);
+        signIn(f, "luca", "Verdi2009");
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        const QString after = storedPassword(3);
+        QCOMPARE(after != before, older);
+        QVERIFY(VerificaHashPassword("Verdi2009", after));
+        QVERIFY(!HashDaRifare(after));
+        QVERIFY(script.shown().isEmpty());
+    }
+
     // The hint is decided from the stored text alone, without hashing.
     void deliveryPasswordHint_data() {
         QTest::addColumn<QString>("stored"); // "delivery": the hash the new database gets

@@ -23,7 +23,7 @@ private slots:
         QCOMPARE(passwordHashCost().opslimit, PasswordHashCost::interactive().opslimit);
         QCOMPARE(passwordHashCost().memlimit, PasswordHashCost::interactive().memlimit);
         const QString real = HashPassword("Segreta1");
-        QVERIFY(real.contains("m=65536,t=2,"));
+        QVERIFY(real.contains("m=19456,t=2,"));
         setPasswordHashCost(PasswordHashCost::minimum());
         const QString cheap = HashPassword("Segreta1");
         QVERIFY(cheap.contains("m=8,t=1,"));
@@ -65,6 +65,14 @@ private slots:
         // Any password the user chooses gets a salt of its own, and loses the mark.
         QVERIFY(!IsHashPasswordConsegna(HashPassword("admin")));
         QVERIFY(!IsHashPasswordConsegna("admin"));
+        // Whatever its cost, the delivery hash is never made anew: it would lose its mark.
+        const QString chosen = HashPassword("admin");
+        QVERIFY(!HashDaRifare(h));
+        QVERIFY(!HashDaRifare(chosen));
+        setPasswordHashCost(PasswordHashCost::minimum());
+        QVERIFY(!HashDaRifare(h));
+        QVERIFY(HashDaRifare(chosen));
+        setPasswordHashCost(PasswordHashCost::interactive());
     }
 };
 
