@@ -431,8 +431,8 @@ void frmArchiviDiBase::CollegaBarreTipi() {
         connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [this, s] { (this->*s.ricarica)(); });
         connect(s.barra, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this, s](bool *cancel) {
             dialogs::ParentWindowScope scope(this);
-            const QString motivo =
-                archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt());
+            const QString motivo = archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt(),
+                                                                     s.barra->SaveWaitMs());
             if (!motivo.isEmpty()) {
                 dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
                 *cancel = true;
@@ -534,8 +534,9 @@ void frmArchiviDiBase::CollegaBarraUtenti() {
         bool revocato = DirittoRevocato(&PermessiUtenteT::GestioneUtenti, BarraNavigazioneUtenti, cancel);
         if (revocato)
             return;
-        const QString motivo = archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(),
-                                                                   Stato().IDUtenteCorrente);
+        const QString motivo =
+            archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente,
+                                                BarraNavigazioneUtenti->SaveWaitMs());
         if (!motivo.isEmpty()) {
             dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;

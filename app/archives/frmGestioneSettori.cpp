@@ -236,7 +236,8 @@ void frmGestioneSettori::CollegaBarra() {
     connect(b, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this](bool *cancel) {
         dialogs::ParentWindowScope scope(this);
         const int id = txtIDSettore->text().toInt();
-        const QString motivo = archivi::MotivoSettoreNonEliminabile(m_conn, id, lstvSettori->RecordCount());
+        const QString motivo = archivi::MotivoSettoreNonEliminabile(m_conn, id, lstvSettori->RecordCount(),
+                                                                    BarraNavigazioneSettori->SaveWaitMs());
         if (!motivo.isEmpty()) {
             dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
             *cancel = true;

@@ -15,14 +15,28 @@ namespace archivi {
 
 namespace {
 
-// Rows of table where column = id; -1 when the count failed.
-qint64 Conta(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int id) {
+constexpr qint64 kContaFallita = -1;
+constexpr qint64 kContaOccupata = -2;
+
+// Rows of table where column = id, read within the deletion's bound:
+// kContaOccupata when another program held the database past it,
+// kContaFallita when the count failed otherwise.
+qint64 Conta(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int id,
+             int attesaMassimaMs) {
     if (!NomeSQLSemplice(tabella) || !NomeSQLSemplice(colonna))
-        return -1;
-    bool ok = false;
-    const QVariant n =
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabella, colonna), {id}, &ok);
-    return ok ? n.toLongLong() : -1;
+        return kContaFallita;
+    QVariant n;
+    LetturaNonRiuscita esito;
+    if (!LeggiValoreEntroIlLimite(
+            conn, attesaMassimaMs,
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabella, colonna), {id}, &n, &esito))
+        return esito.occupato ? kContaOccupata : kContaFallita;
+    return n.toLongLong();
+}
+
+// The refusal of a count that gave no answer: the bound's DB07, or RA09.
+QString ContaNonRiuscita(qint64 n) {
+    return LeggiStringaLingua(n == kContaOccupata ? QStringLiteral("DB07") : QStringLiteral("RA09"));
 }
 
 // The text of key with "[N]" replaced by the count.
@@ -38,11 +52,12 @@ struct Uso {
     const char *colonna;
     const char *chiaveTesto;
 };
-QString PrimoUso(vlt::db::Connection &conn, int id, std::initializer_list<Uso> usi) {
+QString PrimoUso(vlt::db::Connection &conn, int id, int attesaMassimaMs, std::initializer_list<Uso> usi) {
     for (const Uso &u : usi) {
-        const qint64 n = Conta(conn, QString::fromLatin1(u.tabella), QString::fromLatin1(u.colonna), id);
+        const qint64 n =
+            Conta(conn, QString::fromLatin1(u.tabella), QString::fromLatin1(u.colonna), id, attesaMassimaMs);
         if (n < 0)
-            return LeggiStringaLingua(QStringLiteral("RA09"));
+            return ContaNonRiuscita(n);
         if (n > 0)
             return ConConteggio(QString::fromLatin1(u.chiaveTesto), n);
     }
@@ -91,39 +106,41 @@ QString TestoNomeGiaUsato(const QString &nome) {
     return t.replace(QStringLiteral("[V]"), nome);
 }
 
-QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id) {
+QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id, int attesaMassimaMs) {
     if (tipo == Tipo::Corrispondenza)
-        return PrimoUso(conn, id, {{"Protocolli", "IDTipoCorrispondenza", "RA01"}});
-    return PrimoUso(conn, id, {{"Protocolli", "IDTipoDocumento", "RA02"}});
+        return PrimoUso(conn, id, attesaMassimaMs, {{"Protocolli", "IDTipoCorrispondenza", "RA01"}});
+    return PrimoUso(conn, id, attesaMassimaMs, {{"Protocolli", "IDTipoDocumento", "RA02"}});
 }
 
-QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int idUtenteCorrente) {
+QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int idUtenteCorrente,
+                                   int attesaMassimaMs) {
     if (idUtente == kIDAmministratore)
         return LeggiStringaLingua(QStringLiteral("0722"));
     if (idUtente == idUtenteCorrente)
         return LeggiStringaLingua(QStringLiteral("0724"));
     const QString seguito = QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("0727"));
-    qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDUtente"), idUtente);
+    qint64 n =
+        Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDUtente"), idUtente, attesaMassimaMs);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
-                     : LeggiStringaLingua(QStringLiteral("0726")) + seguito;
-    n = Conta(conn, QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("IDUtente"), idUtente);
+        return n < 0 ? ContaNonRiuscita(n) : LeggiStringaLingua(QStringLiteral("0726")) + seguito;
+    n = Conta(conn, QStringLiteral("DettaglioProtocolliUtenti"), QStringLiteral("IDUtente"), idUtente,
+              attesaMassimaMs);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
-                     : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
+        return n < 0 ? ContaNonRiuscita(n) : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
     return PrimoUso(
-        conn, idUtente,
+        conn, idUtente, attesaMassimaMs,
         {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
 }
 
-QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori) {
+QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori,
+                                    int attesaMassimaMs) {
     if (numeroSettori < 2)
         return LeggiStringaLingua(QStringLiteral("0693"));
-    const qint64 n = Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDSettore"), idSettore);
+    const qint64 n =
+        Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDSettore"), idSettore, attesaMassimaMs);
     if (n != 0)
-        return n < 0 ? LeggiStringaLingua(QStringLiteral("RA09"))
-                     : LeggiStringaLingua(QStringLiteral("0695"));
-    return PrimoUso(conn, idSettore, {{"Pratiche", "IDSettore", "RA05"}});
+        return n < 0 ? ContaNonRiuscita(n) : LeggiStringaLingua(QStringLiteral("0695"));
+    return PrimoUso(conn, idSettore, attesaMassimaMs, {{"Pratiche", "IDSettore", "RA05"}});
 }
 
 bool PuoCambiarePassword(int idUtente, int idUtenteCorrente) {

@@ -175,7 +175,8 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
 class TstHeldRecords : public QObject {
     Q_OBJECT
 
-    // checked: the actions whose save reads a check first (a name in use).
+    // checked: the actions that read a check first (a name in use, what still
+    // uses the record).
     static void righe(const QStringList &checked = {}) {
         QTest::addColumn<QString>("azione");
         QTest::addColumn<int>("tenuta");
@@ -245,7 +246,7 @@ private slots:
             QCOMPARE(bar->State(), int(azione == "new" ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
     }
 
-    void settore_data() { righe({"new", "edit"}); }
+    void settore_data() { righe({"new", "edit", "delete"}); }
     void settore() {
         QFETCH(QString, azione);
         QFETCH(int, tenuta);
@@ -381,7 +382,7 @@ private slots:
                  azione == "delete" && fatto ? 0 : 2);
     }
 
-    void utente_data() { righe({"new", "edit"}); }
+    void utente_data() { righe({"new", "edit", "delete"}); }
     void utente() {
         QFETCH(QString, azione);
         QFETCH(int, tenuta);
