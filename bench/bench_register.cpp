@@ -1115,7 +1115,7 @@ int main(int argc, char **argv) {
                 measureSignIn(c, n);
                 measureOpening(c, n);
             }
-            pgBySize[n] = measure(c, n, false, quiet);
+            pgBySize[n] = measure(c, n, true, quiet);
         }
     printGrowth(pgBySize);
     return 0;
