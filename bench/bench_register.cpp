@@ -20,8 +20,9 @@
 // an old register instead (measureUpgrade). Sign-in to the first page is
 // timed on a connection opened anew each round, on both backends
 // (measureOpening); VELTRONA_BENCH_COLD="command" adds, on the server, the
-// opening and first two searches after a cold start that command makes
-// (measureColdStart). Figures are the fastest round and the median.
+// opening and first two searches after a cold start that command makes, and
+// the own-entries user's slowest search as its first statement and from his
+// open window (measureColdStart). Figures are the fastest round and the median.
 //
 // Before the figures each register gets its statistics as the program's
 // main window brings them up to date (refreshStatistics): VELTRONA_BENCH_STALE=1
@@ -998,7 +999,7 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     everyYear.Testo = QString::fromUtf8(kAccented);
     signIn(c, 3);
     const vlt::db::SqlCondition own = registerQuery(c, everyYear, 3);
-    std::vector<double> ownFirst, rawOwnFirst;
+    std::vector<double> ownFirst, rawOwnFirst, ownWindow;
     for (int i = 0; i < rounds(); ++i) {
         cold();
         {
@@ -1006,6 +1007,34 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             if (!openCold(fresh))
                 return;
             timed(ownFirst, [&] { modelPage(fresh, everyYear, 3); });
+        }
+        // The same search as he makes it: his register opened, the dates
+        // emptied, the word typed and the filter pressed.
+        cold();
+        {
+            Connection fresh;
+            if (!openCold(fresh))
+                return;
+            std::unique_ptr<frmProtocollo> window = openWindow(fresh, 3);
+            // The window's own counts (the bar's start once it has rested
+            // on a row) end while he types.
+            QElapsedTimer typing;
+            typing.start();
+            while (typing.elapsed() < 500)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            settleCounts(fresh);
+            window->filtro()->txtDataProtDa->clear();
+            window->filtro()->txtDataProtA->clear();
+            window->filtro()->txtTesto->setText(QString::fromUtf8(kAccented));
+            timed(ownWindow, [&] {
+                window->cmdFiltraProtocollo_Click();
+                QApplication::processEvents();
+            });
+            if (window->PrimoProtocollo() == 0)
+                std::fprintf(stderr, "own entries: no entry found in the window\n");
+            settleCounts(fresh);
+            window.reset();
+            settleCounts(fresh);
         }
         cold();
         Connection fresh;
@@ -1021,6 +1050,8 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
     printRow("own entries, accented word, every year",
              {median(ownFirst), median(rawOwnFirst), minimum(ownFirst), minimum(rawOwnFirst)});
+    printRow("the same in his open window",
+             {median(ownWindow), median(rawOwnFirst), minimum(ownWindow), minimum(rawOwnFirst)});
 }
 
 } // namespace

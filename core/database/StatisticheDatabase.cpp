@@ -117,6 +117,38 @@ bool dimentica(Connection &c, const QStringList &tabelle, QString *errore) {
     return ok;
 }
 
+// The server keeps this many values of the register's text index (instead
+// of a hundred): with a hundred, a word held by one entry in a hundred looks
+// held by one in ten thousand, and the planner reads each of its matches
+// instead of meeting them with a user's own keys in one bitmap.
+constexpr int kValoriIndiceTesto = 1000;
+
+// Gives the text index its number of values where it has fewer (a new or a
+// restored database, one made by an earlier version): *daAnalizzare then
+// says the register is to be analysed for it.
+bool valoriIndiceTesto(Connection &c, bool *daAnalizzare, QString *errore) {
+    bool ok = false;
+    const QVariant valori =
+        c.scalar(QStringLiteral("SELECT COALESCE(a.attstattarget, -1) FROM pg_attribute AS a "
+                                "JOIN pg_class AS i ON i.oid = a.attrelid "
+                                "JOIN pg_namespace AS n ON n.oid = i.relnamespace "
+                                "WHERE i.relname = ? AND n.nspname = current_schema() AND a.attnum = 1"),
+                 {QStringLiteral("protocollitesto")}, &ok);
+    if (!ok || valori.isNull() || valori.toInt() >= kValoriIndiceTesto) {
+        if (!ok && errore)
+            *errore = c.lastError();
+        return ok;
+    }
+    ok = vlt::db::writeInTurn(c, [&] {
+        return c.exec(QStringLiteral("ALTER INDEX ProtocolliTesto ALTER COLUMN 1 SET STATISTICS %1")
+                          .arg(kValoriIndiceTesto));
+    });
+    if (!ok && errore)
+        *errore = QStringLiteral("text index figures not widened: %1").arg(c.lastError());
+    *daAnalizzare = ok;
+    return ok;
+}
+
 } // namespace
 
 bool TabelleDaAnalizzare(Connection &c, QStringList *analizzare, QStringList *dimenticare) {
@@ -160,7 +192,13 @@ EsitoStatistiche AggiornaStatistiche(Connection &c) {
         esito.errore = c.lastError();
         return esito;
     }
-    esito.ok = AnalizzaTabelle(c, analizzare, &esito.analizzate, &esito.errore);
+    bool valori = true, registro = false;
+    if (c.dialect() == Dialect::PostgreSQL) {
+        valori = valoriIndiceTesto(c, &registro, &esito.errore);
+        if (registro && !analizzare.contains(QStringLiteral("protocolli")))
+            analizzare << QStringLiteral("protocolli");
+    }
+    esito.ok = AnalizzaTabelle(c, analizzare, &esito.analizzate, &esito.errore) && valori;
     if (!dimenticare.isEmpty()) {
         esito.ok = dimentica(c, dimenticare, &esito.errore) && esito.ok;
         if (esito.ok)

@@ -7,7 +7,9 @@
 // count a small table as large. A larger table is analysed when it has none
 // or its rows have doubled or halved since. On the server a table never
 // analysed (a restored database) is analysed at once; the server's
-// autovacuum keeps them current from then on.
+// autovacuum keeps them current from then on. There the register's text
+// index keeps a thousand values, so that the planner sees how many entries
+// hold a word.
 
 #include "platform/db/Connection.h"
 

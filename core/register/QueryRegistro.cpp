@@ -429,7 +429,8 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
 // `sugliIndici`: they drive, the text still read through its index.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const LimitiChiavi *finestra, bool perRiga, bool candidati, SqlCondition *out,
-                   QString *errore, bool sugliIndici = false, const ChiaviDateRegistro *letti = nullptr) {
+                   QString *errore, bool sugliIndici = false, const ChiaviDateRegistro *letti = nullptr,
+                   const SqlCondition *ancheQuesta = nullptr) {
     QStringList w;
     QVariantList v;
     auto aggiungi = [&](const QString &sql, const QVariantList &valori = {}) {
@@ -506,6 +507,8 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
                  u.visibilita.values);
     if (f.IDProtocollo)
         aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
+    if (ancheQuesta)
+        aggiungi(ancheQuesta->sql, ancheQuesta->values);
     if (f.IDUtente)
         aggiungi(QStringLiteral("Protocolli.IDUtente = ?"), {*f.IDUtente});
     // The contact narrows like every other filter.
@@ -612,15 +615,25 @@ constexpr int kFrequenteNelCampione = 5;
 // The text's matches in the text indexes, each index read up to `limite`
 // (PostgreSQL); `limite` without counting for a frequent text (counting reads
 // index lists that grow with the register, the walk of the newest keys does
-// not); -1 when a read failed.
-qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int limite) {
+// not); -1 when a read failed. *nelCampione: how many of the newest entries
+// hold it, *suoiNelCampione: how many of those the user `idUtente` registered.
+qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int limite,
+                            qint64 *nelCampione = nullptr, int idUtente = 0,
+                            qint64 *suoiNelCampione = nullptr) {
+    const QString like = ModelloLikeContiene(testo);
     const vlt::db::Recordset recenti = c.query(
-        QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' THEN 1 END) FROM "
-                       "(SELECT %1 AS t FROM Protocolli AS p ORDER BY p.IDProtocollo DESC LIMIT ?) AS s")
+        QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' THEN 1 END), "
+                       "COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' AND s.u = ? THEN 1 END) FROM "
+                       "(SELECT %1 AS t, p.IDUtente AS u FROM Protocolli AS p ORDER BY p.IDProtocollo DESC "
+                       "LIMIT ?) AS s")
             .arg(testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("p."))),
-        {ModelloLikeContiene(testo), kCampioneRecenti});
+        {like, like, idUtente, kCampioneRecenti});
     if (!recenti.isOpen() || !recenti.hasCurrent())
         return -1;
+    if (nelCampione)
+        *nelCampione = recenti.value(1).toLongLong();
+    if (suoiNelCampione)
+        *suoiNelCampione = recenti.value(2).toLongLong();
     if (recenti.value(0).toLongLong() >= kCampioneRecenti &&
         recenti.value(1).toLongLong() >= kFrequenteNelCampione)
         return limite;
@@ -629,6 +642,45 @@ qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int li
     const qint64 trovate =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(k.sql), k.values, &ok).toLongLong();
     return ok ? trovate : -1;
+}
+
+// A text held by this many of the newest entries' own fields or more is
+// searched by the walk of the keys even for a user who sees his own entries:
+// its matches would make a large bitmap; so is one held by as many of his
+// own among them as a frequent text (kFrequenteNelCampione): a page fills
+// soon.
+constexpr int kMoltoFrequenteNelCampione = 50;
+
+// The keys of the entries the user sees that hold the text (PostgreSQL):
+// each alternative of his visibility with each place the text may be, on
+// their indexes, so that the text's trigram index and the index of his own
+// keys meet in one bitmap and only the entries holding both are read,
+// wherever they lie in the register.
+SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo) {
+    const QString like = ModelloLikeContiene(testo);
+    const QString proprio = testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("Protocolli.")) +
+                            QStringLiteral(" LIKE ? ESCAPE '\\'");
+    const QString destinatari =
+        QStringLiteral(
+            "Protocolli.IDProtocollo IN (SELECT r.IDProtocollo FROM DettaglioProtocolliClienti AS r "
+            "WHERE %1 LIKE ? ESCAPE '\\')")
+            .arg(testoUnito(Dialect::PostgreSQL, kColonneTestoDestinatari, QStringLiteral("r.")));
+    const std::pair<QString, QVariant> dove[] = {
+        {proprio, like},
+        {QStringLiteral("Protocolli.NumProtocolloSecondario = ?"), testo},
+        {destinatari, like}};
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        const QString visibile = suIndiciPostgres(a.sql);
+        for (const auto &[sql, valore] : dove) {
+            parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
+                         .arg(visibile, sql);
+            r.values << a.values << valore;
+        }
+    }
+    r.sql = parti.join(QStringLiteral(" UNION ALL "));
+    return r;
 }
 
 // A text search within a protocol-date range on PostgreSQL: the key walk
@@ -680,6 +732,27 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
     const qint64 trovate =
         c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok).toLongLong();
     return ok && trovate < limite;
+}
+
+// Keys among which are all those the user sees (SQLite), each read on an
+// index alone: of each alternative of his visibility, its term on his own
+// keys where it has one (his entries of any sector), else the alternative.
+SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        SqlCondition termine = a;
+        for (const SqlCondition &t : operandi(a, QLatin1String(" AND ")))
+            if (t.sql.contains(QLatin1String("Protocolli.IDUtente = ?"))) {
+                termine = t;
+                break;
+            }
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
+                     visibilita({termine, 0, false}, true);
+        r.values << termine.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION ALL "));
+    return r;
 }
 
 // A window's query for a common word (SQLite): each entry tested on its own
@@ -751,9 +824,30 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
         // sorted instead (a trigram index cannot be read within a key range).
-        const qint64 trovate = trovateTestoPostgres(c, testo, limiteCandidati);
+        qint64 nelCampione = 0, suoiNelCampione = 0;
+        const qint64 trovate =
+            trovateTestoPostgres(c, testo, limiteCandidati, &nelCampione, u.idUtente, &suoiNelCampione);
         if (trovate < 0)
             return parti;
+        if (trovate >= limiteCandidati && u.soloPropri && !u.visibilita.isEmpty() &&
+            nelCampione < kMoltoFrequenteNelCampione && suoiNelCampione < kFrequenteNelCampione) {
+            // A user who sees his own entries: spread over every year, one
+            // in as many entries as the office has users, the walk reads
+            // half the register for a page of a less common word. His
+            // matches are found first (the keys as an array, so that the
+            // planner counts on few) and sorted; the text is in the keys.
+            FiltroProtocolli senzaTesto = f;
+            senzaTesto.Testo.clear();
+            const SqlCondition trovateSue = chiaviVisibiliConTestoPostgres(u, testo);
+            const SqlCondition tra{
+                QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(trovateSue.sql),
+                trovateSue.values};
+            SqlCondition q;
+            if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, false, nullptr, &tra))
+                return parti;
+            parti.append({q.sql, q.values, {}});
+            return parti;
+        }
         if (trovate >= limiteCandidati)
             return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
         SqlCondition q;
@@ -776,6 +870,20 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         testo.size() >= kMinimoIndiceTesto && testoComuneSqlite(c, testo, 1, chiaveMassima);
     const bool raro = testo.size() >= kMinimoIndiceTesto && !comuneRecenti &&
                       pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
+    if (!perRiga && !raro && !comuneRecenti && u.soloPropri && !u.visibilita.isEmpty() &&
+        testo.size() >= kMinimoIndiceTesto) {
+        // A user who sees his own entries: they lie one in as many as the
+        // office has users, all over the register, so that windows read
+        // half of it for a page of a less common word. The text's matches
+        // are kept to his keys on the indexes alone (no entry read), then
+        // read and sorted.
+        const SqlCondition sue = chiaviSueSqlite(u);
+        const SqlCondition tra{QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(sue.sql), sue.values};
+        SqlCondition q;
+        if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr, false, nullptr, &tra))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     const bool sugliIndici =
         !perRiga && !raro &&
         VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));

@@ -89,7 +89,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // with more, none: the server's walk of the keys from the newest fills a
 // page soon, unless the user sees few entries (under one key in a hundred,
 // counted then, or `perRiga`): then one part over every key that reads his
-// visible keys first and tests each entry for the text. A text held by
+// visible keys first and tests each entry for the text; for a user who
+// sees his own entries (`soloPropri`), one part that finds his matches
+// through his keys' index and the text's together and sorts them, unless
+// one in 20 of the newest entries holds the text. A text held by
 // many of the newest entries is not counted: the walk. Within a date range
 // on PostgreSQL, one part reading fewer matches than `limiteCandidati`
 // through the text indexes, else none. Empty when the filter holds no such

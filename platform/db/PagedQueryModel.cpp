@@ -66,9 +66,14 @@ QString PagedQueryModel::baseFrom(int part) const {
 }
 
 // The whole result's count; its values (the query's, the filter's) go in params.
+// A result read in one part over every key is counted through that part:
+// it finds its rows through its own indexes, where the query may walk
+// every key for them.
 QString PagedQueryModel::countSql(QVariantList *params) const {
-    *params = m_values;
-    return QStringLiteral("SELECT COUNT(*)") + baseFrom() + whereClause({}, params);
+    const bool unaParte =
+        m_parts.size() == 1 && m_parts.first().keys.from.isNull() && m_parts.first().keys.to.isNull();
+    *params = unaParte ? m_parts.first().values : m_values;
+    return QStringLiteral("SELECT COUNT(*)") + baseFrom(unaParte ? 0 : -1) + whereClause({}, params);
 }
 
 QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) const {

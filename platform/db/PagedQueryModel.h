@@ -74,7 +74,8 @@ public:
     // covering every key). A part may so bound what the query finds through
     // a costly index (a text index walked only within its keys), and a
     // block needs only the parts up to its last row. The count stays the
-    // query's. Reads again at once.
+    // query's, but for one part over every key: counted through it. Reads
+    // again at once.
     struct KeyPart {
         QString select;
         QVariantList values;

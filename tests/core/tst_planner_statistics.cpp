@@ -83,6 +83,7 @@ private slots:
     void grownDatabaseGetsThemOnce();
     void staleFiguresOfANewFileAreMended();
     void refreshRunsOffTheCallingThread();
+    void serverTextIndexKeepsMoreValues();
 };
 
 void TstPlannerStatistics::newDatabaseCarriesNone() {
@@ -193,5 +194,37 @@ void TstPlannerStatistics::refreshRunsOffTheCallingThread() {
     QVERIFY(conStatistiche(c).contains("protocolli"));
 }
 
+// On the server the register's text index keeps a thousand values, on a
+// new database as on one restored or made before (the default hundred):
+// with a hundred, a word of one entry in a hundred looks ten times rarer
+// than it is and the own-entries user's search reads every one of its
+// matches.
+void TstPlannerStatistics::serverTextIndexKeepsMoreValues() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(CreaDatabaseDiProva(c, w.file("valori.sqlite")));
+    if (suFile(c))
+        QSKIP("a file's text index is not the planner's");
+    auto valori = [&c] {
+        return c
+            .scalar("SELECT a.attstattarget FROM pg_attribute AS a JOIN pg_class AS i ON i.oid = a.attrelid "
+                    "JOIN pg_namespace AS n ON n.oid = i.relnamespace WHERE i.relname = 'protocollitesto' "
+                    "AND n.nspname = current_schema() AND a.attnum = 1")
+            .toInt();
+    };
+    QVERIFY2(cresci(c, 1, 3000), qPrintable(c.lastError()));
+    for (const char *stato : {"new", "made before"}) {
+        if (QByteArray(stato) == "made before")
+            QVERIFY(c.exec("ALTER INDEX ProtocolliTesto ALTER COLUMN 1 SET STATISTICS -1"));
+        EsitoStatistiche e = AggiornaStatistiche(c);
+        QVERIFY2(e.ok, qPrintable(e.errore));
+        QVERIFY2(valori() == 1000, stato);
+        // Analysed for them at once.
+        QVERIFY2(e.analizzate.contains("Protocolli", Qt::CaseInsensitive), stato);
+        e = AggiornaStatistiche(c);
+        QVERIFY2(e.ok, qPrintable(e.errore));
+        QCOMPARE(e.analizzate, QStringList());
+    }
+}
 QTEST_MAIN(TstPlannerStatistics)
 #include "tst_planner_statistics.moc"

@@ -719,11 +719,16 @@ void TstRegisterQuery::ricercaPerRiga() {
     }
     if (!sqlite) {
         // The server tells a user who sees few entries itself, however
-        // many the text's matches; among fewer keys he no longer does.
+        // many the text's matches; among fewer keys he no longer does,
+        // unless he sees his own entries: his matches are then found through
+        // his keys' index and the text's together, however many the keys.
         const auto tutte = PartiRicercaRegistro(r.c, f, u, 1000000, false, 0);
         QCOMPARE(tutte.size(), 1);
         QCOMPARE(Registro::aPezzi(m, tutte), attese);
-        QVERIFY(PartiRicercaRegistro(r.c, f, u, 100, false, 0).isEmpty());
+        const auto traPoche = PartiRicercaRegistro(r.c, f, u, 100, false, 0);
+        QCOMPARE(traPoche.size(), u.soloPropri && testo.size() >= kMinimoIndiceTesto ? 1 : 0);
+        if (!traPoche.isEmpty())
+            QCOMPARE(Registro::aPezzi(m, traPoche), attese);
     }
 }
 
@@ -874,10 +879,16 @@ void TstRegisterQuery::finestreComeScansione() {
     f.Testo = testo;
     f.DataProtDa = da;
     f.DataProtA = a;
-    const UtenteRegistro u = r.utente(utente);
+    UtenteRegistro u = r.utente(utente);
+    u.soloPropri = utente == 3; // as the window tells it from his rights
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(r.letteDelFiltro(m, f, u), attese);
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false, limite);
+    // Over every year the own-entries user's matches of a word not common
+    // among the newest entries are kept to his keys first: one part.
+    if (u.soloPropri && !da.isValid() && testo.size() >= kMinimoIndiceTesto &&
+        testo != QLatin1String("istanza"))
+        QCOMPARE(parti.size(), 1);
     // On the server a range's text of few matches is read through them.
     if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
         if (limite == 0 || limite == kLimiteCandidatiTesto)

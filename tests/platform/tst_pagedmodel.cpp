@@ -11,8 +11,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <arpa/inet.h>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -526,6 +528,23 @@ void TstPagedModel::keyPartsReadNewestFirst() {
     QVERIFY(!m.hadError());
     m.rowKey(rows - 1); // in the oldest part
     QVERIFY(m.hadError());
+
+    // One part over every key is counted through it, not through the query
+    // (here one that fails on a row come since, as a slow one would walk
+    // every row).
+    QVERIFY(c.exec("CREATE TABLE u (id INTEGER PRIMARY KEY, v BIGINT)"));
+    QVERIFY(c.exec("INSERT INTO u (id, v) VALUES (1, 5), (2, -7), (3, 9)"));
+    PagedQueryModel una(c);
+    una.setBlockSize(2);
+    una.setCountLaterFrom(countLater);
+    QVERIFY(una.setQuery("SELECT id, v FROM u WHERE abs(v) >= 0"));
+    una.sort(-1, Qt::DescendingOrder);
+    QVERIFY(c.exec("INSERT INTO u (id, v) VALUES (4, ?)", {std::numeric_limits<qint64>::min()}));
+    QVERIFY(una.setKeyParts({{"SELECT id, v FROM u", {}, {}}}));
+    una.ensureCount();
+    QCOMPARE(una.rowCount(), 4);
+    QCOMPARE(keysInOrder(una, {0, 3}), (QList<qint64>{4, 0, 0, 1}));
+    QVERIFY2(!una.hadError(), qPrintable(una.lastError()));
 }
 
 void TstPagedModel::filterWithHostileText() {
