@@ -892,45 +892,84 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0;
          ampiezza *= sugliIndici ? 2 : 4)
         limiti << chiaveMassima - ampiezza + 1;
-    QVariant sopra; // the upper bound left out, Null: open
-    bool molte = false;
+    // Each window's statement is made when the list first reads it: its
+    // probes are read then, the newer windows' first (a window counted full
+    // spares the older ones their count), so that a page of the newest
+    // entries costs no probe of the older windows.
+    struct Finestre {
+        vlt::db::Connection *c;
+        FiltroProtocolli f;
+        UtenteRegistro u;
+        QString testo;
+        bool perRiga, raro, sugliIndici, comuneRecenti;
+        int limiteCandidati;
+        QList<qint64> limiti;
+        bool molte = false;
+        QList<SqlCondition> fatte; // newest first
+        QVariant sotto(int i) const { return i < limiti.size() ? QVariant(limiti.at(i)) : QVariant(); }
+        QVariant sopra(int i) const { return i == 0 ? QVariant() : QVariant(limiti.at(i - 1)); }
+        bool fai(int i) {
+            while (fatte.size() <= i) {
+                const int n = int(fatte.size());
+                const QVariant sotto = this->sotto(n), sopra = this->sopra(n);
+                LimitiChiavi finestra;
+                if (!sotto.isNull()) {
+                    finestra.basso = QStringLiteral("?");
+                    finestra.valoriBasso = {sotto};
+                }
+                if (!sopra.isNull()) {
+                    finestra.alto = QStringLiteral("?");
+                    finestra.valoriAlto = {sopra.toLongLong() - 1};
+                }
+                const Dialect d = c->dialect();
+                // Few matches in the window: read through the text indexes and
+                // sorted (bounded count); many: the walk of its keys fills a page soon.
+                // A common word first (its probe reads few matches), so that its
+                // window's matches are never counted up to the limit.
+                const bool comune =
+                    !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
+                    (n == 0 ? comuneRecenti
+                            : testoComuneSqlite(*c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
+                                                sopra.toLongLong() - 1));
+                // Once a window held as many matches as the limit, the older ones,
+                // as wide or wider, are taken to hold as many: not counted again.
+                bool candidati = raro;
+                if (!perRiga && !raro && !comune && !molte && testo.size() >= kMinimoIndiceTesto) {
+                    candidati = pocheTrovateSqlite(*c, testo, finestra, limiteCandidati);
+                    molte = !candidati;
+                }
+                SqlCondition q;
+                const bool ok = comune ? queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
+                                       : queryRegistro(d, f, u, &finestra, perRiga && !raro, candidati, &q,
+                                                       nullptr, sugliIndici);
+                // Only a filter the first window has refused already fails.
+                if (!ok)
+                    return false;
+                fatte << q;
+            }
+            return true;
+        }
+    };
+    auto finestre = std::make_shared<Finestre>(
+        Finestre{&c, f, u, testo, perRiga, raro, sugliIndici, comuneRecenti, limiteCandidati, limiti});
+    // The newest window now: a filter it refuses makes no parts.
+    if (!finestre->fai(0))
+        return {};
     for (int i = 0; i <= limiti.size(); ++i) {
-        const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
-        LimitiChiavi finestra;
-        if (!sotto.isNull()) {
-            finestra.basso = QStringLiteral("?");
-            finestra.valoriBasso = {sotto};
-        }
-        if (!sopra.isNull()) {
-            finestra.alto = QStringLiteral("?");
-            finestra.valoriAlto = {sopra.toLongLong() - 1};
-        }
-        // Few matches in the window: read through the text indexes and
-        // sorted (bounded count); many: the walk of its keys fills a page soon.
-        // A common word first (its probe reads few matches), so that its
-        // window's matches are never counted up to the limit.
-        const bool comune = !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
-                            (i == 0 ? comuneRecenti
-                                    : testoComuneSqlite(c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
-                                                        sopra.toLongLong() - 1));
-        // Once a window held as many matches as the limit, the older ones,
-        // as wide or wider, are taken to hold as many: not counted again.
-        bool candidati = raro;
-        if (!perRiga && !raro && !comune && !molte && testo.size() >= kMinimoIndiceTesto) {
-            candidati = pocheTrovateSqlite(c, testo, finestra, limiteCandidati);
-            molte = !candidati;
-        }
         vlt::db::PagedQueryModel::KeyPart p;
-        SqlCondition q;
-        if (comune
-                ? !queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
-                : !queryRegistro(d, f, u, &finestra, perRiga && !raro, candidati, &q, nullptr, sugliIndici))
-            return {};
-        p.select = q.sql;
-        p.values = q.values;
-        p.keys = {sotto, sopra};
+        p.keys = {finestre->sotto(i), finestre->sopra(i)};
+        if (i == 0) {
+            p.select = finestre->fatte.at(0).sql;
+            p.values = finestre->fatte.at(0).values;
+        } else {
+            p.make = [finestre, i](QString *select, QVariantList *values) {
+                finestre->fai(i);
+                const SqlCondition q = finestre->fatte.value(i);
+                *select = q.sql;
+                *values = q.values;
+            };
+        }
         parti.prepend(p);
-        sopra = sotto;
     }
     return parti;
 }

@@ -69,8 +69,13 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // one), for the paged list's setKeyParts. On SQLite a text whose indexes
 // hold fewer than `limiteCandidati` matches over every key (counted,
 // bounded, unless the newest keys tell a common word) is one part that
-// reads them first and sorts them; otherwise read from the newest keys (`chiaveMassima` the
-// largest key): the query again for each window of keys, its text index
+// reads them first and sorts them; so is, for a user who sees his own
+// entries (`soloPropri`, not `perRiga`), a text not common among the newest
+// keys, its matches kept to his keys on the indexes; otherwise read from
+// the newest keys (`chiaveMassima` the
+// largest key): the query again for each window of keys (each older
+// window's statement, and the counts it is chosen by, made when the list
+// first reads that window), its text index
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
 // through their indexes and each is tested for the text, instead of the
@@ -92,7 +97,8 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // visible keys first and tests each entry for the text; for a user who
 // sees his own entries (`soloPropri`), one part that finds his matches
 // through his keys' index and the text's together and sorts them, unless
-// one in 20 of the newest entries holds the text. A text held by
+// one in 20 of the newest entries holds the text or five of his own among
+// them do. A text held by
 // many of the newest entries is not counted: the walk. Within a date range
 // on PostgreSQL, one part reading fewer matches than `limiteCandidati`
 // through the text indexes, else none. Empty when the filter holds no such

@@ -60,8 +60,26 @@ void PagedQueryModel::fail(const QString &what) const {
     m_hadError = true;
 }
 
+PagedQueryModel::KeyPart PagedQueryModel::KeyPart::made() const {
+    KeyPart p = *this;
+    if (p.make) {
+        p.make(&p.select, &p.values);
+        p.make = {};
+    }
+    return p;
+}
+
+const PagedQueryModel::KeyPart &PagedQueryModel::part(int i) const {
+    KeyPart &p = m_parts[i];
+    if (p.make) {
+        p = p.made();
+        p.select = stripped(p.select);
+    }
+    return p;
+}
+
 QString PagedQueryModel::baseFrom(int part) const {
-    const QString &select = part >= 0 ? m_parts.at(part).select : m_select;
+    const QString &select = part >= 0 ? this->part(part).select : m_select;
     return QStringLiteral(" FROM (") + select + QStringLiteral(") AS ") + kAlias;
 }
 
@@ -72,7 +90,7 @@ QString PagedQueryModel::baseFrom(int part) const {
 QString PagedQueryModel::countSql(QVariantList *params) const {
     const bool unaParte =
         m_parts.size() == 1 && m_parts.first().keys.from.isNull() && m_parts.first().keys.to.isNull();
-    *params = unaParte ? m_parts.first().values : m_values;
+    *params = unaParte ? part(0).values : m_values;
     return QStringLiteral("SELECT COUNT(*)") + baseFrom(unaParte ? 0 : -1) + whereClause({}, params);
 }
 
@@ -467,7 +485,8 @@ bool PagedQueryModel::setRanges(int column, const QList<Range> &ranges) {
 bool PagedQueryModel::setKeyParts(const QList<KeyPart> &parts) {
     m_parts = parts;
     for (KeyPart &p : m_parts)
-        p.select = stripped(p.select);
+        if (!p.make)
+            p.select = stripped(p.select);
     return refresh();
 }
 
@@ -648,7 +667,7 @@ QList<PagedQueryModel::Segment> PagedQueryModel::keyPartSegments(const Cursor *a
 
 // A part's statement, its limit and offset still to bind.
 QString PagedQueryModel::segmentSql(const Segment &s, QVariantList *params) const {
-    *params = s.part >= 0 ? m_parts.at(s.part).values : m_values;
+    *params = s.part >= 0 ? part(s.part).values : m_values;
     const QString what = m_rowSelect.isEmpty() ? QStringLiteral("SELECT *")
                                                : QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
                                                      quoteIdentifier(m_fields.at(m_keyColumn));
@@ -692,7 +711,7 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
             offset = 0;
         } else if (offset > 0) {
             // The skip may have passed over this whole part: count it.
-            QVariantList cparams = s.part >= 0 ? m_parts.at(s.part).values : m_values;
+            QVariantList cparams = s.part >= 0 ? part(s.part).values : m_values;
             const QString csql =
                 QStringLiteral("SELECT COUNT(*)") + baseFrom(s.part) + whereClause(s, &cparams);
             bool ok = false;

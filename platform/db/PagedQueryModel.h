@@ -29,6 +29,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace vlt::db {
@@ -76,10 +77,17 @@ public:
     // block needs only the parts up to its last row. The count stays the
     // query's, but for one part over every key: counted through it. Reads
     // again at once.
+    // A part may leave its statement to `make`, called the first time the
+    // part is read or counted (a part that reads of its own to choose its
+    // statement, so that a page of the newest rows pays for none of the older
+    // parts).
     struct KeyPart {
         QString select;
         QVariantList values;
         Range keys;
+        std::function<void(QString *select, QVariantList *values)> make = {};
+        // This part with its statement made.
+        KeyPart made() const;
     };
     bool setKeyParts(const QList<KeyPart> &parts);
 
@@ -256,7 +264,8 @@ private:
     QList<int> m_headRanges;     // the range each of them was read from
     int m_rangeColumn = -1;
     QList<Range> m_ranges;
-    QList<KeyPart> m_parts;
+    mutable QList<KeyPart> m_parts; // their statements made as they are needed
+    const KeyPart &part(int i) const;
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
     // Since the rows were last read again: other connections' commits (-1:
     // not told) and this one's commits, then and at the last read.

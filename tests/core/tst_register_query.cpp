@@ -901,7 +901,8 @@ void TstRegisterQuery::finestreComeScansione() {
         QVERIFY(!m.hadError());
     }
     // Each window alone holds its own matches.
-    for (const auto &p : parti) {
+    for (const auto &parte : parti) {
+        const auto p = parte.made();
         const vlt::db::Recordset rs =
             r.c.query("SELECT IDProtocollo FROM (" + p.select + ") AS p ORDER BY 1 DESC", p.values);
         QVERIFY2(rs.isOpen(), qPrintable(r.c.lastError()));

@@ -529,6 +529,30 @@ void TstPagedModel::keyPartsReadNewestFirst() {
     m.rowKey(rows - 1); // in the oldest part
     QVERIFY(m.hadError());
 
+    // A part that makes its statement when first read: not for the newest
+    // rows, once for the oldest, the same rows.
+    int made = 0;
+    PagedQueryModel lazy(c);
+    lazy.setBlockSize(4);
+    lazy.setCountLaterFrom(countLater);
+    QVERIFY(lazy.setQuery(query, {"alfa 2"}));
+    lazy.sort(-1, Qt::DescendingOrder);
+    auto oldest = parts.first();
+    oldest.make = [&made, oldest](QString *select, QVariantList *values) {
+        ++made;
+        *select = oldest.select;
+        *values = oldest.values;
+    };
+    oldest.select.clear();
+    oldest.values.clear();
+    QVERIFY(lazy.setKeyParts({oldest, parts.at(1), parts.at(2)}));
+    QCOMPARE(lazy.rowKey(0).toLongLong(), expected.at(0));
+    QCOMPARE(made, 0);
+    lazy.ensureCount();
+    QCOMPARE(keysInOrder(lazy, forwardRows(rows)), expected);
+    QCOMPARE(made, 1);
+    QVERIFY(!lazy.hadError());
+
     // One part over every key is counted through it, not through the query
     // (here one that fails on a row come since, as a slow one would walk
     // every row).
