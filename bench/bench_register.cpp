@@ -966,6 +966,17 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         step();
         into.push_back(t.nsecsElapsed() / 1e6);
     };
+    // A word typed in the window's filter and the filter pressed, timed;
+    // the counts it starts let end after the clock.
+    auto search = [&timed](Connection &fresh, frmProtocollo &window, const char *word,
+                           std::vector<double> &into) {
+        window.filtro()->txtTesto->setText(QString::fromUtf8(word));
+        timed(into, [&] {
+            window.cmdFiltraProtocollo_Click();
+            QApplication::processEvents();
+        });
+        settleCounts(fresh);
+    };
     for (int i = 0; i < rounds(); ++i) {
         cold();
         {
@@ -974,14 +985,8 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
                 return;
             std::unique_ptr<frmProtocollo> window;
             timed(open, [&] { window = openWindow(fresh, 1); });
-            for (auto [word, into] : {std::pair{kCommon, &one}, std::pair{kRare, &two}}) {
-                window->filtro()->txtTesto->setText(QString::fromUtf8(word));
-                timed(*into, [&] {
-                    window->cmdFiltraProtocollo_Click();
-                    QApplication::processEvents();
-                });
-                settleCounts(fresh);
-            }
+            search(fresh, *window, kCommon, one);
+            search(fresh, *window, kRare, two);
             window.reset();
             settleCounts(fresh);
         }
@@ -1025,14 +1030,9 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             settleCounts(fresh);
             window->filtro()->txtDataProtDa->clear();
             window->filtro()->txtDataProtA->clear();
-            window->filtro()->txtTesto->setText(QString::fromUtf8(kAccented));
-            timed(ownWindow, [&] {
-                window->cmdFiltraProtocollo_Click();
-                QApplication::processEvents();
-            });
+            search(fresh, *window, kAccented, ownWindow);
             if (window->PrimoProtocollo() == 0)
                 std::fprintf(stderr, "own entries: no entry found in the window\n");
-            settleCounts(fresh);
             window.reset();
             settleCounts(fresh);
         }
