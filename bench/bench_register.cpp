@@ -947,11 +947,10 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), 1);
     const vlt::db::SqlCondition common = registerQuery(c, defaultFilter(kCommon), 1);
     const vlt::db::SqlCondition rare = registerQuery(c, defaultFilter(kRare), 1);
-    auto cold = [&restart] {
+    // The server started cold, then fresh opened on it as soon as it answers.
+    auto openCold = [&c, &restart](Connection &fresh) {
         if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
             std::fprintf(stderr, "the cold start's command failed\n");
-    };
-    auto openCold = [&c](Connection &fresh) {
         for (int tries = 0; tries < 100; ++tries) {
             if (openAgain(fresh, c))
                 return true;
@@ -978,7 +977,6 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         settleCounts(fresh);
     };
     for (int i = 0; i < rounds(); ++i) {
-        cold();
         {
             Connection fresh;
             if (!openCold(fresh))
@@ -990,7 +988,6 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             window.reset();
             settleCounts(fresh);
         }
-        cold();
         Connection fresh;
         if (!openCold(fresh))
             return;
@@ -1006,7 +1003,6 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     const vlt::db::SqlCondition own = registerQuery(c, everyYear, 3);
     std::vector<double> ownFirst, rawOwnFirst, ownWindow;
     for (int i = 0; i < rounds(); ++i) {
-        cold();
         {
             Connection fresh;
             if (!openCold(fresh))
@@ -1015,7 +1011,6 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         }
         // The same search as he makes it: his register opened, the dates
         // emptied, the word typed and the filter pressed.
-        cold();
         {
             Connection fresh;
             if (!openCold(fresh))
@@ -1036,7 +1031,6 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             window.reset();
             settleCounts(fresh);
         }
-        cold();
         Connection fresh;
         if (!openCold(fresh))
             return;

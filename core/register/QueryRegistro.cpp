@@ -950,8 +950,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             return true;
         }
     };
-    auto finestre = std::make_shared<Finestre>(
-        Finestre{&c, f, u, testo, perRiga, raro, sugliIndici, comuneRecenti, limiteCandidati, limiti});
+    auto finestre = std::make_shared<Finestre>(Finestre{
+        &c, f, u, testo, perRiga, raro, sugliIndici, comuneRecenti, limiteCandidati, limiti, false, {}});
     // The newest window now: a filter it refuses makes no parts.
     if (!finestre->fai(0))
         return {};

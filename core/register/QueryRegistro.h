@@ -72,10 +72,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // reads them first and sorts them; so is, for a user who sees his own
 // entries (`soloPropri`, not `perRiga`), a text not common among the newest
 // keys, its matches kept to his keys on the indexes; otherwise read from
-// the newest keys (`chiaveMassima` the
-// largest key): the query again for each window of keys (each older
-// window's statement, and the counts it is chosen by, made when the list
-// first reads that window), its text index
+// the newest keys (`chiaveMassima` the largest key): the query again for
+// each window of keys (each older window's statement, and the counts it is
+// chosen by, made when the list first reads that window), its text index
 // read only within the window; `perRiga` (a user who sees few entries,
 // VisibilitaRistretta): in each window the user's own entries are read
 // through their indexes and each is tested for the text, instead of the
