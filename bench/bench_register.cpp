@@ -1,5 +1,6 @@
 // The register at 100,000 and 1,000,000 entries (50,000 a year up to this
-// one, both directions, 15 sectors and 40 users registering in turn,
+// one, both directions, 15 sectors and 40 users registering four entries
+// in turn, so that each one's entries hold every kind of subject,
 // 20,000 case files, 50,000 contacts, one further recipient for every fifth
 // entry), measured for four users: the administrator, a user of one sector,
 // a user who sees only his own entries and a user whose only sector holds
@@ -13,7 +14,7 @@
 // growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
 // ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
 // adds the searches on PostgreSQL (a kept database per size on that server,
-// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_<size>),
+// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_v2_<size>),
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
 // VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
 // hold one of its words. VELTRONA_BENCH_UPGRADE=rounds times the upgrade of
@@ -128,7 +129,7 @@ QStringList fillStatements(Dialect d) {
             "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
             "SELECT i, 1 + (i - 1) % :y, datetime(printf('%04d-01-01', :a + (i - 1) / :y), "
             "'+' || (((i - 1) % :y) * (31000000 / :y)) || ' seconds'), 1 + i % 2, "
-            "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 40, "
+            "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + (i / 4) % 40, "
             "printf('C%06d', 1 + i % 50000), 'Contatto ' || (1 + i % 50000), 'Bologna', "
             "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
             "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
@@ -154,7 +155,7 @@ QStringList fillStatements(Dialect d) {
         "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) "
         "SELECT i, 1 + (i - 1) % :y, make_timestamp(:a + (i - 1) / :y, 1, 1, 0, 0, 0) "
         "+ (((i - 1) % :y) * (31000000 / :y)) * interval '1 second', 1 + i % 2, "
-        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + i % 40, "
+        "CASE WHEN i % 2000 = 0 THEN 8 ELSE 1 + i % 7 END, 1 + i % 5, 1 + i % 4, 1 + (i / 4) % 40, "
         "'C' || lpad((1 + i % 50000)::text, 6, '0'), 'Contatto ' || (1 + i % 50000), 'Bologna', "
         "'Richiesta ' || CASE i % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
         "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
@@ -227,7 +228,7 @@ QString cacheFolder() {
 bool openRegister(Connection &c, int entries, const QString &pgOptions) {
     bool made = false;
     if (pgOptions.isEmpty()) {
-        const QString path = cacheFolder() + QStringLiteral("/register-%1.sqlite").arg(entries);
+        const QString path = cacheFolder() + QStringLiteral("/register-v2-%1.sqlite").arg(entries);
         const bool exists = QFileInfo::exists(path);
         if (!c.openSqlite(path, !exists))
             return false;
@@ -238,7 +239,7 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
         }
     } else {
         vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
-        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register") +
+        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_v2") +
                              QStringLiteral("_%1").arg(entries);
         Connection admin;
         if (!admin.openPostgres(a))
@@ -852,7 +853,7 @@ void refreshStatistics(Connection &c, const QString &where) {
 // program's backup makes: rows and indexes, no statistics.
 bool openRestored(Connection &c, const Connection &from, int entries) {
     const vlt::db::ServerAddress a = from.serverAddress();
-    const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register") +
+    const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_v2") +
                          QStringLiteral("_restored_%1").arg(entries);
     const QString dump = cacheFolder() + QStringLiteral("/%1.dump").arg(a.database);
     QStringList login{"-h", a.host, "-p", QString::number(a.port), "-U", a.user};

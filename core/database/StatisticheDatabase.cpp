@@ -87,16 +87,23 @@ bool daAnalizzareSuFile(Connection &c, QStringList *analizzare, QStringList *dim
     return true;
 }
 
+// The server's autovacuum analyses a table after 50 changes and a tenth of
+// its rows: the users and sectors, analysed on a new database's first day
+// with one row each, would keep saying "one" to the planner while the office
+// grows to forty, and it would then drive every search from them.
+constexpr qint64 kModificheMinimeServer = 10;
+
 bool daAnalizzareSuServer(Connection &c, QStringList *analizzare) {
     // Never analysed (a restored database: no figures at all), or changed by
-    // more rows than it held since. The counters of rows lag behind the
-    // writes, so whether a table is empty is read from the table itself.
+    // more rows than it held since, small tables too. The counters of rows
+    // lag behind the writes, so whether a table is empty is read from the
+    // table itself.
     const vlt::db::Recordset rs = c.query(
         QStringLiteral("SELECT s.relname FROM pg_stat_user_tables AS s JOIN pg_class AS k ON k.oid = s.relid "
                        "WHERE s.schemaname = current_schema() "
                        "AND ((s.last_analyze IS NULL AND s.last_autoanalyze IS NULL) "
                        "OR s.n_mod_since_analyze > GREATEST(k.reltuples, ?)) ORDER BY s.relname"),
-        {kRigheMinimeStatistiche});
+        {kModificheMinimeServer});
     if (!rs.isOpen())
         return false;
     for (int i = 0; i < rs.RecordCount(); ++i)

@@ -6,8 +6,9 @@
 // the register from the users and sort a whole year, where its defaults
 // count a small table as large. A larger table is analysed when it has none
 // or its rows have doubled or halved since. On the server a table never
-// analysed (a restored database) is analysed at once; the server's
-// autovacuum keeps them current from then on. There the register's text
+// analysed (a restored database) is analysed at once, and one changed by
+// more rows than it held (from ten on: the users and sectors of a growing
+// office, below the server's autovacuum threshold). There the register's text
 // index keeps a thousand values, so that the planner sees how many entries
 // hold a word.
 
@@ -36,7 +37,7 @@ struct EsitoStatistiche {
 // The tables whose statistics are missing or mislead the planner, without
 // changing anything: on a file those to analyse and (*dimenticare) those of
 // few rows carrying figures; on the server those never analysed (empty ones
-// too) or changed since by more rows than they held. False when the
+// too) or changed since by more rows than they held (at least ten). False when the
 // database cannot be read.
 bool TabelleDaAnalizzare(vlt::db::Connection &c, QStringList *analizzare, QStringList *dimenticare);
 

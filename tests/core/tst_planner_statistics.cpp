@@ -48,12 +48,20 @@ bool cresci(Connection &c, int primo, int n) {
                 return false;
     }
     const QDateTime data(QDate(QDate::currentDate().year(), 3, 1), QTime(10, 0));
+    // The server's counters of changes otherwise reach its statistics view
+    // at their own pace, between one look and the next.
     return c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT CAST(? AS INTEGER) UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
-        "IDUtente, IDSettore, IDTipoCorrispondenza, IDTipoDocumento) "
-        "SELECT i, i, ?, 1 + i % 2, 'Richiesta', 1 + i % 40, 1 + i % 12, 1, 1 FROM n",
-        {primo, primo + n - 1, data});
+               "WITH RECURSIVE n(i) AS (SELECT CAST(? AS INTEGER) UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, "
+               "IDUtente, IDSettore, IDTipoCorrispondenza, IDTipoDocumento) "
+               "SELECT i, i, ?, 1 + i % 2, 'Richiesta', 1 + i % 40, 1 + i % 12, 1, 1 FROM n",
+               {primo, primo + n - 1, data}) &&
+           (suFile(c) || c.exec("SELECT pg_stat_force_next_flush()"));
+}
+
+// The rows the server's planner counts in a table.
+int righeStimate(Connection &c, const char *tabella) {
+    return c.scalar("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)", {QString(tabella)}).toInt();
 }
 
 // How SQLite would read the administrator's first page of `righe` rows: the
@@ -84,6 +92,7 @@ private slots:
     void staleFiguresOfANewFileAreMended();
     void refreshRunsOffTheCallingThread();
     void serverTextIndexKeepsMoreValues();
+    void serverSmallTablesFollowTheOffice();
 };
 
 void TstPlannerStatistics::newDatabaseCarriesNone() {
@@ -132,7 +141,7 @@ void TstPlannerStatistics::grownDatabaseGetsThemOnce() {
     QVERIFY(!analizzare.contains("Protocolli", Qt::CaseInsensitive));
     QVERIFY(cresci(c, 4501, 4000));
     if (!suFile(c))
-        QSKIP("the server's counters of changes are sent on at their own pace");
+        QSKIP("the server's autovacuum may have analysed it first");
     analizzare.clear();
     QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
     QCOMPARE(analizzare, QStringList{"Protocolli"});
@@ -226,5 +235,36 @@ void TstPlannerStatistics::serverTextIndexKeepsMoreValues() {
         QCOMPARE(e.analizzate, QStringList());
     }
 }
+
+// A server database analysed on its first day (the administrator alone, one
+// sector) has its users and sectors analysed again once the office has
+// grown: the server's autovacuum waits for 50 changes, and with "one user"
+// the planner drove a search from the users, 134 ms for 24.
+void TstPlannerStatistics::serverSmallTablesFollowTheOffice() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(CreaDatabaseDiProva(c, w.file("ufficio.sqlite")));
+    if (suFile(c))
+        QSKIP("a file keeps no figures for tables of few rows");
+    QVERIFY(c.exec("ANALYZE Utenti") && c.exec("ANALYZE Settori"));
+    QCOMPARE(righeStimate(c, "utenti"), 1);
+    QVERIFY2(cresci(c, 1, 100), qPrintable(c.lastError()));
+
+    QStringList analizzare, dimenticare;
+    QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
+    QVERIFY2(analizzare.contains("utenti") && analizzare.contains("settori"), qPrintable(analizzare.join(' ')));
+    EsitoStatistiche e = AggiornaStatistiche(c);
+    QVERIFY2(e.ok, qPrintable(e.errore));
+    QCOMPARE(righeStimate(c, "utenti"), 40);
+    QCOMPARE(righeStimate(c, "settori"), 12);
+    e = AggiornaStatistiche(c);
+    QVERIFY2(e.ok, qPrintable(e.errore));
+    QCOMPARE(e.analizzate, QStringList());
+    // A few changes more are no reason.
+    QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID, Password, IDGruppo) VALUES (41, 'utente41', 'x', 2)") &&
+            c.exec("SELECT pg_stat_force_next_flush()"));
+    QVERIFY(AggiornaStatistiche(c).analizzate.isEmpty());
+}
+
 QTEST_MAIN(TstPlannerStatistics)
 #include "tst_planner_statistics.moc"

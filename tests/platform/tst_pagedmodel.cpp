@@ -898,8 +898,8 @@ QVariantList countNow(Connection &c, const QString &sql, QString *error) {
                                           got = ok ? row : QVariantList();
                                           *error = e;
                                       });
-    if (job)
-        QTest::qWaitFor([&] { return answered; }, 10000);
+    if (job && !QTest::qWaitFor([&] { return answered; }, 10000))
+        *error = QStringLiteral("no answer in 10 s");
     return got;
 }
 
