@@ -349,9 +349,7 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     // A search over every year from the newest keys, as the window reads it.
     const UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
     const qint64 newest = c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong();
-    auto parts = PartiRicercaRegistro(c, f, u, newest);
-    if (!parts.isEmpty() && VisibilitaRistretta(c, u, newest))
-        parts = PartiRicercaRegistro(c, f, u, newest, true);
+    const auto parts = PartiRicercaUtente(c, f, u, newest);
     if (!parts.isEmpty())
         m.setKeyParts(parts);
     return readPage(m);

@@ -388,10 +388,7 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     if (!f.Testo.trimmed().isEmpty()) {
         const qint64 chiaveMassima =
             m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
-        parti = PartiRicercaRegistro(m_conn, f, u, chiaveMassima);
-        // A user who sees few entries reads his own, each tested for the text.
-        if (!parti.isEmpty() && VisibilitaRistretta(m_conn, u, chiaveMassima))
-            parti = PartiRicercaRegistro(m_conn, f, u, chiaveMassima, true);
+        parti = PartiRicercaUtente(m_conn, f, u, chiaveMassima);
     }
     riempiLista(q, parti);
 }

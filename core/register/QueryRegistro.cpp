@@ -974,6 +974,15 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     return parti;
 }
 
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
+                                                            const UtenteRegistro &u, qint64 chiaveMassima) {
+    // Told before the parts are made: the windows' probes of a user who
+    // sees few entries were read for nothing.
+    const bool ogniAnno = !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() &&
+                          !f.IDProtocollo;
+    return PartiRicercaRegistro(c, f, u, chiaveMassima, ogniAnno && VisibilitaRistretta(c, u, chiaveMassima));
+}
+
 CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {
     CondizioneSQL c;
     c.sql =

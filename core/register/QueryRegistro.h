@@ -116,6 +116,12 @@ constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
 
+// The parts of a search as the register window reads it: those of
+// PartiRicercaRegistro, `perRiga` for a user who sees few entries
+// (VisibilitaRistretta, counted only for a text over every year).
+QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
+                                                            const UtenteRegistro &u, qint64 chiaveMassima);
+
 // The newest keys a search over every year reads first on SQLite.
 constexpr qint64 kFinestraRecenti = 50000;
 // Whether the user's visible entries, read through the visibility's indexes,

@@ -717,6 +717,13 @@ void TstRegisterQuery::ricercaPerRiga() {
             QVERIFY(!m.hadError());
         }
     }
+    // The window's routine tells it before any window is made: his visible
+    // entries in one part.
+    const auto daFinestra = PartiRicercaUtente(r.c, f, u, 1000000);
+    if (sqlite || !daFinestra.isEmpty()) {
+        QCOMPARE(daFinestra.size(), 1);
+        QCOMPARE(Registro::aPezzi(m, daFinestra), attese);
+    }
     if (!sqlite) {
         // The server tells a user who sees few entries itself, however
         // many the text's matches; among fewer keys he no longer does,
