@@ -1091,6 +1091,7 @@ int main(int argc, char **argv) {
             measure(c, n, true, quiet);
         }
         refreshStatistics(c, QStringLiteral("SQLite, %1 entries").arg(n));
+        traceStatements(c); // the refresh opened the file again
         if (wanted(QStringLiteral("sign-in"))) {
             measureSignIn(c, n);
             measureOpening(c, n);
