@@ -978,8 +978,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
                                                             const UtenteRegistro &u, qint64 chiaveMassima) {
     // Told before the parts are made: the windows' probes of a user who
     // sees few entries were read for nothing.
-    const bool ogniAnno = !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() &&
-                          !f.IDProtocollo;
+    const bool ogniAnno =
+        !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() && !f.IDProtocollo;
     return PartiRicercaRegistro(c, f, u, chiaveMassima, ogniAnno && VisibilitaRistretta(c, u, chiaveMassima));
 }
 

@@ -252,7 +252,8 @@ void TstPlannerStatistics::serverSmallTablesFollowTheOffice() {
 
     QStringList analizzare, dimenticare;
     QVERIFY(TabelleDaAnalizzare(c, &analizzare, &dimenticare));
-    QVERIFY2(analizzare.contains("utenti") && analizzare.contains("settori"), qPrintable(analizzare.join(' ')));
+    QVERIFY2(analizzare.contains("utenti") && analizzare.contains("settori"),
+             qPrintable(analizzare.join(' ')));
     EsitoStatistiche e = AggiornaStatistiche(c);
     QVERIFY2(e.ok, qPrintable(e.errore));
     QCOMPARE(righeStimate(c, "utenti"), 40);
@@ -261,8 +262,9 @@ void TstPlannerStatistics::serverSmallTablesFollowTheOffice() {
     QVERIFY2(e.ok, qPrintable(e.errore));
     QCOMPARE(e.analizzate, QStringList());
     // A few changes more are no reason.
-    QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID, Password, IDGruppo) VALUES (41, 'utente41', 'x', 2)") &&
-            c.exec("SELECT pg_stat_force_next_flush()"));
+    QVERIFY(
+        c.exec("INSERT INTO Utenti (IDUtente, UserID, Password, IDGruppo) VALUES (41, 'utente41', 'x', 2)") &&
+        c.exec("SELECT pg_stat_force_next_flush()"));
     QVERIFY(AggiornaStatistiche(c).analizzate.isEmpty());
 }
 
