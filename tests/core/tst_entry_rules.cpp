@@ -202,7 +202,9 @@ private slots:
         Registro r;
         QVERIFY(r.ok);
         ScrittureNuovoProtocollo s;
-        s.destinatari = {clsDestinatari{QString(), "Bianchi"}};
+        clsDestinatari bianchi;
+        bianchi.MittenteDestinatario = QStringLiteral("Bianchi");
+        s.destinatari = {bianchi};
         // The recipients' table cannot take the row.
         QVERIFY(r.c.exec("ALTER TABLE DettaglioProtocolliClienti RENAME TO DettaglioAltrove"));
         QCOMPARE(r.salva("2024-05-05", 1, 1, "x", s), 0);

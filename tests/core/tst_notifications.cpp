@@ -304,7 +304,9 @@ void TstNotifications::pendingThroughTheEntrySave() {
     s.IDUtenteSegnalante = 8;
     s.utentiDaSegnalare = {{7, kAdesso}, {9, kAdesso}};
     // A further recipient the database refuses (no such table) fails the save.
-    s.destinatari = {clsDestinatari{QString(), QStringLiteral("Bianchi")}};
+    clsDestinatari bianchi;
+    bianchi.MittenteDestinatario = QStringLiteral("Bianchi");
+    s.destinatari = {bianchi};
     QVERIFY(c.exec("ALTER TABLE DettaglioProtocolliClienti RENAME TO DettaglioAltrove"));
     {
         db::QueuedWriteTransaction t(c);
