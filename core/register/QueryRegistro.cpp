@@ -976,8 +976,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
                                                             const UtenteRegistro &u, qint64 chiaveMassima) {
-    // Told before the parts are made: the windows' probes of a user who
-    // sees few entries were read for nothing.
+    // Told before the parts are made, so that a user who sees few entries
+    // costs no probe of the windows he does not read.
     const bool ogniAnno =
         !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() && !f.IDProtocollo;
     return PartiRicercaRegistro(c, f, u, chiaveMassima, ogniAnno && VisibilitaRistretta(c, u, chiaveMassima));
