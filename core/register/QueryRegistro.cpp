@@ -776,6 +776,12 @@ bool queryTestoPerRiga(Dialect d, const FiltroProtocolli &f, const UtenteRegistr
     return true;
 }
 
+// A text search over every year.
+bool suOgniAnno(const FiltroProtocolli &f) {
+    return !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() &&
+           !f.IDProtocollo;
+}
+
 } // namespace
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
@@ -787,7 +793,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const QString testo = f.Testo.trimmed();
     if (d == Dialect::PostgreSQL && !testo.isEmpty() && (f.DataProtDa.isValid() || f.DataProtA.isValid()))
         return partiIntervalloPostgres(c, f, u, limiteCandidati);
-    if (testo.isEmpty() || f.DataProtDa.isValid() || f.DataProtA.isValid() || f.IDProtocollo)
+    if (!suOgniAnno(f))
         return parti;
     if (d == Dialect::PostgreSQL) {
         // A user who sees few entries (counted here, or `perRiga`): the
@@ -978,9 +984,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
                                                             const UtenteRegistro &u, qint64 chiaveMassima) {
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.
-    const bool ogniAnno =
-        !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() && !f.IDProtocollo;
-    return PartiRicercaRegistro(c, f, u, chiaveMassima, ogniAnno && VisibilitaRistretta(c, u, chiaveMassima));
+    return PartiRicercaRegistro(c, f, u, chiaveMassima,
+                                suOgniAnno(f) && VisibilitaRistretta(c, u, chiaveMassima));
 }
 
 CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {
