@@ -152,7 +152,14 @@ void frmGestioneSettori::CollegaBarra() {
         chkGestitoDaTuttiGliUtenti->setChecked(true);
         CaricaUtentiSettore(0);
     });
-    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [inizioModifica] { inizioModifica(false); });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this, inizioModifica] {
+        inizioModifica(false);
+        QSet<int> membri;
+        for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i)
+            if (lstvUtentiSettori->topLevelItem(i)->checkState(0) == Qt::Checked)
+                membri.insert(lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+        m_membriIniziali = membri;
+    });
     connect(b, &rekalon::Rekalon8_ML::Clone, this, [this, inizioModifica] {
         inizioModifica(true);
         // The ticks of the copied sector stay; they are written with the copy.
@@ -206,10 +213,26 @@ void frmGestioneSettori::CollegaBarra() {
             *error = g.descrizione;
             return false;
         };
+        if (chkGestitoDaTuttiGliUtenti->isChecked())
+            return EliminaUtentiSettore(c, id, &g) || fallito();
+        if (!ctx.inserting && m_membriIniziali) {
+            // Only the ticks this clerk changed: members another computer
+            // added or removed meanwhile stay as it left them.
+            if (!AggiungiSettoreUtente(c, id, archivi::kIDAmministratore, &g))
+                return fallito();
+            for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
+                const int u = it->data(0, Qt::UserRole).toInt();
+                const bool ora = it->checkState(0) == Qt::Checked;
+                if (ora == m_membriIniziali->contains(u))
+                    continue;
+                if (ora ? !AggiungiSettoreUtente(c, id, u, &g) : !EliminaSettoreUtente(c, id, u, &g))
+                    return fallito();
+            }
+            return true;
+        }
         if (!EliminaUtentiSettore(c, id, &g))
             return fallito();
-        if (chkGestitoDaTuttiGliUtenti->isChecked())
-            return true;
         QSet<int> membri{archivi::kIDAmministratore};
         for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
             QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
@@ -227,8 +250,14 @@ void frmGestioneSettori::CollegaBarra() {
         return EliminaUtentiSettore(c, key.toInt(), &g);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [this] { FineModifica(true); });
-    connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] { FineModifica(true); });
-    connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] { FineModifica(false); });
+    connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] {
+        m_membriIniziali.reset();
+        FineModifica(true);
+    });
+    connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
+        m_membriIniziali.reset();
+        FineModifica(false);
+    });
     connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
         if (!InModifica())
             CaricaUtentiSettore(txtIDSettore->text().toInt());

@@ -7,6 +7,8 @@
 #include "app/common/FinestraSezione.h"
 #include "core/startup/RunState.h"
 #include "platform/db/Connection.h"
+#include <QSet>
+#include <optional>
 
 class OspiteSezioni;
 class QCheckBox;
@@ -78,5 +80,6 @@ private:
 
     OspiteSezioni *m_principale = nullptr;
     vlt::db::Connection &m_conn;
-    bool m_caricamento = false; // ticks being set by the window, not by the user
+    bool m_caricamento = false;                // ticks being set by the window, not by the user
+    std::optional<QSet<int>> m_membriIniziali; // the members as an edit found them
 };

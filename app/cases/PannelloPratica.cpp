@@ -251,6 +251,9 @@ bool PannelloPratica::CollegaBarra() {
     const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
                                         {}, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
+    // Two clerks adding notes at once both keep theirs.
+    if (const auto fonte = m_bar->FonteDati())
+        fonte->setGrowingColumns({QStringLiteral("Descrizione")});
     mostraEtichette(true);
     return ok;
 }
@@ -698,11 +701,21 @@ bool PannelloPratica::PrimaDiEliminare() {
         return false;
     }
     // Both questions before anything changes; the links go with the row.
-    const LegamiPratica l = ContaLegamiPratica(m_conn, id);
+    // The count waits for another program within the bar's bound, as the
+    // delete itself does.
+    LegamiPratica l;
+    bool occupato = false;
+    LeggiEntroIlLimite(
+        m_conn, m_bar->SaveWaitMs(),
+        [&] {
+            l = ContaLegamiPratica(m_conn, id);
+            return l.letti;
+        },
+        &occupato);
     if (!l.letti) {
         // Unknown links would be let go without the questions.
-        if (m_conn.lastErrorWasBusy())
-            dialogs::MsgBox(LeggiStringaLingua("DB07"), dialogs::Exclamation, kTitoloProgramma);
+        if (occupato || m_conn.lastErrorWasBusy())
+            dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
         else
             MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn.lastNativeError(), m_conn.lastError());
         return false;

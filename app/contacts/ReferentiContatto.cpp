@@ -50,14 +50,29 @@ std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString
     return daRiga(rs);
 }
 
-QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r) {
+QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r,
+                            bool *assente) {
     QVariantList v{idContatto};
     v << valori(r);
     const QString sql =
         QStringLiteral("INSERT INTO Referenti (IDContatto, Posizione, Nome, Cognome, Telefono, "
                        "Cellulare, Email) VALUES (?, ?, ?, ?, ?, ?, ?)");
     QVariant id;
+    if (assente)
+        *assente = false;
     const bool scritto = vlt::db::writeInTurn(conn, [&] {
+        // The contact may have been deleted meanwhile on another computer.
+        bool letto = false;
+        const bool c = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Contatti WHERE IDContatto = ?"),
+                                   {idContatto}, &letto)
+                           .toLongLong() > 0;
+        if (!letto)
+            return false;
+        if (!c) {
+            if (assente)
+                *assente = true;
+            return false;
+        }
         if (conn.dialect() != vlt::db::Dialect::SQLite) {
             bool ok = false;
             id = conn.scalar(sql + QStringLiteral(" RETURNING IDReferente"), v, &ok);
@@ -71,18 +86,24 @@ QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto
     return scritto ? id : QVariant();
 }
 
-bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r) {
+bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r,
+                       bool *assente) {
+    if (assente)
+        *assente = false;
     const QVariant key = chiaveNumerica(idReferente);
     if (!key.isValid())
         return false;
     QVariantList v = valori(r);
     v << key;
     return vlt::db::writeInTurn(conn, [&] {
-        return conn.exec(
-                   QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
-                                  "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
-                   v) &&
-               conn.rowsAffected() > 0;
+        if (!conn.exec(
+                QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
+                               "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
+                v))
+            return false;
+        if (conn.rowsAffected() == 0 && assente)
+            *assente = true;
+        return conn.rowsAffected() > 0;
     });
 }
 

@@ -21,7 +21,10 @@ QList<Referente> LeggiReferenti(vlt::db::Connection &conn, const QString &idCont
 std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString &idReferente);
 
 // Texts empty after trimming are stored as Null. The new IDReferente, or an
-// invalid value on failure.
-QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r);
-bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r);
+// invalid value on failure; *assente: the contact (or the referent, for an
+// update) was deleted meanwhile, nothing written.
+QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r,
+                            bool *assente = nullptr);
+bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r,
+                       bool *assente = nullptr);
 bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente);

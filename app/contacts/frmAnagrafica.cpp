@@ -482,8 +482,12 @@ void frmAnagrafica::collegaBarra() {
     B *b = BarraNavigazioneAnagrafica;
     connect(b, &B::AddnewEvent, this, [this] {
         AspettoModifica();
-        ImpostaTesto(CasellaIDContatto, GeneraID(m_conn, QStringLiteral("Contatti"),
-                                                 QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
+        // Only a preview: the save takes the key under its lock, so a read
+        // that fails here (another program holds the database) is not told.
+        GuastoDB anteprima;
+        ImpostaTesto(CasellaIDContatto,
+                     GeneraID(m_conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"),
+                              QStringLiteral("C"), 1, 8, &anteprima));
         m_avvisoDuplicatoMostrato = false;
         miravexComuni->InsertInTextbox(QString());
         chkFormattazioneCampi->show();
@@ -547,6 +551,16 @@ void frmAnagrafica::collegaBarra() {
     connect(b, &B::ClickPrint, this, [this](bool *cancel) {
         *cancel = true;
         pctStampaEtichetta_Click();
+    });
+    // A new contact's key is taken under the save's lock, where no other
+    // program can take the same one; the key shown while typing is a preview.
+    b->setNewKeyHook([](db::Connection &conn, const QString &tabella) -> QVariant {
+        if (tabella.compare(QStringLiteral("Contatti"), Qt::CaseInsensitive) != 0)
+            return {};
+        GuastoDB g;
+        const QString k = GeneraID(conn, QStringLiteral("Contatti"), QStringLiteral("IDContatto"),
+                                   QStringLiteral("C"), 1, 8, &g);
+        return k.isEmpty() ? QVariant() : QVariant(k);
     });
     // Group ticks and the folded search text are stored with the contact,
     // inside its save.
@@ -1068,9 +1082,6 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
         rifiuta(Organizzazione() ? "0458" : "0456", m_caselle.value(CasellaRagioneSociale));
     else if (cmbNazione->currentText().isEmpty())
         rifiuta("0460", cmbNazione);
-    else if (BarraNavigazioneAnagrafica->State() == rekalon::Inserimento)
-        ImpostaTesto(CasellaIDContatto, GeneraID(m_conn, QStringLiteral("Contatti"),
-                                                 QStringLiteral("IDContatto"), QStringLiteral("C"), 1, 8));
 
     if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
         return;
@@ -1357,11 +1368,24 @@ void frmAnagrafica::cmd_Click(int index) {
                           Testo(CasellaTelefonoReferente),
                           Testo(CasellaCellulareReferente),
                           Testo(CasellaEmailReferente)};
+        bool assente = false;
+        bool scritto = true;
         if (Testo(CasellaStatoReferente) == QStringLiteral("Nuovo")) {
-            const QVariant id = InserisciReferente(m_conn, idContatto, r);
-            ImpostaTesto(CasellaIDReferente, id.isValid() ? id.toString() : QString());
+            const QVariant id = InserisciReferente(m_conn, idContatto, r, &assente);
+            scritto = id.isValid();
+            if (scritto)
+                ImpostaTesto(CasellaIDReferente, id.toString());
         } else if (Testo(CasellaStatoReferente) == QStringLiteral("Modifica")) {
-            AggiornaReferente(m_conn, Testo(CasellaIDReferente), r);
+            scritto = AggiornaReferente(m_conn, Testo(CasellaIDReferente), r, &assente);
+        }
+        if (!scritto) {
+            // Nothing stored: said once, the typed values stay for another try.
+            dialogs::ParentWindowScope scope(this);
+            dialogs::MsgBox(assente ? LeggiStringaLingua(QStringLiteral("TS04"))
+                                    : LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
+                                          LeggiStringaLingua(QStringLiteral("AG44")),
+                            dialogs::Exclamation, kTitoloProgramma, m_conn.lastError());
+            return;
         }
         BloccaCaselleReferente(true);
         VisualizzaReferenti(idContatto);

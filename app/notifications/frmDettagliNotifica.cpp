@@ -123,10 +123,18 @@ void frmDettagliNotifica::cmdDataAvviso_Click() {
 // An empty or unreadable box clears the reminder.
 void frmDettagliNotifica::ScriviAvviso() {
     ImpostaDataAvviso(m_conn, m_tipo, {m_id}, LeggiDataOraTesto(txtDataAvviso->text()));
+    m_avvisoMostrato = txtDataAvviso->text();
+}
+
+// Closing writes the reminder only when this user changed it: one another
+// computer set meanwhile stays.
+void frmDettagliNotifica::ScriviAvvisoSeCambiato() {
+    if (txtDataAvviso->text() != m_avvisoMostrato)
+        ScriviAvviso();
 }
 
 void frmDettagliNotifica::cmdLetto_Click() {
-    ScriviAvviso();
+    ScriviAvvisoSeCambiato();
     if (m_tipo == TipoNotifica::Protocollo)
         SegnaProtocolloComeLetto(m_conn, m_id);
     else
@@ -143,7 +151,7 @@ void frmDettagliNotifica::cmdDaLeggere_Click() {
 }
 
 void frmDettagliNotifica::cmdOK_Click() {
-    ScriviAvviso();
+    ScriviAvvisoSeCambiato();
     accept();
 }
 
@@ -159,7 +167,7 @@ void frmDettagliNotifica::cmdVai_Click() {
         else
             SegnaPraticaComeLetta(m_conn, m_id);
     }
-    ScriviAvviso();
+    ScriviAvvisoSeCambiato();
     Vai(m_IDRecord);
     accept();
 }
@@ -197,6 +205,7 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
                                                                    const QString &DataAvviso) {
     m_IDRecord = IDProtocollo;
     txtDataAvviso->setText(DataAvviso);
+    m_avvisoMostrato = txtDataAvviso->text();
     cmdVai->setEnabled(bool(Vai));
     // An entry deleted meanwhile fills nothing.
     const RiepilogoProtocolloNotificato p =
@@ -252,6 +261,7 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
 void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, const QString &DataAvviso) {
     m_IDRecord = IDPratica;
     txtDataAvviso->setText(DataAvviso);
+    m_avvisoMostrato = txtDataAvviso->text();
     cmdVai->setEnabled(bool(Vai)); // the case section's jump, where one is given
     const RiepilogoPraticaNotificata p = LeggiRiepilogoPratica(m_conn, IDPratica);
     lblProtocolliPratica->setText(p.ProtocolliCollegati > 0 ? QString::number(p.ProtocolliCollegati)

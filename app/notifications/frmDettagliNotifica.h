@@ -44,6 +44,7 @@ public:
     void cmdDataAvviso_Click();
     void SpostaAvviso(int secondi);
     void ScriviAvviso();
+    void ScriviAvvisoSeCambiato();
     // Opened over the record it speaks of: no jump.
     void NascondiVai();
 
@@ -63,6 +64,7 @@ protected:
     int m_id;
     int m_IDRecord = 0;
     QFormLayout *m_campi = nullptr;
+    QString m_avvisoMostrato; // the reminder as shown, or as last written
 
 private:
     void creaControlli();

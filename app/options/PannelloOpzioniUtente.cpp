@@ -216,6 +216,11 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     m_stampanteMemorizzata = v->StampanteEtichette;
     cmbStampanti->setCurrentIndex(
         cmbStampanti->findText(v->StampanteEtichette, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // What is shown now is what a close compares with: a value another
+    // computer stores meanwhile stays unless this user changes it here.
+    m_mostrati = {{QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text()},
+                  {QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text()},
+                  {QStringLiteral("StampanteEtichette"), cmbStampanti->currentText()}};
     optAssociazioneFile[qBound(0, v->DopoAssociazioneFile, 2)]->setChecked(true);
     chkMostraNoteProtocollo->setChecked(v->NoteInListaProtocolli);
     chkOrdinamentoProtocolliCrescente->setChecked(v->OrdinamentoProtocolliCrescente);
@@ -237,6 +242,14 @@ void PannelloOpzioniUtente::Scrivi(const QString &colonna, const QVariant &valor
         return;
     dialogs::ParentWindowScope finestra(window());
     ScriviOpzioneUtente(m_conn, m_idUtente, colonna, valore);
+}
+
+void PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo) {
+    const auto it = m_mostrati.find(colonna);
+    if (it != m_mostrati.end() && *it == testo)
+        return;
+    Scrivi(colonna, testo);
+    m_mostrati.insert(colonna, testo);
 }
 
 void PannelloOpzioniUtente::chkFlag_Click(QCheckBox *box, const QString &colonna) {
@@ -286,11 +299,12 @@ void PannelloOpzioniUtente::optAssociazioneFile_Click(int indice) {
 bool PannelloOpzioniUtente::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::FocusOut) {
         if (o == txtMargineEtichettaSinistro)
-            Scrivi(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
+            ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
         else if (o == txtMargineEtichettaSuperiore)
-            Scrivi(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
+            ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"),
+                             txtMargineEtichettaSuperiore->text());
         else if (o == cmbStampanti && cmbStampanti->currentIndex() >= 0)
-            Scrivi(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
+            ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
     }
     return QWidget::eventFilter(o, e);
 }
@@ -299,7 +313,7 @@ void PannelloOpzioniUtente::MemorizzaAllaChiusura() {
     // A label printer not installed here stays stored for the user's other
     // computers.
     if (cmbStampanti->currentIndex() >= 0)
-        Scrivi(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
-    Scrivi(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
-    Scrivi(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
+        ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
+    ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
+    ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
 }

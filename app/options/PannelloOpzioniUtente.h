@@ -5,6 +5,7 @@
 // the stored values without storing them again.
 
 #include "core/options/OpzioniUtente.h"
+#include <QHash>
 
 #include <QGroupBox>
 #include <QWidget>
@@ -79,11 +80,14 @@ private:
     void optInvioEmail_Click(int indice);
     void optAssociazioneFile_Click(int indice);
     void Scrivi(const QString &colonna, const QVariant &valore);
+    // Writes a text only when it differs from what was shown (or last written).
+    void ScriviSeCambiato(const QString &colonna, const QString &testo);
 
     vlt::db::Connection &m_conn;
     OpzioniUtenteCorrente &m_opzioni;
     int m_idUtente = 0;
     bool m_caricamento = false;
+    QHash<QString, QString> m_mostrati; // texts as shown, by column
     QString m_stampanteMemorizzata;
     QList<QWidget *> m_etichette;
     QToolButton *m_informazioni[3] = {}; // attachments, file association, e-mail route

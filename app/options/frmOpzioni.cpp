@@ -162,6 +162,11 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     txtSMTP->setText(v.SMTP);
     txtPorta->setText(v.PortaSMTP);
     txtUsername->setText(v.UserNameSMTP);
+    // What a later write compares with: another computer's value stays
+    // unless it is changed here.
+    m_mostrati.insert(QStringLiteral("SMTP"), txtSMTP->text());
+    m_mostrati.insert(QStringLiteral("PortaSMTP"), txtPorta->text());
+    m_mostrati.insert(QStringLiteral("UserNameSMTP"), txtUsername->text());
     txtPassword->clear();
     MostraSegnaposto(txtPassword, v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
     pannello->RouteCambiata = [this](int modo) { AbilitaSMTP(modo); };
@@ -207,11 +212,11 @@ bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::FocusOut && !m_chiuso) {
         dialogs::ParentWindowScope finestra(this);
         if (o == txtSMTP)
-            ScriviTestoOpzione(m_conn, QStringLiteral("SMTP"), txtSMTP->text());
+            scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP->text());
         else if (o == txtPorta)
-            ScriviTestoOpzione(m_conn, QStringLiteral("PortaSMTP"), txtPorta->text());
+            scriviSeCambiato(QStringLiteral("PortaSMTP"), txtPorta->text());
         else if (o == txtUsername)
-            ScriviTestoOpzione(m_conn, QStringLiteral("UserNameSMTP"), txtUsername->text());
+            scriviSeCambiato(QStringLiteral("UserNameSMTP"), txtUsername->text());
         else if (o == txtPassword && !txtPassword->text().isEmpty()) {
             ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
             txtPassword->clear();
@@ -225,7 +230,7 @@ void frmOpzioni::done(int r) {
     if (!m_chiuso) {
         m_chiuso = true;
         dialogs::ParentWindowScope finestra(this);
-        ScriviTestoOpzione(m_conn, QStringLiteral("SMTP"), txtSMTP->text());
+        scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP->text());
         salvaAlboPretorio();
         pannello->MemorizzaAllaChiusura();
     }
@@ -284,6 +289,7 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     txtURLAdminAlboPretorio->setMaxLength(255);
     txtURLAdminAlboPretorio->setText(
         Nz(DLookup(m_conn, QStringLiteral("URLAdminAlboPretorio"), QStringLiteral("Opzioni"))).toString());
+    m_mostrati.insert(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
     txtCodiceEnteAlboPretorio = new QLineEdit(g);
     txtCodiceEnteAlboPretorio->setObjectName(QStringLiteral("txtCodiceEnteAlboPretorio"));
     txtCodiceEnteAlboPretorio->setMaxLength(50);
@@ -302,9 +308,17 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     return g;
 }
 
+void frmOpzioni::scriviSeCambiato(const QString &colonna, const QString &testo) {
+    const auto it = m_mostrati.find(colonna);
+    if (it != m_mostrati.end() && *it == testo)
+        return;
+    if (ScriviTestoOpzione(m_conn, colonna, testo))
+        m_mostrati.insert(colonna, testo);
+}
+
 void frmOpzioni::salvaAlboPretorio() {
     dialogs::ParentWindowScope finestra(this);
-    ScriviTestoOpzione(m_conn, QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
+    scriviSeCambiato(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
     if (txtCodiceEnteAlboPretorio->text().trimmed().isEmpty())
         return;
     ScriviTestoOpzione(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), txtCodiceEnteAlboPretorio->text());

@@ -6,6 +6,7 @@
 // every control stores its value the moment it changes.
 
 #include "core/options/OpzioniInstallazione.h"
+#include <QHash>
 
 #include <QDialog>
 #include <QMap>
@@ -56,6 +57,9 @@ private:
     void AbilitaSMTP(int modo);
     QGroupBox *riquadroAlboPretorio();
     void salvaAlboPretorio();
+    // Writes an option's text only when it differs from what was shown.
+    void scriviSeCambiato(const QString &colonna, const QString &testo);
+    QHash<QString, QString> m_mostrati;
 
     vlt::db::Connection &m_conn;
     OpzioniProgramma &m_programma;

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbFailure.h"
 #include "platform/db/QueuedWriteTransaction.h"
+#include "platform/db/RowMerge.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -1395,6 +1396,8 @@ void clsADONavigator::Addnew() {
         return;
     FillComboOfForm();
     m_bloccaChiave = false;
+    m_editShown.clear();
+    m_editBefore.clear();
     AbilitaInserimento(m_container);
     PulisciControlli(m_container);
     emit AddnewEvent(m_container);
@@ -1416,9 +1419,31 @@ void clsADONavigator::Edit() {
     m_bloccaChiave = false;
     emit BeforeUpdate();
     m_stato = Modifica;
+    rememberEditStart();
+}
+
+void clsADONavigator::rememberEditStart() {
+    m_editShown.clear();
+    m_editBefore.clear();
+    QVariantMap shown;
+    QStringList columns;
+    if (!m_detail.hasCurrent() || !collectValues(&shown, &columns, true))
+        return;
+    QVariantMap before;
+    for (const QString &c : columns) {
+        const int i = m_detail.fieldIndex(c);
+        if (i < 0)
+            return;
+        before.insert(c, m_detail.value(i));
+    }
+    m_editShown = shown;
+    m_editBefore = before;
 }
 
 void clsADONavigator::Annulla() {
+    const bool editing = m_stato == Modifica;
+    m_editShown.clear();
+    m_editBefore.clear();
     DisabilitaInserimento(m_container);
     emit AfterAnnulla();
     if (!m_keysOpen || !hasRows()) {
@@ -1426,7 +1451,16 @@ void clsADONavigator::Annulla() {
         m_detail = db::Recordset();
         SvuotaControlli();
     }
-    ShowCurrentRecord();
+    // A cancelled edit shows the row as stored now, which another computer
+    // may have changed or deleted meanwhile.
+    const QVariant key = currentKey();
+    if (!editing || !key.isValid() || !m_keysOpen || !hasRows() || !loadDetail())
+        ShowCurrentRecord();
+    else if (!m_detail.hasCurrent()) {
+        m_keysDirty = true;
+        showAfterRowGone(key, m_pos);
+        return;
+    }
     m_stato = Intermedio;
 }
 
@@ -1442,6 +1476,8 @@ void clsADONavigator::Clone() {
     FillComboOfForm();
     ShowCurrentRecord();
     m_bloccaChiave = false;
+    m_editShown.clear();
+    m_editBefore.clear();
     AbilitaInserimento(m_container);
     emit CloneEvent(m_container);
     m_stato = Inserimento;
@@ -1487,7 +1523,7 @@ void clsADONavigator::Delete() {
     bool busy = false, gone = false;
     if (!deleteRow(key, &err, &busy, &why, &gone)) {
         if (busy)
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("AG03")));
         else if (!why.isEmpty())
             dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG03")), err);
@@ -1562,10 +1598,7 @@ void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos) {
     m_stato = m_pos == 0 ? PrimoRecord : Intermedio;
 }
 
-bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
-    static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Update ");
-    const QList<QWidget *> list = candidates(m_container);
-    const QString ag02 = LeggiStringaLingua(QStringLiteral("AG02"));
+QWidget *clsADONavigator::controlOf(const QString &column, const QList<QWidget *> &list) const {
     auto singleColumn = [&](QWidget *w) -> QString {
         if (tagOf(w).trimmed().isEmpty())
             return {};
@@ -1580,26 +1613,34 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
         }
         return b;
     };
+    for (QWidget *w : list)
+        if (kindOf(w) == Kind::Combo) {
+            const QString b = bindingText(tagOf(w));
+            if (!b.isEmpty() &&
+                b.section(kTagSeparator, 0, 0).trimmed().compare(column, Qt::CaseInsensitive) == 0)
+                return w;
+        }
+    for (QWidget *w : list)
+        if ((kindOf(w) == Kind::Text || kindOf(w) == Kind::Check) &&
+            singleColumn(w).compare(column, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, bool quiet) {
+    static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Update ");
+    const QList<QWidget *> list = candidates(m_container);
+    const QString ag02 = LeggiStringaLingua(QStringLiteral("AG02"));
+    // While an edit begins nothing is shown: a value that would be refused
+    // counts as its text, so the save sees it changed.
+    const auto refused = [&](const QString &text, QVariant *v) {
+        if (quiet)
+            *v = QStringLiteral("\x1f") + text;
+        return quiet;
+    };
     for (int i = 1; i <= m_campi.Count(); ++i) {
         const clsTabellaPrincipale *d = m_campi.Item(i);
-        QWidget *ctl = nullptr;
-        for (QWidget *w : list)
-            if (kindOf(w) == Kind::Combo) {
-                const QString b = bindingText(tagOf(w));
-                if (!b.isEmpty() &&
-                    b.section(kTagSeparator, 0, 0).trimmed().compare(d->NomeCampo, Qt::CaseInsensitive) ==
-                        0) {
-                    ctl = w;
-                    break;
-                }
-            }
-        if (!ctl)
-            for (QWidget *w : list)
-                if ((kindOf(w) == Kind::Text || kindOf(w) == Kind::Check) &&
-                    singleColumn(w).compare(d->NomeCampo, Qt::CaseInsensitive) == 0) {
-                    ctl = w;
-                    break;
-                }
+        QWidget *ctl = controlOf(d->NomeCampo, list);
         // A column no control carries is left as the database has it.
         if (!ctl)
             continue;
@@ -1615,6 +1656,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             if (idx < 0 || combo->itemText(idx) != text)
                 idx = combo->findText(text, Qt::MatchExactly);
             if (idx < 0) {
+                if (refused(text, &v))
+                    break;
                 reportError(loc,
                             QStringLiteral("%1: \"%2\" is not in the list").arg(combo->objectName(), text));
                 return false;
@@ -1632,6 +1675,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             const int t = d->TipoDati;
             if (isTextType(t)) {
                 if (db::holdsControlCharacters(s)) {
+                    if (refused(s, &v))
+                        break;
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
                                         QLatin1Char('\r') +
                                         LeggiStringaLingua(QLatin1String(db::kControlCharactersTextKey)),
@@ -1639,6 +1684,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
                     return false;
                 }
                 if (d->LunghezzaMassima != 0 && db::storedLength(s) > d->LunghezzaMassima) {
+                    if (refused(s, &v))
+                        break;
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG17")) +
                                         QLatin1Char(' ') + QString::number(d->LunghezzaMassima) +
@@ -1650,6 +1697,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
             } else if (isDateType(t)) {
                 const QDateTime dt = dates::readDateTime(s);
                 if (!dt.isValid()) {
+                    if (refused(s, &v))
+                        break;
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG23")) + QLatin1Char(' ') + tag,
                                     dialogs::Critical, ag02);
                     return false;
@@ -1661,6 +1710,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns) {
                 const bool whole = isIntegerType(t) || t == db::ado::Boolean;
                 const bool ok = whole ? typedInteger(s, &n) : typedNumber(s, &x);
                 if (!ok) {
+                    if (refused(s, &v))
+                        break;
                     dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG19")),
                                     dialogs::Exclamation, ag02);
@@ -1747,6 +1798,8 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
         values.contains(m_nomeChiavePrimaria) && !values.value(m_nomeChiavePrimaria).isNull();
     const bool returning = inserting && !keyGiven && m_conn->dialect() == db::Dialect::PostgreSQL;
     if (inserting) {
+        if (!referencesExist(columns, values, error, userText))
+            return false;
         for (const QString &c : columns) {
             if (c == m_nomeChiavePrimaria && !keyGiven)
                 continue;
@@ -1759,8 +1812,12 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
                         .arg(q(m_nomeTabella), names.join(QLatin1Char(',')),
                              QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     } else {
-        // Only the carried columns, by the navigator's key; the key itself stays.
-        for (const QString &c : columns)
+        // Only the columns this clerk changed, by the navigator's key; the
+        // key itself stays.
+        QStringList toWrite;
+        if (!mergeWithStored(columns, &values, &toWrite, error, userText))
+            return false;
+        for (const QString &c : std::as_const(toWrite))
             if (c != m_nomeChiavePrimaria) {
                 names << q(c) + QStringLiteral(" = ?");
                 params << values.value(c);
@@ -1786,6 +1843,7 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
             return false;
         }
         if (!inserting && m_conn->rowsAffected() == 0) {
+            m_goneAtSave = true;
             *userText = LeggiStringaLingua(QStringLiteral("TS04"));
             return false;
         }
@@ -1798,7 +1856,11 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     else
         key = returning ? returnedKey : m_conn->lastInsertId();
     if (m_saveHook) {
-        SaveContext ctx{m_nomeTabella, inserting, key, values};
+        SaveContext ctx;
+        ctx.table = m_nomeTabella;
+        ctx.inserting = inserting;
+        ctx.key = key;
+        ctx.values = values;
         QString hookError;
         if (!m_saveHook(*m_conn, ctx, &hookError)) {
             // The host's own words; a failure of its statements is the driver's.
@@ -1812,6 +1874,123 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
     }
     *savedKey = key;
     return true;
+}
+
+// The row being edited was deleted by another computer: the edit ends and
+// the window shows what the list holds now.
+void clsADONavigator::leaveGoneRow() {
+    const QVariant key = currentKey();
+    const int oldPos = m_pos;
+    m_editShown.clear();
+    m_editBefore.clear();
+    DisabilitaInserimento(m_container);
+    emit AfterAnnulla();
+    m_stato = Intermedio;
+    m_keysDirty = true;
+    showAfterRowGone(key, oldPos);
+}
+
+bool clsADONavigator::mergeWithStored(const QStringList &columns, QVariantMap *values, QStringList *toWrite,
+                                      QString *error, QString *userText) {
+    *toWrite = columns;
+    if (!m_editBefore.isEmpty()) {
+        QVariantMap now;
+        bool found = false;
+        if (!db::readStoredRow(*m_conn, m_nomeTabella, m_nomeChiavePrimaria, currentKey(),
+                               m_editBefore.keys(), &now, &found)) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        if (!found) {
+            m_goneAtSave = true;
+            *userText = LeggiStringaLingua(QStringLiteral("TS04"));
+            return false;
+        }
+        QVariantMap typed;
+        for (const QString &c : columns)
+            if (c != m_nomeChiavePrimaria)
+                typed.insert(c, values->value(c));
+        QVariantMap before = m_editBefore;
+        // A history the clerk only added to gets his addition after what is
+        // stored now, whoever added to it meanwhile.
+        for (const QString &g : std::as_const(m_growing))
+            for (auto it = typed.begin(); it != typed.end(); ++it) {
+                if (it.key().compare(g, Qt::CaseInsensitive) != 0 || !m_editShown.contains(it.key()))
+                    continue;
+                const QString was = m_editShown.value(it.key()).toString();
+                const QString is = it.value().toString();
+                if (is.size() <= was.size() || !is.startsWith(was))
+                    continue;
+                const QString merged = now.value(it.key()).toString() + is.mid(was.size());
+                *it = merged;
+                values->insert(it.key(), merged);
+                before.insert(it.key(), now.value(it.key()));
+            }
+        const db::RowMerge m = db::mergeRow(typed, m_editShown, before, now);
+        if (!m.conflicts.isEmpty()) {
+            m_conflictAtSave = true;
+            *userText = conflictMessage(m.conflicts, now);
+            return false;
+        }
+        *toWrite = m.write;
+    }
+    return referencesExist(*toWrite, *values, error, userText);
+}
+
+bool clsADONavigator::referencesExist(const QStringList &columns, const QVariantMap &values, QString *error,
+                                      QString *userText) {
+    for (const QString &c : columns) {
+        const Link *l = linkFor(c);
+        const QVariant v = values.value(c);
+        // Keys start at 1: a 0 names no row and is no reference.
+        if (!l || v.isNull() || v.toString().trimmed().isEmpty() ||
+            v.toString().trimmed() == QLatin1String("0"))
+            continue;
+        bool exists = true;
+        if (!db::referencedRowExists(*m_conn, l->TabellaCollegata, l->CampoCollegato, v, &exists)) {
+            *error = m_conn->lastError();
+            return false;
+        }
+        if (!exists) {
+            *userText =
+                LeggiStringaLingua(QStringLiteral("CZ04")).replace(QLatin1String("[F]"), captionOf(c));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString clsADONavigator::captionOf(const QString &column) const {
+    if (QWidget *w = controlOf(column, candidates(m_container))) {
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        if (!w->toolTip().isEmpty())
+            return w->toolTip();
+    }
+    return column;
+}
+
+QString clsADONavigator::shownValueOf(const QString &column, const QVariant &value) const {
+    if (value.isNull() || value.toString().isEmpty())
+        return LeggiStringaLingua(QStringLiteral("CZ02"));
+    QWidget *w = controlOf(column, candidates(m_container));
+    if (w && kindOf(w) == Kind::Combo) {
+        const auto *combo = static_cast<const QComboBox *>(w);
+        for (int i = 0; i < combo->count(); ++i)
+            if (db::sameStoredValue(combo->itemData(i), value))
+                return combo->itemText(i);
+    } else if (w && kindOf(w) == Kind::Check) {
+        return LeggiStringaLingua(value.toInt() != 0 ? QStringLiteral("CZ05") : QStringLiteral("CZ06"));
+    }
+    return value.toString();
+}
+
+QString clsADONavigator::conflictMessage(const QStringList &columns, const QVariantMap &storedNow) const {
+    QList<db::StoredField> fields;
+    for (const QString &c : columns)
+        fields.append({captionOf(c), shownValueOf(c, storedNow.value(c))});
+    return db::conflictText(LeggiStringaLingua(QStringLiteral("CZ01")), fields,
+                            LeggiStringaLingua(QStringLiteral("CZ03")));
 }
 
 bool clsADONavigator::Update() {
@@ -1837,19 +2016,39 @@ bool clsADONavigator::Update() {
     // Whether the key list was whole before this write: only then may a new
     // key be appended to it instead of reading it all again.
     const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
+    m_goneAtSave = m_conflictAtSave = false;
     if (m_rowWriter) {
-        const SaveContext ctx{m_nomeTabella, st == Inserimento, st == Inserimento ? QVariant() : currentKey(),
-                              values};
+        SaveContext ctx;
+        ctx.table = m_nomeTabella;
+        ctx.inserting = st == Inserimento;
+        ctx.key = st == Inserimento ? QVariant() : currentKey();
+        ctx.values = values;
+        if (st == Modifica) {
+            ctx.shown = m_editShown;
+            ctx.before = m_editBefore;
+        }
         const WriteOutcome o = m_rowWriter(*m_conn, ctx);
         if (!o.ok) {
             if (m_saveFailed)
                 m_saveFailed();
+            if (o.gone && st == Modifica)
+                leaveGoneRow();
             return false;
         }
         key = o.key;
     } else if (!writeRow(st == Inserimento, columns, values, &key, &err, &busy, &why)) {
         if (m_saveFailed)
             m_saveFailed();
+        if (m_goneAtSave && st == Modifica) {
+            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+            leaveGoneRow();
+            return false;
+        }
+        // The conflict's own words say that nothing was saved.
+        if (m_conflictAtSave) {
+            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+            return false;
+        }
         if (busy) {
             dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
                             LeggiStringaLingua(QStringLiteral("AG03")));
@@ -1863,6 +2062,8 @@ bool clsADONavigator::Update() {
         }
         return false;
     }
+    m_editShown.clear();
+    m_editBefore.clear();
     if (!keysCurrent || !appendInserted(key))
         m_keysDirty = true;
     if (st == Modifica)

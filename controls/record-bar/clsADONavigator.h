@@ -64,6 +64,11 @@ struct SaveContext {
     bool inserting = false;
     QVariant key;       // the row's key (a new key as the database gave it)
     QVariantMap values; // the columns the controls carry, as written
+    // A changed row, for a host that writes it itself: the same columns as
+    // the controls held them when the edit began, and the stored row then
+    // (both empty when the edit's start is not known: every column counts).
+    QVariantMap shown;
+    QVariantMap before;
 };
 // Runs inside the save's write transaction, after the row's statement; false
 // (with *error set) rolls the whole save back.
@@ -83,7 +88,8 @@ using NewKeyHook = std::function<QVariant(db::Connection &, const QString &table
 // why a save failed.
 struct WriteOutcome {
     bool ok = false;
-    QVariant key; // the row's key as stored
+    QVariant key;      // the row's key as stored
+    bool gone = false; // another computer deleted the row meanwhile
 };
 // ctx.key: the navigator's key of the row being changed (invalid for a new row).
 using RowWriter = std::function<WriteOutcome(db::Connection &, const SaveContext &)>;
@@ -205,6 +211,17 @@ public:
 
     static void setPrintHandler(PrintHandler handler);
 
+    // Columns whose text only grows (a history): a save that only added to
+    // the text as its edit found it adds the same to the text stored now.
+    void setGrowingColumns(const QStringList &columns) { m_growing = columns; }
+    // What a user reads for a column: the accessible name of its control.
+    QString captionOf(const QString &column) const;
+    // A stored value as the column's control would show it.
+    QString shownValueOf(const QString &column, const QVariant &value) const;
+    // The one refusal of a save over another's change: fields and the
+    // values stored now.
+    QString conflictMessage(const QStringList &columns, const QVariantMap &storedNow) const;
+
 signals:
     // In the engine's declared order; the four that clash with methods carry
     // the suffix Event. BeforeInsert and ValidateBeforeSave are raised by the
@@ -289,7 +306,19 @@ private:
     bool isKeyControl(QWidget *w) const;
     void setLocked(QWidget *w, bool locked);
     void fillComboRows(QComboBox *combo, const QString &sql, int shownColumns, const QStringList &separators);
-    bool collectValues(QVariantMap *values, QStringList *columns);
+    // quiet: nothing shown; a value that would be refused counts as its text.
+    bool collectValues(QVariantMap *values, QStringList *columns, bool quiet = false);
+    QWidget *controlOf(const QString &column, const QList<QWidget *> &list) const;
+    // The row as the edit found it, for the save to see what changed.
+    void rememberEditStart();
+    // Under the write turn: the columns to write, or false with *userText
+    // (another's change, the row gone, a key naming a row that is gone).
+    bool mergeWithStored(const QStringList &columns, QVariantMap *values, QStringList *toWrite,
+                         QString *error, QString *userText);
+    // Every key among columns names a row that exists (under the write turn).
+    bool referencesExist(const QStringList &columns, const QVariantMap &values, QString *error,
+                         QString *userText);
+    void leaveGoneRow();
     // *busy: the turn to write did not come within the wait. error: the
     // driver's text; userText: words a user can read (the row is gone, the
     // host refused it).
@@ -354,6 +383,11 @@ private:
     int m_keyReads = 0;
     bool m_arrayIDAggiornato = false;
     bool m_currentGone = false; // the last read no longer held the current key
+    QVariantMap m_editShown;    // the controls' values when the edit began
+    QVariantMap m_editBefore;   // the stored row then
+    QStringList m_growing;
+    bool m_goneAtSave = false;     // the save found its row deleted
+    bool m_conflictAtSave = false; // ... or another's change to a field this clerk changed
 };
 
 } // namespace vlt::rekalon

@@ -198,7 +198,7 @@ QString Apice() {
 }
 
 qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
-                        const QString &prefix, int start, int width) {
+                        const QString &prefix, int start, int width, GuastoDB *guasto) {
     qint64 n = 0;
     vlt::db::Connection *c = nullptr;
     Errore e = connessionePer(conn, table, keyColumn, &c);
@@ -219,16 +219,19 @@ qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const Q
             n = m + start;
     }
     if (e.fallito) {
-        MostraErroreBreve(QStringLiteral("GeneraIDNumerico "), e.numero, e.testo);
+        if (guasto)
+            *guasto = {e.numero, e.testo};
+        else
+            MostraErroreBreve(QStringLiteral("GeneraIDNumerico "), e.numero, e.testo);
         return -1;
     }
     return n;
 }
 
 QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
-                 const QString &prefix, int start, int width) {
+                 const QString &prefix, int start, int width, GuastoDB *guasto) {
     if (prefix.isEmpty()) {
-        const qint64 n = GeneraIDNumerico(conn, table, keyColumn, prefix, start, width);
+        const qint64 n = GeneraIDNumerico(conn, table, keyColumn, prefix, start, width, guasto);
         QString key;
         if (n < 0 || !formaImbottita(prefix, n, width, &key))
             return {};
@@ -265,7 +268,10 @@ QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString 
         }
     }
     if (e.fallito) {
-        MostraErroreBreve(luogo, e.numero, e.testo);
+        if (guasto)
+            *guasto = {e.numero, e.testo};
+        else
+            MostraErroreBreve(luogo, e.numero, e.testo);
         return {};
     }
     return key;

@@ -7,6 +7,7 @@
 // table and column names must be plain names (letters, digits, underscore)
 // and anything else is refused.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 #include <QDateTime>
 #include <QString>
@@ -47,15 +48,16 @@ QString TestoDiValore(const QVariant &v);
 // A new text key prefix + zeros + number, width characters in all, that no
 // row holds: the first free number counting up from the row count + start.
 // With an empty prefix: the highest stored number + start, zero-padded.
-// Empty on failure (reported). The key is only computed, never reserved.
+// Empty on failure (reported, or with guasto only filled in, for a caller
+// holding the write turn). The key is only computed, never reserved.
 QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
-                 const QString &prefix, int start = 1, int width = 12);
+                 const QString &prefix, int start = 1, int width = 12, GuastoDB *guasto = nullptr);
 
 // The highest number stored in keyColumn (0 for an empty table) + start.
 // -1 on failure (reported), including a number too long for width less the
 // prefix.
 qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
-                        const QString &prefix, int start = 1, int width = 12);
+                        const QString &prefix, int start = 1, int width = 12, GuastoDB *guasto = nullptr);
 
 // "MM/dd/yyyy", or "MM/dd/yyyy HH.mm.ss" when the time is not midnight.
 QString FormattaDataSQL(const QDateTime &dt);

@@ -22,6 +22,14 @@ bool MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUten
                   {idSettore, idUtente}, guasto);
 }
 
+bool AggiungiSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto) {
+    return esegui(conn, QStringLiteral("AggiungiSettoreUtente "),
+                  QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) SELECT CAST(? AS "
+                                 "INTEGER), CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM "
+                                 "DettaglioSettoriUtenti WHERE IDSettore = ? AND IDUtente = ?)"),
+                  {idSettore, idUtente, idSettore, idUtente}, guasto);
+}
+
 bool EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto) {
     if (idUtente == 1)
         return true;

@@ -11,6 +11,10 @@
 
 bool MemorizzaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente,
                             GuastoDB *guasto = nullptr);
+// That user in that sector unless he is already there (another computer may
+// have added him meanwhile).
+bool AggiungiSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente,
+                           GuastoDB *guasto = nullptr);
 // Every row of that user in that sector; never for the built-in administrator.
 bool EliminaSettoreUtente(vlt::db::Connection &conn, int idSettore, int idUtente, GuastoDB *guasto = nullptr);
 // Every row of the sector, the administrator's included.

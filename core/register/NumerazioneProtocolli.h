@@ -77,6 +77,7 @@ struct EsitoRegistrazione {
     QString rifiuto;       // a refusal the user can mend (a date out of order), as shown
     bool occupato = false; // the database stayed busy past the bound: nothing written
     qint64 attesaMs = 0;   // time spent waiting for the turn to write
+    bool assente = false;  // a changed entry another computer deleted meanwhile
 };
 
 // Called inside the transaction once the key and the number are in `valori`;

@@ -113,33 +113,41 @@ void confrontaClassificazione(vlt::db::Connection &conn, TestoModifiche &m, cons
 }
 
 QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Recordset &rs,
-                               const ValoriProtocollo &v, const QString &pratica) {
+                               const ValoriProtocollo &v, const QString &pratica,
+                               const ValoriProtocollo *prima) {
     TestoModifiche m;
     const bool entrata = v.entrata();
     auto campo = [&rs](const char *nome) { return rs.value(QLatin1String(nome)); };
+    // A field this clerk left as his edit found it is no change of his,
+    // whatever another computer stored meanwhile.
+    auto suo = [&](QString ValoriProtocollo::*f) { return !prima || prima->*f != v.*f; };
 
     // 1. Protocol date: a blank new date counts as a change.
     {
         const QDate vecchia = dataMemorizzata(campo("DataProtocollo"));
-        if (vuoto(v.DataProtocollo) || dataDellaFinestra(v.DataProtocollo) != vecchia)
+        if (suo(&ValoriProtocollo::DataProtocollo) &&
+            (vuoto(v.DataProtocollo) || dataDellaFinestra(v.DataProtocollo) != vecchia))
             m.standard(LeggiStringaLingua("0156"), LeggiStringaLingua("0157"),
                        TestoDataFissa(campo("DataProtocollo")), LeggiStringaLingua("0158"),
                        oppure(v.DataProtocollo, LeggiStringaLingua("0159")));
     }
     // 2. Classification.
-    confrontaClassificazione(conn, m, rs, v);
+    if (suo(&ValoriProtocollo::IDTitolo) || suo(&ValoriProtocollo::IDClasse) ||
+        suo(&ValoriProtocollo::IDSottoClasse) || suo(&ValoriProtocollo::Collocazione))
+        confrontaClassificazione(conn, m, rs, v);
     // 3 to 5. Subject, correspondence and document type.
-    if (testo(campo("Oggetto")) != v.Oggetto)
+    if (suo(&ValoriProtocollo::Oggetto) && testo(campo("Oggetto")) != v.Oggetto)
         m.standard(LeggiStringaLingua("0170"), LeggiStringaLingua("0171"), testo(campo("Oggetto")),
                    LeggiStringaLingua("0172"), v.Oggetto);
-    if (testo(campo("TipoCorrispondenza")) != v.TipoCorrispondenza)
+    if (suo(&ValoriProtocollo::TipoCorrispondenza) &&
+        testo(campo("TipoCorrispondenza")) != v.TipoCorrispondenza)
         m.standard(LeggiStringaLingua("0174"), LeggiStringaLingua("0175"), testo(campo("TipoCorrispondenza")),
                    LeggiStringaLingua("0176"), v.TipoCorrispondenza);
-    if (testo(campo("TipoDocumento")) != v.TipoDocumento)
+    if (suo(&ValoriProtocollo::TipoDocumento) && testo(campo("TipoDocumento")) != v.TipoDocumento)
         m.standard(LeggiStringaLingua("0178"), LeggiStringaLingua("0179"), testo(campo("TipoDocumento")),
                    LeggiStringaLingua("0180"), v.TipoDocumento);
     // 6. Document date.
-    {
+    if (suo(&ValoriProtocollo::DataDocumento)) {
         const QVariant vecchia = campo("DataDocumento");
         if (!testo(vecchia).isEmpty()) {
             if (vuoto(v.DataDocumento) || dataDellaFinestra(v.DataDocumento) != dataMemorizzata(vecchia))
@@ -151,40 +159,52 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         }
     }
     // 7. Direction.
-    if (testo(campo("EntrataUscita")) != v.EntrataUscita)
+    if (suo(&ValoriProtocollo::EntrataUscita) && testo(campo("EntrataUscita")) != v.EntrataUscita)
         m.pezzo(entrata ? LeggiStringaLingua("0190") : LeggiStringaLingua("0191"));
     // 8 to 15. The main contact, unless the window lists further contacts.
     if (!v.DestinatariVisibili) {
-        confrontaRecapito(m, campo("MittenteDestinatario"), v.MittenteDestinatario,
-                          entrata ? LeggiStringaLingua("0193") : LeggiStringaLingua("0196"),
-                          entrata ? LeggiStringaLingua("0194") : LeggiStringaLingua("0197"),
-                          entrata ? LeggiStringaLingua("0195") : LeggiStringaLingua("0198"));
-        confrontaRecapito(m, campo("Indirizzo"), v.Indirizzo,
-                          entrata ? LeggiStringaLingua("0200") : LeggiStringaLingua("0205"),
-                          LeggiStringaLingua("0201"), LeggiStringaLingua("0203"), LeggiStringaLingua("0202"));
-        confrontaRecapito(m, campo("Comune"), v.Comune,
-                          entrata ? LeggiStringaLingua("0211") : LeggiStringaLingua("0216"),
-                          LeggiStringaLingua("0212"), LeggiStringaLingua("0214"), LeggiStringaLingua("0213"));
-        confrontaRecapito(m, campo("CAP"), v.CAP,
-                          entrata ? LeggiStringaLingua("0222") : LeggiStringaLingua("0227"),
-                          entrata ? LeggiStringaLingua("0223") : QStringLiteral("CAP precedente:"),
-                          LeggiStringaLingua("0225"), LeggiStringaLingua("0224"));
-        confrontaRecapito(m, campo("Provincia"), v.Provincia,
-                          entrata ? LeggiStringaLingua("0233") : LeggiStringaLingua("0238"),
-                          entrata ? LeggiStringaLingua("0234") : QStringLiteral("Provincia precedente:"),
-                          LeggiStringaLingua("0236"), LeggiStringaLingua("0235"));
-        confrontaRecapito(m, campo("Frazione"), v.Frazione,
-                          entrata ? LeggiStringaLingua("0244") : LeggiStringaLingua("0249"),
-                          LeggiStringaLingua("0245"), LeggiStringaLingua("0247"), LeggiStringaLingua("0246"));
-        confrontaRecapito(m, campo("Nazione"), v.Nazione,
-                          entrata ? LeggiStringaLingua("0255") : LeggiStringaLingua("0260"),
-                          LeggiStringaLingua("0256"), LeggiStringaLingua("0258"), LeggiStringaLingua("0257"));
-        confrontaRecapito(m, campo("Email"), v.Email,
-                          entrata ? LeggiStringaLingua("0266") : LeggiStringaLingua("0271"),
-                          LeggiStringaLingua("0267"), LeggiStringaLingua("0269"), LeggiStringaLingua("0268"));
+        if (suo(&ValoriProtocollo::MittenteDestinatario))
+            confrontaRecapito(m, campo("MittenteDestinatario"), v.MittenteDestinatario,
+                              entrata ? LeggiStringaLingua("0193") : LeggiStringaLingua("0196"),
+                              entrata ? LeggiStringaLingua("0194") : LeggiStringaLingua("0197"),
+                              entrata ? LeggiStringaLingua("0195") : LeggiStringaLingua("0198"));
+        if (suo(&ValoriProtocollo::Indirizzo))
+            confrontaRecapito(m, campo("Indirizzo"), v.Indirizzo,
+                              entrata ? LeggiStringaLingua("0200") : LeggiStringaLingua("0205"),
+                              LeggiStringaLingua("0201"), LeggiStringaLingua("0203"),
+                              LeggiStringaLingua("0202"));
+        if (suo(&ValoriProtocollo::Comune))
+            confrontaRecapito(m, campo("Comune"), v.Comune,
+                              entrata ? LeggiStringaLingua("0211") : LeggiStringaLingua("0216"),
+                              LeggiStringaLingua("0212"), LeggiStringaLingua("0214"),
+                              LeggiStringaLingua("0213"));
+        if (suo(&ValoriProtocollo::CAP))
+            confrontaRecapito(m, campo("CAP"), v.CAP,
+                              entrata ? LeggiStringaLingua("0222") : LeggiStringaLingua("0227"),
+                              entrata ? LeggiStringaLingua("0223") : QStringLiteral("CAP precedente:"),
+                              LeggiStringaLingua("0225"), LeggiStringaLingua("0224"));
+        if (suo(&ValoriProtocollo::Provincia))
+            confrontaRecapito(m, campo("Provincia"), v.Provincia,
+                              entrata ? LeggiStringaLingua("0233") : LeggiStringaLingua("0238"),
+                              entrata ? LeggiStringaLingua("0234") : QStringLiteral("Provincia precedente:"),
+                              LeggiStringaLingua("0236"), LeggiStringaLingua("0235"));
+        if (suo(&ValoriProtocollo::Frazione))
+            confrontaRecapito(m, campo("Frazione"), v.Frazione,
+                              entrata ? LeggiStringaLingua("0244") : LeggiStringaLingua("0249"),
+                              LeggiStringaLingua("0245"), LeggiStringaLingua("0247"),
+                              LeggiStringaLingua("0246"));
+        if (suo(&ValoriProtocollo::Nazione))
+            confrontaRecapito(m, campo("Nazione"), v.Nazione,
+                              entrata ? LeggiStringaLingua("0255") : LeggiStringaLingua("0260"),
+                              LeggiStringaLingua("0256"), LeggiStringaLingua("0258"),
+                              LeggiStringaLingua("0257"));
+        if (suo(&ValoriProtocollo::Email))
+            confrontaRecapito(
+                m, campo("Email"), v.Email, entrata ? LeggiStringaLingua("0266") : LeggiStringaLingua("0271"),
+                LeggiStringaLingua("0267"), LeggiStringaLingua("0269"), LeggiStringaLingua("0268"));
     }
     // 16. Notes.
-    {
+    if (suo(&ValoriProtocollo::Note)) {
         const QString vecchie = testo(campo("Note"));
         if (!vecchie.isEmpty()) {
             if (vecchie != v.Note)
@@ -196,7 +216,7 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         }
     }
     // 17. Sector.
-    {
+    if (suo(&ValoriProtocollo::Settore)) {
         const QString vecchio = testo(campo("Settore"));
         if (!vecchio.isEmpty()) {
             if (vecchio != v.Settore)
@@ -207,7 +227,7 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         }
     }
     // 18. Case file; an entry without one reads " - ".
-    {
+    if (!prima || prima->valorePratica() != v.valorePratica()) {
         const QString vecchia = testo(campo("Pratica"));
         if (!vuoto(vecchia) && vecchia.trimmed() != QLatin1String("-")) {
             if (vecchia != pratica)
@@ -218,7 +238,7 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
         }
     }
     // 19. Secondary number.
-    {
+    if (suo(&ValoriProtocollo::NumProtocolloSecondario)) {
         const QString vecchio = testo(campo("NumProtocolloSecondario"));
         if (!vecchio.isEmpty()) {
             if (vecchio != v.NumProtocolloSecondario)
@@ -237,7 +257,8 @@ QString modificheDelProtocollo(vlt::db::Connection &conn, const vlt::db::Records
 
 namespace {
 // Throws Errore on a failed read.
-RigheLogInSospeso rilevaModifiche(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v) {
+RigheLogInSospeso rilevaModifiche(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v,
+                                  const ValoriProtocollo *prima = nullptr) {
     RigheLogInSospeso out;
     out.routine = QStringLiteral("RilevaEMemorizzaModificheProtocollo");
     if (!Stato().LogOperazioniAttivo)
@@ -270,7 +291,7 @@ RigheLogInSospeso rilevaModifiche(vlt::db::Connection &c, int IDProtocollo, cons
             throw Errore{c.lastNativeError(), c.lastError()};
         QString modifiche;
         if (rs.hasCurrent())
-            modifiche = modificheDelProtocollo(c, rs, v, pratica);
+            modifiche = modificheDelProtocollo(c, rs, v, pratica, prima);
         rs.close();
 
         if (!modifiche.isEmpty()) {
@@ -307,9 +328,9 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, in
 }
 
 bool RilevaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v,
-                               RigheLogInSospeso *righe, QString *errore) {
+                               RigheLogInSospeso *righe, QString *errore, const ValoriProtocollo *prima) {
     try {
-        *righe = rilevaModifiche(c, IDProtocollo, v);
+        *righe = rilevaModifiche(c, IDProtocollo, v, prima);
         return true;
     } catch (const Errore &e) {
         *errore = e.descrizione;

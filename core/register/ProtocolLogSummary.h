@@ -73,9 +73,11 @@ RigheLogInSospeso RilevaEMemorizzaModificheProtocollo(vlt::db::Connection &c, in
                                                       const ValoriProtocollo &nuovi);
 
 // The same without a box, for a caller holding the write lock: false with
-// the reason in *errore.
+// the reason in *errore. prima: the entry as the edit found it; a field the
+// clerk did not change is not his change to log.
 bool RilevaModificheProtocollo(vlt::db::Connection &c, int IDProtocollo, const ValoriProtocollo &v,
-                               RigheLogInSospeso *righe, QString *errore);
+                               RigheLogInSospeso *righe, QString *errore,
+                               const ValoriProtocollo *prima = nullptr);
 
 // Call before an entry is deleted: the row describing it, written once the
 // deletion succeeded, after which the entry's earlier rows lose their link.

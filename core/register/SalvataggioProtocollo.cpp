@@ -13,10 +13,12 @@
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/DbFailure.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowMerge.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 
 using vlt::db::Connection;
 
@@ -79,6 +81,9 @@ QString numeroTitolario(const VoceProtocollo &voce, const QVariant &numero) {
     return CompilaNumeroTitolario(voce.modelloTitolario, {{QStringLiteral("NumProtocollo"), numero}});
 }
 
+Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStringList &colonne,
+                          EsitoRegistrazione *r, Guasto *g);
+
 Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &data, EsitoRegistrazione *r,
                   Guasto *g) {
     const SerieProtocollo serie{voce.valori.value(QStringLiteral("EntrataUscita")).toInt(),
@@ -99,6 +104,8 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
             }
         }
     }
+    if (const Passo p = riferimentiPresenti(c, voce, voce.valori.keys(), r, g); p != Passo::Fatto)
+        return p;
     QVariant chiave;
     GuastoDB lettura;
     if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
@@ -189,6 +196,82 @@ Passo praticaNascostaMantenuta(Connection &c, VoceProtocollo *voce, Guasto *g) {
     return Passo::Fatto;
 }
 
+// The columns this clerk changed since his edit began, against the row as
+// stored now: a field another computer changed meanwhile to another value
+// refuses the save, an entry deleted meanwhile too.
+Passo soloLeModifiche(Connection &c, const VoceProtocollo &voce, QStringList *daScrivere,
+                      EsitoRegistrazione *r, Guasto *g) {
+    if (voce.memorizzati.isEmpty())
+        return Passo::Fatto;
+    QVariantMap ora;
+    bool trovato = false;
+    if (!vlt::db::readStoredRow(c, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"),
+                                voce.IDProtocollo, voce.memorizzati.keys(), &ora, &trovato))
+        return fallito(c, g);
+    if (!trovato) {
+        r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
+        r->assente = true;
+        return Passo::Rifiutato;
+    }
+    QVariantMap digitati = voce.valori;
+    digitati.remove(QStringLiteral("IDProtocollo"));
+    const vlt::db::RowMerge m = vlt::db::mergeRow(digitati, voce.mostrati, voce.memorizzati, ora);
+    if (!m.conflicts.isEmpty()) {
+        if (voce.testoConflitto) {
+            r->rifiuto = voce.testoConflitto(m.conflicts, ora);
+        } else {
+            QList<vlt::db::StoredField> campi;
+            for (const QString &k : m.conflicts)
+                campi.append({k, ora.value(k).toString()});
+            r->rifiuto = vlt::db::conflictText(LeggiStringaLingua(QStringLiteral("CZ01")), campi,
+                                               LeggiStringaLingua(QStringLiteral("CZ03")));
+        }
+        return Passo::Rifiutato;
+    }
+    *daScrivere = m.write;
+    return Passo::Fatto;
+}
+
+// Every key the save stores names a row that is there under the lock: a
+// contact, type, sector, case, state or user deleted meanwhile refuses it.
+Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStringList &colonne,
+                          EsitoRegistrazione *r, Guasto *g) {
+    struct Riferimento {
+        const char *colonna, *tabella, *chiave;
+    };
+    static const Riferimento riferimenti[] = {
+        {"IDContatto", "Contatti", "IDContatto"},
+        {"IDTipoDocumento", "TipiDocumento", "IDTipoDocumento"},
+        {"IDTipoCorrispondenza", "TipiCorrispondenza", "IDTipoCorrispondenza"},
+        {"IDSettore", "Settori", "IDSettore"},
+        {"IDPratica", "Pratiche", "IDPratica"},
+        {"IDStatoProtocollo", "StatoProtocollo", "IDStatoProtocollo"},
+        {"IDUtente", "Utenti", "IDUtente"},
+    };
+    for (const Riferimento &rif : riferimenti) {
+        const QString colonna = QLatin1String(rif.colonna);
+        auto it = std::find_if(colonne.cbegin(), colonne.cend(), [&](const QString &k) {
+            return k.compare(colonna, Qt::CaseInsensitive) == 0;
+        });
+        if (it == colonne.cend())
+            continue;
+        const QVariant v = voce.valori.value(*it);
+        // Keys start at 1: a 0 names no row.
+        if (v.toString().trimmed().isEmpty() || v.toString().trimmed() == QLatin1String("0"))
+            continue;
+        bool esiste = true;
+        if (!vlt::db::referencedRowExists(c, QLatin1String(rif.tabella), QLatin1String(rif.chiave), v,
+                                          &esiste))
+            return fallito(c, g);
+        if (!esiste) {
+            r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
+                             .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(*it) : *it);
+            return Passo::Rifiutato;
+        }
+    }
+    return Passo::Fatto;
+}
+
 Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegistrazione *r, Guasto *g) {
     const int id = daSalvare.IDProtocollo;
     VoceProtocollo voce = daSalvare;
@@ -197,17 +280,33 @@ Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegist
     QString errore;
     // Compared with the stored values under the lock: no other save slips between.
     RigheLogInSospeso righe;
-    if (!RilevaModificheProtocollo(c, id, voce.perLog, &righe, &errore))
+    if (!RilevaModificheProtocollo(c, id, voce.perLog, &righe, &errore,
+                                   voce.perLogIniziale ? &*voce.perLogIniziale : nullptr))
         return fallito(c, g, errore);
     QVariantMap valori = voce.valori;
-    if (!voce.modelloTitolario.isEmpty())
+    valori.remove(QStringLiteral("IDProtocollo"));
+    QStringList daScrivere = valori.keys();
+    if (const Passo p = soloLeModifiche(c, voce, &daScrivere, r, g); p != Passo::Fatto)
+        return p;
+    if (const Passo p = riferimentiPresenti(c, voce, daScrivere, r, g); p != Passo::Fatto)
+        return p;
+    // The classified number follows the number and the classification: kept
+    // as stored when this clerk changed neither.
+    static const QStringList classificazione = {QStringLiteral("NumProtocollo"), QStringLiteral("IDTitolo"),
+                                                QStringLiteral("IDClasse"), QStringLiteral("IDSottoClasse")};
+    const bool riclassificato =
+        voce.memorizzati.isEmpty() || std::any_of(classificazione.cbegin(), classificazione.cend(),
+                                                  [&](const QString &k) { return daScrivere.contains(k); });
+    if (!voce.modelloTitolario.isEmpty() && riclassificato) {
         valori.insert(
             QStringLiteral("NumProtocolloTitolario"),
             numeroTitolario(voce, valori.value(QStringLiteral("NumProtocollo"), voce.perLog.NumProtocollo)));
+        daScrivere << QStringLiteral("NumProtocolloTitolario");
+    }
     QStringList assegnazioni;
     QVariantList params;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
-        if (it.key().compare(QLatin1String("IDProtocollo"), Qt::CaseInsensitive) == 0)
+        if (!daScrivere.contains(it.key()))
             continue;
         if (!NomeSQLSemplice(it.key())) {
             g->numero = kArgomentoNonValido;
@@ -218,14 +317,17 @@ Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegist
         params << it.value();
     }
     params << id;
-    if (!c.exec(QStringLiteral("UPDATE Protocolli SET %1 WHERE IDProtocollo = ?")
-                    .arg(assegnazioni.join(QStringLiteral(", "))),
-                params))
-        return fallito(c, g);
-    if (c.rowsAffected() == 0) {
-        // Another computer deleted it meanwhile.
-        r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
-        return Passo::Rifiutato;
+    if (!assegnazioni.isEmpty()) {
+        if (!c.exec(QStringLiteral("UPDATE Protocolli SET %1 WHERE IDProtocollo = ?")
+                        .arg(assegnazioni.join(QStringLiteral(", "))),
+                    params))
+            return fallito(c, g);
+        if (c.rowsAffected() == 0) {
+            // Another computer deleted it meanwhile.
+            r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
+            r->assente = true;
+            return Passo::Rifiutato;
+        }
     }
     ProtocolloDestinatari p = voce.scritture.protocollo;
     p.IDProtocollo = id;
@@ -298,6 +400,8 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSal
     EsitoRegistrazione r;
     VoceProtocollo voce = daSalvare;
     voce.valori = colonneCanoniche(daSalvare.valori);
+    voce.mostrati = colonneCanoniche(daSalvare.mostrati);
+    voce.memorizzati = colonneCanoniche(daSalvare.memorizzati);
     if (!connessioneAperta(c, &r))
         return r;
     const QDateTime data = comeData(voce.valori.value(QStringLiteral("DataProtocollo")));
@@ -490,7 +594,7 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
 void MostraEsitoEliminazione(const EsitoEliminazione &e) {
     namespace dlg = vlt::dialogs;
     if (e.occupato)
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dlg::Exclamation, kTitoloProgramma);
     else if (e.assente)
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dlg::Exclamation,
                     LeggiStringaLingua(QStringLiteral("0014")));

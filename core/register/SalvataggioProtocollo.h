@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 struct VoceProtocollo {
     // 0: a new entry, whose key and number are taken under the lock; else
@@ -42,6 +43,19 @@ struct VoceProtocollo {
     ControlloRegistrazione controllo;
     // Who saves: a changed entry keeps a case link he may not see.
     int IDUtente = 0;
+    // A changed entry: the columns of `valori` as the window held them when
+    // the edit began, and the stored row then. The save writes only what the
+    // clerk changed and refuses a field another computer changed meanwhile
+    // to another value. Both empty: every column is written.
+    QVariantMap mostrati;
+    QVariantMap memorizzati;
+    // The entry as shown when the edit began: the log names only the
+    // clerk's own changes. Unset: every difference from the stored row.
+    std::optional<ValoriProtocollo> perLogIniziale;
+    // The words of a refusal over another's change (the fields and the
+    // values stored now), and a field's caption; plain names when unset.
+    std::function<QString(const QStringList &colonne, const QVariantMap &memorizzatiOra)> testoConflitto;
+    std::function<QString(const QString &colonna)> didascalia;
 };
 
 // Saves the entry: one result, no box. A new entry is stored once under a

@@ -963,6 +963,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     chkAnnullato->setVisible(!chkAnnullato->isChecked());
     mostraTitolario(true);
     mostraSuggerimento(pctSuggerimentoModificaProtocollo);
+    m_valoriInizioModifica = valoriMostrati();
     emit ModalitaCambiata(true);
 }
 
@@ -1181,35 +1182,39 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             return;
         }
     }
-    if (stato == vlt::rekalon::Modifica) {
-        ValoriProtocollo v;
-        v.IDProtocollo = chiave.toInt();
-        v.NumProtocollo = testoCasella(CasellaNumProtocollo);
-        v.DataProtocollo = testoCasella(CasellaDataProtocollo);
-        v.EntrataUscita = testoCasella(CasellaEntrataUscita);
-        v.DataDocumento = testoCasella(CasellaDataDocumento);
-        v.Oggetto = testoCasella(CasellaOggetto);
-        v.Note = testoCasella(CasellaNote);
-        v.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
-        v.Indirizzo = testoCasella(CasellaIndirizzo);
-        v.Comune = testoCasella(CasellaComune);
-        v.CAP = testoCasella(CasellaCAP);
-        v.Provincia = testoCasella(CasellaProvincia);
-        v.Frazione = testoCasella(CasellaFrazione);
-        v.Nazione = testoCasella(CasellaNazione);
-        v.Email = testoCasella(CasellaEmail);
-        v.NumProtocolloSecondario = testoCasella(CasellaNumProtocolloSecondario);
-        v.NoteAnnullamento = testoCasella(CasellaNoteAnnullamento);
-        v.IDTitolo = testoCasella(CasellaIDTitolo);
-        v.IDClasse = testoCasella(CasellaIDClasse);
-        v.IDSottoClasse = testoCasella(CasellaIDSottoClasse);
-        v.Collocazione = testoCasella(CasellaCollocazione);
-        v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
-        v.TipoDocumento = cmbTipiDocumento->currentText();
-        v.Settore = cmbSettori->currentText();
-        v.Pratica = m_praticaConRicerca ? testoCasella(CasellaTitoloPratica) : cmbPratica->currentText();
-        m_valoriModifica = v;
-    }
+    if (stato == vlt::rekalon::Modifica)
+        m_valoriModifica = valoriMostrati();
+}
+
+// The entry as the window shows it, in the log's terms.
+ValoriProtocollo PannelloProtocollo::valoriMostrati() const {
+    ValoriProtocollo v;
+    v.IDProtocollo = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+    v.NumProtocollo = testoCasella(CasellaNumProtocollo);
+    v.DataProtocollo = testoCasella(CasellaDataProtocollo);
+    v.EntrataUscita = testoCasella(CasellaEntrataUscita);
+    v.DataDocumento = testoCasella(CasellaDataDocumento);
+    v.Oggetto = testoCasella(CasellaOggetto);
+    v.Note = testoCasella(CasellaNote);
+    v.MittenteDestinatario = testoCasella(CasellaMittenteDestinatario);
+    v.Indirizzo = testoCasella(CasellaIndirizzo);
+    v.Comune = testoCasella(CasellaComune);
+    v.CAP = testoCasella(CasellaCAP);
+    v.Provincia = testoCasella(CasellaProvincia);
+    v.Frazione = testoCasella(CasellaFrazione);
+    v.Nazione = testoCasella(CasellaNazione);
+    v.Email = testoCasella(CasellaEmail);
+    v.NumProtocolloSecondario = testoCasella(CasellaNumProtocolloSecondario);
+    v.NoteAnnullamento = testoCasella(CasellaNoteAnnullamento);
+    v.IDTitolo = testoCasella(CasellaIDTitolo);
+    v.IDClasse = testoCasella(CasellaIDClasse);
+    v.IDSottoClasse = testoCasella(CasellaIDSottoClasse);
+    v.Collocazione = testoCasella(CasellaCollocazione);
+    v.TipoCorrispondenza = cmbTipoCorrispondenza->currentText();
+    v.TipoDocumento = cmbTipiDocumento->currentText();
+    v.Settore = cmbSettori->currentText();
+    v.Pratica = m_praticaConRicerca ? testoCasella(CasellaTitoloPratica) : cmbPratica->currentText();
+    return v;
 }
 
 bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
@@ -1257,7 +1262,16 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
         voce.documenti = fraDocumenti->NomiElencati();
     } else {
         voce.perLog = m_valoriModifica;
+        voce.perLogIniziale = m_valoriInizioModifica;
+        voce.mostrati = ctx.shown;
+        voce.memorizzati = ctx.before;
+        if (const auto motore = m_bar ? m_bar->FonteDati() : nullptr)
+            voce.testoConflitto = [motore](const QStringList &colonne, const QVariantMap &ora) {
+                return motore->conflictMessage(colonne, ora);
+            };
     }
+    if (const auto motore = m_bar ? m_bar->FonteDati() : nullptr)
+        voce.didascalia = [motore](const QString &colonna) { return motore->captionOf(colonna); };
     m_numeroAssegnato = 0;
     m_chiaveAssegnata = 0;
     const EsitoRegistrazione e = [&] {
@@ -1269,7 +1283,9 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
         MostraEsitoRegistrazione(e);
         if (!e.rifiuto.isEmpty() && ctx.inserting)
             m_caselle.value(CasellaDataProtocollo)->setFocus();
-        return {};
+        vlt::rekalon::WriteOutcome o;
+        o.gone = e.assente;
+        return o;
     }
     m_numeroAssegnato = e.NumProtocollo;
     m_chiaveAssegnata = e.IDProtocollo;

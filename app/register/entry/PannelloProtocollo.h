@@ -175,6 +175,7 @@ public:
     // --- controls, named as the window knows them (tests read them) ---
     QWidget *txtCasellaInserimento(int indice) const { return m_caselle.value(indice); }
     QString testoCasella(int indice) const;
+    ValoriProtocollo valoriMostrati() const;
     void impostaCasella(int indice, const QString &testo);
     QComboBox *cmbTipiDocumento = nullptr;
     QComboBox *cmbTipoCorrispondenza = nullptr;
@@ -370,6 +371,7 @@ private:
     QString m_precedente, m_successivo;
     // A changed entry as shown, for the save's log rows.
     ValoriProtocollo m_valoriModifica;
+    ValoriProtocollo m_valoriInizioModifica; // as the edit found it
     // What the save gave, for the steps after the commit.
     int m_numeroAssegnato = 0;
     int m_chiaveAssegnata = 0;

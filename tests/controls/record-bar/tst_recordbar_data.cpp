@@ -157,6 +157,12 @@ private slots:
         // words, the driver's in the details. Never the driver's text itself.
         if (cause == "locked") {
             QCOMPARE(script.shown().at(0).text, testo("DB07"));
+        } else if (cause == "foreignkey") {
+            // A key naming no row is refused before the statement, by the
+            // field (here the column, as the box has no caption of its own).
+            const QString atteso = testo("AG43") + "\n" + testo("CZ04").replace("[F]", "IDCategoria");
+            QVERIFY2(script.shown().at(0).text.compare(atteso, Qt::CaseInsensitive) == 0,
+                     qPrintable(script.shown().at(0).text));
         } else {
             const QString why = cause == "hook" ? hookMessage : testo("AG44");
             QCOMPARE(script.shown().at(0).text, testo("AG43") + "\n" + why);
@@ -235,9 +241,12 @@ private slots:
         QVERIFY(h.openOther(other));
         QVERIFY(other.exec("DELETE FROM Voci WHERE IDVoce = 5"));
         h.bar.Update();
-        QCOMPARE(h.bar.State(), int(Modifica));
-        QCOMPARE(script.shown().size(), 1);
+        // Said once; the edit ends and the window leaves the row that is gone.
+        QCOMPARE(script.texts(), QStringList{testo("TS04")});
+        QVERIFY(h.bar.State() != int(Modifica));
+        QVERIFY(h.txtTitolo->text() != QStringLiteral("fantasma"));
         QCOMPARE(h.value("SELECT count(*) FROM Voci WHERE Titolo = 'fantasma'").toInt(), 0);
+        QCOMPARE(h.value("SELECT count(*) FROM Voci WHERE IDVoce = 5").toInt(), 0);
     }
 
     // Delete goes by the navigator's key, also for a key with an apostrophe.

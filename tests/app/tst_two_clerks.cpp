@@ -1,0 +1,323 @@
+// Two clerks on one record: the window works on a connection of its own, and
+// "another program" changes the stored row meanwhile through the test's
+// connection. A save writes only what its clerk changed and keeps what the
+// other stored; the same field changed by both stops it with one message,
+// nothing written and the typed values kept; a record deleted meanwhile is
+// left; a key naming a row deleted meanwhile is refused by name.
+
+#include "DatabaseDelProgramma.h"
+#include "PannelloDiProva.h"
+#include "PannelloPraticaDiProva.h"
+#include "TestDatabase.h"
+#include "app/archives/frmGestioneSettori.h"
+#include "app/contacts/frmAnagrafica.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/ArchiviDiBase.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+using vlt::rekalon::Inserimento;
+using vlt::rekalon::Modifica;
+
+namespace {
+
+// The entry window over an entry with a subject, a note and a sector, and
+// a case and a state another program may link it to.
+struct Registro : PannelloSuConnessione {
+    Registro() {
+        ok = ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (5, 'Lavori')") &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('K1', 'Rossi'), ('K2', "
+                    "'Verdi')") &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "Oggetto, IDSettore, Note, IDContatto, MittenteDestinatario, IDTipoCorrispondenza, "
+                    "IDTipoDocumento) SELECT 1, 1, '2024-03-01 00:00:00', 1, 'Prima', 2, 'Urgente', 'K1', "
+                    "'Rossi', MIN(tc.IDTipoCorrispondenza), MIN(td.IDTipoDocumento) FROM TipiCorrispondenza "
+                    "tc, TipiDocumento td");
+        monta(5000);
+        bar->MoveTo("1");
+    }
+    QVariant campo(const char *colonna) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM Protocolli WHERE IDProtocollo = 1").arg(colonna));
+    }
+    QString log() { return c.scalar("SELECT Operazione FROM LogOperazioni ORDER BY IDLog DESC").toString(); }
+};
+
+QStringList avvisi(const dlg::Script &s) {
+    QStringList out;
+    for (const dlg::ShownBox &b : s.shown())
+        out << (b.text.isEmpty() ? b.title : b.text);
+    return out;
+}
+
+} // namespace
+
+class TstTwoClerks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+
+    void protocollo_data() {
+        QTest::addColumn<QString>("altro");   // what the other program stores meanwhile
+        QTest::addColumn<QString>("casella"); // the box this clerk changes: note or oggetto
+        QTest::addColumn<QString>("esito");   // saved, conflict or gone
+        QTest::addColumn<QString>("colonna"); // the other's column, kept when saved
+        QTest::addColumn<QString>("valore");
+        QTest::newRow("subject meanwhile, notes here")
+            << "UPDATE Protocolli SET Oggetto = 'Da B' WHERE IDProtocollo = 1"
+            << "note"
+            << "saved"
+            << "Oggetto"
+            << "Da B";
+        QTest::newRow("case linked meanwhile") << "UPDATE Protocolli SET IDPratica = 5 WHERE IDProtocollo = 1"
+                                               << "note"
+                                               << "saved"
+                                               << "IDPratica"
+                                               << "5";
+        QTest::newRow("delivery state meanwhile") << "UPDATE Protocolli SET IDStatoProtocollo = (SELECT "
+                                                     "MAX(IDStatoProtocollo) FROM StatoProtocollo) "
+                                                     "WHERE IDProtocollo = 1"
+                                                  << "note"
+                                                  << "saved"
+                                                  << "IDStatoProtocollo"
+                                                  << "max";
+        QTest::newRow("sector meanwhile") << "UPDATE Protocolli SET IDSettore = NULL WHERE IDProtocollo = 1"
+                                          << "note"
+                                          << "saved"
+                                          << "IDSettore"
+                                          << "";
+        QTest::newRow("same subject meanwhile")
+            << "UPDATE Protocolli SET Oggetto = 'Da B' WHERE IDProtocollo = 1"
+            << "oggetto"
+            << "conflict"
+            << "Oggetto"
+            << "Da B";
+        QTest::newRow("same subject, same value")
+            << "UPDATE Protocolli SET Oggetto = 'Da A' WHERE IDProtocollo = 1"
+            << "oggetto"
+            << "saved"
+            << "Oggetto"
+            << "Da A";
+        QTest::newRow("deleted meanwhile") << "DELETE FROM Protocolli WHERE IDProtocollo = 1"
+                                           << "note"
+                                           << "gone"
+                                           << ""
+                                           << "";
+    }
+    // The register entry through its window and the register's one save routine.
+    void protocollo() {
+        QFETCH(QString, altro);
+        QFETCH(QString, casella);
+        QFETCH(QString, esito);
+        QFETCH(QString, colonna);
+        QFETCH(QString, valore);
+        dlg::Script script;
+        Registro f;
+        QVERIFY(f.ok);
+        QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), QString("Prima"));
+        f.bar->Edit();
+        QCOMPARE(f.bar->State(), int(Modifica));
+        QVERIFY(f.c.exec(altro));
+        const auto box =
+            casella == "note" ? PannelloProtocollo::CasellaNote : PannelloProtocollo::CasellaOggetto;
+        f.pannello->impostaCasella(box, "Da A");
+        if (valore == "max")
+            valore = f.c.scalar("SELECT MAX(IDStatoProtocollo) FROM StatoProtocollo").toString();
+        f.bar->Update();
+        const QStringList shown = avvisi(script);
+        if (esito == "saved") {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+            QCOMPARE(f.campo(casella == "note" ? "Note" : "Oggetto").toString(), QString("Da A"));
+            const QVariant altro = f.campo(qPrintable(colonna));
+            QCOMPARE(altro.isNull() ? QString() : altro.toString(), valore);
+            QVERIFY(f.bar->State() != Modifica);
+            // The log names this clerk's change only.
+            QVERIFY2(!f.log().contains("Lavori") && !f.log().contains("Ragioneria"), qPrintable(f.log()));
+        } else if (esito == "conflict") {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).startsWith(LeggiStringaLingua("CZ01")) && shown.at(0).contains("Da B"),
+                     qPrintable(shown.at(0)));
+            QCOMPARE(f.campo("Oggetto").toString(), QString("Da B"));
+            QCOMPARE(f.campo("Note").toString(), QString("Urgente"));
+            QCOMPARE(f.bar->State(), int(Modifica));
+            QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), QString("Da A"));
+            // Saved again, the clerk's value is his choice over the stored one.
+            f.pannello->impostaCasella(PannelloProtocollo::CasellaOggetto, "Da B");
+            script.clear();
+            f.bar->Annulla();
+            QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), QString("Da B"));
+        } else {
+            QCOMPARE(shown, QStringList{LeggiStringaLingua("TS04")});
+            QVERIFY(f.bar->State() != Modifica);
+            QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 0);
+            QVERIFY(f.casella(PannelloProtocollo::CasellaOggetto) != QString("Da A"));
+        }
+    }
+
+    void chiaveScomparsa_data() {
+        QTest::addColumn<bool>("nuovo");
+        QTest::newRow("new entry") << true;
+        QTest::newRow("changed entry") << false;
+    }
+    // The contact a clerk picked is deleted by another program before he
+    // saves: one message naming the field, nothing stored.
+    void chiaveScomparsa() {
+        QFETCH(bool, nuovo);
+        dlg::Script script;
+        Registro f;
+        QVERIFY(f.ok);
+        if (nuovo) {
+            f.nuovo("Nuova", ContattoDiProva("K2", "Verdi"));
+            f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, "02/05/2024");
+        } else {
+            f.bar->Edit();
+            f.pannello->ImpostaContattoPrincipale(ContattoDiProva("K2", "Verdi"));
+        }
+        QVERIFY(f.c.exec("DELETE FROM Contatti WHERE IDContatto = 'K2'"));
+        f.bar->Update();
+        const QStringList shown = avvisi(script);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").section("[F]", 1)), qPrintable(shown.at(0)));
+        QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 1);
+        QCOMPARE(f.campo("IDContatto").toString(), QString("K1"));
+        QCOMPARE(f.bar->State(), int(nuovo ? Inserimento : Modifica));
+    }
+
+    void pratica_data() {
+        QTest::addColumn<QString>("altro");
+        QTest::addColumn<QString>("titolo"); // typed here, or empty
+        QTest::addColumn<bool>("salvata");
+        QTest::newRow("note and title meanwhile")
+            << "UPDATE Pratiche SET Descrizione = COALESCE(Descrizione, '') || 'Nota di B', Titolo = 'Di B' "
+               "WHERE IDPratica = 3"
+            << "" << true;
+        QTest::newRow("closed meanwhile") << "UPDATE Pratiche SET Chiusa = 1, DataChiusura = '2024-05-02 "
+                                             "00:00:00' WHERE IDPratica = 3"
+                                          << "" << true;
+        QTest::newRow("same title meanwhile") << "UPDATE Pratiche SET Titolo = 'Di B' WHERE IDPratica = 3"
+                                              << "Di A" << false;
+    }
+    // The case file: a note added here goes after the notes stored meanwhile.
+    void pratica() {
+        QFETCH(QString, altro);
+        QFETCH(QString, titolo);
+        QFETCH(bool, salvata);
+        dlg::Script script;
+        DatabaseDelProgramma u;
+        QVERIFY(u.ok);
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        vlt::db::Connection finestre;
+        QVERIFY(ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000));
+        QVERIFY(u.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, Chiusa) VALUES (3, 'Lavori', "
+                         "'Inizio', 0)"));
+        QWidget finestra;
+        vlt::rekalon::Rekalon8_ML *bar = nullptr;
+        PannelloPratica *p = PannelloPraticaSuBarra(finestre, finestra, u.w.file("doc"), bar);
+        QVERIFY(p->CollegaBarra());
+        bar->MoveTo("3");
+        bar->Edit();
+        QVERIFY(u.c.exec(altro));
+        finestra.findChild<QPlainTextEdit *>("txtNuovaNotaTrattativa")->setPlainText("Nota di A");
+        if (!titolo.isEmpty())
+            p->casella(PannelloPratica::CasellaTitolo)->setText(titolo);
+        bar->Update();
+        const QStringList shown = avvisi(script);
+        const QString memo = u.c.scalar("SELECT Descrizione FROM Pratiche WHERE IDPratica = 3").toString();
+        if (salvata) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+            QVERIFY2(memo.startsWith("Inizio") && memo.contains("Nota di A"), qPrintable(memo));
+            if (altro.contains("Nota di B")) {
+                QVERIFY2(memo.indexOf("Nota di B") < memo.indexOf("Nota di A"), qPrintable(memo));
+                QCOMPARE(u.c.scalar("SELECT Titolo FROM Pratiche WHERE IDPratica = 3").toString(),
+                         QString("Di B"));
+            } else {
+                QCOMPARE(u.c.scalar("SELECT Chiusa FROM Pratiche WHERE IDPratica = 3").toInt(), 1);
+                QVERIFY(!u.c.scalar("SELECT DataChiusura FROM Pratiche WHERE IDPratica = 3").isNull());
+            }
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains("Di B"), qPrintable(shown.at(0)));
+            QCOMPARE(memo, QString("Inizio"));
+            QCOMPARE(bar->State(), int(Modifica));
+        }
+        Stato() = StatoProgramma();
+    }
+
+    // The contacts' card through the record bar's engine, and a sector's
+    // member ticks: only what this clerk changed is written.
+    void anagraficaESettore() {
+        dlg::Script script;
+        DatabaseDelProgramma u;
+        QVERIFY(u.ok);
+        Stato().IDUtenteCorrente = 1;
+        QVERIFY(archivi::LeggiPermessi(u.c, 1, Stato().PermessiUtente, nullptr));
+        vlt::db::Connection finestre;
+        QVERIFY(ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000));
+        QVERIFY(u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Indirizzo, "
+                         "Telefono, IDCountry) VALUES ('C0000001', 3, 'Acme', 'Via Vecchia 1', '051 1', 1)"));
+        {
+            frmAnagrafica f(finestre);
+            f.frmActivate();
+            f.BarraNavigazioneAnagrafica->MoveTo("C0000001");
+            f.BarraNavigazioneAnagrafica->Edit();
+            QVERIFY(u.c.exec("UPDATE Contatti SET Indirizzo = 'Via Nuova 2' WHERE IDContatto = 'C0000001'"));
+            f.ImpostaTesto(frmAnagrafica::CasellaTelefono, "051 2");
+            f.BarraNavigazioneAnagrafica->Update();
+            QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+            QCOMPARE(u.c.scalar("SELECT Indirizzo || ' / ' || Telefono FROM Contatti").toString(),
+                     QString("Via Nuova 2 / 051 2"));
+            // The same field: refused with the stored value, nothing written.
+            f.BarraNavigazioneAnagrafica->Edit();
+            QVERIFY(u.c.exec("UPDATE Contatti SET Telefono = '051 3' WHERE IDContatto = 'C0000001'"));
+            f.ImpostaTesto(frmAnagrafica::CasellaTelefono, "051 4");
+            f.ImpostaTesto(frmAnagrafica::CasellaIndirizzo, "Via Terza 3");
+            f.BarraNavigazioneAnagrafica->Update();
+            QCOMPARE(avvisi(script).size(), 1);
+            QVERIFY2(avvisi(script).at(0).contains("051 3"), qPrintable(avvisi(script).at(0)));
+            QCOMPARE(u.c.scalar("SELECT Indirizzo || ' / ' || Telefono FROM Contatti").toString(),
+                     QString("Via Nuova 2 / 051 3"));
+            QCOMPARE(f.BarraNavigazioneAnagrafica->State(), int(Modifica));
+            f.BarraNavigazioneAnagrafica->Annulla();
+        }
+        script.clear();
+        QVERIFY(u.c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (2, 'mario', 'Mario', "
+                         "'Rossi'), (3, 'anna', 'Anna', 'Bianchi')"));
+        QVERIFY(u.c.exec(
+            "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (7, 'Tributi', 0)"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 1)"));
+        frmGestioneSettori w(finestre);
+        w.Form_Activate();
+        w.BarraNavigazioneSettori->MoveTo("7");
+        w.BarraNavigazioneSettori->Edit();
+        // Meanwhile: Mario joins and the sector gets a note.
+        QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 2)"));
+        QVERIFY(u.c.exec("UPDATE Settori SET Note = 'Di B' WHERE IDSettore = 7"));
+        for (int i = 0; i < w.lstvUtentiSettori->topLevelItemCount(); ++i)
+            if (w.lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 3)
+                w.lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        w.txtSettore->setText("Tributi locali");
+        w.BarraNavigazioneSettori->Update();
+        QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+        QCOMPARE(u.c.scalar("SELECT Settore || ' / ' || Note FROM Settori WHERE IDSettore = 7").toString(),
+                 QString("Tributi locali / Di B"));
+        QCOMPARE(u.c.scalar("SELECT SUM(IDUtente) FROM DettaglioSettoriUtenti WHERE IDSettore = 7").toInt(),
+                 6);
+        Stato() = StatoProgramma();
+    }
+};
+
+QTEST_MAIN(TstTwoClerks)
+#include "tst_two_clerks.moc"
