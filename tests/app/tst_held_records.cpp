@@ -13,11 +13,13 @@
 #include "app/archives/frmArchiviDiBase.h"
 #include "app/archives/frmGestioneSettori.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
+#include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include <QComboBox>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -380,6 +382,55 @@ private slots:
         }
         QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioGruppiContatti"),
                  azione == "delete" && fatto ? 0 : 2);
+    }
+
+    // A new contact's key is taken under the save's lock: the key read that
+    // used to come first, outside the bound, can no longer fail on its own.
+    void contatto_data() { righe(); }
+    void contatto() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(
+            u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, IDCountry) VALUES "
+                     "('C0000001', 3, 'Verdi', 1), ('C0000002', 3, 'Neri', 1)"));
+        frmAnagrafica f(u.finestre);
+        f.frmActivate();
+        auto *bar = f.BarraNavigazioneAnagrafica;
+        bar->setSaveWaitMs(kLimite);
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        bar->setMessaggioConfermaEliminaDisabilitato(true);
+        bar->MoveTo("C0000001");
+        bool fatto = false;
+        if (azione == "new") {
+            bar->Addnew();
+            f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText("Persona fisica"));
+            f.ImpostaTesto(frmAnagrafica::CasellaRagioneSociale, "Gialli");
+            f.cmbNazione->setCurrentIndex(0);
+            agisci(
+                u, "Contatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] {
+                    return u.conta("SELECT COUNT(*) FROM Contatti WHERE RagioneSociale = 'Gialli'") == 1;
+                });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Contatti"), fatto ? 3 : 2);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto IS NULL OR IDContatto = ''"), 0);
+        } else if (azione == "edit") {
+            bar->Edit();
+            f.ImpostaTesto(frmAnagrafica::CasellaTelefono, "051 1");
+            agisci(
+                u, "Contatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Contatti WHERE Telefono = '051 1'") == 1; });
+        } else {
+            bar->MoveTo("C0000002");
+            agisci(
+                u, "Contatti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000002'") == 0; });
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Contatti"), fatto ? 1 : 2);
+            return;
+        }
+        if (!fatto)
+            QCOMPARE(bar->State(), int(azione == "new" ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
     }
 
     void utente_data() { righe({"new", "edit", "delete"}); }

@@ -828,8 +828,11 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
     coloraCampi(vlt::form::FieldState::Editable);
     m_duplicatoVerificato = false;
     m_duplicatoNonLetto = false;
+    // Only a preview (the save takes the key under its lock): a read that
+    // fails while another program holds the database is not told here.
+    GuastoDB anteprima;
     const QString chiave = QString::number(
-        GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7).toLongLong());
+        GeneraID(m_conn, kTabella, QStringLiteral("IDProtocollo"), QString(), 1, 7, &anteprima).toLongLong());
     impostaCasella(CasellaIDProtocollo, chiave);
     impostaCasella(CasellaNumProtocollo, QString());
     for (int i : {CasellaNumProtocollo, CasellaImprontaSHA1})
