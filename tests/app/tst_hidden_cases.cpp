@@ -153,6 +153,11 @@ QString testiMostrati(const QWidget *finestra) {
     return t.join(QLatin1Char('|'));
 }
 
+// The last box's text; empty when none was shown.
+QString ultimoTesto(const dlg::Script &s) {
+    return s.texts().isEmpty() ? QString() : s.texts().constLast();
+}
+
 } // namespace
 
 class TstHiddenCases : public QObject {
@@ -177,6 +182,7 @@ private slots:
     void entryLogLeavesOutHiddenCase();
     void sentNotificationsOfHiddenRecords();
     void removedMemberSavesNothing();
+    void removedMemberSavesNoCase();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -325,8 +331,8 @@ void TstHiddenCases::editKeepsTheHiddenLink() {
     s.answer(dlg::OK);
     bar->Update();
     QVERIFY(p->InModifica());
-    QCOMPARE(s.texts().last(), LeggiStringaLingua("VZ02"));
-    QVERIFY(!s.texts().last().contains(kTitolo));
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ02"));
+    QVERIFY(!ultimoTesto(s).contains(kTitolo));
     QCOMPARE(u.pratica(10).toInt(), 3);
     bar->Annulla();
     QVERIFY(!p->InModifica());
@@ -396,7 +402,7 @@ void TstHiddenCases::caseListsOnlyVisibleEntries() {
     QCOMPARE(pannello->IDPraticaCorrente(), 7);
     s.answer(voci.contains(11) ? dlg::No : dlg::OK);
     QVERIFY(!pannello->PrimaDiEliminare());
-    QCOMPARE(s.texts().last().contains(LeggiStringaLingua("VZ04")), !voci.contains(11));
+    QCOMPARE(ultimoTesto(s).contains(LeggiStringaLingua("VZ04")), !voci.contains(11));
     QCOMPARE(u.pratica(11).toInt(), 7);
     QCOMPARE(s.unexpected(), 0);
 }
@@ -543,7 +549,7 @@ void TstHiddenCases::sentNotificationsOfHiddenRecords() {
     for (QDialog *d : {static_cast<QDialog *>(&p), static_cast<QDialog *>(&c)}) {
         s.answer(dlg::OK);
         ctl<QPushButton>(d, "cmdVai")->click();
-        QCOMPARE(s.texts().last(), LeggiStringaLingua("VZ05"));
+        QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ05"));
     }
     QCOMPARE(vai, 0);
     // What he still sees opens as before.
@@ -578,7 +584,7 @@ void TstHiddenCases::removedMemberSavesNothing() {
     s.answer(dlg::OK);
     bar->Update();
     QVERIFY(p->InModifica());
-    QCOMPARE(s.texts().last(), LeggiStringaLingua("VZ01"));
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
     QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 11").toString(),
              QStringLiteral("nota riservata"));
     bar->Annulla();
@@ -591,6 +597,42 @@ void TstHiddenCases::removedMemberSavesNothing() {
     for (int i = 0; i < r->lista()->RecordCount(); ++i)
         righe << r->lista()->rst()->rowKey(i).toInt();
     QCOMPARE(righe, QList<int>{10});
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The same for a case of "Riservato" open in the case window: the save is
+// refused, and the window's next activation leaves the case out of the list
+// and the bar.
+void TstHiddenCases::removedMemberSavesNoCase() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(3);
+    QVERIFY(f);
+    auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
+    QCOMPARE(pannello->IDPraticaCorrente(), 3);
+    auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    const QString storia =
+        u.c.scalar("SELECT COALESCE(Descrizione, '') FROM Pratiche WHERE IDPratica = 3").toString();
+    bar->Edit();
+    QVERIFY(pannello->InModifica());
+    ctl<QPlainTextEdit>(pannello, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("scritta dopo"));
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    s.answer(dlg::OK);
+    bar->Update();
+    QVERIFY(pannello->InModifica());
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT COALESCE(Descrizione, '') FROM Pratiche WHERE IDPratica = 3").toString(),
+             storia);
+    bar->Annulla();
+    QVERIFY(!pannello->InModifica());
+
+    f->frmActivate();
+    QVERIFY(pannello->IDPraticaCorrente() != 3);
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
+    for (int i = 0; i < lista->RecordCount(); ++i)
+        QVERIFY(lista->rst()->rowKey(i).toInt() != 3);
     QCOMPARE(s.unexpected(), 0);
 }
 
