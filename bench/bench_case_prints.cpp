@@ -75,13 +75,13 @@ int main(int argc, char **argv) {
         list.setCountLaterFrom(1000);
         QElapsedTimer t;
         t.start();
-        const vlt::db::SqlCondition s = SelectProtocolliPratica(1, true);
+        const vlt::db::SqlCondition s = SelectProtocolliPratica(1, true, {});
         list.setRst(c, s.sql, s.values);
         list.rst()->setSort(-1, Qt::DescendingOrder);
         list.Init_class(kTitoloProgramma, true);
         list.PopulateList();
         double totale = 0;
-        CostoProtocolliPratica(c, 1, &totale);
+        CostoProtocolliPratica(c, 1, {}, &totale);
         lista.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("linked list of a case with %d entries, first page and total: %8.2f ms (median of 9)\n",

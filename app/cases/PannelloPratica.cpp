@@ -11,6 +11,7 @@
 #include "core/files/RecordFolders.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -248,6 +249,7 @@ bool PannelloPratica::CollegaBarra() {
     // Bound within the user's cases from the start; a condition that cannot
     // be built shows none.
     m_condizione = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    m_impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
     const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
                                         {}, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
@@ -262,9 +264,13 @@ bool PannelloPratica::AggiornaVisibilita() {
     if (InModifica())
         return false;
     const CondizioneSQL cond = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
-    if (cond.sql == m_condizione.sql && cond.values == m_condizione.values)
+    // A change of his sectors leaves the condition's text as it was.
+    const QString impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
+    if (cond.sql == m_condizione.sql && cond.values == m_condizione.values && !impronta.isEmpty() &&
+        impronta == m_impronta)
         return false;
     m_condizione = cond;
+    m_impronta = impronta;
     m_bar->ImpostaCondizione(rekalon::Filter{cond.sql, cond.values});
     return true;
 }
@@ -343,8 +349,17 @@ void PannelloPratica::collegaNumero() {
         return n > 0 ? QVariant(n) : QVariant();
     });
     b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
-        if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0 || !ctx.inserting)
+        if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0)
             return true;
+        if (!ctx.inserting) {
+            // His sectors may have changed since the case was shown.
+            GuastoDB g;
+            const EsitoVisibilitaSalvataggio v =
+                VerificaVisibilitaPratica(c, Stato().IDUtenteCorrente, ctx.key.toInt(), errore, &g);
+            if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
+                *errore = g.descrizione;
+            return v == EsitoVisibilitaSalvataggio::Visibile;
+        }
         m_esito = CompletaNuovaPratica(c, ctx.key.toInt(), m_dossiers, m_conDocumenti);
         if (!m_esito.ok) {
             *errore = m_esito.errore;
@@ -401,12 +416,25 @@ void PannelloPratica::collegaSalvataggio() {
     });
     // The entries let go of the case and its notifications go in the row's
     // own delete transaction: all of it, or nothing.
-    b->setDeleteHook([this](db::Connection &c, const QString &tabella, const QVariant &chiave, QString *) {
-        if (tabella.compare(QLatin1String("Pratiche"), Qt::CaseInsensitive) != 0)
-            return true;
-        GuastoDB g;
-        return ScollegaPratica(c, chiave.toInt(), m_titoloInEliminazione, &g);
-    });
+    b->setDeleteHook(
+        [this](db::Connection &c, const QString &tabella, const QVariant &chiave, QString *errore) {
+            if (tabella.compare(QLatin1String("Pratiche"), Qt::CaseInsensitive) != 0)
+                return true;
+            // Entries he may not see, linked since his question, stay linked.
+            CondizioneProtocolli visibili;
+            GuastoDB letta;
+            if (!LeggiCondizioneProtocolli(c, Stato().IDUtenteCorrente, &visibili, &letta)) {
+                *errore = letta.descrizione;
+                return false;
+            }
+            const LegamiPratica l = ContaLegamiPratica(c, chiave.toInt(), visibili);
+            if (!l.letti || l.nascosti > 0) {
+                *errore = l.letti ? LeggiStringaLingua("VZ04") : c.lastError();
+                return false;
+            }
+            GuastoDB g;
+            return ScollegaPratica(c, chiave.toInt(), m_titoloInEliminazione, &g);
+        });
 }
 
 void PannelloPratica::collegaDocumenti() {
@@ -703,12 +731,13 @@ bool PannelloPratica::PrimaDiEliminare() {
     // Both questions before anything changes; the links go with the row.
     // The count waits for another program within the bar's bound, as the
     // delete itself does.
+    const auto visibili = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
     LegamiPratica l;
     bool occupato = false;
     LeggiEntroIlLimite(
         m_conn, m_bar->SaveWaitMs(),
         [&] {
-            l = ContaLegamiPratica(m_conn, id);
+            l = ContaLegamiPratica(m_conn, id, visibili);
             return l.letti;
         },
         &occupato);
@@ -718,6 +747,11 @@ bool PannelloPratica::PrimaDiEliminare() {
             dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
         else
             MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn.lastNativeError(), m_conn.lastError());
+        return false;
+    }
+    // Entries he may not see are not his to let go of the case.
+    if (l.nascosti > 0) {
+        dialogs::MsgBox(LeggiStringaLingua("VZ04"), dialogs::Exclamation, kTitoloProgramma);
         return false;
     }
     if (l.protocolli > 0 &&

@@ -171,6 +171,7 @@ private:
     bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
     vlt::db::SqlCondition m_condizione; // the visibility the bar was bound with
+    QString m_impronta;                 // his sectors when m_condizione was read
     SegnalazioniInSospeso m_segnalazioni;
     Scelta m_sceltaSettore, m_sceltaUtente;
     QString m_chiamanteContatto;

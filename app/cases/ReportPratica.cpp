@@ -3,6 +3,7 @@
 #include "app/print/SequenzaReport.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/ModelliProtocollo.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -109,7 +110,8 @@ bool scheda(vlt::db::Connection &c, vlt::print::frmStampaReport &report, const R
         vlt::print::EseguiReport(report, q);
         return true;
     }
-    auto sorgente = std::make_shared<SorgenteDettaglioPratica>(c, r.IDPratica, modello, valori);
+    auto sorgente = std::make_shared<SorgenteDettaglioPratica>(c, r.IDPratica, modello, valori,
+                                                               CondizioneBarraProtocolli(c, r.IDUtente));
     if (!sorgente->apri()) {
         mostraErrore(procedura, c.lastNativeError(), sorgente->errore());
         return false;

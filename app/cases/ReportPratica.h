@@ -15,6 +15,7 @@ class frmStampaReport;
 
 struct RichiestaStampaPratica {
     int IDPratica = 0;
+    int IDUtente = 0; // the reader: the detail lists only the entries he may see
     bool anteprima = true;
     QWidget *finestra = nullptr; // disabled while the report is made
     ContestoStampaPratica contesto;

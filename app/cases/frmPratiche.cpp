@@ -658,11 +658,11 @@ bool frmPratiche::VisualizzaPratiche() {
     sorvanePratiche->PopulateList();
     if (!fraPratica->InModifica())
         suggerimentoConsultazione();
+    // The list reads the visibility afresh; the bar must reach the same cases.
+    const bool cambiata = !fraPratica->InModifica() && fraPratica->AggiornaVisibilita();
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
-        if (primo.toInt() != fraPratica->IDPraticaCorrente()) {
-            // The list reads the visibility afresh; the bar must reach the same cases.
-            fraPratica->AggiornaVisibilita();
+        if (cambiata || primo.toInt() != fraPratica->IDPraticaCorrente()) {
             BarraNavigazionePratiche->MoveTo(primo);
             return fraPratica->IDPraticaCorrente() == primo.toInt();
         }
@@ -741,7 +741,9 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
     const bool costo =
         Nz(DLookup(m_conn, QStringLiteral("AttivaCostoProtocollo"), QStringLiteral("Opzioni")), 0).toInt() !=
         0;
-    const db::SqlCondition s = SelectProtocolliPratica(id, costo);
+    // Only what the register would show him: the list, its count and its total.
+    const CondizioneSQL visibili = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
+    const db::SqlCondition s = SelectProtocolliPratica(id, costo, visibili);
     sorvaneProtocolliPratica->CambiaLingua(CartellaProgramma());
     sorvaneProtocolliPratica->setImageList(
         {style()->standardIcon(QStyle::SP_ArrowRight), style()->standardIcon(QStyle::SP_ArrowLeft)});
@@ -777,7 +779,7 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
     double totale = 0;
     if (!costo)
         lblCosto->clear();
-    else if (CostoProtocolliPratica(m_conn, id, &totale))
+    else if (CostoProtocolliPratica(m_conn, id, visibili, &totale))
         lblCosto->setText(LeggiStringaLingua("1924") + QLatin1Char(' ') + FormattaValuta(totale) +
                           QStringLiteral("   "));
 }
@@ -867,6 +869,7 @@ namespace {
 RichiestaStampaPratica richiestaPratica(db::Connection &c, int id, bool anteprima, QWidget *finestra) {
     RichiestaStampaPratica r;
     r.IDPratica = id;
+    r.IDUtente = Stato().IDUtenteCorrente;
     r.anteprima = anteprima;
     r.finestra = finestra;
     r.cartellaProgramma = CartellaProgramma();

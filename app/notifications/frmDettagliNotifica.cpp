@@ -3,9 +3,11 @@
 #include "app/common/FormLayer.h"
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -158,6 +160,12 @@ void frmDettagliNotifica::cmdOK_Click() {
 void frmDettagliNotifica::cmdVai_Click() {
     if (!Vai)
         return;
+    if (m_nonDisponibile) {
+        vlt::dialogs::ParentWindowScope finestra(this);
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("VZ05")), vlt::dialogs::Exclamation,
+                             kTitoloProgramma);
+        return;
+    }
     hide();
     // A record being typed stays: the jump only shows its section, unread.
     const bool inModifica = RecordInModifica && RecordInModifica();
@@ -207,7 +215,14 @@ void frmDettagliProtocolloNotificato::VisualizzaDettagliProtocollo(int IDProtoco
     txtDataAvviso->setText(DataAvviso);
     m_avvisoMostrato = txtDataAvviso->text();
     cmdVai->setEnabled(bool(Vai));
-    // An entry deleted meanwhile fills nothing.
+    // An entry deleted meanwhile fills nothing; one he may no longer see
+    // (his sent notification about an entry moved out of his sectors) shows
+    // only that it is not available.
+    m_nonDisponibile = !ProtocolloVisibile(m_conn, Stato().IDUtenteCorrente, IDProtocollo);
+    if (m_nonDisponibile) {
+        lblOggetto->setText(LeggiStringaLingua(QStringLiteral("VZ05")));
+        return;
+    }
     const RiepilogoProtocolloNotificato p =
         LeggiRiepilogoProtocollo(m_conn, IDProtocollo, Stato().IDUtenteCorrente);
     if (!p.trovato)
@@ -263,7 +278,13 @@ void frmDettagliPraticaNotificata::VisualizzaDettagliPratica(int IDPratica, cons
     txtDataAvviso->setText(DataAvviso);
     m_avvisoMostrato = txtDataAvviso->text();
     cmdVai->setEnabled(bool(Vai)); // the case section's jump, where one is given
-    const RiepilogoPraticaNotificata p = LeggiRiepilogoPratica(m_conn, IDPratica);
+    m_nonDisponibile = !PraticaVisibile(m_conn, Stato().IDUtenteCorrente, IDPratica);
+    if (m_nonDisponibile) {
+        lblNumPratica->setText(QString::number(IDPratica));
+        lblTitolo->setText(LeggiStringaLingua(QStringLiteral("VZ05")));
+        return;
+    }
+    const RiepilogoPraticaNotificata p = LeggiRiepilogoPratica(m_conn, IDPratica, Stato().IDUtenteCorrente);
     lblProtocolliPratica->setText(p.ProtocolliCollegati > 0 ? QString::number(p.ProtocolliCollegati)
                                                             : QString());
     if (!p.trovata)

@@ -63,6 +63,7 @@ protected:
     TipoNotifica m_tipo;
     int m_id;
     int m_IDRecord = 0;
+    bool m_nonDisponibile = false; // a record the reader may no longer see
     QFormLayout *m_campi = nullptr;
     QString m_avvisoMostrato; // the reminder as shown, or as last written
 

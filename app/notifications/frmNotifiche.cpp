@@ -8,6 +8,7 @@
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -399,6 +400,11 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
     altra->hide();
     FiltroNotifiche f = Filtro();
     f.vista = vista;
+    if (vista == VistaNotifiche::Inviate)
+        f.visibili =
+            tipo == TipoNotifica::Protocollo
+                ? CondizioneSQL(CondizioneBarraProtocolli(m_ospite.connessione(), Stato().IDUtenteCorrente))
+                : CondizioneBarraPratiche(m_ospite.connessione(), Stato().IDUtenteCorrente);
     const QueryNotifiche q = ComponiQueryNotifiche(tipo, f, Stato().IDUtenteCorrente);
     s->CambiaLingua(CartellaProgramma());
     if (!s->setRst(m_ospite.connessione(), q.select, q.valori)) {

@@ -9,6 +9,7 @@
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DataAccess.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -172,8 +173,13 @@ void frmVisualizzaLog::nominaControlli() {
 }
 
 FiltroLog frmVisualizzaLog::Filtro() const {
-    return {txtDataLogDa->text(), txtDataLogA->text(), cmbUtentiFiltro->currentText(), txtTestoFiltro->text(),
-            txtIDProtocolloFiltro->text()};
+    FiltroLog f{txtDataLogDa->text(),   txtDataLogA->text(),           cmbUtentiFiltro->currentText(),
+                txtTestoFiltro->text(), txtIDProtocolloFiltro->text(), {}};
+    // An entry's own log is open to whoever sees the entry, not only to
+    // those with the log's right: the cases he may not see stay unnamed.
+    if (!f.idProtocollo.isEmpty())
+        f.praticheVisibili = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
+    return f;
 }
 
 void frmVisualizzaLog::ScegliData(QLineEdit *box, QToolButton *pulsante) {

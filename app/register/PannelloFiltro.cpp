@@ -320,6 +320,8 @@ bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
     n.TipoDocumento = cmbFiltroTipoDocumento->currentText();
     n.Settore = cmbFiltroSettore->currentText();
     n.Pratica = cmbFiltroPratica->currentText();
+    if (!n.Pratica.isEmpty())
+        n.PraticheVisibili = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
     n.EntrataUscita = optEntrataUscitaFiltro[1]->isChecked()   ? 1
                       : optEntrataUscitaFiltro[2]->isChecked() ? 2
                                                                : 0;

@@ -247,6 +247,7 @@ void frmProtocollo::Form_Load() {
     m_pannello->ImpostaLimitazioniInBaseAPermessi();
     m_pannello->CollegaBarra();
     m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    m_improntaVisibili = ImprontaVisibilita(m_conn, m_idUtente);
     fraFiltro->CaricaComboFiltro(m_idUtente);
     fraFiltro->ImpostaDatePredefinite(
         opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
@@ -301,11 +302,22 @@ void frmProtocollo::ImpostaLimitazioniInBaseAPermessi() {
 void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
     const CondizioneSQL nuova = CondizioneBarraProtocolli(m_conn, m_idUtente);
-    const bool cambiata = nuova.sql != m_visibili.sql || nuova.values != m_visibili.values;
+    // A change of his sectors leaves the condition's text as it was.
+    const QString impronta = ImprontaVisibilita(m_conn, m_idUtente);
+    const bool cambiata = nuova.sql != m_visibili.sql || nuova.values != m_visibili.values ||
+                          impronta.isEmpty() || impronta != m_improntaVisibili;
     m_visibili = nuova;
+    m_improntaVisibili = impronta;
     fraFiltro->CaricaComboFiltro(m_idUtente);
-    if (cambiata)
+    if (cambiata) {
+        m_pannello->AggiornaVisibilita();
+        fraFiltro->PreparaComboPratiche();
+        if (!m_pannello->InModifica()) {
+            m_barra->ImpostaCondizione(vlt::rekalon::Filter{condizioneBarra().sql, condizioneBarra().values});
+            ImpostaLimitazioniInBaseAPermessi();
+        }
         VisualizzaProtocolli();
+    }
     if (tvTitolarioFiltro->topLevelItemCount() > 0)
         frmResize();
 }

@@ -233,6 +233,7 @@ private:
     OspiteSezioni *m_main = nullptr;
     int m_idUtente = 0;
     CondizioneSQL m_visibili;
+    QString m_improntaVisibili;      // his sectors when m_visibili was read
     ChiaviDateRegistro m_chiaviDate; // read at the list's last refresh
     bool m_inModifica = false;
     // Waiting documents are offered once the register is on screen.

@@ -148,9 +148,9 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
     return e;
 }
 
-LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica) {
+LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica, const SqlCondition &visibili) {
     LegamiPratica l;
-    bool primo = false, secondo = false;
+    bool primo = false, secondo = false, terzo = visibili.isEmpty();
     l.protocolli =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?"), {IDPratica}, &primo)
             .toInt();
@@ -159,7 +159,13 @@ LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica) {
             c.scalar(QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?"),
                      {IDPratica}, &secondo)
                 .toInt();
-    l.letti = primo && secondo;
+    if (primo && secondo && !terzo)
+        l.nascosti = l.protocolli - c.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE "
+                                                            "Protocolli.IDPratica = ? AND (") +
+                                                 visibili.sql + QLatin1Char(')'),
+                                             QVariantList{IDPratica} + visibili.values, &terzo)
+                                        .toInt();
+    l.letti = primo && secondo && terzo;
     return l;
 }
 

@@ -77,9 +77,12 @@ EsitoNumeroPratica CreaNuovaPratica(vlt::db::Connection &c, const DatiNuovaPrati
 struct LegamiPratica {
     int protocolli = 0;
     int notifiche = 0;
+    int nascosti = 0;   // entries outside visibili: not his to let go
     bool letti = false; // false: a count could not be read, nothing is known
 };
-LegamiPratica ContaLegamiPratica(vlt::db::Connection &c, int IDPratica);
+// visibili: the reader's register condition (empty: every entry).
+LegamiPratica ContaLegamiPratica(vlt::db::Connection &c, int IDPratica,
+                                 const vlt::db::SqlCondition &visibili = {});
 // Once both questions were answered: the entries let go of the case (one log
 // row each) and its notifications go. Inside the case's delete transaction
 // they go with its row; alone, in a write transaction of their own. Shows

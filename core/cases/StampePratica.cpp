@@ -1,5 +1,6 @@
 #include "core/cases/StampePratica.h"
 
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/ModelliProtocollo.h"
 #include "core/register/StampeRegistro.h"
 #include "core/startup/RunState.h"
@@ -85,27 +86,40 @@ QString conAcapo(const QString &testo) {
         .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
+// The linked entries' statement narrowed to what the reader may see.
+vlt::db::SqlCondition soloVisibili(const QString &select, int IDPratica, const SqlCondition &visibili) {
+    SqlCondition s{select, {IDPratica}};
+    if (!visibili.isEmpty()) {
+        s.sql += QStringLiteral(" AND (") + visibili.sql + QLatin1Char(')');
+        s.values << visibili.values;
+    }
+    return s;
+}
+
 const QString kApriTabella =
     QStringLiteral("<table width='630' border='0' cellspacing='0' cellpadding='0' class='TabEsterna'>");
 
 } // namespace
 
-SqlCondition SelectProtocolliPratica(int IDPratica, bool costo) {
-    return {QStringLiteral("SELECT Protocolli.IDProtocollo, ") + QString::fromLatin1(kNumero) +
-                QStringLiteral(" AS Numero, Protocolli.DataProtocollo, Protocolli.Oggetto, "
-                               "TipiCorrispondenza.Descrizione AS TipoCorrispondenza, "
-                               "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, "
-                               "COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
-                               "COALESCE(Protocolli.Comune, '') AS Contatto, ") +
-                (costo ? QStringLiteral("COALESCE(Protocolli.Costo, 0) AS Costo, ") : QString()) +
-                QStringLiteral("Protocolli.EntrataUscita") + QString::fromLatin1(kFromProtocolli),
-            {IDPratica}};
+SqlCondition SelectProtocolliPratica(int IDPratica, bool costo, const SqlCondition &visibili) {
+    return soloVisibili(
+        QStringLiteral("SELECT Protocolli.IDProtocollo, ") + QString::fromLatin1(kNumero) +
+            QStringLiteral(" AS Numero, Protocolli.DataProtocollo, Protocolli.Oggetto, "
+                           "TipiCorrispondenza.Descrizione AS TipoCorrispondenza, "
+                           "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, "
+                           "COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
+                           "COALESCE(Protocolli.Comune, '') AS Contatto, ") +
+            (costo ? QStringLiteral("COALESCE(Protocolli.Costo, 0) AS Costo, ") : QString()) +
+            QStringLiteral("Protocolli.EntrataUscita") + QString::fromLatin1(kFromProtocolli),
+        IDPratica, visibili);
 }
 
-bool CostoProtocolliPratica(vlt::db::Connection &c, int IDPratica, double *totale) {
-    vlt::db::Recordset rs = c.query(QStringLiteral("SELECT COALESCE(SUM(Protocolli.Costo), 0)") +
-                                        QString::fromLatin1(kFromProtocolli),
-                                    {IDPratica});
+bool CostoProtocolliPratica(vlt::db::Connection &c, int IDPratica, const SqlCondition &visibili,
+                            double *totale) {
+    const SqlCondition s = soloVisibili(QStringLiteral("SELECT COALESCE(SUM(Protocolli.Costo), 0)") +
+                                            QString::fromLatin1(kFromProtocolli),
+                                        IDPratica, visibili);
+    vlt::db::Recordset rs = c.query(s.sql, s.values);
     if (!rs.isOpen() || !rs.hasCurrent())
         return false;
     *totale = rs.value(0).toDouble();
@@ -113,16 +127,7 @@ bool CostoProtocolliPratica(vlt::db::Connection &c, int IDPratica, double *total
 }
 
 bool ProtocolloVisibileDaPratica(vlt::db::Connection &c, int IDProtocollo, int IDUtente) {
-    if (IDUtente == 1)
-        return true;
-    vlt::db::Recordset rs = c.query(
-        QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli INNER JOIN Settori ON "
-                       "Settori.IDSettore = Protocolli.IDSettore WHERE Protocolli.IDProtocollo = ? AND "
-                       "(Settori.GestitoDaTuttiGliUtenti <> 0 OR Settori.IDSettore IN (SELECT "
-                       "DettaglioSettoriUtenti.IDSettore FROM DettaglioSettoriUtenti WHERE "
-                       "DettaglioSettoriUtenti.IDUtente = ?))"),
-        {IDProtocollo, IDUtente});
-    return rs.isOpen() && rs.hasCurrent();
+    return ProtocolloVisibile(c, IDUtente, IDProtocollo);
 }
 
 bool TestoCodiceBarrePratica(int IDPratica, QString *out) {
@@ -210,8 +215,9 @@ bool ValoriStampaPratica(vlt::db::Connection &c, int IDPratica, bool etichetta,
 }
 
 SorgenteDettaglioPratica::SorgenteDettaglioPratica(vlt::db::Connection &c, int IDPratica, QString modello,
-                                                   QMap<QString, QString> valori)
-    : m_conn(c), m_id(IDPratica) {
+                                                   QMap<QString, QString> valori,
+                                                   vlt::db::SqlCondition visibili)
+    : m_conn(c), m_id(IDPratica), m_visibili(std::move(visibili)) {
     const QString segnaposto = SegnapostoModello(QStringLiteral("T050"));
     const qsizetype i = modello.indexOf(segnaposto);
     m_conTabella = i >= 0;
@@ -245,7 +251,8 @@ bool SorgenteDettaglioPratica::apri() {
             "Protocolli.Indirizzo, Protocolli.Comune, Protocolli.CAP, Protocolli.Provincia, "
             "Protocolli.Nazione") +
         QString::fromLatin1(kFromDettaglio);
-    if (!m_voci->setQuery(select, {m_id}) || !m_voci->setSort(-1, Qt::AscendingOrder) ||
+    const SqlCondition q = soloVisibili(select, m_id, m_visibili);
+    if (!m_voci->setQuery(q.sql, q.values) || !m_voci->setSort(-1, Qt::AscendingOrder) ||
         !m_voci->ensureCount()) {
         m_errore = m_voci->lastError();
         return false;

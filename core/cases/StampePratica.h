@@ -18,13 +18,16 @@
 // The linked entries as the case window lists them (no ORDER BY: the list
 // sorts by its key): key, number (the classified one when there is one),
 // dates, subject, types, contact, the cost (0 when Null) with costo, and the
-// direction. Entries without their sector, user or types are left out.
-vlt::db::SqlCondition SelectProtocolliPratica(int IDPratica, bool costo);
+// direction. Entries without their sector, user or types are left out, and
+// so are those outside visibili (the reader's register condition; empty for
+// every entry).
+vlt::db::SqlCondition SelectProtocolliPratica(int IDPratica, bool costo,
+                                              const vlt::db::SqlCondition &visibili);
 // The sum of the stored costs of the entries that list shows; false when the
 // read fails.
-bool CostoProtocolliPratica(vlt::db::Connection &c, int IDPratica, double *totale);
-// The administrator, or a user whose sectors include the entry's (or whose
-// sector is managed by everyone).
+bool CostoProtocolliPratica(vlt::db::Connection &c, int IDPratica, const vlt::db::SqlCondition &visibili,
+                            double *totale);
+// Whether the user may open the entry: the register's own rule.
 bool ProtocolloVisibileDaPratica(vlt::db::Connection &c, int IDProtocollo, int IDUtente);
 
 // The case's Code 39 text for the barcode font: the number filled with "0" to
@@ -55,8 +58,9 @@ bool ValoriStampaPratica(vlt::db::Connection &c, int IDPratica, bool etichetta,
 // Entries are read through a paged model, a block at a time.
 class SorgenteDettaglioPratica {
 public:
+    // visibili: the reader's register condition, as for the case window's list.
     SorgenteDettaglioPratica(vlt::db::Connection &c, int IDPratica, QString modello,
-                             QMap<QString, QString> valori);
+                             QMap<QString, QString> valori, vlt::db::SqlCondition visibili);
     ~SorgenteDettaglioPratica();
     // Counts the entries; false (with errore()) when the query fails.
     bool apri();
@@ -69,6 +73,7 @@ private:
 
     vlt::db::Connection &m_conn;
     int m_id;
+    vlt::db::SqlCondition m_visibili;
     QString m_testa, m_coda;
     bool m_conTabella = false;
     std::unique_ptr<vlt::db::PagedQueryModel> m_voci;

@@ -311,6 +311,15 @@ QList<UtenteNotificabile> UtentiNotificabili(Connection &c, bool *ok) {
 QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f, int IDUtente) {
     const QString t = TabellaNotifiche(tipo);
     const bool ricevute = f.vista == VistaNotifiche::Ricevute;
+    QueryNotifiche q;
+    // A sent row the sender may no longer see keeps its subject or title to itself.
+    auto soloVisibile = [&](const QString &colonna, const QString &nome) {
+        if (ricevute || f.visibili.isEmpty())
+            return colonna;
+        q.valori << f.visibili.values;
+        return QStringLiteral("CASE WHEN (") + f.visibili.sql + QStringLiteral(") THEN ") + colonna +
+               QStringLiteral(" END AS ") + nome;
+    };
     QString select;
     if (tipo == TipoNotifica::Protocollo) {
         const QString numero = QStringLiteral(
@@ -318,10 +327,12 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
             "VARCHAR(255)) ELSE Protocolli.NumProtocolloTitolario END AS Numero, ");
         const QString contatto = QStringLiteral("COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
                                                 "COALESCE(Protocolli.Comune, '') AS Contatto, ");
-        const QString protocollo = QStringLiteral(
-            "Protocolli.Oggetto, Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione AS "
-            "TipoCorrispondenza, "
-            "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, Settori.Settore, ");
+        const QString protocollo =
+            soloVisibile(QStringLiteral("Protocolli.Oggetto"), QStringLiteral("Oggetto")) +
+            QStringLiteral(
+                ", Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione AS "
+                "TipoCorrispondenza, "
+                "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, Settori.Settore, ");
         const QString coda = QStringLiteral("DettaglioProtocolliUtenti.DataLettura, "
                                             "DettaglioProtocolliUtenti.DataAvviso, Protocolli.IDProtocollo");
         select = ricevute
@@ -346,7 +357,8 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
             "ROW_NUMBER() OVER (ORDER BY COALESCE(DettaglioPraticheUtenti.Priorita, 0), "
             "CASE WHEN DettaglioPraticheUtenti.DataOraSegnalazione IS NULL THEN 0 ELSE 1 END, "
             "DettaglioPraticheUtenti.DataOraSegnalazione, DettaglioPraticheUtenti.IDDettaglio) AS Ordine");
-        const QString pratica = QStringLiteral("Pratiche.Titolo, Pratiche.DataApertura, Pratiche.Chiusa, ");
+        const QString pratica = soloVisibile(QStringLiteral("Pratiche.Titolo"), QStringLiteral("Titolo")) +
+                                QStringLiteral(", Pratiche.DataApertura, Pratiche.Chiusa, ");
         const QString coda =
             QStringLiteral("DettaglioPraticheUtenti.Letto, DettaglioPraticheUtenti.DataOraSegnalazione, "
                            "DettaglioPraticheUtenti.DataLettura, DettaglioPraticheUtenti.DataAvviso, ");
@@ -355,7 +367,6 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
                            : QStringLiteral("Utenti.UserID, ") + pratica) +
                  coda + icona;
     }
-    QueryNotifiche q;
     QString where = QStringLiteral(" WHERE ") + colonnaUtente(tipo, f.vista) + QStringLiteral(" = ?");
     q.valori << IDUtente;
     if (f.stato == StatoLettura::NonLette)
@@ -471,7 +482,7 @@ RiepilogoProtocolloNotificato LeggiRiepilogoProtocollo(Connection &c, int IDProt
     return p;
 }
 
-RiepilogoPraticaNotificata LeggiRiepilogoPratica(Connection &c, int IDPratica) {
+RiepilogoPraticaNotificata LeggiRiepilogoPratica(Connection &c, int IDPratica, int IDUtente) {
     RiepilogoPraticaNotificata p;
     vlt::db::Recordset r =
         c.query(QStringLiteral(
@@ -488,17 +499,22 @@ RiepilogoPraticaNotificata LeggiRiepilogoPratica(Connection &c, int IDPratica) {
         p.CartellaFile = testo(r.value(4));
     }
     // Entries lacking a sector, user or type are not counted, as the register
-    // does not list them under the case either.
-    p.ProtocolliCollegati =
-        c.scalar(QStringLiteral(
-                     "SELECT COUNT(*) FROM Protocolli "
-                     "INNER JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
-                     "INNER JOIN Utenti ON Utenti.IDUtente = Protocolli.IDUtente "
-                     "INNER JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
-                     "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
-                     "Protocolli.IDTipoCorrispondenza WHERE Protocolli.IDPratica = ?"),
-                 {IDPratica})
-            .toInt();
+    // does not list them under the case either; nor are those the reader may
+    // not see.
+    QString sql = QStringLiteral(
+        "SELECT COUNT(*) FROM Protocolli "
+        "INNER JOIN Settori ON Settori.IDSettore = Protocolli.IDSettore "
+        "INNER JOIN Utenti ON Utenti.IDUtente = Protocolli.IDUtente "
+        "INNER JOIN TipiDocumento ON TipiDocumento.IDTipoDocumento = Protocolli.IDTipoDocumento "
+        "INNER JOIN TipiCorrispondenza ON TipiCorrispondenza.IDTipoCorrispondenza = "
+        "Protocolli.IDTipoCorrispondenza WHERE Protocolli.IDPratica = ?");
+    QVariantList valori{IDPratica};
+    const CondizioneSQL visibili = CondizioneBarraProtocolli(c, IDUtente);
+    if (!visibili.isEmpty()) {
+        sql += QStringLiteral(" AND (") + visibili.sql + QLatin1Char(')');
+        valori << visibili.values;
+    }
+    p.ProtocolliCollegati = c.scalar(sql, valori).toInt();
     return p;
 }
 

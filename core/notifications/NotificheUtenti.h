@@ -6,6 +6,7 @@
 // the check announces is one the user can see and mark read.
 
 #include "platform/db/Connection.h"
+#include "platform/db/SqlCondition.h"
 
 #include <QDateTime>
 #include <QList>
@@ -126,6 +127,10 @@ struct FiltroNotifiche {
     StatoLettura stato = StatoLettura::NonLette;
     QDateTime avvisoDa; // null: no lower bound
     QDateTime avvisoA;  // null: no upper bound
+    // Sent lists: what the sender may see now (the register's or the case
+    // list's condition; empty: everything). A row outside it shows no
+    // subject or title.
+    vlt::db::SqlCondition visibili;
 };
 
 struct QueryNotifiche {
@@ -183,7 +188,8 @@ struct RiepilogoPraticaNotificata {
     QString Titolo, DataApertura, Descrizione, Settore, CartellaFile;
     int ProtocolliCollegati = 0;
 };
-RiepilogoPraticaNotificata LeggiRiepilogoPratica(vlt::db::Connection &c, int IDPratica);
+// As user IDUtente reads it: the linked entries he may see are counted.
+RiepilogoPraticaNotificata LeggiRiepilogoPratica(vlt::db::Connection &c, int IDPratica, int IDUtente);
 
 // Files directly inside a folder, hidden ones included; -1 when it cannot be read.
 int ContaFileCartella(const QString &cartella);

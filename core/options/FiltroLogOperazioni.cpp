@@ -50,6 +50,20 @@ QueryLog ComponiQueryLog(const FiltroLog &f) {
     if (!f.idProtocollo.isEmpty()) {
         condizioni << QStringLiteral("LogOperazioni.IDProtocollo = ?");
         valori << f.idProtocollo.toLongLong();
+        if (!f.praticheVisibili.isEmpty()) {
+            // The title is matched as text: its own % and _ are escaped.
+            const QString titolo = QStringLiteral(
+                "REPLACE(REPLACE(REPLACE(Pratiche.Titolo, '\\', '\\\\'), '%', '\\%'), '_', '\\_')");
+            const QString numero = QStringLiteral("CAST(Pratiche.IDPratica AS VARCHAR(20))");
+            condizioni << QStringLiteral("NOT EXISTS (SELECT 1 FROM Pratiche WHERE NOT (") +
+                              f.praticheVisibili.sql +
+                              QStringLiteral(") AND (LogOperazioni.Operazione LIKE '%' || ") + titolo +
+                              QStringLiteral(" || ' - ' || ") + numero +
+                              QStringLiteral(" || '%' ESCAPE '\\' OR LogOperazioni.Operazione LIKE '%' || ") +
+                              numero + QStringLiteral(" || ' - ' || ") + titolo +
+                              QStringLiteral(" || '%' ESCAPE '\\'))");
+            valori << f.praticheVisibili.values;
+        }
     }
     QueryLog q;
     q.select = QStringLiteral(

@@ -3,6 +3,8 @@
 // and register entry turned into one statement with every value bound, and
 // the checks of the typed dates.
 
+#include "platform/db/SqlCondition.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -12,6 +14,10 @@ struct FiltroLog {
     QString utente;        // exact UserID; empty means every user
     QString testo;         // part of the operation text, letter case ignored
     QString idProtocollo;  // the entry filter set by the register; empty means none
+    // With idProtocollo: the cases the reader may see (on Pratiche; empty:
+    // every case). A row naming another case, as the entry's log writes it
+    // ("title - number" or "number - title"), is left out.
+    vlt::db::SqlCondition praticheVisibili;
 };
 
 struct QueryLog {

@@ -4,6 +4,7 @@
 #include "core/database/LetturaValore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
+#include "platform/db/Recordset.h"
 
 namespace {
 
@@ -36,17 +37,18 @@ CondizioneSQL CondizioneNessunaRiga() {
     return {QStringLiteral("1 = 0"), {}};
 }
 
-CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente) {
-    CondizioneProtocolli r;
+bool LeggiCondizioneProtocolli(vlt::db::Connection &conn, int idUtente, CondizioneProtocolli *out,
+                               GuastoDB *guasto) {
+    CondizioneProtocolli &r = *out;
+    r = {};
     if (idUtente == 1)
-        return r;
-    GuastoDB g;
+        return true;
+    GuastoDB &g = *guasto;
     auto fallita = [&]() {
         // Closed, never open: a half-built condition must not show every entry.
-        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), g.numero, g.descrizione);
-        CondizioneProtocolli nessuna;
-        static_cast<CondizioneSQL &>(nessuna) = CondizioneNessunaRiga();
-        return nessuna;
+        r = {};
+        static_cast<CondizioneSQL &>(r) = CondizioneNessunaRiga();
+        return false;
     };
 
     QVariant soloPropri;
@@ -86,7 +88,7 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
             r.sql = QStringLiteral("Protocolli.IDSettore = 0");
         }
         r.NuovoEnabled = false;
-        return r;
+        return true;
     }
     if (notificati.toLongLong() == 0) {
         r.sql = s;
@@ -100,26 +102,34 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
         r.values << corrente;
     }
     r.NuovoEnabled = visibili == 0 ? false : !Stato().PermessiUtente.NuovoDisabilitato;
+    return true;
+}
+
+CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente) {
+    CondizioneProtocolli r;
+    GuastoDB g;
+    if (!LeggiCondizioneProtocolli(conn, idUtente, &r, &g))
+        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), g.numero, g.descrizione);
     return r;
 }
 
-CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
+bool LeggiCondizionePratiche(vlt::db::Connection &conn, int idUtente, CondizioneSQL *out, GuastoDB *g) {
+    *out = {};
     if (idUtente == 1)
-        return {};
-    GuastoDB g;
+        return true;
     qint64 visibili = 0, nascosti = 0;
     QVariant notificati;
     // His own notifications: whoever is signed in, the condition is his.
-    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g) ||
+    if (!contaSettori(conn, idUtente, &visibili, &nascosti, g) ||
         !LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
-                     {idUtente}, &notificati, &g)) {
-        MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
-        return CondizioneNessunaRiga();
+                     {idUtente}, &notificati, g)) {
+        *out = CondizioneNessunaRiga();
+        return false;
     }
     // Every sector visible: every case file.
     if (nascosti == 0)
-        return {};
-    CondizioneSQL r;
+        return true;
+    CondizioneSQL &r = *out;
     r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
             QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
     r.values = {idUtente};
@@ -129,6 +139,14 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
                                "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
         r.values << idUtente;
     }
+    return true;
+}
+
+CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
+    CondizioneSQL r;
+    GuastoDB g;
+    if (!LeggiCondizionePratiche(conn, idUtente, &r, &g))
+        MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
     return r;
 }
 
@@ -142,10 +160,10 @@ CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente
 }
 
 namespace {
-// Whether the row of that key passes the condition; a condition that could
-// not be built matches nothing.
-bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int chiave,
-                  const CondizioneSQL &c, const char *dove) {
+// Whether the row of that key passes the condition; false with the failure
+// when it could not be read.
+bool leggiRigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int chiave,
+                       const CondizioneSQL &c, bool *visibile, GuastoDB *g) {
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1.%2 = ?").arg(tabella, colonna);
     QVariantList valori{chiave};
     if (!c.sql.isEmpty()) {
@@ -153,14 +171,41 @@ bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QStri
         valori << c.values;
     }
     QVariant n;
+    *visibile = false;
+    if (!LeggiValore(conn, sql, valori, &n, g))
+        return false;
+    *visibile = n.toLongLong() > 0;
+    return true;
+}
+
+// The same, a failure shown: a condition that could not be built matches nothing.
+bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QString &colonna, int chiave,
+                  const CondizioneSQL &c, const char *dove) {
+    bool visibile = false;
     GuastoDB g;
-    if (!LeggiValore(conn, sql, valori, &n, &g)) {
+    if (!leggiRigaVisibile(conn, tabella, colonna, chiave, c, &visibile, &g)) {
         MostraErrore(QString::fromLatin1(dove), g.numero, g.descrizione);
         return false;
     }
-    return n.toLongLong() > 0;
+    return visibile;
 }
 } // namespace
+
+bool LeggiProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo, bool *visibile,
+                             GuastoDB *g) {
+    CondizioneProtocolli c;
+    return LeggiCondizioneProtocolli(conn, idUtente, &c, g) &&
+           leggiRigaVisibile(conn, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"), idProtocollo,
+                             c, visibile, g);
+}
+
+bool LeggiPraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica, bool *visibile,
+                          GuastoDB *g) {
+    CondizioneSQL c;
+    return LeggiCondizionePratiche(conn, idUtente, &c, g) &&
+           leggiRigaVisibile(conn, QStringLiteral("Pratiche"), QStringLiteral("IDPratica"), idPratica, c,
+                             visibile, g);
+}
 
 bool ProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo) {
     return rigaVisibile(conn, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"), idProtocollo,
@@ -180,6 +225,25 @@ QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVaria
     if (!numero || !PraticaVisibile(conn, idUtente, id))
         return {};
     return id;
+}
+
+QString ImprontaVisibilita(vlt::db::Connection &conn, int idUtente) {
+    bool ok = false;
+    const QVariant propri = conn.scalar(
+        QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente}, &ok);
+    if (!ok)
+        return {};
+    vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT IDSettore FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR EXISTS "
+                       "(SELECT 1 FROM DettaglioSettoriUtenti WHERE DettaglioSettoriUtenti.IDSettore = "
+                       "Settori.IDSettore AND DettaglioSettoriUtenti.IDUtente = ?) ORDER BY IDSettore"),
+        {idUtente});
+    if (!rs.isOpen())
+        return {};
+    QString t = propri.isNull() ? QStringLiteral("0:") : propri.toString() + QLatin1Char(':');
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        t += rs.value(0).toString() + QLatin1Char(',');
+    return t;
 }
 
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {

@@ -2,6 +2,7 @@
 // Which register entries and case files a user may see. The conditions are
 // meant for statements that read Protocolli or Pratiche under those names.
 
+#include "core/database/LetturaValore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlCondition.h"
 #include <QString>
@@ -27,6 +28,11 @@ CondizioneSQL CondizioneNessunaRiga();
 CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int idUtente);
 // The case files user idUtente may see.
 CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente);
+// The same two without a box, for a routine that runs while a write turn is
+// held: false with the failure (the condition then matches no row).
+bool LeggiCondizioneProtocolli(vlt::db::Connection &conn, int idUtente, CondizioneProtocolli *out,
+                               GuastoDB *guasto);
+bool LeggiCondizionePratiche(vlt::db::Connection &conn, int idUtente, CondizioneSQL *out, GuastoDB *guasto);
 // The same cases as a condition on a key column named IDPratica, for the
 // pickers that list case files by their own query (the register's combo and
 // type-ahead); empty when the user may see every case.
@@ -38,9 +44,20 @@ CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente
 // read failed (after its box).
 bool ProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo);
 bool PraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica);
+// The same, without a box: false with the failure when it could not be read.
+bool LeggiProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo, bool *visibile,
+                             GuastoDB *g);
+bool LeggiPraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica, bool *visibile,
+                          GuastoDB *g);
 // An entry's case link (a key, or Null) as the user may be shown it: Null
 // for a case he may not see.
 QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVariant &IDPratica);
+
+// What the conditions above rest on for a user, as one text: his own-entries
+// right and the sectors he sees. A change of his sectors leaves the
+// conditions' text as it was; this text changes. Empty when it could not be
+// read (after no box).
+QString ImprontaVisibilita(vlt::db::Connection &conn, int idUtente);
 
 // The sector is visible to the user (managed by all users, or he works in it).
 bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore);

@@ -494,8 +494,11 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
         aggiungi(QStringLiteral("Protocolli.IDUtente = ?"), {u.idUtente});
     if (!f.Settore.isEmpty())
         aggiungi(QStringLiteral("Settori.Settore = ?"), {f.Settore});
-    if (!f.Pratica.isEmpty())
+    if (!f.Pratica.isEmpty()) {
         aggiungi(QStringLiteral("Pratiche.Titolo = ?"), {f.Pratica});
+        if (!f.PraticheVisibili.isEmpty())
+            aggiungi(QLatin1Char('(') + f.PraticheVisibili.sql + QLatin1Char(')'), f.PraticheVisibili.values);
+    }
     if (f.IDSottoClasse)
         aggiungi(QStringLiteral("Protocolli.IDSottoClasse = ?"), {*f.IDSottoClasse});
     if (f.IDClasse)

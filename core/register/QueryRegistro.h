@@ -27,6 +27,9 @@ struct FiltroProtocolli {
     int EntrataUscita = 0; // 0 every direction, 1 incoming, 2 outgoing
     QString Settore;       // Settori.Settore
     QString Pratica;       // Pratiche.Titolo
+    // The cases Pratica is looked for among (CondizioneBarraPratiche of the
+    // reader; empty: every case), so a title typed never finds a hidden one.
+    CondizioneSQL PraticheVisibili;
     std::optional<int> IDTitolo, IDClasse, IDSottoClasse;
     QString IDContatto;              // main contact or a further sender or recipient
     std::optional<int> IDProtocollo; // one entry (callers that show a single entry)

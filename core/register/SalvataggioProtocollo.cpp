@@ -6,6 +6,7 @@
 #include "core/register/CampiInserimento.h"
 #include "core/register/ClassificazioneProtocollo.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -74,6 +75,22 @@ Passo fallito(Connection &c, Guasto *g, const QString &testo = {}) {
     g->chiave = vlt::db::failureTextKey(dellaConnessione ? vlt::db::classifyFailure(c)
                                                          : vlt::db::classifyFailure(g->testo));
     return Passo::Fallito;
+}
+
+// Under the write turn: the user may still see the entry and the case it
+// is given (his sectors may have changed since the window read them).
+Passo vedeAncora(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
+    GuastoDB lettura;
+    switch (VerificaVisibilitaProtocollo(c, voce.IDUtente, voce.IDProtocollo,
+                                         voce.valori.value(QStringLiteral("IDPratica")), &r->rifiuto,
+                                         &lettura)) {
+    case EsitoVisibilitaSalvataggio::Visibile:
+        return Passo::Fatto;
+    case EsitoVisibilitaSalvataggio::Rifiutato:
+        return Passo::Rifiutato;
+    default:
+        return fallito(c, g, lettura.descrizione);
+    }
 }
 
 // The classified number of an entry of number `numero`.
@@ -417,6 +434,8 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSal
     inTurno(c, attesaMassimaMs, nuovo ? QLatin1String(kTabellaNumeriEmessi) : QString(), &r, &g, [&] {
         r.IDProtocollo = r.NumProtocollo = 0;
         r.rifiuto.clear();
+        if (const Passo p = vedeAncora(c, voce, &r, &g); p != Passo::Fatto)
+            return p;
         return nuovo ? scriviNuovo(c, voce, data, &r, &g) : scriviModifica(c, voce, &r, &g);
     });
     r.attesaMs = attesa.elapsed();

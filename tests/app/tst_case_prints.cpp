@@ -87,6 +87,7 @@ class TstCasePrints : public QObject {
     RichiestaStampaPratica richiesta(int id) const {
         RichiestaStampaPratica r;
         r.IDPratica = id;
+        r.IDUtente = 1;
         r.anteprima = false;
         r.cartellaProgramma = CartellaProgramma();
         r.contesto.nomeUfficio = QStringLiteral("Comune di <Prova> & C.");

@@ -1,14 +1,19 @@
-// What a user may not see, through the real main window with its register
-// and notifications sections: a user outside the sector "Riservato", never
-// notified about its case, finds an entry of that sector nowhere (the
-// possible-duplicate warning), and an entry he may see that is linked to its
-// case shows no title in the case field (combo or type-ahead), the filter,
-// the receipt or the notification detail; his edit keeps the link.
+// What a user may not see, through the real main window with its register,
+// case and notifications sections: a user outside the sector "Riservato",
+// never notified about its case, finds an entry of that sector nowhere (the
+// possible-duplicate warning, the lists, counts, totals and prints of a case
+// everyone sees), and an entry he may see that is linked to its case shows
+// no title in the case field (combo or type-ahead), the filter, the receipt,
+// the notification detail or the entry's log; his edit keeps the link and
+// may not replace it, his copy does not take it. A member taken out of the
+// sector meanwhile saves nothing of it.
 
 #include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
 #include "PannelloDiProva.h"
 #include "PrincipaleDiProva.h"
+#include "app/cases/PannelloPratica.h"
+#include "app/cases/frmPratiche.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "app/notifications/frmNotifiche.h"
 #include "app/print/StampantePredefinita.h"
@@ -19,11 +24,19 @@
 #include "app/register/frmProtocollo.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "controls/html-report/ReportComposer.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/cases/Pratiche.h"
+#include "core/cases/StampePratica.h"
+#include "core/notifications/NotificheUtenti.h"
+#include "core/options/FiltroLogOperazioni.h"
+#include "core/register/CondizioniVisibilita.h"
+#include "core/register/ModelliProtocollo.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "core/text/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
@@ -71,6 +84,7 @@ struct Ufficio : DatabaseDelProgramma {
         RegistroSezioni r;
         r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
         r.Registra(kSezioneNotifiche, [](OspiteSezioni &m) { return new frmNotifiche(m); });
+        r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
         programma = std::make_unique<PrincipaleDiProva>(
             c, r, w.file(QStringLiteral("docs")), numeroPratiche, utente,
             utente == 4 ? QStringLiteral("anna") : QStringLiteral("mario"));
@@ -100,6 +114,28 @@ struct Ufficio : DatabaseDelProgramma {
     QVariant pratica(int id) {
         return c.scalar("SELECT IDPratica FROM Protocolli WHERE IDProtocollo = ?", {id});
     }
+    // Everyone's case 7 holds entry 11 of "Riservato" (cost 100) and entry 12
+    // of sector 1 (cost 2.5); case 5 has no sector. Costs are shown.
+    bool casoCondiviso() {
+        return c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDSettore) "
+                      "VALUES (5, 'Senza settore', ?, 0, 1, NULL)",
+                      {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}) &&
+               c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                      "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, "
+                      "MittenteDestinatario, IDPratica, Costo) VALUES (12, 3, ?, 1, 1, 1, 1, 1, 'Lavori in "
+                      "corso', 'Verdi', 7, 2.5)",
+                      {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}) &&
+               c.exec("UPDATE Protocolli SET IDPratica = 7, Costo = 100 WHERE IDProtocollo = 11") &&
+               c.exec("UPDATE Opzioni SET AttivaCostoProtocollo = 1");
+    }
+    frmPratiche *pratiche(int n) {
+        Stato().PermessiUtente.GestionePratiche = true;
+        principale->ClickSuMenuPratiche();
+        auto *f = dynamic_cast<frmPratiche *>(principale->Sezione(kSezionePratiche));
+        if (f)
+            f->VaiAPratica(QString::number(n));
+        return f;
+    }
 };
 
 // Every text a window shows in its boxes, combos (and their lists) and labels.
@@ -117,6 +153,11 @@ QString testiMostrati(const QWidget *finestra) {
     return t.join(QLatin1Char('|'));
 }
 
+// The last box's text; empty when none was shown.
+QString ultimoTesto(const dlg::Script &s) {
+    return s.texts().isEmpty() ? QString() : s.texts().constLast();
+}
+
 } // namespace
 
 class TstHiddenCases : public QObject {
@@ -132,6 +173,16 @@ private slots:
     void hiddenCaseShownNowhere();
     void editKeepsTheHiddenLink_data() { hiddenCaseShownNowhere_data(); }
     void editKeepsTheHiddenLink();
+    void caseListsOnlyVisibleEntries_data();
+    void caseListsOnlyVisibleEntries();
+    void filterByTitleAmongVisibleCases();
+    void duplicateTakesNoHiddenCase_data() { hiddenCaseShownNowhere_data(); }
+    void duplicateTakesNoHiddenCase();
+    void entryLogLeavesOutHiddenCase_data();
+    void entryLogLeavesOutHiddenCase();
+    void sentNotificationsOfHiddenRecords();
+    void removedMemberSavesNothing();
+    void removedMemberSavesNoCase();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -268,21 +319,320 @@ void TstHiddenCases::editKeepsTheHiddenLink() {
     QVERIFY(!testiMostrati(p).contains(kTitolo));
     QCOMPARE(s.unexpected(), 0);
 
+    // Another case chosen over the hidden link: refused, the hidden case unnamed.
+    auto scegliLavori = [&] {
+        if (pratiche > 100)
+            p->ImpostaPratica(QStringLiteral("7"), QStringLiteral("Lavori"));
+        else
+            p->cmbPratica->setCurrentIndex(p->cmbPratica->findText(QStringLiteral("Lavori - 7")));
+    };
     bar->Edit();
-    if (pratiche > 100) {
-        p->ImpostaPratica(QStringLiteral("7"), QStringLiteral("Lavori"));
-    } else {
-        p->cmbPratica->setCurrentIndex(p->cmbPratica->findText(QStringLiteral("Lavori - 7")));
-    }
+    scegliLavori();
+    s.answer(dlg::OK);
     bar->Update();
-    QCOMPARE(u.pratica(10).toInt(), 7);
+    QVERIFY(p->InModifica());
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ02"));
+    QVERIFY(!ultimoTesto(s).contains(kTitolo));
+    QCOMPARE(u.pratica(10).toInt(), 3);
+    bar->Annulla();
+    QVERIFY(!p->InModifica());
+
+    // Everyone's case is still his to drop and to set.
+    QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = 7 WHERE IDProtocollo = 10"));
+    u.r->VisualizzaProtocolli();
+    bar->MoveTo(QStringLiteral("10"));
+    QCOMPARE(p->IDPraticaCorrente(), QStringLiteral("7"));
     bar->Edit();
     if (pratiche > 100)
         emit p->miravexPratica->DeselectElement();
     else
         p->cmbPratica->setCurrentIndex(-1);
     bar->Update();
+    QVERIFY2(!p->InModifica(), qPrintable(s.texts().join(QLatin1Char('\n'))));
     QVERIFY(u.pratica(10).isNull());
+    bar->Edit();
+    scegliLavori();
+    bar->Update();
+    QCOMPARE(u.pratica(10).toInt(), 7);
+    QVERIFY2(s.unexpected() == 0, qPrintable(s.texts().join(QLatin1Char('\n'))));
+}
+
+void TstHiddenCases::caseListsOnlyVisibleEntries_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QList<int>>("voci");
+    QTest::addColumn<double>("totale");
+    QTest::newRow("outside the sector") << 4 << QList<int>{12} << 2.5;
+    QTest::newRow("member of the sector") << 2 << QList<int>{11, 12} << 102.5;
+}
+
+// Everyone's case 7 holds a "Riservato" entry: its list, count, cost total,
+// detail print, notification count and delete know only what the reader may
+// see.
+void TstHiddenCases::caseListsOnlyVisibleEntries() {
+    QFETCH(int, utente);
+    QFETCH(QList<int>, voci);
+    QFETCH(double, totale);
+    Ufficio u(utente, 3);
+    QVERIFY(u.ok && u.casoCondiviso());
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(7);
+    QVERIFY(f);
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvaneProtocolliPratica");
+    QCOMPARE(lista->RecordCount(), voci.size());
+    QList<int> chiavi;
+    for (int i = 0; i < lista->RecordCount(); ++i)
+        chiavi << lista->rst()->rowKey(i).toInt();
+    std::sort(chiavi.begin(), chiavi.end());
+    QCOMPARE(chiavi, voci);
+    QVERIFY2(ctl<QLabel>(f, "lblCosto")->text().contains(FormattaValuta(totale)),
+             qPrintable(ctl<QLabel>(f, "lblCosto")->text()));
+
+    const CondizioneSQL visibili = CondizioneBarraProtocolli(u.c, utente);
+    SorgenteDettaglioPratica dettaglio(u.c, 7, SegnapostoModello(QStringLiteral("T050")), {}, visibili);
+    QVERIFY2(dettaglio.apri(), qPrintable(dettaglio.errore()));
+    QCOMPARE(dettaglio.totale(), voci.size());
+    QString stampa, unita;
+    while (dettaglio.prossimaUnita(&unita))
+        stampa += unita;
+    QCOMPARE(stampa.contains(kOggettoRiservato.toHtmlEscaped()), voci.contains(11));
+    QCOMPARE(LeggiRiepilogoPratica(u.c, 7, utente).ProtocolliCollegati, voci.size());
+
+    // The delete: refused outright while he may not see every entry.
+    auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
+    QCOMPARE(pannello->IDPraticaCorrente(), 7);
+    s.answer(voci.contains(11) ? dlg::No : dlg::OK);
+    QVERIFY(!pannello->PrimaDiEliminare());
+    QCOMPARE(ultimoTesto(s).contains(LeggiStringaLingua("VZ04")), !voci.contains(11));
+    QCOMPARE(u.pratica(11).toInt(), 7);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// A title typed in the filter finds only cases the user may see: the hidden
+// case's own title lists nothing of it, and a case he sees renamed to it (as
+// its heading's double click filters by it) lists only its own entries.
+void TstHiddenCases::filterByTitleAmongVisibleCases() {
+    Ufficio u(4, 3);
+    QVERIFY(u.ok && u.casoCondiviso());
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    auto righe = [&] {
+        QList<int> k;
+        for (int i = 0; i < r->lista()->RecordCount(); ++i)
+            k << r->lista()->rst()->rowKey(i).toInt();
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    r->FiltraPerPratica(kTitolo);
+    r->VisualizzaProtocolli();
+    QCOMPARE(righe(), QList<int>{});
+    QVERIFY(u.c.exec("UPDATE Pratiche SET Titolo = ? WHERE IDPratica = 7", {kTitolo}));
+    frmPratiche *f = u.pratiche(7);
+    QVERIFY(f);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 7);
+    f->lblProtocolliPratica_DblClick();
+    QCOMPARE(u.principale->SezioneCorrente(), kSezioneProtocollo);
+    r->VisualizzaProtocolli();
+    QCOMPARE(r->filtro()->cmbFiltroPratica->currentText(), kTitolo);
+    QCOMPARE(righe(), QList<int>{12});
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// Duplica of an entry linked to a case the user may not see: the copy is
+// stored with no case, in either mode of the case field.
+void TstHiddenCases::duplicateTakesNoHiddenCase() {
+    QFETCH(int, pratiche);
+    Ufficio u(4, pratiche);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    QVERIFY(u.suProtocollo10());
+    u.p->ImpostaDialogoDuplicato([](int) { return true; });
+    s.answer(dlg::Yes); // duplicate the record?
+    u.bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
+    QVERIFY(u.p->InModifica());
+    QCOMPARE(u.p->IDPraticaCorrente(), QString());
+    u.bar->Update();
+    QVERIFY2(!u.p->InModifica(), qPrintable(s.texts().join(QLatin1Char('\n'))));
+    const int copia = u.c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toInt();
+    QVERIFY(copia > 11);
+    QVERIFY(u.pratica(copia).isNull());
+    QCOMPARE(u.pratica(10).toInt(), 3);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::entryLogLeavesOutHiddenCase_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<int>("righe");
+    QTest::newRow("outside the sector") << 4 << 2;
+    QTest::newRow("member of the sector") << 2 << 4;
+}
+
+// The entry's own log leaves out the rows naming a case the reader may not
+// see, in either form the log writes it; a title's % stays text.
+void TstHiddenCases::entryLogLeavesOutHiddenCase() {
+    QFETCH(int, utente);
+    QFETCH(int, righe);
+    Ufficio u(utente, 3);
+    QVERIFY(u.ok);
+    QVERIFY(u.c.exec("UPDATE Pratiche SET Titolo = 'Lavori 100%' WHERE IDPratica = 7"));
+    const QStringList testi = {
+        LeggiStringaLingua("0293") + QStringLiteral(" Lavori 100% - 7 ") + LeggiStringaLingua("0294") +
+            QLatin1Char(' ') + kTitolo + QStringLiteral(" - 3"),
+        QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"), QStringLiteral("Nota: una nota"),
+        LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7")};
+    for (int i = 0; i < testi.size(); ++i)
+        QVERIFY(
+            u.c.exec("INSERT INTO LogOperazioni (IDOperazione, DataOra, IDUtente, Operazione, IDProtocollo) "
+                     "VALUES (?, ?, 1, ?, 10)",
+                     {100 + i, QDateTime::currentDateTime(), testi.at(i)}));
+    FiltroLog f;
+    f.idProtocollo = QStringLiteral("10");
+    f.praticheVisibili = CondizioneBarraPratiche(u.c, utente);
+    const QueryLog q = ComponiQueryLog(f);
+    vlt::db::Recordset rs = u.c.query(q.select, q.valori);
+    QVERIFY2(rs.isOpen(), qPrintable(u.c.lastError()));
+    QStringList letti;
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        letti << rs.value(3).toString();
+    QCOMPARE(letti.size(), righe);
+    QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), utente == 2);
+}
+
+// An entry and a case he notified about, then moved to "Riservato": his sent
+// lists show neither subject nor title, the details nothing of them, and the
+// jumps say the record is not available.
+void TstHiddenCases::sentNotificationsOfHiddenRecords() {
+    Ufficio u(4, 3);
+    QVERIFY(u.ok && u.casoCondiviso());
+    const QString adesso = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 12, 2, 4, 0, ?), "
+                     "(2, 10, 2, 4, 0, ?)",
+                     {adesso, adesso}) &&
+            u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, "
+                     "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 7, 2, 4, 0, ?)",
+                     {adesso}) &&
+            u.c.exec("UPDATE Protocolli SET IDSettore = 2, Oggetto = 'Nuovo oggetto riservato', Note = "
+                     "'nota nuova' WHERE IDProtocollo = 12") &&
+            u.c.exec("UPDATE Pratiche SET IDSettore = 2, Titolo = 'Titolo nuovo riservato', Descrizione = "
+                     "'storia riservata' WHERE IDPratica = 7"));
+    dlg::Script s;
+    for (TipoNotifica tipo : {TipoNotifica::Protocollo, TipoNotifica::Pratica}) {
+        FiltroNotifiche f;
+        f.vista = VistaNotifiche::Inviate;
+        f.stato = StatoLettura::Tutte;
+        f.visibili = tipo == TipoNotifica::Protocollo ? CondizioneSQL(CondizioneBarraProtocolli(u.c, 4))
+                                                      : CondizioneBarraPratiche(u.c, 4);
+        const QueryNotifiche q = ComponiQueryNotifiche(tipo, f, 4);
+        vlt::db::Recordset rs = u.c.query(q.select, q.valori);
+        QVERIFY2(rs.isOpen(), qPrintable(u.c.lastError()));
+        QStringList testi;
+        for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                testi << rs.value(i).toString();
+        QCOMPARE(rs.RecordCount(), tipo == TipoNotifica::Protocollo ? 2 : 1);
+        const QString tutti = testi.join(QLatin1Char('|'));
+        QVERIFY2(!tutti.contains(QStringLiteral("riservato")), qPrintable(tutti));
+        if (tipo == TipoNotifica::Protocollo)
+            QVERIFY2(tutti.contains(QStringLiteral("Visibile a tutti")), qPrintable(tutti));
+    }
+
+    int vai = 0;
+    frmDettagliProtocolloNotificato p(u.c, 1, nullptr);
+    p.Vai = [&](int) { ++vai; };
+    p.VisualizzaDettagliProtocollo(12, QString());
+    QVERIFY2(!testiMostrati(&p).contains(QStringLiteral("riservat")), qPrintable(testiMostrati(&p)));
+    frmDettagliPraticaNotificata c(u.c, 1, nullptr);
+    c.Vai = [&](int) { ++vai; };
+    c.VisualizzaDettagliPratica(7, QString());
+    QVERIFY2(!testiMostrati(&c).contains(QStringLiteral("riservat")), qPrintable(testiMostrati(&c)));
+    for (QDialog *d : {static_cast<QDialog *>(&p), static_cast<QDialog *>(&c)}) {
+        s.answer(dlg::OK);
+        ctl<QPushButton>(d, "cmdVai")->click();
+        QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ05"));
+    }
+    QCOMPARE(vai, 0);
+    // What he still sees opens as before.
+    frmDettagliProtocolloNotificato visibile(u.c, 2, nullptr);
+    visibile.Vai = [&](int) { ++vai; };
+    visibile.VisualizzaDettagliProtocollo(10, QString());
+    QVERIFY(testiMostrati(&visibile).contains(QStringLiteral("Visibile a tutti")));
+    ctl<QPushButton>(&visibile, "cmdVai")->click();
+    QCOMPARE(vai, 1);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// A member taken out of "Riservato" while his program shows its entry: his
+// save is refused with one message and stores nothing; at the register's next
+// activation its case combo and list leave the sector's case and entry out.
+void TstHiddenCases::removedMemberSavesNothing() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    bar->MoveTo(QStringLiteral("11"));
+    QCOMPARE(p->IDProtocolloCorrente(), 11);
+    bar->Edit();
+    QVERIFY(p->InModifica());
+    QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) >= 0);
+    p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("scritta dopo"));
+    // The administrator, in another program, takes him out of the sector.
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    s.answer(dlg::OK);
+    bar->Update();
+    QVERIFY(p->InModifica());
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
+    QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 11").toString(),
+             QStringLiteral("nota riservata"));
+    bar->Annulla();
+    QVERIFY(!p->InModifica());
+
+    r->frmActivate();
+    QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) < 0);
+    QVERIFY(p->cmbPratica->findText(QStringLiteral("Lavori - 7")) >= 0);
+    QList<int> righe;
+    for (int i = 0; i < r->lista()->RecordCount(); ++i)
+        righe << r->lista()->rst()->rowKey(i).toInt();
+    QCOMPARE(righe, QList<int>{10});
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The same for a case of "Riservato" open in the case window: the save is
+// refused, and the window's next activation leaves the case out of the list
+// and the bar.
+void TstHiddenCases::removedMemberSavesNoCase() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(3);
+    QVERIFY(f);
+    auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
+    QCOMPARE(pannello->IDPraticaCorrente(), 3);
+    auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    const QString storia =
+        u.c.scalar("SELECT COALESCE(Descrizione, '') FROM Pratiche WHERE IDPratica = 3").toString();
+    bar->Edit();
+    QVERIFY(pannello->InModifica());
+    ctl<QPlainTextEdit>(pannello, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("scritta dopo"));
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    s.answer(dlg::OK);
+    bar->Update();
+    QVERIFY(pannello->InModifica());
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT COALESCE(Descrizione, '') FROM Pratiche WHERE IDPratica = 3").toString(),
+             storia);
+    bar->Annulla();
+    QVERIFY(!pannello->InModifica());
+
+    f->frmActivate();
+    QVERIFY(pannello->IDPraticaCorrente() != 3);
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
+    for (int i = 0; i < lista->RecordCount(); ++i)
+        QVERIFY(lista->rst()->rowKey(i).toInt() != 3);
     QCOMPARE(s.unexpected(), 0);
 }
 

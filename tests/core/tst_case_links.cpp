@@ -71,7 +71,7 @@ void TstCaseLinks::elenco() {
     QFETCH(bool, costo);
     Legami l;
     QVERIFY(l.ok);
-    const vlt::db::SqlCondition s = SelectProtocolliPratica(3, costo);
+    const vlt::db::SqlCondition s = SelectProtocolliPratica(3, costo, {});
     vlt::db::Recordset rs = l.c.query(s.sql + QStringLiteral(" ORDER BY Protocolli.IDProtocollo"), s.values);
     QVERIFY2(rs.isOpen(), qPrintable(l.c.lastError()));
     QStringList righe;
@@ -82,9 +82,9 @@ void TstCaseLinks::elenco() {
                           : QStringList({"1:11", "2:A.1/7", "3:13", "4:14"}));
     QCOMPARE(rs.fieldCount(), costo ? 10 : 9);
     double totale = -1;
-    QVERIFY(CostoProtocolliPratica(l.c, 3, &totale));
+    QVERIFY(CostoProtocolliPratica(l.c, 3, {}, &totale));
     QCOMPARE(totale, 112.75);
-    QVERIFY(CostoProtocolliPratica(l.c, 99, &totale));
+    QVERIFY(CostoProtocolliPratica(l.c, 99, {}, &totale));
     QCOMPARE(totale, 0.0);
 }
 

@@ -892,6 +892,13 @@ void PannelloProtocollo::BarraNavigazioneRecord_Clone() {
     if (m_bar->State() != vlt::rekalon::Inserimento || m_fonteClonata == 0)
         m_fonteClonata = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     preparaNuovo(true);
+    // A case he may not see is not his to copy: the copy starts with none.
+    if (m_praticaConRicerca &&
+        PraticaMostrabile(m_conn, Stato().IDUtenteCorrente, testoCasella(CasellaIDPratica)).isNull()) {
+        impostaCasella(CasellaIDPratica, QString());
+        impostaCasella(CasellaTitoloPratica, QString());
+        miravexPratica->InsertInTextbox(QString());
+    }
     impostaCasella(CasellaFileAssociato, QString());
     impostaCasella(CasellaImprontaSHA1, QString());
     // A copy was never cancelled, published, sent or delivered.

@@ -122,6 +122,9 @@ public:
     using DialogoDuplicato = std::function<bool(int IDProtocolloEsistente)>;
     using DialogoAnnullamento = std::function<QString(int IDProtocollo)>;
     void ImpostaDialogoDuplicato(DialogoDuplicato f) { m_dialogoDuplicato = std::move(f); }
+    // After a change of the user's sectors: the case combo and the type-ahead
+    // offer only what he may see now (not while a record is typed).
+    void AggiornaVisibilita();
     void ImpostaDialogoAnnullamento(DialogoAnnullamento f) { m_dialogoAnnullamento = std::move(f); }
     // How the contact search is shown (modal; tests replace it).
     void ImpostaMostraRicercaContatto(std::function<void(QDialog &)> f) { m_mostraRicerca = std::move(f); }

@@ -342,6 +342,16 @@ void PannelloProtocollo::PreparaCampoPratica() {
     mostraCampoPratica(InModifica());
 }
 
+void PannelloProtocollo::AggiornaVisibilita() {
+    if (!m_bar || InModifica())
+        return;
+    const CondizioneSQL visibili = CondizionePraticheVisibili(m_conn, Stato().IDUtenteCorrente);
+    vlt::rekalon::setLookupFilter(cmbPratica, {visibili.sql, visibili.values});
+    miravexPratica->setCondition(visibili.sql, visibili.values);
+    if (!m_praticaConRicerca)
+        m_bar->RefreshCombo(objectName(), cmbPratica);
+}
+
 void PannelloProtocollo::mostraCampoPratica(bool modifica) {
     if (!m_praticaConRicerca) {
         miravexPratica->hide();

@@ -1,0 +1,74 @@
+#include "core/register/VisibilitaSalvataggio.h"
+
+#include "core/register/CondizioniVisibilita.h"
+#include "core/text/Language.h"
+
+using E = EsitoVisibilitaSalvataggio;
+
+EsitoVisibilitaSalvataggio VerificaVisibilitaProtocollo(vlt::db::Connection &c, int idUtente,
+                                                        int IDProtocollo, const QVariant &IDPratica,
+                                                        QString *rifiuto, GuastoDB *guasto) {
+    if (idUtente <= 0)
+        return E::Visibile;
+    QVariant memorizzata;
+    if (IDProtocollo > 0) {
+        bool esiste = false, visibile = false;
+        QVariant riga;
+        if (!LeggiValore(c, QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = ?"),
+                         {IDProtocollo}, &riga, guasto) ||
+            !LeggiProtocolloVisibile(c, idUtente, IDProtocollo, &visibile, guasto))
+            return E::LetturaFallita;
+        esiste = riga.toLongLong() > 0;
+        // One deleted meanwhile is the update's own message.
+        if (esiste && !visibile) {
+            *rifiuto = LeggiStringaLingua(QStringLiteral("VZ01"));
+            return E::Rifiutato;
+        }
+        if (!LeggiValore(c, QStringLiteral("SELECT IDPratica FROM Protocolli WHERE IDProtocollo = ?"),
+                         {IDProtocollo}, &memorizzata, guasto))
+            return E::LetturaFallita;
+    }
+    if (!IDPratica.isValid())
+        return E::Visibile;
+    const QString scelta = IDPratica.isNull() ? QString() : IDPratica.toString().trimmed();
+    const QString tenuta = memorizzata.isNull() ? QString() : memorizzata.toString().trimmed();
+    // Kept as stored (or dropped): the save keeps a hidden link as it is.
+    if (scelta.isEmpty() || scelta == tenuta)
+        return E::Visibile;
+    if (!tenuta.isEmpty()) {
+        bool vedeTenuta = false;
+        if (!LeggiPraticaVisibile(c, idUtente, tenuta.toInt(), &vedeTenuta, guasto))
+            return E::LetturaFallita;
+        if (!vedeTenuta) {
+            *rifiuto = LeggiStringaLingua(QStringLiteral("VZ02"));
+            return E::Rifiutato;
+        }
+    }
+    bool numero = false;
+    const int id = scelta.toInt(&numero);
+    bool vedeScelta = false;
+    if (numero && !LeggiPraticaVisibile(c, idUtente, id, &vedeScelta, guasto))
+        return E::LetturaFallita;
+    if (!vedeScelta) {
+        *rifiuto = LeggiStringaLingua(QStringLiteral("VZ03"));
+        return E::Rifiutato;
+    }
+    return E::Visibile;
+}
+
+EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int idUtente, int IDPratica,
+                                                     QString *rifiuto, GuastoDB *guasto) {
+    if (idUtente <= 0 || IDPratica <= 0)
+        return E::Visibile;
+    QVariant riga;
+    bool visibile = false;
+    if (!LeggiValore(c, QStringLiteral("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = ?"), {IDPratica},
+                     &riga, guasto) ||
+        !LeggiPraticaVisibile(c, idUtente, IDPratica, &visibile, guasto))
+        return E::LetturaFallita;
+    if (riga.toLongLong() > 0 && !visibile) {
+        *rifiuto = LeggiStringaLingua(QStringLiteral("VZ01"));
+        return E::Rifiutato;
+    }
+    return E::Visibile;
+}

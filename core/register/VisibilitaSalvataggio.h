@@ -1,0 +1,27 @@
+#pragma once
+// What a save re-checks under its write turn: the user may still see the
+// entry he saves and any case it links to. His sectors may have changed
+// since the window read them.
+
+#include "core/database/LetturaValore.h"
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QVariant>
+
+enum class EsitoVisibilitaSalvataggio { Visibile, Rifiutato, LetturaFallita };
+
+// An entry's save by user idUtente (0: no user to check, a routine of the
+// program): IDProtocollo 0 for a new entry; IDPratica the case chosen (Null
+// or empty: none; invalid: the case is not among the values saved). Refused
+// (with the message in *rifiuto) when he may no longer see the stored entry,
+// when he chooses another case over a link he may not see, or when the case
+// chosen is one he may not see and the entry does not already hold. Shows
+// nothing.
+EsitoVisibilitaSalvataggio VerificaVisibilitaProtocollo(vlt::db::Connection &c, int idUtente,
+                                                        int IDProtocollo, const QVariant &IDPratica,
+                                                        QString *rifiuto, GuastoDB *guasto);
+
+// A case file's save: refused when he may no longer see the stored case.
+EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int idUtente, int IDPratica,
+                                                     QString *rifiuto, GuastoDB *guasto);
