@@ -390,6 +390,33 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
     return r;
 }
 
+// How many entries, up to `limite`, pass one visibility term on its own
+// (PostgreSQL), read on the term's index in key order: a term's subquery
+// gives its keys first, each read on the index as far as the limit. Read
+// whole, as `= ANY (ARRAY(...))` or `IN`, the planner guesses a large
+// share of the register for the subquery's keys and reads every entry.
+SqlCondition contaTerminePostgres(const SqlCondition &t, qint64 limite) {
+    QString sql = t.sql.trimmed();
+    sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
+    const QString in = QStringLiteral(" IN (SELECT ");
+    const qsizetype i = sql.indexOf(in);
+    const QString colonna = sql.left(std::max<qsizetype>(i, 0));
+    const bool unaColonna = i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) &&
+                            !colonna.contains(QLatin1Char(' ')) && chiusa(sql, i + 4) == sql.size() - 1;
+    if (!unaColonna)
+        return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 ORDER BY "
+                               "Protocolli.IDProtocollo LIMIT ?) AS v")
+                    .arg(sql),
+                t.values + QVariantList{limite}};
+    const QString sotto = sql.mid(i + 5, sql.size() - i - 6);
+    return {
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)) "
+                       "AS vlt_d CROSS JOIN LATERAL (SELECT 1 FROM Protocolli WHERE %2 = vlt_d.k ORDER BY "
+                       "Protocolli.IDProtocollo LIMIT ?) AS vlt_r LIMIT ?) AS v")
+            .arg(sotto, colonna),
+        t.values + QVariantList{limite, limite}};
+}
+
 // VisibilitaRistretta from an upper bound, on both backends: each
 // alternative of the visibility counted as its smallest term (each read on
 // its own index alone, never beyond the bound), an entry both notified and
@@ -404,13 +431,15 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
         qint64 minimo = limite;
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
             bool ok = false;
-            const qint64 n =
-                c.scalar(
-                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                         .arg(c.dialect() == Dialect::PostgreSQL ? suIndiciPostgres(t.sql)
-                                                                 : visibilita({t, 0, false}, true)),
-                     t.values + QVariantList{limite}, &ok)
-                    .toLongLong();
+            const SqlCondition conta =
+                c.dialect() == Dialect::PostgreSQL
+                    ? contaTerminePostgres(t, limite)
+                    : SqlCondition{
+                          QStringLiteral(
+                              "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                              .arg(visibilita({t, 0, false}, true)),
+                          t.values + QVariantList{limite}};
+            const qint64 n = c.scalar(conta.sql, conta.values, &ok).toLongLong();
             if (!ok)
                 return false;
             minimo = std::min(minimo, n);
@@ -556,6 +585,21 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
     if (date.isEmpty())
         return {};
+    // A range from before the register's first date to past its last one
+    // (every year, an open end) takes its bounds from the table's own ends,
+    // three index seeks, where the range's scan below reads every entry it
+    // holds; one reaching past the last date keeps the largest key.
+    vlt::db::Recordset estremi = c.query(
+        QStringLiteral("SELECT CASE WHEN (SELECT MIN(DataProtocollo) FROM Protocolli) >= ? THEN 1 "
+                       "ELSE 0 END, CASE WHEN (SELECT MAX(DataProtocollo) FROM Protocolli) < ? THEN 1 "
+                       "ELSE 0 END, (SELECT MIN(IDProtocollo) FROM Protocolli)"),
+        date);
+    if (!estremi.isOpen() || !estremi.hasCurrent())
+        return {};
+    const bool dalPrimo = estremi.value(0).toInt() == 1, finoAllUltimo = estremi.value(1).toInt() == 1;
+    // Later entries stay within an upper bound taken from the end.
+    if (dalPrimo && finoAllUltimo)
+        return {date, estremi.value(2), std::numeric_limits<qint32>::max()};
     // One read of the date index for both ends ("+ 0" as in the statement's
     // own bounds), and the newest key beside them.
     vlt::db::Recordset r =
@@ -568,7 +612,7 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     ChiaviDateRegistro k{date, r.value(0), r.value(1)};
     // Both bounds stay: with only the lower one the planner reads the whole
     // range on the date index and sorts it.
-    if (!k.alto.isNull() && k.alto.toLongLong() == r.value(2).toLongLong())
+    if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(2).toLongLong()))
         k.alto = std::numeric_limits<qint32>::max();
     return k;
 }
