@@ -391,24 +391,26 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
 }
 
 // How many entries, up to `limite`, pass one visibility term on its own
-// (PostgreSQL), read on the term's index in key order: a term's subquery
-// gives its keys first, each read on the index as far as the limit. Read
-// whole, as `= ANY (ARRAY(...))` or `IN`, the planner guesses a large
-// share of the register for the subquery's keys and reads every entry.
+// (PostgreSQL), read on the term's index: a subquery giving the values of
+// a column other than the key gives them first, each value read on the
+// index in key order as far as the limit. As `= ANY (ARRAY(...))` or `IN`
+// the planner takes such a column's few values for a large share of the
+// register and reads every entry; the keys themselves (notified entries)
+// are sought as an array.
 SqlCondition contaTerminePostgres(const SqlCondition &t, qint64 limite) {
-    QString sql = t.sql.trimmed();
-    sql.replace(QStringLiteral("+Protocolli."), QStringLiteral("Protocolli."));
-    const QString in = QStringLiteral(" IN (SELECT ");
+    const QString sql = suIndiciPostgres(t.sql).trimmed();
+    const QString in = QStringLiteral(" = ANY (ARRAY(SELECT ");
     const qsizetype i = sql.indexOf(in);
     const QString colonna = sql.left(std::max<qsizetype>(i, 0));
-    const bool unaColonna = i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) &&
-                            !colonna.contains(QLatin1Char(' ')) && chiusa(sql, i + 4) == sql.size() - 1;
-    if (!unaColonna)
-        return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 ORDER BY "
-                               "Protocolli.IDProtocollo LIMIT ?) AS v")
-                    .arg(sql),
+    const bool perValore =
+        i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) && !colonna.contains(QLatin1Char(' ')) &&
+        colonna != QLatin1String("Protocolli.IDProtocollo") && chiusa(sql, i + 7) == sql.size() - 1;
+    if (!perValore)
+        return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1%2 LIMIT ?) AS v")
+                    .arg(sql, i >= 0 ? QString() : QStringLiteral(" ORDER BY Protocolli.IDProtocollo")),
                 t.values + QVariantList{limite}};
-    const QString sotto = sql.mid(i + 5, sql.size() - i - 6);
+    // The subquery without the array around it.
+    const QString sotto = sql.mid(i + 14, sql.size() - i - 16);
     return {
         QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)) "
                        "AS vlt_d CROSS JOIN LATERAL (SELECT 1 FROM Protocolli WHERE %2 = vlt_d.k ORDER BY "
