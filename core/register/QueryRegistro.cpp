@@ -391,13 +391,13 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
 }
 
 // How many entries, up to `limite`, pass one visibility term on its own
-// (PostgreSQL), read on the term's index: a subquery giving the values of
-// a column other than the key gives them first, each value read on the
-// index in key order as far as the limit. As `= ANY (ARRAY(...))` or `IN`
-// the planner takes such a column's few values for a large share of the
-// register and reads every entry; the keys themselves (notified entries)
-// are sought as an array.
-SqlCondition contaTerminePostgres(const SqlCondition &t, qint64 limite) {
+// (PostgreSQL); false when a read failed. A subquery giving the values of a
+// column other than the key (the user's sectors) is read first and its
+// values bound one by one, so that the planner sees how many entries each
+// holds: as `= ANY (ARRAY(...))` or `IN (SELECT ...)` it takes a sector of
+// few entries for one of many and reads every entry. The keys themselves
+// (notified entries) are sought as an array.
+bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 limite, qint64 *n) {
     const QString sql = suIndiciPostgres(t.sql).trimmed();
     const QString in = QStringLiteral(" = ANY (ARRAY(SELECT ");
     const qsizetype i = sql.indexOf(in);
@@ -405,18 +405,33 @@ SqlCondition contaTerminePostgres(const SqlCondition &t, qint64 limite) {
     const bool perValore =
         i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) && !colonna.contains(QLatin1Char(' ')) &&
         colonna != QLatin1String("Protocolli.IDProtocollo") && chiusa(sql, i + 7) == sql.size() - 1;
-    if (!perValore)
-        return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1%2 LIMIT ?) AS v")
-                    .arg(sql, i >= 0 ? QString() : QStringLiteral(" ORDER BY Protocolli.IDProtocollo")),
-                t.values + QVariantList{limite}};
-    // The subquery without the array around it.
-    const QString sotto = sql.mid(i + 14, sql.size() - i - 16);
-    return {
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)) "
-                       "AS vlt_d CROSS JOIN LATERAL (SELECT 1 FROM Protocolli WHERE %2 = vlt_d.k ORDER BY "
-                       "Protocolli.IDProtocollo LIMIT ?) AS vlt_r LIMIT ?) AS v")
-            .arg(sotto, colonna),
-        t.values + QVariantList{limite, limite}};
+    SqlCondition conta{
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v"), {}};
+    if (perValore) {
+        // The subquery without the array around it.
+        const vlt::db::Recordset r = c.query(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)")
+                                                 .arg(sql.mid(i + 14, sql.size() - i - 16)),
+                                             t.values);
+        if (!r.isOpen())
+            return false;
+        QStringList segni;
+        for (int j = 0; j < r.RecordCount(); ++j) {
+            segni << QStringLiteral("?");
+            conta.values << r.row(j).value(0);
+        }
+        if (segni.isEmpty()) {
+            *n = 0;
+            return true;
+        }
+        conta.sql =
+            conta.sql.arg(QStringLiteral("%1 IN (%2)").arg(colonna, segni.join(QStringLiteral(", "))));
+    } else {
+        conta.sql = conta.sql.arg(sql);
+        conta.values = t.values;
+    }
+    bool ok = false;
+    *n = c.scalar(conta.sql, conta.values + QVariantList{limite}, &ok).toLongLong();
+    return ok;
 }
 
 // VisibilitaRistretta from an upper bound, on both backends: each
@@ -433,15 +448,15 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
         qint64 minimo = limite;
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
             bool ok = false;
-            const SqlCondition conta =
-                c.dialect() == Dialect::PostgreSQL
-                    ? contaTerminePostgres(t, limite)
-                    : SqlCondition{
-                          QStringLiteral(
-                              "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                              .arg(visibilita({t, 0, false}, true)),
-                          t.values + QVariantList{limite}};
-            const qint64 n = c.scalar(conta.sql, conta.values, &ok).toLongLong();
+            qint64 n = 0;
+            if (c.dialect() == Dialect::PostgreSQL)
+                ok = contaTerminePostgres(c, t, limite, &n);
+            else
+                n = c.scalar(QStringLiteral(
+                                 "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                                 .arg(visibilita({t, 0, false}, true)),
+                             t.values + QVariantList{limite}, &ok)
+                        .toLongLong();
             if (!ok)
                 return false;
             minimo = std::min(minimo, n);
