@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 #include <utility>
 
 using vlt::sorvane::Sorvane8_ML;
@@ -219,8 +220,11 @@ void frmProtocollo::costruisci() {
     connect(this, &frmProtocollo::RegistroVuoto, m_pannello, &PannelloProtocollo::PulisciCampi);
     connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this](int inserito) {
         fraFiltro->setVisible(true);
-        if (!mostraProtocolloInserito(inserito))
+        if (!mostraProtocolloInserito(inserito)) {
+            m_chiaviDopoNuovo = inserito > 0;
             VisualizzaProtocolli();
+            m_chiaviDopoNuovo = false;
+        }
     });
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
         m_inModifica = inModifica;
@@ -379,7 +383,10 @@ bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, v
     f.IDProtocollo = r.IDProtocollo;
     f.IDUtente = r.IDUtente;
     const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
-    if (nuoveChiavi)
+    // A new entry's key is above every key read (its date is still tested).
+    const bool tengono = m_chiaviDopoNuovo && !m_chiaviDate.basso.isNull() &&
+                         m_chiaviDate.alto.toLongLong() == std::numeric_limits<qint32>::max();
+    if (nuoveChiavi && !tengono)
         m_chiaviDate = LeggiChiaviDate(m_conn, f);
     return QueryRegistro(m_conn.dialect(), f, u, m_chiaviDate, q, errore);
 }

@@ -235,6 +235,9 @@ private:
     CondizioneSQL m_visibili;
     QString m_improntaVisibili;      // his sectors when m_visibili was read
     ChiaviDateRegistro m_chiaviDate; // read at the list's last refresh
+    // The refresh after a new entry's save keeps the bounds read before it
+    // when they hold every later key.
+    bool m_chiaviDopoNuovo = false;
     bool m_inModifica = false;
     // Waiting documents are offered once the register is on screen.
     bool m_offertaAllaComparsa = false;

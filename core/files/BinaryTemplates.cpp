@@ -80,8 +80,7 @@ bool BinaryTemplate::open(const QString &templatePath, QString *error) {
         return false;
     }
     m_docx = ConvertOfficeFile(copy, QStringLiteral("docx:MS Word 2007 XML"),
-                               m_dir.filePath(QStringLiteral("docx")),
-                               m_dir.filePath(QStringLiteral("profile")), error);
+                               m_dir.filePath(QStringLiteral("docx")), profileDir(), error);
     return !m_docx.isEmpty();
 }
 

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -29,6 +30,38 @@ void offTheWindowThread(const std::function<void()> &work) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     t->wait();
     delete t;
+}
+
+// The suite runs its drawing self-test (some 30 s on a busy machine) at
+// every start in a profile that has not recorded the suite's version as
+// its last one, and a headless conversion never records it: the profile is
+// given a last version no release reaches before the suite first starts in
+// it, or kept when the suite has written the profile without one.
+void keepSelfTestOff(const QString &profileDir) {
+    const QString path = QDir(profileDir).filePath(QStringLiteral("user/registrymodifications.xcu"));
+    const QByteArray item =
+        "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+        "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>99.9</value></prop></item>\n";
+    QByteArray xml;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly)) {
+        xml = in.readAll();
+        in.close();
+        const qsizetype end = xml.lastIndexOf("</oor:items>");
+        if (xml.contains("ooSetupLastVersion") || end < 0)
+            return;
+        xml.insert(end, item);
+    } else {
+        xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+              "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+              item + "</oor:items>\n";
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size())
+        out.commit();
 }
 
 } // namespace
@@ -69,6 +102,7 @@ QString ConvertOfficeFile(const QString &source, const QString &target, const QS
                               QStringLiteral("--outdir"),
                               outDir,
                               in.absoluteFilePath()};
+    keepSelfTestOff(profileDir);
     QString why;
     offTheWindowThread([&] {
         QProcess p;

@@ -390,6 +390,50 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
     return r;
 }
 
+// How many entries, up to `limite`, pass one visibility term on its own
+// (PostgreSQL); false when a read failed. A subquery giving the values of a
+// column other than the key (the user's sectors) is read first and its
+// values bound one by one, so that the planner sees how many entries each
+// holds: as `= ANY (ARRAY(...))` or `IN (SELECT ...)` it takes a sector of
+// few entries for one of many and reads every entry. The keys themselves
+// (notified entries) are sought as an array.
+bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 limite, qint64 *n) {
+    const QString sql = suIndiciPostgres(t.sql).trimmed();
+    const QString in = QStringLiteral(" = ANY (ARRAY(SELECT ");
+    const qsizetype i = sql.indexOf(in);
+    const QString colonna = sql.left(std::max<qsizetype>(i, 0));
+    const bool perValore =
+        i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) && !colonna.contains(QLatin1Char(' ')) &&
+        colonna != QLatin1String("Protocolli.IDProtocollo") && chiusa(sql, i + 7) == sql.size() - 1;
+    SqlCondition conta{
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v"), {}};
+    if (perValore) {
+        // The subquery without the array around it.
+        const vlt::db::Recordset r = c.query(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)")
+                                                 .arg(sql.mid(i + 14, sql.size() - i - 16)),
+                                             t.values);
+        if (!r.isOpen())
+            return false;
+        QStringList segni;
+        for (int j = 0; j < r.RecordCount(); ++j) {
+            segni << QStringLiteral("?");
+            conta.values << r.row(j).value(0);
+        }
+        if (segni.isEmpty()) {
+            *n = 0;
+            return true;
+        }
+        conta.sql =
+            conta.sql.arg(QStringLiteral("%1 IN (%2)").arg(colonna, segni.join(QStringLiteral(", "))));
+    } else {
+        conta.sql = conta.sql.arg(sql);
+        conta.values = t.values;
+    }
+    bool ok = false;
+    *n = c.scalar(conta.sql, conta.values + QVariantList{limite}, &ok).toLongLong();
+    return ok;
+}
+
 // VisibilitaRistretta from an upper bound, on both backends: each
 // alternative of the visibility counted as its smallest term (each read on
 // its own index alone, never beyond the bound), an entry both notified and
@@ -404,13 +448,15 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
         qint64 minimo = limite;
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
             bool ok = false;
-            const qint64 n =
-                c.scalar(
-                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                         .arg(c.dialect() == Dialect::PostgreSQL ? suIndiciPostgres(t.sql)
-                                                                 : visibilita({t, 0, false}, true)),
-                     t.values + QVariantList{limite}, &ok)
-                    .toLongLong();
+            qint64 n = 0;
+            if (c.dialect() == Dialect::PostgreSQL)
+                ok = contaTerminePostgres(c, t, limite, &n);
+            else
+                n = c.scalar(QStringLiteral(
+                                 "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
+                                 .arg(visibilita({t, 0, false}, true)),
+                             t.values + QVariantList{limite}, &ok)
+                        .toLongLong();
             if (!ok)
                 return false;
             minimo = std::min(minimo, n);
@@ -559,6 +605,21 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
     if (date.isEmpty())
         return {};
+    // A range from before the register's first date to past its last one
+    // (every year, an open end) takes its bounds from the table's own ends,
+    // three index seeks, where the range's scan below reads every entry it
+    // holds; one reaching past the last date keeps the largest key.
+    vlt::db::Recordset estremi = c.query(
+        QStringLiteral("SELECT CASE WHEN (SELECT MIN(DataProtocollo) FROM Protocolli) >= ? THEN 1 "
+                       "ELSE 0 END, CASE WHEN (SELECT MAX(DataProtocollo) FROM Protocolli) < ? THEN 1 "
+                       "ELSE 0 END, (SELECT MIN(IDProtocollo) FROM Protocolli)"),
+        date);
+    if (!estremi.isOpen() || !estremi.hasCurrent())
+        return {};
+    const bool dalPrimo = estremi.value(0).toInt() == 1, finoAllUltimo = estremi.value(1).toInt() == 1;
+    // Later entries stay within an upper bound taken from the end.
+    if (dalPrimo && finoAllUltimo)
+        return {date, estremi.value(2), std::numeric_limits<qint32>::max()};
     // One read of the date index for both ends ("+ 0" as in the statement's
     // own bounds), and the newest key beside them.
     vlt::db::Recordset r =
@@ -571,7 +632,7 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     ChiaviDateRegistro k{date, r.value(0), r.value(1)};
     // Both bounds stay: with only the lower one the planner reads the whole
     // range on the date index and sorts it.
-    if (!k.alto.isNull() && k.alto.toLongLong() == r.value(2).toLongLong())
+    if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(2).toLongLong()))
         k.alto = std::numeric_limits<qint32>::max();
     return k;
 }

@@ -56,8 +56,11 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // refresh of the list: the statement then binds them as values instead of
 // reading them again at each page and count. `date` holds the range's two
 // values they were read for (empty: none read). When the range holds the
-// newest key the upper bound is the largest key, so that entries saved
-// later stay within it (the date terms still decide).
+// newest key, or reaches past the newest date, the upper bound is the
+// largest key, so that entries saved later stay within it (the date terms
+// still decide). A range from before the first date to past the last one
+// (every year) takes its bounds from the table's ends, never reading the
+// entries it holds.
 struct ChiaviDateRegistro {
     QVariantList date;
     QVariant basso, alto; // Null when the range holds no entry

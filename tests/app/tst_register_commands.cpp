@@ -30,9 +30,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDriver>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -676,7 +678,27 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     }
     r.nuovo("Nuovo");
     r.p->cmbSettori->setCurrentIndex(0);
+    // The key bounds of the list's dates are not read again after the save
+    // (SQLite traces its statements): they hold every later key.
+    QStringList letture;
+    sqlite3 *db = nullptr;
+    if (const QVariant h = r.c.database().driver()->handle(); qstrcmp(h.typeName(), "sqlite3*") == 0)
+        db = *static_cast<sqlite3 *const *>(h.constData());
+    if (db)
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *out, void *, void *sql) {
+                const QString testo = QString::fromUtf8(static_cast<const char *>(sql));
+                if (testo.contains("MIN(IDProtocollo"))
+                    static_cast<QStringList *>(out)->append(testo);
+                return 0;
+            },
+            &letture);
     r.bar->Update();
+    if (db)
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    if (prima > 0)
+        QVERIFY2(letture.isEmpty(), qPrintable(letture.join('\n')));
     const QVariantList salvato =
         r.c.query("SELECT IDProtocollo, IDSettore FROM Protocolli WHERE Oggetto = 'Nuovo'").row(0);
     QVERIFY(!salvato.value(1).isNull());

@@ -5,6 +5,7 @@
 #include "core/files/DocumentiRecord.h"
 #include "core/files/FileOffice.h"
 #include "core/files/OfficeConversion.h"
+#include "core/files/RecordFolders.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -118,6 +119,11 @@ void TstBinaryTemplates::filledThroughTheSuite() {
     QCOMPARE(p.selezioni, QStringList{"Modulo." + estensione});
     QVERIFY(s.shown().isEmpty());
     QVERIFY(leggi(fatto).startsWith(kCompoundFile));
+    // The suite skipped its drawing self-test at each start (it writes its
+    // log into the profile when it runs).
+    const QString profilo = TempDirectory() + "/office-profile/user/";
+    QVERIFY(QFileInfo::exists(profilo + "registrymodifications.xcu"));
+    QVERIFY(!QFileInfo::exists(profilo + "GraphicsRenderTests.log"));
     QCOMPARE(QDir(w.file("doc/123")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Modulo." + estensione});
     const QString antiword = QStandardPaths::findExecutable("antiword");

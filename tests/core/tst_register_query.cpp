@@ -6,9 +6,12 @@
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
+#include <QSqlDriver>
 #include <QtTest>
 
 #include <functional>
+#include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -161,6 +164,7 @@ private slots:
     void finestreComeScansione();
     void chiaviDateLette_data();
     void chiaviDateLette();
+    void chiaviDateDagliEstremi();
     void colonne();
 };
 
@@ -943,6 +947,8 @@ void TstRegisterQuery::chiaviDateLette_data() {
         << 2 << d("2024-01-01") << d("2024-12-31") << "sopralluogo" << true;
     QTest::newRow("lower end only") << 1 << d("2025-06-01") << nessuna << QString() << false;
     QTest::newRow("upper end only") << 1 << nessuna << d("2025-05-31") << QString() << true;
+    QTest::newRow("every year, one sector, a word")
+        << 2 << nessuna << d("2026-12-31") << "sopralluogo" << true;
     QTest::newRow("a range holding no entry")
         << 1 << d("2020-01-01") << d("2020-12-31") << QString() << false;
 }
@@ -1015,6 +1021,60 @@ void TstRegisterQuery::chiaviDateLette() {
     QVERIFY(QueryRegistro(r.c.dialect(), altro, u, &altroPiano));
     QCOMPARE(conAltre.sql, altroPiano.sql);
     QCOMPARE(conAltre.values, altroPiano.values);
+}
+
+// A range from before the register's first date to past its last one
+// (every year) takes its bounds from the table's ends: the list through
+// them is the plain statement's, and reading them costs as much in a
+// larger register (SQLite counts its steps: the range's scan read every
+// entry).
+void TstRegisterQuery::chiaviDateDagliEstremi() {
+    Registro r;
+    QVERIFY(r.ok);
+    const UtenteRegistro u = r.utente(2);
+    FiltroProtocolli f;
+    f.DataProtA = d("2025-12-31");
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    sqlite3 *db = nullptr;
+    if (sqlite) {
+        const QVariant h = r.c.database().driver()->handle();
+        QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
+        db = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    auto passi = [&](ChiaviDateRegistro *k) {
+        qint64 n = 0;
+        if (db)
+            sqlite3_progress_handler(
+                db, 1,
+                [](void *conta) {
+                    ++*static_cast<qint64 *>(conta);
+                    return 0;
+                },
+                &n);
+        *k = LeggiChiaviDate(r.c, f);
+        if (db)
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        return n;
+    };
+    ChiaviDateRegistro k;
+    const qint64 prima = passi(&k);
+    QCOMPARE(k.basso.toInt(), 1);
+    QCOMPARE(k.alto.toLongLong(), qint64(std::numeric_limits<qint32>::max()));
+    vlt::db::SqlCondition piano, letto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, k, &letto));
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, letto), Registro::lette(m, piano));
+    if (!sqlite)
+        return;
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 3005) "
+                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                     "SELECT i, i, '2025-03-01 10:00:00', 1, 1, 1, 1, 2, 'Altro' FROM n"));
+    const qint64 dopo = passi(&k);
+    QVERIFY2(prima > 0 && dopo <= prima + 10,
+             qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
+    QCOMPARE(k.basso.toInt(), 1);
 }
 
 void TstRegisterQuery::colonne() {
