@@ -14,9 +14,11 @@
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLabel>
@@ -37,7 +39,7 @@ private slots:
         QTest::addColumn<int>("voci");
         QTest::addColumn<bool>("foglia");
         QTest::newRow("root of three rows") << 3 << false;
-        QTest::newRow("leaf amid four hundred rows") << 400 << true;
+        QTest::newRow("leaf amid fifteen hundred rows") << 1500 << true;
     }
     void toldOnce() {
         QFETCH(int, voci);
@@ -46,11 +48,15 @@ private slots:
         QVERIFY(d.ok);
         if (d.c.dialect() != vlt::db::Dialect::SQLite)
             QSKIP("a damaged page is a file's");
-        for (int i = 1; i <= voci; ++i)
-            QVERIFY(
-                d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
-                         "EntrataUscita, IDUtente, Oggetto) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?)",
-                         {i, i, QStringLiteral("Voce %1 ").arg(i) + QString(40, u'x')}));
+        QVERIFY(vlt::db::writeInTurn(d.c, [&] {
+            for (int i = 1; i <= voci; ++i)
+                if (!d.c.exec(
+                        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                        "EntrataUscita, IDUtente, Oggetto) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?)",
+                        {i, i, QStringLiteral("Voce %1 ").arg(i) + QString(40, u'x')}))
+                    return false;
+            return true;
+        }));
         const QString path = d.c.fileName();
         d.c.close();
         if (foglia) {
@@ -64,6 +70,11 @@ private slots:
         dlg::Script s;
         vlt::db::Connection conn;
         QVERIFY(conn.openSqlite(path));
+        // A large register: its record bar walks the rows without a key
+        // list, so the list is the first to read past the first rows.
+        const qint64 soglia = vlt::rekalon::clsADONavigator::keysetFrom();
+        if (foglia)
+            vlt::rekalon::clsADONavigator::setKeysetFrom(0);
         {
             PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
             m.principale->resize(1000, 800);
@@ -99,6 +110,7 @@ private slots:
             passo([&] { registro->VisualizzaProtocolli(); });
             passo([&] { registro->BarraNavigazioneRecord()->MoveTo("1"); });
         }
+        vlt::rekalon::clsADONavigator::setKeysetFrom(soglia);
         conn.close();
         QCOMPARE(ContenutoFile(path), before);
     }
