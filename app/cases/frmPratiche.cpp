@@ -250,6 +250,7 @@ QGroupBox *frmPratiche::costruisciSchedaCliente(QWidget *basso) {
     cmdAnagraficaCliente =
         vlt::form::make<QToolButton>(pctSchedaCliente, QStringLiteral("cmdAnagraficaCliente"));
     cmdAnagraficaCliente->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    connect(cmdAnagraficaCliente, &QToolButton::clicked, this, [this] { cmdAnagraficaCliente_Click(); });
     scheda->addLayout(vlt::form::cell({{lblCliente, 1}, {cmdAnagraficaCliente}}));
     lblResidenza = riga(QStringLiteral("lblResidenza"));
     lblEmail = riga(QStringLiteral("lblEmail"));

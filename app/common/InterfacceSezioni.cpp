@@ -29,6 +29,22 @@ std::function<void(int)> ProtocolloNelRegistroDa(OspiteSezioni &ospite) {
     };
 }
 
+std::function<void(const QString &)> PraticaInSezioneDa(OspiteSezioni &ospite, QObject *davanti) {
+    return [&ospite, davanti](const QString &numeroPratica) {
+        if (FinestraSezione *f = ospite.Sezione(kSezionePratiche); f && f->RecordInModifica()) {
+            // The case being typed stays: the user is told, then sees it.
+            vlt::dialogs::ParentWindowScope finestra(davanti ? davanti : f);
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1262")) + QStringLiteral("\r\n") +
+                                     LeggiStringaLingua(QStringLiteral("1263")),
+                                 vlt::dialogs::Information, kTitoloProgramma);
+            ospite.VaiASezione(kSezionePratiche);
+            return;
+        }
+        if (auto *pratiche = dynamic_cast<SezionePratiche *>(ospite.VaiASezione(kSezionePratiche)))
+            pratiche->VaiAPratica(numeroPratica);
+    };
+}
+
 std::function<void(const QString &, const QString &)> SchedaContattoDa(OspiteSezioni &ospite) {
     return [&ospite](const QString &IDContatto, const QString &nome) {
         if (auto *s = dynamic_cast<SezioneSchedaContatto *>(ospite.VaiASezione(kSezioneAnagrafica)))

@@ -9,6 +9,7 @@
 #include <functional>
 
 class OspiteSezioni;
+class QObject;
 
 // The register as the reference windows see it: for a jump it clears its
 // filter and filters by a type, sector or registering user; after the
@@ -70,5 +71,10 @@ public:
 // moves to the entry; while its entry is being typed it is only shown, with
 // a word on why.
 std::function<void(int IDProtocollo)> ProtocolloNelRegistroDa(OspiteSezioni &ospite);
+// The jump to a case in the case-file section: while a case is being typed
+// there the section is only shown, with a word on why (in front of davanti,
+// or of the section).
+std::function<void(const QString &numeroPratica)> PraticaInSezioneDa(OspiteSezioni &ospite,
+                                                                     QObject *davanti = nullptr);
 // The jump from a recipient to its contact card.
 std::function<void(const QString &IDContatto, const QString &nome)> SchedaContattoDa(OspiteSezioni &ospite);

@@ -9,8 +9,10 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QTimer>
 
 namespace dialogs = vlt::dialogs;
 
@@ -35,30 +37,42 @@ QString destinatari(const ContestoInvioEmail &ctx, const DatiProtocolloEmail &d,
     return r.IndirizziDestinatari;
 }
 
-void esitoProgramma(const EsitoProgrammaPosta &e, bool composizione) {
+void esitoProgramma(const EsitoProgrammaPosta &e, QObject *finestra) {
     if (e.ok())
         return;
+    dialogs::ParentWindowScope davanti(finestra);
     if (!e.rifiutato.isEmpty()) {
         dialogs::MsgBox(LeggiStringaLingua("IE24") + QStringLiteral("\n") + e.rifiutato, dialogs::Exclamation,
                         LeggiStringaLingua("0014"));
         return;
     }
-    const QString luogo = composizione ? QStringLiteral("InviaEmailConFileProtocolloAllegatiOUTLOOK ")
-                                       : QStringLiteral("InviaEmailConFileProtocolloAllegatiMAPI ");
-    dialogs::MsgBox(luogo + QStringLiteral("\rErr = %1  %2").arg(e.codiceUscita).arg(e.errore),
-                    dialogs::Critical, LeggiStringaLingua("0024"));
+    // The program's own words go into the details.
+    QString dettagli = e.errore;
+    if (e.avviato)
+        dettagli = QStringLiteral("%1 (%2)").arg(e.errore).arg(e.codiceUscita).trimmed();
+    dialogs::MsgBox(LeggiStringaLingua(ChiaveEsitoProgrammaPosta(e)), dialogs::Exclamation,
+                    LeggiStringaLingua("0014"), dettagli);
 }
 
-void programmaPosta(const ComposizioneEmail &c, bool composizione) {
-    auto done = [composizione](const EsitoProgrammaPosta &e) { esitoProgramma(e, composizione); };
+void programmaPosta(const ComposizioneEmail &c, bool composizione, QObject *finestra) {
+    // The program ends after the command has returned: its box waits for the
+    // window's event loop, not for the process's signal.
+    QPointer<QObject> davanti(finestra);
+    auto done = [davanti](const EsitoProgrammaPosta &e) {
+        QTimer::singleShot(0, qApp, [e, davanti] { esitoProgramma(e, davanti.data()); });
+    };
     const bool avviato = composizione ? AvviaComandoComposizione(c, done) : AvviaClientPredefinito(c, done);
     if (avviato)
         return;
     // Without xdg-email a link still opens the mail program, without files.
-    if (!QDesktopServices::openUrl(LinkMailto(c)))
-        esitoProgramma({false, 0, QStringLiteral("xdg-email"), {}}, composizione);
-    else if (!c.Allegati.isEmpty())
+    if (!QDesktopServices::openUrl(LinkMailto(c))) {
+        EsitoProgrammaPosta nessuno;
+        nessuno.errore = QStringLiteral("xdg-email");
+        nessuno.clientPredefinito = true;
+        esitoProgramma(nessuno, finestra);
+    } else if (!c.Allegati.isEmpty()) {
         dialogs::MsgBox(LeggiStringaLingua("IE23"), dialogs::Information, kTitolo);
+    }
 }
 
 void dialogoSMTP(const ContestoInvioEmail &ctx, const QStringList &file, const QString &indirizzi,
@@ -105,7 +119,7 @@ void InviaEmailProtocollo(const ContestoInvioEmail &ctx, const DatiProtocolloEma
     const ComposizioneEmail c{IndirizziPerProgramma(destinatari(ctx, d, true)),
                               ComponiOggettoEmail(d, NumProtocolloInEmailUtente(ctx.conn, ctx.IDUtente)),
                               SoloFile(file, cartellaCopie())};
-    programmaPosta(c, percorso == PercorsoEmail::ProgrammaPosta);
+    programmaPosta(c, percorso == PercorsoEmail::ProgrammaPosta, ctx.parent);
 }
 
 void InviaEmailPratica(const ContestoInvioEmail &ctx, const QStringList &file, const QString &IDContatto) {
@@ -120,5 +134,5 @@ void InviaEmailPratica(const ContestoInvioEmail &ctx, const QStringList &file, c
         return;
     }
     programmaPosta({IndirizziPerProgramma(indirizzo), QString(), SoloFile(file, cartellaCopie())},
-                   percorso == PercorsoEmail::ProgrammaPosta);
+                   percorso == PercorsoEmail::ProgrammaPosta, ctx.parent);
 }

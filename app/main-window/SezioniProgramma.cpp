@@ -3,6 +3,7 @@
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmPratiche.h"
 #include "app/common/FinestraSezione.h"
+#include "app/common/InterfacceSezioni.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/notifications/frmNotifiche.h"
@@ -56,10 +57,7 @@ void AggiungiFinestrePratica(FinestreProtocollo &f, OspiteSezioni &m) {
             if (MostraDialogoPratica(d))
                 registro.ImpostaPraticaProtocollo(d.IDPraticaCreata(), d.TitoloCreato());
         };
-    f.VaiAllaPratica = [&m](const QString &numero) {
-        if (auto *pratiche = dynamic_cast<SezionePratiche *>(m.VaiASezione(kSezionePratiche)))
-            pratiche->VaiAPratica(numero);
-    };
+    f.VaiAllaPratica = PraticaInSezioneDa(m);
 }
 } // namespace
 

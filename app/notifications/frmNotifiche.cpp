@@ -475,19 +475,7 @@ void frmNotifiche::ApriDettaglio(TipoNotifica tipo, int IDDettaglio, int IDRecor
         d.reset(p);
     } else {
         auto *p = new frmDettagliPraticaNotificata(c, IDDettaglio, this);
-        p->Vai = [this](int IDPratica) {
-            if (FinestraSezione *f = m_ospite.Sezione(kSezionePratiche); f && f->RecordInModifica()) {
-                // The case being typed stays: the user is told, then sees it.
-                dialogs::ParentWindowScope finestra(this);
-                dialogs::MsgBox(LeggiStringaLingua("1262") + QStringLiteral("\r\n") +
-                                    LeggiStringaLingua("1263"),
-                                dialogs::Information, kTitoloProgramma);
-                m_ospite.VaiASezione(kSezionePratiche);
-                return;
-            }
-            if (auto *pratiche = dynamic_cast<SezionePratiche *>(m_ospite.VaiASezione(kSezionePratiche)))
-                pratiche->VaiAPratica(QString::number(IDPratica));
-        };
+        p->Vai = [this](int IDPratica) { PraticaInSezioneDa(m_ospite, this)(QString::number(IDPratica)); };
         p->RecordInModifica = [this] {
             FinestraSezione *r = m_ospite.Sezione(kSezionePratiche);
             return r && r->RecordInModifica();

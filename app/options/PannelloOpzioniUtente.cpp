@@ -192,6 +192,12 @@ int PannelloOpzioniUtente::ModoInvio() const {
 
 bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     m_idUtente = IDUtente;
+    {
+        // The row is stored as it is shown, so the send command takes the
+        // route shown here.
+        dialogs::ParentWindowScope finestra(window());
+        NormalizzaOpzioniUtente(m_conn, IDUtente);
+    }
     const std::optional<ValoriOpzioniUtente> v = LeggiOpzioniUtente(m_conn, IDUtente);
     if (!v) {
         dialogs::ParentWindowScope finestra(window());

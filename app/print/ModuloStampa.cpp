@@ -16,6 +16,7 @@ constexpr double kTwipsPerInch = 1440.0;
 
 struct Geometria {
     const char *nome;
+    const char *titolo; // the key of the preview's title
     QSize area;
     QRect testo;
     QRect stampa, chiudi;
@@ -23,23 +24,27 @@ struct Geometria {
 
 // txtIndirizzo of the label and envelope windows; the card has its own boxes.
 const Geometria kGeometrie[] = {
-    {"frmStampaAnagrafica", {6705, 3315}, {}, {1785, 2760, 2175, 375}, {4050, 2760, 870, 375}},
+    {"frmStampaAnagrafica", "TQ04", {6705, 3315}, {}, {1785, 2760, 2175, 375}, {4050, 2760, 870, 375}},
     {"frmStampaIndirizzoEtichetta",
+     "TQ05",
      {4485, 1890},
      {240, 180, 4215, 1590},
      {195, 1425, 2175, 375},
      {2460, 1425, 870, 375}},
     {"frmStampaIndirizzoBusta",
+     "TQ06",
      {9630, 3345},
      {4560, 1680, 4830, 1590},
      {2055, 2760, 2175, 375},
      {4320, 2760, 870, 375}},
     {"frmStampaIndirizziEtichetta",
+     "TQ05",
      {4485, 1890},
      {255, 180, 4200, 1470},
      {195, 1425, 2175, 375},
      {2460, 1425, 870, 375}},
     {"frmStampaIndirizziBusta",
+     "TQ06",
      {9630, 3345},
      {4440, 1695, 5175, 1470},
      {2055, 2760, 2175, 375},
@@ -71,6 +76,7 @@ ModuloStampa Modulo(TipoModulo tipo, const QStringList &testi) {
     const Geometria &g = kGeometrie[int(tipo)];
     ModuloStampa m;
     m.nome = QString::fromLatin1(g.nome);
+    m.chiaveTitolo = QString::fromLatin1(g.titolo);
     m.twips = g.area;
     m.pulsanti[0] = g.stampa;
     m.pulsanti[1] = g.chiudi;

@@ -24,9 +24,10 @@ struct CasellaModulo {
 };
 
 struct ModuloStampa {
-    QString nome;      // the window's name
-    QSize twips;       // the client area: the printed size
-    QRect pulsanti[2]; // print and close buttons, shown on screen only
+    QString nome;         // the window's name
+    QString chiaveTitolo; // the key of what the preview window is called
+    QSize twips;          // the client area: the printed size
+    QRect pulsanti[2];    // print and close buttons, shown on screen only
     QList<CasellaModulo> caselle;
 };
 

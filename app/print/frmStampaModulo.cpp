@@ -1,5 +1,6 @@
 #include "app/print/frmStampaModulo.h"
 
+#include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
 #include <QGuiApplication>
@@ -42,6 +43,8 @@ frmStampaModulo::frmStampaModulo(ModuloStampa modulo, QWidget *parent)
 }
 
 void frmStampaModulo::CambiaLingua() {
+    // Frameless, the preview is still named in the task list and to assistive tools.
+    setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua(m_modulo.chiaveTitolo));
     cmdChiudi->setText(LeggiStringaLingua(QStringLiteral("1833")));
     cmdStampa->setText(LeggiStringaLingua(QStringLiteral("SA01")));
 }

@@ -347,8 +347,15 @@ void Quorvel_ML::print(QPrinter &printer) {
             if (!StampaReport(printer, *m_composer,
                               m_documento == Documento::Report ? Contenuto::Report
                                                                : Contenuto::PaginaCorrente,
-                              m_applicate, &error))
-                reportError(QStringLiteral("Stampa"), error);
+                              m_applicate, &error)) {
+                // No printer to print on is the user's to mend: said in the program's words.
+                if (error == kStampanteNonAperta)
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TQ07")),
+                                    dialogs::OKOnly | dialogs::Exclamation,
+                                    LeggiStringaLingua(QStringLiteral("H01")));
+                else
+                    reportError(QStringLiteral("Stampa"), error);
+            }
         },
         [this](const QString &e) { reportError(QStringLiteral("Stampa"), e); });
 }

@@ -109,7 +109,7 @@ bool StampaReport(QPrinter &printer, const ReportComposer &composer, Contenuto w
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error)
-            *error = QStringLiteral("the printer could not be opened");
+            *error = kStampanteNonAperta;
         return false;
     }
     const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());

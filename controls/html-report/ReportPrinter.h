@@ -47,6 +47,9 @@ TestoMargine EspandiCodici(const QString &code, const ContestoPagina &ctx);
 // Which pages to print: all composed pages, or only the one being filled.
 enum class Contenuto { Report, PaginaCorrente };
 
+// The error of a printer that could not be opened (none installed, or gone).
+inline const QString kStampanteNonAperta = QStringLiteral("the printer could not be opened");
+
 // Prints; false (with *error) when the printer could not be opened.
 bool StampaReport(QPrinter &printer, const ReportComposer &composer, Contenuto what,
                   const ImpostazioniPagina &setup, QString *error);

@@ -455,6 +455,13 @@ bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVar
 // The whole count came after the first rows were shown: all rows grow to
 // it, and the counts and page links say it.
 void Sorvane8_ML::countCame() {
+    if (m_rst && m_rst->countFailed()) {
+        // The rows shown are a part: said once, and never counted as all.
+        const QString text =
+            QStringLiteral("Sorvane6 PopulateList \rErr = %1  %2").arg(kErrRead).arg(m_rst->lastError());
+        if (!toldAsDatabaseFailure(m_rst->lastError(), text))
+            dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+    }
     if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get())
         return;
     guarded(QStringLiteral("PopulateList"), [this] {
@@ -851,8 +858,8 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
     }
     // Still counting: more than the rows read so far.
     const bool counting = m_rst && !m_rst->countKnown();
-    // Rows on their way are not "no rows".
-    const bool reading = m_rst && m_rst->readingAside();
+    // Rows on their way are not "no rows", nor are rows that could not be read.
+    const bool reading = m_rst && (m_rst->readingAside() || m_rst->hadError());
     QString count = N == 0   ? (reading ? QString() : LeggiStringaLingua("LE11"))
                     : N == 1 ? LeggiStringaLingua("LE12")
                              : LeggiStringaLingua("LE06") + u' ' +

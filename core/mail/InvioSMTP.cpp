@@ -40,6 +40,26 @@ size_t leggi(char *buffer, size_t size, size_t nitems, void *userdata) {
     return size_t(n);
 }
 
+// The server's last refusal and the command it answered, for a failure told
+// in the server's own words (the QUIT that follows does not hide it).
+struct Dialogo {
+    QByteArray comando;
+    QByteArray rifiuto;
+    QByteArray comandoRifiutato;
+};
+
+int osserva(CURL *, curl_infotype tipo, char *dati, size_t n, void *userdata) {
+    auto *d = static_cast<Dialogo *>(userdata);
+    const QByteArray riga = QByteArray(dati, qsizetype(n)).trimmed();
+    if (tipo == CURLINFO_HEADER_OUT) {
+        d->comando = riga;
+    } else if (tipo == CURLINFO_HEADER_IN && (riga.startsWith('4') || riga.startsWith('5'))) {
+        d->rifiuto = riga;
+        d->comandoRifiutato = d->comando;
+    }
+    return 0;
+}
+
 struct Avanzamento {
     const ProgressoInvio *progresso;
     qint64 totale;
@@ -188,6 +208,10 @@ EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, avanza);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &avanzamento);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Dialogo dialogo;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, osserva);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &dialogo);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
     CURLcode rc = curl_easy_perform(curl);
     // A shut connection fails in its own way; the user stopped it.
@@ -202,8 +226,14 @@ EsitoSMTP InviaMessaggioSMTP(const ImpostazioniSMTP &s, const QString &mittente,
         esito.connessione = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                             (rc == CURLE_OPERATION_TIMEDOUT && connesso == 0);
         esito.descrizione = QString::fromUtf8(errore[0] ? errore : curl_easy_strerror(rc));
-        if (risposta > 0)
+        if (risposta >= 400 && dialogo.rifiuto.startsWith(QByteArray::number(qint64(risposta)))) {
+            // A refusal in the server's words, naming the recipient it refused.
+            esito.descrizione = QString::fromUtf8(dialogo.rifiuto);
+            if (dialogo.comandoRifiutato.startsWith("RCPT"))
+                esito.descrizione = destinatario + QStringLiteral(": ") + esito.descrizione;
+        } else if (risposta > 0) {
             esito.descrizione += QStringLiteral(" (%1)").arg(risposta);
+        }
     }
     curl_slist_free_all(rcpts);
     curl_easy_cleanup(curl);

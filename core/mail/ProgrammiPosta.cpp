@@ -199,8 +199,21 @@ bool AvviaClientPredefinito(const ComposizioneEmail &c,
     const QString xdg = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (xdg.isEmpty())
         return false;
-    AvviaProgrammaPosta(xdg, ArgomentiXdgEmail(c), std::move(done));
+    AvviaProgrammaPosta(xdg, ArgomentiXdgEmail(c), [done = std::move(done)](EsitoProgrammaPosta e) {
+        e.clientPredefinito = true;
+        done(e);
+    });
     return true;
+}
+
+QString ChiaveEsitoProgrammaPosta(const EsitoProgrammaPosta &e) {
+    // xdg-email's exit code 3: no tool to compose with; 2: a file it was
+    // given is gone.
+    if (!e.avviato || (e.clientPredefinito && e.codiceUscita == 3))
+        return QStringLiteral("TQ01");
+    if (e.clientPredefinito && e.codiceUscita == 2)
+        return QStringLiteral("TQ03");
+    return QStringLiteral("TQ02");
 }
 
 bool AvviaComandoComposizione(const ComposizioneEmail &c,

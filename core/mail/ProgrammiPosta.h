@@ -54,9 +54,14 @@ struct EsitoProgrammaPosta {
     bool avviato = false;
     int codiceUscita = 0;
     QString errore;
-    QString rifiutato; // see ArgomentiPosta
+    QString rifiutato;              // see ArgomentiPosta
+    bool clientPredefinito = false; // xdg-email ran (or was looked for)
     bool ok() const { return avviato && codiceUscita == 0; }
 };
+
+// The key of what to tell the user about a program that did not take the
+// message: no mail program set up on this computer, or the program failed.
+QString ChiaveEsitoProgrammaPosta(const EsitoProgrammaPosta &e);
 
 // Starts xdg-email found on PATH; false when it is not there (the caller
 // offers the mailto: link and says that files are added by hand).

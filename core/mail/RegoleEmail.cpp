@@ -1,6 +1,7 @@
 #include "core/mail/RegoleEmail.h"
 
 #include "core/database/DataAccess.h"
+#include "core/options/OpzioniUtente.h"
 #include "core/text/Language.h"
 
 namespace {
@@ -87,11 +88,16 @@ QString ComponiOggettoEmail(const DatiProtocolloEmail &d, bool NumProtocolloInEm
 }
 
 PercorsoEmail LeggiPercorsoEmail(vlt::db::Connection &conn, int IDUtente) {
-    if (flag(conn, "InvioEmailTramiteCDO", IDUtente))
+    // Read as the options read it, so that the route sent by is the one shown.
+    switch (ModoInvioEmailDa(flag(conn, "InvioEmailTramiteCDO", IDUtente),
+                             flag(conn, "InvioEmailTramiteOutlook", IDUtente))) {
+    case InvioSMTP:
         return PercorsoEmail::SMTP;
-    if (flag(conn, "InvioEmailTramiteOutlook", IDUtente))
+    case InvioOutlook:
         return PercorsoEmail::ProgrammaPosta;
-    return PercorsoEmail::ClientPredefinito;
+    default:
+        return PercorsoEmail::ClientPredefinito;
+    }
 }
 
 bool NumProtocolloInEmailUtente(vlt::db::Connection &conn, int IDUtente) {

@@ -205,7 +205,18 @@ EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s,
         r.annullata = true;
         return r;
     }
-    if (!online.ok() || !RispostaInizia(online.testo, kRispostaOnline)) {
+    if (!online.ok()) {
+        // The answer was lost, not refused: the service may have put it
+        // online all the same, and the flag follows what it holds.
+        r.statoChiesto = true;
+        const EsitoRichiesta e = s.Interroga(IndirizzoPubblicazioneEsistente(imp, voce.IDProtocollo));
+        if (!e.ok() || !RispostaInizia(e.testo, kRispostaPubblicata) ||
+            CampoRisposta(e.testo, 2) != r.IDPubblicazione) {
+            r.esito = EsitoPubblicazione::OnlineRifiutato;
+            r.errore = online.errore;
+            return r;
+        }
+    } else if (!RispostaInizia(online.testo, kRispostaOnline)) {
         r.esito = EsitoPubblicazione::OnlineRifiutato;
         r.errore = online.errore;
         return r;

@@ -64,13 +64,15 @@ struct EsitoPubblicazione {
     QString IDPubblicazione;
     QString errore;            // why, when the run did not go online
     bool annullata = false;    // the user stopped it
-    bool statoChiesto = false; // the service was asked for the entry after the data request
+    bool statoChiesto = false; // the service was asked for the entry after a lost answer
     int inviati = 0;           // upload answers received
 };
 // The data request (sent once), one upload per file, then online; the flag
 // only once the service put it online. A data request not confirmed may
 // still have been stored: the service is asked for the entry, and the run
 // goes on with the publication it holds, so that nothing is published twice.
+// An answer to going online that is lost is asked for the same way: the
+// flag is set when the service shows this publication.
 // avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,

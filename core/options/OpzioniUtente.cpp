@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 int ModoInvioEmailDa(bool tramiteCDO, bool tramiteOutlook) {
@@ -42,6 +43,17 @@ bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString 
     const QVariant v = valore.typeId() == QMetaType::Bool ? QVariant(valore.toBool() ? 1 : 0) : valore;
     return UpdateField(conn, QStringLiteral("Utenti"), colonna, v, QStringLiteral("IDUtente = ?"),
                        {IDUtente});
+}
+
+bool NormalizzaOpzioniUtente(vlt::db::Connection &conn, int IDUtente) {
+    return vlt::db::writeInTurn(conn, [&] {
+        return conn.exec(QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = 0 WHERE IDUtente = ? AND "
+                                        "InvioEmailTramiteCDO <> 0 AND InvioEmailTramiteOutlook <> 0"),
+                         {IDUtente}) &&
+               conn.exec(QStringLiteral("UPDATE Utenti SET DopoAssociazioneFile = 0 WHERE IDUtente = ? AND "
+                                        "DopoAssociazioneFile IS NULL"),
+                         {IDUtente});
+    });
 }
 
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo) {

@@ -38,6 +38,10 @@ std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn,
 // One column of the user's row (a flag as 0/1, a text as given).
 bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna,
                          const QVariant &valore);
+// Stores the row as the options show it: both route flags on become
+// Outlook alone, a Null after-attach choice becomes copy. False when a
+// write failed.
+bool NormalizzaOpzioniUtente(vlt::db::Connection &conn, int IDUtente);
 // Both route flags in one update.
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo);
 // The in-memory copy of a flag column, when it has one.

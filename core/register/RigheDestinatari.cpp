@@ -1,5 +1,6 @@
 #include "core/register/RigheDestinatari.h"
 
+#include "core/contacts/RicercaContatti.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
@@ -323,9 +324,10 @@ vlt::db::SqlCondition SelectCercaContatti(const QString &t) {
                                           "IDContatto",     "Comune", "Frazione"};
     vlt::db::SqlCondition c;
     QStringList dove;
-    const QString modello = QLatin1Char('%') + t + QLatin1Char('%');
+    // Typed % and _ are looked for as they are.
+    const QString modello = ModelloContiene(t);
     for (const char *col : colonne) {
-        dove << QStringLiteral("%1(Contatti.%2) LIKE %1(?)")
+        dove << QStringLiteral("%1(Contatti.%2) LIKE %1(?) ESCAPE '\\'")
                     .arg(QLatin1String(vlt::db::kFoldFunction), QLatin1String(col));
         c.values << modello;
     }

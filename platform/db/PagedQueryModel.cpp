@@ -184,6 +184,7 @@ bool PagedQueryModel::recount(bool lazily) {
     m_othersSeen = otherWriters();
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_countKnown = true;
+    m_countFailed = false;
     m_pending = false;
     m_readingAside = false;
     m_job.reset(); // its answer is no longer wanted
@@ -416,15 +417,20 @@ bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, q
 void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
     if (m_countKnown)
         return;
-    m_countKnown = true;
     m_job.reset();
-    // The count may hold what this connection wrote meanwhile.
-    m_ownCommitsRead = m_conn.commitsMade();
     if (!ok) {
+        // The rows read so far are a part of the result, never its whole:
+        // the count stays unknown (the rows are read on from the start, not
+        // back from an end that was never found).
+        m_countFailed = true;
         fail(error);
         emit countReady();
         return;
     }
+    m_countKnown = true;
+    m_countFailed = false;
+    // The count may hold what this connection wrote meanwhile.
+    m_ownCommitsRead = m_conn.commitsMade();
     const int total = int(n);
     // Blocks read at the provisional end may be short.
     m_blocks.clear();
@@ -449,8 +455,10 @@ bool PagedQueryModel::ensureCount() {
         return m_valid;
     QVariantList params;
     qint64 n = 0;
-    if (!runCount(countSql(&params), params, &n))
+    if (!runCount(countSql(&params), params, &n)) {
+        m_countFailed = true;
         return false;
+    }
     m_job.reset(); // the background answer is no longer wanted
     counted(n, true, {});
     return true;

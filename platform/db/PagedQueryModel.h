@@ -131,6 +131,9 @@ public:
     }
     // Counts now if the background count has not come yet.
     bool ensureCount();
+    // The count could not be read (lastError says why): the rows held are
+    // the ones read so far, and the count stays unknown.
+    bool countFailed() const { return m_countFailed; }
 
     // The first rows too are read on a connection of their own (where a
     // background count is possible, else at once): until they come the
@@ -256,6 +259,7 @@ private:
     bool m_valid = false;
     int m_countLaterFrom = 0;
     bool m_countKnown = true;
+    bool m_countFailed = false;
     mutable bool m_pending = false; // the first rows and the count are still to read
     bool m_firstAside = false;
     std::shared_ptr<BackgroundCount::Reader> m_reader;

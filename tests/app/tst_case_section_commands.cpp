@@ -11,9 +11,11 @@
 #include "app/cases/frmPratiche.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/frmDettagliTrattativa.h"
+#include "app/contacts/frmAnagrafica.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/notifications/frmNotifiche.h"
+#include "app/register/frmProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
@@ -83,6 +85,14 @@ struct Ufficio : DatabaseDelProgramma {
         f->VaiAPratica(numero);
         return f;
     }
+    // The case section with a new case being typed ("in corso").
+    frmPratiche *praticaInCorso(dlg::Script &s) {
+        frmPratiche *f = pratica(QStringLiteral("8"));
+        s.answer(dlg::Yes); // the bar's own "new record?"
+        ctl<Rekalon8_ML>(f, "BarraNavigazionePratiche")->Addnew();
+        ctl<PannelloPratica>(f, "fraPratica")->casella(PannelloPratica::CasellaTitolo)->setText("in corso");
+        return f;
+    }
 };
 
 Rekalon8_ML *barra(frmPratiche *f) {
@@ -116,6 +126,8 @@ private slots:
     void folderCommandsNotForAUserWhoMayNotChange();
     void folderOpenedFromItsCaption();
     void goToCaseWhileOneIsTyped();
+    void goToCaseFromAnEntryWhileOneIsTyped();
+    void contactCardFromTheCase();
     void caseFilesSentWithoutARecipient();
     void exitAsksTheCaseQuestion();
 };
@@ -287,11 +299,8 @@ void TstCaseSectionCommands::goToCaseWhileOneIsTyped() {
                      "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 7, 1, 2, 0, "
                      "'2026-03-05 10:00:00')"));
     dlg::Script s;
-    frmPratiche *f = u.pratica(QStringLiteral("8"));
-    s.answer(dlg::Yes); // the bar's own "new record?"
-    barra(f)->Addnew();
+    frmPratiche *f = u.praticaInCorso(s);
     QCOMPARE(barra(f)->State(), int(vlt::rekalon::Inserimento));
-    ctl<PannelloPratica>(f, "fraPratica")->casella(PannelloPratica::CasellaTitolo)->setText("in corso");
     u.principale->ClickSuMenuNotifiche();
     auto *n = dynamic_cast<frmNotifiche *>(u.principale->Sezione(kSezioneNotifiche));
     QVERIFY(n && n->VistaRicevute());
@@ -310,6 +319,55 @@ void TstCaseSectionCommands::goToCaseWhileOneIsTyped() {
     QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->TitoloCorrente(), QStringLiteral("in corso"));
     QCOMPARE(u.c.scalar("SELECT Letto FROM DettaglioPraticheUtenti WHERE IDDettaglio = 1").toInt(), 0);
     barra(f)->Annulla();
+}
+
+// The register's jump to an entry's case while another case is being typed:
+// the same word as the notification's jump, and the typed case stays.
+void TstCaseSectionCommands::goToCaseFromAnEntryWhileOneIsTyped() {
+    Ufficio u;
+    QVERIFY(u.ok);
+    QVERIFY(u.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDUtente, IDSettore, Oggetto, IDPratica) VALUES "
+                     "(1, 1, '2026-03-05 00:00:00', 1, 1, 1, 'Voce', 7)"));
+    dlg::Script s;
+    frmPratiche *f = u.praticaInCorso(s);
+    u.principale->ClickSuMenuProtocollo();
+    auto *registro = dynamic_cast<frmProtocollo *>(u.principale->Sezione(kSezioneProtocollo));
+    QVERIFY(registro);
+    auto *vai = ctl<QToolButton>(registro, "cmdVaiAllaPratica");
+    QTRY_VERIFY(vai->isVisibleTo(registro));
+    s.clear();
+    vai->click();
+    QCOMPARE(s.shown().size(), 1);
+    QCOMPARE(s.shown()[0].text, QStringLiteral("1262\r\n1263"));
+    QCOMPARE(s.shown()[0].icon, int(dlg::Information));
+    QCOMPARE(u.principale->SezioneCorrente(), kSezionePratiche);
+    QCOMPARE(barra(f)->State(), int(vlt::rekalon::Inserimento));
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->TitoloCorrente(), QStringLiteral("in corso"));
+    barra(f)->Annulla();
+    // With nothing typed the jump lists the entry's case.
+    u.principale->ClickSuMenuProtocollo();
+    s.clear();
+    vai->click();
+    QCOMPARE(s.shown().size(), 0);
+    QCOMPARE(u.principale->SezioneCorrente(), kSezionePratiche);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->TitoloCorrente(), QStringLiteral("Lavori"));
+}
+
+// The case's contact button opens the contact's card in the contacts section.
+void TstCaseSectionCommands::contactCardFromTheCase() {
+    Ufficio u;
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmPratiche *f = u.pratica(QStringLiteral("7"));
+    auto *scheda = ctl<QToolButton>(f, "cmdAnagraficaCliente");
+    QVERIFY(scheda->isVisibleTo(f));
+    scheda->click();
+    QCOMPARE(u.principale->SezioneCorrente(), kSezioneAnagrafica);
+    auto *a = dynamic_cast<frmAnagrafica *>(u.principale->Sezione(kSezioneAnagrafica));
+    QVERIFY(a);
+    QCOMPARE(a->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(s.unexpected(), 0);
 }
 
 // The folder menu's send of the case's selected files, on the SMTP route:

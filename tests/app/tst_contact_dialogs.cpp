@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -94,6 +95,8 @@ private slots:
     void nuovoConsegna_data();
     void nuovoConsegna();
     void nuovoControlliENazione();
+    void nuovoCodiceFiscaleSalvatoDallaCasella_data();
+    void nuovoCodiceFiscaleSalvatoDallaCasella();
     void nuovoLunghezzeColonne();
     void nuovoAvvisoAnnulla();
     void nuovoAvvisoProsegui();
@@ -243,6 +246,42 @@ void TstContactDialogs::nuovoControlliENazione() {
     frmNuovoContatto g(r.c, &dest);
     QCOMPARE(g.cmbNazione->currentText(), QString("ITALY"));
     QVERIFY(!g.txtFrazione->isHidden());
+}
+
+void TstContactDialogs::nuovoCodiceFiscaleSalvatoDallaCasella_data() {
+    QTest::addColumn<bool>("conMouse");
+    QTest::newRow("Salva clicked") << true;
+    QTest::newRow("Salva by its shortcut") << false;
+}
+
+// An invalid tax code saved straight from its box is warned of once, before
+// the contact is stored, as when the box is left by Tab.
+void TstContactDialogs::nuovoCodiceFiscaleSalvatoDallaCasella() {
+    QFETCH(bool, conMouse);
+    Registro r;
+    QVERIFY(r.ok);
+    RiceventeContatto dest("Protocollo");
+    frmNuovoContatto f(r.c, &dest);
+    scegli(f.cmbStatoGiuridico, "Persona fisica");
+    scegli(f.cmbNazione, "ITALY");
+    f.txtCognome->setText("Verdi");
+    f.txtNome->setText("Luca");
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.txtCodFiscale->setFocus();
+    QTRY_VERIFY(f.txtCodFiscale->hasFocus());
+    QTest::keyClicks(f.txtCodFiscale, "VRDLCU00A01");
+    vlt::dialogs::Script s;
+    s.answer(vlt::dialogs::OK);
+    if (conMouse)
+        QTest::mouseClick(f.cmdSalva, Qt::LeftButton);
+    else
+        f.cmdSalva->animateClick(); // as its access key does, the focus left in the box
+    QTRY_COMPARE(f.result(), int(QDialog::Accepted));
+    QTest::qWait(50);
+    QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("0481")});
+    QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti WHERE CodFiscale = 'VRDLCU00A01'"), 1);
 }
 
 void TstContactDialogs::nuovoAvvisoAnnulla() {

@@ -446,7 +446,8 @@ void TstContactPrints::previewPrintsWhatItShows() {
             return int(QDialog::Rejected);
         w->show();
         const double dpi = w->logicalDpiX();
-        viste << QStringLiteral("%1 %2 %3").arg(w->objectName(), w->cmdStampa->text(), w->cmdChiudi->text());
+        viste << QStringLiteral("%1 %2 %3 %4")
+                     .arg(w->objectName(), w->cmdStampa->text(), w->cmdChiudi->text(), w->windowTitle());
         if (std::abs(w->width() - w->modulo().twips.width() * dpi / 1440) > 1 ||
             !w->rect().contains(w->cmdChiudi->geometry()))
             QTest::qFail("preview not at the print's size", __FILE__, __LINE__);
@@ -464,8 +465,9 @@ void TstContactPrints::previewPrintsWhatItShows() {
     QCOMPARE(leggiPdf(file).righe(0).first(), QStringLiteral("Rossi Mario"));
     MostraFinestraModale = mostra;
     QCOMPARE(dialoghi, (QList<bool>{false, false}));
-    QCOMPARE(viste, (QStringList{"frmStampaIndirizzoBusta SA01 1833", "frmStampaIndirizzoEtichetta SA01 1833",
-                                 "frmStampaAnagrafica SA01 1833"}));
+    QCOMPARE(viste, (QStringList{"frmStampaIndirizzoBusta SA01 1833 Veltrona - TQ06",
+                                 "frmStampaIndirizzoEtichetta SA01 1833 Veltrona - TQ05",
+                                 "frmStampaAnagrafica SA01 1833 Veltrona - TQ04"}));
 }
 
 void TstContactPrints::fontNoticeOpensTheHelpPage() {

@@ -4,55 +4,77 @@
 // database with the driver's text in the details. Nothing is written, and
 // going through the list again tells it at most once per action.
 
+#include "ControlByName.h"
 #include "DamagedPage.h"
 #include "DatabaseDelProgramma.h"
+#include "ListaDanneggiata.h"
 #include "PrincipaleDiProva.h"
 #include "StartupFixtures.h"
 #include "TestDatabase.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QLabel>
 #include <QTableView>
 #include <QtTest>
 
 namespace dlg = vlt::dialogs;
-
-namespace {
-QString descritti(const dlg::Script &s) {
-    QStringList out;
-    for (const dlg::ShownBox &b : s.shown())
-        out << b.title + " / " + b.text + " / " + b.detail;
-    return out.join(" | ");
-}
-} // namespace
 
 class TstDamagedRegister : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
 
+    // The root of a small table, and a leaf in the middle of a larger one:
+    // there the rows before and after the damaged page still read, and a
+    // walk through the table fails only when it reaches the page.
+    void toldOnce_data() {
+        QTest::addColumn<int>("voci");
+        QTest::addColumn<bool>("foglia");
+        QTest::newRow("root of three rows") << 3 << false;
+        QTest::newRow("leaf amid fifteen hundred rows") << 1500 << true;
+    }
     void toldOnce() {
+        QFETCH(int, voci);
+        QFETCH(bool, foglia);
         DatabaseDelProgramma d;
         QVERIFY(d.ok);
         if (d.c.dialect() != vlt::db::Dialect::SQLite)
             QSKIP("a damaged page is a file's");
-        for (int i = 1; i <= 3; ++i)
-            QVERIFY(
-                d.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
-                         "EntrataUscita, IDUtente, Oggetto) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?)",
-                         {i, i, QStringLiteral("Voce %1").arg(i)}));
+        QVERIFY(vlt::db::writeInTurn(d.c, [&] {
+            for (int i = 1; i <= voci; ++i)
+                if (!d.c.exec(
+                        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                        "EntrataUscita, IDUtente, Oggetto) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?)",
+                        {i, i, QStringLiteral("Voce %1 ").arg(i) + QString(40, u'x')}))
+                    return false;
+            return true;
+        }));
         const QString path = d.c.fileName();
         d.c.close();
-        QVERIFY(damagePage(path, QStringLiteral("Protocolli")));
+        if (foglia) {
+            QVERIFY(middleLeafPage(path, QStringLiteral("Protocolli")) > 0);
+            QVERIFY(damageMiddleLeaf(path, QStringLiteral("Protocolli")));
+        } else {
+            QVERIFY(damagePage(path, QStringLiteral("Protocolli")));
+        }
         const QByteArray before = ContenutoFile(path);
 
         dlg::Script s;
         vlt::db::Connection conn;
         QVERIFY(conn.openSqlite(path));
+        // A large register: its record bar walks the rows without a key
+        // list, so the list is the first to read past the first rows.
+        const qint64 soglia = vlt::rekalon::clsADONavigator::keysetFrom();
+        if (foglia)
+            vlt::rekalon::clsADONavigator::setKeysetFrom(0);
         {
             PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
             m.principale->resize(1000, 800);
@@ -65,6 +87,8 @@ private slots:
             QCOMPARE(b.text, LeggiStringaLingua("DE03"));
             QCOMPARE(b.title, LeggiStringaLingua("AG03"));
             QVERIFY2(b.detail.contains("malformed"), qPrintable(b.detail));
+            QVERIFY2(!contoComeIntero(registro->lista(), voci),
+                     qPrintable(ctl<QLabel>(registro->lista(), "lblNumRecord")->text()));
 
             // Painting the list again, going through its pages and reading
             // it again: at most one box for each.
@@ -86,6 +110,7 @@ private slots:
             passo([&] { registro->VisualizzaProtocolli(); });
             passo([&] { registro->BarraNavigazioneRecord()->MoveTo("1"); });
         }
+        vlt::rekalon::clsADONavigator::setKeysetFrom(soglia);
         conn.close();
         QCOMPARE(ContenutoFile(path), before);
     }

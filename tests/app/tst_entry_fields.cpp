@@ -350,6 +350,41 @@ private slots:
                  QDate(2023, 12, 28));
     }
 
+    void mistypedDateKept_data() {
+        QTest::addColumn<int>("casella");
+        QTest::addColumn<QStringList>("battute"); // typed in turn, each left by Tab
+        QTest::addColumn<QString>("rifiuto");
+        QTest::newRow("no such day") << 12 << QStringList{"31/02/2026"} << "1371";
+        QTest::newRow("letters over a date") << 12 << QStringList{"10/11/2026", "abc"} << "1371";
+        QTest::newRow("protocol date") << 3 << QStringList{"32/13/2026"} << "1365";
+    }
+    // A date the picker cannot read stays as typed when the box is left, and
+    // the save refuses it: neither today nor the date typed before is stored.
+    void mistypedDateKept() {
+        QFETCH(int, casella);
+        QFETCH(QStringList, battute);
+        QFETCH(QString, rifiuto);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Richiesta");
+        auto *box = static_cast<QLineEdit *>(f.box(casella));
+        for (const QString &testo : battute) {
+            QVERIFY(f.entra(box));
+            box->selectAll();
+            QTest::keyClicks(box, testo);
+            QTest::keyClick(box, Qt::Key_Tab);
+            QApplication::processEvents();
+            QCOMPARE(box->text(), testo);
+        }
+        QCOMPARE(box->text(), battute.last());
+        f.bar->Update();
+        QVERIFY(f.pannello->InModifica());
+        QCOMPARE(box->text(), battute.last());
+        QCOMPARE(f.conta("Protocolli"), 0);
+        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua(rifiuto)});
+    }
+
     void newEntryLog_data() {
         QTest::addColumn<bool>("logGuasto");
         QTest::newRow("log row stored with the entry") << false;

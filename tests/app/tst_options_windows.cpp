@@ -8,6 +8,7 @@
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmOpzioniUtility.h"
 #include "core/backup/Backup.h"
+#include "core/mail/RegoleEmail.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RegistrySettings.h"
@@ -291,6 +292,56 @@ private slots:
         MostraFinestraModale = mostra;
         QCOMPARE(m_conn.scalar("SELECT StampaCodBarre FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(), 0);
         QCOMPARE(avvisi, QStringList{"frmFontNonIstallato"});
+    }
+
+    // The per-user dialog shows the route the send command takes and stores
+    // the row as shown: both flags on open as Outlook and are stored so, a
+    // Null after-attach choice opens as copy and is stored so.
+    void perUserDialogStoresWhatItShows_data() {
+        QTest::addColumn<int>("cdo");
+        QTest::addColumn<int>("outlook");
+        QTest::addColumn<QVariant>("dopo");
+        QTest::addColumn<int>("opzione");
+        QTest::addColumn<int>("dopoMostrato");
+        QTest::newRow("neither, Null choice") << 0 << 0 << QVariant() << 0 << 0;
+        QTest::newRow("SMTP, move") << 1 << 0 << QVariant(1) << 1 << 1;
+        QTest::newRow("Outlook, ask") << 0 << 1 << QVariant(2) << 2 << 2;
+        QTest::newRow("both, Null choice") << 1 << 1 << QVariant() << 2 << 0;
+    }
+    void perUserDialogStoresWhatItShows() {
+        QFETCH(int, cdo);
+        QFETCH(int, outlook);
+        QFETCH(QVariant, dopo);
+        QFETCH(int, opzione);
+        QFETCH(int, dopoMostrato);
+        QVERIFY(m_conn.exec("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ?, "
+                            "DopoAssociazioneFile = ? WHERE IDUtente = ?",
+                            {cdo, outlook, dopo, m_admin}));
+        OpzioniUtenteCorrente utente;
+        dialogs::Script script;
+        {
+            frmOpzioniUtente f(m_conn, utente);
+            f.show();
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(f.pannello->optInvioEmail[i]->isChecked(), i == opzione);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(f.pannello->optAssociazioneFile[i]->isChecked(), i == dopoMostrato);
+        }
+        const PercorsoEmail atteso = opzione == 1   ? PercorsoEmail::SMTP
+                                     : opzione == 2 ? PercorsoEmail::ProgrammaPosta
+                                                    : PercorsoEmail::ClientPredefinito;
+        QCOMPARE(LeggiPercorsoEmail(m_conn, m_admin), atteso);
+        QCOMPARE(
+            m_conn.scalar("SELECT InvioEmailTramiteCDO FROM Utenti WHERE IDUtente = ?", {m_admin}).toInt(),
+            opzione == 1 ? 1 : 0);
+        QCOMPARE(m_conn.scalar("SELECT InvioEmailTramiteOutlook FROM Utenti WHERE IDUtente = ?", {m_admin})
+                     .toInt(),
+                 opzione == 2 ? 1 : 0);
+        const QVariant dopoScritto =
+            m_conn.scalar("SELECT DopoAssociazioneFile FROM Utenti WHERE IDUtente = ?", {m_admin});
+        QVERIFY(!dopoScritto.isNull());
+        QCOMPARE(dopoScritto.toInt(), dopoMostrato);
+        QCOMPARE(script.unexpected(), 0);
     }
 
     // The numbering question: OK without a choice is refused; once answered

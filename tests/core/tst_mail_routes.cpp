@@ -90,11 +90,26 @@ private slots:
         QVERIFY(e.avviato);
         QCOMPARE(e.codiceUscita, 3);
         QVERIFY(!e.ok());
+        // No mail program set up: told so, not as a failure of ours.
+        QCOMPARE(ChiaveEsitoProgrammaPosta(e), QStringLiteral("TQ01"));
         const EsitoProgrammaPosta mancante = attendi([&](auto done) {
             AvviaProgrammaPosta(w.file(QStringLiteral("bin/nessuno")), {}, done);
             return true;
         });
         QVERIFY(!mancante.avviato);
+        QCOMPARE(ChiaveEsitoProgrammaPosta(mancante), QStringLiteral("TQ01"));
+        // A compose command of this computer that fails is the program's failure.
+        programmaFinto(w, QStringLiteral("componi"), 3);
+        const EsitoProgrammaPosta fallito = attendi([&](auto done) {
+            AvviaProgrammaPosta(w.file(QStringLiteral("bin/componi")), {}, done);
+            return true;
+        });
+        QVERIFY(fallito.avviato && !fallito.ok());
+        QCOMPARE(ChiaveEsitoProgrammaPosta(fallito), QStringLiteral("TQ02"));
+        programmaFinto(w, QStringLiteral("xdg-email"), 2);
+        const EsitoProgrammaPosta senzaFile =
+            attendi([&](auto done) { return AvviaClientPredefinito(composizione, done); });
+        QCOMPARE(ChiaveEsitoProgrammaPosta(senzaFile), QStringLiteral("TQ03"));
     }
 
     void noXdgEmailGivesLink() {

@@ -2,6 +2,7 @@
 #include "core/mail/DestinatariEmail.h"
 #include "core/mail/InvioSMTP.h"
 #include "core/mail/RegoleEmail.h"
+#include "core/options/OpzioniUtente.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 
@@ -111,7 +112,8 @@ private slots:
     void routeAndServer() {
         Archivio a;
         QVERIFY(a.ok);
-        QCOMPARE(LeggiPercorsoEmail(a.c, 20), PercorsoEmail::SMTP);
+        // Both flags on: the route the options show.
+        QCOMPARE(LeggiPercorsoEmail(a.c, 20), PercorsoEmail::ProgrammaPosta);
         QCOMPARE(LeggiPercorsoEmail(a.c, 21), PercorsoEmail::ProgrammaPosta);
         QCOMPARE(LeggiPercorsoEmail(a.c, 22), PercorsoEmail::ClientPredefinito);
         QCOMPARE(LeggiPercorsoEmail(a.c, 99), PercorsoEmail::ClientPredefinito);
@@ -125,6 +127,53 @@ private slots:
         QCOMPARE(s.Password, QStringLiteral("pw"));
         QVERIFY(s.SSL);
         QCOMPARE(UrlSMTP(s), QStringLiteral("smtp://mail.ente.it:587"));
+    }
+
+    // The send command and the options read the stored pair alike, before
+    // and after the options store it back; a Null after-attach choice is
+    // stored as copy, a stored choice stays.
+    void routeAsTheOptionsShow_data() {
+        QTest::addColumn<QVariant>("cdo");
+        QTest::addColumn<QVariant>("outlook");
+        QTest::addColumn<QVariant>("dopo");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("dopoLetto");
+        QTest::newRow("neither") << QVariant(0) << QVariant(0) << QVariant(1) << int(InvioClientPredefinito)
+                                 << 1;
+        QTest::newRow("SMTP") << QVariant(1) << QVariant(0) << QVariant(2) << int(InvioSMTP) << 2;
+        QTest::newRow("Outlook") << QVariant(0) << QVariant(1) << QVariant(0) << int(InvioOutlook) << 0;
+        QTest::newRow("both") << QVariant(1) << QVariant(1) << QVariant(1) << int(InvioOutlook) << 1;
+        QTest::newRow("Null choice") << QVariant(0) << QVariant(0) << QVariant()
+                                     << int(InvioClientPredefinito) << 0;
+    }
+    void routeAsTheOptionsShow() {
+        QFETCH(QVariant, cdo);
+        QFETCH(QVariant, outlook);
+        QFETCH(QVariant, dopo);
+        QFETCH(int, modo);
+        QFETCH(int, dopoLetto);
+        Archivio a;
+        QVERIFY(a.ok);
+        QVERIFY(a.c.exec("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ?, "
+                         "DopoAssociazioneFile = ? WHERE IDUtente = 22",
+                         {cdo, outlook, dopo}));
+        const auto percorso = [](int m) {
+            return m == InvioSMTP      ? PercorsoEmail::SMTP
+                   : m == InvioOutlook ? PercorsoEmail::ProgrammaPosta
+                                       : PercorsoEmail::ClientPredefinito;
+        };
+        QCOMPARE(LeggiPercorsoEmail(a.c, 22), percorso(modo));
+        QCOMPARE(LeggiOpzioniUtente(a.c, 22)->ModoInvio, modo);
+        QVERIFY(NormalizzaOpzioniUtente(a.c, 22));
+        QCOMPARE(LeggiPercorsoEmail(a.c, 22), percorso(modo));
+        QCOMPARE(LeggiOpzioniUtente(a.c, 22)->ModoInvio, modo);
+        vlt::db::Recordset riga = a.c.query("SELECT InvioEmailTramiteCDO, InvioEmailTramiteOutlook, "
+                                            "DopoAssociazioneFile FROM Utenti WHERE IDUtente = 22");
+        QVERIFY(riga.hasCurrent());
+        QCOMPARE(riga.value(0).toInt() != 0, modo == InvioSMTP);
+        QCOMPARE(riga.value(1).toInt() != 0, modo == InvioOutlook);
+        QVERIFY(!riga.value(2).isNull());
+        QCOMPARE(riga.value(2).toInt(), dopoLetto);
     }
 
     // Rows typed by hand have no key and are not duplicates of each other; a

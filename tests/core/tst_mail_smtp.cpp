@@ -213,6 +213,9 @@ private slots:
         QCOMPARE(primo.Fallito, QStringLiteral("refuse@x.it"));
         QCOMPARE(primo.NonServiti, (QStringList{"refuse@x.it", "c@x.it"}));
         QCOMPARE(server.conta(), 1);
+        // The refusal in the server's words, naming the address refused.
+        QVERIFY2(TestoErroreSMTP(primo.Esito).contains("refuse@x.it: 550 no such mailbox"),
+                 qPrintable(TestoErroreSMTP(primo.Esito)));
         r.Destinatari = QStringLiteral("a@x.it;A@X.IT;c@x.it;c@x.it");
         r.GiaServiti = primo.Serviti;
         const RisultatoInvioEmail secondo = InviaEmailSMTP(s, r);
@@ -220,6 +223,23 @@ private slots:
         QCOMPARE(secondo.Serviti, (QStringList{"a@x.it", "c@x.it"}));
         QCOMPARE(server.conta(), 2);
         QCOMPARE(server.busta(2).value(1), QStringLiteral("c@x.it"));
+    }
+
+    // A message the server refuses after its data keeps the server's words.
+    void refusalAfterTheDataInTheServersWords() {
+        Server server;
+        QVERIFY(server.avvia(QStringLiteral("plain")));
+        const RichiestaInvioEmail r{QStringLiteral("big@ente.it"),
+                                    QStringLiteral("a@x.it"),
+                                    QStringLiteral("x"),
+                                    QStringLiteral("y"),
+                                    {},
+                                    {}};
+        const RisultatoInvioEmail e = InviaEmailSMTP(impostazioni(server, false), r);
+        QVERIFY(!e.completo());
+        const QString testo = TestoErroreSMTP(e.Esito);
+        QVERIFY2(testo.contains("552 5.3.4 Message size exceeds fixed limit"), qPrintable(testo));
+        QVERIFY2(!testo.contains("a@x.it:"), qPrintable(testo)); // not a refusal of the recipient
     }
 
     // The stop is heard at once whatever the server is holding up, long

@@ -469,6 +469,65 @@ private slots:
         }
     }
 
+    // The answer to going online is lost after the service put the
+    // publication online: the service is asked, and the flag and the log
+    // follow what it holds; an answer that refuses is not asked about.
+    void lostOnlineAnswerAsksTheService_data() {
+        QTest::addColumn<int>("online"); // how going online is answered
+        QTest::addColumn<QByteArray>("rispostaOnline");
+        QTest::addColumn<int>("modoStato");
+        QTest::addColumn<QByteArray>("stato");
+        QTest::addColumn<int>("esito");
+        QTest::addColumn<bool>("chiesto");
+        QTest::newRow("online, answer lost")
+            << int(Risposta::Muta) << QByteArray() << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
+            << int(EsitoPubblicazione::Online) << true;
+        QTest::newRow("online, connection closed")
+            << int(Risposta::Chiude) << QByteArray() << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
+            << int(EsitoPubblicazione::Online) << true;
+        QTest::newRow("not online, answer lost")
+            << int(Risposta::Muta) << QByteArray() << int(Risposta::Subito) << QByteArray("_NON__PUBBLICATA_")
+            << int(EsitoPubblicazione::OnlineRifiutato) << true;
+        QTest::newRow("another publication online")
+            << int(Risposta::Muta) << QByteArray() << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;12")
+            << int(EsitoPubblicazione::OnlineRifiutato) << true;
+        QTest::newRow("state not told") << int(Risposta::Chiude) << QByteArray() << int(Risposta::Muta)
+                                        << QByteArray() << int(EsitoPubblicazione::OnlineRifiutato) << true;
+        QTest::newRow("refused") << int(Risposta::Subito) << QByteArray("_NON_ONLINE_")
+                                 << int(Risposta::Subito) << QByteArray("_PUBBLICATA_;57")
+                                 << int(EsitoPubblicazione::OnlineRifiutato) << false;
+    }
+    void lostOnlineAnswerAsksTheService() {
+        QFETCH(int, online);
+        QFETCH(QByteArray, rispostaOnline);
+        QFETCH(int, modoStato);
+        QFETCH(QByteArray, stato);
+        QFETCH(bool, chiesto);
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/MettiOnLinePubblicazione.asp"))
+                return Risposta{Risposta::Modo(online), rispostaOnline};
+            if (r.percorso.endsWith("/PubblicazioneEsistente.asp"))
+                return Risposta{Risposta::Modo(modoStato), stato};
+            return accetta(r);
+        };
+        const QString f = m.w.write("41/a.pdf", "pdf");
+        const EsitoPubblicazione e = PubblicaDocumento(m.c, m.s, m.imp, m.voce, m.dati(1), {f});
+        QTEST(int(e.esito), "esito");
+        const bool online57 = e.esito == EsitoPubblicazione::Online;
+        QCOMPARE(m.pubblicato(), online57);
+        QCOMPARE(m.log().size(), online57 ? 1 : 0);
+        QCOMPARE(e.statoChiesto, chiesto);
+        QCOMPARE(e.IDPubblicazione, QString("57"));
+        const QStringList percorsi = m.servizio.percorsi();
+        // A query on a closed connection is sent once more, as every query is.
+        QVERIFY(percorsi.contains("/albo/MettiOnLinePubblicazione.asp"));
+        QCOMPARE(percorsi.count("/albo/PubblicazioneEsistente.asp") > 0, chiesto);
+        if (chiesto)
+            QCOMPARE(percorsi.last(), QString("/albo/PubblicazioneEsistente.asp"));
+    }
+
     // A name that is not UTF-8 is listed and sent by its bytes beside the others.
     void publishesNamesByTheirBytes() {
         Mondo m;

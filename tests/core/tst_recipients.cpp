@@ -344,6 +344,11 @@ void TstRecipients::letturaContatti() {
     QCOMPARE(cerca("RAVENNA"), QString("C0000006"));
     QCOMPARE(cerca("0000003"), QString("C0000003"));
     QCOMPARE(cerca("pec.it"), QString()); // certified addresses are not searched
+    // % and _ are looked for as typed, never as wildcards.
+    QCOMPARE(cerca("%"), QString());
+    QCOMPARE(cerca("_"), QString());
+    QCOMPARE(cerca("o_b"), QString());
+    QCOMPARE(cerca("\\"), QString());
 }
 
 void TstRecipients::consegnaPrincipale() {

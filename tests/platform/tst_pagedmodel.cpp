@@ -1,3 +1,4 @@
+#include "DamagedPage.h"
 #include "TestServer.h"
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
@@ -206,6 +207,7 @@ private slots:
     void rowSelectOfOtherColumnsRefused();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
+    void failedCountNeverTheWhole();
     void slowFirstRowsGiveWayToNewer_data();
     void slowFirstRowsGiveWayToNewer();
     void cancelReachesAStatementNotYetStarted();
@@ -763,6 +765,38 @@ void TstPagedModel::countMakesWayForAWrite() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 20000);
     QCOMPARE(m.rowCount(), 3001 * 3001);
+}
+
+// A count that fails (a damaged page past the first rows) leaves the count
+// unknown: the rows read are never taken for the whole, and no block is read
+// back from an end that was never found.
+void TstPagedModel::failedCountNeverTheWhole() {
+    Connection c;
+    const QString path = m_dir.filePath("damaged.sqlite");
+    QVERIFY(ApriDatabaseVuotaDiProva(c, path));
+    if (c.dialect() != Dialect::SQLite)
+        QSKIP("a damaged page is a file's");
+    QVERIFY(fill(c, 400));
+    c.close();
+    QVERIFY(damageMiddleLeaf(path, "t"));
+    QVERIFY(c.openSqlite(path));
+    PagedQueryModel m(c);
+    m.setBlockSize(20);
+    m.setCountLaterFrom(20);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+    // A condition on a column of no index: the count walks the table.
+    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE n >= ?", {0}));
+    QCOMPARE(m.rowCount(), 21);
+    QVERIFY(!m.countKnown());
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 10000);
+    QVERIFY(m.countFailed());
+    QVERIFY(!m.countKnown());
+    QVERIFY(m.hadError());
+    QVERIFY2(m.lastError().contains("malformed"), qPrintable(m.lastError()));
+    QCOMPARE(m.rowCount(), 21);
+    QCOMPARE(m.value(20, 0).toInt(), 21); // the row past the first block, read on from the start
+    QVERIFY(!m.ensureCount());
+    QVERIFY(!m.countKnown());
 }
 
 // Rows read aside: a slow read never holds the caller up, a newer one drops

@@ -6,7 +6,8 @@ as <out>/<n>.eml with its envelope in <out>/<n>.env ("from", then one line per
 recipient). Modes: plain, starttls, tls (implicit), drop (closes after the
 greeting and the first command), silent (accepts, never answers). With
 --hold the server takes the message data, then never answers it.
-Recipients starting with "refuse" are refused.
+Recipients starting with "refuse" are refused; a sender starting with "big"
+has every message refused as too large.
 """
 import argparse
 import asyncio
@@ -42,6 +43,8 @@ class Store:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if envelope.mail_from.startswith("big"):
+            return "552 5.3.4 Message size exceeds fixed limit"
         if self.hold:
             await asyncio.sleep(3600)
         if self.discard:

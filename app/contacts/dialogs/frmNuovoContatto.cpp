@@ -330,8 +330,21 @@ void frmNuovoContatto::Timer1_Timer() {
     reject();
 }
 
+void frmNuovoContatto::AvvisaCodice(QLineEdit *box) {
+    vlt::dialogs::ParentWindowScope finestra(this);
+    MostraAvvisoCodiceFiscale(box == txtCodFiscale ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA,
+                              box->text(), cmbNazione->currentText());
+}
+
 void frmNuovoContatto::cmdSalva_Click() {
     vlt::dialogs::ParentWindowScope finestra(this);
+    // Saved straight from a box (by a click or a shortcut), its warning has
+    // not come yet: it comes before the contact is stored, and only once.
+    m_avvisiDelSalvataggio = true;
+    for (QLineEdit *box : {txtCodFiscale, txtPartitaIVA})
+        if (m_avvisoInAttesa.remove(box) || box->hasFocus())
+            AvvisaCodice(box);
+    m_avvisiDelSalvataggio = false;
     if (AvvisaContattoSimile())
         return;
     const DatiNuovoContatto d = Dati();
@@ -372,16 +385,13 @@ bool frmNuovoContatto::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        const QString nazione = cmbNazione->currentText();
-        if (watched == txtCodFiscale || watched == txtPartitaIVA) {
+        if ((watched == txtCodFiscale || watched == txtPartitaIVA) && !m_avvisiDelSalvataggio) {
             auto *box = static_cast<QLineEdit *>(watched);
-            const CampoContatto campo =
-                box == txtCodFiscale ? CampoContatto::CodFiscale : CampoContatto::PartitaIVA;
-            const QString testo = box->text();
+            m_avvisoInAttesa.insert(box);
             // Once the focus has settled, so the box opens over the next field.
-            QTimer::singleShot(0, this, [this, campo, testo, nazione] {
-                vlt::dialogs::ParentWindowScope finestra(this);
-                MostraAvvisoCodiceFiscale(campo, testo, nazione);
+            QTimer::singleShot(0, this, [this, box] {
+                if (m_avvisoInAttesa.remove(box) && isVisible())
+                    AvvisaCodice(box);
             });
         }
     } else if (event->type() == QEvent::FocusIn && watched == txtFrazione) {

@@ -9,6 +9,7 @@
 #include "core/contacts/NuovoContatto.h"
 
 #include <QDialog>
+#include <QSet>
 #include <functional>
 
 class QCheckBox;
@@ -79,10 +80,14 @@ private:
     void cmbStatoGiuridico_Click();
     void chkFormattazioneCampi_Click();
     void FormattaCasella(QLineEdit *box, CampoContatto campo);
+    // The tax-code warning for the box's text and the nation.
+    void AvvisaCodice(QLineEdit *box);
 
     vlt::db::Connection &m_conn;
     ChiamanteContatto *m_chiamante;
     QString m_sezioneNazione;
     bool m_avvisoDuplicatoMostrato = false;
     QString m_salvato;
+    QSet<QLineEdit *> m_avvisoInAttesa; // left, its warning not shown yet
+    bool m_avvisiDelSalvataggio = false;
 };

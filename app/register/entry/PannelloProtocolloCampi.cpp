@@ -201,9 +201,10 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
         else if (auto *c = qobject_cast<QComboBox *>(w))
             comboFocus(c, true);
         else if (w == dtpDataProtocollo || w == dtpDataDocumento) {
-            // The picker's date goes into its box while the box is editable;
-            // a date typed there comes first, or leaving the box by Tab or
-            // Enter would put the picker's old date back over it.
+            // The picker takes the date typed in its box; it writes into the
+            // box only when the user changes it. A box left empty or holding
+            // a mistyped date keeps what the user typed, for the save to
+            // refuse, never the picker's old date or today's.
             const int casella = w == dtpDataProtocollo ? CasellaDataProtocollo : CasellaDataDocumento;
             if (!vlt::form::isLocked(m_caselle.value(casella))) {
                 auto *picker = static_cast<QDateEdit *>(w);
@@ -211,8 +212,8 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
                 if (scritta.isValid()) {
                     const QSignalBlocker zitto(picker);
                     picker->setDate(scritta);
+                    impostaCasella(casella, TestoDataBreve(scritta));
                 }
-                impostaCasella(casella, TestoDataBreve(picker->date()));
             }
         }
         break;

@@ -63,7 +63,7 @@ QString languageFolder(const QTemporaryDir &dir) {
     QFile lng(folder + QStringLiteral("/italian.lng"));
     lng.open(QIODevice::WriteOnly);
     lng.write("[Strings]\nH01=Errore del report\nH02=\"Pagine: \"\nH03=Esporta il report\nH04=Stampa\n"
-              "H05=Esporta in HTML\nH06=Vai a pagina:\nH07=Anteprima\n");
+              "H05=Esporta in HTML\nH06=Vai a pagina:\nH07=Anteprima\nTQ07=Stampante non disponibile\n");
     return folder;
 }
 
@@ -345,6 +345,23 @@ private slots:
         const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         QVERIFY(m.hasMatch());
         QCOMPARE(m.captured(1).toInt(), pages + 1); // the oversized unit takes two sheets
+    }
+
+    // A printer that cannot be opened is told in the program's words, not
+    // as an error report.
+    void noPrinterToldInTheProgramsWords() {
+        Quorvel_ML q;
+        q.setPreparaStampante([&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(QStringLiteral("/nessuna/cartella/report.pdf"));
+        });
+        setListParts(q);
+        q.AggiungiUnita(row(1));
+        q.VisualizzaContenuto();
+        vlt::dialogs::Script script;
+        q.StampaSuPredefinita();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Stampante non disponibile")});
+        QCOMPARE(script.shown().first().icon, int(vlt::dialogs::Exclamation));
     }
 
     // Saving writes the report in the pages' code page, keeping the rest as

@@ -1,0 +1,97 @@
+// The case list and the contacts over a database file with a damaged page of
+// their table: the user is told once, in the program's words for a damaged
+// database, no count is shown as the whole, and nothing is written.
+
+#include "ControlByName.h"
+#include "DamagedPage.h"
+#include "DatabaseDelProgramma.h"
+#include "ListaDanneggiata.h"
+#include "PrincipaleDiProva.h"
+#include "StartupFixtures.h"
+#include "TestDatabase.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+
+class TstDamagedLists : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+
+    // The case list and the contacts over a damaged page of their table:
+    // one box in the program's words, and no count told as the whole.
+    void otherListsToldOnce_data() {
+        QTest::addColumn<QString>("tabella");
+        QTest::addColumn<int>("righe");
+        QTest::addColumn<bool>("foglia");
+        for (const char *t : {"Pratiche", "Contatti"}) {
+            QTest::addRow("%s, root of three rows", t) << QString(t) << 3 << false;
+            QTest::addRow("%s, leaf amid four hundred rows", t) << QString(t) << 400 << true;
+        }
+    }
+    void otherListsToldOnce() {
+        QFETCH(QString, tabella);
+        QFETCH(int, righe);
+        QFETCH(bool, foglia);
+        DatabaseDelProgramma d;
+        QVERIFY(d.ok);
+        if (d.c.dialect() != vlt::db::Dialect::SQLite)
+            QSKIP("a damaged page is a file's");
+        const QString lungo(40, u'x');
+        for (int i = 1; i <= righe; ++i) {
+            if (tabella == "Pratiche")
+                QVERIFY(
+                    d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, Chiusa, "
+                             "IDUtente, IDSettore) VALUES (?, ?, ?, '2026-03-01 00:00:00', 0, 1, 1)",
+                             {i, QStringLiteral("Pratica %1").arg(i), lungo}));
+            else
+                QVERIFY(d.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Note) VALUES "
+                                 "(?, ?, 1, ?)",
+                                 {QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')),
+                                  QStringLiteral("Contatto %1").arg(i), lungo}));
+        }
+        const QString path = d.c.fileName();
+        d.c.close();
+        QVERIFY(foglia ? damageMiddleLeaf(path, tabella) : damagePage(path, tabella));
+        const QByteArray before = ContenutoFile(path);
+
+        dlg::Script s;
+        vlt::db::Connection conn;
+        QVERIFY(conn.openSqlite(path));
+        {
+            PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"), righe);
+            m.principale->resize(1000, 800);
+            m.principale->show();
+            const char *nomeLista = "SorvaneClienti";
+            if (tabella == "Pratiche") {
+                m.principale->ClickSuMenuPratiche();
+                nomeLista = "sorvanePratiche";
+            } else {
+                m.principale->ClickSuMenuAnagrafica();
+            }
+            QTest::qWait(300);
+            auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(
+                *m.principale->Sezione(tabella == "Pratiche" ? kSezionePratiche : kSezioneAnagrafica),
+                nomeLista);
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("DE03"));
+            QVERIFY2(!contoComeIntero(lista, righe), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+            lista->MoveToLastPage();
+            QTest::qWait(100);
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            QVERIFY2(!contoComeIntero(lista, righe), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+        }
+        conn.close();
+        QCOMPARE(ContenutoFile(path), before);
+    }
+};
+
+QTEST_MAIN(TstDamagedLists)
+#include "tst_damaged_lists.moc"
