@@ -9,6 +9,7 @@
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
+#include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
@@ -388,6 +389,8 @@ void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
     if (!renameRaw(vecchio, destinazione))
         dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + shownFileName(nuovo),
                     dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+    else if (chiedi(m_ospite.inPreparazione))
+        SpostamentoRinominato(CartellaRadice(), vecchio, destinazione);
     ShowFile();
 }
 
@@ -455,12 +458,10 @@ void PannelloDocumenti::cmdAggiungi_Click() {
         sposta = true;
     }
     if (preferenza == 2) {
-        const int r = dlg::MsgBox(testo("0597", "0598") + QStringLiteral("\n") +
-                                      LeggiStringaLingua(QStringLiteral("DC02")),
-                                  dlg::YesNoCancel | dlg::Question, titolo);
-        if (r == dlg::Cancel)
+        const QString scelta = ChiediCopiaOSposta(window());
+        if (scelta.isEmpty())
             return;
-        sposta = r == dlg::No;
+        sposta = scelta == QLatin1String("Sposta");
     }
     // The fingerprint is of the file as chosen, before a move takes it away.
     const QString impronta = chiedi(m_ospite.registrazioneImpronta) ? FingerPrintFile(sorgente) : QString();
@@ -481,6 +482,8 @@ void PannelloDocumenti::cmdAggiungi_Click() {
                     LeggiStringaLingua(QStringLiteral("0024")));
         return;
     }
+    if (sposta)
+        FileArrivato(QFileInfo(sorgente).absoluteFilePath(), dest + QLatin1Char('/') + nome);
     if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
         m_ospite.impostaImpronta(impronta);
         if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
@@ -493,6 +496,21 @@ void PannelloDocumenti::cmdAggiungi_Click() {
                               : QStringLiteral(". ") + LeggiStringaLingua(QStringLiteral("1883")) +
                                     QLatin1Char(' ') + impronta);
     ShowFile();
+}
+
+void PannelloDocumenti::FileArrivato(const QString &sorgente, const QString &destinazione) {
+    if (chiedi(m_ospite.inPreparazione))
+        RicordaSpostamento(CartellaRadice(), sorgente, destinazione);
+}
+
+void PannelloDocumenti::AnnullaArrivi() {
+    if (!chiedi(m_ospite.inPreparazione))
+        return;
+    const QStringList rimasti = RestituisciSpostamenti(CartellaRadice());
+    if (!rimasti.isEmpty())
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("FX01")) + QStringLiteral("\n") +
+                        rimasti.join(QLatin1Char('\n')),
+                    dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
 }
 
 void PannelloDocumenti::cmdScansione_Click() {
@@ -623,10 +641,10 @@ bool PannelloDocumenti::eventFilter(QObject *o, QEvent *e) {
     }
     if (e->type() == QEvent::Drop) {
         auto *d = static_cast<QDropEvent *>(e);
+        // By their bytes, as the file manager gave them: any name arrives.
         QStringList percorsi;
-        for (const QUrl &u : d->mimeData()->urls())
-            if (u.isLocalFile())
-                percorsi << u.toLocalFile();
+        for (const QByteArray &p : vlt::clipboard::FileDaDatiGrezzi(d->mimeData()))
+            percorsi << decodeFileName(p);
         QList<QByteArray> messaggi;
         if (d->mimeData()->hasFormat(QStringLiteral("message/rfc822")))
             messaggi << d->mimeData()->data(QStringLiteral("message/rfc822"));
