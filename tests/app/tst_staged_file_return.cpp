@@ -11,7 +11,9 @@
 #include "app/common/PannelloDocumenti.h"
 #include "app/main-window/frmCopiaSposta.h"
 #include "core/files/FileFingerprint.h"
+#include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
+#include "core/files/StagedDocuments.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -182,6 +184,39 @@ private slots:
         f.bar->Update();
         QCOMPARE(leggi(Stato().CartellaDocumenti + "/1/lettera.pdf"), QByteArray("originale"));
         QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Documents that stayed pending because the save could not move aside
+    // an earlier entry's folder (DR02): the next delivery moves it aside,
+    // says where (DR01), and every file arrives, names that are not UTF-8
+    // included.
+    void consegnaDopoCartellaRimasta() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QByteArray attesa =
+            encodeFileName(PendingFolder(f.pannello->RadicePreparazione(), f.conn.fileName(), 1));
+        QVERIFY(QDir().mkpath(decodeFileName(attesa)));
+        QFile doc;
+        QVERIFY(openRaw(doc, decodeFileName(attesa + "/caf\xe9.txt"), QIODevice::WriteOnly));
+        doc.write("caffe");
+        doc.close();
+        f.w.write("documenti/1/vecchio.txt", "di un altro protocollo");
+        script.answer(dlg::Yes).answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.shown().size(), 2);
+        QVERIFY(
+            script.texts().value(1).startsWith(LeggiStringaLingua("DR01").section(QLatin1Char('['), 0, 0)));
+        QFile arrivato;
+        QVERIFY(openRaw(arrivato, Stato().CartellaDocumenti + "/1/caf" + QChar(0xDCE9) + ".txt",
+                        QIODevice::ReadOnly));
+        QCOMPARE(arrivato.readAll(), QByteArray("caffe"));
+        QVERIFY(!QFile::exists(Stato().CartellaDocumenti + "/1/vecchio.txt"));
+        QVERIFY(!rawExists(decodeFileName(attesa)));
+        QCOMPARE(f.c.scalar("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = 1").toString(),
+                 QString("1"));
+        QCOMPARE(script.unexpected(), 0);
+        QVERIFY(removeForGood(Stato().CartellaDocumenti + "/1"));
     }
 
     // "Ask each time" shows the copy-or-move window: Sposta moves, Annulla
