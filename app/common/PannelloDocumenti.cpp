@@ -64,8 +64,9 @@ QString dueTesti(const char *a, const char *b, const QString &nome) {
 QString scegliFile(const QString &cartella, const char *chiaveTitolo) {
     if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
         return {};
-    return dlg::openFile(LeggiStringaLingua(QString::fromLatin1(chiaveTitolo)), QString(),
-                         QStringLiteral("All Files (*.*)"));
+    // By its bytes: a name that is not UTF-8 is chosen like any other.
+    return decodeFileName(dlg::openFileBytes(LeggiStringaLingua(QString::fromLatin1(chiaveTitolo)), QString(),
+                                             QStringLiteral("All Files (*.*)")));
 }
 
 template <typename F> bool chiedi(F f) {
@@ -442,11 +443,13 @@ void PannelloDocumenti::cmdAggiungi_Click() {
     const QString sorgente = scegliFile(dest, "0563");
     if (sorgente.isEmpty())
         return;
-    const QString nome = QFileInfo(sorgente).fileName();
-    if (QFileInfo(sorgente).canonicalPath() == QFileInfo(dest).canonicalFilePath())
+    const QString nome = sorgente.section(QLatin1Char('/'), -1);
+    if (sorgente.section(QLatin1Char('/'), 0, -2) == dest ||
+        (!hasRawBytes(sorgente) &&
+         QFileInfo(sorgente).canonicalPath() == QFileInfo(dest).canonicalFilePath()))
         return; // the file is in the folder already
     const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
-    auto testo = [&nome](const char *a, const char *b) { return dueTesti(a, b, nome); };
+    auto testo = [&nome](const char *a, const char *b) { return dueTesti(a, b, shownFileName(nome)); };
     const int preferenza = m_ospite.dopoAssociazioneFile ? m_ospite.dopoAssociazioneFile() : 0;
     bool sposta = false;
     if (preferenza == 0 &&
@@ -483,14 +486,14 @@ void PannelloDocumenti::cmdAggiungi_Click() {
         return;
     }
     if (sposta)
-        FileArrivato(QFileInfo(sorgente).absoluteFilePath(), dest + QLatin1Char('/') + nome);
+        FileArrivato(sorgente, dest + QLatin1Char('/') + nome);
     if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
         m_ospite.impostaImpronta(impronta);
         if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
             m_ospite.memorizzaImpronta(impronta);
     }
     if (m_ospite.registra && !chiedi(m_ospite.nuovo))
-        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), nome,
+        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), shownFileName(nome),
                           impronta.isEmpty()
                               ? QStringLiteral(".")
                               : QStringLiteral(". ") + LeggiStringaLingua(QStringLiteral("1883")) +

@@ -38,6 +38,7 @@ private slots:
     void namesArriveByTheirBytes_data();
     void namesArriveByTheirBytes();
     void pasteNamesWhatFails();
+    void addChosenByItsBytes();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
 };
@@ -495,6 +496,31 @@ void TstDocumentBrowser::namesArriveByTheirBytes() {
     QCOMPARE(rawExists(decodeFileName(sorgente)), via != "cut and paste");
     QCOMPARE(s.unexpected(), 0);
     // Qt cannot remove what it cannot name.
+    QVERIFY(removeForGood(b.w.file("fuori")) && removeForGood(b.radice));
+}
+
+// "Aggiungi file" takes the file the desktop's dialog names by its URL, a
+// name that is not UTF-8 included: copied whole, fingerprinted and logged
+// under the name as shown.
+void TstDocumentBrowser::addChosenByItsBytes() {
+    Banco b(ConfigurazioneProtocollo(), false);
+    b.nuovo = false;
+    const QByteArray sorgente = encodeFileName(b.w.file("fuori")) + "/caf\xe9.txt";
+    QVERIFY(QDir().mkpath(b.w.file("fuori")));
+    {
+        QFile f;
+        QVERIFY(openRaw(f, decodeFileName(sorgente), QIODevice::WriteOnly));
+        f.write("LATIN1");
+    }
+    dlg::Script s;
+    s.text(QString::fromLatin1("file://" + sorgente.toPercentEncoding("/"))).answer(dlg::Yes);
+    b.pannello.cmdAggiungi_Click();
+    QFile arrivato;
+    QVERIFY(openRaw(arrivato, b.radice + "/caf" + QChar(0xDCE9) + ".txt", QIODevice::ReadOnly));
+    QCOMPARE(arrivato.readAll(), QByteArray("LATIN1"));
+    QCOMPARE(b.impronta.size(), 40);
+    QCOMPARE(b.log, QStringList{"0872/0873:caf" + QString(QChar(0xFFFD)) + ".txt"});
+    QCOMPARE(s.unexpected(), 0);
     QVERIFY(removeForGood(b.w.file("fuori")) && removeForGood(b.radice));
 }
 
