@@ -358,7 +358,14 @@ void PannelloPratica::collegaNumero() {
                 VerificaVisibilitaPratica(c, Stato().IDUtenteCorrente, ctx.key.toInt(), errore, &g);
             if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
                 *errore = g.descrizione;
-            return v == EsitoVisibilitaSalvataggio::Visibile;
+            if (v != EsitoVisibilitaSalvataggio::Visibile)
+                return false;
+            // A stored case without a folder that was given documents gets its folder now.
+            m_cartellaAssegnata.clear();
+            if (!m_conDocumenti)
+                return true;
+            m_cartellaAssegnata = AssegnaCartellaPratica(c, ctx.key.toInt(), m_dossiers, errore);
+            return !m_cartellaAssegnata.isEmpty();
         }
         m_esito = CompletaNuovaPratica(c, ctx.key.toInt(), m_dossiers, m_conDocumenti);
         if (!m_esito.ok) {
@@ -388,6 +395,8 @@ void PannelloPratica::collegaSalvataggio() {
             dialogs::MsgBox(LeggiStringaLingua("PR02"), dialogs::Exclamation, LeggiStringaLingua("0014"));
             casella(CasellaCartellaFile)->clear();
         }
+        if (!rawExists(m_staging))
+            DimenticaSpostamenti(m_staging);
         m_staging.clear();
         m_segnalazioni.Svuota();
         modoConsultazione();
@@ -396,6 +405,17 @@ void PannelloPratica::collegaSalvataggio() {
         emit PraticaSalvata(e.IDPratica);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] {
+        const QString nome = std::exchange(m_cartellaAssegnata, QString());
+        if (!nome.isEmpty()) {
+            if (SpostaDocumentiPratica(m_conn, IDPraticaCorrente(), m_staging, m_dossiers, nome)) {
+                casella(CasellaCartellaFile)->setText(nome);
+            } else {
+                dialogs::ParentWindowScope scope(this);
+                dialogs::MsgBox(LeggiStringaLingua("PR02"), dialogs::Exclamation, LeggiStringaLingua("0014"));
+            }
+        }
+        if (!rawExists(m_staging))
+            DimenticaSpostamenti(m_staging);
         m_staging.clear();
         modoConsultazione();
         mostraEtichette(true);
@@ -403,6 +423,10 @@ void PannelloPratica::collegaSalvataggio() {
         emit PraticaSalvata(IDPraticaCorrente());
     });
     connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
+        if (!m_staging.isEmpty()) {
+            dialogs::ParentWindowScope scope(this);
+            fraDocumentiPratica->AnnullaArrivi();
+        }
         m_segnalazioni.Svuota();
         m_notaNascosta.clear();
         txtNuovaNotaTrattativa->clear();
@@ -542,7 +566,9 @@ void PannelloPratica::preparaStaging(const QString &numero) {
     if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))
         return;
     m_staging = m_temp + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + numero;
-    QDir(m_staging).removeRecursively();
+    // Files moved in that could not go back stay, offered again.
+    if (RestituisciSpostamenti(m_staging).isEmpty())
+        removeForGood(m_staging);
     QDir().mkpath(m_staging);
 }
 
@@ -566,8 +592,7 @@ bool PannelloPratica::convalida() {
                              DataOraStoriaPratica(QDateTime::currentDateTime()), Stato().UserIDCorrente);
     qobject_cast<QPlainTextEdit *>(m_caselle.value(CasellaDescrizione))
         ->setPlainText(QString(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    if (m_bar->State() == rekalon::Inserimento)
-        m_conDocumenti = CartellaConDocumenti(m_staging);
+    m_conDocumenti = CartellaConDocumenti(m_staging);
     return true;
 }
 

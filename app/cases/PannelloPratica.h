@@ -170,6 +170,7 @@ private:
     QString m_titoloInEliminazione; // the title of the case being deleted, for its log rows
     bool m_consultazione = true;
     EsitoNumeroPratica m_esito;
+    QString m_cartellaAssegnata;        // the folder a stored case's save gave it
     vlt::db::SqlCondition m_condizione; // the visibility the bar was bound with
     QString m_impronta;                 // his sectors when m_condizione was read
     SegnalazioniInSospeso m_segnalazioni;

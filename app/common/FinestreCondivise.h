@@ -16,6 +16,11 @@ class Connection;
 
 using MostraModaleFn = std::function<int(QDialog &)>;
 
+// --- main window ---
+// The copy-or-move question for a file attached to a record's folder:
+// "Copia", "Sposta", or "" when the user gives up.
+QString ChiediCopiaOSposta(QWidget *parent);
+
 // --- contacts ---
 // The contact search; the chosen contact goes to the caller.
 int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,

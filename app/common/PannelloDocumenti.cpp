@@ -9,6 +9,7 @@
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
+#include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
@@ -63,8 +64,9 @@ QString dueTesti(const char *a, const char *b, const QString &nome) {
 QString scegliFile(const QString &cartella, const char *chiaveTitolo) {
     if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
         return {};
-    return dlg::openFile(LeggiStringaLingua(QString::fromLatin1(chiaveTitolo)), QString(),
-                         QStringLiteral("All Files (*.*)"));
+    // By its bytes: a name that is not UTF-8 is chosen like any other.
+    return decodeFileName(dlg::openFileBytes(LeggiStringaLingua(QString::fromLatin1(chiaveTitolo)), QString(),
+                                             QStringLiteral("All Files (*.*)")));
 }
 
 template <typename F> bool chiedi(F f) {
@@ -388,6 +390,8 @@ void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
     if (!renameRaw(vecchio, destinazione))
         dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + shownFileName(nuovo),
                     dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+    else if (chiedi(m_ospite.inPreparazione))
+        SpostamentoRinominato(CartellaRadice(), vecchio, destinazione);
     ShowFile();
 }
 
@@ -439,11 +443,13 @@ void PannelloDocumenti::cmdAggiungi_Click() {
     const QString sorgente = scegliFile(dest, "0563");
     if (sorgente.isEmpty())
         return;
-    const QString nome = QFileInfo(sorgente).fileName();
-    if (QFileInfo(sorgente).canonicalPath() == QFileInfo(dest).canonicalFilePath())
+    const QString nome = sorgente.section(QLatin1Char('/'), -1);
+    if (sorgente.section(QLatin1Char('/'), 0, -2) == dest ||
+        (!hasRawBytes(sorgente) &&
+         QFileInfo(sorgente).canonicalPath() == QFileInfo(dest).canonicalFilePath()))
         return; // the file is in the folder already
     const QString titolo = LeggiStringaLingua(QStringLiteral("0539"));
-    auto testo = [&nome](const char *a, const char *b) { return dueTesti(a, b, nome); };
+    auto testo = [&nome](const char *a, const char *b) { return dueTesti(a, b, shownFileName(nome)); };
     const int preferenza = m_ospite.dopoAssociazioneFile ? m_ospite.dopoAssociazioneFile() : 0;
     bool sposta = false;
     if (preferenza == 0 &&
@@ -455,12 +461,10 @@ void PannelloDocumenti::cmdAggiungi_Click() {
         sposta = true;
     }
     if (preferenza == 2) {
-        const int r = dlg::MsgBox(testo("0597", "0598") + QStringLiteral("\n") +
-                                      LeggiStringaLingua(QStringLiteral("DC02")),
-                                  dlg::YesNoCancel | dlg::Question, titolo);
-        if (r == dlg::Cancel)
+        const QString scelta = ChiediCopiaOSposta(window());
+        if (scelta.isEmpty())
             return;
-        sposta = r == dlg::No;
+        sposta = scelta == QLatin1String("Sposta");
     }
     // The fingerprint is of the file as chosen, before a move takes it away.
     const QString impronta = chiedi(m_ospite.registrazioneImpronta) ? FingerPrintFile(sorgente) : QString();
@@ -481,18 +485,35 @@ void PannelloDocumenti::cmdAggiungi_Click() {
                     LeggiStringaLingua(QStringLiteral("0024")));
         return;
     }
+    if (sposta)
+        FileArrivato(sorgente, dest + QLatin1Char('/') + nome);
     if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
         m_ospite.impostaImpronta(impronta);
         if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
             m_ospite.memorizzaImpronta(impronta);
     }
     if (m_ospite.registra && !chiedi(m_ospite.nuovo))
-        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), nome,
+        m_ospite.registra(QStringLiteral("0872"), QStringLiteral("0873"), shownFileName(nome),
                           impronta.isEmpty()
                               ? QStringLiteral(".")
                               : QStringLiteral(". ") + LeggiStringaLingua(QStringLiteral("1883")) +
                                     QLatin1Char(' ') + impronta);
     ShowFile();
+}
+
+void PannelloDocumenti::FileArrivato(const QString &sorgente, const QString &destinazione) {
+    if (chiedi(m_ospite.inPreparazione))
+        RicordaSpostamento(CartellaRadice(), sorgente, destinazione);
+}
+
+void PannelloDocumenti::AnnullaArrivi() {
+    if (!chiedi(m_ospite.inPreparazione))
+        return;
+    const QStringList rimasti = RestituisciSpostamenti(CartellaRadice());
+    if (!rimasti.isEmpty())
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("FX01")) + QStringLiteral("\n") +
+                        rimasti.join(QLatin1Char('\n')),
+                    dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
 }
 
 void PannelloDocumenti::cmdScansione_Click() {
@@ -623,10 +644,10 @@ bool PannelloDocumenti::eventFilter(QObject *o, QEvent *e) {
     }
     if (e->type() == QEvent::Drop) {
         auto *d = static_cast<QDropEvent *>(e);
+        // By their bytes, as the file manager gave them: any name arrives.
         QStringList percorsi;
-        for (const QUrl &u : d->mimeData()->urls())
-            if (u.isLocalFile())
-                percorsi << u.toLocalFile();
+        for (const QByteArray &p : vlt::clipboard::FileDaDatiGrezzi(d->mimeData()))
+            percorsi << decodeFileName(p);
         QList<QByteArray> messaggi;
         if (d->mimeData()->hasFormat(QStringLiteral("message/rfc822")))
             messaggi << d->mimeData()->data(QStringLiteral("message/rfc822"));

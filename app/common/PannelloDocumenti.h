@@ -108,6 +108,12 @@ public:
     bool SalvaRecord() override;
     QMap<QString, QString> ValoriSegnalibri() const override;
     void MostraOccupato(bool occupato) override;
+    void FileArrivato(const QString &sorgente, const QString &destinazione) override;
+
+    // A record staged in a folder of its own is cancelled: the files moved in
+    // go back where they came from; a box names those that stay (offered
+    // again at the next edit of the record).
+    void AnnullaArrivi();
 
 signals:
     void ElencoCambiato();

@@ -73,19 +73,19 @@ void Main(db::Connection &conn) {
     s.CartellaDocumenti = GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("Documenti")).trimmed();
     if (s.CartellaDocumenti.isEmpty()) {
         s.CartellaDocumenti = CartellaDocumentiPredefinita();
-        PreparaCartella(s.CartellaDocumenti);
+        PreparaCartellaDocumenti(s.CartellaDocumenti);
         frmImpostazioni f;
         f.lblInfo->setText(TestoInfoDocumenti());
         MostraFinestraModale(f);
         if (ProgrammaTerminato())
             return;
-        PreparaCartella(s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche);
+        PreparaCartellaDocumenti(s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche);
     } else if (EsisteFile(s.CartellaDocumenti)) {
         // A first start cut short after the folder was stored; a folder not
         // there (a drive not mounted) is not made here.
         const QString pratiche = s.CartellaDocumenti + QLatin1Char('/') + kNomeCartellaPratiche;
         if (!EsisteFile(pratiche))
-            PreparaCartella(pratiche);
+            PreparaCartellaDocumenti(pratiche);
     }
     s.CartellaDocumenti = TogliSeparatoreFinale(s.CartellaDocumenti);
     s.CartellaTemp.clear();

@@ -1,6 +1,8 @@
 #include "app/main-window/frmCopiaSposta.h"
 
 #include "app/common/AspettoFinestre.h"
+#include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
@@ -62,4 +64,10 @@ void frmCopiaSposta::cmdSposta_Click() {
 }
 void frmCopiaSposta::cmdAnnulla_Click() {
     scegli(QString());
+}
+
+QString ChiediCopiaOSposta(QWidget *parent) {
+    frmCopiaSposta d(parent);
+    MostraFinestraModale(d);
+    return d.OperazioneScelta;
 }

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDrag>
 #include <QFormLayout>
 #include <QFrame>
@@ -313,6 +314,14 @@ void frmVBScan::Form_Load() {
     // Pages kept for the stamp, or left by a crash of this or another program.
     PageFolderClaim::gatherLeftPages(m_store.folder());
     m_store.reload();
+    // Checked as a page added from a file is: a damaged one is never attached.
+    const QStringList scartate = m_store.setAsideBrokenPages();
+    if (!scartate.isEmpty())
+        dialogs::MsgBox(LeggiStringaLingua("FX02").replace(
+                            QStringLiteral("[C]"),
+                            QDir::toNativeSeparators(m_store.folder() + QStringLiteral("/scartate"))) +
+                            QStringLiteral("\n") + scartate.join(QLatin1Char('\n')),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
     aggiornaStriscia();
     if (!m_store.isEmpty())
         imgScan1_Click(0);

@@ -72,22 +72,30 @@ int ProssimoNumeroPratica(Connection &c) {
     return massimo.isNull() ? 1 : qMax(0, massimo.toInt()) + 1;
 }
 
+QString AssegnaCartellaPratica(Connection &c, int IDPratica, const QString &cartellaDossiers,
+                               QString *errore) {
+    const QString base = cartellaDossiers + QLatin1Char('/');
+    const QString numero = QString::number(IDPratica);
+    QString nome = numero;
+    for (int n = 1; QFileInfo::exists(base + nome); ++n)
+        nome = numero + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+    if (!c.exec(QStringLiteral("UPDATE Pratiche SET CartellaFile = ? WHERE IDPratica = ?"),
+                {nome, IDPratica}) ||
+        c.rowsAffected() != 1) {
+        *errore = c.lastError();
+        return {};
+    }
+    return nome;
+}
+
 EsitoNumeroPratica CompletaNuovaPratica(Connection &c, int IDPratica, const QString &cartellaDossiers,
                                         bool conDocumenti) {
     EsitoNumeroPratica e;
     e.IDPratica = IDPratica;
     if (conDocumenti) {
-        const QString base = cartellaDossiers + QLatin1Char('/');
-        const QString numero = QString::number(IDPratica);
-        e.CartellaFile = numero;
-        for (int n = 1; QFileInfo::exists(base + e.CartellaFile); ++n)
-            e.CartellaFile = numero + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-        if (!c.exec(QStringLiteral("UPDATE Pratiche SET CartellaFile = ? WHERE IDPratica = ?"),
-                    {e.CartellaFile, IDPratica}) ||
-            c.rowsAffected() != 1) {
-            e.errore = c.lastError();
+        e.CartellaFile = AssegnaCartellaPratica(c, IDPratica, cartellaDossiers, &e.errore);
+        if (e.CartellaFile.isEmpty())
             return e;
-        }
     }
     if (!MemorizzaOperazione(
             c, LeggiStringaLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)), 0,

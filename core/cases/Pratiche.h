@@ -51,6 +51,12 @@ int ProssimoNumeroPratica(vlt::db::Connection &c);
 EsitoNumeroPratica CompletaNuovaPratica(vlt::db::Connection &c, int IDPratica,
                                         const QString &cartellaDossiers, bool conDocumenti);
 
+// Inside the save of a stored case that has no folder yet and was given
+// documents: its folder's name (as for a new case) written into CartellaFile;
+// "" with *errore set on a failure.
+QString AssegnaCartellaPratica(vlt::db::Connection &c, int IDPratica, const QString &cartellaDossiers,
+                               QString *errore);
+
 // After the commit: moves the staged documents into <dossiers>/<nome>. The
 // target appears whole or not at all; on failure the staged documents stay
 // where they were and the case's CartellaFile is emptied again.

@@ -32,34 +32,35 @@ EsitoTrascinamento CopiaTrascinati(const QStringList &percorsi, const QList<QByt
                                    const QString &destinazione,
                                    const std::function<bool(const QString &nome)> &sostituisci) {
     EsitoTrascinamento e;
+    // Paths are read by their bytes (RawFileNames): any name arrives.
+    const auto nome = [](const QString &p) { return p.section(QLatin1Char('/'), -1); };
     for (const QString &p : percorsi)
-        if (QFileInfo(p).isDir()) {
+        if (rawIsDir(p)) {
             e.cartellaRifiutata = true;
             return e;
         }
     const QString dest = QFileInfo(destinazione).canonicalFilePath();
     if (dest.isEmpty() || !QFileInfo(dest).isDir()) {
         for (const QString &p : percorsi)
-            e.falliti << QFileInfo(p).fileName();
+            e.falliti << shownFileName(nome(p));
         return e;
     }
     for (const QString &p : percorsi) {
-        const QFileInfo fi(p);
-        if (fi.canonicalPath() == dest)
+        if (p.section(QLatin1Char('/'), 0, -2) == dest)
             continue; // dropped on its own folder
         QString errore;
         bool rifiutato = false;
         const bool ok = CopiaVoceInCartella(
             p, dest, false,
             [&](const QString &d) {
-                rifiutato = !sostituisci(QFileInfo(d).fileName());
+                rifiutato = !sostituisci(shownFileName(nome(d)));
                 return !rifiutato;
             },
             &errore);
         if (ok && !rifiutato)
-            e.scritti << dest + QLatin1Char('/') + fi.fileName();
+            e.scritti << dest + QLatin1Char('/') + nome(p);
         else if (!rifiutato)
-            e.falliti << fi.fileName();
+            e.falliti << shownFileName(nome(p));
     }
     for (const QByteArray &m : messaggi) {
         bool ok = false;
@@ -82,10 +83,10 @@ EsitoElaborazione ElaboraFileNuovi(const QStringList &scritti, const OpzioniElab
                                    const std::function<void(const QString &, const QString &)> &importa) {
     EsitoElaborazione e;
     for (const QString &path : scritti) {
-        const QString nome = QFileInfo(path).fileName();
+        const QString nome = shownFileName(path.section(QLatin1Char('/'), -1));
         if (o.nuovoProtocollo && FileMessaggio(nome) && importa) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
+            QFile f;
+            if (openRaw(f, path, QIODevice::ReadOnly))
                 importa(path, TestoMessaggio(f.readAll()));
         }
         if (o.estraiAllegati &&

@@ -76,7 +76,8 @@ RicevutaPEC LeggiRicevutaPEC(const QString &testo) {
     RicevutaPEC r;
     r.certificata = LeggiIntestazione(testo, QStringLiteral("X-Trasporto:")).toLower() ==
                     QLatin1String("posta-certificata");
-    r.Subject = LeggiIntestazione(testo, QStringLiteral("Subject:"));
+    // Stored as the clerk reads it in a mail program, encoded words decoded.
+    r.Subject = DecodificaIntestazione(LeggiIntestazione(testo, QStringLiteral("Subject:")));
     if (r.certificata)
         r.Subject = r.Subject.remove(QStringLiteral("POSTA CERTIFICATA:")).trimmed();
     r.From = indirizzo(testo, QStringLiteral("From:"));

@@ -86,27 +86,40 @@ bool CopiaFileSelezionati(DocumentiRecord &r) {
 }
 
 void IncollaFile(DocumentiRecord &r) {
-    QStringList files;
+    QList<QByteArray> files;
     bool tagliati = false;
-    if (clipboard::ClipboardPasteFiles(files, &tagliati) > 0) {
+    QStringList falliti;
+    // By their bytes: names that are not UTF-8 arrive like any other.
+    if (clipboard::ClipboardPasteFileBytes(files, &tagliati) > 0) {
         const QString cartella = r.CartellaCorrente();
         const auto sostituisci = [](const QString &destinazione) {
             QString t = LeggiStringaLingua("0564") + QLatin1Char(' ') + LeggiStringaLingua("0565");
-            t.replace(QStringLiteral("[F]"), QFileInfo(destinazione).fileName());
+            t.replace(QStringLiteral("[F]"), shownFileName(destinazione.section(QLatin1Char('/'), -1)));
             return dialogs::MsgBox(t, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0539")) ==
                    dialogs::Yes;
         };
-        for (const QString &path : std::as_const(files)) {
-            const QFileInfo fi(path);
+        for (const QByteArray &byte : std::as_const(files)) {
+            QString path = decodeFileName(byte);
+            while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            const QString nome = path.section(QLatin1Char('/'), -1);
+            const QString destinazione = inCartella(cartella, nome);
             // Already there: nothing to do.
-            if (QFileInfo(inCartella(cartella, fi.fileName())).absoluteFilePath() == fi.absoluteFilePath())
+            if (destinazione == path)
                 continue;
             QString errore;
-            if (!CopiaVoceInCartella(path, cartella, tagliati, sostituisci, &errore))
+            if (!CopiaVoceInCartella(path, cartella, tagliati, sostituisci, &errore)) {
                 qWarning("Paste: %s", qPrintable(errore));
+                falliti << shownFileName(nome);
+            } else if (tagliati && !rawExists(path)) {
+                r.FileArrivato(path, destinazione);
+            }
         }
     }
     r.AggiornaElenco();
+    if (!falliti.isEmpty())
+        dialogs::MsgBox(LeggiStringaLingua("DC04") + QStringLiteral("\n") + falliti.join(QLatin1Char('\n')),
+                        dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
 
 QString NomeFileLibero(const QString &cartella, const QString &base, const QString &estensione) {
@@ -196,6 +209,7 @@ QString NuovoDocumentoDaModello(DocumentiRecord &r) {
     r.AggiornaElenco();
     if (destinazione.isEmpty())
         return {};
+    r.FileArrivato(QString(), destinazione);
     bool riempito = false;
     if (conSegnalibri) {
         QMap<QString, QString> perNome;

@@ -47,6 +47,13 @@ public:
     virtual void ApriDocumento(const QString &) {}
     // Shows the program busy while a template is read or filled.
     virtual void MostraOccupato(bool) {}
+    // A file moved into the folder from sorgente, or made there from a
+    // template (sorgente empty): a record not stored in its folder yet
+    // remembers it, so that a cancel loses nothing.
+    virtual void FileArrivato(const QString &sorgente, const QString &destinazione) {
+        (void)sorgente;
+        (void)destinazione;
+    }
 };
 
 // Copy: the selected items go on the clipboard. False when nothing was put there.

@@ -146,6 +146,18 @@ QString ConvertiDataEmail(const QString &value) {
     return parsed;
 }
 
+QString DecodificaIntestazione(const QString &value) {
+    if (!value.contains(QLatin1String("=?")))
+        return value;
+    avviaGMime();
+    char *testo = g_mime_utils_header_decode_text(nullptr, value.toUtf8().constData());
+    if (!testo)
+        return value;
+    const QString r = QString::fromUtf8(testo);
+    g_free(testo);
+    return r;
+}
+
 QString NomeAllegatoSicuro(const QString &name) {
     // Senders name attachments with folders of either system: keep the last part.
     QString base = name;

@@ -13,6 +13,10 @@
 // value without a comma, a foreign month word as written).
 QString ConvertiDataEmail(const QString &value);
 
+// A header's text with its encoded words ("=?utf-8?q?=C3=A0?=") decoded, as a
+// mail program shows it; text without them is returned as it is.
+QString DecodificaIntestazione(const QString &value);
+
 // The name under which an attachment is saved: its last path component with
 // control characters, surrounding blanks and leading dots removed. Empty when
 // nothing usable is left.

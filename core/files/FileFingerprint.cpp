@@ -1,5 +1,6 @@
 #include "core/files/FileFingerprint.h"
 
+#include "core/files/RawFileNames.h"
 #include "core/startup/ErrorReport.h"
 
 #include <QCryptographicHash>
@@ -35,13 +36,13 @@ constexpr qint64 kChunk = 1 << 20;
 QString FingerPrintFile(const QString &path, const ProgressoImpronta &progress) {
     // Only ordinary files that a folder listing shows: no folders, no missing
     // or hidden files.
-    QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile() || fi.isHidden())
+    // By its bytes: a name that is not UTF-8 is fingerprinted like any other.
+    if (path.isEmpty() || !rawIsFile(path) || path.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')))
         return {};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MostraErrore(QStringLiteral("FingerPrintFile "), file.error(), file.errorString());
+    QFile file;
+    if (!openRaw(file, path, QIODevice::ReadOnly)) {
+        MostraErrore(QStringLiteral("FingerPrintFile "), 75, QStringLiteral("Path/File access error"));
         return {};
     }
 

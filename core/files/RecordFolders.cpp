@@ -3,6 +3,7 @@
 #include "core/files/DocumentiRecord.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -20,9 +22,14 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,19 +38,25 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
+// Paths keep their bytes (RawFileNames): a name that is not UTF-8 is copied,
+// moved and checked like any other.
 fs::path toFs(const QString &p) {
-    return fs::path(QFile::encodeName(p).toStdString());
+    return fs::path(encodeFileName(p).toStdString());
 }
 
 // Something (even a dangling link) already carries this name.
 bool occupato(const QString &path) {
-    QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
+    return rawExists(path);
 }
 
 bool cartellaVera(const QString &path) {
-    QFileInfo fi(path);
-    return fi.isDir() && !fi.isSymLink();
+    struct stat st {};
+    return ::lstat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The system's own words for the last failure ("No space left on device").
+QString motivoDiSistema(int numero = errno) {
+    return QString::fromLocal8Bit(std::strerror(numero));
 }
 
 QString senzaBarraFinale(QString p) {
@@ -112,8 +125,8 @@ void rimuoviAlbero(const QString &path) {
 }
 
 QByteArray sha1DiFile(const QString &path, qint64 *size) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openRaw(f, path, QIODevice::ReadOnly))
         return {};
     QCryptographicHash h(QCryptographicHash::Sha1);
     if (!h.addData(&f))
@@ -137,19 +150,26 @@ public:
 
     // Makes the folder and its missing parents, remembering what it made.
     bool creaCartella(const QString &path) {
-        if (QFileInfo(path).isDir())
+        if (rawIsDir(path))
             return true;
         if (occupato(path)) {
-            errore = QStringLiteral("a file is in the way of folder %1").arg(path);
+            errore = QStringLiteral("a file is in the way of folder %1").arg(shownFileName(path));
             return false;
         }
-        const QString padre = QFileInfo(path).absolutePath();
-        if (padre != path && !creaCartella(padre))
+        const QString padre = path.section(QLatin1Char('/'), 0, -2);
+        if (!padre.isEmpty() && padre != path && !creaCartella(padre))
             return false;
-        if (!QDir().mkdir(path)) {
-            errore = QStringLiteral("cannot create folder %1").arg(path);
+        if (::mkdir(encodeFileName(path).constData(), 0777) != 0) {
+            errore =
+                QStringLiteral("cannot create folder %1: %2").arg(shownFileName(path), motivoDiSistema());
             return false;
         }
+        // A record's folder is as private as the documents folder: the user's, or the office group's.
+        const QString radice = documenti();
+        QString modo;
+        if (!radice.isEmpty() && path.startsWith(radice + QLatin1Char('/')) &&
+            !RendiPrivatoAlDatabase(path, true, &modo))
+            qWarning("Record folder mode: %s", qPrintable(modo));
         m_cartelleCreate << path;
         return true;
     }
@@ -157,20 +177,40 @@ public:
     // Copies a regular file to a temporary name in the destination's folder
     // and checks size and SHA1 of what was written against the source.
     bool preparaFile(const QString &src, const QString &dst) {
+        const QString mostrato = shownFileName(dst);
         if (cartellaVera(dst)) {
-            errore = QStringLiteral("a folder is in the way of file %1").arg(dst);
+            errore = QStringLiteral("a folder is in the way of file %1").arg(mostrato);
             return false;
         }
-        QFile in(src);
-        if (!in.open(QIODevice::ReadOnly)) {
-            errore = src + QStringLiteral(": ") + in.errorString();
+        QFile in;
+        if (!openRaw(in, src, QIODevice::ReadOnly)) {
+            errore = shownFileName(src) + QStringLiteral(": ") + motivoDiSistema();
             return false;
         }
-        QTemporaryFile out(QFileInfo(dst).absolutePath() + QStringLiteral("/.vlt-XXXXXX.part"));
-        if (!out.open()) {
-            errore = dst + QStringLiteral(": ") + out.errorString();
+        struct stat sorgente {};
+        if (::fstat(in.handle(), &sorgente) != 0) {
+            errore = shownFileName(src) + QStringLiteral(": ") + motivoDiSistema();
             return false;
         }
+        // A hidden name of its own beside the final place, made only here.
+        const QString temp = dst.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/.vlt-") +
+                             QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".part");
+        const int fd =
+            ::open(encodeFileName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            errore = mostrato + QStringLiteral(": ") + motivoDiSistema();
+            return false;
+        }
+        QFile out;
+        out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        // Until it is listed as pending, a failure removes it here.
+        bool tenuto = false;
+        const auto togli = qScopeGuard([&] {
+            if (!tenuto) {
+                out.close();
+                ::unlink(encodeFileName(temp).constData());
+            }
+        });
         QCryptographicHash h(QCryptographicHash::Sha1);
         qint64 copiati = 0;
         QByteArray buf;
@@ -178,8 +218,9 @@ public:
             buf = in.read(1 << 20);
             if (buf.isEmpty() && in.error() != QFileDevice::NoError)
                 break;
-            if (out.write(buf) != buf.size()) {
-                errore = dst + QStringLiteral(": ") + out.errorString();
+            errno = 0;
+            if (out.write(buf) != buf.size() || !out.flush()) {
+                errore = mostrato + QStringLiteral(": ") + (errno ? motivoDiSistema() : out.errorString());
                 return false;
             }
             h.addData(buf);
@@ -191,26 +232,24 @@ public:
             }
         }
         if (in.error() != QFileDevice::NoError) {
-            errore = src + QStringLiteral(": ") + in.errorString();
+            errore = shownFileName(src) + QStringLiteral(": ") + in.errorString();
             return false;
         }
-        // On disk before the source may be deleted.
-        if (!out.flush() || ::fsync(out.handle()) != 0) {
-            errore = dst + QStringLiteral(": ") + out.errorString();
+        // On disk before the source may be deleted; a full disk often says so only here.
+        if (::fsync(out.handle()) != 0) {
+            errore = mostrato + QStringLiteral(": ") + motivoDiSistema();
             return false;
         }
-        const QString temp = out.fileName();
+        ::fchmod(out.handle(), sorgente.st_mode & 07777);
+        const timespec tempi[2] = {{0, UTIME_OMIT}, sorgente.st_mtim};
+        ::futimens(out.handle(), tempi);
         out.close();
         qint64 scritti = -1;
-        if (copiati != QFileInfo(src).size() || sha1DiFile(temp, &scritti) != h.result() ||
-            scritti != copiati) {
-            errore = QStringLiteral("the copy of %1 differs from its source").arg(src);
+        if (copiati != sorgente.st_size || sha1DiFile(temp, &scritti) != h.result() || scritti != copiati) {
+            errore = QStringLiteral("the copy of %1 differs from its source").arg(shownFileName(src));
             return false;
         }
-        QFile::setPermissions(temp, in.permissions());
-        std::error_code ec;
-        fs::last_write_time(toFs(temp), fs::last_write_time(toFs(src), ec), ec);
-        out.setAutoRemove(false);
+        tenuto = true;
         m_inAttesa.append({temp, dst});
         return true;
     }
@@ -220,12 +259,12 @@ public:
             errore = QStringLiteral("a folder is in the way of link %1").arg(dst);
             return false;
         }
-        const QString temp = QFileInfo(dst).absolutePath() + QStringLiteral("/.vlt-") +
+        const QString temp = dst.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/.vlt-") +
                              QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".link");
         std::error_code ec;
         fs::copy_symlink(toFs(src), toFs(temp), ec);
         if (ec) {
-            errore = src + QStringLiteral(": ") + QString::fromStdString(ec.message());
+            errore = shownFileName(src) + QStringLiteral(": ") + QString::fromStdString(ec.message());
             return false;
         }
         m_inAttesa.append({temp, dst});
@@ -236,16 +275,16 @@ public:
     bool preparaAlbero(const QString &src, const QString &dst) {
         if (!creaCartella(dst))
             return false;
-        const QFileInfoList voci = QDir(src).entryInfoList(tutteLeVoci(), QDir::Name);
-        for (const QFileInfo &fi : voci) {
-            const QString dest = dst + QLatin1Char('/') + fi.fileName();
+        // Read by their bytes: every entry is copied, whatever its name.
+        for (const RawDirEntry &e : listFolderRaw(src)) {
+            const QString dest = dst + QLatin1Char('/') + e.name;
             bool ok = true;
-            if (fi.isSymLink())
-                ok = preparaCollegamento(fi.absoluteFilePath(), dest);
-            else if (fi.isDir())
-                ok = preparaAlbero(fi.absoluteFilePath(), dest);
-            else if (fi.isFile())
-                ok = preparaFile(fi.absoluteFilePath(), dest);
+            if (e.symLink)
+                ok = preparaCollegamento(e.path, dest);
+            else if (e.dir)
+                ok = preparaAlbero(e.path, dest);
+            else if (rawIsFile(e.path))
+                ok = preparaFile(e.path, dest);
             // sockets and pipes are no documents: nothing to copy
             if (!ok)
                 return false;
@@ -258,11 +297,9 @@ public:
     bool conferma() {
         while (!m_inAttesa.isEmpty()) {
             const auto [temp, dst] = m_inAttesa.takeFirst();
-            std::error_code ec;
-            fs::rename(toFs(temp), toFs(dst), ec);
-            if (ec) {
-                errore = dst + QStringLiteral(": ") + QString::fromStdString(ec.message());
-                QFile::remove(temp);
+            if (::rename(encodeFileName(temp).constData(), encodeFileName(dst).constData()) != 0) {
+                errore = shownFileName(dst) + QStringLiteral(": ") + motivoDiSistema();
+                ::unlink(encodeFileName(temp).constData());
                 return false;
             }
         }
@@ -273,10 +310,10 @@ public:
     // Removes the temporary copies and the folders this copy made.
     void annulla() {
         for (const auto &p : std::as_const(m_inAttesa))
-            QFile::remove(p.first);
+            ::unlink(encodeFileName(p.first).constData());
         m_inAttesa.clear();
         for (auto it = m_cartelleCreate.crbegin(); it != m_cartelleCreate.crend(); ++it)
-            QDir().rmdir(*it);
+            ::rmdir(encodeFileName(*it).constData());
         m_cartelleCreate.clear();
     }
 
@@ -301,7 +338,7 @@ bool nelCestino(const QString &path) {
 bool spostaCartella(const QString &S, const QString &D) {
     const QString s = senzaBarraFinale(S);
     const QFileInfo origine(s);
-    if (s.isEmpty() || !origine.isDir()) {
+    if (s.isEmpty() || !rawIsDir(s)) {
         // Nothing was staged: the record just gets its (empty) folder.
         CopiaControllata c;
         return c.creaCartella(D) && c.conferma();
@@ -319,18 +356,17 @@ bool spostaCartella(const QString &S, const QString &D) {
         qWarning("Record folder not moved: %s", qPrintable(c.errore));
         return false;
     }
-    QDir(s).removeRecursively();
+    removeForGood(s);
     return true;
 }
 
 // Bytes of the regular files below a folder.
 qint64 dimensioneAlbero(const QString &folder) {
     qint64 totale = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        totale += it.fileInfo().size();
+    for (const RawDirEntry &e : listFolderRaw(folder)) {
+        if (e.symLink)
+            continue;
+        totale += e.dir ? dimensioneAlbero(e.path) : e.size;
     }
     return totale;
 }
@@ -394,9 +430,11 @@ void PreparaCartellaLavoro(const QString &K) {
     const QString base = senzaBarraFinale(Stato().CartellaTemp);
     if (base.isEmpty() || !ChiaveCartellaValida(K))
         return;
-    // The run's private folder: what an abandoned entry staged is no document yet.
+    // The run's private folder: what an abandoned entry staged is no document
+    // yet, unless it came by a move and could not go back.
     const QString cartella = base + QLatin1Char('/') + K;
-    rimuoviAlbero(cartella);
+    if (RestituisciSpostamenti(cartella).isEmpty())
+        rimuoviAlbero(cartella);
     QDir().mkpath(cartella);
 }
 
@@ -411,6 +449,109 @@ void PreparaCartellaLavoroPratica(const QString &K) {
     QDir().rmdir(dossiers);
     QDir().mkdir(dossiers);
     QDir().mkdir(cartella);
+}
+
+namespace {
+
+QString fileSpostamenti(const QString &cartella) {
+    return senzaBarraFinale(cartella) + QStringLiteral(".moves");
+}
+
+struct Spostamento {
+    QString sorgente, destinazione; // sorgente empty: made in the folder
+};
+
+QList<Spostamento> leggiSpostamenti(const QString &cartella) {
+    QList<Spostamento> out;
+    QFile f;
+    if (!openRaw(f, fileSpostamenti(cartella), QIODevice::ReadOnly))
+        return out;
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    for (const QByteArray &r : righe) {
+        const QList<QByteArray> campi = r.split('\t');
+        if (campi.size() == 2)
+            out.append({decodeFileName(QByteArray::fromPercentEncoding(campi[0])),
+                        decodeFileName(QByteArray::fromPercentEncoding(campi[1]))});
+    }
+    return out;
+}
+
+bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) {
+    const QString path = fileSpostamenti(cartella);
+    if (voci.isEmpty())
+        return removeForGood(path);
+    QByteArray dati;
+    for (const Spostamento &v : voci)
+        dati += encodeFileName(v.sorgente).toPercentEncoding() + '\t' +
+                encodeFileName(v.destinazione).toPercentEncoding() + '\n';
+    // Written whole beside the folder and renamed over the old list.
+    const QString temp = path + QStringLiteral(".new");
+    QFile f;
+    if (!openRaw(f, temp, QIODevice::WriteOnly))
+        return false;
+    const bool scritto = f.write(dati) == dati.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    return scritto && ::rename(encodeFileName(temp).constData(), encodeFileName(path).constData()) == 0;
+}
+
+} // namespace
+
+void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione) {
+    if (cartellaStaged.isEmpty())
+        return;
+    QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
+    voci.append({sorgente, destinazione});
+    if (!scriviSpostamenti(cartellaStaged, voci))
+        qWarning("Move not remembered: %s", qPrintable(shownFileName(destinazione)));
+}
+
+QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
+    QStringList rimasti;
+    QList<Spostamento> restano;
+    for (const Spostamento &v : leggiSpostamenti(cartellaStaged)) {
+        if (!rawExists(v.destinazione))
+            continue; // deleted or renamed by the user meanwhile
+        QString qui = v.destinazione;
+        bool tornato = false;
+        if (!v.sorgente.isEmpty() && !rawExists(v.sorgente)) {
+            const QString cartella = v.sorgente.section(QLatin1Char('/'), 0, -2);
+            // Renamed in the record meanwhile: it goes back under its own name.
+            const QString proprio = qui.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') +
+                                    v.sorgente.section(QLatin1Char('/'), -1);
+            if (proprio != qui && renameRaw(qui, proprio))
+                qui = proprio;
+            QString errore;
+            tornato = rawIsDir(cartella) &&
+                      CopiaVoceInCartella(
+                          qui, cartella, true, [](const QString &) { return false; }, &errore) &&
+                      rawExists(v.sorgente) && !rawExists(qui);
+            if (!tornato)
+                qWarning("Not moved back: %s: %s", qPrintable(shownFileName(v.sorgente)), qPrintable(errore));
+        }
+        if (!tornato) {
+            restano.append({v.sorgente, qui});
+            rimasti << shownFileName(qui.section(QLatin1Char('/'), -1));
+        }
+    }
+    scriviSpostamenti(cartellaStaged, restano);
+    return rimasti;
+}
+
+void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a) {
+    QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
+    bool cambiato = false;
+    for (Spostamento &v : voci)
+        if (v.destinazione == da || v.destinazione.startsWith(da + QLatin1Char('/'))) {
+            v.destinazione = a + v.destinazione.mid(da.size());
+            cambiato = true;
+        }
+    if (cambiato)
+        scriviSpostamenti(cartellaStaged, voci);
+}
+
+void DimenticaSpostamenti(const QString &cartellaStaged) {
+    if (!cartellaStaged.isEmpty())
+        removeForGood(fileSpostamenti(cartellaStaged));
 }
 
 void EliminaFileProtocollo(const QString &K) {
@@ -449,8 +590,12 @@ QStringList NomiCartellaDocumenti(const QString &cartella) {
 }
 
 CartellaRimasta SpostaCartellaRimasta(const QString &K) {
+    return SpostaCartellaRimastaIn(documenti(), K);
+}
+
+CartellaRimasta SpostaCartellaRimastaIn(const QString &radice, const QString &K) {
     CartellaRimasta r;
-    const QString root = documenti();
+    const QString root = senzaBarraFinale(radice);
     if (root.isEmpty() || !ChiaveCartellaValida(K))
         return r;
     const QString D = root + QLatin1Char('/') + K;
@@ -464,10 +609,12 @@ CartellaRimasta SpostaCartellaRimasta(const QString &K) {
         root,
         K + QLatin1Char(' ') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")),
         {});
-    if (renameRaw(D, root + QLatin1Char('/') + nome))
+    if (renameRaw(D, root + QLatin1Char('/') + nome)) {
         r.a = root + QLatin1Char('/') + nome;
-    else
+    } else {
         r.bloccata = true;
+        r.motivo = motivoDiSistema();
+    }
     return r;
 }
 
@@ -491,7 +638,7 @@ EsitoCopia CopiaAlberoCartella(const QString &source, const QString &destination
     };
     const QString s = senzaBarraFinale(source);
     const QFileInfo origine(s);
-    if (s.isEmpty() || !origine.isDir())
+    if (s.isEmpty() || !rawIsDir(s))
         return fallita(QStringLiteral("folder not found: %1").arg(source));
     // A target inside the source would copy itself again on every run.
     const QString cs = origine.canonicalFilePath();
@@ -629,31 +776,51 @@ bool VerificaFileTrascinati(const QMimeData *data) {
 
 namespace {
 // Gathers the copies of a file or a tree, leaving out the files the user
-// keeps; the sources copied are remembered for a move.
-bool preparaVoce(CopiaControllata &c, const QFileInfo &src, const QString &dst,
+// keeps; the sources copied are remembered for a move. Read by their bytes.
+bool preparaVoce(CopiaControllata &c, const QString &src, const QString &dst,
                  const std::function<bool(const QString &)> &sostituisci, QStringList &copiati) {
-    if (src.isSymLink()) {
-        if (QFileInfo::exists(dst) || QFileInfo(dst).isSymLink()) {
-            if (!sostituisci(dst))
-                return true;
-        }
-        copiati << src.absoluteFilePath();
-        return c.preparaCollegamento(src.absoluteFilePath(), dst);
+    struct stat st {};
+    if (::lstat(encodeFileName(src).constData(), &st) != 0)
+        return true;
+    if (S_ISLNK(st.st_mode)) {
+        if (occupato(dst) && !sostituisci(dst))
+            return true;
+        copiati << src;
+        return c.preparaCollegamento(src, dst);
     }
-    if (src.isDir()) {
+    if (S_ISDIR(st.st_mode)) {
         if (!c.creaCartella(dst))
             return false;
-        for (const QFileInfo &fi : QDir(src.absoluteFilePath()).entryInfoList(tutteLeVoci(), QDir::Name))
-            if (!preparaVoce(c, fi, dst + QLatin1Char('/') + fi.fileName(), sostituisci, copiati))
+        for (const RawDirEntry &e : listFolderRaw(src))
+            if (!preparaVoce(c, e.path, dst + QLatin1Char('/') + e.name, sostituisci, copiati))
                 return false;
         return true;
     }
-    if (!src.isFile())
+    if (!S_ISREG(st.st_mode))
         return true;
-    if (QFileInfo(dst).isFile() && !sostituisci(dst))
+    if (rawIsFile(dst) && !sostituisci(dst))
         return true;
-    copiati << src.absoluteFilePath();
-    return c.preparaFile(src.absoluteFilePath(), dst);
+    copiati << src;
+    return c.preparaFile(src, dst);
+}
+
+// Folders of a moved tree left empty go, deepest first; what the user kept
+// stays with its folders.
+void rimuoviCartelleSvuotate(const QString &cartella) {
+    for (const RawDirEntry &e : listFolderRaw(cartella))
+        if (e.dir && !e.symLink)
+            rimuoviCartelleSvuotate(e.path);
+    ::rmdir(encodeFileName(cartella).constData());
+}
+
+// The real path of an existing item, by its bytes; empty when there is none.
+QString percorsoReale(const QString &path) {
+    char *reale = ::realpath(encodeFileName(path).constData(), nullptr);
+    if (!reale)
+        return {};
+    const QString r = decodeFileName(QByteArray(reale));
+    std::free(reale);
+    return r;
 }
 } // namespace
 
@@ -664,49 +831,36 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
             *errore = perche;
         return false;
     };
-    const QFileInfo src(sorgente);
-    if (!src.exists() && !src.isSymLink())
-        return fallisci(sorgente + QStringLiteral(": not found"));
-    const QString nome = src.fileName();
-    if (!ChiaveCartellaValida(nome) || !QFileInfo(cartella).isDir())
-        return fallisci(cartella + QStringLiteral(": not a folder"));
+    if (!rawExists(sorgente))
+        return fallisci(shownFileName(sorgente) + QStringLiteral(": not found"));
+    const QString src = senzaBarraFinale(sorgente);
+    const QString nome = src.section(QLatin1Char('/'), -1);
+    if (!ChiaveCartellaValida(nome) || !rawIsDir(cartella))
+        return fallisci(shownFileName(cartella) + QStringLiteral(": not a folder"));
     const QString dst = senzaBarraFinale(cartella) + QLatin1Char('/') + nome;
     // Already there: copying it over itself and removing the "source" would lose it.
-    if (QFileInfo(dst).exists() && QFileInfo(dst).canonicalFilePath() == src.canonicalFilePath())
+    const QString realeSrc = percorsoReale(src);
+    if (rawExists(dst) && percorsoReale(dst) == realeSrc)
         return true;
-    if (src.isDir() && !src.isSymLink()) {
-        const QString cs = src.canonicalFilePath();
-        const QString cc = QFileInfo(cartella).canonicalFilePath();
-        if (cc == cs || cc.startsWith(cs + QLatin1Char('/')))
-            return fallisci(sorgente + QStringLiteral(": a folder cannot go into itself"));
+    const bool albero = cartellaVera(src);
+    if (albero) {
+        const QString cc = percorsoReale(cartella);
+        if (cc == realeSrc || cc.startsWith(realeSrc + QLatin1Char('/')))
+            return fallisci(shownFileName(sorgente) + QStringLiteral(": a folder cannot go into itself"));
     }
     // A move to a name that is free is one rename when both are on one disk.
-    if (sposta && !QFileInfo::exists(dst) && !QFileInfo(dst).isSymLink()) {
-        std::error_code ec;
-        fs::rename(toFs(src.absoluteFilePath()), toFs(dst), ec);
-        if (!ec)
-            return true;
-    }
+    if (sposta && !occupato(dst) &&
+        ::rename(encodeFileName(src).constData(), encodeFileName(dst).constData()) == 0)
+        return true;
     CopiaControllata c;
     QStringList copiati;
     if (!preparaVoce(c, src, dst, sostituisci, copiati) || !c.conferma())
         return fallisci(c.errore);
     if (sposta) {
         for (const QString &f : std::as_const(copiati))
-            QFile::remove(f);
-        if (src.isDir() && !src.isSymLink()) {
-            // Folders left empty go; what the user kept stays with its folders.
-            QDirIterator it(src.absoluteFilePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                            QDirIterator::Subdirectories);
-            QStringList cartelle;
-            while (it.hasNext())
-                cartelle.prepend(it.next());
-            std::sort(cartelle.begin(), cartelle.end(),
-                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
-            for (const QString &d : std::as_const(cartelle))
-                QDir().rmdir(d);
-            QDir().rmdir(src.absoluteFilePath());
-        }
+            ::unlink(encodeFileName(f).constData());
+        if (albero)
+            rimuoviCartelleSvuotate(src);
     }
     return true;
 }

@@ -50,6 +50,22 @@ void PreparaCartellaLavoro(const QString &K);
 // A fresh working folder <CartellaTemp>/Dossiers/K for a case being created.
 void PreparaCartellaLavoroPratica(const QString &K);
 
+// A file moved into a record's staged folder has left its place: it is
+// remembered beside the folder (<folder>.moves, so it survives a crash) until
+// the record is saved, and a cancel puts it back where it came from. A
+// preparation of the same folder never empties it while it holds such a
+// file. A document made in the folder (a template's copy) is remembered with
+// no source: it has nowhere to go back to and stays with the folder.
+void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione);
+// Puts every remembered file that is still in the folder back at its source
+// (never over a file that took its place meanwhile). Returns the names of
+// those that stayed in the folder; what went back is forgotten.
+QStringList RestituisciSpostamenti(const QString &cartellaStaged);
+// A remembered file (or a folder holding some) renamed in the staged folder.
+void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a);
+// After the save: the files are the record's now.
+void DimenticaSpostamenti(const QString &cartellaStaged);
+
 // Removes the entry's whole folder <documents root>/K, sub-folders included:
 // to the desktop's trash where it can go there, else deleted.
 void EliminaFileProtocollo(const QString &K);
@@ -69,8 +85,11 @@ QStringList NomiCartellaDocumenti(const QString &cartella);
 struct CartellaRimasta {
     QString da, a;         // moved from da to a; both empty when nothing was there
     bool bloccata = false; // something is there and could not be moved (da set)
+    QString motivo;        // why not, in the system's words
 };
 CartellaRimasta SpostaCartellaRimasta(const QString &K);
+// The same under another documents root.
+CartellaRimasta SpostaCartellaRimastaIn(const QString &radice, const QString &K);
 
 // The folder name for a new case's documents: the case number, or the number
 // followed by "(n)" with the first n whose folder does not exist yet.

@@ -140,8 +140,23 @@ bool ParkStagedDocuments(const QString &root, const QString &staged, const QStri
     return QDir().rename(staged, target);
 }
 
+namespace {
+
+// The files below a folder, by their paths relative to it (links as files).
+void fileSotto(const QString &cartella, const QString &relativa, QStringList &out) {
+    for (const RawDirEntry &e : listFolderRaw(cartella)) {
+        const QString r = relativa.isEmpty() ? e.name : relativa + QLatin1Char('/') + e.name;
+        if (e.dir && !e.symLink)
+            fileSotto(e.path, r, out);
+        else
+            out << r;
+    }
+}
+
+} // namespace
+
 bool DeliverPendingDocuments(const QString &root, const QString &database, int id,
-                             const QString &documentsRoot, QString *errore) {
+                             const QString &documentsRoot, QString *errore, QString *spostataIn) {
     const QString pending = PendingFolder(root, database, id);
     const QString target = documentsRoot + QLatin1Char('/') + QString::number(id);
     if (documentsRoot.isEmpty() || !QFileInfo(pending).isDir()) {
@@ -156,25 +171,41 @@ bool DeliverPendingDocuments(const QString &root, const QString &database, int i
     }
     // What an interrupted copy left: hidden partial files, and files already
     // in place that the pending folder holds too. Anything else is another
-    // entry's, and only a person can tell.
+    // entry's: the whole folder goes aside, as the save moves it.
+    QStringList presenti;
+    fileSotto(target, QString(), presenti);
     QStringList leftovers;
-    QDirIterator it(target, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        if (isLeftover(it.fileName())) {
-            leftovers << f;
+    for (const QString &relativa : std::as_const(presenti)) {
+        if (isLeftover(relativa.section(QLatin1Char('/'), -1))) {
+            leftovers << target + QLatin1Char('/') + relativa;
             continue;
         }
-        const QString relative = QDir(target).relativeFilePath(f);
-        if (!QFileInfo(pending + QLatin1Char('/') + relative).isFile()) {
-            *errore = QStringLiteral("%1 already holds %2").arg(target, relative);
+        if (rawExists(pending + QLatin1Char('/') + relativa))
+            continue;
+        const CartellaRimasta r = SpostaCartellaRimastaIn(documentsRoot, QString::number(id));
+        if (r.a.isEmpty()) {
+            *errore = QStringLiteral("%1 already holds %2, which cannot be moved aside: %3")
+                          .arg(target, shownFileName(relativa), r.motivo);
             return false;
         }
+        if (spostataIn)
+            *spostataIn = r.a;
+        leftovers.clear(); // they went with it
+        break;
     }
     for (const QString &f : std::as_const(leftovers))
-        QFile::remove(f);
+        removeForGood(f);
     if (CopiaAlberoCartella(pending, target, {}, errore) != EsitoCopia::Riuscita)
         return false;
-    QDir(pending).removeRecursively();
+    // The pending folder goes only once every one of its files is in place.
+    QStringList attesi;
+    fileSotto(pending, QString(), attesi);
+    for (const QString &relativa : std::as_const(attesi))
+        if (!rawExists(target + QLatin1Char('/') + relativa)) {
+            *errore = QStringLiteral("%1 did not arrive in %2").arg(shownFileName(relativa), target);
+            return false;
+        }
+    if (!removeForGood(pending))
+        qWarning("Pending folder not removed: %s", qPrintable(pending));
     return true;
 }

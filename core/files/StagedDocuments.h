@@ -32,10 +32,14 @@ QList<int> PendingEntries(const QString &root, const QString &database);
 // staged files stay where they were.
 bool ParkStagedDocuments(const QString &root, const QString &staged, const QString &database, int id);
 
-// Copies the pending documents into <documentsRoot>/<id>, then removes the
-// pending folder. Leftover ".part" files of an earlier try are removed first;
-// files an interrupted move already put in place are replaced. Refused
-// (false, nothing changed) when the target holds a file the pending folder
-// does not, or another program is moving the same documents. *errore says why.
+// Copies the pending documents, every name by its bytes, into
+// <documentsRoot>/<id>, then removes the pending folder once each of them is
+// there. Leftover ".part" files of an earlier try are removed first; files an
+// interrupted move already put in place are replaced. A target that holds a
+// file the pending folder does not (an earlier entry's of the same key) is
+// moved aside first, as at the save, and *spostataIn names where it went.
+// False when anything did not arrive, the target could not be moved aside or
+// another program is moving the same documents: *errore says why and the
+// pending folder stays.
 bool DeliverPendingDocuments(const QString &root, const QString &database, int id,
-                             const QString &documentsRoot, QString *errore);
+                             const QString &documentsRoot, QString *errore, QString *spostataIn = nullptr);

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -47,9 +48,32 @@ bool scriviJpeg(const QImage &immagine, const QString &nomePagina, const QString
     return SaveJPG(dib, destinazione, qualita, messages);
 }
 
-// The bytes a page's JPEG puts into the PDF as they are: a whole, upright
-// JPEG, 8-bit grey or colour, whatever the page's file is named, up to its
-// end marker. Empty for any other page, which is converted once.
+// True when the JPEG's frame is Huffman-coded (baseline, extended or
+// progressive), the kinds a PDF reader decodes; an arithmetic-coded one is not.
+bool framePerPdf(const QByteArray &b) {
+    const auto byte = [&](qsizetype i) { return i < b.size() ? int(std::uint8_t(b[i])) : -1; };
+    qsizetype i = 2;
+    while (i + 3 < b.size()) {
+        if (byte(i) != 0xFF)
+            return false;
+        const int m = byte(i + 1);
+        if (m == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+            return m <= 0xC3 || (m >= 0xC5 && m <= 0xC7);
+        if (m == 0xDA || m == 0xD9)
+            return false; // the scan began with no frame
+        i += 2 + (byte(i + 2) << 8 | byte(i + 3));
+    }
+    return false;
+}
+
+// The bytes a page's JPEG puts into the PDF as they are: a whole, upright,
+// Huffman-coded JPEG, 8-bit grey or colour, whatever the page's file is
+// named, up to its end marker. Empty for any other page, which is converted
+// once.
 QByteArray jpegDaIncorporare(const QString &pagina) {
     QImageReader reader(pagina);
     if (reader.format() != "jpeg" || reader.transformation() != QImageIOHandler::TransformationNone)
@@ -62,6 +86,8 @@ QByteArray jpegDaIncorporare(const QString &pagina) {
     if (fine < 250)
         return {};
     bytes.truncate(fine);
+    if (!framePerPdf(bytes))
+        return {};
     InformazioniImmagine info;
     ReadImageInfo(pagina, info);
     if (info.LarghezzaImmagine <= 0 || (info.BitPerPixelImmagine != 8 && info.BitPerPixelImmagine != 24))

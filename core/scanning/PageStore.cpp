@@ -102,6 +102,29 @@ int PageStore::reload() {
     return count();
 }
 
+QStringList PageStore::setAsideBrokenPages() {
+    QStringList scartate;
+    for (int i = count() - 1; i >= 0; --i) {
+        const QString nome = m_pages.at(i);
+        if (PictureIsWhole(path(i)))
+            continue;
+        const QString dove = QDir(m_folder).filePath(QStringLiteral("scartate"));
+        QDir().mkpath(dove);
+        QString libero = nome;
+        const QFileInfo info(nome);
+        for (int n = 1; QFileInfo::exists(QDir(dove).filePath(libero)); ++n)
+            libero = info.completeBaseName() + QLatin1Char('(') + QString::number(n) + QStringLiteral(").") +
+                     info.suffix();
+        // Kept, never deleted: only the clerk can tell what it was.
+        if (!QFile::rename(path(i), QDir(dove).filePath(libero)))
+            qWarning("Page not set aside: %s", qPrintable(path(i)));
+        m_pages.removeAt(i);
+        m_turned.removeAt(i);
+        scartate.prepend(nome);
+    }
+    return scartate;
+}
+
 bool PageStore::taken(const QString &name) const {
     return m_pages.contains(name, Qt::CaseInsensitive) || QFileInfo::exists(QDir(m_folder).filePath(name));
 }

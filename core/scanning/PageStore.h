@@ -43,6 +43,12 @@ public:
     // number, then the others by name. In-flight files of a scan are left out.
     int reload();
 
+    // Pages found in the folder that are no whole picture (cut short, larger
+    // than a page, no picture at all) are taken out of the list, as an added
+    // file would be refused, and their files kept in the folder's "scartate"
+    // sub-folder. Returns their names.
+    QStringList setAsideBrokenPages();
+
     // "<n><suffix>": n the page count, or the next number no file uses, so a
     // new page never replaces one shown.
     QString nextName(const QString &suffix) const;

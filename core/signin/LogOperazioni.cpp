@@ -114,3 +114,13 @@ bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int ID
     MostraErrore(QStringLiteral("MemorizzaOperazione "), numero, errore);
     return false;
 }
+
+bool RitiraOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
+    const StatoProgramma &st = Stato();
+    return conn.exec(
+        QStringLiteral(
+            "DELETE FROM LogOperazioni WHERE IDOperazione = (SELECT MAX(IDOperazione) FROM "
+            "LogOperazioni WHERE IDUtente = ? AND Operazione = ? AND COALESCE(IDProtocollo, 0) = ? "
+            "AND COALESCE(IDPratica, 0) = ?)"),
+        {st.IDUtenteCorrente, st.UserIDCorrente + QLatin1Char(':') + testo, IDProtocollo, IDPratica});
+}

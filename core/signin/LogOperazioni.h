@@ -18,6 +18,10 @@ bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int ID
 bool ScriviOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica,
                       QString *errore, int *numero = nullptr);
 
+// Takes back the newest row the signed-in user wrote with that text for the
+// entry or case (an operation that did not stay done). False on a failure.
+bool RitiraOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
+
 // One network adapter as the address choice needs it.
 struct SchedaRete {
     QString nome;

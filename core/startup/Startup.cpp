@@ -118,6 +118,16 @@ bool PreparaCartella(const QString &folder) {
     return false;
 }
 
+bool PreparaCartellaDocumenti(const QString &folder) {
+    const bool nuova = !folder.isEmpty() && !QFileInfo::exists(folder);
+    if (!PreparaCartella(folder))
+        return false;
+    QString errore;
+    if (nuova && !RendiPrivatoAlDatabase(folder, true, &errore))
+        qWarning("Documents folder mode: %s", qPrintable(errore));
+    return true;
+}
+
 QString TestoInfoDocumenti() {
     return QStringList{LeggiStringaLingua("0001"), LeggiStringaLingua("0002"),
                        LeggiStringaLingua("0003"), QString(),

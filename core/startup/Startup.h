@@ -54,6 +54,11 @@ QString GruppoDatabase();
 // alone, or to that group as well (0660, and 2770 so that the journals made
 // inside stay the group's). False with the reason in *errore.
 bool RendiPrivatoAlDatabase(const QString &path, bool cartella, QString *errore);
+// The documents folder (or a folder of it) made when missing, as PreparaCartella
+// does; one made here takes the database's rule: the user's alone, or the
+// office's group's (RendiPrivatoAlDatabase). A folder that was there keeps
+// its mode.
+bool PreparaCartellaDocumenti(const QString &folder);
 // Removes what an interrupted creation left in the folder (files no running
 // program holds); answers how many files went.
 int RimuoviResiduiCreazione(const QString &folder);

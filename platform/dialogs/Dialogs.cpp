@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QUrl>
 #include <cstdio>
 
 namespace vlt::dialogs {
@@ -194,6 +195,30 @@ QString openFile(const QString &title, const QString &start, const QString &filt
         return c ? QString() : t;
     }
     return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(b.parent), title, start, filter);
+}
+
+namespace {
+// The bytes of a local file URL's path; empty for any other URL.
+QByteArray percorsoDaUrl(const QUrl &u) {
+    if (!u.isLocalFile())
+        return {};
+    return QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1());
+}
+} // namespace
+
+QByteArray openFileBytes(const QString &title, const QString &start, const QString &filter) {
+    ShownBox b{Kind::OpenFile, title, g_title, 0, 0, owner(), {}};
+    if (g_script) {
+        bool c = false;
+        const QString t = g_script->takeText(b, &c);
+        if (c || t.isEmpty())
+            return {};
+        return t.startsWith(QLatin1String("file:")) ? percorsoDaUrl(QUrl::fromEncoded(t.toLatin1()))
+                                                    : t.toUtf8();
+    }
+    return percorsoDaUrl(QFileDialog::getOpenFileUrl(qobject_cast<QWidget *>(b.parent), title,
+                                                     start.isEmpty() ? QUrl() : QUrl::fromLocalFile(start),
+                                                     filter));
 }
 
 QString saveFile(const QString &title, const QString &start, const QString &filter) {

@@ -3,6 +3,7 @@
 // buttons and answers of the original program. Tests install a script that
 // answers every box and records what was shown.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,10 @@ QString InputBox(const QString &prompt, const QString &title = {}, const QString
 QString PasswordBox(const QString &prompt, const QString &title = {}, bool *cancelled = nullptr);
 QString browseFolder(const QString &prompt, const QString &start = {});
 QString openFile(const QString &title, const QString &start = {}, const QString &filter = {});
+// The chosen file's path as its bytes, read from the dialog's file URL: a
+// desktop's own dialog offers names that are not UTF-8, which the text form
+// above turns into replacement characters. Scripted by a path or a file URL.
+QByteArray openFileBytes(const QString &title, const QString &start = {}, const QString &filter = {});
 QString saveFile(const QString &title, const QString &start = {}, const QString &filter = {});
 
 // Test seam. While a script is installed no real dialog opens: each box takes

@@ -1,13 +1,17 @@
 #include "TestWorld.h"
 #include "app/common/PannelloDocumenti.h"
+#include "core/files/DocumentiRecord.h"
 #include "core/files/RawFileNames.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +35,10 @@ private slots:
     void renameRefused_data();
     void renameRefused();
     void namesNotUtf8();
+    void namesArriveByTheirBytes_data();
+    void namesArriveByTheirBytes();
+    void pasteNamesWhatFails();
+    void addChosenByItsBytes();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
 };
@@ -429,6 +437,107 @@ void TstDocumentBrowser::menuFromTheKeyboard() {
     // Plain F10 is no way in.
     QTest::keyClick(l, Qt::Key_F10);
     QCOMPARE(aperti.size(), 1);
+}
+
+void TstDocumentBrowser::namesArriveByTheirBytes_data() {
+    QTest::addColumn<QByteArray>("nome"); // relative to the source folder, as bytes
+    QTest::addColumn<QString>("via");
+    const QList<QPair<const char *, QByteArray>> nomi = {{"ascii", "lettera.txt"},
+                                                         {"latin-1", "caf\xe9.txt"},
+                                                         {"non-UTF-8 sub-folder", "verbali \xe0/nota.txt"}};
+    for (const auto &[caso, nome] : nomi)
+        for (const char *via : {"paste", "cut and paste", "drop"})
+            QTest::addRow("%s, %s", caso, via) << nome << QString(via);
+}
+
+// Pasted or dropped as a file manager offers them (percent-encoded bytes in
+// text/uri-list): every file arrives byte for byte, and a cut one leaves.
+void TstDocumentBrowser::namesArriveByTheirBytes() {
+    QFETCH(QByteArray, nome);
+    QFETCH(QString, via);
+    Banco b(ConfigurazioneProtocollo(), false);
+    const QByteArray fuori = encodeFileName(b.w.file("fuori")) + "/";
+    const QByteArray sorgente = fuori + nome;
+    QVERIFY(QDir().mkpath(b.w.file("fuori")));
+    if (nome.contains('/'))
+        QVERIFY(::mkdir(sorgente.left(sorgente.lastIndexOf('/')).constData(), 0755) == 0);
+    {
+        const int fd = ::open(sorgente.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "contenuto\xff", 10), ssize_t(10));
+        ::close(fd);
+    }
+    // A folder dropped is refused; for the sub-folder case the file inside it goes.
+    const QByteArray elemento = sorgente;
+    auto *dati = new QMimeData;
+    dati->setData("text/uri-list", "file://" + elemento.toPercentEncoding("/") + "\r\n");
+    if (via == "cut and paste")
+        dati->setData("application/x-kde-cutselection", "1");
+    dlg::Script s;
+    if (via == "drop") {
+        // Entered first: a drop reaches only the widget its drag entered.
+        QWidget *vista = b.pannello.lista()->viewport();
+        QDragEnterEvent entra(QPoint(5, 5), Qt::CopyAction, dati, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vista, &entra);
+        QVERIFY(entra.isAccepted());
+        QDropEvent e(QPointF(5, 5), Qt::CopyAction, dati, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vista, &e);
+        QVERIFY(e.isAccepted());
+        QCoreApplication::processEvents();
+        delete dati;
+    } else {
+        QGuiApplication::clipboard()->setMimeData(dati);
+        IncollaFile(b.pannello);
+    }
+    const QByteArray arrivato = encodeFileName(b.radice) + "/" + nome.mid(nome.lastIndexOf('/') + 1);
+    QFile f;
+    QVERIFY2(openRaw(f, decodeFileName(arrivato), QIODevice::ReadOnly), arrivato.constData());
+    QCOMPARE(f.readAll(), QByteArray("contenuto\xff"));
+    QCOMPARE(rawExists(decodeFileName(sorgente)), via != "cut and paste");
+    QCOMPARE(s.unexpected(), 0);
+    // Qt cannot remove what it cannot name.
+    QVERIFY(removeForGood(b.w.file("fuori")) && removeForGood(b.radice));
+}
+
+// "Aggiungi file" takes the file the desktop's dialog names by its URL, a
+// name that is not UTF-8 included: copied whole, fingerprinted and logged
+// under the name as shown.
+void TstDocumentBrowser::addChosenByItsBytes() {
+    Banco b(ConfigurazioneProtocollo(), false);
+    b.nuovo = false;
+    const QByteArray sorgente = encodeFileName(b.w.file("fuori")) + "/caf\xe9.txt";
+    QVERIFY(QDir().mkpath(b.w.file("fuori")));
+    {
+        QFile f;
+        QVERIFY(openRaw(f, decodeFileName(sorgente), QIODevice::WriteOnly));
+        f.write("LATIN1");
+    }
+    dlg::Script s;
+    s.text(QString::fromLatin1("file://" + sorgente.toPercentEncoding("/"))).answer(dlg::Yes);
+    b.pannello.cmdAggiungi_Click();
+    QFile arrivato;
+    QVERIFY(openRaw(arrivato, b.radice + "/caf" + QChar(0xDCE9) + ".txt", QIODevice::ReadOnly));
+    QCOMPARE(arrivato.readAll(), QByteArray("LATIN1"));
+    QCOMPARE(b.impronta.size(), 40);
+    QCOMPARE(b.log, QStringList{"0872/0873:caf" + QString(QChar(0xFFFD)) + ".txt"});
+    QCOMPARE(s.unexpected(), 0);
+    QVERIFY(removeForGood(b.w.file("fuori")) && removeForGood(b.radice));
+}
+
+// A pasted file that cannot be added (gone meanwhile) is named in one box.
+void TstDocumentBrowser::pasteNamesWhatFails() {
+    Banco b(ConfigurazioneProtocollo(), false);
+    auto *dati = new QMimeData;
+    dati->setData("text/uri-list",
+                  "file://" + encodeFileName(b.w.file("fuori")).toPercentEncoding("/") + "/caf%E9.txt\r\n");
+    QGuiApplication::clipboard()->setMimeData(dati);
+    dlg::Script s;
+    s.answer(dlg::OK);
+    IncollaFile(b.pannello);
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY(s.shown()[0].text.startsWith(L("DC04")));
+    QVERIFY(s.shown()[0].text.contains(QString("caf") + QChar(0xFFFD) + ".txt"));
+    QCOMPARE(s.unexpected(), 0);
 }
 
 QTEST_MAIN(TstDocumentBrowser)

@@ -8,6 +8,8 @@
 #include "TestWorld.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/files/PartFile.h"
+#include "core/files/RecordFolders.h"
+#include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
@@ -19,6 +21,8 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 #include <grp.h>
 
@@ -201,6 +205,23 @@ void TstDatabaseFiles::newFilesTakeTheUsersMode() {
     QCOMPARE(int(writers.st_mode & 07777), fileMode);
     if (officeGroup)
         QCOMPARE(writers.st_gid, group);
+    // The documents folder a first start makes, and a record's folder made in
+    // it by a move, follow the same rule; one that was there keeps its mode.
+    const QString documenti = shared + "/office/VLTDocumenti";
+    QVERIFY(PreparaCartellaDocumenti(documenti));
+    QCOMPARE(int(statOf(documenti).st_mode & 07777), folderMode);
+    Stato().CartellaDocumenti = documenti;
+    const QString staged = w.file("staged");
+    QVERIFY(QDir().mkpath(staged + "/sub") && QFile(staged + "/sub/a.txt").open(QIODevice::WriteOnly));
+    QCOMPARE(CopiaAlberoCartella(staged, documenti + "/12", {}, nullptr), EsitoCopia::Riuscita);
+    QCOMPARE(int(statOf(documenti + "/12").st_mode & 07777), folderMode);
+    QCOMPARE(int(statOf(documenti + "/12/sub").st_mode & 07777), folderMode);
+    if (officeGroup)
+        QCOMPARE(statOf(documenti + "/12").st_gid, group);
+    Stato().CartellaDocumenti.clear();
+    QVERIFY(::chmod(QFile::encodeName(documenti).constData(), 0755) == 0);
+    QVERIFY(PreparaCartellaDocumenti(documenti));
+    QCOMPARE(int(statOf(documenti).st_mode & 07777), 0755);
     QVERIFY(s.shown().isEmpty());
 }
 

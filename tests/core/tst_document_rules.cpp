@@ -294,6 +294,11 @@ void TstDocumentRules::messageFillsEntry_data() {
         << "s"
         << ""
         << "" << QDate();
+    // Stored as a mail program shows it.
+    QTest::newRow("encoded words in the subject")
+        << QByteArray("From: a@b.it\r\nSubject: Richiesta documenti =?utf-8?q?=C3=A0=C3=A8?=\r\n\r\nx")
+        << false << "a@b.it" << QString::fromUtf8("Richiesta documenti \u00e0\u00e8") << ""
+        << "" << QDate();
     // A file that yields no subject keeps the one the clerk typed.
     const QString typed = "Scritto a mano";
     QTest::newRow("empty file") << QByteArray() << false << "" << typed << ""

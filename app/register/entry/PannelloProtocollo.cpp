@@ -616,17 +616,20 @@ void PannelloProtocollo::collegaDocumenti() {
     o.impronta = [this] { return testoCasella(CasellaImprontaSHA1); };
     o.impostaImpronta = [this](const QString &v) { impostaCasella(CasellaImprontaSHA1, v); };
     o.memorizzaImpronta = [this](const QString &v) {
-        UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
-                    QStringLiteral("IDProtocollo = ?"),
-                    {testoCasella(CasellaIDProtocollo).trimmed().toInt()});
+        if (UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
+                        QStringLiteral("IDProtocollo = ?"),
+                        {testoCasella(CasellaIDProtocollo).trimmed().toInt()}) &&
+            !Stato().CartellaTemp.isEmpty())
+            m_improntaInPreparazione = true;
     };
     o.registra = [this](const QString &K1, const QString &K2, const QString &nomi, const QString &coda) {
-        MemorizzaOperazione(m_conn,
-                            TestoOperazioneFile(K1, K2, nomi, testoCasella(CasellaEntrataUscita),
-                                                testoCasella(CasellaDataProtocollo),
-                                                testoCasella(CasellaNumProtocollo)) +
-                                coda,
-                            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
+        const QString testo =
+            TestoOperazioneFile(K1, K2, nomi, testoCasella(CasellaEntrataUscita),
+                                testoCasella(CasellaDataProtocollo), testoCasella(CasellaNumProtocollo)) +
+            coda;
+        if (MemorizzaOperazione(m_conn, testo, testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0) &&
+            !Stato().CartellaTemp.isEmpty())
+            m_operazioniInPreparazione << testo;
     };
     o.registraApertura = [this](const QString &nome) {
         MemorizzaOperazione(
@@ -997,12 +1000,35 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
     if (!attivo())
         return;
     m_numeroBloccato = false;
+    if (!Stato().CartellaTemp.isEmpty())
+        ritiraFileInPreparazione();
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
     if (Stato().UtentiDaSegnalare)
         Stato().UtentiDaSegnalare->RemoveAll();
     m_fonteClonata = 0;
+}
+
+// The staged files of a cancelled edit never reach the entry's folder: the
+// moved ones go back, and what was stored at once about them is taken back.
+void PannelloProtocollo::ritiraFileInPreparazione() {
+    dlg::ParentWindowScope finestra(window());
+    fraDocumenti->AnnullaArrivi();
+    const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+    for (const QString &t : std::as_const(m_operazioniInPreparazione))
+        if (!RitiraOperazione(m_conn, t, id, 0))
+            qWarning("Log row not taken back: %s", qPrintable(m_conn.lastError()));
+    if (m_improntaInPreparazione)
+        UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"),
+                    QVariant(QMetaType::fromType<QString>()), QStringLiteral("IDProtocollo = ?"), {id});
+    lasciaFileInPreparazione();
+}
+
+// After the save the staged files are the entry's: nothing is taken back.
+void PannelloProtocollo::lasciaFileInPreparazione() {
+    m_operazioniInPreparazione.clear();
+    m_improntaInPreparazione = false;
 }
 
 // --- save ---
@@ -1340,12 +1366,16 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (m_chiaveAssegnata > 0)
         impostaCasella(CasellaIDProtocollo, QString::number(m_chiaveAssegnata));
     ComponiNumeroTitolario();
+    lasciaFileInPreparazione();
+    const QString staged = Stato().CartellaLavoroProtocollo;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
     // What an earlier entry of this key left goes aside before anything of
     // this one arrives: the new entry lists only its own documents.
     const bool cartellaLibera = liberaCartellaProtocollo(chiave);
     if (fraDocumenti->NumeroVoci() > 0)
         spostaDocumentiRegistrati(chiave, cartellaLibera);
+    if (!rawExists(staged))
+        DimenticaSpostamenti(staged);
     modalitaBrowse();
     Stato().CartellaTemp.clear();
     if (Stato().DestinatariProtocollo)
@@ -1361,9 +1391,13 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
         return;
     m_numeroBloccato = false;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+    lasciaFileInPreparazione();
+    const QString staged = Stato().CartellaTemp.isEmpty() ? QString() : Stato().CartellaLavoroProtocollo;
     if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
-        !Stato().CartellaTemp.isEmpty())
+        !staged.isEmpty())
         spostaDocumentiRegistrati(chiave);
+    if (!staged.isEmpty() && !rawExists(staged))
+        DimenticaSpostamenti(staged);
     if (m_bar)
         m_bar->UpdateCombo();
     modalitaBrowse();
@@ -1381,13 +1415,17 @@ bool PannelloProtocollo::liberaCartellaProtocollo(const QString &chiave) {
     const CartellaRimasta r = SpostaCartellaRimasta(chiave);
     if (r.da.isEmpty())
         return true;
+    avvisaCartellaRimasta(r);
+    return !r.bloccata;
+}
+
+void PannelloProtocollo::avvisaCartellaRimasta(const CartellaRimasta &r) {
     dlg::ParentWindowScope finestra(window());
     QString t = LeggiStringaLingua(r.bloccata ? QStringLiteral("DR02") : QStringLiteral("DR01"));
     t.replace(QStringLiteral("[C]"), QDir::toNativeSeparators(r.da))
         .replace(QStringLiteral("[D]"), QDir::toNativeSeparators(r.a));
     dlg::MsgBox(t, dlg::OKOnly | (r.bloccata ? dlg::Critical : dlg::Information),
-                LeggiStringaLingua(QStringLiteral("0014")));
-    return !r.bloccata;
+                LeggiStringaLingua(QStringLiteral("0014")), r.motivo);
 }
 
 void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave, bool consegna) {
@@ -1409,8 +1447,15 @@ void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave, bool c
 
 bool PannelloProtocollo::consegnaDocumenti(int IDProtocollo, bool avvisa) {
     QString errore;
-    if (DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), IDProtocollo,
-                                Stato().CartellaDocumenti, &errore)) {
+    QString spostata;
+    const bool consegnati = DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), IDProtocollo,
+                                                    Stato().CartellaDocumenti, &errore, &spostata);
+    if (!spostata.isEmpty())
+        avvisaCartellaRimasta({Stato().CartellaDocumenti + QLatin1Char('/') + QString::number(IDProtocollo),
+                               spostata,
+                               false,
+                               {}});
+    if (consegnati) {
         memorizzaFileAssociato(IDProtocollo);
         return true;
     }
@@ -1472,8 +1517,13 @@ void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
     QString errore;
     for (int id : chiavi) {
         QString e;
-        if (!DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), id, Stato().CartellaDocumenti,
-                                     &e)) {
+        QString spostata;
+        const bool consegnati = DeliverPendingDocuments(m_radicePreparazione, m_conn.fileName(), id,
+                                                        Stato().CartellaDocumenti, &e, &spostata);
+        if (!spostata.isEmpty())
+            avvisaCartellaRimasta(
+                {Stato().CartellaDocumenti + QLatin1Char('/') + QString::number(id), spostata, false, {}});
+        if (!consegnati) {
             rimasti << QString::number(id);
             errore += e + QLatin1Char('\n');
             continue;

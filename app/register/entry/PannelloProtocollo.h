@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <functional>
 
+struct CartellaRimasta;
+
 class QCheckBox;
 
 class QComboBox;
@@ -347,9 +349,15 @@ private:
     // Moves aside what an earlier entry of the key left in its folder, and
     // says so; false when it is still there.
     bool liberaCartellaProtocollo(const QString &chiave);
+    // Says where an earlier entry's folder went, or that it could not go.
+    void avvisaCartellaRimasta(const CartellaRimasta &r);
     // A stored entry's staged documents go to its folder, and FileAssociato
     // says so; with consegna unset they are only kept aside under the key.
     void spostaDocumentiRegistrati(const QString &chiave, bool consegna = true);
+    // A cancelled edit of a staged entry: moved files go back, log rows and
+    // the fingerprint stored for its files are taken back.
+    void ritiraFileInPreparazione();
+    void lasciaFileInPreparazione();
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
     void memorizzaFileAssociato(int IDProtocollo);
@@ -380,6 +388,10 @@ private:
     int m_chiaveAssegnata = 0;
     QString m_radicePreparazione = DefaultStagingRoot();
     int m_attesaAppenaSegnalata = 0; // the save has just said its documents did not arrive
+    // Written at once for files added while the entry is staged (log rows,
+    // the first fingerprint): taken back when the edit is cancelled.
+    QStringList m_operazioniInPreparazione;
+    bool m_improntaInPreparazione = false;
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;
     QString m_numeroPrimaDellAnteprima;

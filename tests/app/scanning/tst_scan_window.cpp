@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdint>
+
 using namespace vlt::scanning;
 
 namespace {
@@ -63,6 +65,33 @@ public:
     }
     QString CartellaLavoroProtocollo() const override { return {}; }
 };
+// A PNG whose header declares a grey picture of width x height, with one
+// small block of data: a page larger than any sheet.
+QByteArray pngDichiarato(quint32 larghezza, quint32 altezza) {
+    const auto crc32 = [](const QByteArray &d) {
+        quint32 c = 0xFFFFFFFFu;
+        for (char ch : d) {
+            c ^= std::uint8_t(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto grande = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+        return b;
+    };
+    const auto pezzo = [&](const QByteArray &tipo, const QByteArray &dati) {
+        return grande(quint32(dati.size())) + tipo + dati + grande(crc32(tipo + dati));
+    };
+    QByteArray ihdr = grande(larghezza) + grande(altezza);
+    ihdr += QByteArray("\x08\x00\x00\x00\x00", 5); // 8-bit grey
+    const QByteArray idat = qCompress(QByteArray(4096, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pezzo("IHDR", ihdr) + pezzo("IDAT", idat) + pezzo("IEND", {});
+}
+
 // A control of the window by its name.
 template <class Control = QPushButton> Control *ctl(QWidget &w, const char *name) {
     auto *c = w.findChild<Control *>(QLatin1String(name));
@@ -375,6 +404,80 @@ private slots:
         QFile pdf(QDir(folder).filePath(QStringLiteral("Lettera.pdf")));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().contains(jpeg));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Pages found in the page folder are checked as an added file is: a cut
+    // JPEG or a page over the size limit is set aside with one box (its file
+    // kept), an arithmetic-coded JPEG, which a PDF cannot carry as it is, is
+    // attached converted, whole.
+    void pageFolderChecks_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("allegata");
+        QImage foto(400, 300, QImage::Format_RGB888);
+        for (int y = 0; y < foto.height(); ++y)
+            for (int x = 0; x < foto.width(); ++x)
+                foto.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        foto.save(&buffer, "JPG", 95);
+        QTest::newRow("cut JPEG") << "1.jpg" << jpeg.left(jpeg.size() / 3) << false;
+        QTest::newRow("page over the size limit") << "1.png" << pngDichiarato(40000, 30000) << false;
+        QFile aritmetica(QStringLiteral(VELTRONA_TEST_DATA_DIR "/imaging/arithmetic_coded.jpg"));
+        QVERIFY(aritmetica.open(QIODevice::ReadOnly));
+        QTest::newRow("arithmetic-coded JPEG") << "1.jpg" << aritmetica.readAll() << true;
+    }
+    void pageFolderChecks() {
+        QFETCH(QString, nome);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, allegata);
+        vlt::dialogs::Script script;
+        const QString pagine = contesto().cartellaPagine;
+        QImage prima(120, 160, QImage::Format_RGB888);
+        prima.fill(Qt::darkCyan);
+        QVERIFY(QDir().mkpath(pagine) && prima.save(pagine + QStringLiteral("/0.jpg")));
+        world->write(QStringLiteral("config/obtemp/") + nome, bytes);
+        const QString folder = world->file(QStringLiteral("entry"));
+        QDir().mkpath(folder);
+        if (!allegata)
+            script.answer(vlt::dialogs::OK);
+        frmVBScan w(contesto());
+        w.CartellaDestinazione = folder;
+        w.show();
+        QCOMPARE(w.pagine().count(), allegata ? 2 : 1);
+        if (!allegata) {
+            QCOMPARE(script.shown().size(), 1);
+            QVERIFY(script.texts().value(0).contains(nome));
+            QFile tenuta(pagine + QStringLiteral("/scartate/") + nome);
+            QVERIFY(tenuta.open(QIODevice::ReadOnly));
+            QCOMPARE(tenuta.readAll(), bytes);
+        }
+        script.text(QStringLiteral("Lettera"));
+        ctl(w, "cmdAggiungiPDF")->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QFile pdf(QDir(folder).filePath(QStringLiteral("Lettera.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        // Every picture in the PDF decodes whole: the first page, and the
+        // arithmetic-coded one as its own picture, pixel for pixel near it.
+        const QByteArray dati = pdf.readAll();
+        QList<QImage> immagini;
+        for (qsizetype at = dati.indexOf("\xff\xd8\xff"); at >= 0; at = dati.indexOf("\xff\xd8\xff", at + 3))
+            immagini << QImage::fromData(dati.mid(at), "JPG");
+        QCOMPARE(immagini.size(), allegata ? 2 : 1);
+        QCOMPARE(immagini[0].size(), prima.size());
+        if (allegata) {
+            const QImage atteso = QImage::fromData(bytes, "JPG");
+            QVERIFY(!atteso.isNull());
+            QCOMPARE(immagini[1].size(), atteso.size());
+            for (const QPoint p : {QPoint(3, 3), QPoint(50, 30), QPoint(90, 60)}) {
+                const QColor a = atteso.pixelColor(p), b = immagini[1].pixelColor(p);
+                QVERIFY2(qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
+                             qAbs(a.blue() - b.blue()) < 24,
+                         qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            }
+        }
         QCOMPARE(script.unexpected(), 0);
     }
 

@@ -1,0 +1,267 @@
+// A file added to a record is never lost: copied or moved into an entry with
+// its own folder, an entry or a case still without one, or a new entry, it is
+// in the record's folder after the save; after a cancel a moved file is back
+// where it came from, and nothing stored about it stays (fingerprint, log
+// row) unless the record's own folder holds it.
+
+#include "DatabaseDelProgramma.h"
+#include "ModaleDiProva.h"
+#include "PannelloDiProva.h"
+#include "PannelloPraticaDiProva.h"
+#include "app/common/PannelloDocumenti.h"
+#include "app/main-window/frmCopiaSposta.h"
+#include "core/files/FileFingerprint.h"
+#include "core/files/RawFileNames.h"
+#include "core/files/RecordFolders.h"
+#include "core/files/StagedDocuments.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace dlg = vlt::dialogs;
+
+namespace {
+
+enum class Record { ConCartella, SenzaCartella, Nuovo, PraticaSenzaCartella };
+
+QByteArray leggi(const QString &p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The register's entry 1 (with or without its folder) on the entry panel.
+struct Registro : PannelloSuConnessione {
+    explicit Registro(bool conCartella) {
+        ok = ok &&
+             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "Oggetto, "
+                    "MittenteDestinatario, FileAssociato, IDTipoCorrispondenza, IDTipoDocumento) "
+                    "SELECT 1, 1, '2024-03-01 00:00:00', 1, 'Prima', 'Rossi', ?, "
+                    "MIN(tc.IDTipoCorrispondenza), MIN(td.IDTipoDocumento) FROM TipiCorrispondenza tc, "
+                    "TipiDocumento td",
+                    {conCartella ? QVariant(QStringLiteral("1")) : QVariant(QMetaType::fromType<QString>())});
+        if (conCartella)
+            ok = ok && QDir().mkpath(Stato().CartellaDocumenti + "/1");
+        monta(5000);
+        pannello->Documenti()->ospite().registrazioneImpronta = [] { return true; };
+    }
+    int righeLog(const QString &nome) {
+        return conta("SELECT COUNT(*) FROM LogOperazioni WHERE Operazione LIKE '%" + nome + "%'");
+    }
+};
+
+// A stored case without a folder on the case panel.
+struct Pratiche : DatabaseDelProgramma {
+    QWidget finestra;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    PannelloPratica *p = nullptr;
+    int preferenza = 0;
+    Pratiche() {
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        ok = ok && c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente) "
+                          "VALUES (1, 'Lavori', '2024-03-01 00:00:00', 0, 1)");
+        p = PannelloPraticaSuBarra(c, finestra, w.file("doc"), bar);
+        ok = ok && p->CollegaBarra();
+        p->documenti()->ospite().dopoAssociazioneFile = [this] { return preferenza; };
+    }
+    ~Pratiche() { Stato().IDUtenteCorrente = 0; }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Record)
+
+class TstStagedFileReturn : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
+
+    void aggiunta_data() {
+        QTest::addColumn<Record>("record");
+        QTest::addColumn<bool>("sposta");
+        QTest::addColumn<bool>("salva");
+        const QList<QPair<const char *, Record>> record = {
+            {"entry with its folder", Record::ConCartella},
+            {"entry without a folder", Record::SenzaCartella},
+            {"new entry", Record::Nuovo},
+            {"case without a folder", Record::PraticaSenzaCartella}};
+        for (const auto &[nome, r] : record)
+            for (bool sposta : {false, true})
+                for (bool salva : {true, false})
+                    QTest::addRow("%s, %s, %s", nome, sposta ? "move" : "copy", salva ? "save" : "cancel")
+                        << r << sposta << salva;
+    }
+
+    void aggiunta() {
+        QFETCH(Record, record);
+        QFETCH(bool, sposta);
+        QFETCH(bool, salva);
+        dlg::Script script;
+        const QByteArray dati = "lettera firmata";
+        if (record == Record::PraticaSenzaCartella) {
+            Pratiche f;
+            QVERIFY(f.ok);
+            f.preferenza = sposta ? 1 : 0;
+            const QString src = f.w.write("fuori/lettera.pdf", dati);
+            f.bar->Edit();
+            script.text(src).answer(dlg::Yes);
+            f.p->documenti()->cmdAggiungi_Click();
+            QCOMPARE(f.p->documenti()->NumeroVoci(), 1);
+            QCOMPARE(QFile::exists(src), !sposta);
+            salva ? f.bar->Update() : f.bar->Annulla();
+            const QString nelRecord = f.w.file("doc/Dossiers/1/lettera.pdf");
+            if (salva) {
+                QCOMPARE(leggi(nelRecord), dati);
+                QCOMPARE(f.c.scalar("SELECT CartellaFile FROM Pratiche WHERE IDPratica = 1").toString(),
+                         QString("1"));
+            } else {
+                QVERIFY(!QFile::exists(nelRecord));
+                QCOMPARE(leggi(src), dati);
+            }
+            QCOMPARE(script.unexpected(), 0);
+            return;
+        }
+
+        Registro f(record == Record::ConCartella);
+        QVERIFY(f.ok);
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = ? WHERE IDUtente = 1", {sposta ? 1 : 0}));
+        const QString src = f.w.write("fuori/lettera.pdf", dati);
+        const QString impronta = FingerPrintFile(src);
+        if (record == Record::Nuovo)
+            f.nuovo("Con allegato", ContattoDiProva({}, "Verdi"));
+        else
+            f.bar->Edit();
+        script.text(src).answer(dlg::Yes);
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        QCOMPARE(f.pannello->Documenti()->NumeroVoci(), 1);
+        QCOMPARE(QFile::exists(src), !sposta);
+        salva ? f.bar->Update() : f.bar->Annulla();
+        QVERIFY(!f.pannello->InModifica());
+        const int id = record == Record::Nuovo ? 2 : 1;
+        const QString nelRecord = Stato().CartellaDocumenti + QStringLiteral("/%1/lettera.pdf").arg(id);
+        // Edited in place, the entry's own folder keeps what it was given.
+        const bool resta = salva || record == Record::ConCartella;
+        QCOMPARE(leggi(nelRecord), resta ? dati : QByteArray());
+        if (!resta)
+            QCOMPARE(leggi(src), dati); // back where it came from, or never gone
+        const QString memorizzata =
+            f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = ?", {id}).toString();
+        QCOMPARE(memorizzata, resta ? impronta : QString());
+        // A new entry's files are logged by its save, not as they are added.
+        if (record != Record::Nuovo)
+            QCOMPARE(f.righeLog("lettera.pdf"), resta ? 1 : 0);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Moved in, cancelled, and the place it came from is taken meanwhile: the
+    // file stays staged, is named in a box, and is offered at the next edit.
+    void nonPuoTornare() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
+        const QString src = f.w.write("fuori/lettera.pdf", "originale");
+        f.bar->Edit();
+        script.text(src).answer(dlg::Yes);
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        f.w.write("fuori/lettera.pdf", "un altro file");
+        script.clear();
+        script.answer(dlg::OK);
+        f.bar->Annulla();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.texts().value(0).startsWith(LeggiStringaLingua("FX01")));
+        QVERIFY(script.texts().value(0).contains("lettera.pdf"));
+        QCOMPARE(leggi(src), QByteArray("un altro file"));
+        f.bar->Edit();
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList{"lettera.pdf"});
+        f.bar->Update();
+        QCOMPARE(leggi(Stato().CartellaDocumenti + "/1/lettera.pdf"), QByteArray("originale"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // Documents that stayed pending because the save could not move aside
+    // an earlier entry's folder (DR02): the next delivery moves it aside,
+    // says where (DR01), and every file arrives, names that are not UTF-8
+    // included.
+    void consegnaDopoCartellaRimasta() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QByteArray attesa =
+            encodeFileName(PendingFolder(f.pannello->RadicePreparazione(), f.conn.fileName(), 1));
+        QVERIFY(QDir().mkpath(decodeFileName(attesa)));
+        QFile doc;
+        QVERIFY(openRaw(doc, decodeFileName(attesa + "/caf\xe9.txt"), QIODevice::WriteOnly));
+        doc.write("caffe");
+        doc.close();
+        f.w.write("documenti/1/vecchio.txt", "di un altro protocollo");
+        script.answer(dlg::Yes).answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.shown().size(), 2);
+        QVERIFY(
+            script.texts().value(1).startsWith(LeggiStringaLingua("DR01").section(QLatin1Char('['), 0, 0)));
+        QFile arrivato;
+        QVERIFY(openRaw(arrivato, Stato().CartellaDocumenti + "/1/caf" + QChar(0xDCE9) + ".txt",
+                        QIODevice::ReadOnly));
+        QCOMPARE(arrivato.readAll(), QByteArray("caffe"));
+        QVERIFY(!QFile::exists(Stato().CartellaDocumenti + "/1/vecchio.txt"));
+        QVERIFY(!rawExists(decodeFileName(attesa)));
+        QCOMPARE(f.c.scalar("SELECT FileAssociato FROM Protocolli WHERE IDProtocollo = 1").toString(),
+                 QString("1"));
+        QCOMPARE(script.unexpected(), 0);
+        QVERIFY(removeForGood(Stato().CartellaDocumenti + "/1"));
+    }
+
+    // "Ask each time" shows the copy-or-move window: Sposta moves, Annulla
+    // adds nothing, and the window opens on Copia under the product's name.
+    void chiediOgniVolta_data() {
+        QTest::addColumn<QString>("pulsante");
+        QTest::newRow("copy") << "cmdCopia";
+        QTest::newRow("move") << "cmdSposta";
+        QTest::newRow("cancel") << "cmdAnnulla";
+    }
+    void chiediOgniVolta() {
+        QFETCH(QString, pulsante);
+        dlg::Script script;
+        Registro f(true);
+        QVERIFY(f.ok);
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 2 WHERE IDUtente = 1"));
+        const QString src = f.w.write("fuori/lettera.pdf", "x");
+        f.bar->Edit();
+        script.text(src);
+        int mostrate = 0;
+        QString titolo;
+        bool suCopia = false;
+        ModaleDiProva m([&](QDialog &d) {
+            auto &q = dynamic_cast<frmCopiaSposta &>(d);
+            ++mostrate;
+            q.show();
+            titolo = q.windowTitle();
+            suCopia = q.focusWidget() == q.cmdCopia;
+            QPushButton *b = pulsante == "cmdCopia"    ? q.cmdCopia
+                             : pulsante == "cmdSposta" ? q.cmdSposta
+                                                       : q.cmdAnnulla;
+            b->click();
+            return 0;
+        });
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        QCOMPARE(mostrate, 1);
+        QCOMPARE(titolo, kTitoloProgramma);
+        QVERIFY(suCopia);
+        QCOMPARE(QFile::exists(Stato().CartellaDocumenti + "/1/lettera.pdf"), pulsante != "cmdAnnulla");
+        QCOMPARE(QFile::exists(src), pulsante != "cmdSposta");
+        QCOMPARE(script.shown().size(), 1); // the file dialog only
+        QCOMPARE(script.unexpected(), 0);
+        f.bar->Annulla();
+    }
+};
+
+QTEST_MAIN(TstStagedFileReturn)
+#include "tst_staged_file_return.moc"
