@@ -111,6 +111,10 @@ void frmGestioneSettori::Costruisci() {
           5, 0, 1, 2}});
     g->setRowStretch(0, 1);
     g->setRowStretch(3, 1);
+    // The bar was made before the fields it binds; Tab reaches it below them.
+    vlt::form::tabOrder({lstvSettori, txtSettore, txtNote, chkGestitoDaTuttiGliUtenti, lstvUtentiSettori,
+                         BarraNavigazioneSettori, chkProtocolloSeparatoSettori,
+                         pctHelpProtocolloSeparatoSettori});
 
     lblObbligatori = make<QLabel>(fraGestioneSettori);
     fraNonAbilitato = make<QGroupBox>(fraGestioneSettori, QStringLiteral("fraNonAbilitato"));

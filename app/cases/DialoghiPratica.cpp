@@ -191,6 +191,11 @@ frmCercaPratica::frmCercaPratica(db::Connection &conn, QWidget *parent) : QDialo
                              {"cmdCerca", "FR35"},
                              {"cmdSeleziona", "1838"},
                              {"cmdAnnulla", "0472"}});
+    // Heard by their captions; the results by the window's title.
+    form::setBuddies(this, {{"lblNumero", txtNumero}, {"lblTesto", txtTesto}});
+    form::setAccessibleNames({{txtNumero, LeggiStringaLingua("FR31")},
+                              {txtTesto, LeggiStringaLingua("1523")},
+                              {lstvRisultati, LeggiStringaLingua("RK04")}});
     connect(cmdCerca, &QPushButton::clicked, this, &frmCercaPratica::CercaPratica);
     connect(txtNumero, &QLineEdit::returnPressed, this, &frmCercaPratica::CercaPratica);
     connect(txtTesto, &QLineEdit::returnPressed, this, &frmCercaPratica::CercaPratica);
@@ -302,6 +307,15 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
                              {"cmdOggettoInDescrizione", "NP02"},
                              {"cmdSalva", "CL02"},
                              {"cmdAnnulla", "0472"}});
+    form::setBuddies(this, {{"lblIDPratica", txtIDPratica},
+                            {"lblDataApertura", txtDataApertura},
+                            {"lblTitolo", txtTitolo},
+                            {"lblNote", txtNote}});
+    form::setAccessibleNames({{txtIDPratica, LeggiStringaLingua("0629")},
+                              {txtDataApertura, LeggiStringaLingua("0631")},
+                              {cmdDataAperturaPratica, LeggiStringaLingua("0631") + QStringLiteral(" >")},
+                              {txtTitolo, LeggiStringaLingua("0630")},
+                              {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 320);
     connect(cmdSalva, &QPushButton::clicked, this, &frmNuovaPratica::cmdSalva_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);

@@ -185,6 +185,13 @@ void PannelloPratica::disponiNote(QGridLayout *g, int r) {
          {CasellaIDContatto, CasellaDescrizione, CasellaIDUtente, CasellaCartellaFile, CasellaIDSettore})
         if (QWidget *w = m_caselle.value(n))
             g->addWidget(w, 0, 0), w->hide();
+    // Tab reads the fields row by row, then the notes, then the documents
+    // beside them.
+    form::tabOrder({casella(CasellaIDPratica), casella(CasellaDataApertura), cmdDataAperturaPratica,
+                    casella(CasellaTitolo), casella(CasellaNumPraticaSecondario), chkPraticaChiusa,
+                    casella(CasellaDataChiusura), cmdDataChiusuraPratica, cmdPraticaSettore, cmdUtentePratica,
+                    miravexContatti, cmdCercaClientePerFiltro, txtNoteTrattativa, txtNuovaNotaTrattativa,
+                    fraDocumentiPratica});
 }
 
 void PannelloPratica::CambiaLingua() {

@@ -180,6 +180,11 @@ void frmPratiche::disponiFiltro() {
     sorvanePratiche->setCountLaterFrom(1000);
     sorvanePratiche->setMinimumHeight(120);
     righe->addWidget(sorvanePratiche, 1);
+    // The pickers were made after the boxes: Tab reads the rows as laid out.
+    vlt::form::tabOrder({txtIDPratica, txtPraticaTesto, cmbFiltroPraticaSettore, txtDataAperturaDa,
+                         cmdDataAperturaDa, txtDataAperturaA, cmdDataAperturaA, optApertaChiusa[0],
+                         optApertaChiusa[1], optApertaChiusa[2], miravexContattiFiltro, cmdCercaClienteFiltro,
+                         cmdVisualizzaPratiche, cmdResettaFiltroPratiche, sorvanePratiche});
 }
 
 // The record panel and its bar, the linked entries and the contact card.
@@ -199,6 +204,9 @@ void frmPratiche::costruisciPannello() {
     lb->addLayout(sotto, 1);
     cmdSegnalaPratica = vlt::form::make<QPushButton>(basso, QStringLiteral("cmdSegnalaPratica"), true);
     lb->addLayout(vlt::form::cell({{BarraNavigazionePratiche}, {nullptr, 1}, {cmdSegnalaPratica}}));
+    // The bar was made first, for the panel; Tab reaches it below them.
+    vlt::form::tabOrder({fraPratica->documenti(), cmdNuovoProtocollo, sorvaneProtocolliPratica,
+                         pctStampaPratica, pctSchedaCliente, BarraNavigazionePratiche, cmdSegnalaPratica});
 }
 
 // The entries linked to the case, their cost and the print command.

@@ -35,6 +35,12 @@ void DatePopup::setDate(const QDate &d) {
 
 void DatePopup::openBelow(QWidget *below) {
     calendar()->setSelectedDate(m_date);
+    // A screen reader hears the calendar by the button that opened it, which
+    // is named after its box.
+    if (below && !below->accessibleName().isEmpty()) {
+        setAccessibleName(below->accessibleName());
+        m_calendar->setAccessibleName(below->accessibleName());
+    }
     adjustSize();
     QPoint at = below ? below->mapToGlobal(QPoint(0, below->height())) : QPoint();
     // Kept on the screen: a button near the right or bottom edge opens it
@@ -66,7 +72,7 @@ QToolButton *DatePopup::forBox(QLineEdit *box, const QString &name, const std::f
     auto *b = new QToolButton(parent);
     b->setObjectName(QStringLiteral("cmd") + name);
     b->setText(QStringLiteral(">"));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus); // the calendar is opened by keyboard too (Space)
     connect(b, &QToolButton::clicked, popup, [box, b, popup] {
         const QDate shown = LeggiDataTesto(box->text().trimmed());
         if (shown.isValid())

@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextEdit>
 
 namespace vlt::form {
 
@@ -23,6 +24,7 @@ QWidget *makeBox(QWidget *parent, const QString &namePrefix, const BoundBox &box
     QWidget *w = nullptr;
     if (box.kind == BoxKind::Lines) {
         w = new QPlainTextEdit(parent);
+        leaveTabToFocus(w);
     } else {
         auto *line = new QLineEdit(parent);
         // A bound box is never cut: a pasted text stays whole and the record
@@ -37,6 +39,13 @@ QWidget *makeBox(QWidget *parent, const QString &namePrefix, const BoundBox &box
     if (box.hidden)
         w->hide();
     return w;
+}
+
+void leaveTabToFocus(QWidget *control) {
+    if (auto *p = qobject_cast<QPlainTextEdit *>(control))
+        p->setTabChangesFocus(true);
+    else if (auto *t = qobject_cast<QTextEdit *>(control))
+        t->setTabChangesFocus(true);
 }
 
 BoundBox boxOf(const QList<BoundBox> &table, int number) {
@@ -72,6 +81,43 @@ void place(QGridLayout *grid, std::initializer_list<Place> places) {
         else
             grid->addWidget(p.widget, p.row, p.column, p.rowSpan, p.columnSpan);
     }
+}
+
+namespace {
+
+// A control made of others (a combo, a date box, a list) speaks for them.
+bool partOfCompound(const QWidget *w, const QWidget *container) {
+    for (const QWidget *p = w->parentWidget(); p && p != container; p = p->parentWidget())
+        if (p->focusProxy() || p->focusPolicy() != Qt::NoFocus)
+            return true;
+    return false;
+}
+
+// The stops a control stands for in a tab order.
+void appendStops(QWidget *w, QList<QWidget *> *stops) {
+    if (QWidget *proxy = w->focusProxy()) {
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        stops->append(proxy);
+    } else if (w->focusPolicy() != Qt::NoFocus) {
+        stops->append(w);
+    } else {
+        for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
+            if (w->isAncestorOf(n) && n->focusPolicy() != Qt::NoFocus && !n->focusProxy() &&
+                !partOfCompound(n, w))
+                stops->append(n);
+    }
+}
+
+} // namespace
+
+void tabOrder(const QList<QWidget *> &order) {
+    QList<QWidget *> stops;
+    for (QWidget *w : order)
+        if (w)
+            appendStops(w, &stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {

@@ -20,7 +20,7 @@ namespace vlt::form {
 
 enum class BoxKind {
     Line,  // one-line text box
-    Lines, // multi-line text box (Enter starts a new line)
+    Lines, // multi-line text box (Enter starts a new line, Tab moves on)
 };
 
 // One bound box of a window. The column goes into the box's Tag, the text the
@@ -43,6 +43,11 @@ BoundBox boxOf(const QList<BoundBox> &table, int number);
 // followed by its number, and returns them by number.
 QMap<int, QWidget *> makeBoxes(QWidget *parent, const QString &namePrefix, const QList<BoundBox> &table);
 
+// A multi-line box leaves Tab and Shift+Tab to moving through the form: a
+// tab typed into it (or over its text, selected on arrival) would change the
+// text of a user who only meant to move on. Other controls are left alone.
+void leaveTabToFocus(QWidget *control);
+
 // Makes a control of the window with its name (none for an empty name).
 template <class Control> Control *make(QWidget *parent, const QString &name = {}, bool hidden = false) {
     auto *c = new Control(parent);
@@ -50,6 +55,7 @@ template <class Control> Control *make(QWidget *parent, const QString &name = {}
         c->setObjectName(name);
     if (hidden)
         c->hide();
+    leaveTabToFocus(c);
     return c;
 }
 
@@ -90,6 +96,12 @@ struct Place {
 // Places the controls in the order given (the focus chain follows the order
 // in which they were made, so a table may make them as it goes).
 void place(QGridLayout *grid, std::initializer_list<Place> places);
+// Tab and Shift+Tab go through the controls in the order given, the order a
+// user reads them in. A compound control (a type-ahead, a date box) counts as
+// its typing box; a container without a focus of its own (a panel, a frame)
+// as its controls in their own order. Controls left out keep their places.
+void tabOrder(const QList<QWidget *> &order);
+
 // The grid's column stretches, from column 0 on.
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches);
 

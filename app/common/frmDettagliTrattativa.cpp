@@ -41,6 +41,7 @@ frmDettagliTrattativa::frmDettagliTrattativa(const QString &nomeFormChiamante, c
                                              QWidget *parent)
     : QDialog(parent), NomeFormChiamante(nomeFormChiamante) {
     txtDettagliTrattativa = new QPlainTextEdit(this);
+    txtDettagliTrattativa->setTabChangesFocus(true); // Tab reaches the window's buttons
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(kDimensionePredefinita);
     txtDettagliTrattativa->setFont(f);

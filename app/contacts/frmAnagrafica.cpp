@@ -463,17 +463,22 @@ void frmAnagrafica::Form_Load() {
     cmd[2]->setEnabled(false);
     cmd[4]->hide();
     PosizionaControlliEstero();
-    // Tab and Enter visit the card in the order of its fields.
-    QList<QWidget *> ordine{cmbStatoGiuridico, m_caselle.value(CasellaRagioneSociale),
-                            m_caselle.value(CasellaNome), cmbNazione, m_caselle.value(CasellaIndirizzo)};
-    if (miravexComuni->TextBox())
-        ordine << miravexComuni->TextBox();
-    for (int i :
-         {CasellaComune, CasellaCAP, CasellaProvincia, CasellaFrazione, CasellaTelefono, CasellaNumeroFax,
-          CasellaEmail, CasellaPEC, CasellaPartIVA, CasellaCodFiscale, CasellaSitoWeb, CasellaNote})
+    // Tab and Enter visit the card in the order of its fields, the tabs and
+    // the buttons beside the boxes included.
+    QList<QWidget *> ordine{cmbStatoGiuridico,
+                            m_caselle.value(CasellaRagioneSociale),
+                            m_caselle.value(CasellaNome),
+                            cmbNazione,
+                            tbsReferenti,
+                            chkFormattazioneCampi,
+                            m_caselle.value(CasellaIndirizzo),
+                            miravexComuni};
+    for (int i : {CasellaComune, CasellaCAP, CasellaProvincia, CasellaFrazione, CasellaTelefono,
+                  CasellaNumeroFax, CasellaEmail, CasellaPEC, CasellaPartIVA})
         ordine << m_caselle.value(i);
-    for (int i = 1; i < ordine.size(); ++i)
-        QWidget::setTabOrder(ordine.at(i - 1), ordine.at(i));
+    ordine << cmdCopiaCodFiscale << m_caselle.value(CasellaCodFiscale) << m_caselle.value(CasellaSitoWeb)
+           << cmdApriSito << m_caselle.value(CasellaNote);
+    vlt::form::tabOrder(ordine);
     tmrResize->start(200);
 }
 

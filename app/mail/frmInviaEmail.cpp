@@ -185,6 +185,7 @@ void frmInviaEmail::ImpostaDestinatari(const QString &testo) {
 
 void frmInviaEmail::ImpostaOggetto(const QString &oggetto) {
     txtOggetto->setText(oggetto);
+    txtOggetto->setCursorPosition(0); // a long subject shows its beginning
 }
 
 QString frmInviaEmail::Oggetto() const {

@@ -51,6 +51,13 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
     CreaMenuFile();
     m_sezioni = new QStackedWidget(this);
     setCentralWidget(m_sezioni);
+    // A section hidden behind another never keeps the focus: what the user
+    // types would land in it unseen (the menu bar gives the focus back to
+    // the control that had it before a section was switched by keyboard).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ora) {
+        if (ora && m_sezioni->isAncestorOf(ora) && !ora->isVisible())
+            QTimer::singleShot(0, this, &mdiFrmPrincipale::FuocoNellaSezione);
+    });
 
     tmrNotificheNonLette = new QTimer(this);
     tmrNotificheNonLette->setInterval(1000);
@@ -188,6 +195,30 @@ void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     m_sezioni->setCurrentWidget(f);
     if (SezioneConAttivazione(chiave))
         f->frmActivate();
+    FuocoNellaSezione();
+}
+
+void mdiFrmPrincipale::FuocoNellaSezione() {
+    QWidget *pagina = m_sezioni->currentWidget();
+    if (!pagina || !pagina->isVisible())
+        return;
+    QWidget *ora = QApplication::focusWidget();
+    if (ora && pagina->isAncestorOf(ora) && ora->isVisible())
+        return;
+    // Where the user left the section, else its first stop.
+    auto fermata = [pagina](QWidget *w) {
+        return w && pagina->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget *meta = pagina->focusWidget();
+    for (QWidget *w = pagina->nextInFocusChain(); !fermata(meta) && w && w != pagina;
+         w = w->nextInFocusChain())
+        if (fermata(w))
+            meta = w;
+    if (fermata(meta))
+        meta->setFocus(Qt::OtherFocusReason);
+    else
+        pagina->setFocus(Qt::OtherFocusReason);
 }
 
 QString mdiFrmPrincipale::SezioneCorrente() const {

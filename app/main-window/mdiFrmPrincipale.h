@@ -103,6 +103,8 @@ private:
     void RipristinaPosizioneFinestra();
     void MemorizzaPosizioneFinestra();
     void ApriSezione(const QString &chiave);
+    // The focus into the section on screen, unless it is there already.
+    void FuocoNellaSezione();
     void CreaMenuFile();
     void EseguiSuDocumenti(const std::function<void(DocumentiRecord &)> &comando);
     void FineSessione(QSessionManager &manager);

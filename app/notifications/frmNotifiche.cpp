@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -251,8 +252,12 @@ QHBoxLayout *frmNotifiche::costruisciFondo() {
 
 void frmNotifiche::collegaEventi() {
     connect(cmbNotifiche, &QComboBox::activated, this, &frmNotifiche::AggiornaVista);
+    // The state, not the click: a screen reader checks a radio without one.
     for (QRadioButton *o : optProtocolliNotificati)
-        connect(o, &QRadioButton::clicked, this, &frmNotifiche::AggiornaVista);
+        connect(o, &QRadioButton::toggled, this, [this](bool acceso) {
+            if (acceso)
+                AggiornaVista();
+        });
     connect(cmdDataSegnalazioneDa, &QToolButton::clicked, this,
             [this] { scegliData(txtDataSegnalazioneDa, cmdDataSegnalazioneDa, false); });
     connect(cmdDataSegnalazione, &QToolButton::clicked, this,
@@ -371,7 +376,10 @@ void frmNotifiche::VisualizzaNotificheRicevute() {
 
 void frmNotifiche::MostraNotificheNonLette() {
     cmbNotifiche->setCurrentIndex(0);
-    optProtocolliNotificati[1]->setChecked(true);
+    {
+        const QSignalBlocker una(optProtocolliNotificati[1]); // the view is read once, below
+        optProtocolliNotificati[1]->setChecked(true);
+    }
     AggiornaVista();
 }
 

@@ -169,7 +169,9 @@ void frmVisualizzaLog::nominaControlli() {
         {txtUtente, LeggiStringaLingua("FR24")},
         {txtProtocollo, lblProtocollo->text()},
         {txtOperazione, LeggiStringaLingua("OU04")},
+        {cmdProtocollo, LeggiStringaLingua("KB01")},
     });
+    cmdProtocollo->setToolTip(LeggiStringaLingua("KB01"));
 }
 
 FiltroLog frmVisualizzaLog::Filtro() const {

@@ -405,6 +405,33 @@ void PannelloFiltro::disponi() {
         t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     g->setColumnStretch(0, 2);
     g->setColumnStretch(5, 2);
+    OrdineTab();
+}
+
+// Tab reads the rows from the left, then the column on the right, the
+// filter button last.
+void PannelloFiltro::OrdineTab() {
+    vlt::form::tabOrder({miravexContattiFiltro,
+                         cmdCercaClienteFiltro,
+                         cmbFiltroPratica,
+                         cmbFiltroSettore,
+                         txtIDProtocollo,
+                         txtDataProtDa,
+                         cmdDataProtDa,
+                         txtDataProtA,
+                         cmdDataProtA,
+                         cmbFiltroTipoCorrispondenza,
+                         txtTesto,
+                         txtDataDocDa,
+                         cmdDataDocDa,
+                         txtDataDocA,
+                         cmdDataDocA,
+                         cmbFiltroTipoDocumento,
+                         cmdResettaFiltro,
+                         optEntrataUscitaFiltro[0],
+                         optEntrataUscitaFiltro[1],
+                         optEntrataUscitaFiltro[2],
+                         cmdFiltraProtocollo});
 }
 
 void PannelloFiltro::creaSelettoriData() {
@@ -420,7 +447,7 @@ void PannelloFiltro::creaSelettoriData() {
         auto *b = new QToolButton(this);
         b->setObjectName(QStringLiteral("cmd") + QLatin1String(nomi[i]));
         b->setText(QStringLiteral(">"));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // the calendar is opened by keyboard too (Space)
         *selettori[i] = d;
         *bottoni[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] { cmdData_Click(i); });

@@ -30,6 +30,8 @@ public:
     PannelloFiltro(vlt::db::Connection &conn, QWidget *parent = nullptr);
 
     void CambiaLingua();
+    // Tab through the filter as it reads; again after the window orders its parts.
+    void OrdineTab();
     // Refills the four combo boxes (their chosen texts are dropped) and lays
     // the panel out again.
     void CaricaComboFiltro(int idUtente);

@@ -14,6 +14,7 @@
 #include "app/register/recipients/CollegamentoDestinatari.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
@@ -190,6 +191,19 @@ void frmProtocollo::costruisci() {
     auto *l = new QVBoxLayout(this);
     l->addWidget(sopra, 1);
     l->addLayout(fondo);
+    // Tab reads the window from the top: filter, classes and list, the entry
+    // (the case's buttons beside its case), then the bar and the commands.
+    vlt::form::tabOrder({m_pannello->txtCasellaInserimento(PannelloProtocollo::CasellaTitoloPratica),
+                         cmdCercaPraticaPerFiltro, cmdCreaNuovaPratica, cmdVaiAllaPratica,
+                         m_pannello->cmbStatiProtocollo});
+    vlt::form::tabOrder({fraFiltro, alberoBox, sorvaneProtocolli, m_pannello, m_barra, pctStampaEtichetta,
+                         cmdVisualizzaLog, cmdInviaEmail, cmdPubblicaSuAlboPretorio, pctSegnalaAdUtente,
+                         pctVisualizzaNotifiche, cmdEsci});
+    // A type-ahead's box is left behind by a panel's order: put back beside
+    // its neighbours.
+    fraFiltro->OrdineTab();
+    vlt::form::tabOrder({m_pannello->txtCasellaInserimento(PannelloProtocollo::CasellaMittenteDestinatario),
+                         m_pannello->miravexContatti, m_pannello->cmdCercaClientePerFiltro});
 
     connect(fraFiltro, &PannelloFiltro::Esegui, this, &frmProtocollo::cmdFiltraProtocollo_Click);
     connect(fraFiltro, &PannelloFiltro::NumeroInvio, this, [this] { txtIDProtocollo_KeyDown(13); });

@@ -10,12 +10,14 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -87,6 +89,13 @@ Rekalon8_ML::Rekalon8_ML(QWidget *parent) : QWidget(parent) {
         a->setObjectName(chiavePulsante(p));
         a->setToolTip(QString::fromLatin1(kDesignTips[int(p)]));
         m_buttons[size_t(p)] = a;
+        // A toolbar's buttons take no focus of their own: the bar's are Tab
+        // stops, so that a record is kept from the keyboard too (Space and
+        // Enter press them; the style draws the focus).
+        if (QWidget *b = m_toolbar->widgetForAction(a)) {
+            b->setFocusPolicy(Qt::TabFocus);
+            b->installEventFilter(this);
+        }
     };
     auto addSeparator = [this](bool followsState = true) {
         QAction *s = m_toolbar->addSeparator();
@@ -113,6 +122,16 @@ Rekalon8_ML::Rekalon8_ML(QWidget *parent) : QWidget(parent) {
     addSeparator(false);
     addButton(Pulsante::Stampa);
     connect(m_toolbar, &QToolBar::actionTriggered, this, &Rekalon8_ML::ToolbarMoveRecord_ButtonClick);
+    // Tab goes through the bar as it reads, the record box among the buttons.
+    QWidget *previous = nullptr;
+    for (QAction *a : m_toolbar->actions()) {
+        QWidget *w = m_toolbar->widgetForAction(a);
+        if (!w || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 
     setNuovoEnabled(true);
     setModificaEnabled(true);
@@ -144,6 +163,16 @@ void Rekalon8_ML::changeEvent(QEvent *ev) {
 }
 
 bool Rekalon8_ML::eventFilter(QObject *obj, QEvent *ev) {
+    if (ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        auto *b = qobject_cast<QToolButton *>(obj);
+        if (b && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (b->isEnabled())
+                b->click();
+            return true;
+        }
+    }
     // Getting the focus selects the whole text, so typing replaces it.
     if (obj == m_txtNumRec && ev->type() == QEvent::FocusIn)
         QTimer::singleShot(0, m_txtNumRec, [box = QPointer<QLineEdit>(m_txtNumRec)] {

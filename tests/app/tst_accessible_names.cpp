@@ -13,6 +13,7 @@
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
+#include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmOpzioniStampaPratica.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/frmDettagliTrattativa.h"
@@ -225,6 +226,28 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"options", [](Programma &p) { return propria(new frmOpzioni(p.c, p.opzioni, p.opzioniUtente)); }},
         {"user options", [](Programma &p) { return propria(new frmOpzioniUtente(p.c, p.opzioniUtente)); }},
         {"operations log", [](Programma &p) { return propria(new frmVisualizzaLog(p.c)); }},
+        {"operations log with a row of an entry",
+         [](Programma &p) {
+             p.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo, MACaddress) "
+                      "VALUES (1, ?, 'Inserimento protocollo', 1, '')",
+                      {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+             auto *l = new frmVisualizzaLog(p.c);
+             l->ImpostaApriProtocollo([](int) {});
+             l->VisualizzaLogOperazioni();
+             Costruita c = propria(l);
+             c.dopo = std::shared_ptr<void>(
+                 nullptr, [&conn = p.c](void *) { conn.exec("DELETE FROM LogOperazioni"); });
+             c.raggiungibili = {"cmdProtocollo"};
+             return c;
+         }},
+        {"case search with results",
+         [](Programma &p) {
+             auto *d = new frmCercaPratica(p.c);
+             d->CercaPratica();
+             return propria(d);
+         }},
+        {"new case",
+         [](Programma &p) { return propria(new frmNuovaPratica(p.c, QStringLiteral("Richiesta"))); }},
         {"backup", [](Programma &p) { return propria(new frmBackUpInCorso(p.c)); }},
         {"numbering", [](Programma &p) { return propria(new frmNumerazioneProtocollo(p.c)); }},
         {"annulment", [](Programma &p) { return propria(new frmAnnullaProtocollo(p.c)); }},

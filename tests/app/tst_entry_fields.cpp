@@ -308,6 +308,29 @@ private slots:
         }
     }
 
+    // Passing through a date's picker by Tab changes no box: an empty one
+    // stays empty, a date with its time keeps the time.
+    void tabThroughDatePickers() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Richiesta");
+        auto *documento = static_cast<QLineEdit *>(f.box(12));
+        documento->clear();
+        QVERIFY(f.entra(documento));
+        QTest::keyClick(documento, Qt::Key_Tab);
+        QVERIFY(f.pannello->dtpDataDocumento->hasFocus());
+        QCOMPARE(documento->text(), QString());
+        auto *protocollo = static_cast<QLineEdit *>(f.box(3));
+        protocollo->setText("28/12/2023 09:30:00");
+        QVERIFY(f.entra(protocollo));
+        QTest::keyClick(protocollo, Qt::Key_Tab);
+        QVERIFY(f.pannello->dtpDataProtocollo->hasFocus());
+        QCOMPARE(protocollo->text(), QString("28/12/2023 09:30:00"));
+        QCOMPARE(f.pannello->dtpDataProtocollo->date(), QDate(2023, 12, 28));
+        f.bar->Annulla();
+    }
+
     void typedDateKept_data() {
         QTest::addColumn<int>("casella");
         QTest::addColumn<QString>("uscita"); // how the box is left

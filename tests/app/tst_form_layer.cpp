@@ -1,6 +1,7 @@
 // The form layer: boxes made from a declared table, the colour of a field in
 // each state, and Enter moving on as Tab.
 
+#include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
 #include "controls/record-bar/TagText.h"
@@ -29,6 +30,8 @@ private slots:
     void enterMovesOn();
     void focusColours();
     void placedCellsKeepTheFocusChain();
+    void multiLineLeavesTabToFocus_data();
+    void multiLineLeavesTabToFocus();
 };
 
 void TstFormLayer::boxesFromTable() {
@@ -182,7 +185,6 @@ void TstFormLayer::focusColours() {
     QCOMPARE(restingState(unbound), FieldState::Editable);
 }
 
-QTEST_MAIN(TstFormLayer)
 // Windows make their controls in focus order and place them afterwards, some
 // inside cells: placing must not reorder the chain that Tab and Enter follow.
 void TstFormLayer::placedCellsKeepTheFocusChain() {
@@ -203,4 +205,52 @@ void TstFormLayer::placedCellsKeepTheFocusChain() {
     }
 }
 
+void TstFormLayer::multiLineLeavesTabToFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("box of a table") << "table";
+    QTest::newRow("made by name") << "make";
+    QTest::newRow("bound by name") << "makeBound";
+}
+
+// Moving through a form with Tab and Shift+Tab never types into a multi-line
+// box, even where its text is selected on arrival as a bound box's is.
+void TstFormLayer::multiLineLeavesTabToFocus() {
+    QFETCH(QString, how);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = make<QLineEdit>(&window, QStringLiteral("before"));
+    QWidget *lines = nullptr;
+    if (how == "table")
+        lines = makeBox(&window, QStringLiteral("txtBox_"), {9, QStringLiteral("Note"), BoxKind::Lines});
+    else if (how == "make")
+        lines = make<QPlainTextEdit>(&window, QStringLiteral("txtNote"));
+    else
+        lines = makeBound<QPlainTextEdit>(&window, QStringLiteral("txtNote"), QStringLiteral("Note"));
+    auto *after = make<QLineEdit>(&window, QStringLiteral("after"));
+    for (QWidget *w : {static_cast<QWidget *>(before), lines, static_cast<QWidget *>(after)})
+        layout->addWidget(w);
+    auto *box = qobject_cast<QPlainTextEdit *>(lines);
+    QVERIFY(box);
+    const QString note = QStringLiteral("first line\nsecond line");
+    box->setPlainText(note);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), lines);
+    SelezionaTesto(box); // what a bound box does on arrival
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(box->toPlainText(), note);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), lines);
+    SelezionaTesto(box);
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), before);
+    QCOMPARE(box->toPlainText(), note);
+}
+
+QTEST_MAIN(TstFormLayer)
 #include "tst_form_layer.moc"

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,6 +112,7 @@ private slots:
     void sectionMenus_data();
     void sectionMenus();
     void jumpsAndReopening();
+    void focusFollowsTheSection();
     void emptyPagesForSectionsNotBuilt();
     void aboutBoxLeavesMenusAndTitle();
     void customTitle();
@@ -221,6 +223,34 @@ void TstMainWindow::jumpsAndReopening() {
                                       "activate Notifiche", "activate Protocollo"}));
     QCOMPARE(NomeSezioneDaPosizione(0), QString());
     QCOMPARE(NomeSezioneDaPosizione(9), QString());
+}
+
+// What the clerk types after switching sections lands in the section shown,
+// also when the menu bar hands the focus back to where it was before.
+void TstMainWindow::focusFollowsTheSection() {
+    mdiFrmPrincipale m(m_conn, registroDiProva());
+    m.show();
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    auto casella = [&m](const QString &sezione) {
+        auto *l = new QLineEdit(m.Sezione(sezione));
+        l->show();
+        return l;
+    };
+    m.ClickSuMenuAnagrafica();
+    QLineEdit *contatti = casella("Anagrafica");
+    m.ClickSuMenuNotifiche();
+    QLineEdit *notifiche = casella("Notifiche");
+    notifiche->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), notifiche);
+    m.ClickSuMenuAnagrafica();
+    QCOMPARE(QApplication::focusWidget(), contatti);
+    // The menu bar's keyboard mode ends by giving the focus back.
+    notifiche->setFocus(Qt::MenuBarFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), contatti);
+    QTest::keyClicks(QApplication::focusWidget(), "Rossi");
+    QCOMPARE(contatti->text(), QString("Rossi"));
+    QCOMPARE(notifiche->text(), QString());
 }
 
 void TstMainWindow::emptyPagesForSectionsNotBuilt() {

@@ -17,6 +17,7 @@
 #include "core/text/DateText.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,6 +312,13 @@ void TstNotificationWindows::listsShowWhatIsCounted() {
     QVERIFY(SegnaProtocolloComeLetto(m.c, 1));
     ctl<QRadioButton>(n, "optProtocolliNotificati1")->click();
     QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(), 2);
+    // A screen reader checks "All" through the accessibility interface, with no click.
+    QAccessibleInterface *tutte =
+        QAccessible::queryAccessibleInterface(ctl<QRadioButton>(n, "optProtocolliNotificati0"));
+    QVERIFY(tutte && tutte->actionInterface());
+    tutte->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(ctl<QRadioButton>(n, "optProtocolliNotificati0")->isChecked());
+    QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->RecordCount(), 4);
     // The sent view of user 2 is someone else's: this user sent nothing.
     ctl<QComboBox>(n, "cmbNotifiche")->setCurrentIndex(1);
     n->AggiornaVista();

@@ -245,6 +245,10 @@ void RiepilogoProtocollo::VisualizzaDettagliProtocollo(qint64 id) {
         txtPratica->setText(d.Pratica);
         lblUtente->setText(d.UserID);
         lblSettore->setText(d.Settore);
+        // A long text is read from its beginning, as the user reads it.
+        for (QLineEdit *b : findChildren<QLineEdit *>())
+            if (b->isReadOnly())
+                b->setCursorPosition(0);
     }
     // The first row is the summarised entry's own contact, never the one
     // being typed in the register window.

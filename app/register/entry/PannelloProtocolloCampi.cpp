@@ -5,6 +5,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -25,7 +26,9 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,35 +154,46 @@ void PannelloProtocollo::collegaCampiInserimento() {
              chkAnnullato, chkPresenteCopiaCartacea, chkPubblicato, dtpDataProtocollo, dtpDataDocumento})
         w->installEventFilter(this);
 
-    // Enter and Tab go through the fields as they are laid out.
-    const QList<QWidget *> ordine = {m_caselle.value(CasellaDataProtocollo),
-                                     dtpDataProtocollo,
-                                     optEntrataUscita[0],
-                                     optEntrataUscita[1],
-                                     cmbTipoCorrispondenza,
-                                     cmbTipiDocumento,
-                                     m_caselle.value(CasellaDataDocumento),
-                                     dtpDataDocumento,
-                                     miravexContatti,
-                                     m_caselle.value(CasellaMittenteDestinatario),
-                                     m_caselle.value(CasellaEmail),
-                                     m_caselle.value(CasellaFax),
-                                     m_caselle.value(CasellaIndirizzo),
-                                     m_caselle.value(CasellaCAP),
-                                     m_caselle.value(CasellaComune),
-                                     m_caselle.value(CasellaFrazione),
-                                     m_caselle.value(CasellaProvincia),
-                                     m_caselle.value(CasellaNazione),
-                                     m_caselle.value(CasellaOggetto),
-                                     cmbSettori,
-                                     cmbPratica,
-                                     miravexPratica,
-                                     cmbStatiProtocollo,
-                                     m_caselle.value(CasellaNote),
-                                     chkAnnullato,
-                                     chkPresenteCopiaCartacea};
-    for (int i = 1; i < ordine.size(); ++i)
-        QWidget::setTabOrder(ordine[i - 1], ordine[i]);
+    // Enter and Tab go through the fields as they are laid out, row by row;
+    // of the controls sharing a cell only those shown in a state are stops.
+    vlt::form::tabOrder({fraNumerazioneProtocollo,
+                         m_caselle.value(CasellaNumProtocollo),
+                         txtProtTitolario,
+                         m_caselle.value(CasellaDataProtocollo),
+                         dtpDataProtocollo,
+                         optEntrataUscita[0],
+                         optEntrataUscita[1],
+                         cmbTipoCorrispondenza,
+                         cmbTipiDocumento,
+                         m_caselle.value(CasellaDataDocumento),
+                         dtpDataDocumento,
+                         m_caselle.value(CasellaMittenteDestinatario),
+                         miravexContatti,
+                         cmdCercaClientePerFiltro,
+                         cmdAnagraficaCliente,
+                         cmdAggiungiDestinatari,
+                         m_caselle.value(CasellaEmail),
+                         m_caselle.value(CasellaFax),
+                         m_caselle.value(CasellaIndirizzo),
+                         m_caselle.value(CasellaCAP),
+                         m_caselle.value(CasellaComune),
+                         m_caselle.value(CasellaFrazione),
+                         m_caselle.value(CasellaProvincia),
+                         m_caselle.value(CasellaNazione),
+                         m_caselle.value(CasellaOggetto),
+                         cmbSettori,
+                         cmbPratica,
+                         miravexPratica,
+                         m_caselle.value(CasellaTitoloPratica),
+                         cmbStatiProtocollo,
+                         m_caselle.value(CasellaNote),
+                         chkAnnullato,
+                         m_caselle.value(CasellaNoteAnnullamento),
+                         chkPresenteCopiaCartacea,
+                         chkPubblicato,
+                         cmdModello,
+                         fraDocumenti,
+                         fraTitolario});
 }
 
 bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
@@ -201,10 +215,11 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
         else if (auto *c = qobject_cast<QComboBox *>(w))
             comboFocus(c, true);
         else if (w == dtpDataProtocollo || w == dtpDataDocumento) {
-            // The picker takes the date typed in its box; it writes into the
-            // box only when the user changes it. A box left empty or holding
-            // a mistyped date keeps what the user typed, for the save to
-            // refuse, never the picker's old date or today's.
+            // The picker shows the date typed in its box; its own date goes
+            // into the box only when the user changes it (dateChanged), so
+            // that passing through it by Tab changes no text (nor the time a
+            // stored date carries), and a box left empty or mistyped keeps
+            // what the user typed, for the save to refuse.
             const int casella = w == dtpDataProtocollo ? CasellaDataProtocollo : CasellaDataDocumento;
             if (!vlt::form::isLocked(m_caselle.value(casella))) {
                 auto *picker = static_cast<QDateEdit *>(w);
@@ -212,7 +227,6 @@ bool PannelloProtocollo::eventFilter(QObject *watched, QEvent *event) {
                 if (scritta.isValid()) {
                     const QSignalBlocker zitto(picker);
                     picker->setDate(scritta);
-                    impostaCasella(casella, TestoDataBreve(scritta));
                 }
             }
         }

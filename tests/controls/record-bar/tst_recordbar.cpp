@@ -592,6 +592,53 @@ private slots:
         QCOMPARE(h.bar.recordBox()->accessibleName(), testo("AG45"));
     }
 
+    // The bar is worked from the keyboard: Tab reaches its buttons in the
+    // order they read (disabled ones are passed over), Space and Enter press
+    // them, and the button holding the focus shows it.
+    void keyboardAlone() {
+        Script script;
+        Host h;
+        QVERIFY(h.openContatti());
+        h.bar.show();
+        h.bar.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.bar));
+        auto widget = [&](Pulsante p) { return h.bar.toolbar()->widgetForAction(h.bar.button(p)); };
+        // Last row: first, previous, the record box, new, modify, delete, duplicate, print.
+        QList<QWidget *> expected = {widget(Pulsante::Primo),    widget(Pulsante::Precedente),
+                                     h.bar.recordBox(),          widget(Pulsante::Nuovo),
+                                     widget(Pulsante::Modifica), widget(Pulsante::Elimina),
+                                     widget(Pulsante::Duplica),  widget(Pulsante::Stampa)};
+        QCOMPARE(h.bar.State(), int(UltimoRecord));
+        widget(Pulsante::Primo)->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            visited << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, expected);
+        QCOMPARE(QApplication::focusWidget(), widget(Pulsante::Primo)); // round to the first again
+
+        // Space on "new", Enter on "cancel", the keypad's Enter on "modify".
+        QWidget *nuovo = widget(Pulsante::Nuovo);
+        nuovo->setFocus(Qt::TabFocusReason);
+        script.answer(dlg::Yes);
+        QTest::keyClick(nuovo, Qt::Key_Space);
+        QCOMPARE(h.bar.State(), int(Inserimento));
+        widget(Pulsante::Annulla)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget(Pulsante::Annulla), Qt::Key_Return);
+        QCOMPARE(h.bar.State(), int(Intermedio)); // what cancelling leaves
+        QWidget *modifica = widget(Pulsante::Modifica);
+        const QImage resting = modifica->grab().toImage();
+        nuovo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(nuovo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), modifica);
+        QVERIFY2(modifica->grab().toImage() != resting, "the focused button looks like the others");
+        QTest::keyClick(modifica, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(h.bar.State(), int(Modifica));
+        h.click(Pulsante::Annulla);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
     // A move to an unknown key says so and stays.
     void moveToUnknownKey() {
         Script script;

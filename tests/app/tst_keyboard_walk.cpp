@@ -1,0 +1,293 @@
+// The sections worked from the keyboard alone, as the office's administrator
+// meets them (every right, a register with an entry, a contact, a case, a
+// sector, each with notes; the entry and the case name no contact, whose
+// type-ahead asks about its text on every leave until its list is read): in browse, edit and new, Tab goes
+// through every control that takes the focus, in reading order, changes no text and comes back to the first;
+// the record bar's commands are reached by Tab and run by Space.
+
+#include "AccessibleNames.h"
+#include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
+#include "app/main-window/mdiFrmPrincipale.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "core/shell/SezioniMenu.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+DatabaseDelProgramma *database = nullptr;
+
+const QString kNota = QStringLiteral("Prima riga della nota\nseconda riga");
+
+bool RiempiUfficio(vlt::db::Connection &c) {
+    const QString oggi =
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:30:00");
+    return c.exec("UPDATE Utenti SET Nome = 'Anna', Cognome = 'Amministratrice', GestioneTipiCorrispondenza "
+                  "= 1, "
+                  "GestioneTipiDocumenti = 1, GestioneUtenti = 1, GestioneSettori = 1, GestionePratiche = 1, "
+                  "GestioneTitolario = 1, GestioneOpzioniUtility = 1 WHERE IDUtente = 1") &&
+           c.exec("UPDATE Settori SET Note = ?", {kNota}) &&
+           c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Note) VALUES "
+                  "('C0000001', 'Rossi', 'Ada', 'Forlì', ?)",
+                  {kNota}) &&
+           c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, Chiusa, IDUtente) "
+                  "VALUES (1, 'Lavori della sede', ?, ?, 0, 1)",
+                  {kNota, oggi}) &&
+           c.exec(
+               "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+               "DataDocumento, Oggetto, Comune, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore, "
+               "Note) VALUES (1, 1, ?, 1, ?, 'Richiesta di accesso', 'Forlì', 2, 1, 1, 1, ?)",
+               {oggi, oggi, kNota});
+}
+
+// The control that holds the focus as a user names it: a combo or a date
+// box, not the typing box inside it.
+QWidget *fuoco() {
+    QWidget *f = QApplication::focusWidget();
+    for (QWidget *p = f ? f->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            return p;
+    return f;
+}
+
+QString nome(const QWidget *w) {
+    return w ? accessible_names::describe(w) : QStringLiteral("<nothing>");
+}
+
+// What the boxes of a window hold, by control.
+QHash<QWidget *, QString> Testi(QWidget *finestra) {
+    QHash<QWidget *, QString> t;
+    for (QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            t.insert(w, l->text());
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            t.insert(w, p->toPlainText());
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            t.insert(w, c->currentText());
+    }
+    return t;
+}
+
+// A stop of the tab chain: what a user can reach by Tab in the window.
+bool Fermata(QWidget *w, QWidget *finestra) {
+    return w && finestra->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+           !accessible_names::insideCompound(w, finestra) && w->window() == finestra->window();
+}
+
+QWidget *PrimaFermata(QWidget *finestra) {
+    for (QWidget *w = finestra->nextInFocusChain(); w && w != finestra; w = w->nextInFocusChain())
+        if (Fermata(w, finestra))
+            return w;
+    return nullptr;
+}
+
+// Reading order: the next stop lies to the right on the same line, on a
+// later line, or at the top of a column further right; never back up to the
+// left nor left on its line.
+QString FuoriOrdine(QWidget *da, QWidget *a, QWidget *finestra) {
+    const QRect r1(da->mapTo(finestra, QPoint(0, 0)), da->size());
+    const QRect r2(a->mapTo(finestra, QPoint(0, 0)), a->size());
+    const int tolleranza = 4;
+    const bool sopra = r2.bottom() <= r1.top() + tolleranza;
+    const bool stessaRiga = !sopra && r2.top() < r1.bottom() - tolleranza;
+    const bool aSinistra = r2.left() < r1.right() - tolleranza;
+    const bool indietro = stessaRiga ? r2.right() <= r1.left() + tolleranza : sopra && aSinistra;
+    if (!indietro)
+        return {};
+    return QStringLiteral("%1 at (%2,%3) is followed by %4 at (%5,%6)")
+        .arg(nome(da))
+        .arg(r1.left())
+        .arg(r1.top())
+        .arg(nome(a))
+        .arg(r2.left())
+        .arg(r2.top());
+}
+
+struct Giro {
+    QList<QWidget *> visitate;
+    bool tornato = false;
+};
+
+// Tab pressed from the first stop until it comes back, at most `limite` times.
+Giro GiraConTab(QWidget *finestra, int limite = 400) {
+    Giro g;
+    QWidget *prima = PrimaFermata(finestra);
+    if (!prima)
+        return g;
+    prima->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < limite; ++i) {
+        QWidget *f = fuoco();
+        if (!f)
+            break;
+        if (i > 0 && f == prima) {
+            g.tornato = true;
+            break;
+        }
+        g.visitate << f;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return g;
+}
+
+// Everything wrong with one walk through the window.
+QStringList ControllaGiro(QWidget *finestra, const QString &stato) {
+    QStringList errori;
+    const QHash<QWidget *, QString> prima = Testi(finestra);
+    const Giro g = GiraConTab(finestra);
+    if (qEnvironmentVariableIsSet("WALK_DUMP"))
+        for (QWidget *w : g.visitate)
+            qDebug() << stato << nome(w) << QRect(w->mapTo(finestra, QPoint(0, 0)), w->size());
+    if (g.visitate.isEmpty())
+        return {stato + QStringLiteral(": no control takes the focus")};
+    if (!g.tornato)
+        errori << stato + QStringLiteral(": Tab never comes back to the first control; it stays in ") +
+                      nome(fuoco());
+    const QHash<QWidget *, QString> dopo = Testi(finestra);
+    for (auto it = prima.cbegin(); it != prima.cend(); ++it)
+        if (dopo.value(it.key()) != it.value())
+            errori << stato + QStringLiteral(": Tab changed %1 from \"%2\" to \"%3\"")
+                                  .arg(nome(it.key()), it.value(), dopo.value(it.key()));
+    for (QWidget *w : finestra->findChildren<QWidget *>())
+        if (Fermata(w, finestra) && !g.visitate.contains(w))
+            errori << stato + QStringLiteral(": never reached: ") + nome(w);
+    // The chain is a ring: it is read from the stop where it reads best
+    // (the fewest steps back), which is where a reader starts.
+    auto fuori = [&](qsizetype inizio) {
+        QStringList f;
+        const qsizetype n = g.visitate.size();
+        for (qsizetype i = 1; i < n; ++i) {
+            const QString e =
+                FuoriOrdine(g.visitate.at((inizio + i - 1) % n), g.visitate.at((inizio + i) % n), finestra);
+            if (!e.isEmpty())
+                f << e;
+        }
+        return f;
+    };
+    QStringList migliore = fuori(0);
+    for (qsizetype inizio = 1; inizio < g.visitate.size() && !migliore.isEmpty(); ++inizio) {
+        const QStringList f = fuori(inizio);
+        if (f.size() < migliore.size())
+            migliore = f;
+    }
+    for (const QString &e : migliore)
+        errori << stato + QStringLiteral(": out of reading order: ") + e;
+    return errori;
+}
+
+// The bar's button for a command, reached by Tab from where the focus is and
+// pressed with Space; false when Tab never gets there.
+bool PremiConTastiera(vlt::rekalon::Rekalon8_ML *barra, vlt::rekalon::Pulsante p, QWidget *finestra) {
+    QWidget *pulsante = barra->toolbar()->widgetForAction(barra->button(p));
+    if (!PrimaFermata(finestra))
+        return false;
+    if (!finestra->isAncestorOf(QApplication::focusWidget()))
+        PrimaFermata(finestra)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 400 && QApplication::focusWidget() != pulsante; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() != pulsante)
+        return false;
+    QTest::keyClick(pulsante, Qt::Key_Space);
+    return true;
+}
+
+} // namespace
+
+class TstKeyboardWalk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        database = new DatabaseDelProgramma;
+        database->ok = database->ok && RiempiUfficio(database->c);
+    }
+    void cleanupTestCase() {
+        delete database;
+        database = nullptr;
+    }
+
+    void tabThroughSections_data() {
+        QTest::addColumn<QString>("sezione");
+        QTest::newRow("contacts") << kSezioneAnagrafica;
+        QTest::newRow("sectors") << kSezioneAziendeSettori;
+    }
+    // Each section browsing, then each of its record bars editing and adding
+    // a record, each state entered and left through the bar's buttons by
+    // keyboard.
+    void tabThroughSections() {
+        QFETCH(QString, sezione);
+        vlt::dialogs::Script s;
+        s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+            *risposta = vlt::dialogs::Yes;
+            return true;
+        };
+        QVERIFY(database->ok);
+        QVERIFY(PreparaStatoRegistro(database->w, database->c));
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        PermessiUtenteT tutti;
+        tutti.GestioneUtenti = tutti.GestioneTipiDocumenti = tutti.GestioneTipiCorrispondenza = true;
+        tutti.GestioneSettori = tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
+        Stato().PermessiUtente = tutti;
+        auto principale = std::make_unique<mdiFrmPrincipale>(database->c);
+        principale->EseguiBackup = [](const QString &) {};
+        principale->resize(1366, 740);
+        principale->show();
+        principale->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(principale.get()));
+        QWidget *finestra = principale->VaiASezione(sezione);
+        QVERIFY(finestra);
+        QApplication::processEvents();
+
+        QStringList errori = ControllaGiro(finestra, QStringLiteral("browsing"));
+        for (auto *barra : finestra->findChildren<vlt::rekalon::Rekalon8_ML *>()) {
+            if (!barra->isVisible() || barra->State() == 0)
+                continue;
+            const QString nomeBarra = barra->objectName();
+            using vlt::rekalon::Pulsante;
+            struct Passo {
+                Pulsante comando;
+                const char *stato;
+            };
+            for (const Passo &p : {Passo{Pulsante::Modifica, " editing"}, Passo{Pulsante::Nuovo, " new"}}) {
+                if (!barra->button(p.comando)->isEnabled())
+                    continue;
+                const QString stato = nomeBarra + QLatin1String(p.stato);
+                if (!PremiConTastiera(barra, p.comando, finestra)) {
+                    errori << stato + QStringLiteral(": the bar's button is never reached by Tab");
+                    continue;
+                }
+                const int inCorso = barra->State();
+                if (inCorso != vlt::rekalon::Modifica && inCorso != vlt::rekalon::Inserimento) {
+                    errori << stato + QStringLiteral(": Space on the bar's button did nothing");
+                    continue;
+                }
+                errori << ControllaGiro(finestra, stato);
+                if (!PremiConTastiera(barra, Pulsante::Annulla, finestra))
+                    errori << stato + QStringLiteral(": \"cancel\" is never reached by Tab");
+                if (barra->State() == vlt::rekalon::Modifica || barra->State() == vlt::rekalon::Inserimento) {
+                    barra->Annulla();
+                    errori << stato + QStringLiteral(": Space on \"cancel\" did not end the edit");
+                }
+            }
+        }
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TstKeyboardWalk)
+#include "tst_keyboard_walk.moc"
