@@ -729,7 +729,13 @@ bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, rekalon::
     if (!letti && !m_conn.lastError().isEmpty()) {
         lettura.fallita = true;
         lettura.guasto = {m_conn.lastNativeError(), m_conn.lastError()};
-        MostraLetturaNonRiuscita(QStringLiteral("LeggiPermessi "), lettura);
+        // Out of an edit the check stands before a delete: it says the record was not deleted.
+        const bool eliminazione =
+            barra->State() != rekalon::Inserimento && barra->State() != rekalon::Modifica;
+        if (lettura.occupato && eliminazione)
+            dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
+        else
+            MostraLetturaNonRiuscita(QStringLiteral("LeggiPermessi "), lettura);
         *cancel = true;
         return true;
     }

@@ -1091,10 +1091,17 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
     if (BarraNavigazioneAnagrafica->State() != rekalon::Inserimento)
         return;
     if (!m_avvisoDuplicatoMostrato) {
+        bool letto = false;
         const QString esistente = ContattoEsistente(
             m_conn, cmbStatoGiuridico->currentText(), Testo(CasellaRagioneSociale), Testo(CasellaNome),
             Testo(CasellaComune), Testo(CasellaTelefono), Testo(CasellaNumeroFax), Testo(CasellaEmail),
-            Testo(CasellaPEC), Testo(CasellaCodFiscale), Testo(CasellaPartIVA));
+            Testo(CasellaPEC), Testo(CasellaCodFiscale), Testo(CasellaPartIVA), &letto,
+            BarraNavigazioneAnagrafica->SaveWaitMs());
+        // A search that could not read stops the save: its box was the one message.
+        if (!letto) {
+            *cancel = true;
+            return;
+        }
         if (!esistente.isEmpty()) {
             *cancel = true;
             m_avvisoDuplicatoMostrato = true;

@@ -34,9 +34,10 @@ qint64 Conta(vlt::db::Connection &conn, const QString &tabella, const QString &c
     return n.toLongLong();
 }
 
-// The refusal of a count that gave no answer: the bound's DB07, or RA09.
+// The refusal of a delete whose count gave no answer: held past the bound
+// (CZ07, the record was not deleted), or RA09.
 QString ContaNonRiuscita(qint64 n) {
-    return LeggiStringaLingua(n == kContaOccupata ? QStringLiteral("DB07") : QStringLiteral("RA09"));
+    return LeggiStringaLingua(n == kContaOccupata ? QStringLiteral("CZ07") : QStringLiteral("RA09"));
 }
 
 // The text of key with "[N]" replaced by the count.

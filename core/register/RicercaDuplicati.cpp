@@ -68,11 +68,24 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
 QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico,
                           const QString &ragioneSociale, const QString &nome, const QString &comune,
                           const QString &telefono, const QString &fax, const QString &email,
-                          const QString &pec, const QString &codFiscale, const QString &partIVA) {
+                          const QString &pec, const QString &codFiscale, const QString &partIVA, bool *letto,
+                          int attesaMassimaMs) {
+    if (letto)
+        *letto = false;
     GuastoDB g;
+    bool occupato = false;
     auto fallita = [&]() {
-        MostraErrore(QStringLiteral("ContattoEsistente "), g.numero, g.descrizione);
+        // Before a save, past the save's bound it is told as the save would tell it.
+        if (occupato && attesaMassimaMs > 0)
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                                 kTitoloProgramma);
+        else
+            MostraErrore(QStringLiteral("ContattoEsistente "), g.numero, g.descrizione);
         return QString();
+    };
+    auto leggi = [&](const QString &sql, const QVariantList &params, QVariant *v) {
+        return LeggiEntroIlLimite(
+            conn, attesaMassimaMs, [&] { return LeggiValore(conn, sql, params, v, &g); }, &occupato);
     };
 
     // The first name counts only for a person.
@@ -90,10 +103,13 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
     sql += QStringLiteral(" AND vlt_fold(Contatti.Comune) = vlt_fold(?) ORDER BY Contatti.IDContatto");
     params << comune;
     QVariant trovato;
-    if (!LeggiValore(conn, sql, params, &trovato, &g))
+    if (!leggi(sql, params, &trovato))
         return fallita();
-    if (!trovato.isNull())
+    if (!trovato.isNull()) {
+        if (letto)
+            *letto = true;
         return trovato.toString();
+    }
 
     // Any one equal detail; a detail of blanks only is not empty.
     const std::pair<const char *, const QString *> dettagli[] = {
@@ -108,13 +124,12 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
         alternative << QStringLiteral("vlt_fold(%1) = vlt_fold(?)").arg(QLatin1String(d.first));
         params << *d.second;
     }
-    if (alternative.isEmpty())
-        return {};
-    if (!LeggiValore(conn,
-                     QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
-                         alternative.join(QStringLiteral(" OR ")) +
-                         QStringLiteral(" ORDER BY Contatti.IDContatto"),
-                     params, &trovato, &g))
+    if (!alternative.isEmpty() &&
+        !leggi(QStringLiteral("SELECT Contatti.IDContatto FROM Contatti WHERE ") +
+                   alternative.join(QStringLiteral(" OR ")) + QStringLiteral(" ORDER BY Contatti.IDContatto"),
+               params, &trovato))
         return fallita();
+    if (letto)
+        *letto = true;
     return trovato.isNull() ? QString() : trovato.toString();
 }

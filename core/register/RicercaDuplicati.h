@@ -17,8 +17,10 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
 
 // A contact with the same legal status, name and town (and first name, for a
 // person), or else with any one equal non-empty contact detail. Its
-// IDContatto, or the empty text.
+// IDContatto, or the empty text. *letto false: the search could not read
+// (told once); before a save the reads wait within attesaMassimaMs.
 QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridico,
                           const QString &ragioneSociale, const QString &nome, const QString &comune,
                           const QString &telefono, const QString &fax, const QString &email,
-                          const QString &pec, const QString &codFiscale, const QString &partIVA);
+                          const QString &pec, const QString &codFiscale, const QString &partIVA,
+                          bool *letto = nullptr, int attesaMassimaMs = 0);

@@ -144,7 +144,7 @@ struct Ufficio : DatabaseDelProgramma {
 // nothing changed (the caller checks the rows). Held briefly, it goes
 // through; held until it gives up, it is refused.
 void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<void()> &azione, bool *fatto,
-            const std::function<bool()> &riuscito) {
+            const std::function<bool()> &riuscito, bool eliminazione = false) {
     {
         AltroProgramma altro(IndirizzoDatabaseDiProva(u.c), tabella, t,
                              t == Tenuta::Breve       ? 200
@@ -165,10 +165,11 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
     if (t == Tenuta::Lunga)
         QVERIFY(!*fatto);
     // A check that could not be read stops the save with the bound's message,
-    // though the write alone would have had its turn.
+    // though the write alone would have had its turn; a delete says the
+    // record was not deleted.
     if (t == Tenuta::Controllo) {
         QVERIFY(!*fatto);
-        QCOMPARE(avvisi.value(0), LeggiStringaLingua("DB07"));
+        QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
     }
 }
 
@@ -236,7 +237,7 @@ private slots:
         } else {
             agisci(
                 u, "Pratiche", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3") == 0; });
+                [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3") == 0; }, true);
             // Gone with its links, or still there with them.
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3"), fatto ? 0 : 2);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = 3"),
@@ -297,7 +298,7 @@ private slots:
         } else {
             agisci(
                 u, "Settori", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM Settori WHERE IDSettore = 7") == 0; });
+                [&] { return u.conta("SELECT COUNT(*) FROM Settori WHERE IDSettore = 7") == 0; }, true);
             QCOMPARE(membri(), fatto ? 0 : 23);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Settori"), settori - (fatto ? 1 : 0));
         }
@@ -374,7 +375,7 @@ private slots:
         } else {
             agisci(
                 u, "GruppiContatti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM GruppiContatti WHERE IDGruppo = 4") == 0; });
+                [&] { return u.conta("SELECT COUNT(*) FROM GruppiContatti WHERE IDGruppo = 4") == 0; }, true);
             // Its members go with it (a later group may take its key), or both stay.
             QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDGruppo = 4"),
                      fatto ? 0 : 2);
@@ -425,7 +426,8 @@ private slots:
             bar->MoveTo("C0000002");
             agisci(
                 u, "Contatti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000002'") == 0; });
+                [&] { return u.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000002'") == 0; },
+                true);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Contatti"), fatto ? 1 : 2);
             return;
         }
@@ -468,7 +470,7 @@ private slots:
         } else {
             agisci(
                 u, "Utenti", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE IDUtente = 3") == 0; });
+                [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE IDUtente = 3") == 0; }, true);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Utenti"), utenti - (fatto ? 1 : 0));
         }
     }

@@ -75,6 +75,8 @@ struct Ufficio : DatabaseDelProgramma {
              c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDSettore) "
                     "VALUES (3, ?, ?, 0, 2, 2), (7, 'Lavori', ?, 0, 1, 1)",
                     {kTitolo, oggi, oggi}) &&
+             c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C00000000001', 'Rossi'), "
+                    "('C00000000002', 'Bianchi')") &&
              c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, IDContatto, "
                     "MittenteDestinatario, Note, IDPratica) VALUES "

@@ -324,10 +324,15 @@ void TstNumerazione::registraControlloEFallimenti() {
     QVERIFY(e.errore.isEmpty());
     QCOMPARE(script.shown().size(), 0);
 
-    // Failures: an unknown sector, no date, a bad column name. Each is shown
-    // and leaves no row.
+    // An unknown sector is refused by name, in the program's words.
+    script.clear();
+    e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}, {"IDSettore", 99}});
+    QVERIFY(!e.ok);
+    QVERIFY(e.errore.isEmpty());
+    QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("CZ04").replace("[F]", "IDSettore")});
+
+    // Failures: no date, a bad column name. Each is shown and leaves no row.
     const QList<QVariantMap> guasti = {
-        {{"DataProtocollo", "2024-02-01 10:00:00"}, {"IDSettore", 99}},
         {{"DataProtocollo", "31/02/2024"}},
         {{"DataProtocollo", "2024-02-01 10:00:00"}, {"Oggetto) VALUES (1); --", "x"}},
     };

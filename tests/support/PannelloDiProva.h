@@ -32,12 +32,22 @@ inline PannelloProtocollo *PannelloSuBarra(vlt::db::Connection &c, QWidget &fine
     return pannello;
 }
 
+// The contact a test's entry names, in the registry unless it is there
+// already: a save refuses a contact key no row holds.
+inline bool RegistraContattoDiProva(vlt::db::Connection &c, const QString &id) {
+    return id.isEmpty() ||
+           c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) SELECT ?, ? WHERE NOT EXISTS "
+                  "(SELECT 1 FROM Contatti WHERE IDContatto = ?)",
+                  {id, QStringLiteral("Contatto %1").arg(id), id});
+}
+
 // A new entry typed in full: the first correspondence and document types,
 // direction `verso` (1 incoming, 2 outgoing, 0 left unchosen), the subject,
 // the main contact and, when the office has not chosen its numbering yet,
 // choice `numerazione` (0 one numbering, 1 one for each direction).
 inline void CompilaProtocollo(PannelloProtocollo &p, vlt::rekalon::Rekalon8_ML &bar, const QString &oggetto,
                               const ContattoProtocollo &contatto, int verso = 1, int numerazione = 0) {
+    RegistraContattoDiProva(p.Connessione(), contatto.IDContatto);
     bar.Addnew();
     p.cmbTipoCorrispondenza->setCurrentIndex(0);
     p.cmbTipiDocumento->setCurrentIndex(0);
@@ -72,6 +82,8 @@ struct PannelloDiProva : DatabaseDelProgramma {
     // through unless the test sets its own answer.
     void monta(vlt::db::Connection *conn = nullptr) {
         ok = ok && AllineaNumerazione(c);
+        for (const char *id : {"C1", "C2", "C0000001", "C00000000001"})
+            ok = ok && RegistraContattoDiProva(c, QString::fromLatin1(id));
         pannello = PannelloSuBarra(conn ? *conn : c, finestra, bar);
         pannello->ImpostaDialogoDuplicato([](int) { return true; });
         // Documents are staged inside the test's world, never in the user's home.

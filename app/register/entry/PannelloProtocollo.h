@@ -177,6 +177,8 @@ public:
         CasellaTitoloPratica = 66,
     };
 
+    vlt::db::Connection &Connessione() const { return m_conn; }
+
     // --- controls, named as the window knows them (tests read them) ---
     QWidget *txtCasellaInserimento(int indice) const { return m_caselle.value(indice); }
     QString testoCasella(int indice) const;
