@@ -665,6 +665,8 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     prima += annoPrima;
     QVERIFY(tx->commit());
     QVERIFY(AllineaNumerazione(r.c));
+    // The new entry's contact is in the registry before the list is read.
+    QVERIFY(RegistraContattoDiProva(r.c, "C00000000001"));
     r.apri();
     vlt::sorvane::Sorvane8_ML *lista = r.finestra->lista();
     QTRY_VERIFY(lista->rst()->countKnown());

@@ -34,11 +34,12 @@ inline PannelloProtocollo *PannelloSuBarra(vlt::db::Connection &c, QWidget &fine
 
 // The contact a test's entry names, in the registry unless it is there
 // already: a save refuses a contact key no row holds.
+// Read first: a contact already there costs no write (a list counts the
+// writes of its connection).
 inline bool RegistraContattoDiProva(vlt::db::Connection &c, const QString &id) {
-    return id.isEmpty() ||
-           c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) SELECT ?, ? WHERE NOT EXISTS "
-                  "(SELECT 1 FROM Contatti WHERE IDContatto = ?)",
-                  {id, QStringLiteral("Contatto %1").arg(id), id});
+    return id.isEmpty() || c.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = ?", {id}).toInt() > 0 ||
+           c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, ?)",
+                  {id, QStringLiteral("Contatto %1").arg(id)});
 }
 
 // A new entry typed in full: the first correspondence and document types,
