@@ -325,14 +325,22 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
         const QString numero = QStringLiteral(
             "CASE WHEN Protocolli.NumProtocolloTitolario IS NULL THEN CAST(Protocolli.NumProtocollo AS "
             "VARCHAR(255)) ELSE Protocolli.NumProtocolloTitolario END AS Numero, ");
-        const QString contatto = QStringLiteral("COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
-                                                "COALESCE(Protocolli.Comune, '') AS Contatto, ");
+        // One call each, in the order the columns stand: each binds its values.
+        const QString colContatto =
+            soloVisibile(QStringLiteral("COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
+                                        "COALESCE(Protocolli.Comune, '')"),
+                         QStringLiteral("Contatto"));
+        const QString colOggetto =
+            soloVisibile(QStringLiteral("Protocolli.Oggetto"), QStringLiteral("Oggetto"));
+        const QString colSettore = soloVisibile(QStringLiteral("Settori.Settore"), QStringLiteral("Settore"));
+        const QString contatto = colContatto + QStringLiteral(", ");
         const QString protocollo =
-            soloVisibile(QStringLiteral("Protocolli.Oggetto"), QStringLiteral("Oggetto")) +
-            QStringLiteral(
-                ", Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione AS "
-                "TipoCorrispondenza, "
-                "TipiDocumento.Descrizione AS TipoDocumento, Protocolli.DataDocumento, Settori.Settore, ");
+            colOggetto +
+            QStringLiteral(", Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione AS "
+                           "TipoCorrispondenza, "
+                           "TipiDocumento.Descrizione AS TipoDocumento, "
+                           "Protocolli.DataDocumento, ") +
+            colSettore + QStringLiteral(", ");
         const QString coda = QStringLiteral("DettaglioProtocolliUtenti.DataLettura, "
                                             "DettaglioProtocolliUtenti.DataAvviso, Protocolli.IDProtocollo");
         select = ricevute

@@ -515,7 +515,7 @@ void TstHiddenCases::sentNotificationsOfHiddenRecords() {
                      "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 7, 2, 4, 0, ?)",
                      {adesso}) &&
             u.c.exec("UPDATE Protocolli SET IDSettore = 2, Oggetto = 'Nuovo oggetto riservato', Note = "
-                     "'nota nuova' WHERE IDProtocollo = 12") &&
+                     "'nota nuova', MittenteDestinatario = 'Contatto riservato' WHERE IDProtocollo = 12") &&
             u.c.exec("UPDATE Pratiche SET IDSettore = 2, Titolo = 'Titolo nuovo riservato', Descrizione = "
                      "'storia riservata' WHERE IDPratica = 7"));
     dlg::Script s;
@@ -534,7 +534,8 @@ void TstHiddenCases::sentNotificationsOfHiddenRecords() {
                 testi << rs.value(i).toString();
         QCOMPARE(rs.RecordCount(), tipo == TipoNotifica::Protocollo ? 2 : 1);
         const QString tutti = testi.join(QLatin1Char('|'));
-        QVERIFY2(!tutti.contains(QStringLiteral("riservato")), qPrintable(tutti));
+        // Neither its subject or title, nor its contact or its sector's name.
+        QVERIFY2(!tutti.contains(QStringLiteral("riservato"), Qt::CaseInsensitive), qPrintable(tutti));
         if (tipo == TipoNotifica::Protocollo)
             QVERIFY2(tutti.contains(QStringLiteral("Visibile a tutti")), qPrintable(tutti));
     }
