@@ -1301,13 +1301,14 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
         voce.perLogIniziale = m_valoriInizioModifica;
         voce.mostrati = ctx.shown;
         voce.memorizzati = ctx.before;
-        if (const auto motore = m_bar ? m_bar->FonteDati() : nullptr)
-            voce.testoConflitto = [motore](const QStringList &colonne, const QVariantMap &ora) {
-                return motore->conflictMessage(colonne, ora);
-            };
     }
-    if (const auto motore = m_bar ? m_bar->FonteDati() : nullptr)
+    // The words of a refusal name the fields as the bar's boxes show them.
+    if (const auto motore = m_bar ? m_bar->FonteDati() : nullptr) {
+        voce.testoConflitto = [motore](const QStringList &colonne, const QVariantMap &ora) {
+            return motore->conflictMessage(colonne, ora);
+        };
         voce.didascalia = [motore](const QString &colonna) { return motore->captionOf(colonna); };
+    }
     m_numeroAssegnato = 0;
     m_chiaveAssegnata = 0;
     const EsitoRegistrazione e = [&] {
