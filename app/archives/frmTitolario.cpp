@@ -268,13 +268,15 @@ void frmTitolario::Form_Load() {
         // Selecting the option stores the code, as a user's choice does; the
         // tree is built once, below.
         m_riga[int(l)].opzioni->button(codice)->setChecked(true);
-        UpdateField(m_conn, QStringLiteral("Opzioni"), QString::fromLatin1(nomi(l).colonnaStile), codice,
-                    QStringLiteral("1 = 1"), {});
+        // Only a missing code is stored: rewriting the others could undo a
+        // style another program chose since they were read.
+        NormalizzaStileTitolario(m_conn, QString::fromLatin1(nomi(l).colonnaStile), codice);
     }
-    txtVisualizzazioneTitolario->setText(
+    m_modelloMostrato =
         Nz(DLookup(m_conn, QStringLiteral("VisualizzazioneTitolario"), QStringLiteral("Opzioni")),
            ModelloTitolarioPredefinito())
-            .toString());
+            .toString();
+    txtVisualizzazioneTitolario->setText(m_modelloMostrato);
     RicaricaAlbero();
     for (const Riga &r : m_riga)
         r.numero->clear();
@@ -505,6 +507,8 @@ void frmTitolario::Nuovo(LivelloTitolario livello, bool modifica) {
         }
     }
     m_statoModifica = QString::fromLatin1(modifica ? nomi(livello).modifica : nomi(livello).nuovo);
+    m_mostrati[int(livello)] = {r.descrizione->text(), r.oggetto->text(), r.didascalia->text(),
+                                r.didascaliaOggetto->text()};
     r.descrizione->setFocus();
     if (modifica)
         r.descrizione->setCursorPosition(int(r.descrizione->text().size()));
@@ -545,10 +549,16 @@ void frmTitolario::Salva(LivelloTitolario livello) {
     } else if (m_statoModifica == QLatin1String(n.modifica)) {
         LivelloTitolario l;
         qint64 id = 0;
+        bool rifiutato = true;
         if (!LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id) ||
-            !ModificaLivelloTitolario(m_conn, livello, id, descrizione, oggetto, &errore)) {
-            MostraErrore(QString::fromLatin1(n.modificaProc), 0,
-                         errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
+            !ModificaLivelloTitolario(m_conn, livello, id, descrizione, oggetto, m_mostrati[int(livello)],
+                                      &errore, &rifiutato)) {
+            // The typed texts stay in the row for the clerk to keep or cancel.
+            if (rifiutato)
+                MsgBox(errore.isEmpty() ? LeggiStringaLingua("TS04") : errore, dlg::Exclamation,
+                       LeggiStringaLingua("0014"));
+            else
+                MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore);
             return;
         }
     }
@@ -672,8 +682,11 @@ void frmTitolario::cmdSalvaEsci_Click() {
     }
     const QString modello = txtVisualizzazioneTitolario->text().trimmed();
     txtVisualizzazioneTitolario->setText(modello);
-    UpdateField(m_conn, QStringLiteral("Opzioni"), QStringLiteral("VisualizzazioneTitolario"), modello,
-                QStringLiteral("1 = 1"), {});
+    QString errore;
+    if (!SalvaModelloTitolario(m_conn, modello, m_modelloMostrato, &errore)) {
+        MostraErrore(QStringLiteral("cmdSalvaEsci_Click"), 0, errore);
+        return;
+    }
     accept();
 }
 

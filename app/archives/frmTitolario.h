@@ -7,6 +7,8 @@
 
 #include "core/archives/Titolario.h"
 
+#include "core/archives/TitolarioLivelli.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -97,6 +99,10 @@ private:
     Riga m_riga[3];
 
     QString m_statoModifica;
+    // What each row showed when its edit began, and the template at opening:
+    // a save writes only what the clerk changed from them.
+    TestiLivelloMostrati m_mostrati[3];
+    QString m_modelloMostrato;
     QString m_chiave[3];
     QString m_nodoCorrente;
     bool m_appenaCambiato = false;

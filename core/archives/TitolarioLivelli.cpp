@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowMerge.h"
 
 namespace {
 
@@ -89,18 +90,73 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
 }
 
 bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
-                              const QString &descrizione, const QString &oggetto, QString *errore) {
+                              const QString &descrizione, const QString &oggetto,
+                              const TestiLivelloMostrati &mostrati, QString *errore, bool *rifiutato) {
     const Tabella &t = tabella(livello);
-    if (!conn.exec(QStringLiteral("UPDATE %1 SET Descrizione = ?, Oggetto = ? WHERE %2 = ?")
-                       .arg(S(t.tabella), S(t.chiave)),
-                   {descrizione.trimmed(), oggetto.trimmed(), id}))
-        return fallito(conn, errore, conn.lastErrorWasBusy()); // its turn did not come
-    if (conn.rowsAffected() == 0) {
+    if (rifiutato)
+        *rifiutato = false;
+    const QString D = QStringLiteral("Descrizione"), O = QStringLiteral("Oggetto");
+    vlt::db::QueuedWriteTransaction tr(conn);
+    if (!tr.active())
+        return fallito(conn, errore, tr.busy());
+    QVariantMap ora;
+    bool trovato = false;
+    if (!vlt::db::readStoredRow(conn, S(t.tabella), S(t.chiave), id, {D, O}, &ora, &trovato))
+        return fallito(conn, errore);
+    if (!trovato) {
         if (errore)
             *errore = LeggiStringaLingua("TS04");
+        if (rifiutato)
+            *rifiutato = true;
         return false;
     }
+    // The window shows the stored texts, so what it showed is also what was
+    // stored when the edit began.
+    const QVariantMap mostrato{{D, mostrati.descrizione}, {O, mostrati.oggetto}};
+    const vlt::db::RowMerge m =
+        vlt::db::mergeRow({{D, descrizione.trimmed()}, {O, oggetto.trimmed()}}, mostrato, mostrato, ora);
+    if (!m.conflicts.isEmpty()) {
+        QList<vlt::db::StoredField> campi;
+        for (const QString &c : m.conflicts)
+            campi.append({c == D ? mostrati.didascaliaDescrizione : mostrati.didascaliaOggetto,
+                          ora.value(c).toString()});
+        if (errore)
+            *errore = vlt::db::conflictText(LeggiStringaLingua("CZ01"), campi, LeggiStringaLingua("CZ03"));
+        if (rifiutato)
+            *rifiutato = true;
+        return false;
+    }
+    for (const QString &c : m.write) {
+        if (!conn.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(S(t.tabella), c, S(t.chiave)),
+                       {(c == D ? descrizione : oggetto).trimmed(), id}))
+            return fallito(conn, errore);
+    }
+    if (!tr.commit())
+        return fallito(conn, errore);
     return true;
+}
+
+bool SalvaModelloTitolario(vlt::db::Connection &conn, const QString &modello, const QString &mostrato,
+                           QString *errore) {
+    if (modello == mostrato)
+        return true;
+    vlt::db::QueuedWriteTransaction tr(conn);
+    if (!tr.active())
+        return fallito(conn, errore, tr.busy());
+    if (!conn.exec(QStringLiteral("UPDATE Opzioni SET VisualizzazioneTitolario = ?"), {modello}) ||
+        !tr.commit())
+        return fallito(conn, errore);
+    return true;
+}
+
+bool NormalizzaStileTitolario(vlt::db::Connection &conn, const QString &colonna, int predefinito) {
+    vlt::db::QueuedWriteTransaction tr(conn);
+    if (!tr.active())
+        return false;
+    return conn.exec(QStringLiteral("UPDATE Opzioni SET %1 = ? WHERE %1 IS NULL OR %1 NOT IN (0, 1, 2)")
+                         .arg(colonna),
+                     {predefinito}) &&
+           tr.commit();
 }
 
 QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, bool *ok) {

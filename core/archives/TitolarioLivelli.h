@@ -25,10 +25,34 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
                               const QString &descrizione, const QString &oggetto, LivelloAggiunto *out,
                               QString *errore);
 
-// Writes the description and default subject of an existing level. False
-// with *errore set when the row no longer exists or the database refuses.
+// A level's two texts as its row showed them when the edit began, and the
+// captions that name them in a refusal.
+struct TestiLivelloMostrati {
+    QString descrizione;
+    QString oggetto;
+    QString didascaliaDescrizione;
+    QString didascaliaOggetto;
+};
+
+// Writes the description and default subject of an existing level: only the
+// texts the clerk changed from what was shown. False with *errore set when
+// the row no longer exists, when another program changed the same text
+// meanwhile to another value (nothing is written), or the database refuses;
+// *rifiutato tells the first two, which are for the clerk, from the last.
 bool ModificaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
-                              const QString &descrizione, const QString &oggetto, QString *errore);
+                              const QString &descrizione, const QString &oggetto,
+                              const TestiLivelloMostrati &mostrati, QString *errore,
+                              bool *rifiutato = nullptr);
+
+// Stores the classified number's template when the clerk changed it from what
+// the window showed at opening; a template another program stored meanwhile
+// stays otherwise. False with *errore set when the database refuses.
+bool SalvaModelloTitolario(vlt::db::Connection &conn, const QString &modello, const QString &mostrato,
+                           QString *errore);
+
+// Gives a style column that is Null or holds no known style its default,
+// without touching a code another program stored.
+bool NormalizzaStileTitolario(vlt::db::Connection &conn, const QString &colonna, int predefinito);
 
 // What keeps a level from being deleted, as a message for the user ("" when
 // nothing does): register entries classified under it, or its classes or

@@ -10,6 +10,8 @@
 #include "PannelloPraticaDiProva.h"
 #include "TestDatabase.h"
 #include "app/archives/frmGestioneSettori.h"
+#include "app/archives/frmTitolario.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
@@ -316,6 +318,63 @@ private slots:
         QCOMPARE(u.c.scalar("SELECT SUM(IDUtente) FROM DettaglioSettoriUtenti WHERE IDSettore = 7").toInt(),
                  6);
         Stato() = StatoProgramma();
+    }
+
+    // The filing scheme: a level's texts, and the template and styles at
+    // "Salva ed esci", after another program changed them meanwhile.
+    void titolario() {
+        dlg::Script script;
+        DatabaseDelProgramma u;
+        QVERIFY(u.ok);
+        vlt::db::Connection finestre;
+        QVERIFY(ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000));
+        QVERIFY(u.c.exec(
+            "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Affari', 'Ogg')"));
+        QVERIFY(u.c.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 1, "
+                         "VisualizzazioneSottoClassi = 2, VisualizzazioneTitolario = '[[A]]'"));
+        auto titolo = [&] {
+            return u.c.scalar("SELECT Descrizione || ' / ' || Oggetto FROM Titoli WHERE IDTitolo = 1")
+                .toString();
+        };
+        frmTitolario f(finestre);
+        auto *txtTitolo = f.findChild<QLineEdit *>("txtTitolo");
+        f.tvTitolario_NodeClick(NodoDaChiave(f.findChild<QTreeWidget *>("tvTitolario"), "_1"));
+        f.ToolbarTitolo_ButtonClick("Modifica");
+        QVERIFY(u.c.exec("UPDATE Titoli SET Oggetto = 'Di B' WHERE IDTitolo = 1"));
+        QVERIFY(u.c.exec("UPDATE Opzioni SET VisualizzazioneClassi = 2, VisualizzazioneTitolario = '[[B]]'"));
+        txtTitolo->setText("Affari generali");
+        f.ToolbarTitolo_ButtonClick("Salva");
+        QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+        QCOMPARE(titolo(), QString("Affari generali / Di B"));
+        QVERIFY(f.StatoModifica().isEmpty());
+        // The same text changed by both: one box with the stored text,
+        // nothing written, the typed text kept in an edit still open.
+        f.ToolbarTitolo_ButtonClick("Modifica");
+        QVERIFY(u.c.exec("UPDATE Titoli SET Descrizione = 'Affari di B' WHERE IDTitolo = 1"));
+        txtTitolo->setText("Affari miei");
+        f.ToolbarTitolo_ButtonClick("Salva");
+        QCOMPARE(avvisi(script).size(), 1);
+        QVERIFY2(avvisi(script).at(0).contains("Affari di B"), qPrintable(avvisi(script).at(0)));
+        QCOMPARE(titolo(), QString("Affari di B / Di B"));
+        QCOMPARE(txtTitolo->text(), QString("Affari miei"));
+        QCOMPARE(f.StatoModifica(), QString("ModificaTitolo"));
+        f.ToolbarTitolo_ButtonClick("Annulla");
+        // A title deleted meanwhile: said, nothing written.
+        script.clear();
+        f.ToolbarTitolo_ButtonClick("Modifica");
+        QVERIFY(u.c.exec("DELETE FROM Titoli WHERE IDTitolo = 1"));
+        txtTitolo->setText("Altro");
+        f.ToolbarTitolo_ButtonClick("Salva");
+        QCOMPARE(avvisi(script), QStringList{LeggiStringaLingua("TS04")});
+        QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Titoli").toInt(), 0);
+        f.ToolbarTitolo_ButtonClick("Annulla");
+        // This clerk left the template as shown: the other's stays.
+        script.clear();
+        f.cmdSalvaEsci_Click();
+        QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+        QCOMPARE(
+            u.c.scalar("SELECT VisualizzazioneTitolario || VisualizzazioneClassi FROM Opzioni").toString(),
+            QString("[[B]]2"));
     }
 };
 

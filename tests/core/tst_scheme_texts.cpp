@@ -317,8 +317,10 @@ void TstSchemeTexts::levelNumbersAndKeys() {
     QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 9, &err));
     QVERIFY(AggiungiLivelloTitolario(a.c, LivelloTitolario::Classe, 1, "Di nuovo", "", &n, &err));
     QCOMPARE(n.numero, qint64(4));
-    QVERIFY(ModificaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, " Assunzioni 2 ", "", &err));
-    QVERIFY(!ModificaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 99, "x", "", &err));
+    QVERIFY(LeggiTestiLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, &d, &o));
+    QVERIFY(ModificaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, " Assunzioni 2 ", "",
+                                     {d, o, {}, {}}, &err));
+    QVERIFY(!ModificaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 99, "x", "", {}, &err));
     QCOMPARE(err, L("TS04"));
 }
 
