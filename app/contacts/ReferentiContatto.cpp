@@ -1,8 +1,10 @@
 #include "app/contacts/ReferentiContatto.h"
 
 #include "core/database/DataAccess.h"
+#include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowMerge.h"
 
 namespace {
 
@@ -87,23 +89,49 @@ QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto
 }
 
 bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r,
-                       bool *assente) {
+                       const Referente &mostrato, bool *assente, QString *rifiuto,
+                       const std::function<QString(const QString &)> &didascalia) {
     if (assente)
         *assente = false;
+    if (rifiuto)
+        rifiuto->clear();
     const QVariant key = chiaveNumerica(idReferente);
     if (!key.isValid())
         return false;
-    QVariantList v = valori(r);
-    v << key;
+    auto mappa = [](const Referente &x) {
+        return QVariantMap{
+            {QStringLiteral("Posizione"), x.Posizione}, {QStringLiteral("Cognome"), x.Cognome},
+            {QStringLiteral("Nome"), x.Nome},           {QStringLiteral("Telefono"), x.Telefono},
+            {QStringLiteral("Cellulare"), x.Cellulare}, {QStringLiteral("Email"), x.Email}};
+    };
+    const QVariantMap digitati = mappa(r), visti = mappa(mostrato);
     return vlt::db::writeInTurn(conn, [&] {
-        if (!conn.exec(
-                QStringLiteral("UPDATE Referenti SET Posizione = ?, Nome = ?, Cognome = ?, Telefono = ?, "
-                               "Cellulare = ?, Email = ? WHERE IDReferente = ?"),
-                v))
+        QVariantMap ora;
+        bool trovato = false;
+        if (!vlt::db::readStoredRow(conn, QStringLiteral("Referenti"), QStringLiteral("IDReferente"), key,
+                                    digitati.keys(), &ora, &trovato))
             return false;
-        if (conn.rowsAffected() == 0 && assente)
-            *assente = true;
-        return conn.rowsAffected() > 0;
+        if (!trovato) {
+            if (assente)
+                *assente = true;
+            return false;
+        }
+        // The card shows the stored row: what it showed is the row the edit began from.
+        const vlt::db::RowMerge m = vlt::db::mergeRow(digitati, visti, visti, ora);
+        if (!m.conflicts.isEmpty()) {
+            QList<vlt::db::StoredField> campi;
+            for (const QString &c : m.conflicts)
+                campi.append({didascalia ? didascalia(c) : c, ora.value(c).toString()});
+            if (rifiuto)
+                *rifiuto = vlt::db::conflictText(LeggiStringaLingua(QStringLiteral("CZ01")), campi,
+                                                 LeggiStringaLingua(QStringLiteral("CZ03")));
+            return false;
+        }
+        for (const QString &c : m.write)
+            if (!conn.exec(QStringLiteral("UPDATE Referenti SET %1 = ? WHERE IDReferente = ?").arg(c),
+                           {VuotoANull(digitati.value(c).toString()), key}))
+                return false;
+        return true;
     });
 }
 

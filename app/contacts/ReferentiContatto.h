@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 struct Referente {
@@ -25,6 +26,12 @@ std::optional<Referente> LeggiReferente(vlt::db::Connection &conn, const QString
 // update) was deleted meanwhile, nothing written.
 QVariant InserisciReferente(vlt::db::Connection &conn, const QString &idContatto, const Referente &r,
                             bool *assente = nullptr);
+// An update writes only the texts that differ from mostrato (the referent as
+// the card showed it when the edit began). A text another program changed
+// meanwhile to another value that this clerk changed too stops it: nothing
+// is written and *rifiuto names the fields (by didascalia(column)) with the
+// values stored now.
 bool AggiornaReferente(vlt::db::Connection &conn, const QString &idReferente, const Referente &r,
-                       bool *assente = nullptr);
+                       const Referente &mostrato, bool *assente = nullptr, QString *rifiuto = nullptr,
+                       const std::function<QString(const QString &)> &didascalia = {});
 bool EliminaReferente(vlt::db::Connection &conn, const QString &idReferente);

@@ -46,6 +46,7 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1327,6 +1328,16 @@ void frmAnagrafica::VisualizzaReferente(const QString &idReferente) {
     ImpostaTesto(CasellaEmailReferente, r->Email);
 }
 
+int frmAnagrafica::CasellaReferentePerColonna(const QString &colonna) {
+    static const QHash<QString, int> caselle{{QStringLiteral("Posizione"), CasellaPosizioneReferente},
+                                             {QStringLiteral("Cognome"), CasellaCognomeReferente},
+                                             {QStringLiteral("Nome"), CasellaNomeReferente},
+                                             {QStringLiteral("Telefono"), CasellaTelefonoReferente},
+                                             {QStringLiteral("Cellulare"), CasellaCellulareReferente},
+                                             {QStringLiteral("Email"), CasellaEmailReferente}};
+    return caselle.value(colonna, CasellaCognomeReferente);
+}
+
 void frmAnagrafica::PulisciCaselleReferente() {
     for (int i = CasellaPosizioneReferente; i <= CasellaEmailReferente; ++i)
         ImpostaTesto(i, QString());
@@ -1388,7 +1399,17 @@ void frmAnagrafica::cmd_Click(int index) {
             if (scritto)
                 ImpostaTesto(CasellaIDReferente, id.toString());
         } else if (Testo(CasellaStatoReferente) == QStringLiteral("Modifica")) {
-            scritto = AggiornaReferente(m_conn, Testo(CasellaIDReferente), r, &assente);
+            QString rifiuto;
+            scritto = AggiornaReferente(
+                m_conn, Testo(CasellaIDReferente), r, m_referenteMostrato, &assente, &rifiuto,
+                [this](const QString &colonna) {
+                    return m_caselle.value(CasellaReferentePerColonna(colonna))->accessibleName();
+                });
+            if (!rifiuto.isEmpty()) {
+                dialogs::ParentWindowScope scope(this);
+                dialogs::MsgBox(rifiuto, dialogs::Exclamation, kTitoloProgramma);
+                return;
+            }
         }
         if (!scritto) {
             // Nothing stored: said once, the typed values stay for another try.
@@ -1413,7 +1434,12 @@ void frmAnagrafica::cmd_Click(int index) {
         if (dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1933")), dialogs::YesNo | dialogs::Exclamation,
                             kTitoloProgramma) != dialogs::Yes)
             return;
-        EliminaReferente(m_conn, Testo(CasellaIDReferente));
+        if (!EliminaReferente(m_conn, Testo(CasellaIDReferente))) {
+            dialogs::ParentWindowScope scope(this);
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dialogs::Exclamation,
+                            kTitoloProgramma, m_conn.lastError());
+            return;
+        }
         VisualizzaReferenti(idContatto);
         PulisciCaselleReferente();
         ImpostaTesto(CasellaIDReferente, QString());
@@ -1433,6 +1459,10 @@ void frmAnagrafica::cmd_Click(int index) {
         if (Testo(CasellaIDReferente).isEmpty())
             return;
         BloccaCaselleReferente(false);
+        m_referenteMostrato = {Testo(CasellaIDReferente),       Testo(CasellaPosizioneReferente),
+                               Testo(CasellaCognomeReferente),  Testo(CasellaNomeReferente),
+                               Testo(CasellaTelefonoReferente), Testo(CasellaCellulareReferente),
+                               Testo(CasellaEmailReferente)};
         ImpostaTesto(CasellaStatoReferente, QStringLiteral("Modifica"));
         statoPulsanti(true);
         break;

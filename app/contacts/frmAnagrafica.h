@@ -6,6 +6,7 @@
 #include "app/common/FinestraSezione.h"
 #include "app/common/InterfacceSezioni.h"
 #include "app/contacts/FiltroContatti.h"
+#include "app/contacts/ReferentiContatto.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/contacts/NuovoContatto.h"
 #include "core/shell/SequenzaUscita.h"
@@ -81,6 +82,7 @@ public:
     void VisualizzaReferenti(const QString &idContatto);
     void VisualizzaReferente(const QString &idReferente);
     void PulisciCaselleReferente();
+    static int CasellaReferentePerColonna(const QString &colonna);
     void BloccaCaselleReferente(bool bloccate);
 
     // Report and jumps.
@@ -220,6 +222,8 @@ private:
     OspiteSezioni *m_principale = nullptr;
     static QList<vlt::form::BoundBox> tabellaCaselle();
     QMap<int, QWidget *> m_caselle;
+    // The referent as the card showed it when its edit began.
+    Referente m_referenteMostrato;
     QSet<int> m_gruppiSpuntati;    // the ticks on the checklist
     QSet<int> m_gruppiMemorizzati; // the stored memberships of the shown contact
     bool m_aggiornaSpunte = false;

@@ -9,9 +9,12 @@
 #include "PannelloDiProva.h"
 #include "PannelloPraticaDiProva.h"
 #include "TestDatabase.h"
+#include "app/archives/frmArchiviDiBase.h"
+#include "app/archives/frmComuni.h"
 #include "app/archives/frmGestioneSettori.h"
 #include "app/archives/frmTitolario.h"
 #include "app/common/TitolarioAlbero.h"
+#include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
@@ -53,6 +56,56 @@ struct Registro : PannelloSuConnessione {
     }
     QString log() { return c.scalar("SELECT Operazione FROM LogOperazioni ORDER BY IDLog DESC").toString(); }
 };
+
+// The administrator's program on a connection of its own ("finestre"), and
+// another program's statements on u.c.
+struct DueProgrammi {
+    dlg::Script script;
+    DatabaseDelProgramma u;
+    vlt::db::Connection finestre;
+    bool ok = false;
+    DueProgrammi() {
+        Stato().IDUtenteCorrente = 1;
+        ok = u.ok && archivi::LeggiPermessi(u.c, 1, Stato().PermessiUtente, nullptr) &&
+             ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000);
+    }
+    ~DueProgrammi() { Stato() = StatoProgramma(); }
+};
+
+// One record through a bar: another program changes one column while this
+// clerk edits another (both kept), then the column this clerk changes (one
+// box with the stored value, nothing written, the edit still open).
+struct DueModifiche {
+    QString chiave;
+    QString altra, stessa; // the other program's statements
+    std::function<void()> scrivi, scriviAncora;
+    std::function<QString()> memorizzato;
+    QString dopoLaPrima, valoreDellAltro;
+};
+
+QStringList avvisi(const dlg::Script &s);
+
+void provaDueModifiche(vlt::rekalon::Rekalon8_ML *bar, vlt::db::Connection &c, dlg::Script &script,
+                       const DueModifiche &d) {
+    script.clear();
+    bar->MoveTo(d.chiave);
+    bar->Edit();
+    QVERIFY2(c.exec(d.altra), qPrintable(d.altra + ": " + c.lastError()));
+    d.scrivi();
+    bar->Update();
+    QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+    QCOMPARE(d.memorizzato(), d.dopoLaPrima);
+    bar->Edit();
+    QVERIFY(c.exec(d.stessa));
+    const QString prima = d.memorizzato();
+    d.scriviAncora();
+    bar->Update();
+    QCOMPARE(avvisi(script).size(), 1);
+    QVERIFY2(avvisi(script).at(0).contains(d.valoreDellAltro), qPrintable(avvisi(script).at(0)));
+    QCOMPARE(d.memorizzato(), prima);
+    QCOMPARE(bar->State(), int(Modifica));
+    bar->Annulla();
+}
 
 QStringList avvisi(const dlg::Script &s) {
     QStringList out;
@@ -261,13 +314,11 @@ private slots:
     // The contacts' card through the record bar's engine, and a sector's
     // member ticks: only what this clerk changed is written.
     void anagraficaESettore() {
-        dlg::Script script;
-        DatabaseDelProgramma u;
-        QVERIFY(u.ok);
-        Stato().IDUtenteCorrente = 1;
-        QVERIFY(archivi::LeggiPermessi(u.c, 1, Stato().PermessiUtente, nullptr));
-        vlt::db::Connection finestre;
-        QVERIFY(ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000));
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        dlg::Script &script = p.script;
+        DatabaseDelProgramma &u = p.u;
+        vlt::db::Connection &finestre = p.finestre;
         QVERIFY(u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Indirizzo, "
                          "Telefono, IDCountry) VALUES ('C0000001', 3, 'Acme', 'Via Vecchia 1', '051 1', 1)"));
         {
@@ -317,17 +368,140 @@ private slots:
                  QString("Tributi locali / Di B"));
         QCOMPARE(u.c.scalar("SELECT SUM(IDUtente) FROM DettaglioSettoriUtenti WHERE IDSettore = 7").toInt(),
                  6);
-        Stato() = StatoProgramma();
+    }
+
+    // The archives' records and a contact's referent.
+    void archivi() {
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        dlg::Script &script = p.script;
+        DatabaseDelProgramma &u = p.u;
+        vlt::db::Connection &finestre = p.finestre;
+        auto testo = [&](const char *sql) { return [&u, sql] { return u.c.scalar(sql).toString(); }; };
+        QVERIFY(u.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione, Modello) VALUES (90, "
+                         "'Lettera', NULL)"));
+        QVERIFY(u.c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (2, 'mario', 'Mario', "
+                         "'Rossi')"));
+        QVERIFY(u.c.exec(
+            "INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia) VALUES (900, 'Borgo', '40100', 'BO')"));
+        QVERIFY(u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo, Descrizione) VALUES (5, 'Fornitori', "
+                         "'Prima')"));
+        {
+            // The other program's template lies in the shared documents folder.
+            QTemporaryDir documenti;
+            Stato().CartellaDocumenti = documenti.path();
+            const QString modello = documenti.filePath("b.dot");
+            frmArchiviDiBase w(finestre);
+            w.Form_Activate();
+            provaDueModifiche(
+                w.BarraNavigazioneDocumenti, u.c, script,
+                {"90", "UPDATE TipiDocumento SET Modello = '" + modello + "' WHERE IDTipoDocumento = 90",
+                 "UPDATE TipiDocumento SET Descrizione = 'Lettera di B' WHERE IDTipoDocumento = 90",
+                 [&] { w.txtDescrizioneDocumento->setText("Lettera firmata"); },
+                 [&] { w.txtDescrizioneDocumento->setText("Lettera mia"); },
+                 testo(
+                     "SELECT Descrizione || ' / ' || Modello FROM TipiDocumento WHERE IDTipoDocumento = 90"),
+                 "Lettera firmata / " + modello, "Lettera di B"});
+            if (QTest::currentTestFailed())
+                return;
+            // A right another administrator granted stays; the same right
+            // changed both ways is refused.
+            auto diritti = [&] {
+                return QStringLiteral("%1 %2 %3")
+                    .arg(u.c.scalar("SELECT Cognome FROM Utenti WHERE IDUtente = 2").toString())
+                    .arg(u.c.scalar("SELECT GestioneSettori FROM Utenti WHERE IDUtente = 2").toBool())
+                    .arg(u.c.scalar("SELECT GestioneTipiDocumenti FROM Utenti WHERE IDUtente = 2").toBool());
+            };
+            provaDueModifiche(w.BarraNavigazioneUtenti, u.c, script,
+                              {"2", "UPDATE Utenti SET GestioneTipiDocumenti = 1 WHERE IDUtente = 2",
+                               "UPDATE Utenti SET Cognome = 'Bianchi' WHERE IDUtente = 2",
+                               [&] { w.chkGestioneSettori->setChecked(true); },
+                               [&] { w.txtCognome->setText("Verdi"); }, diritti, "Rossi 1 1", "Bianchi"});
+            if (QTest::currentTestFailed())
+                return;
+        }
+        {
+            frmComuni w(finestre);
+            provaDueModifiche(w.BarraNavigazioneComuni, u.c, script,
+                              {"900", "UPDATE Paesi SET CAP = '40121' WHERE IDPaese = 900",
+                               "UPDATE Paesi SET Provincia = 'FE' WHERE IDPaese = 900",
+                               [&] { w.txtCasellaInserimento[2]->setText("RA"); },
+                               [&] { w.txtCasellaInserimento[2]->setText("MO"); },
+                               testo("SELECT CAP || ' ' || Provincia FROM Paesi WHERE IDPaese = 900"),
+                               "40121 RA", "FE"});
+            if (QTest::currentTestFailed())
+                return;
+        }
+        {
+            frmGruppiContatti w(finestre);
+            provaDueModifiche(
+                w.bnrGruppiContatti, u.c, script,
+                {"5", "UPDATE GruppiContatti SET Descrizione = 'Di B' WHERE IDGruppo = 5",
+                 "UPDATE GruppiContatti SET Gruppo = 'Fornitori di B' WHERE IDGruppo = 5",
+                 [&] { w.txtGruppo->setText("Fornitori locali"); },
+                 [&] { w.txtGruppo->setText("Fornitori miei"); },
+                 testo("SELECT Gruppo || ' / ' || Descrizione FROM GruppiContatti WHERE IDGruppo = 5"),
+                 "Fornitori locali / Di B", "Fornitori di B"});
+        }
+    }
+
+    // A contact's referent, written by the card's own buttons.
+    void referente() {
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        dlg::Script &script = p.script;
+        DatabaseDelProgramma &u = p.u;
+        vlt::db::Connection &finestre = p.finestre;
+        QVERIFY(
+            u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, IDCountry) VALUES "
+                     "('C0000001', 3, 'Acme', 1)"));
+        QVERIFY(u.c.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Telefono) VALUES ('C0000001', "
+                         "'Neri', 'Ugo', '051 1')"));
+        const QString id = u.c.scalar("SELECT MAX(IDReferente) FROM Referenti").toString();
+        auto memorizzato = [&] {
+            return u.c.scalar("SELECT Cognome || ' / ' || Telefono FROM Referenti").toString();
+        };
+        frmAnagrafica f(finestre);
+        f.frmActivate();
+        f.BarraNavigazioneAnagrafica->MoveTo("C0000001");
+        f.VisualizzaReferente(id);
+        f.cmd_Click(1);
+        QVERIFY(u.c.exec("UPDATE Referenti SET Telefono = '051 2'"));
+        f.ImpostaTesto(frmAnagrafica::CasellaCognomeReferente, "Neri Bianchi");
+        f.cmd_Click(2);
+        QVERIFY2(avvisi(script).isEmpty(), qPrintable(avvisi(script).join(" | ")));
+        QCOMPARE(memorizzato(), QString("Neri Bianchi / 051 2"));
+        // The same field: one box with the stored value, the edit still open.
+        f.VisualizzaReferente(id);
+        f.cmd_Click(1);
+        QVERIFY(u.c.exec("UPDATE Referenti SET Telefono = '051 3'"));
+        f.ImpostaTesto(frmAnagrafica::CasellaTelefonoReferente, "051 4");
+        f.cmd_Click(2);
+        QCOMPARE(avvisi(script).size(), 1);
+        QVERIFY2(avvisi(script).at(0).contains("051 3"), qPrintable(avvisi(script).at(0)));
+        QCOMPARE(memorizzato(), QString("Neri Bianchi / 051 3"));
+        QCOMPARE(f.Testo(frmAnagrafica::CasellaTelefonoReferente), QString("051 4"));
+        QCOMPARE(f.Testo(frmAnagrafica::CasellaStatoReferente), QString("Modifica"));
+        f.cmd_Click(4);
+        // Deleted meanwhile: said, nothing written.
+        script.clear();
+        f.VisualizzaReferente(id);
+        f.cmd_Click(1);
+        QVERIFY(u.c.exec("DELETE FROM Referenti"));
+        f.ImpostaTesto(frmAnagrafica::CasellaTelefonoReferente, "051 5");
+        f.cmd_Click(2);
+        QCOMPARE(avvisi(script), QStringList{LeggiStringaLingua("TS04")});
+        QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Referenti").toInt(), 0);
     }
 
     // The filing scheme: a level's texts, and the template and styles at
     // "Salva ed esci", after another program changed them meanwhile.
     void titolario() {
-        dlg::Script script;
-        DatabaseDelProgramma u;
-        QVERIFY(u.ok);
-        vlt::db::Connection finestre;
-        QVERIFY(ApriDatabaseDiProva(finestre, IndirizzoDatabaseDiProva(u.c), 5000));
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        dlg::Script &script = p.script;
+        DatabaseDelProgramma &u = p.u;
+        vlt::db::Connection &finestre = p.finestre;
         QVERIFY(u.c.exec(
             "INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Affari', 'Ogg')"));
         QVERIFY(u.c.exec("UPDATE Opzioni SET VisualizzazioneTitoli = 0, VisualizzazioneClassi = 1, "
