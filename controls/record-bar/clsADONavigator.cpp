@@ -1260,15 +1260,40 @@ void clsADONavigator::Unload() {
 
 // ---- lookup combos ----
 
-void clsADONavigator::FillComboOfForm() {
+bool clsADONavigator::FillComboOfForm() {
+    bool busy = false;
     for (QWidget *w : candidates(m_container))
-        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w)))
+        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w), &busy))
             break;
+    return !busy;
+}
+
+// A new record or an edit starts only from combos read whole: a read that
+// meets another program's lock waits within the save's bound, and past it
+// the clerk is told once that nothing was started.
+bool clsADONavigator::combosReadForEditing() {
+    // The record's own table first: the host reads it too as the record
+    // opens, and each of those reads would otherwise give up at the
+    // connection's short wait.
+    QElapsedTimer clock;
+    clock.start();
+    const QString probe = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(q(m_nomeTabella));
+    bool readable = m_nomeTabella.isEmpty();
+    while (!readable) {
+        m_conn->scalar(probe, {}, &readable);
+        if (!readable && (!m_conn->lastErrorWasBusy() || clock.elapsed() >= m_saveWaitMs))
+            break;
+    }
+    if ((readable || !m_conn->lastErrorWasBusy()) && FillComboOfForm())
+        return true;
+    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ08")), dialogs::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("AG03")), m_conn->lastError());
+    return false;
 }
 
 // One query gives each entry and its key (the item data), so the two cannot
 // drift apart; it is ordered by the shown columns and then by the key.
-bool clsADONavigator::FillCombo(QComboBox *ctl) {
+bool clsADONavigator::FillCombo(QComboBox *ctl, bool *busy) {
     static const QString loc = QStringLiteral("ClsAdoNavigator_FillComboOfForm ");
     if (!ctl || !m_conn)
         return false;
@@ -1328,8 +1353,17 @@ bool clsADONavigator::FillCombo(QComboBox *ctl) {
             .arg(q(l->CampoCollegato), quoted.join(QStringLiteral(", ")), q(l->TabellaCollegata),
                  filtro.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filtro + QLatin1Char(')'),
                  order);
-    db::Recordset rs = m_conn->query(sql, ctl->property("vltLookupFilterValues").toList());
+    const QVariantList values = ctl->property("vltLookupFilterValues").toList();
+    QElapsedTimer clock;
+    clock.start();
+    db::Recordset rs = m_conn->query(sql, values);
+    while (!rs.isOpen() && m_conn->lastErrorWasBusy() && clock.elapsed() < m_saveWaitMs)
+        rs = m_conn->query(sql, values);
     if (!rs.isOpen()) {
+        if (busy && m_conn->lastErrorWasBusy()) {
+            *busy = true;
+            return false;
+        }
         reportError(loc, m_conn->lastError());
         return false;
     }
@@ -1392,9 +1426,8 @@ void clsADONavigator::Addnew() {
     if (!MessaggioConfermaNuovoDisabilitato &&
         !confirmed(LeggiStringaLingua(QStringLiteral("AG08")), LeggiStringaLingua(QStringLiteral("AG09"))))
         return;
-    if (!ConnessioneAttiva())
+    if (!ConnessioneAttiva() || !combosReadForEditing())
         return;
-    FillComboOfForm();
     m_bloccaChiave = false;
     m_editShown.clear();
     m_editBefore.clear();
@@ -1405,9 +1438,8 @@ void clsADONavigator::Addnew() {
 }
 
 void clsADONavigator::Edit() {
-    if (!UpdateEnabled || (m_keysOpen && !hasRows()) || !ConnessioneAttiva())
+    if (!UpdateEnabled || (m_keysOpen && !hasRows()) || !ConnessioneAttiva() || !combosReadForEditing())
         return;
-    FillComboOfForm();
     // The row as it stands now, so an edit never starts from values another
     // computer has changed since they were shown.
     if (currentKey().isValid())
@@ -1473,7 +1505,8 @@ void clsADONavigator::Clone() {
     if (!ConnessioneAttiva())
         return;
     emit CloneEvent(m_container);
-    FillComboOfForm();
+    if (!combosReadForEditing())
+        return;
     ShowCurrentRecord();
     m_bloccaChiave = false;
     m_editShown.clear();

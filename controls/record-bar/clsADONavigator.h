@@ -170,8 +170,11 @@ public:
     void SvuotaControlli();
     void AbilitaInserimento(QWidget *contenitore);
     void DisabilitaInserimento(QWidget *contenitore);
-    void FillComboOfForm();
-    bool FillCombo(QComboBox *ctl);
+    // False when a combo could not be read because another program held the
+    // database past the save's bound (each read waits within it).
+    bool FillComboOfForm();
+    bool FillCombo(QComboBox *ctl, bool *busy = nullptr);
+    bool combosReadForEditing();
     void SincronizzaTabelleComboItem(QComboBox *combo);
     bool ConnessioneAttiva();
     void Unload();

@@ -168,6 +168,50 @@ private slots:
         QCOMPARE(r.script.unexpected(), 0);
     }
 
+    // "Nuovo record" and "Modifica record" while another program holds the
+    // database: within the save's bound the lists are read whole and the
+    // record opens with no box; past it one box and nothing opened.
+    void apertura_data() {
+        QTest::addColumn<QString>("operazione");
+        QTest::addColumn<int>("tenutaMs");
+        QTest::addColumn<int>("limiteMs");
+        for (const char *op : {"new", "edit"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, released within the bound").arg(op)))
+                << QString(op) << 1200 << 6000;
+            QTest::newRow(qPrintable(QStringLiteral("%1, held past the bound").arg(op)))
+                << QString(op) << 2500 << 700;
+        }
+    }
+    void apertura() {
+        QFETCH(QString, operazione);
+        QFETCH(int, tenutaMs);
+        QFETCH(int, limiteMs);
+        Programma m;
+        QVERIFY(m.ok);
+        Risposte r;
+        m.bar->setSaveWaitMs(limiteMs);
+        m.bar->setMessaggioConfermaNuovoDisabilitato(true);
+        m.bar->MoveTo("2");
+        auto *tipi = m.pannello->findChild<QComboBox *>("cmbTipoCorrispondenza");
+        QVERIFY(tipi);
+        const int voci = tipi->count();
+        QVERIFY(voci > 0);
+        {
+            DetentoreDatabase altro(IndirizzoDatabaseDiProva(m.c), tenutaMs);
+            QVERIFY(altro.tiene());
+            if (operazione == "new")
+                m.bar->Addnew();
+            else
+                m.bar->Edit();
+        }
+        const bool fatto = limiteMs > tenutaMs;
+        QVERIFY2(r.detti == (fatto ? QStringList() : QStringList{LeggiStringaLingua("CZ08")}),
+                 qPrintable(r.detti.join(" | ") + " // " + r.dettagli.join(" | ")));
+        QCOMPARE(m.pannello->InModifica(), fatto);
+        QCOMPARE(tipi->count(), voci);
+        QCOMPARE(r.script.unexpected(), 0);
+    }
+
     void cartellaDatabase_data() {
         QTest::addColumn<QString>("operazione");
         QTest::addColumn<QString>("guasto");
