@@ -91,23 +91,26 @@ struct Risposte {
 
 class TstEntryHeldDatabase : public QObject {
     Q_OBJECT
+
+    // Each operation with the database released within the bound and held past it.
+    static void tenute(const QStringList &operazioni) {
+        QTest::addColumn<QString>("operazione");
+        QTest::addColumn<int>("tenutaMs");
+        QTest::addColumn<int>("limiteMs");
+        for (const QString &op : operazioni) {
+            QTest::newRow(qPrintable(op + QStringLiteral(", released within the bound")))
+                << op << 1200 << 6000;
+            QTest::newRow(qPrintable(op + QStringLiteral(", held past the bound"))) << op << 2500 << 700;
+        }
+    }
+
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
     }
 
-    void tenuto_data() {
-        QTest::addColumn<QString>("operazione");
-        QTest::addColumn<int>("tenutaMs");
-        QTest::addColumn<int>("limiteMs");
-        for (const char *op : {"new", "edit", "delete"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, released within the bound").arg(op)))
-                << QString(op) << 1200 << 6000;
-            QTest::newRow(qPrintable(QStringLiteral("%1, held past the bound").arg(op)))
-                << QString(op) << 2500 << 700;
-        }
-    }
+    void tenuto_data() { tenute({"new", "edit", "delete"}); }
     // The database held past the program's own short wait: within the
     // save's bound the action is done once with no box (the new entry's
     // duplicate search, the edit's classification and the deletion's
@@ -171,17 +174,7 @@ private slots:
     // "Nuovo record" and "Modifica record" while another program holds the
     // database: within the save's bound the lists are read whole and the
     // record opens with no box; past it one box and nothing opened.
-    void apertura_data() {
-        QTest::addColumn<QString>("operazione");
-        QTest::addColumn<int>("tenutaMs");
-        QTest::addColumn<int>("limiteMs");
-        for (const char *op : {"new", "edit"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, released within the bound").arg(op)))
-                << QString(op) << 1200 << 6000;
-            QTest::newRow(qPrintable(QStringLiteral("%1, held past the bound").arg(op)))
-                << QString(op) << 2500 << 700;
-        }
-    }
+    void apertura_data() { tenute({"new", "edit"}); }
     void apertura() {
         QFETCH(QString, operazione);
         QFETCH(int, tenutaMs);
