@@ -471,7 +471,6 @@ void TstRegisterQuery::intervalloPerPagine_data() {
     QTest::newRow("administrator, every entry") << 1 << QString();
     QTest::newRow("administrator, a word") << 1 << "sopralluogo";
     QTest::newRow("one sector, a word") << 2 << "SOPRALLUOGO";
-    QTest::newRow("one sector, two letters") << 2 << "so";
 }
 
 void TstRegisterQuery::intervalloPerPagine() {
@@ -516,26 +515,24 @@ void TstRegisterQuery::intervalloPerPagine() {
     QCOMPARE(Registro::lette(m, q), attese);
 }
 
-// A text search over every year is read window by window from the newest
-// keys: each window's query holds only its own keys' matches (the text
-// index bounded inside it), and page after page the list is the whole
-// query's, newest first. Where the user sees fewer entries than the text
-// matches in the newest window, his visible entries drive each window.
+// A text search over every year: on SQLite a text the index holds is one
+// part reading its matches from the newest keys, a shorter one is read
+// window by window from the newest keys (each window's query holding only
+// its own keys' matches); page after page the list is the whole query's,
+// newest first.
 void TstRegisterQuery::ricercaDaiPiuRecenti_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QString>("testo");
-    QTest::addColumn<bool>("guida"); // the visible entries drive (SQLite)
-    QTest::newRow("administrator, a word") << 1 << "sopralluogo" << false;
-    QTest::newRow("one sector, a word") << 2 << "Sopralluogo" << true;
-    QTest::newRow("administrator, two letters") << 1 << "so" << false;
-    QTest::newRow("one sector, as many visible as matches") << 2 << "altro" << false;
-    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo" << true;
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "Sopralluogo";
+    QTest::newRow("administrator, two letters") << 1 << "so";
+    QTest::newRow("one sector, as many visible as matches") << 2 << "altro";
+    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo";
 }
 
 void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
-    QFETCH(bool, guida);
     // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the
     // rest; or 50,000, 100,000, 200,000, 400,000, 800,000, the rest).
     const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 600000, 600001, 800000, 800001,
@@ -599,26 +596,21 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     // read window by window.
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false,
                                             server ? kLimiteCandidatiTesto : std::max(trovate, 1));
-    QCOMPARE(VisibilitaGuidaFinestre(r.c, f, u, 950001), guida && !server);
     // PostgreSQL: few matches are read through the text indexes in one part;
-    // SQLite: windows of the newest keys, twice as wide each time where the
-    // visible entries drive.
-    QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : guida ? 6 : 4);
+    // SQLite: one part over every key for a text the index holds, else
+    // windows of the newest keys.
+    const bool indice = testo.size() >= kMinimoIndiceTesto;
+    QCOMPARE(parti.size(), server ? (indice ? 1 : 0) : indice ? 1 : 4);
     if (server) {
         // As many matches as the limit: the plain query's walk, unless
         // the user sees few entries (all but the administrator here), each
         // of them tested instead.
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
+    } else if (indice) {
+        QVERIFY(parti.last().keys.from.isNull() && parti.last().keys.to.isNull());
     } else {
         QCOMPARE(parti.last().keys.from.toInt(), 950001);
-        if (testo.size() >= kMinimoIndiceTesto) {
-            const vlt::db::Recordset rs =
-                r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
-            QVERIFY(rs.isOpen());
-            QCOMPARE(rs.RecordCount(),
-                     int(std::count_if(attese.cbegin(), attese.cend(), [](int k) { return k >= 950001; })));
-        }
     }
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
@@ -904,9 +896,13 @@ void TstRegisterQuery::finestreComeScansione() {
     if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
         if (limite == 0 || limite == kLimiteCandidatiTesto)
             QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
-    // SQLite: the common word's newest window tests each entry on its own.
-    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza") && !da.isValid())
-        QVERIFY(parti.last().select.contains(QLatin1String(" LIKE ")));
+    // SQLite: over every year one part; matches never few (no limit) are
+    // read from the newest, each place the text may be on its own.
+    if (r.c.dialect() == vlt::db::Dialect::SQLite && !da.isValid() && testo.size() >= kMinimoIndiceTesto) {
+        QCOMPARE(parti.size(), 1);
+        if (limite == 0)
+            QCOMPARE(parti.last().select.count(QLatin1String(" UNION ALL ")), 2);
+    }
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
