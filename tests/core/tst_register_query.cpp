@@ -116,6 +116,30 @@ struct Registro : DatabaseDelProgramma {
     }
 };
 
+// The engine's steps a routine takes on the connection (SQLite; none on the
+// server).
+qint64 passiDi(vlt::db::Connection &c, const std::function<void()> &fai) {
+    sqlite3 *db = nullptr;
+    if (c.dialect() == vlt::db::Dialect::SQLite) {
+        const QVariant h = c.database().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            db = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    qint64 n = 0;
+    if (db)
+        sqlite3_progress_handler(
+            db, 1,
+            [](void *conta) {
+                ++*static_cast<qint64 *>(conta);
+                return 0;
+            },
+            &n);
+    fai();
+    if (db)
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return n;
+}
+
 QDate d(const char *iso) {
     return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
@@ -165,6 +189,8 @@ private slots:
     void chiaviDateLette_data();
     void chiaviDateLette();
     void chiaviDateDagliEstremi();
+    void paginaDaiRecentiNonCresce_data();
+    void paginaDaiRecentiNonCresce();
     void colonne();
 };
 
@@ -1031,27 +1057,7 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
     FiltroProtocolli f;
     f.DataProtA = d("2025-12-31");
     const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
-    sqlite3 *db = nullptr;
-    if (sqlite) {
-        const QVariant h = r.c.database().driver()->handle();
-        QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
-        db = *static_cast<sqlite3 *const *>(h.constData());
-    }
-    auto passi = [&](ChiaviDateRegistro *k) {
-        qint64 n = 0;
-        if (db)
-            sqlite3_progress_handler(
-                db, 1,
-                [](void *conta) {
-                    ++*static_cast<qint64 *>(conta);
-                    return 0;
-                },
-                &n);
-        *k = LeggiChiaviDate(r.c, f);
-        if (db)
-            sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        return n;
-    };
+    auto passi = [&](ChiaviDateRegistro *k) { return passiDi(r.c, [&] { *k = LeggiChiaviDate(r.c, f); }); };
     ChiaviDateRegistro k;
     const qint64 prima = passi(&k);
     QCOMPARE(k.basso.toInt(), 1);
@@ -1071,6 +1077,87 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
     QVERIFY2(prima > 0 && dopo <= prima + 10,
              qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
     QCOMPARE(k.basso.toInt(), 1);
+}
+
+void TstRegisterQuery::paginaDaiRecentiNonCresce_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, common word") << 1 << "richiesta";
+    QTest::newRow("one sector, common word") << 2 << "richiesta";
+}
+
+// The first page of a text over every year costs the same once the register
+// holds ten times as many older entries (a text of more matches than a
+// rare one's limit): the text's matches are read from
+// the newest and the page stops once full (SQLite, counted in the engine's
+// steps); on both backends the page holds the plain query's newest rows.
+void TstRegisterQuery::paginaDaiRecentiNonCresce() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    Registro r;
+    QVERIFY(r.ok);
+    // A word in one entry in four, sectors 1 to 3 in turn.
+    auto aggiungi = [&](int da, int a, const char *data) {
+        return r.c.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
+                "ELSE 'Altro n. ' END || i FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(QLatin1String(data)));
+    };
+    QVERIFY(aggiungi(100001, 106000, "2026-02-01 10:00:00"));
+    FiltroProtocolli f;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    // The parts as the window makes them, then the first page and a row
+    // more, as the list reads them; its keys and the engine's steps.
+    auto prima = [&](qint64 *passi) {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+            return Chiavi{-2};
+        vlt::db::PagedQueryModel m(r.c);
+        m.setCountLaterFrom(1000);
+        m.setBlockSize(50);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        Chiavi out;
+        *passi = passiDi(r.c, [&] {
+            const auto parti = PartiRicercaUtente(r.c, f, u, 106000);
+            if (!parti.isEmpty())
+                m.setKeyParts(parti);
+            for (int i = 0; i < std::min(51, m.rowCount()); ++i)
+                out << m.data(m.index(i, 0)).toInt();
+        });
+        return out;
+    };
+    // The plain query's newest 51.
+    auto attese = [&] {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+            return Chiavi{-2};
+        const vlt::db::Recordset rs =
+            r.c.query("SELECT IDProtocollo FROM (" + q.sql + ") AS r ORDER BY 1 DESC LIMIT 51", q.values);
+        Chiavi out;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            out << rs.row(i).value(0).toInt();
+        return out;
+    };
+    qint64 passiPrima = 0, passiDopo = 0;
+    const Chiavi pagina = prima(&passiPrima);
+    QCOMPARE(pagina.size(), 51);
+    QCOMPARE(pagina, attese());
+    QVERIFY(aggiungi(1001, 61000, "2025-02-01 10:00:00"));
+    QCOMPARE(prima(&passiDopo), pagina);
+    QCOMPARE(pagina, attese());
+    if (sqlite)
+        QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
+                 qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
 }
 
 void TstRegisterQuery::colonne() {
