@@ -772,6 +772,27 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
     return ok && trovate < limite;
 }
 
+// Keys among which are all those the user sees (SQLite), each read on an
+// index alone: of each alternative of his visibility, its term on his own
+// keys where it has one (his entries of any sector), else the alternative.
+SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
+    SqlCondition r;
+    QStringList parti;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        SqlCondition termine = a;
+        for (const SqlCondition &t : operandi(a, QLatin1String(" AND ")))
+            if (t.sql.contains(QLatin1String("Protocolli.IDUtente = ?"))) {
+                termine = t;
+                break;
+            }
+        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
+                     visibilita({termine, 0, false}, true);
+        r.values << termine.values;
+    }
+    r.sql = parti.join(QStringLiteral(" UNION ALL "));
+    return r;
+}
+
 // A text over every year on SQLite: its matches read from the newest keys
 // through the text indexes, each joined to its entry and the other terms
 // (visibility, filters) tested on it, so that a page ends once it is full
@@ -924,8 +945,24 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // A text with few matches over every key (counted, bounded, unless the
     // newest keys tell a common word): one part that reads them first and
     // sorts them (an index read backwards costs more than its few matches).
-    const bool raro = testo.size() >= kMinimoIndiceTesto && !testoComuneSqlite(c, testo, 1, chiaveMassima) &&
+    const bool comuneRecenti =
+        testo.size() >= kMinimoIndiceTesto && testoComuneSqlite(c, testo, 1, chiaveMassima);
+    const bool raro = testo.size() >= kMinimoIndiceTesto && !comuneRecenti &&
                       pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
+    if (!perRiga && !raro && !comuneRecenti && u.soloPropri && !u.visibilita.isEmpty() &&
+        testo.size() >= kMinimoIndiceTesto) {
+        // A user who sees his own entries: they lie one in as many as the
+        // office has users, all over the register, so that the newest
+        // matches of a less common word hold few of his. The text's matches
+        // are kept to his keys on the indexes alone (no entry read), then
+        // read and sorted.
+        const SqlCondition sue = chiaviSueSqlite(u);
+        const SqlCondition tra{QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(sue.sql), sue.values};
+        SqlCondition q;
+        if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr, nullptr, &tra))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     // Any other text the index holds, for a user who does not see few
     // entries (else each of his entries tested): its matches read from the
     // newest, one part over every key.

@@ -75,8 +75,10 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // one), for the paged list's setKeyParts. On SQLite a text with fewer than
 // `limiteCandidati` matches over every key (counted, bounded, unless the
 // newest keys tell a common word) is one part that reads them through the
-// text indexes first and sorts them; any other text the index holds one
-// part over every key that reads its matches from the newest through the
+// text indexes first and sorts them; so is, for a user who sees his own
+// entries (`soloPropri`, not `perRiga`), a text not common among the newest
+// keys, its matches kept to his keys on the indexes; any other text the
+// index holds one part over every key that reads its matches from the newest through the
 // text indexes and tests the other terms on each entry, so that a page ends
 // once full, or, for a user who sees few entries (`perRiga`,
 // VisibilitaRistretta), that tests each of his entries for the text; a

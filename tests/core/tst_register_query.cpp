@@ -923,10 +923,11 @@ void TstRegisterQuery::finestreComeScansione() {
         if (limite == 0 || limite == kLimiteCandidatiTesto)
             QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
     // SQLite: over every year one part; matches never few (no limit) are
-    // read from the newest, each place the text may be on its own.
+    // read from the newest, each place the text may be on its own (the
+    // own-entries user's only for the common word).
     if (r.c.dialect() == vlt::db::Dialect::SQLite && !da.isValid() && testo.size() >= kMinimoIndiceTesto) {
         QCOMPARE(parti.size(), 1);
-        if (limite == 0)
+        if (limite == 0 && (!u.soloPropri || testo == QLatin1String("istanza")))
             QCOMPARE(parti.last().select.count(QLatin1String(" UNION ALL ")), 2);
     }
     if (!parti.isEmpty()) {
