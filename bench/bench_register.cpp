@@ -1,20 +1,23 @@
-// The register at 100,000 and 1,000,000 entries (50,000 a year up to this
-// one, both directions, 15 sectors and 40 users registering four entries
-// in turn, so that each one's entries hold every kind of subject,
-// 20,000 case files, 50,000 contacts, one further recipient for every fifth
-// entry), measured for four users: the administrator, a user of one sector,
-// a user who sees only his own entries and a user whose only sector holds
-// few entries.
+// The register at 100,000 entries (1,000,000 and other sizes by
+// VELTRONA_BENCH_SIZES), grown as an office grows it: made by the program at
+// its first start, then 50,000 entries a year up to this one added through
+// its triggers (both directions, 15 sectors and 40 users registering four
+// entries in turn, 20,000 case files, 50,000 contacts, one further
+// recipient for every fifth entry), measured for four users: the
+// administrator, a user of one sector holding 16 % of the entries, a user
+// who sees only his own entries and a user whose only sector holds few
+// entries, notified of three more. Searches are timed in the user's open
+// register window, from the filter pressed to its page shown.
 //
 // Each register is made once and kept in a cache folder
 // (VELTRONA_BENCH_CACHE, else ~/.cache/veltrona-bench), as a user has it:
 // the program's own upgrade runs at every start, no ANALYZE is run that the
 // program does not run. Each step is timed beside its raw SQL in one loop
 // (window, raw, window, raw...), medians printed with their ratio, then the
-// growth from 100,000 to 1,000,000. VELTRONA_BENCH_SIZES picks the sizes
-// ("100000,1000000"), VELTRONA_BENCH_PG ("host=... port=... user=...")
+// growth from one size to the next. VELTRONA_BENCH_SIZES picks the sizes
+// ("100000"; "100000,1000000" for the growth), VELTRONA_BENCH_PG ("host=... port=... user=...")
 // adds the searches on PostgreSQL (a kept database per size on that server,
-// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_v2_<size>),
+// named VELTRONA_BENCH_PG_NAME_<size>, else vlt_bench_register_grown_<size>),
 // VELTRONA_BENCH_TRACE=ms prints the SQLite statements taking that long,
 // VELTRONA_BENCH_STEPS ("window,saving") times only the steps whose names
 // hold one of its words. VELTRONA_BENCH_UPGRADE=rounds times the upgrade of
@@ -97,10 +100,12 @@ constexpr int kScreen = 50;
 const char *const kUserNames[] = {"administrator", "one sector", "own entries", "few entries"};
 const int kUsers[] = {1, 2, 3, 4};
 
-// Words of the subjects: one entry in four, one in 20,011, one in 97.
-const char *const kCommon = "autorizzazione";
+// Words of the subjects, spread as in an office: a common word in about one
+// entry in five (more in some sectors and years), an accented one common in
+// two sectors and scarce elsewhere, a rare one in one entry in 20,011.
+const char *const kCommon = "richiesta";
 const char *const kRare = "sopralluogo";
-const char *const kAccented = "Attività";
+const char *const kAccented = "attività";
 
 // An office registers about as many entries every year: a register grows
 // by years (100,000 entries: two years, 1,000,000: twenty), each of them up
@@ -172,11 +177,82 @@ QStringList fillStatements(Dialect d) {
     };
 }
 
-bool fill(Connection &c, int entries) {
+// The rows of a register grown by the program: added after its first start
+// (tables, indexes, text-index triggers and numbers ledger in place), each
+// row through the triggers. Of each entry (r: i its key, s its sector, h a
+// hash of the key, anno its year): sector 1 holds 16 %, sector 8 one entry
+// in 2,000, the others share the rest; users register in turn; the common
+// word's share depends on the sector and the year, the accented word is
+// common in sectors 3 and 5 and scarce in the others. User 4 is notified of
+// three entries.
+QStringList grownStatements(Dialect d) {
+    const QString sector = QStringLiteral("CASE WHEN i % 2000 = 0 THEN 8 WHEN (i * 37) % 100 < 16 THEN 1 "
+                                          "ELSE 2 + i % 13 + CASE WHEN i % 13 >= 6 THEN 1 ELSE 0 END END");
+    const QString subject =
+        QStringLiteral("CASE WHEN h % 100 < 14 + 8 * (s % 3) + anno % 4 THEN 'Richiesta di ' ELSE CASE h % 5 "
+                       "WHEN 0 THEN 'Comunicazione di ' WHEN 1 THEN 'Trasmissione ' WHEN 2 THEN 'Invio ' "
+                       "WHEN 3 THEN 'Convocazione per ' ELSE 'Parere su ' END END "
+                       "|| CASE (h / 10) % 4 WHEN 0 THEN 'contributo' WHEN 1 THEN 'autorizzazione' "
+                       "WHEN 2 THEN 'certificato' ELSE 'accesso atti' END || ' n. ' || i "
+                       "|| CASE WHEN (s IN (3, 5) AND h % 20 = 7) OR ((i % 1009) * 7919) % 1009 < 4 THEN ' "
+                       "per attività produttiva' "
+                       "ELSE '' "
+                       "END || CASE WHEN i % 20011 = 0 THEN ' con sopralluogo' ELSE '' END");
+    const QString columns = QStringLiteral(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDContatto, MittenteDestinatario, Comune, Oggetto, "
+        "Note, DataDocumento, Annullato, PresenteCopiaCartacea, IDPratica) ");
+    const QString notified = QStringLiteral(
+        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) VALUES (:n / 3, 4, 0), "
+        "(:n / 2, 4, 0), (:n - 10, 4, 0)");
+    QStringList l = fillStatements(d);
+    if (d == Dialect::SQLite) {
+        l[2] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :n), "
+               "r AS (SELECT i, " +
+               sector +
+               " AS s, (i * 2654435761) % 1000 AS h, :a + (i - 1) / :y AS anno "
+               "FROM n) " +
+               columns +
+               "SELECT i, 1 + (i - 1) % :y, datetime(printf('%04d-01-01', anno), "
+               "'+' || (((i - 1) % :y) * (31000000 / :y)) || ' seconds'), 1 + i % 2, s, 1 + i % 5, "
+               "1 + i % 4, 1 + (i / 4) % 40, printf('C%06d', 1 + i % 50000), 'Contatto ' || (1 + i % 50000), "
+               "'Bologna', " +
+               subject +
+               ", CASE WHEN i % 10 = 0 THEN 'nota ' || i END, "
+               "datetime(printf('%04d-01-01', anno)), CASE WHEN i % 500 = 0 THEN 1 ELSE 0 END, 0, "
+               "CASE WHEN i % 3 = 0 THEN 1 + i % 20000 END FROM r";
+        l[4] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) "
+               "SELECT i * (:n / 2000), 2 + i % 2, 0 FROM n";
+    } else {
+        l[2] = columns +
+               "SELECT i, 1 + (i - 1) % :y, make_timestamp(anno, 1, 1, 0, 0, 0) "
+               "+ (((i - 1) % :y) * (31000000 / :y)) * interval '1 second', 1 + i % 2, s, 1 + i % 5, "
+               "1 + i % 4, 1 + (i / 4) % 40, 'C' || lpad((1 + i % 50000)::text, 6, '0'), "
+               "'Contatto ' || (1 + i % 50000), 'Bologna', " +
+               subject +
+               ", CASE WHEN i % 10 = 0 THEN 'nota ' || i END, make_timestamp(anno, 1, 1, 0, 0, 0), "
+               "CASE WHEN i % 500 = 0 THEN 1 ELSE 0 END, 0, CASE WHEN i % 3 = 0 THEN 1 + i % 20000 END "
+               "FROM (SELECT i, " +
+               sector +
+               " AS s, (i::bigint * 2654435761) % 1000 AS h, "
+               ":a + (i - 1) / :y AS anno FROM generate_series(1, :n) AS i) AS r";
+        l[4] = "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente, Letto) "
+               "SELECT i * (:n / 2000), 2 + i % 2, 0 FROM generate_series(1, 2000) AS i";
+    }
+    l << notified;
+    return l;
+}
+
+// grown: the register the program made at its first start, then grown to
+// `entries` through its triggers; else the rows of an old file, before the
+// upgrade's steps from 115 on.
+bool fill(Connection &c, int entries, bool grown) {
     QElapsedTimer t;
     t.start();
     QString err;
-    if (!CreaDatabaseBase(c, &err) || !EseguiPassiAggiornamento(c, 114).completato) {
+    if (!CreaDatabaseBase(c, &err) ||
+        !(grown ? EseguiPassiAggiornamento(c) : EseguiPassiAggiornamento(c, 114)).completato) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(err));
         return false;
     }
@@ -200,7 +276,7 @@ bool fill(Connection &c, int entries) {
             << QStringLiteral("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (%1, %2)")
                    .arg(1 + u % 15)
                    .arg(u);
-    sql << fillStatements(c.dialect());
+    sql << (grown ? grownStatements(c.dialect()) : fillStatements(c.dialect()));
     for (QString s : sql) {
         // Whole numbers of the generator, never outside input.
         s.replace(":n", QString::number(entries))
@@ -228,18 +304,18 @@ QString cacheFolder() {
 bool openRegister(Connection &c, int entries, const QString &pgOptions) {
     bool made = false;
     if (pgOptions.isEmpty()) {
-        const QString path = cacheFolder() + QStringLiteral("/register-v2-%1.sqlite").arg(entries);
+        const QString path = cacheFolder() + QStringLiteral("/register-grown-%1.sqlite").arg(entries);
         const bool exists = QFileInfo::exists(path);
         if (!c.openSqlite(path, !exists))
             return false;
-        if (!exists && !(made = fill(c, entries))) {
+        if (!exists && !(made = fill(c, entries, true))) {
             c.close();
             QFile::remove(path);
             return false;
         }
     } else {
         vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
-        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_v2") +
+        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_grown") +
                              QStringLiteral("_%1").arg(entries);
         Connection admin;
         if (!admin.openPostgres(a))
@@ -250,7 +326,7 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
         a.database = name;
         if (!c.openPostgres(a))
             return false;
-        if (!exists && !(made = fill(c, entries))) {
+        if (!exists && !(made = fill(c, entries, true))) {
             c.close();
             admin.exec(QStringLiteral("DROP DATABASE %1").arg(name));
             return false;
@@ -419,7 +495,7 @@ bool openOldCopy(Connection &c, int entries, const QString &pgOptions, const QSt
         const QString old = cacheFolder() + QStringLiteral("/register-old-%1.sqlite").arg(entries);
         if (!QFileInfo::exists(old)) {
             Connection make;
-            if (!make.openSqlite(old, true) || !fill(make, entries)) {
+            if (!make.openSqlite(old, true) || !fill(make, entries, false)) {
                 make.close();
                 QFile::remove(old);
                 return false;
@@ -441,7 +517,7 @@ bool openOldCopy(Connection &c, int entries, const QString &pgOptions, const QSt
             vlt::db::ServerAddress o = a;
             o.database = old;
             Connection make;
-            if (!make.openPostgres(o) || !fill(make, entries))
+            if (!make.openPostgres(o) || !fill(make, entries, false))
                 return false;
         }
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy));
@@ -629,6 +705,18 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
             {median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)}};
 }
 
+// The register window made on the connection as the main window opens the
+// section, until its first page is shown.
+std::unique_ptr<frmProtocollo> openWindow(Connection &c, int user) {
+    signIn(c, user);
+    auto window = std::make_unique<frmProtocollo>(c, user);
+    window->resize(1280, 900);
+    window->frmActivate();
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
 // Every step for every user on one register; returns the figures by name.
 Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &boxes) {
     Figures all;
@@ -679,20 +767,36 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                 "first page (paged model)", [&] { modelPage(c, defaultFilter(), user); },
                 [&] { rawPage(c, first); });
         }
-        for (const auto &s : searches) {
-            const FiltroProtocolli f = defaultFilter(QString::fromUtf8(s.text));
-            const vlt::db::SqlCondition q = registerQuery(c, f, user);
-            add(
-                QString::fromLatin1(s.name), [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); });
-        }
-        for (const auto &s : searches) {
-            FiltroProtocolli f;
-            f.Testo = QString::fromUtf8(s.text);
-            const vlt::db::SqlCondition q = registerQuery(c, f, user);
-            add(
-                QString::fromLatin1(s.name) + QStringLiteral(", every year"), [&] { modelPage(c, f, user); },
-                [&] { rawPage(c, q); });
-        }
+        // Each search as the user makes it in his open window: the word
+        // typed (the dates emptied for every year) and the filter pressed,
+        // timed until the window's thread is quiet; the counts it leaves
+        // running end outside the timings.
+        std::unique_ptr<frmProtocollo> window = windows ? openWindow(c, user) : nullptr;
+        const QString from = window ? window->filtro()->txtDataProtDa->text() : QString();
+        const QString to = window ? window->filtro()->txtDataProtA->text() : QString();
+        for (const bool everyYear : {false, true})
+            for (const auto &s : searches) {
+                FiltroProtocolli f = everyYear ? FiltroProtocolli() : defaultFilter();
+                f.Testo = QString::fromUtf8(s.text);
+                const vlt::db::SqlCondition q = registerQuery(c, f, user);
+                const QString step =
+                    QString::fromLatin1(s.name) + (everyYear ? QStringLiteral(", every year") : QString());
+                if (!window) {
+                    add(
+                        step, [&] { modelPage(c, f, user); }, [&] { rawPage(c, q); });
+                    continue;
+                }
+                window->filtro()->txtDataProtDa->setText(everyYear ? QString() : from);
+                window->filtro()->txtDataProtA->setText(everyYear ? QString() : to);
+                window->filtro()->txtTesto->setText(f.Testo);
+                add(
+                    step,
+                    [&] {
+                        window->cmdFiltraProtocollo_Click();
+                        QApplication::processEvents();
+                    },
+                    [&] { rawPage(c, q); }, [&] { settleCounts(c); });
+            }
     }
     // Saving for each kind of user, each in a register window of his own.
     for (int u = 0; windows && u < 4 && wanted(QStringLiteral("saving a new entry")); ++u) {
@@ -753,18 +857,6 @@ double rawPageAnew(const Connection &c, const vlt::db::SqlCondition &first) {
     t.start();
     rawPage(fresh, first);
     return t.nsecsElapsed() / 1e6;
-}
-
-// The register window made on the connection as the main window opens the
-// section, until its first page is shown.
-std::unique_ptr<frmProtocollo> openWindow(Connection &c, int user) {
-    signIn(c, user);
-    auto window = std::make_unique<frmProtocollo>(c, user);
-    window->resize(1280, 900);
-    window->frmActivate();
-    window->show();
-    QApplication::processEvents();
-    return window;
 }
 
 // From sign-in to the register's first page shown, each round on a
@@ -851,7 +943,7 @@ void refreshStatistics(Connection &c, const QString &where) {
 // program's backup makes: rows and indexes, no statistics.
 bool openRestored(Connection &c, const Connection &from, int entries) {
     const vlt::db::ServerAddress a = from.serverAddress();
-    const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_v2") +
+    const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_grown") +
                          QStringLiteral("_restored_%1").arg(entries);
     const QString dump = cacheFolder() + QStringLiteral("/%1.dump").arg(a.database);
     QStringList login{"-h", a.host, "-p", QString::number(a.port), "-U", a.user};
@@ -1059,7 +1151,7 @@ int main(int argc, char **argv) {
     Stato().DestinatariProtocollo = std::make_shared<collDestinatari>();
     Stato().UtentiDaSegnalare = std::make_shared<collUtenti>();
     QList<int> sizes;
-    for (const QString &s : qEnvironmentVariable("VELTRONA_BENCH_SIZES", "100000,1000000").split(','))
+    for (const QString &s : qEnvironmentVariable("VELTRONA_BENCH_SIZES", "100000").split(','))
         if (s.toInt() >= 3000)
             sizes << s.toInt();
     const QString pg = qEnvironmentVariable("VELTRONA_BENCH_PG");

@@ -471,11 +471,10 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
 }
 
 // The query; `finestra`, when given, bounds the text search to its keys;
-// `perRiga`: the user's visible entries drive and each is tested for the text;
-// `sugliIndici`: they drive, the text still read through its index.
+// `perRiga`: the user's visible entries drive and each is tested for the text.
 bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const LimitiChiavi *finestra, bool perRiga, bool candidati, SqlCondition *out,
-                   QString *errore, bool sugliIndici = false, const ChiaviDateRegistro *letti = nullptr,
+                   QString *errore, const ChiaviDateRegistro *letti = nullptr,
                    const SqlCondition *ancheQuesta = nullptr) {
     QStringList w;
     QVariantList v;
@@ -552,8 +551,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     if (f.IDTitolo)
         aggiungi(QStringLiteral("Protocolli.IDTitolo = ?"), {*f.IDTitolo});
     if (!u.visibilita.isEmpty())
-        aggiungi(QLatin1Char('(') + visibilita(u, perRiga || sugliIndici) + QLatin1Char(')'),
-                 u.visibilita.values);
+        aggiungi(QLatin1Char('(') + visibilita(u, perRiga) + QLatin1Char(')'), u.visibilita.values);
     if (f.IDProtocollo)
         aggiungi(QStringLiteral("Protocolli.IDProtocollo = ?"), {*f.IDProtocollo});
     if (ancheQuesta)
@@ -598,7 +596,7 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
 
 bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u, const ChiaviDateRegistro &k,
                    SqlCondition *out, QString *errore) {
-    return queryRegistro(d, f, u, nullptr, false, false, out, errore, false, &k);
+    return queryRegistro(d, f, u, nullptr, false, false, out, errore, &k);
 }
 
 ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocolli &f) {
@@ -642,30 +640,6 @@ bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64
     // user's entries together were counted entry by entry, up to a
     // hundredth of the register.
     return c.dialect() == Dialect::SQLite && visibilitaRistrettaStimata(c, u, chiaveMassima);
-}
-
-bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
-                             qint64 primaChiave) {
-    const QString testo = f.Testo.trimmed();
-    if (c.dialect() != Dialect::SQLite || u.visibilita.isEmpty() || testo.size() < kMinimoIndiceTesto)
-        return false;
-    // Both counted within the window and bounded: the text's matches on its
-    // index, then the visible entries on theirs, never beyond the matches.
-    bool ok = false;
-    const qint64 trovate =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ProtocolliTesto WHERE ProtocolliTesto "
-                                "MATCH ? AND rowid >= ? LIMIT ?) AS t"),
-                 {FraseTrigrammi(testo), primaChiave, kFinestraRecenti}, &ok)
-            .toLongLong();
-    if (!ok || trovate == 0)
-        return false;
-    const qint64 visibili =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE "
-                                "Protocolli.IDProtocollo >= ? AND (%1) LIMIT ?) AS v")
-                     .arg(visibilita(u, true)),
-                 QVariantList{primaChiave} + u.visibilita.values + QVariantList{trovate}, &ok)
-            .toLongLong();
-    return ok && visibili < trovate;
 }
 
 namespace {
@@ -819,24 +793,66 @@ SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
     return r;
 }
 
-// A window's query for a common word (SQLite): each entry tested on its own
-// for the text, in the page's order. Where the visible entries drive, they
-// are read through their indexes within the window; otherwise the window's
-// keys are walked from the newest, the visibility tested on each as it is.
-bool queryTestoPerRiga(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
-                       const LimitiChiavi &finestra, bool visibiliGuidano, SqlCondition *q) {
-    if (visibiliGuidano)
-        return queryRegistro(d, f, u, &finestra, true, false, q, nullptr);
-    const UtenteRegistro senza{{}, u.idUtente, u.soloPropri && u.visibilita.isEmpty()};
-    if (!queryRegistro(d, f, senza, &finestra, true, false, q, nullptr))
+// A text over every year on SQLite: its matches read from the newest keys
+// through the text indexes, each joined to its entry and the other terms
+// (visibility, filters) tested on it, so that a page ends once it is full
+// whatever the register's size. One SELECT per place the text may be (the
+// entry's fields, its further senders and recipients, its secondary
+// number), joined by UNION ALL, each leaving out the keys of those before
+// it: SQLite merges them in the key's order and stops at the page, where a
+// UNION or an IN list would first read every match. The key is the text
+// index's own rowid, so that the page's order and bounds are read on it.
+bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out) {
+    const QString testo = f.Testo.trimmed();
+    FiltroProtocolli senzaTesto = f;
+    senzaTesto.Testo.clear();
+    SqlCondition base;
+    if (!queryRegistro(Dialect::SQLite, senzaTesto, u, nullptr, false, false, &base, nullptr))
         return false;
-    if (!u.visibilita.isEmpty()) {
-        q->sql += QStringLiteral(" AND (%1)").arg(u.visibilita.sql);
-        q->values += u.visibilita.values;
+    const QVariant frase = FraseTrigrammi(testo);
+    const QString nonNel = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM %1 WHERE %1 MATCH ? AND %1.rowid = Protocolli.IDProtocollo)");
+    const struct {
+        QString guida;  // the table that drives, joined to Protocolli by its key
+        QString chiave; // the key as it reads it
+        QString dove;   // the text's term, then the earlier places left out
+        QVariantList valori;
+    } rami[] = {
+        {QStringLiteral("ProtocolliTesto"),
+         QStringLiteral("ProtocolliTesto.rowid"),
+         QStringLiteral("ProtocolliTesto MATCH ?"),
+         {frase}},
+        {QStringLiteral("DettaglioProtocolliClientiTesto"),
+         QStringLiteral("DettaglioProtocolliClientiTesto.rowid"),
+         QStringLiteral("DettaglioProtocolliClientiTesto MATCH ? AND ") +
+             nonNel.arg(QStringLiteral("ProtocolliTesto")),
+         {frase, frase}},
+        // Read on the secondary number's index, which holds its keys in order.
+        {QStringLiteral("Protocolli AS vlt_s"),
+         QStringLiteral("vlt_s.IDProtocollo"),
+         QStringLiteral("vlt_s.NumProtocolloSecondario = ? AND %1 AND %2")
+             .arg(nonNel.arg(QStringLiteral("ProtocolliTesto")),
+                  nonNel.arg(QStringLiteral("DettaglioProtocolliClientiTesto"))),
+         {testo, frase, frase}},
+    };
+    const QString campi = QStringLiteral("SELECT Protocolli.IDProtocollo, ");
+    const QString da = QStringLiteral(" FROM Protocolli ");
+    QStringList parti;
+    out->values.clear();
+    for (const auto &r : rami) {
+        QString sql = base.sql;
+        sql.replace(sql.indexOf(campi), campi.size(),
+                    QStringLiteral("SELECT %1 AS IDProtocollo, ").arg(r.chiave));
+        // CROSS JOIN: the text's matches stay the outer loop.
+        sql.replace(sql.indexOf(da), da.size(),
+                    QStringLiteral(" FROM %1 CROSS JOIN Protocolli ON Protocolli.IDProtocollo = %2 ")
+                        .arg(r.guida, r.chiave));
+        const bool conDove = sql.contains(QLatin1String(" WHERE ("));
+        parti << sql + (conDove ? QStringLiteral(" AND (") : QStringLiteral(" WHERE (")) + r.dove +
+                     QLatin1Char(')');
+        out->values << base.values << r.valori;
     }
-    // CROSS JOIN: the entries stay the outer loop, walked by key (SQLite
-    // would read them through the users' index and sort them all).
-    q->sql.replace(QStringLiteral(" INNER JOIN "), QStringLiteral(" CROSS JOIN "));
+    out->sql = parti.join(QStringLiteral(" UNION ALL "));
     return true;
 }
 
@@ -913,7 +929,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
                 QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(trovateSue.sql),
                 trovateSue.values};
             SqlCondition q;
-            if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, false, nullptr, &tra))
+            if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
                 return parti;
             parti.append({q.sql, q.values, {}});
             return parti;
@@ -926,16 +942,9 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         parti.append({q.sql, q.values, {}});
         return parti;
     }
-    // Keys are given in order of registration: the newest 50,000 first,
-    // then four times as many each time (twice, where the visible entries
-    // drive: their windows cost by their keys), then the rest.
-    // Judged on the newest keys of the first window: counted at a fifth of
-    // its cost, the same shares.
     // A text with few matches over every key (counted, bounded, unless the
-    // newest keys tell a common word): one part that reads them first,
-    // instead of windows each counted and read in turn, or each entry of a
-    // user who sees few tested (read from all over the file).
-    // The newest keys' probe is the first window's too: made once.
+    // newest keys tell a common word): one part that reads them first and
+    // sorts them (an index read backwards costs more than its few matches).
     const bool comuneRecenti =
         testo.size() >= kMinimoIndiceTesto && testoComuneSqlite(c, testo, 1, chiaveMassima);
     const bool raro = testo.size() >= kMinimoIndiceTesto && !comuneRecenti &&
@@ -943,103 +952,47 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (!perRiga && !raro && !comuneRecenti && u.soloPropri && !u.visibilita.isEmpty() &&
         testo.size() >= kMinimoIndiceTesto) {
         // A user who sees his own entries: they lie one in as many as the
-        // office has users, all over the register, so that windows read
-        // half of it for a page of a less common word. The text's matches
+        // office has users, all over the register, so that the newest
+        // matches of a less common word hold few of his. The text's matches
         // are kept to his keys on the indexes alone (no entry read), then
         // read and sorted.
         const SqlCondition sue = chiaviSueSqlite(u);
         const SqlCondition tra{QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(sue.sql), sue.values};
         SqlCondition q;
-        if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr, false, nullptr, &tra))
+        if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr, nullptr, &tra))
             return {};
         return {{q.sql, q.values, {}}};
     }
-    const bool sugliIndici =
-        !perRiga && !raro &&
-        VisibilitaGuidaFinestre(c, f, u, std::max<qint64>(chiaveMassima - kFinestraRecenti / 5 + 1, 1));
+    // Any other text the index holds, for a user who does not see few
+    // entries (else each of his entries tested): its matches read from the
+    // newest, one part over every key.
+    if (!perRiga && !raro && testo.size() >= kMinimoIndiceTesto) {
+        SqlCondition q;
+        if (!queryTestoDaiRecenti(f, u, &q))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
+    // A text too short for the index: keys in order of registration, the
+    // newest 50,000 first, then four times as many each time, then the rest.
     QList<qint64> limiti; // descending lower bounds
-    // Few visible entries are read at once: one part over every key.
-    for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0;
-         ampiezza *= sugliIndici ? 2 : 4)
+    for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0; ampiezza *= 4)
         limiti << chiaveMassima - ampiezza + 1;
-    // Each window's statement is made when the list first reads it: its
-    // probes are read then, the newer windows' first (a window counted full
-    // spares the older ones their count), so that a page of the newest
-    // entries costs no probe of the older windows.
-    struct Finestre {
-        vlt::db::Connection *c;
-        FiltroProtocolli f;
-        UtenteRegistro u;
-        QString testo;
-        bool perRiga, raro, sugliIndici, comuneRecenti;
-        int limiteCandidati;
-        QList<qint64> limiti;
-        bool molte = false;
-        QList<SqlCondition> fatte; // newest first
-        QVariant sotto(int i) const { return i < limiti.size() ? QVariant(limiti.at(i)) : QVariant(); }
-        QVariant sopra(int i) const { return i == 0 ? QVariant() : QVariant(limiti.at(i - 1)); }
-        bool fai(int i) {
-            while (fatte.size() <= i) {
-                const int n = int(fatte.size());
-                const QVariant sotto = this->sotto(n), sopra = this->sopra(n);
-                LimitiChiavi finestra;
-                if (!sotto.isNull()) {
-                    finestra.basso = QStringLiteral("?");
-                    finestra.valoriBasso = {sotto};
-                }
-                if (!sopra.isNull()) {
-                    finestra.alto = QStringLiteral("?");
-                    finestra.valoriAlto = {sopra.toLongLong() - 1};
-                }
-                const Dialect d = c->dialect();
-                // Few matches in the window: read through the text indexes and
-                // sorted (bounded count); many: the walk of its keys fills a page soon.
-                // A common word first (its probe reads few matches), so that its
-                // window's matches are never counted up to the limit.
-                const bool comune =
-                    !perRiga && !raro && testo.size() >= kMinimoIndiceTesto &&
-                    (n == 0 ? comuneRecenti
-                            : testoComuneSqlite(*c, testo, sotto.isNull() ? 1 : sotto.toLongLong(),
-                                                sopra.toLongLong() - 1));
-                // Once a window held as many matches as the limit, the older ones,
-                // as wide or wider, are taken to hold as many: not counted again.
-                bool candidati = raro;
-                if (!perRiga && !raro && !comune && !molte && testo.size() >= kMinimoIndiceTesto) {
-                    candidati = pocheTrovateSqlite(*c, testo, finestra, limiteCandidati);
-                    molte = !candidati;
-                }
-                SqlCondition q;
-                const bool ok = comune ? queryTestoPerRiga(d, f, u, finestra, sugliIndici, &q)
-                                       : queryRegistro(d, f, u, &finestra, perRiga && !raro, candidati, &q,
-                                                       nullptr, sugliIndici);
-                // Only a filter the first window has refused already fails.
-                if (!ok)
-                    return false;
-                fatte << q;
-            }
-            return true;
-        }
-    };
-    auto finestre = std::make_shared<Finestre>(Finestre{
-        &c, f, u, testo, perRiga, raro, sugliIndici, comuneRecenti, limiteCandidati, limiti, false, {}});
-    // The newest window now: a filter it refuses makes no parts.
-    if (!finestre->fai(0))
-        return {};
     for (int i = 0; i <= limiti.size(); ++i) {
-        vlt::db::PagedQueryModel::KeyPart p;
-        p.keys = {finestre->sotto(i), finestre->sopra(i)};
-        if (i == 0) {
-            p.select = finestre->fatte.at(0).sql;
-            p.values = finestre->fatte.at(0).values;
-        } else {
-            p.make = [finestre, i](QString *select, QVariantList *values) {
-                finestre->fai(i);
-                const SqlCondition q = finestre->fatte.value(i);
-                *select = q.sql;
-                *values = q.values;
-            };
+        const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
+        const QVariant sopra = i == 0 ? QVariant() : QVariant(limiti.at(i - 1));
+        LimitiChiavi finestra;
+        if (!sotto.isNull()) {
+            finestra.basso = QStringLiteral("?");
+            finestra.valoriBasso = {sotto};
         }
-        parti.prepend(p);
+        if (!sopra.isNull()) {
+            finestra.alto = QStringLiteral("?");
+            finestra.valoriAlto = {sopra.toLongLong() - 1};
+        }
+        SqlCondition q;
+        if (!queryRegistro(d, f, u, &finestra, perRiga && !raro, raro, &q, nullptr))
+            return {};
+        parti.prepend({q.sql, q.values, {sotto, sopra}});
     }
     return parti;
 }

@@ -72,28 +72,18 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
                    const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
 
 // A text search without a protocol date range (on PostgreSQL also with
-// one), for the paged list's setKeyParts. On SQLite a text whose indexes
-// hold fewer than `limiteCandidati` matches over every key (counted,
-// bounded, unless the newest keys tell a common word) is one part that
-// reads them first and sorts them; so is, for a user who sees his own
+// one), for the paged list's setKeyParts. On SQLite a text with fewer than
+// `limiteCandidati` matches over every key (counted, bounded, unless the
+// newest keys tell a common word) is one part that reads them through the
+// text indexes first and sorts them; so is, for a user who sees his own
 // entries (`soloPropri`, not `perRiga`), a text not common among the newest
-// keys, its matches kept to his keys on the indexes; otherwise read from
-// the newest keys (`chiaveMassima` the largest key): the query again for
-// each window of keys (each older window's statement, and the counts it is
-// chosen by, made when the list first reads that window), its text index
-// read only within the window; `perRiga` (a user who sees few entries,
-// VisibilitaRistretta): in each window the user's own entries are read
-// through their indexes and each is tested for the text, instead of the
-// text index handing back every match of the window; where the user's
-// visible entries are fewer than the text's matches among the newest keys
-// (VisibilitaGuidaFinestre), they drive each window, the windows growing
-// twice each time; a window whose newest keys hold the text in one of 20
-// or more (a common word, a bounded count) tests each entry on its own, in
-// the page's order: those its keys walk, or the visible ones read within
-// the window where they drive; otherwise a window whose text index holds
-// fewer than `limiteCandidati` matches (counted, bounded; the older
-// windows no longer once one held as many) reads them first and sorts
-// them, so that a rare text never walks every key. On PostgreSQL, when the
+// keys, its matches kept to his keys on the indexes; any other text the
+// index holds one part over every key that reads its matches from the newest through the
+// text indexes and tests the other terms on each entry, so that a page ends
+// once full, or, for a user who sees few entries (`perRiga`,
+// VisibilitaRistretta), that tests each of his entries for the text; a
+// shorter text is read from the newest keys (`chiaveMassima` the largest
+// key), the query again for each window of keys. On PostgreSQL, when the
 // text indexes hold fewer than `limiteCandidati` matches (counted now), one
 // part over every key that reads them through those indexes and sorts them;
 // with more, none: the server's walk of the keys from the newest fills a
@@ -130,11 +120,6 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
 
 // The newest keys a search over every year reads first on SQLite.
 constexpr qint64 kFinestraRecenti = 50000;
-// Whether the user's visible entries, read through the visibility's indexes,
-// are to drive each window of keys from `primaChiave` up instead of the text
-// index's matches: they are fewer there (SQLite; bounded counts).
-bool VisibilitaGuidaFinestre(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
-                             qint64 primaChiave);
 
 // The register's columns for any entry, without a condition: the list makes
 // the rows of a page through it once their keys are found.

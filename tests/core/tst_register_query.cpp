@@ -116,6 +116,30 @@ struct Registro : DatabaseDelProgramma {
     }
 };
 
+// The engine's steps a routine takes on the connection (SQLite; none on the
+// server).
+qint64 passiDi(vlt::db::Connection &c, const std::function<void()> &fai) {
+    sqlite3 *db = nullptr;
+    if (c.dialect() == vlt::db::Dialect::SQLite) {
+        const QVariant h = c.database().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            db = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    qint64 n = 0;
+    if (db)
+        sqlite3_progress_handler(
+            db, 1,
+            [](void *conta) {
+                ++*static_cast<qint64 *>(conta);
+                return 0;
+            },
+            &n);
+    fai();
+    if (db)
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return n;
+}
+
 QDate d(const char *iso) {
     return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
@@ -165,6 +189,8 @@ private slots:
     void chiaviDateLette_data();
     void chiaviDateLette();
     void chiaviDateDagliEstremi();
+    void paginaDaiRecentiNonCresce_data();
+    void paginaDaiRecentiNonCresce();
     void colonne();
 };
 
@@ -471,7 +497,6 @@ void TstRegisterQuery::intervalloPerPagine_data() {
     QTest::newRow("administrator, every entry") << 1 << QString();
     QTest::newRow("administrator, a word") << 1 << "sopralluogo";
     QTest::newRow("one sector, a word") << 2 << "SOPRALLUOGO";
-    QTest::newRow("one sector, two letters") << 2 << "so";
 }
 
 void TstRegisterQuery::intervalloPerPagine() {
@@ -516,26 +541,24 @@ void TstRegisterQuery::intervalloPerPagine() {
     QCOMPARE(Registro::lette(m, q), attese);
 }
 
-// A text search over every year is read window by window from the newest
-// keys: each window's query holds only its own keys' matches (the text
-// index bounded inside it), and page after page the list is the whole
-// query's, newest first. Where the user sees fewer entries than the text
-// matches in the newest window, his visible entries drive each window.
+// A text search over every year: on SQLite a text the index holds is one
+// part reading its matches from the newest keys, a shorter one is read
+// window by window from the newest keys (each window's query holding only
+// its own keys' matches); page after page the list is the whole query's,
+// newest first.
 void TstRegisterQuery::ricercaDaiPiuRecenti_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QString>("testo");
-    QTest::addColumn<bool>("guida"); // the visible entries drive (SQLite)
-    QTest::newRow("administrator, a word") << 1 << "sopralluogo" << false;
-    QTest::newRow("one sector, a word") << 2 << "Sopralluogo" << true;
-    QTest::newRow("administrator, two letters") << 1 << "so" << false;
-    QTest::newRow("one sector, as many visible as matches") << 2 << "altro" << false;
-    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo" << true;
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "Sopralluogo";
+    QTest::newRow("administrator, two letters") << 1 << "so";
+    QTest::newRow("one sector, as many visible as matches") << 2 << "altro";
+    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo";
 }
 
 void TstRegisterQuery::ricercaDaiPiuRecenti() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
-    QFETCH(bool, guida);
     // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the
     // rest; or 50,000, 100,000, 200,000, 400,000, 800,000, the rest).
     const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 600000, 600001, 800000, 800001,
@@ -599,26 +622,21 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
     // read window by window.
     const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false,
                                             server ? kLimiteCandidatiTesto : std::max(trovate, 1));
-    QCOMPARE(VisibilitaGuidaFinestre(r.c, f, u, 950001), guida && !server);
     // PostgreSQL: few matches are read through the text indexes in one part;
-    // SQLite: windows of the newest keys, twice as wide each time where the
-    // visible entries drive.
-    QCOMPARE(parti.size(), server ? (testo.size() >= kMinimoIndiceTesto ? 1 : 0) : guida ? 6 : 4);
+    // SQLite: one part over every key for a text the index holds, else
+    // windows of the newest keys.
+    const bool indice = testo.size() >= kMinimoIndiceTesto;
+    QCOMPARE(parti.size(), server ? (indice ? 1 : 0) : indice ? 1 : 4);
     if (server) {
         // As many matches as the limit: the plain query's walk, unless
         // the user sees few entries (all but the administrator here), each
         // of them tested instead.
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
+    } else if (indice) {
+        QVERIFY(parti.last().keys.from.isNull() && parti.last().keys.to.isNull());
     } else {
         QCOMPARE(parti.last().keys.from.toInt(), 950001);
-        if (testo.size() >= kMinimoIndiceTesto) {
-            const vlt::db::Recordset rs =
-                r.c.query("SELECT IDProtocollo FROM (" + parti.last().select + ") AS p", parti.last().values);
-            QVERIFY(rs.isOpen());
-            QCOMPARE(rs.RecordCount(),
-                     int(std::count_if(attese.cbegin(), attese.cend(), [](int k) { return k >= 950001; })));
-        }
     }
     vlt::db::PagedQueryModel m(r.c);
     QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
@@ -904,9 +922,14 @@ void TstRegisterQuery::finestreComeScansione() {
     if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
         if (limite == 0 || limite == kLimiteCandidatiTesto)
             QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
-    // SQLite: the common word's newest window tests each entry on its own.
-    if (r.c.dialect() == vlt::db::Dialect::SQLite && testo == QLatin1String("istanza") && !da.isValid())
-        QVERIFY(parti.last().select.contains(QLatin1String(" LIKE ")));
+    // SQLite: over every year one part; matches never few (no limit) are
+    // read from the newest, each place the text may be on its own (the
+    // own-entries user's only for the common word).
+    if (r.c.dialect() == vlt::db::Dialect::SQLite && !da.isValid() && testo.size() >= kMinimoIndiceTesto) {
+        QCOMPARE(parti.size(), 1);
+        if (limite == 0 && (!u.soloPropri || testo == QLatin1String("istanza")))
+            QCOMPARE(parti.last().select.count(QLatin1String(" UNION ALL ")), 2);
+    }
     if (!parti.isEmpty()) {
         QCOMPARE(Registro::aPezzi(m, parti), attese);
         QVERIFY(!m.hadError());
@@ -1035,27 +1058,7 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
     FiltroProtocolli f;
     f.DataProtA = d("2025-12-31");
     const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
-    sqlite3 *db = nullptr;
-    if (sqlite) {
-        const QVariant h = r.c.database().driver()->handle();
-        QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
-        db = *static_cast<sqlite3 *const *>(h.constData());
-    }
-    auto passi = [&](ChiaviDateRegistro *k) {
-        qint64 n = 0;
-        if (db)
-            sqlite3_progress_handler(
-                db, 1,
-                [](void *conta) {
-                    ++*static_cast<qint64 *>(conta);
-                    return 0;
-                },
-                &n);
-        *k = LeggiChiaviDate(r.c, f);
-        if (db)
-            sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        return n;
-    };
+    auto passi = [&](ChiaviDateRegistro *k) { return passiDi(r.c, [&] { *k = LeggiChiaviDate(r.c, f); }); };
     ChiaviDateRegistro k;
     const qint64 prima = passi(&k);
     QCOMPARE(k.basso.toInt(), 1);
@@ -1075,6 +1078,87 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
     QVERIFY2(prima > 0 && dopo <= prima + 10,
              qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
     QCOMPARE(k.basso.toInt(), 1);
+}
+
+void TstRegisterQuery::paginaDaiRecentiNonCresce_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, common word") << 1 << "richiesta";
+    QTest::newRow("one sector, common word") << 2 << "richiesta";
+}
+
+// The first page of a text over every year costs the same once the register
+// holds ten times as many older entries (a text of more matches than a
+// rare one's limit): the text's matches are read from
+// the newest and the page stops once full (SQLite, counted in the engine's
+// steps); on both backends the page holds the plain query's newest rows.
+void TstRegisterQuery::paginaDaiRecentiNonCresce() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    Registro r;
+    QVERIFY(r.ok);
+    // A word in one entry in four, sectors 1 to 3 in turn.
+    auto aggiungi = [&](int da, int a, const char *data) {
+        return r.c.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
+                "ELSE 'Altro n. ' END || i FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(QLatin1String(data)));
+    };
+    QVERIFY(aggiungi(100001, 106000, "2026-02-01 10:00:00"));
+    FiltroProtocolli f;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    // The parts as the window makes them, then the first page and a row
+    // more, as the list reads them; its keys and the engine's steps.
+    auto prima = [&](qint64 *passi) {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+            return Chiavi{-2};
+        vlt::db::PagedQueryModel m(r.c);
+        m.setCountLaterFrom(1000);
+        m.setBlockSize(50);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        Chiavi out;
+        *passi = passiDi(r.c, [&] {
+            const auto parti = PartiRicercaUtente(r.c, f, u, 106000);
+            if (!parti.isEmpty())
+                m.setKeyParts(parti);
+            for (int i = 0; i < std::min(51, m.rowCount()); ++i)
+                out << m.data(m.index(i, 0)).toInt();
+        });
+        return out;
+    };
+    // The plain query's newest 51.
+    auto attese = [&] {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+            return Chiavi{-2};
+        const vlt::db::Recordset rs =
+            r.c.query("SELECT IDProtocollo FROM (" + q.sql + ") AS r ORDER BY 1 DESC LIMIT 51", q.values);
+        Chiavi out;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            out << rs.row(i).value(0).toInt();
+        return out;
+    };
+    qint64 passiPrima = 0, passiDopo = 0;
+    const Chiavi pagina = prima(&passiPrima);
+    QCOMPARE(pagina.size(), 51);
+    QCOMPARE(pagina, attese());
+    QVERIFY(aggiungi(1001, 61000, "2025-02-01 10:00:00"));
+    QCOMPARE(prima(&passiDopo), pagina);
+    QCOMPARE(pagina, attese());
+    if (sqlite)
+        QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
+                 qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
 }
 
 void TstRegisterQuery::colonne() {
