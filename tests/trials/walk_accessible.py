@@ -4,7 +4,10 @@
 #   walk_accessible.py tab N           the control that holds the keyboard after each of N Tabs
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
 #   walk_accessible.py click NAME      clicks it with the mouse
+#   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
+# With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side).
 # Lines with "UNNAMED" or "REPEATED" are faults.
+import os
 import subprocess
 import sys
 import time
@@ -20,10 +23,13 @@ CONTROLS = {
 
 def program():
     desktop = pyatspi.Registry.getDesktop(0)
+    pid = int(os.environ.get("VELTRONA_TRIAL_PID", "0"))
     found = None  # the newest: a program that started again is listed after the one it was
     for i in range(desktop.childCount):
         a = desktop.getChildAtIndex(i)
         if a is not None and a.name and a.name.lower().startswith("veltrona"):
+            if pid and a.get_process_id() != pid:
+                continue
             found = a
     return found
 
@@ -175,9 +181,27 @@ def press(name, click=False):
     sys.exit(1)
 
 
+def fill(name, text):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("text", "entry", "password text"))
+        if f is not None:
+            e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "key", "ctrl+a"])
+            subprocess.run(["xdotool", "type", "--delay", "15", text])
+            print("typed into \"%s\"" % name)
+            return
+    print("FAIL: no text box named \"%s\"" % name)
+    sys.exit(1)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tree":
         tree()
+    elif sys.argv[1] == "fill":
+        fill(sys.argv[2], sys.argv[3])
     elif sys.argv[1] in ("press", "click"):
         press(sys.argv[2], sys.argv[1] == "click")
     else:

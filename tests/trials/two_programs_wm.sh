@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Two programs on one register, side by side on one desktop (Xvfb + openbox,
+# driven over AT-SPI): each signs in, opens the same record and changes it.
+# A save keeps what the other stored and is refused, naming the field, when
+# both changed the same one. The stored rows are read with sqlite3.
+#   tests/trials/two_programs_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
+# Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian).
+set -uo pipefail
+bin="$(cd "${1:?program folder}" && pwd)"; out="$(mkdir -p "${2:?output folder}" && cd "$2" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${VELTRONA_TRIAL_BUS:-}" ]; then
+  VELTRONA_TRIAL_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+source "$here/desktop.sh"
+start_desktop "${3:-}"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & bus=$!
+b=""
+trap 'kill $app $b $wm $xvfb $bus 2>/dev/null; rm -rf "$world"' EXIT
+sleep 1
+export VELTRONA_CONFIG_DIR="$world/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
+walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
+in_a() { VELTRONA_TRIAL_PID=$app walk "$@"; }
+in_b() { VELTRONA_TRIAL_PID=$b walk "$@"; }
+shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
+front() { xdotool search --pid "$1" --onlyvisible --name "^Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
+retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
+stored() { sqlite3 "$db" "$1"; }
+failures=0
+expect() { # what, actual, expected
+  if [ "$2" = "$3" ]; then echo "ok:   $1: $2"; else echo "FAIL: $1: \"$2\", expected \"$3\""; failures=$((failures + 1)); fi
+}
+
+"$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
+sleep 4; echo "first start"
+retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
+retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+in_a press "No" >/dev/null
+oggi="$(date +%Y-%m-%d) 09:30:00"
+sqlite3 "$db" <<SQL || { echo "FAIL: data"; exit 1; }
+INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C0000001', 'Rossi', 'Ada', 'Forlì');
+INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto, Note,
+  IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
+  VALUES (1, 1, '$oggi', 1, '$oggi', 'Richiesta di accesso agli atti', 'Prima nota', 'C0000001', 'Rossi Ada', 2, 1, 1, 1);
+INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Amministrazione', 'Affari generali');
+SQL
+sleep 2
+xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
+xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
+xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
+a_win=$(xdotool getactivewindow); xdotool windowsize "$a_win" 1280 1000; xdotool windowmove "$a_win" 0 0
+
+"$bin/veltrona" >"$out/b.log" 2>&1 & b=$!
+sleep 4; in_b press "No" >/dev/null # the start question
+for _ in $(seq 1 100); do
+  login=$(xdotool search --onlyvisible --name "^Veltrona - Accesso\$" 2>/dev/null | head -1)
+  [ -n "$login" ] && break; sleep 0.1
+done
+sleep 1; xdotool windowactivate "$login"; sleep 0.5
+in_b fill "Password" "Nuova-2024" >/dev/null; in_b press "OK" >/dev/null; sleep 5
+b_win=$(xdotool getactivewindow); xdotool windowsize "$b_win" 1280 1000; xdotool windowmove "$b_win" 0 0
+shot 01-b-signed-in
+
+echo "== the register entry: A writes a note while B changes the subject"
+front $app; in_a press "Protocollo" >/dev/null; sleep 3
+front $b; in_b press "Protocollo" >/dev/null; sleep 3
+front $app; in_a press "Modifica record" >/dev/null; sleep 1
+in_a fill "Note" "Nota di A" >/dev/null
+shot 02-a-editing-note
+front $b; in_b press "Modifica record" >/dev/null; sleep 1
+in_b fill "Oggetto" "Oggetto di B" >/dev/null
+in_b press "Salva" >/dev/null; sleep 2
+shot 03-b-saved-subject
+front $app; in_a press "Salva" >/dev/null; sleep 2
+shot 04-a-saved-note
+expect "both changes stored" "$(stored "SELECT Oggetto || ' / ' || Note FROM Protocolli WHERE IDProtocollo = 1")" \
+  "Oggetto di B / Nota di A"
+
+echo "== the same field: B saves the subject first, A's save is refused"
+in_a press "Modifica record" >/dev/null; sleep 1
+in_a fill "Oggetto" "Oggetto di A" >/dev/null
+front $b; in_b press "Modifica record" >/dev/null; sleep 1
+in_b fill "Oggetto" "Oggetto ancora di B" >/dev/null
+in_b press "Salva" >/dev/null; sleep 2
+front $app; in_a press "Salva" >/dev/null; sleep 2
+shot 05-a-refused
+in_a tree | head -3
+xdotool key Return; sleep 1
+shot 06-a-typed-kept
+expect "the other's subject kept" "$(stored "SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1")" "Oggetto ancora di B"
+in_a press "Annulla" >/dev/null; sleep 1
+shot 07-a-cancelled
+
+echo "$failures failure(s)"
+exit $((failures > 0))
