@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -130,6 +131,15 @@ struct Ufficio : DatabaseDelProgramma {
                c.exec("UPDATE Protocolli SET IDPratica = 7, Costo = 100 WHERE IDProtocollo = 11") &&
                c.exec("UPDATE Opzioni SET AttivaCostoProtocollo = 1");
     }
+    // The administrator, in another program, takes mario out of "Riservato";
+    // then mario's save, its one box answered.
+    bool toltoDalSettoreSalva(dlg::Script &s, vlt::rekalon::Rekalon8_ML *bar) {
+        if (!c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"))
+            return false;
+        s.answer(dlg::OK);
+        bar->Update();
+        return true;
+    }
     frmPratiche *pratiche(int n) {
         Stato().PermessiUtente.GestionePratiche = true;
         principale->ClickSuMenuPratiche();
@@ -185,6 +195,9 @@ private slots:
     void sentNotificationsOfHiddenRecords();
     void removedMemberSavesNothing();
     void removedMemberSavesNoCase();
+    void removedMemberStoresNoNewEntry_data();
+    void removedMemberStoresNoNewEntry();
+    void removedMemberStoresNoNewCase();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -582,10 +595,7 @@ void TstHiddenCases::removedMemberSavesNothing() {
     QVERIFY(p->InModifica());
     QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) >= 0);
     p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("scritta dopo"));
-    // The administrator, in another program, takes him out of the sector.
-    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    s.answer(dlg::OK);
-    bar->Update();
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
     QVERIFY(p->InModifica());
     QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
     QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 11").toString(),
@@ -620,9 +630,7 @@ void TstHiddenCases::removedMemberSavesNoCase() {
     bar->Edit();
     QVERIFY(pannello->InModifica());
     ctl<QPlainTextEdit>(pannello, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("scritta dopo"));
-    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    s.answer(dlg::OK);
-    bar->Update();
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
     QVERIFY(pannello->InModifica());
     QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
              qPrintable(s.texts().join(QLatin1Char('\n'))));
@@ -636,6 +644,91 @@ void TstHiddenCases::removedMemberSavesNoCase() {
     auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
     for (int i = 0; i < lista->RecordCount(); ++i)
         QVERIFY(lista->rst()->rowKey(i).toInt() != 3);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::removedMemberStoresNoNewEntry_data() {
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("new entry in the sector") << "settore"
+                                             << "VY01";
+    QTest::newRow("new entry linked to the sector's case") << "pratica"
+                                                           << "VZ03";
+    QTest::newRow("copy of the sector's entry") << "copia"
+                                                << "VY01";
+}
+
+// A member taken out of "Riservato" while he types a new entry of it (its
+// sector, its case or a copy of its entry, chosen from lists read before):
+// one message, and nothing of the entry is stored.
+void TstHiddenCases::removedMemberStoresNoNewEntry() {
+    QFETCH(QString, via);
+    QFETCH(QString, messaggio);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    const QString settore = via == QLatin1String("pratica")
+                                ? u.c.scalar("SELECT Settore FROM Settori WHERE IDSettore = 1").toString()
+                                : QStringLiteral("Riservato");
+    p->ImpostaSelettoreSettore(
+        [settore](QComboBox *settori) { settori->setCurrentIndex(settori->findText(settore)); });
+    p->ImpostaDialogoDuplicato([](int) { return true; });
+    s.answer(dlg::Yes); // a new record? / duplicate the record?
+    if (via == QLatin1String("copia")) {
+        bar->MoveTo(QStringLiteral("11"));
+        QCOMPARE(p->IDProtocolloCorrente(), 11);
+        bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
+    } else {
+        CompilaProtocollo(*p, *bar, QStringLiteral("Scritto dopo"), ContattoDiProva(kContatto, "Rossi"));
+    }
+    QVERIFY(p->InModifica());
+    if (via == QLatin1String("pratica")) {
+        p->cmbPratica->setCurrentIndex(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")));
+        QCOMPARE(p->IDPraticaCorrente(), QStringLiteral("3"));
+    }
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
+    QVERIFY(p->InModifica());
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua(messaggio));
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    bar->Annulla();
+    QVERIFY(!p->InModifica());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The same for a new case of "Riservato" typed in the case window.
+void TstHiddenCases::removedMemberStoresNoNewCase() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(7);
+    QVERIFY(f);
+    auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
+    pannello->ImpostaSceltaSettore([](QWidget *, const QString &, QString *k, QString *n) {
+        *k = QStringLiteral("2");
+        *n = QStringLiteral("Riservato");
+        return true;
+    });
+    auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    const int pratiche = u.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt();
+    s.answer(dlg::Yes); // a new record?
+    bar->Addnew();
+    QVERIFY(pannello->InModifica());
+    pannello->casella(PannelloPratica::CasellaTitolo)->setText(QStringLiteral("Aperta dopo"));
+    ctl<QToolButton>(pannello, "cmdPraticaSettore")->click();
+    QCOMPARE(pannello->casella(PannelloPratica::CasellaIDSettore)->text(), QStringLiteral("2"));
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
+    QVERIFY(pannello->InModifica());
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VY01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), pratiche);
+    bar->Annulla();
+    QVERIFY(!pannello->InModifica());
     QCOMPARE(s.unexpected(), 0);
 }
 
