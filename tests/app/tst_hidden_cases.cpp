@@ -579,8 +579,8 @@ void TstHiddenCases::sentNotificationsOfHiddenRecords() {
 }
 
 // A member taken out of "Riservato" while his program shows its entry: his
-// save is refused with one message and stores nothing; at the register's next
-// activation its case combo and list leave the sector's case and entry out.
+// save is refused with one message and stores nothing; once the edit ends the
+// register's case combo and list leave the sector's case and entry out.
 void TstHiddenCases::removedMemberSavesNothing() {
     Ufficio u(2, 3);
     QVERIFY(u.ok);
@@ -600,11 +600,10 @@ void TstHiddenCases::removedMemberSavesNothing() {
     QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
     QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 11").toString(),
              QStringLiteral("nota riservata"));
+    // The refused edit's end shows what he may see now.
     bar->Annulla();
     QVERIFY(!p->InModifica());
-
-    r->frmActivate();
-    QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) < 0);
+    QTRY_VERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) < 0);
     QVERIFY(p->cmbPratica->findText(QStringLiteral("Lavori - 7")) >= 0);
     QList<int> righe;
     for (int i = 0; i < r->lista()->RecordCount(); ++i)
@@ -614,14 +613,17 @@ void TstHiddenCases::removedMemberSavesNothing() {
 }
 
 // The same for a case of "Riservato" open in the case window: the save is
-// refused, and the window's next activation leaves the case out of the list
-// and the bar.
+// refused, and when the program's window is active again the case is gone
+// from the list and the bar.
 void TstHiddenCases::removedMemberSavesNoCase() {
     Ufficio u(2, 3);
     QVERIFY(u.ok);
     dlg::Script s;
     frmPratiche *f = u.pratiche(3);
     QVERIFY(f);
+    u.principale->show();
+    u.principale->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(u.principale));
     auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
     QCOMPARE(pannello->IDPraticaCorrente(), 3);
     auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
@@ -639,7 +641,13 @@ void TstHiddenCases::removedMemberSavesNoCase() {
     bar->Annulla();
     QVERIFY(!pannello->InModifica());
 
-    f->frmActivate();
+    // Back from another program's window.
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&altra));
+    u.principale->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(u.principale));
     QVERIFY(pannello->IDPraticaCorrente() != 3);
     auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
     for (int i = 0; i < lista->RecordCount(); ++i)
