@@ -479,22 +479,28 @@ void TstHiddenCases::entryLogLeavesOutHiddenCase_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<int>("righe");
     QTest::newRow("outside the sector") << 4 << 2;
-    QTest::newRow("member of the sector") << 2 << 4;
+    QTest::newRow("member of the sector") << 2 << 7;
 }
 
 // The entry's own log leaves out the rows naming a case the reader may not
-// see, in either form the log writes it; a title's % stays text.
+// see, in either form the log writes it, also by a title it had before a
+// rename; a title's % stays text.
 void TstHiddenCases::entryLogLeavesOutHiddenCase() {
     QFETCH(int, utente);
     QFETCH(int, righe);
     Ufficio u(utente, 3);
     QVERIFY(u.ok);
     QVERIFY(u.c.exec("UPDATE Pratiche SET Titolo = 'Lavori 100%' WHERE IDPratica = 7"));
-    const QStringList testi = {
-        LeggiStringaLingua("0293") + QStringLiteral(" Lavori 100% - 7 ") + LeggiStringaLingua("0294") +
-            QLatin1Char(' ') + kTitolo + QStringLiteral(" - 3"),
-        QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"), QStringLiteral("Nota: una nota"),
-        LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7")};
+    const QStringList testi = {LeggiStringaLingua("0293") + QStringLiteral(" Lavori 100% - 7 ") +
+                                   LeggiStringaLingua("0294") + QLatin1Char(' ') + kTitolo +
+                                   QStringLiteral(" - 3"),
+                               QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"),
+                               QStringLiteral("Nota: una nota"),
+                               LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7"),
+                               LeggiStringaLingua("0297") + QStringLiteral("\r\nVecchio titolo - 3\r\n"),
+                               LeggiStringaLingua("0293") + QStringLiteral(" Vecchio titolo - 3 ") +
+                                   LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7"),
+                               QStringLiteral("3 (3 - Vecchio titolo)")};
     for (int i = 0; i < testi.size(); ++i)
         QVERIFY(
             u.c.exec("INSERT INTO LogOperazioni (IDOperazione, DataOra, IDUtente, Operazione, IDProtocollo) "
@@ -511,6 +517,7 @@ void TstHiddenCases::entryLogLeavesOutHiddenCase() {
         letti << rs.value(3).toString();
     QCOMPARE(letti.size(), righe);
     QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), utente == 2);
+    QCOMPARE(letti.join(QLatin1Char('|')).contains(QStringLiteral("Vecchio titolo")), utente == 2);
 }
 
 // An entry and a case he notified about, then moved to "Riservato": his sent
