@@ -376,8 +376,10 @@ void TstHiddenCases::caseListsOnlyVisibleEntries_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QList<int>>("voci");
     QTest::addColumn<double>("totale");
-    QTest::newRow("outside the sector") << 4 << QList<int>{12} << 2.5;
-    QTest::newRow("member of the sector") << 2 << QList<int>{11, 12} << 102.5;
+    QTest::addColumn<bool>("soloPropri");
+    QTest::newRow("outside the sector") << 4 << QList<int>{12} << 2.5 << false;
+    QTest::newRow("member of the sector") << 2 << QList<int>{11, 12} << 102.5 << false;
+    QTest::newRow("member who sees only his own") << 2 << QList<int>{} << 0.0 << true;
 }
 
 // Everyone's case 7 holds a "Riservato" entry: its list, count, cost total,
@@ -387,8 +389,11 @@ void TstHiddenCases::caseListsOnlyVisibleEntries() {
     QFETCH(int, utente);
     QFETCH(QList<int>, voci);
     QFETCH(double, totale);
+    QFETCH(bool, soloPropri);
     Ufficio u(utente, 3);
     QVERIFY(u.ok && u.casoCondiviso());
+    QVERIFY(u.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
+                     {soloPropri ? 1 : 0, utente}));
     dlg::Script s;
     frmPratiche *f = u.pratiche(7);
     QVERIFY(f);
