@@ -358,15 +358,15 @@ void PannelloPratica::collegaNumero() {
     b->setSaveHook([this](db::Connection &c, const rekalon::SaveContext &ctx, QString *errore) {
         if (ctx.table.compare(QStringLiteral("Pratiche"), Qt::CaseInsensitive) != 0)
             return true;
+        // His sectors may have changed since the case (or its sector list) was shown.
+        GuastoDB g;
+        const EsitoVisibilitaSalvataggio v = VerificaVisibilitaPratica(
+            c, Stato().IDUtenteCorrente, ctx.key.toInt(), ctx.inserting, errore, &g);
+        if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
+            *errore = g.descrizione;
+        if (v != EsitoVisibilitaSalvataggio::Visibile)
+            return false;
         if (!ctx.inserting) {
-            // His sectors may have changed since the case was shown.
-            GuastoDB g;
-            const EsitoVisibilitaSalvataggio v =
-                VerificaVisibilitaPratica(c, Stato().IDUtenteCorrente, ctx.key.toInt(), errore, &g);
-            if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
-                *errore = g.descrizione;
-            if (v != EsitoVisibilitaSalvataggio::Visibile)
-                return false;
             // A stored case without a folder that was given documents gets its folder now.
             m_cartellaAssegnata.clear();
             if (!m_conDocumenti)

@@ -9,6 +9,7 @@
 #include "core/database/StatisticheDatabase.h"
 #include "core/files/DocumentiRecord.h"
 #include "core/notifications/NotificheDovute.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/shell/GeometriaFinestra.h"
@@ -259,6 +260,27 @@ void mdiFrmPrincipale::MDIForm_Resize() {
 void mdiFrmPrincipale::resizeEvent(QResizeEvent *e) {
     QMainWindow::resizeEvent(e);
     MDIForm_Resize();
+}
+
+void mdiFrmPrincipale::changeEvent(QEvent *e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        VisibilitaAllAttivazione();
+}
+
+void mdiFrmPrincipale::VisibilitaAllAttivazione() {
+    const QString impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
+    if (impronta.isEmpty() || impronta == m_improntaVisibili)
+        return;
+    const bool prima = m_improntaVisibili.isEmpty();
+    const QString chiave = SezioneCorrente();
+    FinestraSezione *f = m_finestre.value(chiave);
+    // An edit on screen keeps its boxes: the section re-reads once it ends.
+    if (f && f->RecordInModifica())
+        return;
+    m_improntaVisibili = impronta;
+    if (!prima && f && SezioneConAttivazione(chiave))
+        f->frmActivate();
 }
 
 void mdiFrmPrincipale::ImpostaLimitazioniInBaseAPermessi() {

@@ -95,8 +95,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
+    // Back from another window: a change of the user's sectors made meanwhile
+    // is shown by the section on screen.
+    void VisibilitaAllAttivazione();
     void MDIForm_Load();
     void ImpostaCaptionMenuContestuali();
     void ImpostaCaptionMenuSezioni();
@@ -126,6 +130,7 @@ private:
     void AttivaTimer(bool attivo) override;
 
     vlt::db::Connection &m_conn;
+    QString m_improntaVisibili; // the user's sectors as the sections last showed them
     RegistroSezioni m_registro;
     OpzioniUtenteCorrente m_opzioniUtente;
     OpzioniProgramma m_opzioniProgramma;

@@ -141,6 +141,11 @@ void frmProtocollo::creaComandi(QBoxLayout *fondo) {
     registraStampe();
     connect(m_barra, &vlt::rekalon::Rekalon8_ML::AfterCurrent, this,
             &frmProtocollo::AggiornaComandiProtocollo);
+    // An edit refused because his sectors changed ends here: what he sees
+    // follows, once the bar has left the edit.
+    connect(
+        m_barra, &vlt::rekalon::Rekalon8_ML::AfterAnnulla, this, [this] { SeguiVisibilita(true); },
+        Qt::QueuedConnection);
     // Told before the bar's state changes: the mode comes with the signal.
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, &frmProtocollo::aggiornaComandi);
     connect(this, &frmProtocollo::RegistroVuoto, this, &frmProtocollo::AggiornaComandiProtocollo);

@@ -319,6 +319,13 @@ void frmProtocollo::ImpostaLimitazioniInBaseAPermessi() {
 
 void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
+    fraFiltro->CaricaComboFiltro(m_idUtente);
+    SeguiVisibilita(false);
+    if (tvTitolarioFiltro->topLevelItemCount() > 0)
+        frmResize();
+}
+
+void frmProtocollo::SeguiVisibilita(bool conFiltro) {
     const CondizioneSQL nuova = CondizioneBarraProtocolli(m_conn, m_idUtente);
     // A change of his sectors leaves the condition's text as it was.
     const QString impronta = ImprontaVisibilita(m_conn, m_idUtente);
@@ -326,18 +333,17 @@ void frmProtocollo::frmActivate() {
                           impronta.isEmpty() || impronta != m_improntaVisibili;
     m_visibili = nuova;
     m_improntaVisibili = impronta;
-    fraFiltro->CaricaComboFiltro(m_idUtente);
-    if (cambiata) {
-        m_pannello->AggiornaVisibilita();
-        fraFiltro->PreparaComboPratiche();
-        if (!m_pannello->InModifica()) {
-            m_barra->ImpostaCondizione(vlt::rekalon::Filter{condizioneBarra().sql, condizioneBarra().values});
-            ImpostaLimitazioniInBaseAPermessi();
-        }
-        VisualizzaProtocolli();
+    if (!cambiata)
+        return;
+    if (conFiltro)
+        fraFiltro->CaricaComboFiltro(m_idUtente);
+    m_pannello->AggiornaVisibilita();
+    fraFiltro->PreparaComboPratiche();
+    if (!m_pannello->InModifica()) {
+        m_barra->ImpostaCondizione(vlt::rekalon::Filter{condizioneBarra().sql, condizioneBarra().values});
+        ImpostaLimitazioniInBaseAPermessi();
     }
-    if (tvTitolarioFiltro->topLevelItemCount() > 0)
-        frmResize();
+    VisualizzaProtocolli();
 }
 
 void frmProtocollo::frmResize() {

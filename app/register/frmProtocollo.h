@@ -56,6 +56,9 @@ public:
 
     void frmActivate() override;
     void frmResize() override;
+    // The list, the combos and the bar follow a change of his sectors (with
+    // conFiltro the filter's lists too); nothing when there was none.
+    void SeguiVisibilita(bool conFiltro);
     void CambiaLingua() override;
     // The signed-in user's rights on the entry bar (again after they changed).
     void ImpostaLimitazioniInBaseAPermessi() override;

@@ -55,14 +55,22 @@ QueryLog ComponiQueryLog(const FiltroLog &f) {
             const QString titolo = QStringLiteral(
                 "REPLACE(REPLACE(REPLACE(Pratiche.Titolo, '\\', '\\\\'), '%', '\\%'), '_', '\\_')");
             const QString numero = QStringLiteral("CAST(Pratiche.IDPratica AS VARCHAR(20))");
+            // By its key too ("title - key" ends with a space, a line break or
+            // the text; "key (key - title)"): a row written under a title the
+            // case had before.
+            const QString righe =
+                QStringLiteral("(REPLACE(REPLACE(LogOperazioni.Operazione, ?, ' '), ?, ' ') || ' ')");
             condizioni << QStringLiteral("NOT EXISTS (SELECT 1 FROM Pratiche WHERE NOT (") +
                               f.praticheVisibili.sql +
                               QStringLiteral(") AND (LogOperazioni.Operazione LIKE '%' || ") + titolo +
                               QStringLiteral(" || ' - ' || ") + numero +
                               QStringLiteral(" || '%' ESCAPE '\\' OR LogOperazioni.Operazione LIKE '%' || ") +
                               numero + QStringLiteral(" || ' - ' || ") + titolo +
-                              QStringLiteral(" || '%' ESCAPE '\\'))");
-            valori << f.praticheVisibili.values;
+                              QStringLiteral(" || '%' ESCAPE '\\' OR ") + righe +
+                              QStringLiteral(" LIKE '% - ' || ") + numero +
+                              QStringLiteral(" || ' %' OR LogOperazioni.Operazione LIKE '%' || ") + numero +
+                              QStringLiteral(" || ' (' || ") + numero + QStringLiteral(" || ' - %'))");
+            valori << f.praticheVisibili.values << QStringLiteral("\r") << QStringLiteral("\n");
         }
     }
     QueryLog q;

@@ -77,13 +77,9 @@ Passo fallito(Connection &c, Guasto *g, const QString &testo = {}) {
     return Passo::Fallito;
 }
 
-// Under the write turn: the user may still see the entry and the case it
-// is given (his sectors may have changed since the window read them).
-Passo vedeAncora(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
-    GuastoDB lettura;
-    switch (VerificaVisibilitaProtocollo(c, voce.IDUtente, voce.IDProtocollo,
-                                         voce.valori.value(QStringLiteral("IDPratica")), &r->rifiuto,
-                                         &lettura)) {
+// A visibility check's outcome as a step of the save.
+Passo comePasso(Connection &c, EsitoVisibilitaSalvataggio esito, const GuastoDB &lettura, Guasto *g) {
+    switch (esito) {
     case EsitoVisibilitaSalvataggio::Visibile:
         return Passo::Fatto;
     case EsitoVisibilitaSalvataggio::Rifiutato:
@@ -91,6 +87,25 @@ Passo vedeAncora(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *
     default:
         return fallito(c, g, lettura.descrizione);
     }
+}
+
+// Under the write turn: the user may still see the entry and the case it
+// is given (his sectors may have changed since the window read them).
+Passo vedeAncora(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
+    GuastoDB lettura;
+    const auto esito =
+        VerificaVisibilitaProtocollo(c, voce.IDUtente, voce.IDProtocollo,
+                                     voce.valori.value(QStringLiteral("IDPratica")), &r->rifiuto, &lettura);
+    return comePasso(c, esito, lettura, g);
+}
+
+// The entry as just written, under the same turn: a sector he was taken out
+// of meanwhile (his list of sectors read before) would store what he may not
+// see. Nothing is kept.
+Passo vedeLoScritto(Connection &c, const VoceProtocollo &voce, int id, EsitoRegistrazione *r, Guasto *g) {
+    GuastoDB lettura;
+    const auto esito = VerificaProtocolloScritto(c, voce.IDUtente, id, &r->rifiuto, &lettura);
+    return comePasso(c, esito, lettura, g);
 }
 
 // The classified number of an entry of number `numero`.
@@ -436,7 +451,10 @@ EsitoRegistrazione RegistraProtocollo(Connection &c, const VoceProtocollo &daSal
         r.rifiuto.clear();
         if (const Passo p = vedeAncora(c, voce, &r, &g); p != Passo::Fatto)
             return p;
-        return nuovo ? scriviNuovo(c, voce, data, &r, &g) : scriviModifica(c, voce, &r, &g);
+        if (const Passo p = nuovo ? scriviNuovo(c, voce, data, &r, &g) : scriviModifica(c, voce, &r, &g);
+            p != Passo::Fatto)
+            return p;
+        return vedeLoScritto(c, voce, r.IDProtocollo, &r, &g);
     });
     r.attesaMs = attesa.elapsed();
     if (!r.ok) {

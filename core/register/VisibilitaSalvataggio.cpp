@@ -57,7 +57,7 @@ EsitoVisibilitaSalvataggio VerificaVisibilitaProtocollo(vlt::db::Connection &c, 
 }
 
 EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int idUtente, int IDPratica,
-                                                     QString *rifiuto, GuastoDB *guasto) {
+                                                     bool nuova, QString *rifiuto, GuastoDB *guasto) {
     if (idUtente <= 0 || IDPratica <= 0)
         return E::Visibile;
     QVariant riga;
@@ -67,8 +67,21 @@ EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int
         !LeggiPraticaVisibile(c, idUtente, IDPratica, &visibile, guasto))
         return E::LetturaFallita;
     if (riga.toLongLong() > 0 && !visibile) {
-        *rifiuto = LeggiStringaLingua(QStringLiteral("VZ01"));
+        *rifiuto = LeggiStringaLingua(nuova ? QStringLiteral("VY01") : QStringLiteral("VZ01"));
         return E::Rifiutato;
     }
     return E::Visibile;
+}
+
+EsitoVisibilitaSalvataggio VerificaProtocolloScritto(vlt::db::Connection &c, int idUtente, int IDProtocollo,
+                                                     QString *rifiuto, GuastoDB *guasto) {
+    if (idUtente <= 0)
+        return E::Visibile;
+    bool visibile = false;
+    if (!LeggiProtocolloVisibile(c, idUtente, IDProtocollo, &visibile, guasto))
+        return E::LetturaFallita;
+    if (visibile)
+        return E::Visibile;
+    *rifiuto = LeggiStringaLingua(QStringLiteral("VY01"));
+    return E::Rifiutato;
 }

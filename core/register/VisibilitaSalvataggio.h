@@ -22,6 +22,14 @@ EsitoVisibilitaSalvataggio VerificaVisibilitaProtocollo(vlt::db::Connection &c, 
                                                         int IDProtocollo, const QVariant &IDPratica,
                                                         QString *rifiuto, GuastoDB *guasto);
 
-// A case file's save: refused when he may no longer see the stored case.
+// A case file's save, after its own statement: refused when he may no longer
+// see the case as stored now; a new case (nuova) in a sector he was taken out
+// of meanwhile is refused with its own message.
 EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int idUtente, int IDPratica,
+                                                     bool nuova, QString *rifiuto, GuastoDB *guasto);
+
+// An entry's save, after its own statement under the same turn: the entry as
+// written is one he may see. A sector chosen from a list read before he was
+// taken out of it would store what he may not see; refused.
+EsitoVisibilitaSalvataggio VerificaProtocolloScritto(vlt::db::Connection &c, int idUtente, int IDProtocollo,
                                                      QString *rifiuto, GuastoDB *guasto);

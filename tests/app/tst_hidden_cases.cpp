@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -130,6 +131,15 @@ struct Ufficio : DatabaseDelProgramma {
                c.exec("UPDATE Protocolli SET IDPratica = 7, Costo = 100 WHERE IDProtocollo = 11") &&
                c.exec("UPDATE Opzioni SET AttivaCostoProtocollo = 1");
     }
+    // The administrator, in another program, takes mario out of "Riservato";
+    // then mario's save, its one box answered.
+    bool toltoDalSettoreSalva(dlg::Script &s, vlt::rekalon::Rekalon8_ML *bar) {
+        if (!c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"))
+            return false;
+        s.answer(dlg::OK);
+        bar->Update();
+        return true;
+    }
     frmPratiche *pratiche(int n) {
         Stato().PermessiUtente.GestionePratiche = true;
         principale->ClickSuMenuPratiche();
@@ -185,6 +195,9 @@ private slots:
     void sentNotificationsOfHiddenRecords();
     void removedMemberSavesNothing();
     void removedMemberSavesNoCase();
+    void removedMemberStoresNoNewEntry_data();
+    void removedMemberStoresNoNewEntry();
+    void removedMemberStoresNoNewCase();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -363,8 +376,10 @@ void TstHiddenCases::caseListsOnlyVisibleEntries_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QList<int>>("voci");
     QTest::addColumn<double>("totale");
-    QTest::newRow("outside the sector") << 4 << QList<int>{12} << 2.5;
-    QTest::newRow("member of the sector") << 2 << QList<int>{11, 12} << 102.5;
+    QTest::addColumn<bool>("soloPropri");
+    QTest::newRow("outside the sector") << 4 << QList<int>{12} << 2.5 << false;
+    QTest::newRow("member of the sector") << 2 << QList<int>{11, 12} << 102.5 << false;
+    QTest::newRow("member who sees only his own") << 2 << QList<int>{} << 0.0 << true;
 }
 
 // Everyone's case 7 holds a "Riservato" entry: its list, count, cost total,
@@ -374,8 +389,11 @@ void TstHiddenCases::caseListsOnlyVisibleEntries() {
     QFETCH(int, utente);
     QFETCH(QList<int>, voci);
     QFETCH(double, totale);
+    QFETCH(bool, soloPropri);
     Ufficio u(utente, 3);
     QVERIFY(u.ok && u.casoCondiviso());
+    QVERIFY(u.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = ? WHERE IDUtente = ?",
+                     {soloPropri ? 1 : 0, utente}));
     dlg::Script s;
     frmPratiche *f = u.pratiche(7);
     QVERIFY(f);
@@ -466,22 +484,28 @@ void TstHiddenCases::entryLogLeavesOutHiddenCase_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<int>("righe");
     QTest::newRow("outside the sector") << 4 << 2;
-    QTest::newRow("member of the sector") << 2 << 4;
+    QTest::newRow("member of the sector") << 2 << 7;
 }
 
 // The entry's own log leaves out the rows naming a case the reader may not
-// see, in either form the log writes it; a title's % stays text.
+// see, in either form the log writes it, also by a title it had before a
+// rename; a title's % stays text.
 void TstHiddenCases::entryLogLeavesOutHiddenCase() {
     QFETCH(int, utente);
     QFETCH(int, righe);
     Ufficio u(utente, 3);
     QVERIFY(u.ok);
     QVERIFY(u.c.exec("UPDATE Pratiche SET Titolo = 'Lavori 100%' WHERE IDPratica = 7"));
-    const QStringList testi = {
-        LeggiStringaLingua("0293") + QStringLiteral(" Lavori 100% - 7 ") + LeggiStringaLingua("0294") +
-            QLatin1Char(' ') + kTitolo + QStringLiteral(" - 3"),
-        QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"), QStringLiteral("Nota: una nota"),
-        LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7")};
+    const QStringList testi = {LeggiStringaLingua("0293") + QStringLiteral(" Lavori 100% - 7 ") +
+                                   LeggiStringaLingua("0294") + QLatin1Char(' ') + kTitolo +
+                                   QStringLiteral(" - 3"),
+                               QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"),
+                               QStringLiteral("Nota: una nota"),
+                               LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7"),
+                               LeggiStringaLingua("0297") + QStringLiteral("\r\nVecchio titolo - 3\r\n"),
+                               LeggiStringaLingua("0293") + QStringLiteral(" Vecchio titolo - 3 ") +
+                                   LeggiStringaLingua("0294") + QStringLiteral(" Lavori 100% - 7"),
+                               QStringLiteral("3 (3 - Vecchio titolo)")};
     for (int i = 0; i < testi.size(); ++i)
         QVERIFY(
             u.c.exec("INSERT INTO LogOperazioni (IDOperazione, DataOra, IDUtente, Operazione, IDProtocollo) "
@@ -498,6 +522,7 @@ void TstHiddenCases::entryLogLeavesOutHiddenCase() {
         letti << rs.value(3).toString();
     QCOMPARE(letti.size(), righe);
     QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), utente == 2);
+    QCOMPARE(letti.join(QLatin1Char('|')).contains(QStringLiteral("Vecchio titolo")), utente == 2);
 }
 
 // An entry and a case he notified about, then moved to "Riservato": his sent
@@ -566,8 +591,8 @@ void TstHiddenCases::sentNotificationsOfHiddenRecords() {
 }
 
 // A member taken out of "Riservato" while his program shows its entry: his
-// save is refused with one message and stores nothing; at the register's next
-// activation its case combo and list leave the sector's case and entry out.
+// save is refused with one message and stores nothing; once the edit ends the
+// register's case combo and list leave the sector's case and entry out.
 void TstHiddenCases::removedMemberSavesNothing() {
     Ufficio u(2, 3);
     QVERIFY(u.ok);
@@ -582,19 +607,15 @@ void TstHiddenCases::removedMemberSavesNothing() {
     QVERIFY(p->InModifica());
     QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) >= 0);
     p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("scritta dopo"));
-    // The administrator, in another program, takes him out of the sector.
-    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    s.answer(dlg::OK);
-    bar->Update();
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
     QVERIFY(p->InModifica());
     QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
     QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 11").toString(),
              QStringLiteral("nota riservata"));
+    // The refused edit's end shows what he may see now.
     bar->Annulla();
     QVERIFY(!p->InModifica());
-
-    r->frmActivate();
-    QVERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) < 0);
+    QTRY_VERIFY(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")) < 0);
     QVERIFY(p->cmbPratica->findText(QStringLiteral("Lavori - 7")) >= 0);
     QList<int> righe;
     for (int i = 0; i < r->lista()->RecordCount(); ++i)
@@ -604,14 +625,17 @@ void TstHiddenCases::removedMemberSavesNothing() {
 }
 
 // The same for a case of "Riservato" open in the case window: the save is
-// refused, and the window's next activation leaves the case out of the list
-// and the bar.
+// refused, and when the program's window is active again the case is gone
+// from the list and the bar.
 void TstHiddenCases::removedMemberSavesNoCase() {
     Ufficio u(2, 3);
     QVERIFY(u.ok);
     dlg::Script s;
     frmPratiche *f = u.pratiche(3);
     QVERIFY(f);
+    u.principale->show();
+    u.principale->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(u.principale));
     auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
     QCOMPARE(pannello->IDPraticaCorrente(), 3);
     auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
@@ -620,9 +644,7 @@ void TstHiddenCases::removedMemberSavesNoCase() {
     bar->Edit();
     QVERIFY(pannello->InModifica());
     ctl<QPlainTextEdit>(pannello, "txtNuovaNotaTrattativa")->setPlainText(QStringLiteral("scritta dopo"));
-    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    s.answer(dlg::OK);
-    bar->Update();
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
     QVERIFY(pannello->InModifica());
     QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
              qPrintable(s.texts().join(QLatin1Char('\n'))));
@@ -631,11 +653,102 @@ void TstHiddenCases::removedMemberSavesNoCase() {
     bar->Annulla();
     QVERIFY(!pannello->InModifica());
 
-    f->frmActivate();
+    // Back from another program's window.
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&altra));
+    u.principale->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(u.principale));
     QVERIFY(pannello->IDPraticaCorrente() != 3);
     auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
     for (int i = 0; i < lista->RecordCount(); ++i)
         QVERIFY(lista->rst()->rowKey(i).toInt() != 3);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::removedMemberStoresNoNewEntry_data() {
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("new entry in the sector") << "settore"
+                                             << "VY01";
+    QTest::newRow("new entry linked to the sector's case") << "pratica"
+                                                           << "VZ03";
+    QTest::newRow("copy of the sector's entry") << "copia"
+                                                << "VY01";
+}
+
+// A member taken out of "Riservato" while he types a new entry of it (its
+// sector, its case or a copy of its entry, chosen from lists read before):
+// one message, and nothing of the entry is stored.
+void TstHiddenCases::removedMemberStoresNoNewEntry() {
+    QFETCH(QString, via);
+    QFETCH(QString, messaggio);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    const QString settore = via == QLatin1String("pratica")
+                                ? u.c.scalar("SELECT Settore FROM Settori WHERE IDSettore = 1").toString()
+                                : QStringLiteral("Riservato");
+    p->ImpostaSelettoreSettore(
+        [settore](QComboBox *settori) { settori->setCurrentIndex(settori->findText(settore)); });
+    p->ImpostaDialogoDuplicato([](int) { return true; });
+    s.answer(dlg::Yes); // a new record? / duplicate the record?
+    if (via == QLatin1String("copia")) {
+        bar->MoveTo(QStringLiteral("11"));
+        QCOMPARE(p->IDProtocolloCorrente(), 11);
+        bar->button(vlt::rekalon::Pulsante::Duplica)->trigger();
+    } else {
+        CompilaProtocollo(*p, *bar, QStringLiteral("Scritto dopo"), ContattoDiProva(kContatto, "Rossi"));
+    }
+    QVERIFY(p->InModifica());
+    if (via == QLatin1String("pratica")) {
+        p->cmbPratica->setCurrentIndex(p->cmbPratica->findText(kTitolo + QStringLiteral(" - 3")));
+        QCOMPARE(p->IDPraticaCorrente(), QStringLiteral("3"));
+    }
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
+    QVERIFY(p->InModifica());
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua(messaggio));
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 2);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    bar->Annulla();
+    QVERIFY(!p->InModifica());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The same for a new case of "Riservato" typed in the case window.
+void TstHiddenCases::removedMemberStoresNoNewCase() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(7);
+    QVERIFY(f);
+    auto *pannello = ctl<PannelloPratica>(f, "fraPratica");
+    pannello->ImpostaSceltaSettore([](QWidget *, const QString &, QString *k, QString *n) {
+        *k = QStringLiteral("2");
+        *n = QStringLiteral("Riservato");
+        return true;
+    });
+    auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    const int pratiche = u.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt();
+    s.answer(dlg::Yes); // a new record?
+    bar->Addnew();
+    QVERIFY(pannello->InModifica());
+    pannello->casella(PannelloPratica::CasellaTitolo)->setText(QStringLiteral("Aperta dopo"));
+    ctl<QToolButton>(pannello, "cmdPraticaSettore")->click();
+    QCOMPARE(pannello->casella(PannelloPratica::CasellaIDSettore)->text(), QStringLiteral("2"));
+    QVERIFY(u.toltoDalSettoreSalva(s, bar));
+    QVERIFY(pannello->InModifica());
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VY01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), pratiche);
+    bar->Annulla();
+    QVERIFY(!pannello->InModifica());
     QCOMPARE(s.unexpected(), 0);
 }
 
