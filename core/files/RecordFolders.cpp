@@ -505,6 +505,42 @@ void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, 
         qWarning("Move not remembered: %s", qPrintable(shownFileName(destinazione)));
 }
 
+namespace {
+
+// Moves the staged file *qui into folder cartella as nome, never over
+// anything there; *qui follows a rename made on the way.
+bool rimettiIn(QString *qui, const QString &cartella, const QString &nome) {
+    const QString proprio = qui->section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + nome;
+    if (proprio != *qui) {
+        if (rawExists(proprio) || !renameRaw(*qui, proprio))
+            return false;
+        *qui = proprio;
+    }
+    const QString arrivo = cartella + QLatin1Char('/') + nome;
+    if (!rawIsDir(cartella) || rawExists(arrivo))
+        return false; // out of reach, or its place taken meanwhile
+    QString errore;
+    const bool tornato = CopiaVoceInCartella(
+                             *qui, cartella, true, [](const QString &) { return false; }, &errore) &&
+                         rawExists(arrivo) && !rawExists(*qui);
+    if (!tornato)
+        qWarning("Not moved back: %s: %s", qPrintable(shownFileName(arrivo)), qPrintable(errore));
+    return tornato;
+}
+
+// A name of folder cartella that nothing carries: nome, else "base(n).ext".
+QString nomeLibero(const QString &cartella, const QString &nome) {
+    const int punto = nome.lastIndexOf(QLatin1Char('.'));
+    const QString base = punto > 0 ? nome.left(punto) : nome;
+    const QString estensione = punto > 0 ? nome.mid(punto) : QString();
+    QString libero = nome;
+    for (int n = 1; rawExists(cartella + QLatin1Char('/') + libero); ++n)
+        libero = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + estensione;
+    return libero;
+}
+
+} // namespace
+
 QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     QStringList rimasti;
     QList<Spostamento> restano;
@@ -512,22 +548,10 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
         if (!rawExists(v.destinazione))
             continue; // deleted or renamed by the user meanwhile
         QString qui = v.destinazione;
-        bool tornato = false;
-        if (!v.sorgente.isEmpty() && !rawExists(v.sorgente)) {
-            const QString cartella = v.sorgente.section(QLatin1Char('/'), 0, -2);
-            // Renamed in the record meanwhile: it goes back under its own name.
-            const QString proprio = qui.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') +
-                                    v.sorgente.section(QLatin1Char('/'), -1);
-            if (proprio != qui && renameRaw(qui, proprio))
-                qui = proprio;
-            QString errore;
-            tornato = rawIsDir(cartella) &&
-                      CopiaVoceInCartella(
-                          qui, cartella, true, [](const QString &) { return false; }, &errore) &&
-                      rawExists(v.sorgente) && !rawExists(qui);
-            if (!tornato)
-                qWarning("Not moved back: %s: %s", qPrintable(shownFileName(v.sorgente)), qPrintable(errore));
-        }
+        // Renamed in the record meanwhile, it still goes back under its own name.
+        const bool tornato = !v.sorgente.isEmpty() && !rawExists(v.sorgente) &&
+                             rimettiIn(&qui, v.sorgente.section(QLatin1Char('/'), 0, -2),
+                                       v.sorgente.section(QLatin1Char('/'), -1));
         if (!tornato) {
             restano.append({v.sorgente, qui});
             rimasti << shownFileName(qui.section(QLatin1Char('/'), -1));
@@ -535,6 +559,42 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     }
     scriviSpostamenti(cartellaStaged, restano);
     return rimasti;
+}
+
+QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
+    QList<FileRimesso> esito;
+    QList<Spostamento> restano;
+    for (const Spostamento &v : leggiSpostamenti(cartellaStaged)) {
+        if (!rawExists(v.destinazione))
+            continue;
+        QString qui = v.destinazione;
+        FileRimesso r;
+        r.nome = shownFileName(v.destinazione.section(QLatin1Char('/'), -1));
+        r.sorgente = v.sorgente;
+        if (!v.sorgente.isEmpty()) {
+            const QString cartella = v.sorgente.section(QLatin1Char('/'), 0, -2);
+            QString nome = v.sorgente.section(QLatin1Char('/'), -1);
+            // Its place taken meanwhile: beside it under a free name.
+            if (rimettiIn(&qui, cartella, nome) ||
+                (rawIsDir(cartella) && rimettiIn(&qui, cartella, nome = nomeLibero(cartella, nome)))) {
+                r.ora = cartella + QLatin1Char('/') + nome;
+                esito << r;
+                continue;
+            }
+        }
+        // Made in the folder, or its own folder out of reach: the desktop's
+        // trash keeps it where the user looks for what was thrown away.
+        if (nelCestino(qui)) {
+            r.cestino = true;
+        } else {
+            restano.append({v.sorgente, qui});
+            r.ora = qui;
+            r.rimasto = true;
+        }
+        esito << r;
+    }
+    scriviSpostamenti(cartellaStaged, restano);
+    return esito;
 }
 
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a) {

@@ -61,6 +61,20 @@ void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, 
 // (never over a file that took its place meanwhile). Returns the names of
 // those that stayed in the folder; what went back is forgotten.
 QStringList RestituisciSpostamenti(const QString &cartellaStaged);
+// Where a remembered file went when its record is given up for good (a new
+// record cancelled, a program that ended in the middle of an edit).
+struct FileRimesso {
+    QString nome;         // its name in the staged folder, as shown
+    QString sorgente;     // where it came from; empty when made in the folder
+    QString ora;          // where it is now; empty when in the trash
+    bool cestino = false; // in the desktop's trash
+    bool rimasto = false; // nowhere to go: still in the staged folder, remembered
+};
+// Empties the folder of every remembered file: back at its source, or
+// beside it under a free name when that place is taken meanwhile; one made
+// in the folder or whose source folder is out of reach goes to the trash,
+// or stays remembered when there is none.
+QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged);
 // A remembered file (or a folder holding some) renamed in the staged folder.
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a);
 // After the save: the files are the record's now.

@@ -860,6 +860,7 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
         o->setEnabled(true);
     Stato().CartellaTemp = cartellaPreparazione();
     PreparaCartellaLavoro(chiave);
+    m_nuovoInPreparazione = true;
     AbilitaComandiFileProtocollo(true);
     mostraFile();
     mostraTitolario(true);
@@ -955,6 +956,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     if (testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         Stato().CartellaTemp = cartellaPreparazione();
         PreparaCartellaLavoro(testoCasella(CasellaIDProtocollo).trimmed());
+        m_nuovoInPreparazione = false;
         mostraFile();
     }
     AbilitaComandiFileProtocollo(true);
@@ -1014,7 +1016,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
 // moved ones go back, and what was stored at once about them is taken back.
 void PannelloProtocollo::ritiraFileInPreparazione() {
     dlg::ParentWindowScope finestra(window());
-    fraDocumenti->AnnullaArrivi();
+    fraDocumenti->AnnullaArrivi(std::exchange(m_nuovoInPreparazione, false));
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     for (const QString &t : std::as_const(m_operazioniInPreparazione))
         if (!RitiraOperazione(m_conn, t, id, 0))
@@ -1027,6 +1029,7 @@ void PannelloProtocollo::ritiraFileInPreparazione() {
 
 // After the save the staged files are the entry's: nothing is taken back.
 void PannelloProtocollo::lasciaFileInPreparazione() {
+    m_nuovoInPreparazione = false;
     m_operazioniInPreparazione.clear();
     m_improntaInPreparazione = false;
 }
@@ -1503,6 +1506,12 @@ void PannelloProtocollo::offriDocumentiInAttesa(int IDProtocollo) {
 
 void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
     m_offertaGeneraleAttesa = false;
+    // What a program that ended in the middle of an edit had moved in.
+    const QList<FileRimesso> rimessi = RimettiSpostamentiDiProgrammiFiniti(m_radicePreparazione);
+    if (!rimessi.isEmpty()) {
+        dlg::ParentWindowScope finestra(window());
+        MostraFileRimessi(LeggiStringaLingua(QStringLiteral("FY02")), rimessi);
+    }
     const QList<int> chiavi = PendingEntries(m_radicePreparazione, m_conn.fileName());
     if (chiavi.isEmpty())
         return;

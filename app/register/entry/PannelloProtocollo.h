@@ -394,6 +394,7 @@ private:
     // the first fingerprint): taken back when the edit is cancelled.
     QStringList m_operazioniInPreparazione;
     bool m_improntaInPreparazione = false;
+    bool m_nuovoInPreparazione = false; // the staged folder is a new entry's
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;
     QString m_numeroPrimaDellAnteprima;
