@@ -457,34 +457,22 @@ QString fileSpostamenti(const QString &cartella) {
     return senzaBarraFinale(cartella) + QStringLiteral(".moves");
 }
 
-struct Spostamento {
-    QString sorgente, destinazione; // sorgente empty: made in the folder
-};
-
-QList<Spostamento> leggiSpostamenti(const QString &cartella) {
-    QList<Spostamento> out;
-    QFile f;
-    if (!openRaw(f, fileSpostamenti(cartella), QIODevice::ReadOnly))
-        return out;
-    const QList<QByteArray> righe = f.readAll().split('\n');
-    for (const QByteArray &r : righe) {
-        const QList<QByteArray> campi = r.split('\t');
-        if (campi.size() == 2)
-            out.append({decodeFileName(QByteArray::fromPercentEncoding(campi[0])),
-                        decodeFileName(QByteArray::fromPercentEncoding(campi[1]))});
-    }
-    return out;
+QString fileScritture(const QString &cartella) {
+    return senzaBarraFinale(cartella) + QStringLiteral(".record");
 }
 
-bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) {
-    const QString path = fileSpostamenti(cartella);
-    if (voci.isEmpty())
+// Lines of percent-encoded fields separated by tabs, written whole beside
+// the folder and renamed over the old list; no line removes the list.
+bool scriviRighe(const QString &path, const QList<QList<QByteArray>> &righe) {
+    if (righe.isEmpty())
         return removeForGood(path);
     QByteArray dati;
-    for (const Spostamento &v : voci)
-        dati += encodeFileName(v.sorgente).toPercentEncoding() + '\t' +
-                encodeFileName(v.destinazione).toPercentEncoding() + '\n';
-    // Written whole beside the folder and renamed over the old list.
+    for (const QList<QByteArray> &campi : righe) {
+        QList<QByteArray> codificati;
+        for (const QByteArray &c : campi)
+            codificati << c.toPercentEncoding();
+        dati += codificati.join('\t') + '\n';
+    }
     const QString temp = path + QStringLiteral(".new");
     QFile f;
     if (!openRaw(f, temp, QIODevice::WriteOnly))
@@ -492,6 +480,41 @@ bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) 
     const bool scritto = f.write(dati) == dati.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
     return scritto && ::rename(encodeFileName(temp).constData(), encodeFileName(path).constData()) == 0;
+}
+
+struct Spostamento {
+    QString sorgente, destinazione; // sorgente empty: made in the folder
+};
+
+QList<QList<QByteArray>> leggiRighe(const QString &path) {
+    QList<QList<QByteArray>> out;
+    QFile f;
+    if (!openRaw(f, path, QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &r : f.readAll().split('\n')) {
+        if (r.isEmpty())
+            continue;
+        QList<QByteArray> campi = r.split('\t');
+        for (QByteArray &c : campi)
+            c = QByteArray::fromPercentEncoding(c);
+        out << campi;
+    }
+    return out;
+}
+
+QList<Spostamento> leggiSpostamenti(const QString &cartella) {
+    QList<Spostamento> out;
+    for (const QList<QByteArray> &campi : leggiRighe(fileSpostamenti(cartella)))
+        if (campi.size() == 2)
+            out.append({decodeFileName(campi[0]), decodeFileName(campi[1])});
+    return out;
+}
+
+bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) {
+    QList<QList<QByteArray>> righe;
+    for (const Spostamento &v : voci)
+        righe.append({encodeFileName(v.sorgente), encodeFileName(v.destinazione)});
+    return scriviRighe(fileSpostamenti(cartella), righe);
 }
 
 } // namespace
@@ -610,8 +633,38 @@ void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, con
 }
 
 void DimenticaSpostamenti(const QString &cartellaStaged) {
+    if (cartellaStaged.isEmpty())
+        return;
+    removeForGood(fileSpostamenti(cartellaStaged));
+    DimenticaScritture(cartellaStaged);
+}
+
+void RicordaScrittura(const QString &cartellaStaged, const QStringList &nota) {
+    if (cartellaStaged.isEmpty())
+        return;
+    QList<QList<QByteArray>> righe = leggiRighe(fileScritture(cartellaStaged));
+    QList<QByteArray> campi;
+    for (const QString &c : nota)
+        campi << c.toUtf8();
+    righe << campi;
+    if (!scriviRighe(fileScritture(cartellaStaged), righe))
+        qWarning("Write not remembered: %s", qPrintable(nota.join(QLatin1Char(' '))));
+}
+
+QList<QStringList> ScrittureRicordate(const QString &cartellaStaged) {
+    QList<QStringList> note;
+    for (const QList<QByteArray> &campi : leggiRighe(fileScritture(cartellaStaged))) {
+        QStringList nota;
+        for (const QByteArray &c : campi)
+            nota << QString::fromUtf8(c);
+        note << nota;
+    }
+    return note;
+}
+
+void DimenticaScritture(const QString &cartellaStaged) {
     if (!cartellaStaged.isEmpty())
-        removeForGood(fileSpostamenti(cartellaStaged));
+        removeForGood(fileScritture(cartellaStaged));
 }
 
 void EliminaFileProtocollo(const QString &K) {

@@ -77,8 +77,18 @@ struct FileRimesso {
 QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged);
 // A remembered file (or a folder holding some) renamed in the staged folder.
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a);
-// After the save: the files are the record's now.
+// After the save: the files are the record's now (what was written about
+// them at once stays too).
 void DimenticaSpostamenti(const QString &cartellaStaged);
+
+// What a record wrote to the database at once about its staged files (a
+// fingerprint, a log row), remembered beside the folder (<folder>.record)
+// until the record is saved or cancelled, so that the next program can take
+// it back after one that ended in the middle of the edit. A note is the
+// caller's own fields.
+void RicordaScrittura(const QString &cartellaStaged, const QStringList &nota);
+QList<QStringList> ScrittureRicordate(const QString &cartellaStaged);
+void DimenticaScritture(const QString &cartellaStaged);
 
 // Removes the entry's whole folder <documents root>/K, sub-folders included:
 // to the desktop's trash where it can go there, else deleted.

@@ -88,18 +88,26 @@ void removeEndedSessions(const QString &root) {
 
 } // namespace
 
-QList<FileRimesso> RimettiSpostamentiDiProgrammiFiniti(const QString &root) {
+QList<FileRimesso> RimettiSpostamentiDiProgrammiFiniti(const QString &root, QList<QStringList> *scritture) {
     QList<FileRimesso> esito;
     if (root.isEmpty())
         return esito;
-    forEachEndedSession(root, [&esito](const QString &folder) {
+    forEachEndedSession(root, [&](const QString &folder) {
         QStringList journals;
-        QDirIterator it(folder, {QStringLiteral("*.moves")}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(folder, {QStringLiteral("*.moves"), QStringLiteral("*.record")},
+                        QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             journals << it.next();
-        for (const QString &journal : std::as_const(journals))
-            esito += RimettiSpostamenti(journal.chopped(6));
+        for (const QString &journal : std::as_const(journals)) {
+            const QString staged = journal.section(QLatin1Char('.'), 0, -2);
+            if (journal.endsWith(QLatin1String(".moves"))) {
+                esito += RimettiSpostamenti(staged);
+                continue;
+            }
+            if (scritture)
+                *scritture += ScrittureRicordate(staged);
+            DimenticaScritture(staged);
+        }
     });
     return esito;
 }

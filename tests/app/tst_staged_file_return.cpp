@@ -53,6 +53,15 @@ struct Registro : PannelloSuConnessione {
         monta(5000);
         pannello->Documenti()->ospite().registrazioneImpronta = [] { return true; };
     }
+    // Edits the entry and moves fuori/lettera.pdf, holding dati, into it.
+    QString spostaInModifica(dlg::Script &script, const QByteArray &dati) {
+        ok = ok && c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1");
+        const QString src = w.write("fuori/lettera.pdf", dati);
+        bar->Edit();
+        script.text(src).answer(dlg::Yes);
+        pannello->Documenti()->cmdAggiungi_Click();
+        return src;
+    }
     int righeLog(const QString &nome) {
         return conta("SELECT COUNT(*) FROM LogOperazioni WHERE Operazione LIKE '%" + nome + "%'");
     }
@@ -76,24 +85,28 @@ struct Pratiche : DatabaseDelProgramma {
     ~Pratiche() { Stato().IDUtenteCorrente = 0; }
 };
 
-// What a program killed in the middle of an edit leaves in the staging root:
-// its folder, and the lock of a process that no longer runs.
-QString sessioneFinita(const QString &radice) {
-    const QString nome = radice + QStringLiteral("/session-4194303-finita");
-    QDir().mkpath(nome);
-    QLockFile vivo(radice + QStringLiteral("/modello.lock"));
+// The lock file at path as a process that no longer runs leaves it.
+bool lockAbbandonato(const QString &path) {
+    const QString modello = path + QStringLiteral(".modello");
+    QLockFile vivo(modello);
     if (!vivo.tryLock(0))
-        return {};
-    QFile f(radice + QStringLiteral("/modello.lock"));
+        return false;
+    QFile f(modello);
     f.open(QIODevice::ReadOnly);
     QList<QByteArray> righe = f.readAll().split('\n');
     f.close();
     vivo.unlock();
     righe[0] = "4194303"; // above any process id the system gives
-    QFile morto(nome + QStringLiteral(".lock"));
-    if (!morto.open(QIODevice::WriteOnly) || morto.write(righe.join('\n')) <= 0)
-        return {};
-    return nome;
+    QFile morto(path);
+    return morto.open(QIODevice::WriteOnly | QIODevice::Truncate) && morto.write(righe.join('\n')) > 0;
+}
+
+// What a program killed in the middle of an edit leaves in the staging root:
+// its folder, and the lock of a process that no longer runs.
+QString sessioneFinita(const QString &radice) {
+    const QString nome = radice + QStringLiteral("/session-4194303-finita");
+    QDir().mkpath(nome);
+    return lockAbbandonato(nome + QStringLiteral(".lock")) ? nome : QString();
 }
 
 // A file in the desktop's trash under that name.
@@ -193,11 +206,8 @@ private slots:
         dlg::Script script;
         Registro f(false);
         QVERIFY(f.ok);
-        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
-        const QString src = f.w.write("fuori/lettera.pdf", "originale");
-        f.bar->Edit();
-        script.text(src).answer(dlg::Yes);
-        f.pannello->Documenti()->cmdAggiungi_Click();
+        const QString src = f.spostaInModifica(script, "originale");
+        QVERIFY(f.ok);
         f.w.write("fuori/lettera.pdf", "un altro file");
         script.clear();
         script.answer(dlg::OK);
@@ -294,6 +304,40 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
         if (!arrivo.isEmpty())
             QVERIFY(removeForGood(f.w.file(decodeFileName(arrivo))));
+    }
+
+    // Killed after a file was moved into a stored entry that has no folder:
+    // the fingerprint and the log row written at once are taken back with
+    // the file at the next start, as its cancel would have.
+    void scrittoDalProgrammaFinito() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QString src = f.spostaInModifica(script, "firmato");
+        QVERIFY(f.ok);
+        QVERIFY(!f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 1").isNull());
+        QCOMPARE(f.righeLog("lettera.pdf"), 1);
+        // The program dies here. What it left is moved to a folder whose
+        // program is gone (this one still holds its own), the journal's
+        // paths following it.
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        const QString sessione = sessioneFinita(f.pannello->RadicePreparazione());
+        QVERIFY(!sessione.isEmpty());
+        QVERIFY(QDir().rename(staged, sessione + "/1"));
+        QVERIFY(QFile::rename(staged + ".record", sessione + "/1.record"));
+        QByteArray diario = leggi(staged + ".moves");
+        diario.replace(QUrl::toPercentEncoding(staged), QUrl::toPercentEncoding(sessione + "/1"));
+        QVERIFY(f.w.write(sessione.mid(f.w.path().size() + 1) + "/1.moves", diario).size() > 0);
+        QVERIFY(QFile::remove(staged + ".moves"));
+
+        script.answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.texts().size(), 3); // the file dialog, the move's question, this
+        QVERIFY(script.texts().value(2).startsWith(LeggiStringaLingua("FY02")));
+        QCOMPARE(leggi(src), QByteArray("firmato"));
+        QVERIFY(f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 1").isNull());
+        QCOMPARE(f.righeLog("lettera.pdf"), 0);
+        QCOMPARE(script.unexpected(), 0);
     }
 
     // A new entry cancelled after a document was made from a template and a

@@ -360,6 +360,7 @@ private:
     // the fingerprint stored for its files are taken back.
     void ritiraFileInPreparazione();
     void lasciaFileInPreparazione();
+    void ritiraScrittureDiProgrammiFiniti(const QList<QStringList> &note);
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
     void memorizzaFileAssociato(int IDProtocollo);
