@@ -9,6 +9,7 @@
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
+#include "core/files/StagedDocuments.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/VisibilitaSalvataggio.h"
@@ -303,14 +304,14 @@ void PannelloPratica::collegaEventi() {
         casella(CasellaIDUtente)->setText(QString::number(Stato().IDUtenteCorrente));
         m_utenteIniziale.clear();
         m_memoIniziale.clear();
-        preparaStaging(m_numeroMostrato);
+        preparaStaging(m_numeroMostrato, true);
         modoModifica(true);
     });
     connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] {
         m_utenteIniziale = casella(CasellaIDUtente)->text();
         m_memoIniziale = testoDi(m_caselle.value(CasellaDescrizione));
         if (casella(CasellaCartellaFile)->text().isEmpty())
-            preparaStaging(casella(CasellaIDPratica)->text());
+            preparaStaging(casella(CasellaIDPratica)->text(), false);
         modoModifica(false);
     });
     connect(b, &rekalon::Rekalon8_ML::Clone, this, [this](QWidget *) {
@@ -323,7 +324,7 @@ void PannelloPratica::collegaEventi() {
         txtNoteTrattativa->clear();
         m_utenteIniziale.clear();
         m_memoIniziale.clear();
-        preparaStaging(m_numeroMostrato);
+        preparaStaging(m_numeroMostrato, true);
         modoModifica(true);
     });
     collegaSalvataggio();
@@ -432,7 +433,11 @@ void PannelloPratica::collegaSalvataggio() {
     connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, [this] {
         if (!m_staging.isEmpty()) {
             dialogs::ParentWindowScope scope(this);
-            fraDocumentiPratica->AnnullaArrivi();
+            fraDocumentiPratica->AnnullaArrivi(m_stagingNuova);
+            // Copies staged for the cancelled edit are of no further use;
+            // a moved file that could not go back stays, offered again.
+            if (RestituisciSpostamenti(m_staging).isEmpty())
+                removeForGood(m_staging);
         }
         m_segnalazioni.Svuota();
         m_notaNascosta.clear();
@@ -565,9 +570,13 @@ void PannelloPratica::mostraDocumenti(bool modifica) {
     fraDocumentiPratica->TornaAllaRadice();
 }
 
-void PannelloPratica::preparaStaging(const QString &numero) {
+void PannelloPratica::preparaStaging(const QString &numero, bool nuova) {
     m_staging.clear();
-    // The run's temporary folder exists only once something asked for it.
+    m_stagingNuova = nuova;
+    // The program's own staging folder, made once something asks for it:
+    // it outlives a crash, so a file moved in then goes back at the next start.
+    if (m_temp.isEmpty())
+        m_temp = StagingFolder(DefaultStagingRoot());
     if (m_temp.isEmpty())
         m_temp = TempDirectory();
     if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))

@@ -129,7 +129,7 @@ private:
     void modoModifica(bool nuova);
     void mostraEtichette(bool consultazione);
     bool convalida();
-    void preparaStaging(const QString &numero);
+    void preparaStaging(const QString &numero, bool nuova);
     void collegaDocumenti();
     void mostraDocumenti(bool modifica);
     void collegaComandiCartella();
@@ -165,6 +165,8 @@ private:
     QString m_memoIniziale;   // the memo when the edit began
     QString m_numeroMostrato; // the preview number of a new case
     QString m_staging, m_dossiers, m_temp;
+    // The staged folder is a new case's.
+    bool m_stagingNuova = false;
     bool m_conDocumenti = false;
     bool m_modificaChiusa = false;  // saved or cancelled; the bar shows the row next
     QString m_titoloInEliminazione; // the title of the case being deleted, for its log rows

@@ -506,9 +506,32 @@ void PannelloDocumenti::FileArrivato(const QString &sorgente, const QString &des
         RicordaSpostamento(CartellaRadice(), sorgente, destinazione);
 }
 
-void PannelloDocumenti::AnnullaArrivi() {
+void MostraFileRimessi(const QString &testo, const QList<FileRimesso> &file) {
+    QStringList righe;
+    for (const FileRimesso &r : file) {
+        const QString dove = r.cestino   ? LeggiStringaLingua(QStringLiteral("FY03"))
+                             : r.rimasto ? LeggiStringaLingua(QStringLiteral("FY04"))
+                                               .replace(QStringLiteral("[C]"),
+                                                        shownFileName(r.ora.section(QLatin1Char('/'), 0, -2)))
+                                         : shownFileName(r.ora);
+        righe << r.nome + QStringLiteral(" \u2192 ") + dove;
+    }
+    dlg::MsgBox(testo + QStringLiteral("\n") + righe.join(QLatin1Char('\n')), dlg::Exclamation,
+                LeggiStringaLingua(QStringLiteral("0014")));
+}
+
+void PannelloDocumenti::AnnullaArrivi(bool recordNuovo) {
     if (!chiedi(m_ospite.inPreparazione))
         return;
+    if (recordNuovo) {
+        QList<FileRimesso> altrove;
+        for (const FileRimesso &r : RimettiSpostamenti(CartellaRadice()))
+            if (r.ora.isEmpty() || r.ora != r.sorgente)
+                altrove << r;
+        if (!altrove.isEmpty())
+            MostraFileRimessi(LeggiStringaLingua(QStringLiteral("FY01")), altrove);
+        return;
+    }
     const QStringList rimasti = RestituisciSpostamenti(CartellaRadice());
     if (!rimasti.isEmpty())
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("FX01")) + QStringLiteral("\n") +

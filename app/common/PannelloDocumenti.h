@@ -7,6 +7,7 @@
 
 #include "core/documents/RegoleDocumenti.h"
 #include "core/files/DocumentiRecord.h"
+#include "core/files/RecordFolders.h"
 
 #include <QWidget>
 
@@ -16,6 +17,9 @@ class QLabel;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// One box: testo, then a line per file saying where it went.
+void MostraFileRimessi(const QString &testo, const QList<FileRimesso> &file);
 
 class PannelloDocumenti : public QWidget, public DocumentiRecord {
     Q_OBJECT
@@ -112,8 +116,10 @@ public:
 
     // A record staged in a folder of its own is cancelled: the files moved in
     // go back where they came from; a box names those that stay (offered
-    // again at the next edit of the record).
-    void AnnullaArrivi();
+    // again at the next edit of the record). A new record has no next edit:
+    // nothing of it stays for the next new record of its key, and the box
+    // names each file not back under its own name.
+    void AnnullaArrivi(bool recordNuovo = false);
 
 signals:
     void ElencoCambiato();

@@ -457,34 +457,22 @@ QString fileSpostamenti(const QString &cartella) {
     return senzaBarraFinale(cartella) + QStringLiteral(".moves");
 }
 
-struct Spostamento {
-    QString sorgente, destinazione; // sorgente empty: made in the folder
-};
-
-QList<Spostamento> leggiSpostamenti(const QString &cartella) {
-    QList<Spostamento> out;
-    QFile f;
-    if (!openRaw(f, fileSpostamenti(cartella), QIODevice::ReadOnly))
-        return out;
-    const QList<QByteArray> righe = f.readAll().split('\n');
-    for (const QByteArray &r : righe) {
-        const QList<QByteArray> campi = r.split('\t');
-        if (campi.size() == 2)
-            out.append({decodeFileName(QByteArray::fromPercentEncoding(campi[0])),
-                        decodeFileName(QByteArray::fromPercentEncoding(campi[1]))});
-    }
-    return out;
+QString fileScritture(const QString &cartella) {
+    return senzaBarraFinale(cartella) + QStringLiteral(".record");
 }
 
-bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) {
-    const QString path = fileSpostamenti(cartella);
-    if (voci.isEmpty())
+// Lines of percent-encoded fields separated by tabs, written whole beside
+// the folder and renamed over the old list; no line removes the list.
+bool scriviRighe(const QString &path, const QList<QList<QByteArray>> &righe) {
+    if (righe.isEmpty())
         return removeForGood(path);
     QByteArray dati;
-    for (const Spostamento &v : voci)
-        dati += encodeFileName(v.sorgente).toPercentEncoding() + '\t' +
-                encodeFileName(v.destinazione).toPercentEncoding() + '\n';
-    // Written whole beside the folder and renamed over the old list.
+    for (const QList<QByteArray> &campi : righe) {
+        QList<QByteArray> codificati;
+        for (const QByteArray &c : campi)
+            codificati << c.toPercentEncoding();
+        dati += codificati.join('\t') + '\n';
+    }
     const QString temp = path + QStringLiteral(".new");
     QFile f;
     if (!openRaw(f, temp, QIODevice::WriteOnly))
@@ -492,6 +480,41 @@ bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) 
     const bool scritto = f.write(dati) == dati.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
     return scritto && ::rename(encodeFileName(temp).constData(), encodeFileName(path).constData()) == 0;
+}
+
+struct Spostamento {
+    QString sorgente, destinazione; // sorgente empty: made in the folder
+};
+
+QList<QList<QByteArray>> leggiRighe(const QString &path) {
+    QList<QList<QByteArray>> out;
+    QFile f;
+    if (!openRaw(f, path, QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &r : f.readAll().split('\n')) {
+        if (r.isEmpty())
+            continue;
+        QList<QByteArray> campi = r.split('\t');
+        for (QByteArray &c : campi)
+            c = QByteArray::fromPercentEncoding(c);
+        out << campi;
+    }
+    return out;
+}
+
+QList<Spostamento> leggiSpostamenti(const QString &cartella) {
+    QList<Spostamento> out;
+    for (const QList<QByteArray> &campi : leggiRighe(fileSpostamenti(cartella)))
+        if (campi.size() == 2)
+            out.append({decodeFileName(campi[0]), decodeFileName(campi[1])});
+    return out;
+}
+
+bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) {
+    QList<QList<QByteArray>> righe;
+    for (const Spostamento &v : voci)
+        righe.append({encodeFileName(v.sorgente), encodeFileName(v.destinazione)});
+    return scriviRighe(fileSpostamenti(cartella), righe);
 }
 
 } // namespace
@@ -505,6 +528,42 @@ void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, 
         qWarning("Move not remembered: %s", qPrintable(shownFileName(destinazione)));
 }
 
+namespace {
+
+// Moves the staged file *qui into folder cartella as nome, never over
+// anything there; *qui follows a rename made on the way.
+bool rimettiIn(QString *qui, const QString &cartella, const QString &nome) {
+    const QString proprio = qui->section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + nome;
+    if (proprio != *qui) {
+        if (rawExists(proprio) || !renameRaw(*qui, proprio))
+            return false;
+        *qui = proprio;
+    }
+    const QString arrivo = cartella + QLatin1Char('/') + nome;
+    if (!rawIsDir(cartella) || rawExists(arrivo))
+        return false; // out of reach, or its place taken meanwhile
+    QString errore;
+    const bool tornato = CopiaVoceInCartella(
+                             *qui, cartella, true, [](const QString &) { return false; }, &errore) &&
+                         rawExists(arrivo) && !rawExists(*qui);
+    if (!tornato)
+        qWarning("Not moved back: %s: %s", qPrintable(shownFileName(arrivo)), qPrintable(errore));
+    return tornato;
+}
+
+// A name of folder cartella that nothing carries: nome, else "base(n).ext".
+QString nomeLibero(const QString &cartella, const QString &nome) {
+    const int punto = nome.lastIndexOf(QLatin1Char('.'));
+    const QString base = punto > 0 ? nome.left(punto) : nome;
+    const QString estensione = punto > 0 ? nome.mid(punto) : QString();
+    QString libero = nome;
+    for (int n = 1; rawExists(cartella + QLatin1Char('/') + libero); ++n)
+        libero = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + estensione;
+    return libero;
+}
+
+} // namespace
+
 QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     QStringList rimasti;
     QList<Spostamento> restano;
@@ -512,22 +571,10 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
         if (!rawExists(v.destinazione))
             continue; // deleted or renamed by the user meanwhile
         QString qui = v.destinazione;
-        bool tornato = false;
-        if (!v.sorgente.isEmpty() && !rawExists(v.sorgente)) {
-            const QString cartella = v.sorgente.section(QLatin1Char('/'), 0, -2);
-            // Renamed in the record meanwhile: it goes back under its own name.
-            const QString proprio = qui.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') +
-                                    v.sorgente.section(QLatin1Char('/'), -1);
-            if (proprio != qui && renameRaw(qui, proprio))
-                qui = proprio;
-            QString errore;
-            tornato = rawIsDir(cartella) &&
-                      CopiaVoceInCartella(
-                          qui, cartella, true, [](const QString &) { return false; }, &errore) &&
-                      rawExists(v.sorgente) && !rawExists(qui);
-            if (!tornato)
-                qWarning("Not moved back: %s: %s", qPrintable(shownFileName(v.sorgente)), qPrintable(errore));
-        }
+        // Renamed in the record meanwhile, it still goes back under its own name.
+        const bool tornato = !v.sorgente.isEmpty() && !rawExists(v.sorgente) &&
+                             rimettiIn(&qui, v.sorgente.section(QLatin1Char('/'), 0, -2),
+                                       v.sorgente.section(QLatin1Char('/'), -1));
         if (!tornato) {
             restano.append({v.sorgente, qui});
             rimasti << shownFileName(qui.section(QLatin1Char('/'), -1));
@@ -535,6 +582,42 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     }
     scriviSpostamenti(cartellaStaged, restano);
     return rimasti;
+}
+
+QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
+    QList<FileRimesso> esito;
+    QList<Spostamento> restano;
+    for (const Spostamento &v : leggiSpostamenti(cartellaStaged)) {
+        if (!rawExists(v.destinazione))
+            continue;
+        QString qui = v.destinazione;
+        FileRimesso r;
+        r.nome = shownFileName(v.destinazione.section(QLatin1Char('/'), -1));
+        r.sorgente = v.sorgente;
+        if (!v.sorgente.isEmpty()) {
+            const QString cartella = v.sorgente.section(QLatin1Char('/'), 0, -2);
+            QString nome = v.sorgente.section(QLatin1Char('/'), -1);
+            // Its place taken meanwhile: beside it under a free name.
+            if (rimettiIn(&qui, cartella, nome) ||
+                (rawIsDir(cartella) && rimettiIn(&qui, cartella, nome = nomeLibero(cartella, nome)))) {
+                r.ora = cartella + QLatin1Char('/') + nome;
+                esito << r;
+                continue;
+            }
+        }
+        // Made in the folder, or its own folder out of reach: the desktop's
+        // trash keeps it where the user looks for what was thrown away.
+        if (nelCestino(qui)) {
+            r.cestino = true;
+        } else {
+            restano.append({v.sorgente, qui});
+            r.ora = qui;
+            r.rimasto = true;
+        }
+        esito << r;
+    }
+    scriviSpostamenti(cartellaStaged, restano);
+    return esito;
 }
 
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a) {
@@ -550,8 +633,38 @@ void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, con
 }
 
 void DimenticaSpostamenti(const QString &cartellaStaged) {
+    if (cartellaStaged.isEmpty())
+        return;
+    removeForGood(fileSpostamenti(cartellaStaged));
+    DimenticaScritture(cartellaStaged);
+}
+
+void RicordaScrittura(const QString &cartellaStaged, const QStringList &nota) {
+    if (cartellaStaged.isEmpty())
+        return;
+    QList<QList<QByteArray>> righe = leggiRighe(fileScritture(cartellaStaged));
+    QList<QByteArray> campi;
+    for (const QString &c : nota)
+        campi << c.toUtf8();
+    righe << campi;
+    if (!scriviRighe(fileScritture(cartellaStaged), righe))
+        qWarning("Write not remembered: %s", qPrintable(nota.join(QLatin1Char(' '))));
+}
+
+QList<QStringList> ScrittureRicordate(const QString &cartellaStaged) {
+    QList<QStringList> note;
+    for (const QList<QByteArray> &campi : leggiRighe(fileScritture(cartellaStaged))) {
+        QStringList nota;
+        for (const QByteArray &c : campi)
+            nota << QString::fromUtf8(c);
+        note << nota;
+    }
+    return note;
+}
+
+void DimenticaScritture(const QString &cartellaStaged) {
     if (!cartellaStaged.isEmpty())
-        removeForGood(fileSpostamenti(cartellaStaged));
+        removeForGood(fileScritture(cartellaStaged));
 }
 
 void EliminaFileProtocollo(const QString &K) {

@@ -61,10 +61,34 @@ void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, 
 // (never over a file that took its place meanwhile). Returns the names of
 // those that stayed in the folder; what went back is forgotten.
 QStringList RestituisciSpostamenti(const QString &cartellaStaged);
+// Where a remembered file went when its record is given up for good (a new
+// record cancelled, a program that ended in the middle of an edit).
+struct FileRimesso {
+    QString nome;         // its name in the staged folder, as shown
+    QString sorgente;     // where it came from; empty when made in the folder
+    QString ora;          // where it is now; empty when in the trash
+    bool cestino = false; // in the desktop's trash
+    bool rimasto = false; // nowhere to go: still in the staged folder, remembered
+};
+// Empties the folder of every remembered file: back at its source, or
+// beside it under a free name when that place is taken meanwhile; one made
+// in the folder or whose source folder is out of reach goes to the trash,
+// or stays remembered when there is none.
+QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged);
 // A remembered file (or a folder holding some) renamed in the staged folder.
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a);
-// After the save: the files are the record's now.
+// After the save: the files are the record's now (what was written about
+// them at once stays too).
 void DimenticaSpostamenti(const QString &cartellaStaged);
+
+// What a record wrote to the database at once about its staged files (a
+// fingerprint, a log row), remembered beside the folder (<folder>.record)
+// until the record is saved or cancelled, so that the next program can take
+// it back after one that ended in the middle of the edit. A note is the
+// caller's own fields.
+void RicordaScrittura(const QString &cartellaStaged, const QStringList &nota);
+QList<QStringList> ScrittureRicordate(const QString &cartellaStaged);
+void DimenticaScritture(const QString &cartellaStaged);
 
 // Removes the entry's whole folder <documents root>/K, sub-folders included:
 // to the desktop's trash where it can go there, else deleted.

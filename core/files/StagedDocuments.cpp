@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QUuid>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -62,9 +63,10 @@ bool holdsNoFile(const QString &folder) {
     return !it.hasNext();
 }
 
-// The folders of programs that ended, once nothing is left in them; what an
-// ended program staged for an entry never stored stays.
-void removeEndedSessions(const QString &root) {
+// Calls work with the folder of each program that ended, holding its lock
+// meanwhile so that two programs starting together never both touch it; then
+// the folder goes once nothing is left in it.
+void forEachEndedSession(const QString &root, const std::function<void(const QString &)> &work) {
     const QStringList locks = QDir(root).entryList({QStringLiteral("session-*.lock")}, QDir::Files);
     for (const QString &name : locks) {
         QLockFile lock(root + QLatin1Char('/') + name);
@@ -72,12 +74,43 @@ void removeEndedSessions(const QString &root) {
         if (!lock.tryLock(0))
             continue; // still running
         const QString folder = root + QLatin1Char('/') + name.chopped(5);
+        if (work)
+            work(folder);
         if (holdsNoFile(folder))
             QDir(folder).removeRecursively();
     } // each taken lock goes with its file
 }
 
+// What an ended program staged for an entry never stored stays.
+void removeEndedSessions(const QString &root) {
+    forEachEndedSession(root, {});
+}
+
 } // namespace
+
+QList<FileRimesso> RimettiSpostamentiDiProgrammiFiniti(const QString &root, QList<QStringList> *scritture) {
+    QList<FileRimesso> esito;
+    if (root.isEmpty())
+        return esito;
+    forEachEndedSession(root, [&](const QString &folder) {
+        QStringList journals;
+        QDirIterator it(folder, {QStringLiteral("*.moves"), QStringLiteral("*.record")},
+                        QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            journals << it.next();
+        for (const QString &journal : std::as_const(journals)) {
+            const QString staged = journal.section(QLatin1Char('.'), 0, -2);
+            if (journal.endsWith(QLatin1String(".moves"))) {
+                esito += RimettiSpostamenti(staged);
+                continue;
+            }
+            if (scritture)
+                *scritture += ScrittureRicordate(staged);
+            DimenticaScritture(staged);
+        }
+    });
+    return esito;
+}
 
 QString DefaultStagingRoot() {
     // Beside the user's other private folders, so that a test's own

@@ -10,8 +10,19 @@
 // failed, or was cut short by a crash, leaves the pending folder to be
 // offered again.
 
+#include "core/files/RecordFolders.h"
+
 #include <QList>
 #include <QString>
+
+// Files moved into a record by a program that ended in the middle of the
+// record's edit (killed, crashed) and never saved nor cancelled it: each goes
+// back where it came from as at a cancel of a new record (RimettiSpostamenti).
+// Only the folders of programs no longer running are touched. The notes of
+// what such an edit wrote at once (RicordaScrittura) go to *scritture, for
+// the caller to take back.
+QList<FileRimesso> RimettiSpostamentiDiProgrammiFiniti(const QString &root,
+                                                       QList<QStringList> *scritture = nullptr);
 
 // <configuration folder>/staging: the default staging root.
 QString DefaultStagingRoot();

@@ -92,7 +92,7 @@ bool ScriviOperazione(vlt::db::Connection &conn, const QString &testo, int IDPro
         return false;
     }
     const QString mac = LeggiIndirizzoMAC().left(20);
-    const QString operazione = st.UserIDCorrente + QLatin1Char(':') + testo;
+    const QString operazione = OperazioneDellUtente(testo);
     const QVariant none = QVariant(QMetaType::fromType<int>());
     if (conn.exec(QStringLiteral("INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, "
                                  "IDPratica, Operazione) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -115,12 +115,21 @@ bool MemorizzaOperazione(vlt::db::Connection &conn, const QString &testo, int ID
     return false;
 }
 
+QString OperazioneDellUtente(const QString &testo) {
+    return Stato().UserIDCorrente + QLatin1Char(':') + testo;
+}
+
 bool RitiraOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica) {
-    const StatoProgramma &st = Stato();
+    return RitiraOperazioneDi(conn, Stato().IDUtenteCorrente, OperazioneDellUtente(testo), IDProtocollo,
+                              IDPratica);
+}
+
+bool RitiraOperazioneDi(vlt::db::Connection &conn, int IDUtente, const QString &operazione, int IDProtocollo,
+                        int IDPratica) {
     return conn.exec(
         QStringLiteral(
             "DELETE FROM LogOperazioni WHERE IDOperazione = (SELECT MAX(IDOperazione) FROM "
             "LogOperazioni WHERE IDUtente = ? AND Operazione = ? AND COALESCE(IDProtocollo, 0) = ? "
             "AND COALESCE(IDPratica, 0) = ?)"),
-        {st.IDUtenteCorrente, st.UserIDCorrente + QLatin1Char(':') + testo, IDProtocollo, IDPratica});
+        {IDUtente, operazione, IDProtocollo, IDPratica});
 }

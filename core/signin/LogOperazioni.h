@@ -21,6 +21,12 @@ bool ScriviOperazione(vlt::db::Connection &conn, const QString &testo, int IDPro
 // Takes back the newest row the signed-in user wrote with that text for the
 // entry or case (an operation that did not stay done). False on a failure.
 bool RitiraOperazione(vlt::db::Connection &conn, const QString &testo, int IDProtocollo, int IDPratica);
+// The same for the row user IDUtente wrote as operazione (his name, ":" and
+// the text), whoever is signed in now.
+bool RitiraOperazioneDi(vlt::db::Connection &conn, int IDUtente, const QString &operazione, int IDProtocollo,
+                        int IDPratica);
+// What MemorizzaOperazione stores for the signed-in user as the operation.
+QString OperazioneDellUtente(const QString &testo);
 
 // One network adapter as the address choice needs it.
 struct SchedaRete {

@@ -26,7 +26,9 @@
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace dlg = vlt::dialogs;
@@ -146,6 +148,10 @@ private slots:
         QCOMPARE(script.shown().size(), 1);
         QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("PE32")),
                  qPrintable(script.texts().value(0)));
+        // Its details give the system's own reason, never an unknown error.
+        const QString motivo = QString::fromLocal8Bit(std::strerror(guasto == "full" ? ENOSPC : EROFS));
+        QVERIFY2(script.shown().value(0).detail.contains(motivo), qPrintable(script.shown().value(0).detail));
+        QVERIFY(!script.shown().value(0).detail.contains("Unknown error"));
         QVERIFY(!f.pannello->InModifica());
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo <= 0"), 0);
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 2);

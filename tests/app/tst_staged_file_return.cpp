@@ -8,6 +8,7 @@
 #include "ModaleDiProva.h"
 #include "PannelloDiProva.h"
 #include "PannelloPraticaDiProva.h"
+#include "TestHome.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/main-window/frmCopiaSposta.h"
 #include "core/files/FileFingerprint.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QtTest>
 
@@ -51,6 +53,15 @@ struct Registro : PannelloSuConnessione {
         monta(5000);
         pannello->Documenti()->ospite().registrazioneImpronta = [] { return true; };
     }
+    // Edits the entry and moves fuori/lettera.pdf, holding dati, into it.
+    QString spostaInModifica(dlg::Script &script, const QByteArray &dati) {
+        ok = ok && c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1");
+        const QString src = w.write("fuori/lettera.pdf", dati);
+        bar->Edit();
+        script.text(src).answer(dlg::Yes);
+        pannello->Documenti()->cmdAggiungi_Click();
+        return src;
+    }
     int righeLog(const QString &nome) {
         return conta("SELECT COUNT(*) FROM LogOperazioni WHERE Operazione LIKE '%" + nome + "%'");
     }
@@ -73,6 +84,35 @@ struct Pratiche : DatabaseDelProgramma {
     }
     ~Pratiche() { Stato().IDUtenteCorrente = 0; }
 };
+
+// The lock file at path as a process that no longer runs leaves it.
+bool lockAbbandonato(const QString &path) {
+    const QString modello = path + QStringLiteral(".modello");
+    QLockFile vivo(modello);
+    if (!vivo.tryLock(0))
+        return false;
+    QFile f(modello);
+    f.open(QIODevice::ReadOnly);
+    QList<QByteArray> righe = f.readAll().split('\n');
+    f.close();
+    vivo.unlock();
+    righe[0] = "4194303"; // above any process id the system gives
+    QFile morto(path);
+    return morto.open(QIODevice::WriteOnly | QIODevice::Truncate) && morto.write(righe.join('\n')) > 0;
+}
+
+// What a program killed in the middle of an edit leaves in the staging root:
+// its folder, and the lock of a process that no longer runs.
+QString sessioneFinita(const QString &radice) {
+    const QString nome = radice + QStringLiteral("/session-4194303-finita");
+    QDir().mkpath(nome);
+    return lockAbbandonato(nome + QStringLiteral(".lock")) ? nome : QString();
+}
+
+// A file in the desktop's trash under that name.
+bool nelCestino(const QString &home, const QString &nome) {
+    return QFile::exists(home + QStringLiteral("/.local/share/Trash/files/") + nome);
+}
 
 } // namespace
 
@@ -166,11 +206,8 @@ private slots:
         dlg::Script script;
         Registro f(false);
         QVERIFY(f.ok);
-        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
-        const QString src = f.w.write("fuori/lettera.pdf", "originale");
-        f.bar->Edit();
-        script.text(src).answer(dlg::Yes);
-        f.pannello->Documenti()->cmdAggiungi_Click();
+        const QString src = f.spostaInModifica(script, "originale");
+        QVERIFY(f.ok);
         f.w.write("fuori/lettera.pdf", "un altro file");
         script.clear();
         script.answer(dlg::OK);
@@ -183,6 +220,157 @@ private slots:
         QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList{"lettera.pdf"});
         f.bar->Update();
         QCOMPARE(leggi(Stato().CartellaDocumenti + "/1/lettera.pdf"), QByteArray("originale"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A program killed after a file was moved into a record it then never
+    // saved nor cancelled: at the next start each file goes back where it
+    // came from (beside its place under a free name when that is taken; to
+    // the trash when it has no place to go), one box says where each went,
+    // and neither the record nor a new entry of that key lists it.
+    void dopoUnaChiusuraImprovvisa_data() {
+        QTest::addColumn<QString>("staged"); // inside the killed program's folder
+        QTest::addColumn<QByteArray>("nome");
+        QTest::addColumn<QString>("provenienza"); // "" when made in the folder
+        QTest::addColumn<bool>("postoOccupato");
+        QTest::addColumn<QByteArray>("arrivo"); // in the world; "" for the trash
+        QTest::newRow("entry, its place free")
+            << "1" << QByteArray("lettera.pdf") << "fuori" << false << QByteArray("fuori/lettera.pdf");
+        QTest::newRow("entry, its place taken")
+            << "1" << QByteArray("lettera.pdf") << "fuori" << true << QByteArray("fuori/lettera(1).pdf");
+        QTest::newRow("name not UTF-8")
+            << "1" << QByteArray("caf\xe9.txt") << "fuori" << false << QByteArray("fuori/caf\xe9.txt");
+        QTest::newRow("its folder gone")
+            << "1" << QByteArray("lettera.pdf") << "sparita" << false << QByteArray();
+        QTest::newRow("made from a template")
+            << "2" << QByteArray("Modulo.txt") << "" << false << QByteArray();
+        QTest::newRow("case") << "Dossiers/7" << QByteArray("lettera.pdf") << "fuori" << false
+                              << QByteArray("fuori/lettera.pdf");
+    }
+    void dopoUnaChiusuraImprovvisa() {
+        QFETCH(QString, staged);
+        QFETCH(QByteArray, nome);
+        QFETCH(QString, provenienza);
+        QFETCH(bool, postoOccupato);
+        QFETCH(QByteArray, arrivo);
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        TestHome home(f.w.path());
+        const QString sessione = sessioneFinita(f.pannello->RadicePreparazione());
+        QVERIFY(!sessione.isEmpty());
+        const QString cartella = sessione + QLatin1Char('/') + staged;
+        QVERIFY(QDir().mkpath(cartella));
+        const QString qui = cartella + QLatin1Char('/') + decodeFileName(nome);
+        QFile file;
+        QVERIFY(openRaw(file, qui, QIODevice::WriteOnly));
+        file.write("firmato");
+        file.close();
+        QVERIFY(QDir().mkpath(f.w.file("fuori")));
+        const QString sorgente = provenienza.isEmpty()
+                                     ? QString()
+                                     : f.w.file(provenienza) + QLatin1Char('/') + decodeFileName(nome);
+        RicordaSpostamento(cartella, sorgente, qui);
+        if (postoOccupato)
+            f.w.write("fuori/lettera.pdf", "un altro file");
+
+        script.answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.shown().size(), 1);
+        const QString testo = script.texts().value(0);
+        QVERIFY(testo.startsWith(LeggiStringaLingua("FY02")));
+        QVERIFY(testo.contains(shownFileName(decodeFileName(nome))));
+        if (arrivo.isEmpty()) {
+            QVERIFY(testo.contains(LeggiStringaLingua("FY03")));
+            QVERIFY(nelCestino(home.path(), decodeFileName(nome)));
+        } else {
+            QFile tornato;
+            QVERIFY(openRaw(tornato, f.w.file(decodeFileName(arrivo)), QIODevice::ReadOnly));
+            QCOMPARE(tornato.readAll(), QByteArray("firmato"));
+        }
+        if (postoOccupato)
+            QCOMPARE(leggi(f.w.file("fuori/lettera.pdf")), QByteArray("un altro file"));
+        QVERIFY(!QFileInfo::exists(sessione)); // nothing of it left
+        // Neither the record's next edit nor the next new entry lists it.
+        f.bar->Edit();
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        f.bar->Annulla();
+        f.nuovo("Dopo", ContattoDiProva({}, "Verdi"));
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        f.bar->Annulla();
+        // Offered once: the next start has nothing to say.
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.unexpected(), 0);
+        if (!arrivo.isEmpty())
+            QVERIFY(removeForGood(f.w.file(decodeFileName(arrivo))));
+    }
+
+    // Killed after a file was moved into a stored entry that has no folder:
+    // the fingerprint and the log row written at once are taken back with
+    // the file at the next start, as its cancel would have.
+    void scrittoDalProgrammaFinito() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QString src = f.spostaInModifica(script, "firmato");
+        QVERIFY(f.ok);
+        QVERIFY(!f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 1").isNull());
+        QCOMPARE(f.righeLog("lettera.pdf"), 1);
+        // The program dies here. What it left is moved to a folder whose
+        // program is gone (this one still holds its own), the journal's
+        // paths following it.
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        const QString sessione = sessioneFinita(f.pannello->RadicePreparazione());
+        QVERIFY(!sessione.isEmpty());
+        QVERIFY(QDir().rename(staged, sessione + "/1"));
+        QVERIFY(QFile::rename(staged + ".record", sessione + "/1.record"));
+        QByteArray diario = leggi(staged + ".moves");
+        diario.replace(QUrl::toPercentEncoding(staged), QUrl::toPercentEncoding(sessione + "/1"));
+        QVERIFY(f.w.write(sessione.mid(f.w.path().size() + 1) + "/1.moves", diario).size() > 0);
+        QVERIFY(QFile::remove(staged + ".moves"));
+
+        script.answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.texts().size(), 3); // the file dialog, the move's question, this
+        QVERIFY(script.texts().value(2).startsWith(LeggiStringaLingua("FY02")));
+        QCOMPARE(leggi(src), QByteArray("firmato"));
+        QVERIFY(f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 1").isNull());
+        QCOMPARE(f.righeLog("lettera.pdf"), 0);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A new entry cancelled after a document was made from a template and a
+    // moved file's place was taken meanwhile: nothing stays for the next new
+    // entry of the same key, one box says where both went.
+    void nuovoAnnullatoNonLasciaNulla() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        TestHome home(f.w.path());
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
+        const QString modello = f.w.write("modelli/Modulo.txt", "Gentile cliente");
+        f.pannello->Documenti()->ospite().modello = [modello] { return modello; };
+        const QString src = f.w.write("fuori/lettera.pdf", "originale");
+        f.nuovo("Con modello", ContattoDiProva({}, "Verdi"));
+        QVERIFY(!NuovoDocumentoDaModello(*f.pannello->Documenti()).isEmpty());
+        script.text(src).answer(dlg::Yes);
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), (QStringList{"Modulo.txt", "lettera.pdf"}));
+        f.w.write("fuori/lettera.pdf", "un altro file");
+        script.clear();
+        script.answer(dlg::OK);
+        f.bar->Annulla();
+        QCOMPARE(script.shown().size(), 1);
+        const QString testo = script.texts().value(0);
+        QVERIFY(testo.startsWith(LeggiStringaLingua("FY01")));
+        QVERIFY(testo.contains("Modulo.txt \u2192 " + LeggiStringaLingua("FY03")));
+        QVERIFY(testo.contains("lettera.pdf \u2192 " + f.w.file("fuori/lettera(1).pdf")));
+        QCOMPARE(leggi(f.w.file("fuori/lettera(1).pdf")), QByteArray("originale"));
+        QVERIFY(nelCestino(home.path(), "Modulo.txt"));
+        f.nuovo("Senza modello", ContattoDiProva({}, "Verdi"));
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        f.bar->Annulla();
         QCOMPARE(script.unexpected(), 0);
     }
 

@@ -68,6 +68,9 @@ public:
 
 const QString kContenitore = QStringLiteral("fraProtocolloCont");
 const QString kTabella = QStringLiteral("Protocolli");
+// Kinds of the notes of what an edit wrote at once about its staged files.
+const QString kNotaImpronta = QStringLiteral("ImprontaSHA1");
+const QString kNotaLog = QStringLiteral("LogOperazioni");
 const QString kDescrizione = QStringLiteral("Descrizione");
 using vlt::form::BoundBox;
 using vlt::form::BoxKind;
@@ -616,20 +619,27 @@ void PannelloProtocollo::collegaDocumenti() {
     o.impronta = [this] { return testoCasella(CasellaImprontaSHA1); };
     o.impostaImpronta = [this](const QString &v) { impostaCasella(CasellaImprontaSHA1, v); };
     o.memorizzaImpronta = [this](const QString &v) {
+        const QString id = testoCasella(CasellaIDProtocollo).trimmed();
         if (UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
-                        QStringLiteral("IDProtocollo = ?"),
-                        {testoCasella(CasellaIDProtocollo).trimmed().toInt()}) &&
-            !Stato().CartellaTemp.isEmpty())
+                        QStringLiteral("IDProtocollo = ?"), {id.toInt()}) &&
+            !Stato().CartellaTemp.isEmpty()) {
             m_improntaInPreparazione = true;
+            RicordaScrittura(Stato().CartellaLavoroProtocollo,
+                             {kNotaImpronta, m_conn.fileName(), id, v.trimmed()});
+        }
     };
     o.registra = [this](const QString &K1, const QString &K2, const QString &nomi, const QString &coda) {
         const QString testo =
             TestoOperazioneFile(K1, K2, nomi, testoCasella(CasellaEntrataUscita),
                                 testoCasella(CasellaDataProtocollo), testoCasella(CasellaNumProtocollo)) +
             coda;
-        if (MemorizzaOperazione(m_conn, testo, testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0) &&
-            !Stato().CartellaTemp.isEmpty())
+        const QString id = testoCasella(CasellaIDProtocollo).trimmed();
+        if (MemorizzaOperazione(m_conn, testo, id.toInt(), 0) && !Stato().CartellaTemp.isEmpty()) {
             m_operazioniInPreparazione << testo;
+            RicordaScrittura(Stato().CartellaLavoroProtocollo,
+                             {kNotaLog, m_conn.fileName(), id, QString::number(Stato().IDUtenteCorrente),
+                              OperazioneDellUtente(testo)});
+        }
     };
     o.registraApertura = [this](const QString &nome) {
         MemorizzaOperazione(
@@ -860,6 +870,7 @@ void PannelloProtocollo::preparaNuovo(bool copia) {
         o->setEnabled(true);
     Stato().CartellaTemp = cartellaPreparazione();
     PreparaCartellaLavoro(chiave);
+    m_nuovoInPreparazione = true;
     AbilitaComandiFileProtocollo(true);
     mostraFile();
     mostraTitolario(true);
@@ -955,6 +966,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     if (testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         Stato().CartellaTemp = cartellaPreparazione();
         PreparaCartellaLavoro(testoCasella(CasellaIDProtocollo).trimmed());
+        m_nuovoInPreparazione = false;
         mostraFile();
     }
     AbilitaComandiFileProtocollo(true);
@@ -1014,7 +1026,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
 // moved ones go back, and what was stored at once about them is taken back.
 void PannelloProtocollo::ritiraFileInPreparazione() {
     dlg::ParentWindowScope finestra(window());
-    fraDocumenti->AnnullaArrivi();
+    fraDocumenti->AnnullaArrivi(std::exchange(m_nuovoInPreparazione, false));
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     for (const QString &t : std::as_const(m_operazioniInPreparazione))
         if (!RitiraOperazione(m_conn, t, id, 0))
@@ -1025,8 +1037,28 @@ void PannelloProtocollo::ritiraFileInPreparazione() {
     lasciaFileInPreparazione();
 }
 
+// What an edit of a program that ended midway wrote at once about its
+// staged files, taken back as its cancel would have: only in this database,
+// and a fingerprint only while it is still the one that edit stored.
+void PannelloProtocollo::ritiraScrittureDiProgrammiFiniti(const QList<QStringList> &note) {
+    for (const QStringList &n : note) {
+        if (n.value(1) != m_conn.fileName())
+            continue;
+        const int id = n.value(2).toInt();
+        if (n.value(0) == kNotaImpronta)
+            UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"),
+                        QVariant(QMetaType::fromType<QString>()),
+                        QStringLiteral("IDProtocollo = ? AND ImprontaSHA1 = ?"), {id, n.value(3)});
+        else if (n.value(0) == kNotaLog && !RitiraOperazioneDi(m_conn, n.value(3).toInt(), n.value(4), id, 0))
+            qWarning("Log row not taken back: %s", qPrintable(m_conn.lastError()));
+    }
+}
+
 // After the save the staged files are the entry's: nothing is taken back.
 void PannelloProtocollo::lasciaFileInPreparazione() {
+    if (!Stato().CartellaTemp.isEmpty())
+        DimenticaScritture(Stato().CartellaLavoroProtocollo);
+    m_nuovoInPreparazione = false;
     m_operazioniInPreparazione.clear();
     m_improntaInPreparazione = false;
 }
@@ -1503,6 +1535,14 @@ void PannelloProtocollo::offriDocumentiInAttesa(int IDProtocollo) {
 
 void PannelloProtocollo::OffriTuttiIDocumentiInAttesa() {
     m_offertaGeneraleAttesa = false;
+    // What a program that ended in the middle of an edit had moved in.
+    QList<QStringList> scritture;
+    const QList<FileRimesso> rimessi = RimettiSpostamentiDiProgrammiFiniti(m_radicePreparazione, &scritture);
+    ritiraScrittureDiProgrammiFiniti(scritture);
+    if (!rimessi.isEmpty()) {
+        dlg::ParentWindowScope finestra(window());
+        MostraFileRimessi(LeggiStringaLingua(QStringLiteral("FY02")), rimessi);
+    }
     const QList<int> chiavi = PendingEntries(m_radicePreparazione, m_conn.fileName());
     if (chiavi.isEmpty())
         return;

@@ -360,6 +360,7 @@ private:
     // the fingerprint stored for its files are taken back.
     void ritiraFileInPreparazione();
     void lasciaFileInPreparazione();
+    void ritiraScrittureDiProgrammiFiniti(const QList<QStringList> &note);
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
     void memorizzaFileAssociato(int IDProtocollo);
@@ -394,6 +395,7 @@ private:
     // the first fingerprint): taken back when the edit is cancelled.
     QStringList m_operazioniInPreparazione;
     bool m_improntaInPreparazione = false;
+    bool m_nuovoInPreparazione = false; // the staged folder is a new entry's
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;
     QString m_numeroPrimaDellAnteprima;
