@@ -174,7 +174,7 @@ void TstCasesWindow::testoLungoRifiutato_data() {
 }
 
 // A pasted text longer than its column stays whole in the box and the save
-// says so, instead of storing it cut.
+// says so, naming the box by its caption, instead of storing it cut.
 void TstCasesWindow::testoLungoRifiutato() {
     QFETCH(int, casella);
     QFETCH(QString, colonna);
@@ -192,7 +192,10 @@ void TstCasesWindow::testoLungoRifiutato() {
     QVERIFY(f.p->InModifica());
     QCOMPARE(f.script.texts().size(), 1);
     const QString messaggio = f.script.texts().first();
-    QVERIFY2(messaggio.contains(colonna) && messaggio.contains(QString::number(massimo)),
+    // The box is named by the caption the clerk reads, not by its column.
+    QVERIFY(!box->accessibleName().isEmpty());
+    QVERIFY2(messaggio.contains(box->accessibleName()) && !messaggio.contains(colonna) &&
+                 messaggio.contains(QString::number(massimo)),
              qPrintable(messaggio));
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), 0);
     QCOMPARE(box->text(), lungo);
