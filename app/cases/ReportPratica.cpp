@@ -3,6 +3,7 @@
 #include "app/print/SequenzaReport.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
+#include "core/print/FontCodiceABarre.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ModelliProtocollo.h"
 #include "core/text/Language.h"
@@ -71,6 +72,11 @@ bool scheda(vlt::db::Connection &c, vlt::print::frmStampaReport &report, const R
     QMap<QString, QString> valori;
     QString errore;
     bool nonTrovata = false;
+    if (etichetta && r.contesto.codiceBarre && !TestoCodiceBarrePratica(r.IDPratica, &errore)) {
+        vlt::dialogs::MsgBox(AvvisoCodiceBarre(QString::number(r.IDPratica)), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0014"));
+        return false;
+    }
     if (!ValoriStampaPratica(c, r.IDPratica, etichetta, r.contesto, &valori, &errore, &nonTrovata)) {
         if (nonTrovata)
             nessunaPratica();

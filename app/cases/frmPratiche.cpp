@@ -38,6 +38,7 @@
 #include "core/text/TextRoutines.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 
 #include <QComboBox>
@@ -49,7 +50,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -85,11 +85,15 @@ void frmPratiche::costruisci() {
 
     // Load.
     CambiaLingua();
-    const QSettings s(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"));
-    pctSeparatorePratiche->restoreState(s.value(QStringLiteral("TopSepPratiche")).toByteArray());
+    // Kept with the user's other settings, as the notifications' separator.
+    const QString sep = vlt::settings::GetSetting(kTitoloProgramma, QStringLiteral("Settings"),
+                                                  QStringLiteral("TopSepPratiche"));
+    if (!sep.isEmpty())
+        pctSeparatorePratiche->restoreState(QByteArray::fromBase64(sep.toLatin1()));
     connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] {
-        QSettings(QSettings::UserScope, kTitoloProgramma, QStringLiteral("frmPratiche"))
-            .setValue(QStringLiteral("TopSepPratiche"), pctSeparatorePratiche->saveState());
+        vlt::settings::SaveSetting(kTitoloProgramma, QStringLiteral("Settings"),
+                                   QStringLiteral("TopSepPratiche"),
+                                   QString::fromLatin1(pctSeparatorePratiche->saveState().toBase64()));
     });
     if (m_principale.OpzioniInstallazione().VisualizzaUltimoMese)
         txtDataAperturaDa->setText(QDate::currentDate().addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));

@@ -28,9 +28,12 @@ int ApriCercaContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, Q
 // The quick new contact; the saved contact goes to the caller.
 int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, QWidget *parent,
                       const MostraModaleFn &mostra);
-// The recipients editor's quick new contact (its own remembered nation): the
-// key of the contact saved, "" for none.
-QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent);
+// The recipients editor's new-contact panel: the quick new contact's boxes
+// and rules (its own remembered nation) as a part of parent, to be laid where
+// the recipient row was. It emits finished() once saved or given up.
+QDialog *CreaPannelloNuovoContatto(vlt::db::Connection &conn, QWidget *parent);
+// The key of the contact the panel saved, "" for none.
+QString ContattoSalvatoNelPannello(const QDialog *pannello);
 // The similar-contact warning over parent for the stored contact esistente,
 // modal, on behalf of chiamante (whose entry its cancel gives up); returns
 // when it has closed.

@@ -218,10 +218,10 @@ void PannelloDocumenti::MostraOccupato(bool occupato) {
         QApplication::restoreOverrideCursor();
 }
 
-bool PannelloDocumenti::cartellaDaElencare(const QString &cartella) {
+bool PannelloDocumenti::cartellaDaElencare(QString *cartella) {
     // A stored record's folder: not one being staged.
     const bool memorizzata = !chiedi(m_ospite.inPreparazione) && !identificativo().isEmpty();
-    const StatoCartellaRecord stato = VerificaCartellaRecord(radiceDocumenti(), cartella, memorizzata);
+    const StatoCartellaRecord stato = VerificaCartellaRecord(radiceDocumenti(), *cartella, memorizzata);
     if (stato == StatoCartellaRecord::Presente)
         return true;
     // One box at a time: the list may be asked for again while one is open.
@@ -237,16 +237,22 @@ bool PannelloDocumenti::cartellaDaElencare(const QString &cartella) {
     case StatoCartellaRecord::RadiceNonImpostata:
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0555")), dlg::Critical, kTitoloProgramma);
         break;
-    case StatoCartellaRecord::RadiceMancante:
+    case StatoCartellaRecord::RadiceMancante: {
         ChiediCartellaDocumentiMancante(window());
-        break;
+        m_inAvviso = false;
+        // Reconnected (or another root chosen): listed now, not only once
+        // another record is shown.
+        *cartella = CartellaCorrente();
+        return VerificaCartellaRecord(radiceDocumenti(), *cartella, memorizzata) ==
+               StatoCartellaRecord::Presente;
+    }
     case StatoCartellaRecord::Ricreata:
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0643")) + QLatin1Char(' ') + identificativo() +
                         QStringLiteral("!\r\n") + LeggiStringaLingua(QStringLiteral("0644")),
                     dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")).toUpper());
         break;
     default:
-        dlg::MsgBox(QStringLiteral("ListFiles \rErr = ") + cartella, dlg::Critical,
+        dlg::MsgBox(QStringLiteral("ListFiles \rErr = ") + *cartella, dlg::Critical,
                     LeggiStringaLingua(QStringLiteral("0024")));
         break;
     }
@@ -267,13 +273,14 @@ void PannelloDocumenti::TornaAllaRadice() {
 void PannelloDocumenti::ShowFile() {
     m_inRinomina = true;
     listViewFiles->clear();
-    const QString cartella = CartellaCorrente();
-    if (m_config.sottoCartella.isEmpty())
-        Stato().CartellaLavoroProtocollo = CartellaRadice();
-    else
-        Stato().CartellaLavoroPratica = CartellaRadice();
-    // A missing folder is said, and listed only at the next listing.
-    if (cartellaDaElencare(cartella)) {
+    QString cartella = CartellaCorrente();
+    QString &lavoro =
+        m_config.sottoCartella.isEmpty() ? Stato().CartellaLavoroProtocollo : Stato().CartellaLavoroPratica;
+    lavoro = CartellaRadice();
+    // A missing folder is said; a root reconnected meanwhile is listed now.
+    const bool elencare = cartellaDaElencare(&cartella);
+    lavoro = CartellaRadice();
+    if (elencare) {
         static QFileIconProvider icone;
         static QMimeDatabase tipi;
         // Listed by their bytes: a name that is not UTF-8 is shown with

@@ -135,7 +135,7 @@ private:
     QString radiceDocumenti() const;
     QString identificativo() const;
     // Says why the folder to list is not there; false when it is not listed.
-    bool cartellaDaElencare(const QString &cartella);
+    bool cartellaDaElencare(QString *cartella);
 
     ConfigurazioneDocumenti m_config;
     Ospite m_ospite;

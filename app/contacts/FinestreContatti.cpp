@@ -17,10 +17,15 @@ int ApriNuovoContatto(vlt::db::Connection &conn, ChiamanteContatto *chiamante, Q
     return mostra(f);
 }
 
-QString InserisciNuovoContattoSalvato(vlt::db::Connection &conn, QWidget *parent) {
-    frmNuovoContatto f(conn, nullptr, parent, kNazioneDestinatari);
-    MostraFinestraModale(f);
-    return f.IDContattoSalvato();
+QDialog *CreaPannelloNuovoContatto(vlt::db::Connection &conn, QWidget *parent) {
+    auto *f = new frmNuovoContatto(conn, nullptr, parent, kNazioneDestinatari);
+    f->setWindowFlags(Qt::Widget);
+    return f;
+}
+
+QString ContattoSalvatoNelPannello(const QDialog *pannello) {
+    const auto *f = qobject_cast<const frmNuovoContatto *>(pannello);
+    return f ? f->IDContattoSalvato() : QString();
 }
 
 void MostraAvvisoContattoSimile(vlt::db::Connection &conn, QWidget *parent,

@@ -474,7 +474,9 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
         }
         dialogs::MsgBox(QStringLiteral("Non è possibile pubblicare il documento.") + kCR +
                             LeggiStringaLingua("1701") + (e.errore.isEmpty() ? QString() : kCR + e.errore) +
-                            (e.statoChiesto ? kCR + LeggiStringaLingua("AB12") : QString()),
+                            // "Not published" does not say that nothing was
+                            // made: the service may keep a part it never put online.
+                            (e.statoChiesto ? kCR + LeggiStringaLingua("TR01") : QString()),
                         dialogs::Exclamation, LeggiStringaLingua("0014"));
         cmdPubblica->setEnabled(true);
         listViewFiles->setEnabled(true);
@@ -516,8 +518,16 @@ void frmPubblicaSuAlboPretorio::uscita() {
     m_IDPubblicazione.clear();
     cmdEsci->setEnabled(false);
     m_servizio.Riprendi();
-    attendi(LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727"),
-            [&] { return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, id, false); });
+    const EsitoRitiro r = attendi(LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727"), [&] {
+        return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, id, false);
+    });
+    if (r.esito == EsitoRitiro::Eliminata)
+        return;
+    // What stays at the service is said, so that someone can remove it.
+    dialogs::ParentWindowScope finestra(this);
+    dialogs::MsgBox(LeggiStringaLingua("TR02").replace(QLatin1String("[N]"), id) +
+                        (r.errore.isEmpty() ? QString() : kCR + r.errore),
+                    dialogs::Exclamation, LeggiStringaLingua("0014"));
 }
 
 // --- manage ---

@@ -209,6 +209,10 @@ void frmProtocollo::tmrAggiornaBNR_Timer() {
     tmrAggiornaBNR->stop();
     if (m_pannello->InModifica() || !m_pannello->NumProtocolloCorrente().trimmed().isEmpty())
         return;
+    // A filter that found nothing: registering the source again would show
+    // the bar's last entry beside the empty list.
+    if (m_elencoVuoto && !Stato().PermessiUtente.VisualizzaSoloPropri)
+        return;
     if (!m_barra->RemoveFonteDati(m_pannello->objectName()))
         return;
     m_pannello->CollegaBarra();

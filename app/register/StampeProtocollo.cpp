@@ -16,6 +16,7 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniUtente.h"
+#include "core/print/FontCodiceABarre.h"
 #include "core/register/ModelliProtocollo.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/StampeRegistro.h"
@@ -90,6 +91,11 @@ bool frmProtocollo::stampaScheda(bool etichetta, bool anteprima) {
     // Everything that may fail is read before the report window is touched.
     QMap<QString, QString> valori;
     QString errore;
+    if (contesto.codiceBarre && !TestoCodiceBarre(campi.IDProtocollo, &errore)) {
+        vlt::dialogs::MsgBox(AvvisoCodiceBarre(campi.IDProtocollo), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0014"));
+        return false;
+    }
     if (!ValoriModelloFinestra(m_conn, campi, contesto, &valori, &errore)) {
         mostraErrore(procedura, kErrDati, errore);
         return false;

@@ -509,12 +509,21 @@ bool frmProtocollo::mostraProtocolloInserito(int idProtocollo) {
 
 void frmProtocollo::sceltoPrimo() {
     const int primo = PrimoProtocollo();
+    const bool soloPropri = Stato().PermessiUtente.VisualizzaSoloPropri;
+    // The bar still holds entries the list did not find.
+    m_elencoVuoto = primo == 0 && m_barra->State() > 1;
     if (primo == 0) {
-        if (Stato().PermessiUtente.VisualizzaSoloPropri)
+        // Nothing found: no entry the list does not hold stays on show to be
+        // acted on; an entry being typed is left alone.
+        if (soloPropri || !m_inModifica) {
             emit RegistroVuoto();
+            m_barra->setDuplicaEnabled(false);
+            m_barra->setModificaEnabled(false);
+            m_barra->setEliminaEnabled(false);
+        }
         return;
     }
-    if (!m_inModifica || Stato().PermessiUtente.VisualizzaSoloPropri)
+    if (!m_inModifica || soloPropri)
         emit ProtocolloScelto(primo);
 }
 

@@ -260,6 +260,7 @@ private:
     QHash<int, RoutineStampa> m_routineStampa;
     std::unique_ptr<vlt::print::StampantePredefinita> m_stampanti;
     std::unique_ptr<ScansioneProtocollo> m_scansione;
-    bool m_bnrArmato = false; // armed once per spell without an entry
+    bool m_bnrArmato = false;   // armed once per spell without an entry
+    bool m_elencoVuoto = false; // the last listing found nothing
     QString m_contattoBarra;  // the contact the bar is narrowed to, "" none
 };

@@ -1679,6 +1679,8 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
             continue;
         QVariant v;
         const QString tag = tagOf(ctl);
+        // A refusal names the box by what the clerk reads beside it.
+        const QString shown = captionOf(d->NomeCampo);
         switch (kindOf(ctl)) {
         case Kind::Combo: {
             auto *combo = static_cast<QComboBox *>(ctl);
@@ -1710,7 +1712,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (db::holdsControlCharacters(s)) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
                                         QLatin1Char('\r') +
                                         LeggiStringaLingua(QLatin1String(db::kControlCharactersTextKey)),
                                     dialogs::Exclamation, ag02);
@@ -1719,7 +1721,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (d->LunghezzaMassima != 0 && db::storedLength(s) > d->LunghezzaMassima) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG17")) +
                                         QLatin1Char(' ') + QString::number(d->LunghezzaMassima) +
                                         QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG18")),
@@ -1745,7 +1747,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (!ok) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + tag +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG19")),
                                     dialogs::Exclamation, ag02);
                     return false;
@@ -1999,6 +2001,8 @@ QString clsADONavigator::captionOf(const QString &column) const {
             return w->accessibleName();
         if (!w->toolTip().isEmpty())
             return w->toolTip();
+        // The column as the window names it: the server reports it in lower case.
+        return tagOf(w);
     }
     return column;
 }

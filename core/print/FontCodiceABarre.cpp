@@ -1,5 +1,7 @@
 #include "core/print/FontCodiceABarre.h"
 
+#include "core/text/Language.h"
+
 #include <QFontDatabase>
 
 bool FontInstallato(const QString &famiglia, const QStringList &famiglie) {
@@ -9,4 +11,8 @@ bool FontInstallato(const QString &famiglia, const QStringList &famiglie) {
 
 bool FontInstallato(const QString &famiglia) {
     return FontInstallato(famiglia, QFontDatabase::families());
+}
+
+QString AvvisoCodiceBarre(const QString &numero) {
+    return LeggiStringaLingua(QStringLiteral("TR03")).replace(QLatin1String("[N]"), numero);
 }

@@ -13,3 +13,7 @@ inline const QString kFontCodiceABarre = QStringLiteral("Free 3 of 9");
 bool FontInstallato(const QString &famiglia, const QStringList &famiglie);
 // The same over the families the font system offers now.
 bool FontInstallato(const QString &famiglia);
+
+// What the clerk is told when a record's key has more digits than a label's
+// barcode carries.
+QString AvvisoCodiceBarre(const QString &numero);

@@ -12,6 +12,7 @@
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
 #include "core/cases/Pratiche.h"
+#include "core/print/FontCodiceABarre.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -196,7 +197,9 @@ void TstCasePrints::nienteDaStampare() {
     QCOMPARE(s.texts().size(), 2);
     QVERIFY(m_p->c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (123456789, 'lungo')"));
     QVERIFY(!StampaEtichettaPratica(m_p->c, *m_report, richiesta(123456789)));
-    QVERIFY(s.texts().last().startsWith("PassaHTMLEtichettaPraticaAStampa \r\nErr = "));
+    // Said in the clerk's words, not as a routine's error report.
+    QCOMPARE(s.texts().last(), AvvisoCodiceBarre(QStringLiteral("123456789")));
+    QCOMPARE(s.shown().last().icon, int(vlt::dialogs::Exclamation));
     QVERIFY(!QFile::exists(m_pdf));
     QVERIFY(m_p->c.exec("DELETE FROM Pratiche WHERE IDPratica = 123456789"));
 }

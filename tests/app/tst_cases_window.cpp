@@ -20,6 +20,7 @@
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -106,6 +108,7 @@ private slots:
     void duplicatoConIlSuoContatto();
     void dateDalCalendario();
     void vaiAPraticaLasciaIlFiltro();
+    void separatoreNelleImpostazioni();
 };
 
 void TstCasesWindow::nuovaPraticaInUnaScrittura() {
@@ -174,7 +177,7 @@ void TstCasesWindow::testoLungoRifiutato_data() {
 }
 
 // A pasted text longer than its column stays whole in the box and the save
-// says so, instead of storing it cut.
+// says so, naming the box by its caption, instead of storing it cut.
 void TstCasesWindow::testoLungoRifiutato() {
     QFETCH(int, casella);
     QFETCH(QString, colonna);
@@ -192,7 +195,10 @@ void TstCasesWindow::testoLungoRifiutato() {
     QVERIFY(f.p->InModifica());
     QCOMPARE(f.script.texts().size(), 1);
     const QString messaggio = f.script.texts().first();
-    QVERIFY2(messaggio.contains(colonna) && messaggio.contains(QString::number(massimo)),
+    // The box is named by the caption the clerk reads, not by its column.
+    QVERIFY(!box->accessibleName().isEmpty());
+    QVERIFY2(messaggio.contains(box->accessibleName()) && !messaggio.contains(colonna) &&
+                 messaggio.contains(QString::number(massimo)),
              qPrintable(messaggio));
     QCOMPARE(f.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), 0);
     QCOMPARE(box->text(), lungo);
@@ -635,6 +641,38 @@ void TstCasesWindow::vaiAPraticaLasciaIlFiltro() {
     QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->RecordCount(), 1);
     QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche")->rst()->rowKey(0).toInt(), 1);
     QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 1);
+    QCOMPARE(script.shown().size(), 0);
+    Stato().IDUtenteCorrente = 0;
+}
+
+// The separator's place is kept in the user's settings file, the one the
+// test's world holds, and the next window takes it from there.
+void TstCasesWindow::separatoreNelleImpostazioni() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    vlt::dialogs::Script script;
+    OspiteDiProva principale(d.c);
+    QList<int> spostate;
+    {
+        frmPratiche f(principale);
+        f.resize(1000, 800);
+        f.show();
+        auto *sep = ctl<QSplitter>(f, "pctSeparatorePratiche");
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QList<int> prima = sep->sizes();
+        spostate = {prima[0] + 60, prima[1] - 60};
+        sep->setSizes(spostate);
+        spostate = sep->sizes();
+        emit sep->splitterMoved(spostate[0], 1);
+    }
+    QVERIFY(QFile(vlt::settings::userFile()).exists());
+    QVERIFY(!vlt::settings::GetSetting(kTitoloProgramma, "Settings", "TopSepPratiche").isEmpty());
+    frmPratiche f(principale);
+    f.resize(1000, 800);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(ctl<QSplitter>(f, "pctSeparatorePratiche")->sizes(), spostate);
     QCOMPARE(script.shown().size(), 0);
     Stato().IDUtenteCorrente = 0;
 }

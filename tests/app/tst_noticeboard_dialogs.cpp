@@ -114,6 +114,17 @@ void pubblica(QDialog &d) {
     pulsante(p, "cmdPubblica")->click();
 }
 
+// Publishes, then presses the exit while the first file is on its way.
+void esceDuranteLInvio(Mondo &m) {
+    m.guida = [](QDialog &d) {
+        auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+        if (!p)
+            return;
+        QTimer::singleShot(300, p, [p] { pulsante(p, "cmdEsci")->click(); });
+        pubblica(d);
+    };
+}
+
 } // namespace
 
 class TstNoticeBoardDialogs : public QObject {
@@ -331,6 +342,70 @@ private slots:
         QVERIFY(!m.pubblicato());
     }
 
+    // The data request's answer is lost and the service then says the entry
+    // is not published: the clerk is told that an incomplete part may remain
+    // at the service, not that it received nothing; publishing stays offered.
+    void lostAnswerNotPublishedSaysWhatMayRemain() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            if (r.percorso.endsWith("/ricevi-dati.asp"))
+                return Risposta{Risposta::Muta, {}};
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        bool pubblica_ = false;
+        m.guida = [&](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            pubblica(d);
+            pubblica_ = pulsante(p, "cmdPubblica")->isEnabled();
+            pulsante(p, "cmdEsci")->click();
+        };
+        m.apri(false);
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("TR01")),
+                 qPrintable(script.texts().value(0)));
+        QVERIFY(!script.texts().value(0).contains(LeggiStringaLingua("AB12")));
+        QVERIFY(pubblica_);
+        QVERIFY(!m.pubblicato());
+    }
+
+    // The exit withdraws a half-made publication; when the service does not
+    // withdraw it, the clerk is told which one stays there.
+    void exitSaysWhatWasNotWithdrawn_data() {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QByteArray>("risposta");
+        QTest::newRow("refused") << int(Risposta::Subito) << QByteArray("_NO_");
+        QTest::newRow("no answer") << int(Risposta::Muta) << QByteArray();
+    }
+    void exitSaysWhatWasNotWithdrawn() {
+        QFETCH(int, modo);
+        QFETCH(QByteArray, risposta);
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [&](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            if (r.percorso.endsWith("/SalvaNewAllegato.asp"))
+                return Risposta{Risposta::Muta, {}};
+            if (r.percorso.endsWith("/EliminaPubblicazioneDaRemoto.asp"))
+                return Risposta{Risposta::Modo(modo), risposta};
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        esceDuranteLInvio(m);
+        m.apri(false);
+        QVERIFY(m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY2(script.texts().value(0).startsWith(LeggiStringaLingua("TR02").replace("[N]", "57")),
+                 qPrintable(script.texts().value(0)));
+        QVERIFY(!m.pubblicato());
+    }
+
     // Enter while typing the number of days neither closes nor publishes.
     void enterKeepsTheDialog() {
         Mondo m;
@@ -375,13 +450,7 @@ private slots:
         };
         vlt::dialogs::Script script;
         rispondiSi(script);
-        m.guida = [&](QDialog &d) {
-            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
-            if (!p)
-                return;
-            QTimer::singleShot(300, p, [p] { pulsante(p, "cmdEsci")->click(); });
-            pubblica(d);
-        };
+        esceDuranteLInvio(m);
         QVERIFY(m.c.exec("UPDATE Protocolli SET Pubblicato = ? WHERE IDProtocollo = 41", {true}));
         m.servizio.risponde = [r = m.servizio.risponde](const Ricevuta &x) {
             return x.percorso.endsWith("/PubblicazioneEsistente.asp")

@@ -1,5 +1,4 @@
 #include "DatabaseDelProgramma.h"
-#include "app/common/FinestraModale.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
@@ -168,28 +167,44 @@ void TstRecipientsEditor::emptyList() {
     QCOMPARE(script.unexpected(), 0);
 }
 
-// A contact typed anew (stored by the contacts' rule, here without a nation)
-// fills the row; it becomes a recipient with the row's save.
+// A name the editor does not know opens its own new-contact panel in place
+// of the recipient row; the contact saved there fills the row and becomes a
+// recipient with the row's save. Given up, the panel leaves nothing behind.
 void TstRecipientsEditor::newContact() {
     Archivio a;
     QVERIFY(a.ok);
     Script script;
-    auto prima = frmAggiungiDestinatari::InserisciNuovoContatto;
-    frmAggiungiDestinatari::InserisciNuovoContatto = [](vlt::db::Connection &c, QWidget *) {
-        DatiNuovoContatto d;
-        d.StatoGiuridico = "Società";
-        d.IDStatoGiuridico = 3;
-        d.RagioneSociale = "Studio Gialli";
-        d.Comune = "Lugo";
-        return SalvaNuovoContatto(c, d);
-    };
     collDestinatari inSospeso;
     frmAggiungiDestinatari f(a.c, {1, "", "7", "2"}, principale(), inSospeso);
+    f.show();
     f.pctNuovo_Click();
+    QWidget *riga = f.findChild<QWidget *>("fraDestinatario");
+    const int contatti = a.conta("SELECT COUNT(*) FROM Contatti");
     f.miravexContatti_NewElement("Studio Gialli");
-    frmAggiungiDestinatari::InserisciNuovoContatto = prima;
+    auto *n = qobject_cast<frmNuovoContatto *>(f.pannelloNuovoContatto());
+    QVERIFY(n);
+    // A part of the editor, not a window of its own, where the row was.
+    QVERIFY(!n->isWindow());
+    QVERIFY(n->isVisible());
+    QVERIFY(!riga->isVisible());
+    n->cmdAnnulla_Click();
+    QVERIFY(!f.pannelloNuovoContatto());
+    QVERIFY(riga->isVisible());
+    QCOMPARE(a.conta("SELECT COUNT(*) FROM Contatti"), contatti);
+
+    f.miravexContatti_NewElement("Studio Gialli");
+    n = qobject_cast<frmNuovoContatto *>(f.pannelloNuovoContatto());
+    QVERIFY(n);
+    n->cmbNazione->setCurrentIndex(n->cmbNazione->findText("FRANCE"));
+    n->txtCognome->setText(QStringLiteral("Studio Gialli"));
+    n->txtComune->setText(QStringLiteral("Lione"));
+    n->cmdSalva_Click();
+    QVERIFY(!f.pannelloNuovoContatto());
+    QVERIFY(riga->isVisible());
+    QCOMPARE(a.conta("SELECT COUNT(*) FROM Contatti"), contatti + 1);
     QCOMPARE(f.casella(13)->text(), QString("Studio Gialli"));
-    QCOMPARE(f.casella(5)->text(), QString("Lugo"));
+    QCOMPARE(f.casella(5)->text(), QString("Lione"));
+    QCOMPARE(f.casella(6)->text(), QString("FRANCE"));
     QVERIFY(!f.casella(15)->text().isEmpty());
     QCOMPARE(inSospeso.Count(), 0);
     f.pctSalvaModifica_Click();
@@ -207,27 +222,30 @@ void TstRecipientsEditor::newContactNation() {
     const QString titolo = kTitoloProgramma;
     vlt::settings::DeleteSetting(titolo, "Opzioni", "LastCountry");
     vlt::settings::DeleteSetting(titolo, "Settings", "LastCountry");
-    auto prima = MostraFinestraModale;
+    collDestinatari inSospeso;
+    frmAggiungiDestinatari f(a.c, {1, "", "7", "2"}, principale(), inSospeso);
     QString proposta;
-    MostraFinestraModale = [&](QDialog &d) {
-        auto *n = qobject_cast<frmNuovoContatto *>(&d);
+    auto nuovo = [&] {
+        f.pctNuovo_Click();
+        f.miravexContatti_NewElement("Studio");
+        auto *n = qobject_cast<frmNuovoContatto *>(f.pannelloNuovoContatto());
         if (!n)
-            return 0;
+            return QString();
         proposta = n->cmbNazione->currentText();
         n->cmbNazione->setCurrentIndex(n->cmbNazione->findText("FRANCE"));
         n->txtCognome->setText(QStringLiteral("Studio %1").arg(a.conta("SELECT COUNT(*) FROM Contatti")));
         n->cmdSalva_Click();
-        return n->result();
+        return f.casella(15)->text();
     };
-    const QString id = frmAggiungiDestinatari::InserisciNuovoContatto(a.c, nullptr);
+    const QString id = nuovo();
     QVERIFY(!id.isEmpty());
     const QString francia =
         a.c.scalar("SELECT IDCountry FROM Contatti WHERE IDContatto = ?", {id}).toString();
     QVERIFY(!francia.isEmpty());
     QCOMPARE(vlt::settings::GetSetting(titolo, "Opzioni", "LastCountry"), francia);
     QCOMPARE(vlt::settings::GetSetting(titolo, "Settings", "LastCountry"), QString());
-    QVERIFY(!frmAggiungiDestinatari::InserisciNuovoContatto(a.c, nullptr).isEmpty());
-    MostraFinestraModale = prima;
+    f.pctSalvaModifica_Click();
+    QVERIFY(!nuovo().isEmpty());
     QCOMPARE(proposta, QString("FRANCE"));
     QCOMPARE(script.unexpected(), 0);
 }

@@ -351,7 +351,8 @@ void TstRecordDocumentsWindow::missingFolders_data() {
 
 // A record's folder that was removed is made again and said; a documents
 // root that is gone brings the documents folder window with its warning,
-// and one that is not set is said.
+// the record's files listed once it is reconnected there; one that is not
+// set is said.
 void TstRecordDocumentsWindow::missingFolders() {
     QFETCH(bool, pratica);
     QFETCH(QString, caso);
@@ -405,7 +406,8 @@ void TstRecordDocumentsWindow::missingFolders() {
         QVERIFY(info.startsWith("0014\n0647\n0648\n"));
         QVERIFY2(colore.contains("255, 0, 0"), qPrintable(colore));
         QCOMPARE(Stato().CartellaDocumenti, m.documenti);
-        QCOMPARE(d->NumeroVoci(), 0);
+        // Reconnected in the window: the record's files are listed at once.
+        QCOMPARE(d->NumeroVoci(), 1);
     } else {
         QCOMPARE(testi, QStringList{"0555"});
         QCOMPARE(detti[0].icon, int(dlg::Critical));

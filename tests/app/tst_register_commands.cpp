@@ -2,6 +2,7 @@
 #include "TestServer.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/options/frmVisualizzaLog.h"
+#include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
 #include "app/register/frmProtocollo.h"
@@ -110,6 +111,7 @@ private slots:
     void direzioneDopoDestinatari();
     void registroDopoSalvataggio_data();
     void registroDopoSalvataggio();
+    void salvatoFuoriDalFiltro();
 
 private:
     std::unique_ptr<Registro> m_notifiche; // its rows only read: one register for all
@@ -725,6 +727,31 @@ void TstRegisterCommands::registroDopoSalvataggio() {
     for (int i = 0; i < atteso.RecordCount(); ++i)
         QCOMPARE(lista->righe()->data(lista->righe()->index(i, 0), vlt::sorvane::TagRole).toInt(),
                  atteso.row(i).value(0).toInt());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// An entry saved while the filter lists nothing stays on show: it is the
+// clerk's own, just stored, not one left over from another listing.
+void TstRegisterCommands::salvatoFuoriDalFiltro() {
+    vlt::dialogs::Script s;
+    RegistroDaCompilare r;
+    QVERIFY(r.ok);
+    QVERIFY(RegistraContattoDiProva(r.c, "C00000000001"));
+    r.apri();
+    r.finestra->filtro()->txtIDProtocollo->setText(QStringLiteral("999999"));
+    r.finestra->cmdFiltraProtocollo_Click();
+    QCOMPARE(r.finestra->lista()->RecordCount(), 0);
+    r.nuovo("Fuori dal filtro");
+    r.p->cmbSettori->setCurrentIndex(0);
+    r.bar->Update();
+    const int id =
+        r.c.scalar("SELECT IDProtocollo FROM Protocolli WHERE Oggetto = 'Fuori dal filtro'").toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(r.finestra->lista()->RecordCount(), 0);
+    QCOMPARE(r.p->IDProtocolloCorrente(), id);
+    QVERIFY(r.bar->ModificaEnabled());
+    QTest::qWait(700);
+    QCOMPARE(r.p->IDProtocolloCorrente(), id);
     QCOMPARE(s.unexpected(), 0);
 }
 

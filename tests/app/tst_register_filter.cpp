@@ -5,8 +5,10 @@
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/main-window/Main.h"
 #include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -99,6 +101,8 @@ private slots:
     void alberoTitolarioConStili();
     void pratichePrimoUso_data();
     void pratichePrimoUso();
+    void nienteTrovato_data();
+    void nienteTrovato();
     void provaSulDesktop();
 };
 
@@ -432,6 +436,50 @@ void TstRegisterFilter::maniglie() {
 }
 
 // The window as a user sees it, left open on a desktop for a trial.
+// A filter that finds nothing leaves no entry on show to be acted on, also
+// for a clerk who sees every entry, and the bar does not bring one back; the
+// next listing that finds entries shows them again.
+void TstRegisterFilter::nienteTrovato_data() {
+    QTest::addColumn<bool>("soloPropri");
+    QTest::newRow("every entry") << false;
+    QTest::newRow("own entries") << true;
+}
+
+void TstRegisterFilter::nienteTrovato() {
+    QFETCH(bool, soloPropri);
+    Registro r;
+    QVERIFY(r.m.ok);
+    auto &[m, s, w, p] = r;
+    Stato().PermessiUtente.VisualizzaSoloPropri = soloPropri;
+    PannelloProtocollo *pannello = w.fraProtocolloCont();
+    vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
+    w.VisualizzaProtocolli();
+    QVERIFY(!pannello->NumProtocolloCorrente().trimmed().isEmpty());
+    QVERIFY(bar->ModificaEnabled());
+    p->txtIDProtocollo->setText(QStringLiteral("999999999"));
+    w.cmdFiltraProtocollo_Click();
+    QCOMPARE(righe(w), 0);
+    auto vuoto = [&] {
+        QVERIFY(pannello->NumProtocolloCorrente().trimmed().isEmpty());
+        QCOMPARE(pannello->IDProtocolloCorrente(), 0);
+        QVERIFY(!bar->ModificaEnabled());
+        QVERIFY(!bar->DuplicaEnabled());
+        QVERIFY(!bar->EliminaEnabled());
+    };
+    vuoto();
+    // Past the bar's own refresh: still nothing shown.
+    QTest::qWait(800);
+    vuoto();
+    p->txtIDProtocollo->clear();
+    w.cmdFiltraProtocollo_Click();
+    QCOMPARE(righe(w), 3);
+    QCOMPARE(pannello->IDProtocolloCorrente(), w.PrimoProtocollo());
+    QVERIFY(bar->ModificaEnabled());
+    QVERIFY(bar->DuplicaEnabled());
+    QCOMPARE(s.unexpected(), 0);
+    Stato().PermessiUtente = PermessiUtenteT();
+}
+
 void TstRegisterFilter::provaSulDesktop() {
     const int secondi = qEnvironmentVariableIntValue("VELTRONA_TRIAL_SECONDS");
     if (secondi <= 0)

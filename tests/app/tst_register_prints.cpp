@@ -16,6 +16,7 @@
 #include "controls/html-report/ReportComposer.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/files/RawFileNames.h"
+#include "core/print/FontCodiceABarre.h"
 #include "core/register/QueryRegistro.h"
 #include "core/register/StampeRegistro.h"
 #include "core/startup/RunState.h"
@@ -165,7 +166,8 @@ void TstRegisterPrints::etichetta() {
     stampaSu("lungo.pdf");
     QVERIFY(!m_w->PassaHTMLEtichettaAStampa(false));
     QCOMPARE(s.texts().size(), 1);
-    QVERIFY(s.texts().first().startsWith("PassaHTMLEtichettaAStampa \r\nErr = "));
+    QCOMPARE(s.texts().first(), AvvisoCodiceBarre(QStringLiteral("123456789")));
+    QVERIFY(!s.texts().first().contains(QStringLiteral("Err =")));
     QVERIFY(!QFile::exists(m_pdf));
     QVERIFY(m_w->isEnabled());
 }

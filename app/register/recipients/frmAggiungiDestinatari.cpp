@@ -24,7 +24,6 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -75,9 +74,6 @@ QToolButton *comando(QWidget *parent, QStyle::StandardPixmap icona) {
 }
 
 } // namespace
-
-std::function<QString(vlt::db::Connection &, QWidget *)> frmAggiungiDestinatari::InserisciNuovoContatto =
-    [](vlt::db::Connection &conn, QWidget *parent) { return InserisciNuovoContattoSalvato(conn, parent); };
 
 frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                                const clsDestinatari &principale, collDestinatari &inSospeso,
@@ -172,12 +168,12 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     basso->addStretch();
     basso->addWidget(cmdOK, 0, Qt::AlignBottom);
 
-    auto *centro = new QVBoxLayout;
-    centro->addWidget(fraDestinatario);
-    centro->addLayout(basso);
+    m_centro = new QVBoxLayout;
+    m_centro->addWidget(fraDestinatario);
+    m_centro->addLayout(basso);
     auto *sotto = new QHBoxLayout;
     sotto->addLayout(comandi);
-    sotto->addLayout(centro, 1);
+    sotto->addLayout(m_centro, 1);
     auto *tutto = new QVBoxLayout(this);
     tutto->addWidget(fraListaDestinatari, 1);
     tutto->addLayout(sotto);
@@ -442,22 +438,45 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
 }
 
 void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {
-    // The contact is stored at once; it becomes a recipient with the row's save.
-    const QString id = InserisciNuovoContatto ? InserisciNuovoContatto(m_conn, this) : QString();
-    clsDestinatari d;
-    if (id.isEmpty() || !LeggiContattoDestinatario(m_conn, id, &d))
+    if (fraNuovoContatto)
         return;
+    // The editor's own new-contact panel takes the row's place: the contact
+    // is stored by its save and becomes a recipient with the row's save.
+    // The picker gives up the name, so that leaving it does not ask again.
+    miravexContatti->InsertInTextbox(QString());
+    fraNuovoContatto = CreaPannelloNuovoContatto(m_conn, this);
+    fraNuovoContatto->setObjectName(QStringLiteral("fraNuovoContatto"));
+    connect(fraNuovoContatto, &QDialog::finished, this, &frmAggiungiDestinatari::nuovoContattoChiuso);
+    fraDestinatario->hide();
+    m_centro->insertWidget(0, fraNuovoContatto);
+    fraNuovoContatto->show();
+    // The typing goes on in the panel's first box.
+    for (QWidget *w = fraNuovoContatto->nextInFocusChain(); w != fraNuovoContatto; w = w->nextInFocusChain())
+        if (fraNuovoContatto->isAncestorOf(w) && w->isVisibleTo(fraNuovoContatto) &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+}
+
+void frmAggiungiDestinatari::nuovoContattoChiuso() {
+    const QString id = ContattoSalvatoNelPannello(fraNuovoContatto);
+    fraNuovoContatto->hide();
+    fraNuovoContatto->deleteLater();
+    fraNuovoContatto = nullptr;
+    fraDestinatario->show();
+    clsDestinatari d;
+    if (id.isEmpty() || !LeggiContattoDestinatario(m_conn, id, &d)) {
+        miravexContatti->setFocus();
+        return;
+    }
     MostraRiga(d);
     miravexContatti->InsertInTextbox(d.MittenteDestinatario);
-    // The picker puts the typed text back once this handler returns.
-    QTimer::singleShot(0, this, [this, nome = d.MittenteDestinatario] {
-        if (m_caselle[CasellaNome]->text() == nome)
-            miravexContatti->InsertInTextbox(nome);
-    });
+    m_caselle[CasellaNome]->setFocus();
 }
 
 void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
-    if (m_modalita.isEmpty())
+    if (m_modalita.isEmpty() || fraNuovoContatto)
         return; // the picker speaks only while a row is typed or changed
     SvuotaCaselle();
     // The picker left empty for the search panel: the focus stays there.

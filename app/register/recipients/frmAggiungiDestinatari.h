@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 class PannelloCercaContatto;
 
 namespace vlt::miravex {
@@ -56,10 +57,8 @@ public:
     void lstvDestinatari_Click();
     void miravexContatti_NewElement(const QString &testo);
 
-    // Enters a new contact for the row (the quick new-contact dialog with the
-    // contacts' entry rules and similar-contact warning); the key stored, or
-    // empty. Tests replace it.
-    static std::function<QString(vlt::db::Connection &conn, QWidget *parent)> InserisciNuovoContatto;
+    // The new-contact panel while it is open in place of the row, else null.
+    QDialog *pannelloNuovoContatto() const { return fraNuovoContatto; }
 
     // For tests and the trial: the widgets by their names.
     QTreeWidget *lista() const { return lstvDestinatari; }
@@ -89,6 +88,7 @@ private:
     int RigaSelezionata() const;
     void RisultatoScelto(const QStringList &colonne);
     void ChiudiRicerca();
+    void nuovoContattoChiuso();
 
     vlt::db::Connection &m_conn;
     ElencoDestinatari m_elenco;
@@ -100,6 +100,8 @@ private:
     ListaDestinatari *lstvDestinatari;
     QToolButton *pctNuovo, *pctModifica, *pctSalvaModifica, *pctEliminaDestinatario;
     QGroupBox *fraDestinatario;
+    QVBoxLayout *m_centro;
+    QDialog *fraNuovoContatto = nullptr;
     QMap<int, QLineEdit *> m_caselle;
     QMap<int, QLabel *> m_etichette;
     vlt::miravex::Miravex8_ML *miravexContatti;

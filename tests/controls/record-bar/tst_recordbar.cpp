@@ -343,6 +343,22 @@ private slots:
                                          << ""
                                          << "uno\ndue";
     }
+    // A refusal names the box by its caption, as the clerk reads it; a box
+    // without one by its column.
+    void refusalNamesTheCaption() {
+        Script script;
+        Host h;
+        QVERIFY(h.openContatti());
+        h.bar.MoveTo("C0000002");
+        h.bar.Edit();
+        auto *importo = h.frmContatti.findChild<QLineEdit *>("txtImporto");
+        QVERIFY(importo);
+        importo->setAccessibleName(QStringLiteral("Importo dovuto"));
+        importo->setText(QStringLiteral("dodici"));
+        h.bar.Update();
+        QCOMPARE(script.texts(), QStringList{testo("AG16") + " Importo dovuto\r" + testo("AG19")});
+        QCOMPARE(h.bar.State(), int(Modifica));
+    }
     void validation() {
         QFETCH(QString, box);
         QFETCH(QString, typed);
