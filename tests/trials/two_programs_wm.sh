@@ -42,6 +42,8 @@ INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C000000
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto, Note,
   IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
   VALUES (1, 1, '$oggi', 1, '$oggi', 'Richiesta di accesso agli atti', 'Prima nota', 'C0000001', 'Rossi Ada', 2, 1, 1, 1);
+INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDContatto, Descrizione)
+  VALUES (1, 'Lavori della sede', '$oggi', 0, 1, 'C0000001', 'Aperta');
 INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Amministrazione', 'Affari generali');
 SQL
 sleep 2
@@ -90,6 +92,20 @@ shot 06-a-typed-kept
 expect "the other's subject kept" "$(stored "SELECT Oggetto FROM Protocolli WHERE IDProtocollo = 1")" "Oggetto ancora di B"
 in_a press "Annulla" >/dev/null; sleep 1
 shot 07-a-cancelled
+
+echo "== the case history: each adds a note, B saves first"
+front $app; in_a press "Pratiche" >/dev/null; sleep 3
+front $b; in_b press "Pratiche" >/dev/null; sleep 3
+front $app; in_a press "Modifica record" >/dev/null; sleep 1
+in_a fill "Nuova nota" "Telefonato al comune" >/dev/null
+front $b; in_b press "Modifica record" >/dev/null; sleep 1
+in_b fill "Nuova nota" "Ricevuta la planimetria" >/dev/null
+in_b press "Salva" >/dev/null; sleep 2
+front $app; in_a press "Salva" >/dev/null; sleep 2
+shot 08-case-both-notes
+storico="$(stored "SELECT Descrizione FROM Pratiche WHERE IDPratica = 1")"
+expect "B's note kept" "$(echo "$storico" | grep -c "Ricevuta la planimetria")" "1"
+expect "A's note added" "$(echo "$storico" | grep -c "Telefonato al comune")" "1"
 
 echo "$failures failure(s)"
 exit $((failures > 0))
