@@ -262,5 +262,5 @@ private:
     std::unique_ptr<ScansioneProtocollo> m_scansione;
     bool m_bnrArmato = false;   // armed once per spell without an entry
     bool m_elencoVuoto = false; // the last listing found nothing
-    QString m_contattoBarra;  // the contact the bar is narrowed to, "" none
+    QString m_contattoBarra;    // the contact the bar is narrowed to, "" none
 };

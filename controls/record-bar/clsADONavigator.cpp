@@ -2002,7 +2002,9 @@ QString clsADONavigator::captionOf(const QString &column) const {
         if (!w->toolTip().isEmpty())
             return w->toolTip();
         // The column as the window names it: the server reports it in lower case.
-        return tagOf(w);
+        const QString named = bindingText(tagOf(w)).section(kTagSeparator, 0, 0).trimmed();
+        if (!named.isEmpty())
+            return named;
     }
     return column;
 }
