@@ -4,6 +4,9 @@
 # A save keeps what the other stored and is refused, naming the field, when
 # both changed the same one. The stored rows are read with sqlite3.
 #   tests/trials/two_programs_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
+# With VELTRONA_TRIAL_PG set (a libpq address without dbname, of a role that
+# may create databases) both programs share a new database on that server,
+# read with psql.
 # Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian).
 set -uo pipefail
 bin="$(cd "${1:?program folder}" && pwd)"; out="$(mkdir -p "${2:?output folder}" && cd "$2" && pwd)"
@@ -26,6 +29,19 @@ shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
 front() { xdotool search --pid "$1" --onlyvisible --name "^Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
 retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 stored() { sqlite3 "$db" "$1"; }
+load() { sqlite3 "$db"; }
+if [ -n "${VELTRONA_TRIAL_PG:-}" ]; then
+  pgdb=vlt_trial_two_programs
+  psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $pgdb" -c "CREATE DATABASE $pgdb" || exit 1
+  host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  port=$(sed -n 's/.*port=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  user=$(sed -n 's/.*user=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  mkdir -p "$VELTRONA_CONFIG_DIR" "$HOME/Veltrona/VLTDocuments"
+  printf '[Opzioni]\nDocumenti=%s\n\n[ServerDataBase]\nFilePassword=\nHost=%s\nNomeDataBase=%s\nPorta=%s\nTipo=Server\nUtente=%s\n' \
+    "$HOME/Veltrona/VLTDocuments" "$host" "$pgdb" "${port:-5432}" "$user" >"$VELTRONA_CONFIG_DIR/machine.ini"
+  stored() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -Atqc "$1"; }
+  load() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -q -v ON_ERROR_STOP=1; }
+fi
 failures=0
 expect() { # what, actual, expected
   if [ "$2" = "$3" ]; then echo "ok:   $1: $2"; else echo "FAIL: $1: \"$2\", expected \"$3\""; failures=$((failures + 1)); fi
@@ -33,11 +49,13 @@ expect() { # what, actual, expected
 
 "$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
 sleep 4; echo "first start"
-retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
-retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+if [ -z "${VELTRONA_TRIAL_PG:-}" ]; then
+  retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
+  retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+fi
 in_a press "No" >/dev/null
 oggi="$(date +%Y-%m-%d) 09:30:00"
-sqlite3 "$db" <<SQL || { echo "FAIL: data"; exit 1; }
+load <<SQL || { echo "FAIL: data"; exit 1; }
 INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C0000001', 'Rossi', 'Ada', 'Forlì');
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto, Note,
   IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
