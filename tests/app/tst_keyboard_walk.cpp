@@ -220,6 +220,8 @@ private slots:
 
     void tabThroughSections_data() {
         QTest::addColumn<QString>("sezione");
+        QTest::newRow("register") << kSezioneProtocollo;
+        QTest::newRow("cases") << kSezionePratiche;
         QTest::newRow("contacts") << kSezioneAnagrafica;
         QTest::newRow("sectors") << kSezioneAziendeSettori;
     }
