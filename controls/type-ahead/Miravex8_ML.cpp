@@ -135,6 +135,10 @@ void Miravex8_ML::setOpen(bool open) {
         return;
     }
     placeList();
+    // The list is heard as the box's suggestions, not as a nameless table.
+    const QString parola = LeggiStringaLingua(QStringLiteral("KC01"));
+    lstvElenco->setAccessibleName(
+        accessibleName().isEmpty() ? parola : accessibleName() + QStringLiteral(" - ") + parola);
     lstvElenco->show();
     lstvElenco->raise();
 }
