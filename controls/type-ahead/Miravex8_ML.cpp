@@ -56,6 +56,7 @@ Miravex8_ML::Miravex8_ML(QWidget *parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &Miravex8_ML::Timer1_Timer);
     connect(lstvElenco, &QTreeWidget::itemDoubleClicked, this, [this] {
         lstvElenco_Choose();
+        m_lasciataConInvio = true;
         focusAfterControl();
     });
     paintBoxes(m_inactiveColour);
@@ -486,6 +487,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 txtTestoDigitato->setText(txtCasellaIns->text());
+                m_lasciataConInvio = true;
                 focusAfterControl();
                 return true;
             }
@@ -509,6 +511,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
                 m_refocusing = false;
                 return false;
             }
+            m_lasciataConInvio = false;
             txtCasellaIns_GotFocus();
             return false;
         }
@@ -548,6 +551,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 lstvElenco_Choose();
+                m_lasciataConInvio = true;
                 focusAfterControl();
                 return true;
             }

@@ -81,6 +81,9 @@ public:
 
     QString ChiaveSelezionata() const { return m_chiave; }
     bool ElencoAperto() const;
+    // The box was last left by Enter, the control moving on to the next
+    // field; not by Tab, Shift+Tab or a click, where the user chose where to go.
+    bool LasciataConInvio() const { return m_lasciataConInvio; }
 
 signals:
     void NewElement(const QString &protoItem);
@@ -135,6 +138,7 @@ private:
     bool m_initialised = false;
     bool m_refocusing = false;
     bool m_validating = false;
+    bool m_lasciataConInvio = false;
     // The name the host put in the box for the element it made on NewElement.
     QString m_nuovoElemento;
     QColor m_activeColour{0xC0, 0xFF, 0xFF};
