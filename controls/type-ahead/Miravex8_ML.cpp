@@ -441,6 +441,11 @@ void Miravex8_ML::Timer1_Timer() {
     }
 }
 
+bool Miravex8_ML::PuoSpostareIlFuoco() const {
+    QWidget *f = QApplication::focusWidget();
+    return m_lasciataConInvio || !f || ours(f);
+}
+
 void Miravex8_ML::ExitFocus() {
     if (!ours(QApplication::focusWidget()))
         setOpen(false);

@@ -81,9 +81,11 @@ public:
 
     QString ChiaveSelezionata() const { return m_chiave; }
     bool ElencoAperto() const;
-    // The box was last left by Enter, the control moving on to the next
-    // field; not by Tab, Shift+Tab or a click, where the user chose where to go.
-    bool LasciataConInvio() const { return m_lasciataConInvio; }
+    // After a choice a host may move the focus on only while the focus is
+    // the control's: in its box or list, or just handed on by its Enter. A
+    // user who left the box by Tab, Shift+Tab or a click keeps the control he
+    // went to.
+    bool PuoSpostareIlFuoco() const;
 
 signals:
     void NewElement(const QString &protoItem);

@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -428,9 +427,7 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
     // On to the address after a choice made with Enter; a user who left the
     // box by Tab or Shift+Tab keeps the control he went to ("Cerca...", the
     // card, the further recipients, the fields above).
-    QWidget *fuoco = QApplication::focusWidget();
-    if (!miravexContatti->LasciataConInvio() && fuoco && !miravexContatti->isAncestorOf(fuoco) &&
-        fuoco != miravexContatti->ListView())
+    if (!miravexContatti->PuoSpostareIlFuoco())
         return;
     if (!m_caselle.value(CasellaEmail)->isHidden())
         m_caselle.value(CasellaEmail)->setFocus();
