@@ -226,8 +226,8 @@ void frmCercaPratica::CercaPratica() {
         return;
     }
     // Only among the cases the user may see: the search reads their history too.
-    const db::SqlCondition s =
-        SelectCercaPratica(CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente), k);
+    const db::SqlCondition s = SelectCercaPratica(CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente),
+                                                  k, LeggiStringaLingua("0508"), LeggiStringaLingua("0506"));
     lstvRisultati->CambiaLingua(CartellaProgramma());
     if (!lstvRisultati->setRst(m_conn, s.sql, s.values))
         return;

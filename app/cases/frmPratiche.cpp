@@ -544,8 +544,9 @@ void frmPratiche::nominaControlli() {
         {cmbFiltroPraticaSettore, LeggiStringaLingua("0633")},
         {txtDataAperturaDa, LeggiStringaLingua("FR32")},
         {cmdDataAperturaDa, LeggiStringaLingua("FR32") + QStringLiteral(" >")},
-        {txtDataAperturaA, LeggiStringaLingua("FR33")},
-        {cmdDataAperturaA, LeggiStringaLingua("FR33") + QStringLiteral(" >")},
+        // "e il" alone says nothing read aloud.
+        {txtDataAperturaA, LeggiStringaLingua("KC02")},
+        {cmdDataAperturaA, LeggiStringaLingua("KC02") + QStringLiteral(" >")},
         {optApertaChiusa[0], LeggiStringaLingua("FR28")},
         {optApertaChiusa[1], LeggiStringaLingua("FR27")},
         {optApertaChiusa[2], LeggiStringaLingua("FR26")},

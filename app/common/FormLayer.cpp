@@ -93,19 +93,62 @@ bool partOfCompound(const QWidget *w, const QWidget *container) {
     return false;
 }
 
+// A control whose typing box inside speaks for it (a type-ahead). Tab lands
+// on such a control wherever it stands in the chain and hands the focus to
+// its box: left behind when its box moves, it pulls Tab back into the box in
+// a loop.
+bool speaksThroughItsBox(const QWidget *w) {
+    return w->focusProxy() && w->isAncestorOf(w->focusProxy());
+}
+
+// Such a control is put right before its box and, while the order is set,
+// takes the focus as its box does, so the two move together as one stop.
+void keepWithItsBox(QWidget *w, QList<QWidget *> *carried) {
+    QWidget *box = w->focusProxy();
+    w->setFocusProxy(nullptr);
+    if (w->focusPolicy() == Qt::NoFocus) {
+        w->setFocusPolicy(box->focusPolicy());
+        carried->append(w);
+    }
+    if (box->previousInFocusChain() != w)
+        QWidget::setTabOrder(w, box);
+    w->setFocusProxy(box);
+}
+
+// Afterwards it takes no focus of its own again: its box does.
+void releaseFromItsBox(QWidget *w) {
+    QWidget *box = w->focusProxy();
+    w->setFocusProxy(nullptr);
+    w->setFocusPolicy(Qt::NoFocus);
+    w->setFocusProxy(box);
+}
+
 // The stops a control stands for in a tab order.
-void appendStops(QWidget *w, QList<QWidget *> *stops) {
-    if (QWidget *proxy = w->focusProxy()) {
+void appendStops(QWidget *w, QList<QWidget *> *stops, QList<QWidget *> *carried) {
+    if (speaksThroughItsBox(w)) {
+        keepWithItsBox(w, carried);
+        stops->append(w);
+    } else if (QWidget *proxy = w->focusProxy()) {
         while (proxy->focusProxy())
             proxy = proxy->focusProxy();
         stops->append(proxy);
     } else if (w->focusPolicy() != Qt::NoFocus) {
         stops->append(w);
     } else {
-        for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
-            if (w->isAncestorOf(n) && n->focusPolicy() != Qt::NoFocus && !n->focusProxy() &&
-                !partOfCompound(n, w))
-                stops->append(n);
+        // A type-ahead counts where its box stands.
+        QList<QWidget *> inside;
+        for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+            if (!w->isAncestorOf(n))
+                continue;
+            QWidget *owner = n->parentWidget();
+            if (owner && owner != w && owner->focusProxy() == n && speaksThroughItsBox(owner) &&
+                !partOfCompound(owner, w))
+                inside.append(owner);
+            else if (n->focusPolicy() != Qt::NoFocus && !n->focusProxy() && !partOfCompound(n, w))
+                inside.append(n);
+        }
+        for (QWidget *n : std::as_const(inside))
+            appendStops(n, stops, carried);
     }
 }
 
@@ -113,11 +156,14 @@ void appendStops(QWidget *w, QList<QWidget *> *stops) {
 
 void tabOrder(const QList<QWidget *> &order) {
     QList<QWidget *> stops;
+    QList<QWidget *> carried;
     for (QWidget *w : order)
         if (w)
-            appendStops(w, &stops);
+            appendStops(w, &stops, &carried);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+    for (QWidget *w : std::as_const(carried))
+        releaseFromItsBox(w);
 }
 
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {

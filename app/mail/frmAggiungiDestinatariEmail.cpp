@@ -567,7 +567,8 @@ void frmAggiungiDestinatariEmail::miravexContatti_SelectedElement(const QString 
         return;
     }
     caselleDaRiga(r);
-    txtCasellaInserimento.value(Provincia)->setFocus();
+    if (miravexContatti->PuoSpostareIlFuoco())
+        txtCasellaInserimento.value(Provincia)->setFocus();
 }
 
 void frmAggiungiDestinatariEmail::miravexContatti_DeselectElement() {

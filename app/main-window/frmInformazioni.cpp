@@ -57,6 +57,12 @@ frmInformazioni::frmInformazioni(QWidget *parent) : QDialog(parent) {
 
 void frmInformazioni::Form_Load() {
     setWindowTitle(LeggiStringaLingua("II01"));
+    // The box sizes itself to its texts; its title, in the frame's bold font
+    // beside the frame's buttons, needs more than they do.
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    constexpr int kPulsantiCornice = 96;
+    lblVersione->setMinimumWidth(QFontMetrics(grassetto).horizontalAdvance(windowTitle()) + kPulsantiCornice);
     lblAssistenza->setText(LeggiStringaLingua("II06"));
     lblEmail->setText(kEmailAssistenza);
     lblLingua->setText(QStringLiteral("english"));

@@ -322,8 +322,9 @@ void frmNotifiche::CambiaLingua() {
         {optProtocolliNotificati[2], LeggiStringaLingua("FN04")},
         {txtDataSegnalazioneDa, LeggiStringaLingua("FN07")},
         {cmdDataSegnalazioneDa, LeggiStringaLingua("FN07") + QStringLiteral(" >")},
-        {txtDataSegnalazione, LeggiStringaLingua("FN97")},
-        {cmdDataSegnalazione, LeggiStringaLingua("FN97") + QStringLiteral(" >")},
+        // "al:" alone says nothing read aloud.
+        {txtDataSegnalazione, LeggiStringaLingua("KC03")},
+        {cmdDataSegnalazione, LeggiStringaLingua("KC03") + QStringLiteral(" >")},
         {sorvaneProtocolliNotificati, LeggiStringaLingua("FN10") + r},
         {sorvaneNotificheProtocollo, LeggiStringaLingua("FN10") + i},
         {sorvanePraticheNotificate, LeggiStringaLingua("FN11") + r},

@@ -47,6 +47,11 @@ frmOpzioniStampaProtocollo::frmOpzioniStampaProtocollo(vlt::print::StampantePred
                                                            r.chiaveAnteprima, r.stampa, r.chiaveStampa);
         QLabel *l = riga.etichetta;
         QToolButton *a = riga.anteprima, *s = riga.stampa;
+        // The notifications' previews keep the report window's title as their
+        // tip, but are heard as what they do.
+        if (qstrcmp(r.chiaveAnteprima, "SR01") == 0)
+            a->setAccessibleName(
+                a->accessibleName().replace(LeggiStringaLingua("SR01"), LeggiStringaLingua("H07")));
         for (QWidget *w : {static_cast<QWidget *>(l), static_cast<QWidget *>(a), static_cast<QWidget *>(s)})
             w->setProperty("stampa", int(r.tipo));
         const int c = r.colonna * 4;

@@ -56,6 +56,7 @@ Miravex8_ML::Miravex8_ML(QWidget *parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &Miravex8_ML::Timer1_Timer);
     connect(lstvElenco, &QTreeWidget::itemDoubleClicked, this, [this] {
         lstvElenco_Choose();
+        m_lasciataConInvio = true;
         focusAfterControl();
     });
     paintBoxes(m_inactiveColour);
@@ -135,6 +136,10 @@ void Miravex8_ML::setOpen(bool open) {
         return;
     }
     placeList();
+    // The list is heard as the box's suggestions, not as a nameless table.
+    const QString parola = LeggiStringaLingua(QStringLiteral("KC01"));
+    lstvElenco->setAccessibleName(
+        accessibleName().isEmpty() ? parola : accessibleName() + QStringLiteral(" - ") + parola);
     lstvElenco->show();
     lstvElenco->raise();
 }
@@ -436,6 +441,11 @@ void Miravex8_ML::Timer1_Timer() {
     }
 }
 
+bool Miravex8_ML::PuoSpostareIlFuoco() const {
+    QWidget *f = QApplication::focusWidget();
+    return m_lasciataConInvio || !f || ours(f);
+}
+
 void Miravex8_ML::ExitFocus() {
     if (!ours(QApplication::focusWidget()))
         setOpen(false);
@@ -482,6 +492,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 txtTestoDigitato->setText(txtCasellaIns->text());
+                m_lasciataConInvio = true;
                 focusAfterControl();
                 return true;
             }
@@ -505,6 +516,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
                 m_refocusing = false;
                 return false;
             }
+            m_lasciataConInvio = false;
             txtCasellaIns_GotFocus();
             return false;
         }
@@ -544,6 +556,7 @@ bool Miravex8_ML::eventFilter(QObject *watched, QEvent *event) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 lstvElenco_Choose();
+                m_lasciataConInvio = true;
                 focusAfterControl();
                 return true;
             }

@@ -81,6 +81,11 @@ public:
 
     QString ChiaveSelezionata() const { return m_chiave; }
     bool ElencoAperto() const;
+    // After a choice a host may move the focus on only while the focus is
+    // the control's: in its box or list, or just handed on by its Enter. A
+    // user who left the box by Tab, Shift+Tab or a click keeps the control he
+    // went to.
+    bool PuoSpostareIlFuoco() const;
 
 signals:
     void NewElement(const QString &protoItem);
@@ -135,6 +140,7 @@ private:
     bool m_initialised = false;
     bool m_refocusing = false;
     bool m_validating = false;
+    bool m_lasciataConInvio = false;
     // The name the host put in the box for the element it made on NewElement.
     QString m_nuovoElemento;
     QColor m_activeColour{0xC0, 0xFF, 0xFF};

@@ -302,12 +302,16 @@ SqlCondition SelectListaPratiche(vlt::db::Dialect d, const SqlCondition &visibil
     return s;
 }
 
-SqlCondition SelectCercaPratica(const SqlCondition &visibilita, const SqlCondition &filtro) {
+SqlCondition SelectCercaPratica(const SqlCondition &visibilita, const SqlCondition &filtro,
+                                const QString &chiusa, const QString &aperta) {
     SqlCondition s;
-    s.sql = QStringLiteral("SELECT Pratiche.IDPratica, Pratiche.IDPratica AS NumPratica, Pratiche.Titolo AS "
-                           "Descrizione, Pratiche.DataApertura, Pratiche.Chiusa, Utenti.UserID AS Utente "
-                           "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente") +
-            dove(visibilita, filtro, &s.values);
+    s.values << chiusa << aperta;
+    s.sql =
+        QStringLiteral("SELECT Pratiche.IDPratica, Pratiche.IDPratica AS NumPratica, Pratiche.Titolo AS "
+                       "Descrizione, Pratiche.DataApertura, "
+                       "CASE WHEN Pratiche.Chiusa <> 0 THEN ? ELSE ? END AS Chiusa, Utenti.UserID AS Utente "
+                       "FROM Pratiche LEFT JOIN Utenti ON Pratiche.IDUtente = Utenti.IDUtente") +
+        dove(visibilita, filtro, &s.values);
     return s;
 }
 

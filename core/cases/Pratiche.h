@@ -117,9 +117,11 @@ vlt::db::SqlCondition SelectListaPratiche(vlt::db::Dialect d, const vlt::db::Sql
                                           const vlt::db::SqlCondition &filtro, bool crescente,
                                           const QDateTime &adesso = QDateTime::currentDateTime());
 // The case search dialog's statement: number, open/closed, text over title
-// and history, within what the user may see.
+// and history, within what the user may see. Its closed column says
+// `chiusa` or `aperta` in words, not the stored flag.
 vlt::db::SqlCondition SelectCercaPratica(const vlt::db::SqlCondition &visibilita,
-                                         const vlt::db::SqlCondition &filtro);
+                                         const vlt::db::SqlCondition &filtro, const QString &chiusa,
+                                         const QString &aperta);
 
 // The name the case's contact picker shows for a contact key; none for no
 // key or a contact not stored (a contact without a nation is found).

@@ -386,6 +386,46 @@ private slots:
         const QStringList errori = OgniStato(c.finestra) + Raggiunti(c.finestra, c.raggiungibili);
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
+
+    // Controls whose caption alone says nothing read aloud (the second date
+    // of a range, a preview whose tip is the report window's title) are
+    // heard as what they are.
+    void heardAsWhatTheyAre_data() {
+        QTest::addColumn<QString>("finestra");
+        QTest::addColumn<QString>("controllo");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("cases' second date") << "case files"
+                                            << "txtDataAperturaA"
+                                            << "Aperta entro il";
+        QTest::newRow("cases' second calendar") << "case files"
+                                                << "cmdDataAperturaA"
+                                                << "Aperta entro il >";
+        QTest::newRow("notifications' second date") << "notifications"
+                                                    << "txtDataSegnalazione"
+                                                    << "Data avviso fino al";
+        QTest::newRow("notifications' preview") << "register print"
+                                                << "pctAnteprimaNotifiche"
+                                                << "Stato notifiche senza note - Anteprima";
+        QTest::newRow("notifications' preview with notes") << "register print"
+                                                           << "pctAnteprimaNotificheConNote"
+                                                           << "Stato notifiche con note - Anteprima";
+    }
+    void heardAsWhatTheyAre() {
+        QFETCH(QString, finestra);
+        QFETCH(QString, controllo);
+        QFETCH(QString, nome);
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        const auto riga = std::find_if(finestre().cbegin(), finestre().cend(),
+                                       [&](const auto &r) { return finestra == QLatin1String(r.first); });
+        QVERIFY(riga != finestre().cend());
+        Costruita c = riga->second(p);
+        QVERIFY(c.finestra);
+        auto *w = c.finestra->findChild<QWidget *>(controllo);
+        QVERIFY(w);
+        QCOMPARE(accessible_names::nameOf(w), nome);
+    }
 };
 
 QTEST_MAIN(TstAccessibleNames)

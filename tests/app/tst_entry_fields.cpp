@@ -471,6 +471,8 @@ private slots:
         f.scegli(f.pannello->cmbTipoCorrispondenza, tipo);
         f.pannello->impostaCasella(PannelloProtocollo::CasellaEmail, "da@messaggio.it");
         f.pannello->EmailDaMessaggio = emailDaMessaggio;
+        // Chosen while the contact box has the focus, as a user chooses.
+        f.pannello->miravexContatti->TextBox()->setFocus();
         emit f.pannello->miravexContatti->SelectedElement(chiave);
         QCOMPARE((QStringList{f.casella(PannelloProtocollo::CasellaIDContatto),
                               f.casella(PannelloProtocollo::CasellaMittenteDestinatario),

@@ -10,6 +10,7 @@
 #include "StatoRegistroDiProva.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -202,6 +204,32 @@ bool PremiConTastiera(vlt::rekalon::Rekalon8_ML *barra, vlt::rekalon::Pulsante p
     return true;
 }
 
+// Questions asked on the way (a new record, leaving an edit) are answered yes.
+bool RispondiSi(const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+    *risposta = vlt::dialogs::Yes;
+    return true;
+}
+
+// The main window, signed in as the administrator with every right, active.
+std::unique_ptr<mdiFrmPrincipale> ApriComeAmministratore() {
+    if (!PreparaStatoRegistro(database->w, database->c))
+        return nullptr;
+    Stato().IDUtenteCorrente = 1;
+    Stato().UserIDCorrente = QStringLiteral("admin");
+    PermessiUtenteT tutti;
+    tutti.GestioneUtenti = tutti.GestioneTipiDocumenti = tutti.GestioneTipiCorrispondenza = true;
+    tutti.GestioneSettori = tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
+    Stato().PermessiUtente = tutti;
+    auto principale = std::make_unique<mdiFrmPrincipale>(database->c);
+    principale->EseguiBackup = [](const QString &) {};
+    principale->resize(1366, 740);
+    principale->show();
+    principale->activateWindow();
+    if (!QTest::qWaitForWindowActive(principale.get()))
+        return nullptr;
+    return principale;
+}
+
 } // namespace
 
 class TstKeyboardWalk : public QObject {
@@ -220,6 +248,8 @@ private slots:
 
     void tabThroughSections_data() {
         QTest::addColumn<QString>("sezione");
+        QTest::newRow("register") << kSezioneProtocollo;
+        QTest::newRow("cases") << kSezionePratiche;
         QTest::newRow("contacts") << kSezioneAnagrafica;
         QTest::newRow("sectors") << kSezioneAziendeSettori;
     }
@@ -229,24 +259,10 @@ private slots:
     void tabThroughSections() {
         QFETCH(QString, sezione);
         vlt::dialogs::Script s;
-        s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
-            *risposta = vlt::dialogs::Yes;
-            return true;
-        };
+        s.handler = RispondiSi;
         QVERIFY(database->ok);
-        QVERIFY(PreparaStatoRegistro(database->w, database->c));
-        Stato().IDUtenteCorrente = 1;
-        Stato().UserIDCorrente = QStringLiteral("admin");
-        PermessiUtenteT tutti;
-        tutti.GestioneUtenti = tutti.GestioneTipiDocumenti = tutti.GestioneTipiCorrispondenza = true;
-        tutti.GestioneSettori = tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
-        Stato().PermessiUtente = tutti;
-        auto principale = std::make_unique<mdiFrmPrincipale>(database->c);
-        principale->EseguiBackup = [](const QString &) {};
-        principale->resize(1366, 740);
-        principale->show();
-        principale->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(principale.get()));
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
         QWidget *finestra = principale->VaiASezione(sezione);
         QVERIFY(finestra);
         QApplication::processEvents();
@@ -286,6 +302,48 @@ private slots:
         principale.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // A new entry's contact chosen from its list with Enter moves on to the
+    // address; then Shift+Tab goes back through "Cerca..." and the contact
+    // box to the date above, and stays there: choosing had taken the focus
+    // back to the address every time the box was left.
+    void contactChoiceLeavesTheFocusWhereTheUserWent() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        QWidget *registro = principale->VaiASezione(kSezioneProtocollo);
+        QVERIFY(registro);
+        auto *barra =
+            registro->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"));
+        auto *contatto = registro->findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+        QVERIFY(barra && contatto);
+        barra->Addnew();
+        QCOMPARE(barra->State(), int(vlt::rekalon::Inserimento));
+        contatto->TextBox()->setFocus(Qt::TabFocusReason);
+        for (const QChar c : QStringLiteral("Ros"))
+            QTest::sendKeyEvent(QTest::KeyAction::Click, contatto->TextBox(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        QTest::keyClick(contatto->TextBox(), Qt::Key_Down);
+        QVERIFY(contatto->ListView()->hasFocus());
+        QTest::keyClick(contatto->ListView(), Qt::Key_Return);
+        QTest::qWait(300);
+        QWidget *indirizzo = QApplication::focusWidget();
+        QVERIFY(indirizzo && !contatto->isAncestorOf(indirizzo) && indirizzo != contatto->ListView());
+        QWidget *sopra = contatto->TextBox()->previousInFocusChain();
+        while (sopra && !(sopra->isVisible() && sopra->isEnabled() && (sopra->focusPolicy() & Qt::TabFocus) &&
+                          !sopra->focusProxy()))
+            sopra = sopra->previousInFocusChain();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::qWait(300);
+        QVERIFY2(fuoco() && (fuoco() == sopra || fuoco()->isAncestorOf(sopra)),
+                 qPrintable(QStringLiteral("the focus is in %1, not in %2").arg(nome(fuoco()), nome(sopra))));
+        barra->Annulla();
+        principale.reset();
+        Stato() = StatoProgramma();
     }
 };
 

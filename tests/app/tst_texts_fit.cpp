@@ -4,6 +4,7 @@
 
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioni.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -182,6 +183,19 @@ private slots:
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
                                 .arg(b->fontMetrics().horizontalAdvance(b->placeholderText()))
                                 .arg(testo.width() - 2 * kMargineInterno)));
+    }
+
+    // The about box is wide enough for its title in a window manager's bold
+    // title font beside the frame's buttons (it was 234 px, and cut it).
+    void titoloInformazioni() {
+        frmInformazioni f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QFont grassetto = f.font();
+        grassetto.setBold(true);
+        constexpr int kPulsantiCornice = 96;
+        const int serve = QFontMetrics(grassetto).horizontalAdvance(f.windowTitle()) + kPulsantiCornice;
+        QVERIFY2(f.width() >= serve, qPrintable(QStringLiteral("%1 px for %2").arg(f.width()).arg(serve)));
     }
 };
 

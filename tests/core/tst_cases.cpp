@@ -225,7 +225,7 @@ void TstCases::testoOstileTrovatoComeScritto() {
         QString chiave;
         QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
         QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), {}, k, false)), Chiavi{mio});
-        QCOMPARE(righe(r.c, SelectCercaPratica({}, k)), Chiavi{mio});
+        QCOMPARE(righe(r.c, SelectCercaPratica({}, k, "Sì", "No")), Chiavi{mio});
     }
     // A whole secondary number.
     FiltroPratiche f;
@@ -286,7 +286,17 @@ void TstCases::filtroNonAllargaLaVisibilita() {
     f.Testo = "a";
     QVERIFY(CondizioneFiltroPratiche(f, &k, &chiave));
     QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), vis, k, false)), (Chiavi{2, 3}));
-    QCOMPARE(righe(r.c, SelectCercaPratica(vis, k)), (Chiavi{2, 3}));
+    QCOMPARE(righe(r.c, SelectCercaPratica(vis, k, "Sì", "No")), (Chiavi{2, 3}));
+    // The closed column is read in words.
+    QVERIFY(r.c.exec("UPDATE Pratiche SET Chiusa = 1 WHERE IDPratica = 3"));
+    const vlt::db::SqlCondition cerca =
+        SelectCercaPratica(vis, k, QStringLiteral("Sì"), QStringLiteral("No"));
+    QStringList chiuse;
+    vlt::db::Recordset rs =
+        r.c.query(cerca.sql + QStringLiteral(" ORDER BY Pratiche.IDPratica"), cerca.values);
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        chiuse << rs.value(QStringLiteral("Chiusa")).toString();
+    QCOMPARE(chiuse, (QStringList{QStringLiteral("No"), QStringLiteral("Sì")}));
     // A condition that cannot be built shows nothing.
     QCOMPARE(righe(r.c, SelectListaPratiche(r.c.dialect(), CondizioneNessunaRiga(), {}, false)), Chiavi{});
 }

@@ -424,6 +424,11 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
         impostaCasella(CasellaEmail, email);
     if (m_caselle.value(CasellaFax)->isHidden())
         impostaCasella(CasellaFax, fax);
+    // On to the address after a choice made with Enter; a user who left the
+    // box by Tab or Shift+Tab keeps the control he went to ("Cerca...", the
+    // card, the further recipients, the fields above).
+    if (!miravexContatti->PuoSpostareIlFuoco())
+        return;
     if (!m_caselle.value(CasellaEmail)->isHidden())
         m_caselle.value(CasellaEmail)->setFocus();
     else if (!m_caselle.value(CasellaFax)->isHidden())

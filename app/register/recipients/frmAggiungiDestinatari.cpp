@@ -434,7 +434,8 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
         return;
     }
     MostraRiga(d);
-    m_caselle[CasellaProvincia]->setFocus();
+    if (miravexContatti->PuoSpostareIlFuoco())
+        m_caselle[CasellaProvincia]->setFocus();
 }
 
 void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {

@@ -74,7 +74,7 @@ private slots:
         QFile lng(m_dir.filePath("italian.lng"));
         QVERIFY(lng.open(QIODevice::WriteOnly));
         lng.write("[Strings]\nFS01=Errore\nFS02=Nessun elemento\nFS03=Crearne uno nuovo?\n"
-                  "FS04=Database assente\nFS05=Database\n");
+                  "FS04=Database assente\nFS05=Database\nKC01=Suggerimenti\n");
         lng.close();
         Miravex8_ML probe;
         probe.CambiaLingua(m_dir.path());
@@ -225,11 +225,14 @@ private slots:
         vlt::dialogs::Script script;
         Host h(m_conn);
         QSignalSpy selected(h.box, &Miravex8_ML::SelectedElement);
+        h.box->setAccessibleName(QStringLiteral("Contatto"));
         h.edit()->setFocus();
         type(h.edit(), "ro");
         QTreeWidget *list = h.window.findChild<QTreeWidget *>();
         QTest::keyClick(h.edit(), Qt::Key_Down);
         QVERIFY(list->hasFocus());
+        // A screen reader hears whose suggestions the list holds.
+        QCOMPARE(list->accessibleName(), QStringLiteral("Contatto - Suggerimenti"));
         QCOMPARE(list->currentItem()->text(0), QStringLiteral("Roma Servizi"));
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentItem()->text(0), QStringLiteral("Rovigo Acque"));
