@@ -26,7 +26,7 @@ walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
 in_a() { VELTRONA_TRIAL_PID=$app walk "$@"; }
 in_b() { VELTRONA_TRIAL_PID=$b walk "$@"; }
 shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
-front() { xdotool search --pid "$1" --onlyvisible --name "^Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
+front() { xdotool search --all --pid "$1" --onlyvisible --name "Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
 retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 stored() { sqlite3 "$db" "$1"; }
 load() { sqlite3 "$db"; }
@@ -124,6 +124,20 @@ shot 08-case-both-notes
 storico="$(stored "SELECT Descrizione FROM Pratiche WHERE IDPratica = 1")"
 expect "B's note kept" "$(echo "$storico" | grep -c "Ricevuta la planimetria")" "1"
 expect "A's note added" "$(echo "$storico" | grep -c "Telefonato al comune")" "1"
+
+echo "== the options: A only opens and closes them while B sets the SMTP server"
+chiudi="$(sed -n 's/^1833=//p' "$here/../../share/italian.lng")"
+front $app; in_a press "Opzioni e utilità" >/dev/null; sleep 2; in_a click "Opzioni" >/dev/null; sleep 2
+shot 09-a-options-open
+front $b; in_b press "Opzioni e utilità" >/dev/null; sleep 2; in_b click "Opzioni" >/dev/null; sleep 2
+in_b click "Invia direttamente tramite SMTP" >/dev/null; sleep 1 # the server's box opens with that route
+in_b fill "Server SMTP" "smtp.ufficio.it" >/dev/null
+shot 10-b-options-typed
+in_b press "$chiudi" >/dev/null; sleep 2
+expect "B's server stored" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.ufficio.it"
+front $app; in_a press "$chiudi" >/dev/null; sleep 2
+shot 11-a-options-closed
+expect "B's server kept after A's close" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.ufficio.it"
 
 echo "$failures failure(s)"
 exit $((failures > 0))

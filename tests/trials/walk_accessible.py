@@ -168,7 +168,7 @@ def find(node, name, roles):
 def press(name, click=False):
     app = program()
     for i in range(app.childCount):
-        f = find(app.getChildAtIndex(i), name, ("menu item", "push button", "page tab", "menu"))
+        f = find(app.getChildAtIndex(i), name, ("menu item", "push button", "page tab", "menu", "radio button", "check box"))
         if f is not None:
             if click:  # as the mouse does
                 e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
