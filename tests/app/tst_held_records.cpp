@@ -11,7 +11,10 @@
 #include "PannelloPraticaDiProva.h"
 #include "TestDatabase.h"
 #include "app/archives/frmArchiviDiBase.h"
+#include "app/archives/frmComuni.h"
 #include "app/archives/frmGestioneSettori.h"
+#include "app/archives/frmTitolario.h"
+#include "app/common/TitolarioAlbero.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -171,6 +174,14 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
         QVERIFY(!*fatto);
         QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
     }
+}
+
+// A bar with the test's short wait, asking nothing, on the record of key.
+void preparaBarra(vlt::rekalon::Rekalon8_ML *bar, const char *key) {
+    bar->setSaveWaitMs(kLimite);
+    bar->setMessaggioConfermaNuovoDisabilitato(true);
+    bar->setMessaggioConfermaEliminaDisabilitato(true);
+    bar->MoveTo(QString::fromLatin1(key));
 }
 
 } // namespace
@@ -350,10 +361,7 @@ private slots:
                          "(4, 'C0000002')"));
         frmGruppiContatti f(u.finestre);
         auto *bar = f.bnrGruppiContatti;
-        bar->setSaveWaitMs(kLimite);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
-        bar->setMessaggioConfermaEliminaDisabilitato(true);
-        bar->MoveTo("4");
+        preparaBarra(bar, "4");
         const int gruppi = u.conta("SELECT COUNT(*) FROM GruppiContatti");
         bool fatto = false;
         if (azione == "new") {
@@ -445,10 +453,7 @@ private slots:
         frmArchiviDiBase w(u.finestre);
         w.Form_Activate();
         auto *bar = w.BarraNavigazioneUtenti;
-        bar->setSaveWaitMs(kLimite);
-        bar->setMessaggioConfermaNuovoDisabilitato(true);
-        bar->setMessaggioConfermaEliminaDisabilitato(true);
-        bar->MoveTo("3");
+        preparaBarra(bar, "3");
         const int utenti = u.conta("SELECT COUNT(*) FROM Utenti");
         bool fatto = false;
         if (azione == "new") {
@@ -473,6 +478,126 @@ private slots:
                 [&] { return u.conta("SELECT COUNT(*) FROM Utenti WHERE IDUtente = 3") == 0; }, true);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Utenti"), utenti - (fatto ? 1 : 0));
         }
+    }
+
+    // A document type and a municipality go through the record bar too.
+    void tipoDocumento_data() { righe(); }
+    void tipoDocumento() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(
+            u.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (90, 'Circolare')"));
+        frmArchiviDiBase w(u.finestre);
+        w.Form_Activate();
+        auto *bar = w.BarraNavigazioneDocumenti;
+        preparaBarra(bar, "90");
+        const int tipi = u.conta("SELECT COUNT(*) FROM TipiDocumento");
+        bool fatto = false;
+        if (azione == "delete") {
+            agisci(
+                u, "TipiDocumento", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM TipiDocumento WHERE IDTipoDocumento = 90") == 0; },
+                true);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM TipiDocumento"), tipi - (fatto ? 1 : 0));
+            return;
+        }
+        azione == "new" ? bar->Addnew() : bar->Edit();
+        w.txtDescrizioneDocumento->setText("Ordinanza");
+        agisci(
+            u, "TipiDocumento", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+            [&] {
+                return u.conta("SELECT COUNT(*) FROM TipiDocumento WHERE Descrizione = 'Ordinanza'") == 1;
+            });
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM TipiDocumento"), tipi + (fatto && azione == "new" ? 1 : 0));
+    }
+
+    void comune_data() { righe(); }
+    void comune() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec(
+            "INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia) VALUES (900, 'Borgo', '40100', 'BO')"));
+        frmComuni w(u.finestre);
+        auto *bar = w.BarraNavigazioneComuni;
+        preparaBarra(bar, "900");
+        const int comuni = u.conta("SELECT COUNT(*) FROM Paesi");
+        bool fatto = false;
+        if (azione == "delete") {
+            agisci(
+                u, "Paesi", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Paesi WHERE IDPaese = 900") == 0; }, true);
+            QCOMPARE(u.conta("SELECT COUNT(*) FROM Paesi"), comuni - (fatto ? 1 : 0));
+            return;
+        }
+        azione == "new" ? bar->Addnew() : bar->Edit();
+        w.txtCasellaInserimento[1]->setText("Borgo Nuovo");
+        agisci(
+            u, "Paesi", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+            [&] { return u.conta("SELECT COUNT(*) FROM Paesi WHERE Paese = 'Borgo Nuovo'") == 1; });
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM Paesi"), comuni + (fatto && azione == "new" ? 1 : 0));
+    }
+
+    // A contact's referent and a filing-scheme title, written by their own routines.
+    void referente_data() { righe(); }
+    void referente() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(
+            u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, IDCountry) VALUES "
+                     "('C0000001', 3, 'Acme', 1)"));
+        QVERIFY(
+            u.c.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome) VALUES ('C0000001', 'Neri', 'Ugo')"));
+        const QString id = u.c.scalar("SELECT MAX(IDReferente) FROM Referenti").toString();
+        frmAnagrafica f(u.finestre);
+        f.frmActivate();
+        f.BarraNavigazioneAnagrafica->MoveTo("C0000001");
+        f.VisualizzaReferente(id);
+        bool fatto = false;
+        if (azione == "delete") {
+            agisci(
+                u, "Referenti", Tenuta(tenuta), [&] { f.cmd_Click(3); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Referenti") == 0; }, true);
+            return;
+        }
+        f.cmd_Click(azione == "new" ? 0 : 1);
+        f.ImpostaTesto(frmAnagrafica::CasellaCognomeReferente, "Rossi");
+        agisci(
+            u, "Referenti", Tenuta(tenuta), [&] { f.cmd_Click(2); }, &fatto,
+            [&] { return u.conta("SELECT COUNT(*) FROM Referenti WHERE Cognome = 'Rossi'") == 1; });
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM Referenti"), azione == "new" && fatto ? 2 : 1);
+        if (!fatto) // the typed name stays for another try
+            QCOMPARE(f.Testo(frmAnagrafica::CasellaCognomeReferente), QString("Rossi"));
+    }
+
+    void titolo_data() { righe(); }
+    void titolo() {
+        QFETCH(QString, azione);
+        QFETCH(int, tenuta);
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Affari')"));
+        frmTitolario f(u.finestre);
+        f.tvTitolario_NodeClick(NodoDaChiave(f.findChild<QTreeWidget *>("tvTitolario"), "_1"));
+        bool fatto = false;
+        if (azione == "delete") {
+            agisci(
+                u, "Titoli", Tenuta(tenuta), [&] { f.ToolbarTitolo_ButtonClick("Elimina"); }, &fatto,
+                [&] { return u.conta("SELECT COUNT(*) FROM Titoli") == 0; }, true);
+            return;
+        }
+        f.ToolbarTitolo_ButtonClick(azione == "new" ? "Nuovo" : "Modifica");
+        f.findChild<QLineEdit *>("txtTitolo")->setText("Personale");
+        agisci(
+            u, "Titoli", Tenuta(tenuta), [&] { f.ToolbarTitolo_ButtonClick("Salva"); }, &fatto,
+            [&] { return u.conta("SELECT COUNT(*) FROM Titoli WHERE Descrizione = 'Personale'") == 1; });
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM Titoli"), azione == "new" && fatto ? 2 : 1);
+        QCOMPARE(f.StatoModifica().isEmpty(), fatto);
     }
 };
 
