@@ -407,7 +407,9 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
         m_pos = n == 0 ? -1 : 0;
     }
 
-    FillComboOfForm();
+    // A list another program kept from being read is told, as any other failed read.
+    if (!FillComboOfForm())
+        reportError(QStringLiteral("ClsAdoNavigator_FillComboOfForm "), m_conn->lastError());
     DisabilitaInserimento(container);
     if (m_stato == NessunRecord) {
         PulisciControlli(container);
