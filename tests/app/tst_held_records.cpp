@@ -184,6 +184,40 @@ void preparaBarra(vlt::rekalon::Rekalon8_ML *bar, const char *key) {
     bar->MoveTo(QString::fromLatin1(key));
 }
 
+// One archive's record through its bar: deleted, or given a new name as a new
+// record or an edit, while another program holds its table.
+struct Archivio {
+    const char *tabella, *chiave, *nome, *valoreChiave;
+};
+void archivio(Ufficio &u, vlt::rekalon::Rekalon8_ML *bar, const Archivio &a, QLineEdit *casellaNome,
+              const QString &azione, Tenuta tenuta) {
+    const QString tabella = QString::fromLatin1(a.tabella);
+    preparaBarra(bar, a.valoreChiave);
+    const QString conta = QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella);
+    const int righe = u.conta(conta);
+    bool fatto = false;
+    if (azione == "delete") {
+        agisci(
+            u, tabella, tenuta, [&] { bar->Delete(); }, &fatto,
+            [&] {
+                return u.conta(conta + QStringLiteral(" WHERE %1 = ?").arg(QLatin1String(a.chiave)),
+                               {QString::fromLatin1(a.valoreChiave).toInt()}) == 0;
+            },
+            true);
+        QCOMPARE(u.conta(conta), righe - (fatto ? 1 : 0));
+        return;
+    }
+    azione == "new" ? bar->Addnew() : bar->Edit();
+    casellaNome->setText(QStringLiteral("Nome nuovo"));
+    agisci(
+        u, tabella, tenuta, [&] { bar->Update(); }, &fatto,
+        [&] {
+            return u.conta(conta + QStringLiteral(" WHERE %1 = 'Nome nuovo'").arg(QLatin1String(a.nome))) ==
+                   1;
+        });
+    QCOMPARE(u.conta(conta), righe + (fatto && azione == "new" ? 1 : 0));
+}
+
 } // namespace
 
 class TstHeldRecords : public QObject {
@@ -491,26 +525,8 @@ private slots:
             u.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (90, 'Circolare')"));
         frmArchiviDiBase w(u.finestre);
         w.Form_Activate();
-        auto *bar = w.BarraNavigazioneDocumenti;
-        preparaBarra(bar, "90");
-        const int tipi = u.conta("SELECT COUNT(*) FROM TipiDocumento");
-        bool fatto = false;
-        if (azione == "delete") {
-            agisci(
-                u, "TipiDocumento", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM TipiDocumento WHERE IDTipoDocumento = 90") == 0; },
-                true);
-            QCOMPARE(u.conta("SELECT COUNT(*) FROM TipiDocumento"), tipi - (fatto ? 1 : 0));
-            return;
-        }
-        azione == "new" ? bar->Addnew() : bar->Edit();
-        w.txtDescrizioneDocumento->setText("Ordinanza");
-        agisci(
-            u, "TipiDocumento", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
-            [&] {
-                return u.conta("SELECT COUNT(*) FROM TipiDocumento WHERE Descrizione = 'Ordinanza'") == 1;
-            });
-        QCOMPARE(u.conta("SELECT COUNT(*) FROM TipiDocumento"), tipi + (fatto && azione == "new" ? 1 : 0));
+        archivio(u, w.BarraNavigazioneDocumenti, {"TipiDocumento", "IDTipoDocumento", "Descrizione", "90"},
+                 w.txtDescrizioneDocumento, azione, Tenuta(tenuta));
     }
 
     void comune_data() { righe(); }
@@ -522,23 +538,8 @@ private slots:
         QVERIFY(u.c.exec(
             "INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia) VALUES (900, 'Borgo', '40100', 'BO')"));
         frmComuni w(u.finestre);
-        auto *bar = w.BarraNavigazioneComuni;
-        preparaBarra(bar, "900");
-        const int comuni = u.conta("SELECT COUNT(*) FROM Paesi");
-        bool fatto = false;
-        if (azione == "delete") {
-            agisci(
-                u, "Paesi", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
-                [&] { return u.conta("SELECT COUNT(*) FROM Paesi WHERE IDPaese = 900") == 0; }, true);
-            QCOMPARE(u.conta("SELECT COUNT(*) FROM Paesi"), comuni - (fatto ? 1 : 0));
-            return;
-        }
-        azione == "new" ? bar->Addnew() : bar->Edit();
-        w.txtCasellaInserimento[1]->setText("Borgo Nuovo");
-        agisci(
-            u, "Paesi", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
-            [&] { return u.conta("SELECT COUNT(*) FROM Paesi WHERE Paese = 'Borgo Nuovo'") == 1; });
-        QCOMPARE(u.conta("SELECT COUNT(*) FROM Paesi"), comuni + (fatto && azione == "new" ? 1 : 0));
+        archivio(u, w.BarraNavigazioneComuni, {"Paesi", "IDPaese", "Paese", "900"},
+                 w.txtCasellaInserimento[1], azione, Tenuta(tenuta));
     }
 
     // A contact's referent and a filing-scheme title, written by their own routines.

@@ -13,3 +13,19 @@ start_desktop() {
   openbox >/dev/null 2>&1 & wm=$!
   sleep 1
 }
+
+# The same desktop with the accessibility bus, for the trials driven over
+# AT-SPI (the caller runs under dbus-run-session and sets $here and $out;
+# $others names further programs to stop at the end).
+#   start_accessible_desktop [DISPLAY_NUMBER]
+start_accessible_desktop() {
+  start_desktop "${1:-}"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & bus=$!
+  others=""
+  trap 'kill $app $others $wm $xvfb $bus 2>/dev/null; rm -rf "$world"' EXIT
+  sleep 1
+  export VELTRONA_CONFIG_DIR="$world/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
+shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
+retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }

@@ -12,15 +12,8 @@ bin="$(cd "${1:?program folder}" && pwd)"; out="$(mkdir -p "${2:?output folder}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${VELTRONA_TRIAL_BUS:-}" ]; then VELTRONA_TRIAL_BUS=1 exec dbus-run-session -- "$0" "$@"; fi
 source "$here/desktop.sh"
-start_desktop "${3:-}"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & bus=$!
-trap 'kill $app $wm $xvfb $bus 2>/dev/null; rm -rf "$world"' EXIT
-sleep 1
-export VELTRONA_CONFIG_DIR="$world/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessible_desktop "${3:-}"
 db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
-walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
-shot() { sleep 0.8; import -display $D -window root "$out/$1.png"; }
-retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 "$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
 sleep 4
 retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2

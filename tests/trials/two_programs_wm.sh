@@ -15,19 +15,11 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${VELTRONA_TRIAL_BUS:-}" ]; t
   VELTRONA_TRIAL_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 source "$here/desktop.sh"
-start_desktop "${3:-}"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & bus=$!
-b=""
-trap 'kill $app $b $wm $xvfb $bus 2>/dev/null; rm -rf "$world"' EXIT
-sleep 1
-export VELTRONA_CONFIG_DIR="$world/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessible_desktop "${3:-}"
 db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
-walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
 in_a() { VELTRONA_TRIAL_PID=$app walk "$@"; }
 in_b() { VELTRONA_TRIAL_PID=$b walk "$@"; }
-shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
 front() { xdotool search --all --pid "$1" --onlyvisible --name "Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
-retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 stored() { sqlite3 "$db" "$1"; }
 load() { sqlite3 "$db"; }
 if [ -n "${VELTRONA_TRIAL_PG:-}" ]; then
@@ -70,7 +62,7 @@ xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
 xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
 a_win=$(xdotool getactivewindow); xdotool windowsize "$a_win" 1280 1000; xdotool windowmove "$a_win" 0 0
 
-"$bin/veltrona" >"$out/b.log" 2>&1 & b=$!
+"$bin/veltrona" >"$out/b.log" 2>&1 & b=$!; others=$b
 sleep 4; in_b press "No" >/dev/null # the start question
 for _ in $(seq 1 100); do
   login=$(xdotool search --onlyvisible --name "^Veltrona - Accesso\$" 2>/dev/null | head -1)
