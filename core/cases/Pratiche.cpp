@@ -1,5 +1,6 @@
 #include "core/cases/Pratiche.h"
 
+#include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CaseDetach.h"
 #include "core/register/QueryRegistro.h"
@@ -65,11 +66,10 @@ QString RigaChiusuraPratica(bool chiusa) {
 }
 
 int ProssimoNumeroPratica(Connection &c) {
-    bool ok = false;
-    const QVariant massimo = c.scalar(QStringLiteral("SELECT MAX(IDPratica) FROM Pratiche"), {}, &ok);
-    if (!ok)
-        return 0;
-    return massimo.isNull() ? 1 : qMax(0, massimo.toInt()) + 1;
+    GuastoDB g;
+    const qint64 n =
+        GeneraIDNumerico(c, QStringLiteral("Pratiche"), QStringLiteral("IDPratica"), QString(), 1, 18, &g);
+    return n < 0 ? 0 : int(qMax<qint64>(1, n));
 }
 
 QString AssegnaCartellaPratica(Connection &c, int IDPratica, const QString &cartellaDossiers,

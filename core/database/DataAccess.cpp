@@ -1,5 +1,6 @@
 #include "core/database/DataAccess.h"
 
+#include "core/database/RetiredKeys.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -207,7 +208,13 @@ qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const Q
         const QVariant max =
             c->scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyColumn, table), {}, &ok);
         bool numero = true;
-        const qint64 m = max.isNull() ? 0 : max.toLongLong(&numero);
+        qint64 m = max.isNull() ? 0 : max.toLongLong(&numero);
+        QVariantList ritirate;
+        if (ok && numero)
+            ok = LeggiChiaviRitirate(*c, table, false, &ritirate);
+        for (const QVariant &r : ritirate)
+            if (!r.isNull())
+                m = qMax(m, r.toLongLong());
         QString padded;
         if (!ok)
             e = erroreDB(*c);
@@ -243,9 +250,10 @@ QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString 
     Errore e = connessionePer(conn, table, keyColumn, &c);
     if (!e.fallito) {
         vlt::db::Recordset rs = c->query(QStringLiteral("SELECT %1 FROM %2").arg(keyColumn, table));
-        if (!rs.isOpen()) {
+        QVariantList ritirate;
+        if (!rs.isOpen() || !LeggiChiaviRitirate(*c, table, true, &ritirate)) {
             e = erroreDB(*c);
-        } else if (rs.RecordCount() == 0) {
+        } else if (rs.RecordCount() == 0 && ritirate.isEmpty()) {
             if (!formaImbottita(prefix, start, width, &key))
                 e = {kErrArgomento, QLatin1String(kTxtArgomento), true};
         } else {
@@ -253,6 +261,9 @@ QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString 
             QSet<QString> taken;
             for (int i = 0; i < rs.RecordCount(); ++i)
                 taken.insert(rs.row(i).at(0).toString().toLower());
+            // A deleted row's key stays its own: see RetiredKeys.h.
+            for (const QVariant &r : ritirate)
+                taken.insert(r.toString().toLower());
             // Counting up from the row count: a gap below it stays a gap.
             qint64 n = qint64(rs.RecordCount()) + start;
             for (;;) {

@@ -46,14 +46,16 @@ QString Apice();
 QString TestoDiValore(const QVariant &v);
 
 // A new text key prefix + zeros + number, width characters in all, that no
-// row holds: the first free number counting up from the row count + start.
-// With an empty prefix: the highest stored number + start, zero-padded.
+// row holds or held (RetiredKeys.h): the first free number counting up from
+// the row count + start. With an empty prefix: the highest stored or retired
+// number + start, zero-padded.
 // Empty on failure (reported, or with guasto only filled in, for a caller
 // holding the write turn). The key is only computed, never reserved.
 QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,
                  const QString &prefix, int start = 1, int width = 12, GuastoDB *guasto = nullptr);
 
-// The highest number stored in keyColumn (0 for an empty table) + start.
+// The highest number stored in keyColumn or retired from it (0 for none)
+// + start.
 // -1 on failure (reported), including a number too long for width less the
 // prefix.
 qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const QString &keyColumn,

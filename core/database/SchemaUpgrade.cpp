@@ -1,8 +1,11 @@
 #include "core/database/SchemaUpgrade.h"
 
+#include "core/database/RetiredKeys.h"
+
 #include "core/cases/Pratiche.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/RetiredKeys.h"
 #include "core/database/StatisticheDatabase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/QueryRegistro.h"
@@ -66,6 +69,7 @@ enum class Azione {
     IndicePratiche,              // 121
     TestoRicercaContatti,        // 122
     IndiceTestoContatti,         // 123
+    ChiaviRitirate,              // 124
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -236,6 +240,8 @@ constexpr Passo kPassi[] = {
     {121, "IX_Protocolli_Pratica", nullptr, nullptr, Azione::IndicePratiche},
     {122, "Contatti", "SearchText", "Memo NULL", Azione::TestoRicercaContatti},
     {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
+    {124, "RetiredKeys", nullptr, "TableName Text(64), KeyText Text(64) NULL, KeyNumber Integer NULL",
+     Azione::ChiaviRitirate},
 };
 // clang-format on
 static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
@@ -619,6 +625,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return true;
     case Azione::IndiceTestoContatti:
         for (const QString &sql : IstruzioniIndiceTestoContatti(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::ChiaviRitirate:
+        for (const QString &sql : IstruzioniChiaviRitirate(c.dialect()))
             if (!c.exec(sql))
                 return false;
         return true;

@@ -138,12 +138,12 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     }
     if (const Passo p = riferimentiPresenti(c, voce, voce.valori.keys(), r, g); p != Passo::Fatto)
         return p;
-    QVariant chiave;
     GuastoDB lettura;
-    if (!LeggiValore(c, QStringLiteral("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli"), {},
-                     &chiave, &lettura))
+    const qint64 chiave = GeneraIDNumerico(c, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"),
+                                           QString(), 1, 18, &lettura);
+    if (chiave < 0)
         return fallito(c, g, lettura.descrizione);
-    const int id = chiave.toInt();
+    const int id = int(chiave);
     QVariantMap valori = voce.valori;
     valori.insert(QStringLiteral("IDProtocollo"), id);
     valori.insert(QStringLiteral("DataProtocollo"), data);

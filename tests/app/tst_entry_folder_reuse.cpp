@@ -104,7 +104,7 @@ private slots:
 
     // "Elimina record" takes every name of the folder, sub-folders and a name
     // that is not UTF-8 too, and its log row names them as the list showed
-    // them; the next entry takes the key again and lists only its own file.
+    // them; the next entry takes a key of its own and lists only its file.
     void eliminatoENuovo() {
         Mondo m;
         QVERIFY(m.ok);
@@ -125,7 +125,7 @@ private slots:
                  qPrintable(m.ultimoLog()));
 
         s.clear();
-        QCOMPARE(m.registra({"nuovo.pdf"}, s), 1);
+        QCOMPARE(m.registra({"nuovo.pdf"}, s), 2);
         QCOMPARE(p->Documenti()->NomiElencati(), QStringList{"nuovo.pdf"});
         QCOMPARE(listFolderRaw(m.documenti).size(), 1);
         QVERIFY2(s.texts().isEmpty(), qPrintable(s.texts().join("\n---\n")));

@@ -18,6 +18,8 @@
 #include "app/contacts/frmAnagrafica.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
+#include "core/cases/Pratiche.h"
+#include "core/database/DataAccess.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -223,24 +225,43 @@ private slots:
 
     void chiaveScomparsa_data() {
         QTest::addColumn<bool>("nuovo");
-        QTest::newRow("new entry") << true;
-        QTest::newRow("changed entry") << false;
+        QTest::addColumn<bool>("ripresa"); // another program then makes a contact
+        QTest::newRow("new entry") << true << false;
+        QTest::newRow("changed entry") << false << false;
+        QTest::newRow("new entry, then a new contact") << true << true;
+        QTest::newRow("changed entry, then a new contact") << false << true;
     }
     // The contact a clerk picked is deleted by another program before he
-    // saves: one message naming the field, nothing stored.
+    // saves: one message naming the field, nothing stored, also when the
+    // other program made a new contact meanwhile (its key is never the
+    // deleted one's).
     void chiaveScomparsa() {
         QFETCH(bool, nuovo);
+        QFETCH(bool, ripresa);
         dlg::Script script;
         Registro f;
         QVERIFY(f.ok);
+        // The key the program would give the next contact, so that without
+        // a record of deleted keys the new contact would take it again.
+        const QString scelto =
+            ripresa ? GeneraID(f.c, "Contatti", "IDContatto", "C", 1, 8) : QStringLiteral("K2");
+        if (ripresa)
+            QVERIFY(f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, 'Bianchi')",
+                             {scelto}));
         if (nuovo) {
-            f.nuovo("Nuova", ContattoDiProva("K2", "Verdi"));
+            f.nuovo("Nuova", ContattoDiProva(scelto, "Verdi"));
             f.pannello->impostaCasella(PannelloProtocollo::CasellaDataProtocollo, "02/05/2024");
         } else {
             f.bar->Edit();
-            f.pannello->ImpostaContattoPrincipale(ContattoDiProva("K2", "Verdi"));
+            f.pannello->ImpostaContattoPrincipale(ContattoDiProva(scelto, "Verdi"));
         }
-        QVERIFY(f.c.exec("DELETE FROM Contatti WHERE IDContatto = 'K2'"));
+        QVERIFY(f.c.exec("DELETE FROM Contatti WHERE IDContatto = ?", {scelto}));
+        if (ripresa) {
+            const QString altro = GeneraID(f.c, "Contatti", "IDContatto", "C", 1, 8);
+            QVERIFY(!altro.isEmpty());
+            QVERIFY(
+                f.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, 'Neri')", {altro}));
+        }
         f.bar->Update();
         const QStringList shown = avvisi(script);
         QCOMPARE(shown.size(), 1);
@@ -248,6 +269,68 @@ private slots:
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 1);
         QCOMPARE(f.campo("IDContatto").toString(), QString("K1"));
         QCOMPARE(f.bar->State(), int(nuovo ? Inserimento : Modifica));
+    }
+
+    void chiaviNonRiusate_data() {
+        QTest::addColumn<QString>("tabella");
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<QString>("altre"); // the other columns and values of a new row
+        QTest::newRow("contact") << "Contatti"
+                                 << "IDContatto"
+                                 << "RagioneSociale|'Rossi'";
+        QTest::newRow("entry") << "Protocolli"
+                               << "IDProtocollo"
+                               << "NumProtocollo, DataProtocollo, EntrataUscita|1, '2024-03-01 00:00:00', 1";
+        QTest::newRow("case") << "Pratiche"
+                              << "IDPratica"
+                              << "Titolo|'Lavori'";
+        QTest::newRow("document type") << "TipiDocumento"
+                                       << "IDTipoDocumento"
+                                       << "Descrizione|'Lettera'";
+        QTest::newRow("correspondence type") << "TipiCorrispondenza"
+                                             << "IDTipoCorrispondenza"
+                                             << "Descrizione|'Corriere'";
+        QTest::newRow("sector") << "Settori"
+                                << "IDSettore"
+                                << "Settore|'Tributi'";
+        QTest::newRow("user") << "Utenti"
+                              << "IDUtente"
+                              << "UserID|'mario'";
+        QTest::newRow("municipality") << "Paesi"
+                                      << "IDPaese"
+                                      << "Paese|'Borgo'";
+        QTest::newRow("contact list") << "GruppiContatti"
+                                      << "IDGruppo"
+                                      << "Gruppo|'Fornitori'";
+    }
+    // A deleted row's key is never handed out again, by any of the routines
+    // that make new keys, whoever deleted it.
+    void chiaviNonRiusate() {
+        QFETCH(QString, tabella);
+        QFETCH(QString, colonna);
+        QFETCH(QString, altre);
+        DatabaseDelProgramma u;
+        QVERIFY(u.ok);
+        auto nuova = [&]() -> QVariant {
+            if (tabella == "Contatti")
+                return GeneraID(u.c, tabella, colonna, "C", 1, 8);
+            if (tabella == "Pratiche")
+                return ProssimoNumeroPratica(u.c);
+            return archivi::NuovaChiave(u.c, tabella, colonna);
+        };
+        const QVariant prima = nuova();
+        QVERIFY(prima.isValid() && !prima.toString().isEmpty());
+        const QString inserisci = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
+                                      .arg(tabella, colonna, altre.section('|', 0, 0), altre.section('|', 1));
+        QVERIFY2(u.c.exec(inserisci, {prima}), qPrintable(u.c.lastError()));
+        QVERIFY(u.c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tabella, colonna), {prima}));
+        const QVariant dopo = nuova();
+        QVERIFY(!dopo.toString().isEmpty());
+        QVERIFY2(dopo.toString() != prima.toString(), qPrintable(dopo.toString()));
+        if (tabella == "Protocolli") {
+            // The entry's own save takes its key the same way.
+            QCOMPARE(GeneraIDNumerico(u.c, tabella, colonna, QString(), 1, 18), dopo.toLongLong());
+        }
     }
 
     void pratica_data() {

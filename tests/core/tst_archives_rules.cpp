@@ -51,8 +51,9 @@ private slots:
 
     void nuovaChiave() {
         QCOMPARE(NuovaChiave(*db, "TipiCorrispondenza", "IDTipoCorrispondenza"), 9);
+        // Deleted keys are not handed out again.
         exec("DELETE FROM TipiCorrispondenza");
-        QCOMPARE(NuovaChiave(*db, "TipiCorrispondenza", "IDTipoCorrispondenza"), 1);
+        QCOMPARE(NuovaChiave(*db, "TipiCorrispondenza", "IDTipoCorrispondenza"), 9);
     }
 
     void nomeGiaUsato_data() {

@@ -225,6 +225,7 @@ void TstSchema::noOtherTables() {
                           "Pratiche",
                           "Protocolli",
                           "Referenti",
+                          "RetiredKeys",
                           "Settori",
                           "SottoClassi",
                           "StatiGiuridici",

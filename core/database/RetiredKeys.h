@@ -1,0 +1,23 @@
+#pragma once
+// Keys of deleted rows are never handed out again. A window that picked a
+// contact, a case or a document type before another program deleted it
+// would otherwise store, at its save, whatever row took that key next.
+// Deletes record the key in RetiredKeys (by trigger, so every program and
+// statement counts); new keys skip what is recorded there.
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QStringList>
+
+// The statements that make the index and the delete triggers of the tables
+// whose keys the program generates (the table itself comes with its step).
+QStringList IstruzioniChiaviRitirate(vlt::db::Dialect d);
+
+// The name table's deletes are recorded under, empty when they are not.
+QString NomeChiaviRitirate(const QString &table);
+
+// The highest retired number of table (Null when none) or its retired text
+// keys, into *out; nothing when the register has no RetiredKeys yet (a test
+// world or a register before its upgrade). False when a read failed.
+bool LeggiChiaviRitirate(vlt::db::Connection &conn, const QString &table, bool testo, QVariantList *out);
