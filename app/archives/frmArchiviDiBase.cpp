@@ -360,6 +360,7 @@ void frmArchiviDiBase::CollegaBarre() {
         s.barra->CambiaLingua(CartellaProgramma());
         s.barra->AddFonteDati(m_conn, QString::fromLatin1(s.tabella), s.frame, QString::fromLatin1(s.chiave));
         s.barra->SetFonteDatiAttiva(s.frame->objectName());
+        s.barra->setNewKeyHook(&archivi::ChiaveNelSalvataggio);
         RegistraBarra(s.barra, QString::fromLatin1(s.domandaUscita));
     }
 

@@ -134,6 +134,7 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
     setCursor(Qt::WaitCursor);
     m_errore = !BarraNavigazioneComuni->AddFonteDati(m_conn, QStringLiteral("Paesi"), this,
                                                      QStringLiteral("IDPaese"));
+    BarraNavigazioneComuni->setNewKeyHook(&archivi::ChiaveNelSalvataggio);
     unsetCursor();
     // Towns follow the same rights as every other record.
     const PermessiUtenteT &p = Stato().PermessiUtente;

@@ -143,6 +143,7 @@ void frmGestioneSettori::CollegaBarra() {
     b->CambiaLingua(CartellaProgramma());
     b->AddFonteDati(m_conn, QStringLiteral("Settori"), fraSettori, QStringLiteral("IDSettore"));
     b->SetFonteDatiAttiva(fraSettori->objectName());
+    b->setNewKeyHook(&archivi::ChiaveNelSalvataggio);
     const auto inizioModifica = [this](bool nuovo) {
         txtSettore->setFocus();
         vlt::form::paintField(txtNote, vlt::form::FieldState::Editable);

@@ -1,6 +1,7 @@
 #include "core/archives/ArchiviDiBase.h"
 
 #include "core/database/DataAccess.h"
+#include "core/database/RetiredKeys.h"
 #include "core/signin/Login.h"
 #include "core/signin/PasswordHash.h"
 #include "core/text/Language.h"
@@ -78,6 +79,15 @@ QString Cella(const QString &testo, bool grassetto) {
 
 int NuovaChiave(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave) {
     return int(GeneraIDNumerico(conn, tabella, colonnaChiave, QString(), 1, 7));
+}
+
+QVariant ChiaveNelSalvataggio(vlt::db::Connection &conn, const QString &tabella) {
+    const QString colonna = ColonnaChiaveGenerata(tabella);
+    if (colonna.isEmpty())
+        return {};
+    GuastoDB g;
+    const qint64 n = GeneraIDNumerico(conn, tabella, colonna, QString(), 1, 7, &g);
+    return n > 0 ? QVariant(n) : QVariant();
 }
 
 EsitoNome NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave,

@@ -16,8 +16,15 @@ namespace archivi {
 // The built-in administrator's key.
 inline constexpr int kIDAmministratore = 1;
 
-// The highest key of the table plus one (1 for an empty table); -1 on failure.
+// The highest key the table holds or held plus one (1 for a table that
+// never had a row); -1 on failure. A preview: see ChiaveNelSalvataggio.
 int NuovaChiave(vlt::db::Connection &conn, const QString &tabella, const QString &colonnaChiave);
+
+// The key of a new row of tabella, taken while the save holds the write
+// turn (the record bar's new-key hook), so that two programs adding a row
+// at once never pick the same one; invalid on failure or for a table whose
+// keys the program does not make.
+QVariant ChiaveNelSalvataggio(vlt::db::Connection &conn, const QString &tabella);
 
 // Whether a row other than chiaveEsclusa holds nome in colonnaNome, compared
 // without letter case (accented letters included). An invalid chiaveEsclusa

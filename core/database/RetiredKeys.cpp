@@ -61,6 +61,13 @@ QString NomeChiaviRitirate(const QString &table) {
     return {};
 }
 
+QString ColonnaChiaveGenerata(const QString &table) {
+    for (const Tenuta &t : kTenute)
+        if (table.compare(QLatin1String(t.tabella), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(t.colonna);
+    return {};
+}
+
 bool LeggiChiaviRitirate(vlt::db::Connection &conn, const QString &table, bool testo, QVariantList *out) {
     out->clear();
     const QString nome = NomeChiaviRitirate(table);

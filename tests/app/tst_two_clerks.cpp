@@ -333,6 +333,79 @@ private slots:
         }
     }
 
+    // Two programs start a new row of an archive at once: both are stored,
+    // each under a key of its own, which its window then shows.
+    void nuoviInsieme() {
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        p.script.handler = [](const dlg::ShownBox &box, int *a, QString *) {
+            *a = box.icon == dlg::Question ? dlg::Yes : dlg::OK;
+            return true;
+        };
+        vlt::db::Connection altra;
+        QVERIFY(ApriDatabaseDiProva(altra, IndirizzoDatabaseDiProva(p.u.c), 5000));
+        using Bar = vlt::rekalon::Rekalon8_ML;
+        struct Finestra {
+            std::unique_ptr<QWidget> w;
+            Bar *barra;
+            QLineEdit *chiave, *nome;
+        };
+        struct Caso {
+            const char *tabella, *colonnaChiave, *colonnaNome;
+            std::function<Finestra(vlt::db::Connection &)> apri;
+        };
+        const QList<Caso> casi{
+            {"TipiDocumento", "IDTipoDocumento", "Descrizione",
+             [](vlt::db::Connection &c) {
+                 auto *w = new frmArchiviDiBase(c);
+                 w->Form_Activate();
+                 return Finestra{std::unique_ptr<QWidget>(w), w->BarraNavigazioneDocumenti,
+                                 w->txtIDTipoDocumento, w->txtDescrizioneDocumento};
+             }},
+            {"Settori", "IDSettore", "Settore",
+             [](vlt::db::Connection &c) {
+                 auto *w = new frmGestioneSettori(c);
+                 w->Form_Activate();
+                 return Finestra{std::unique_ptr<QWidget>(w), w->BarraNavigazioneSettori, w->txtIDSettore,
+                                 w->txtSettore};
+             }},
+            {"Paesi", "IDPaese", "Paese",
+             [](vlt::db::Connection &c) {
+                 auto *w = new frmComuni(c);
+                 return Finestra{std::unique_ptr<QWidget>(w), w->BarraNavigazioneComuni,
+                                 w->txtCasellaInserimento[0], w->txtCasellaInserimento[1]};
+             }},
+            {"GruppiContatti", "IDGruppo", "Gruppo",
+             [](vlt::db::Connection &c) {
+                 auto *w = new frmGruppiContatti(c);
+                 return Finestra{std::unique_ptr<QWidget>(w), w->bnrGruppiContatti, w->txtIDGruppo,
+                                 w->txtGruppo};
+             }},
+        };
+        for (const Caso &caso : casi) {
+            p.script.clear();
+            Finestra a = caso.apri(p.finestre), b = caso.apri(altra);
+            a.barra->Addnew();
+            b.barra->Addnew();
+            a.nome->setText("Di A");
+            b.nome->setText("Di B");
+            a.barra->Update();
+            b.barra->Update();
+            // The bars' questions alone.
+            QCOMPARE(avvisi(p.script), QStringList(2, LeggiStringaLingua("AG08")));
+            for (const Finestra *f : {&a, &b}) {
+                const QString chiave =
+                    p.u.c
+                        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(caso.colonnaChiave, caso.tabella, caso.colonnaNome),
+                                {f->nome->text()})
+                        .toString();
+                QVERIFY2(!chiave.isEmpty(), caso.tabella);
+                QCOMPARE(f->chiave->text(), chiave);
+            }
+        }
+    }
+
     void pratica_data() {
         QTest::addColumn<QString>("altro");
         QTest::addColumn<QString>("titolo"); // typed here, or empty

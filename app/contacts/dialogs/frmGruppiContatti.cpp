@@ -6,6 +6,7 @@
 #include "app/common/AspettoFinestre.h"
 #include "app/common/ControlRoutines.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/ArchiviDiBase.h"
 #include "core/contacts/GruppiContatti.h"
 #include "core/register/AppartenenzeSettoriGruppi.h"
 #include "core/startup/RunState.h"
@@ -127,6 +128,7 @@ void frmGruppiContatti::Form_Load() {
     bnrGruppiContatti->AddFonteDati(m_conn, QStringLiteral("GruppiContatti"), fraGruppiContatti,
                                     QStringLiteral("IDGruppo"));
     bnrGruppiContatti->SetFonteDatiAttiva(fraGruppiContatti->objectName());
+    bnrGruppiContatti->setNewKeyHook(&archivi::ChiaveNelSalvataggio);
     VisualizzaGruppi();
     ApplicaColoreSfondo(this);
     FineModifica();
