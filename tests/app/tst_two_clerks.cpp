@@ -266,6 +266,9 @@ private slots:
         const QStringList shown = avvisi(script);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").section("[F]", 1)), qPrintable(shown.at(0)));
+        // Named as the clerk reads the box he picked it in.
+        QVERIFY2(shown.at(0).startsWith("Mittente:") || shown.at(0).startsWith("Destinatario:"),
+                 qPrintable(shown.at(0)));
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 1);
         QCOMPARE(f.campo("IDContatto").toString(), QString("K1"));
         QCOMPARE(f.bar->State(), int(nuovo ? Inserimento : Modifica));

@@ -49,6 +49,7 @@ in_a press "No" >/dev/null
 oggi="$(date +%Y-%m-%d) 09:30:00"
 load <<SQL || { echo "FAIL: data"; exit 1; }
 INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C0000001', 'Rossi', 'Ada', 'Forlì');
+INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C0000002', 'Bianchi', 'Elio', 'Cesena');
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto, Note,
   IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
   VALUES (1, 1, '$oggi', 1, '$oggi', 'Richiesta di accesso agli atti', 'Prima nota', 'C0000001', 'Rossi Ada', 2, 1, 1, 1);
@@ -130,6 +131,33 @@ expect "B's server stored" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.ufficio.
 front $app; in_a press "$chiudi" >/dev/null; sleep 2
 shot 11-a-options-closed
 expect "B's server kept after A's close" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.ufficio.it"
+
+echo "== a contact A picked is deleted by B, who then makes a new one: A's save is refused"
+front $app; in_a press "Protocollo" >/dev/null; sleep 3
+in_a press "Modifica record" >/dev/null; sleep 1
+in_a fill "Mittente" "" >/dev/null; sleep 0.5
+xdotool key B; sleep 0.4; xdotool key i; sleep 1.5; xdotool key Return; sleep 1
+shot 12-a-picked-bianchi
+front $b; in_b press "Anagrafica" >/dev/null; sleep 3
+shot 13-b-contacts
+in_b click "Elimina record" >/dev/null; sleep 1; in_b tree | head -3; in_b press "Sì" >/dev/null; sleep 2
+expect "B deleted Bianchi" "$(stored "SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000002'")" "0"
+in_b click "Nuovo record" >/dev/null; sleep 1; in_b press "Sì" >/dev/null 2>&1; sleep 1
+xdotool mousemove 66 619 click 1; sleep 0.7; xdotool key Home Return; sleep 0.5 # "Stato giuridico"
+xdotool mousemove 979 619 click 1; sleep 0.7; xdotool type --delay 60 "ITALIA"; xdotool key Return; sleep 0.5
+in_b fill "Ragione sociale" "Neri" >/dev/null
+shot 14-b-new-contact
+in_b click "Salva" >/dev/null; sleep 2; in_b press "Sì" >/dev/null 2>&1; sleep 1
+shot 15-b-saved
+nuovo="$(stored "SELECT IDContatto FROM Contatti WHERE RagioneSociale = 'Neri'")"
+echo "B's new contact: $nuovo"
+expect "B's new contact has a key of its own" "$([ -n "$nuovo" ] && [ "$nuovo" != C0000002 ] && echo yes)" "yes"
+front $app; in_a click "Salva" >/dev/null; sleep 2
+shot 16-a-refused-by-field
+in_a tree | head -3
+expect "A's entry keeps its contact" "$(stored "SELECT IDContatto FROM Protocolli WHERE IDProtocollo = 1")" "C0000001"
+xdotool key Return; sleep 1
+in_a press "Annulla" >/dev/null; sleep 1
 
 echo "$failures failure(s)"
 exit $((failures > 0))

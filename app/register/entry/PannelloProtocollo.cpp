@@ -31,6 +31,7 @@
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
+#include <QAccessible>
 #include <QTreeWidget>
 
 #include <QCheckBox>
@@ -1339,7 +1340,16 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
         voce.testoConflitto = [motore](const QStringList &colonne, const QVariantMap &ora) {
             return motore->conflictMessage(colonne, ora);
         };
-        voce.didascalia = [motore](const QString &colonna) { return motore->captionOf(colonna); };
+        // The contact's key has no box of its own: the clerk picks it in
+        // the sender or recipient box, and reads that box's name.
+        voce.didascalia = [motore, this](const QString &colonna) {
+            if (colonna.compare(QLatin1String("IDContatto"), Qt::CaseInsensitive) == 0)
+                if (QLineEdit *box = miravexContatti->TextBox())
+                    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box))
+                        if (const QString nome = a->text(QAccessible::Name); !nome.isEmpty())
+                            return nome;
+            return motore->captionOf(colonna);
+        };
     }
     m_numeroAssegnato = 0;
     m_chiaveAssegnata = 0;
