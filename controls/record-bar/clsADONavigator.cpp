@@ -1240,8 +1240,10 @@ bool clsADONavigator::ConnessioneAttiva() {
     };
     if (!m_conn->isOpen())
         reconnect();
-    if (!m_conn->probe())
-        reconnect();
+    // Probed again only after a reconnection: each probe is a round trip.
+    if (m_conn->probe())
+        return true;
+    reconnect();
     if (m_conn->isOpen() && m_conn->probe())
         return true;
     dialogs::MsgBox(QStringLiteral("Si è verificato un errore di rete nell'accesso al database"),

@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/register/ClassificazioneProtocollo.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -479,22 +480,37 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
         return fallito();
     }
     const QVariantList riga = rs.row(0);
-    const QDateTime data = dataDi(riga.value(0));
-    // The options as stored now, read under the lock: never as this program
-    // last saw them.
-    Serie s;
-    if (!apertaEValida(c, data, &g) || !serieDi(c, riga.value(1).toInt(), riga.value(2).toInt(), &s, &g) ||
-        !controllaVerso(s, &g))
-        return fallito();
     // A number shown while typing is a preview: the row must not count itself.
     if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = NULL WHERE IDProtocollo = ?"),
                 {IDProtocollo}))
         return fallito();
+    return NumeraNuovoProtocollo(c, IDProtocollo, dataDi(riga.value(0)), riga.value(1).toInt(),
+                                 riga.value(2).toInt(), QString(), numero, errore);
+}
+
+bool NumeraNuovoProtocollo(Connection &c, int IDProtocollo, const QDateTime &data, int verso, int settore,
+                           const QString &modelloTitolario, int *numero, QString *errore) {
+    GuastoDB g;
+    auto fallito = [&] {
+        *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+        return false;
+    };
+    // The options as stored now, read under the lock: never as this program
+    // last saw them.
+    Serie s;
+    if (!apertaEValida(c, data, &g) || !serieDi(c, verso, settore, &s, &g) || !controllaVerso(s, &g))
+        return fallito();
     int n = 0;
     if (!prossimoNumero(c, data.date().year(), s, &n, &g))
         return fallito();
-    if (!c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocollo = ? WHERE IDProtocollo = ?"),
-                {n, IDProtocollo}) ||
+    QString colonne = QStringLiteral("NumProtocollo = ?");
+    QVariantList valori{n};
+    if (!modelloTitolario.isEmpty()) {
+        colonne += QStringLiteral(", NumProtocolloTitolario = ?");
+        valori << CompilaNumeroTitolario(modelloTitolario, {{QStringLiteral("NumProtocollo"), n}});
+    }
+    if (!c.exec(QStringLiteral("UPDATE Protocolli SET %1 WHERE IDProtocollo = ?").arg(colonne),
+                valori << IDProtocollo) ||
         !c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
                     .arg(QLatin1String(kTabellaNumeriEmessi)),
                 {data.date().year(), codiceSerie(s), n, IDProtocollo}))

@@ -107,6 +107,13 @@ EsitoRegistrazione RegistraProtocollo(vlt::db::Connection &c, const QVariantMap 
 // caller rolls back.
 bool NumeraProtocolloRegistrato(vlt::db::Connection &c, int IDProtocollo, int *numero, QString *errore);
 
+// The same for an entry this save has just inserted without a number, of
+// this date, direction and sector, under a write turn that already holds
+// the ledger's lock: nothing is read back. Its classified number, from
+// `modelloTitolario` when one is given, is written in the same statement.
+bool NumeraNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const QDateTime &data, int verso,
+                           int settore, const QString &modelloTitolario, int *numero, QString *errore);
+
 // The ledger of issued numbers: one row per number given (year, sequence,
 // number, unique), the sequence written as the options in force made it:
 // "N" one yearly sequence, "E<direction>", "S<sector>" (0: none),

@@ -207,8 +207,12 @@ QString RigaLogNuovoProtocollo(const QString &entrataUscita, const QString &data
 
 bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const ScrittureNuovoProtocollo &s,
                              int *numero, QString *errore) {
-    if (!NumeraProtocolloRegistrato(c, IDProtocollo, numero, errore))
-        return false;
+    return NumeraProtocolloRegistrato(c, IDProtocollo, numero, errore) &&
+           MemorizzaCollegatiNuovoProtocollo(c, IDProtocollo, s, errore);
+}
+
+bool MemorizzaCollegatiNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                       const ScrittureNuovoProtocollo &s, QString *errore) {
     ProtocolloDestinatari p = s.protocollo;
     p.IDProtocollo = IDProtocollo;
     if (!MemorizzaAltriDestinatari(c, p, s.destinatari, false, errore))

@@ -122,3 +122,8 @@ struct ScrittureNuovoProtocollo {
 // reason: the caller rolls everything back and keeps the typed values.
 bool CompletaNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const ScrittureNuovoProtocollo &s,
                              int *numero, QString *errore);
+
+// What hangs on a numbered new entry (its further senders and recipients,
+// the users notified), written as CompletaNuovoProtocollo writes it.
+bool MemorizzaCollegatiNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo,
+                                       const ScrittureNuovoProtocollo &s, QString *errore);

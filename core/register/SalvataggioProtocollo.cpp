@@ -164,14 +164,14 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
                     .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))),
                 params))
         return fallito(c, g);
+    // Numbered from what was just inserted (no number: it cannot count
+    // itself) under the turn's lock on the ledger, the classified number
+    // beside it; nothing is read back.
     int numero = 0;
-    if (!CompletaNuovoProtocollo(c, id, voce.scritture, &numero, &errore))
+    if (!NumeraNuovoProtocollo(c, id, data, serie.EntrataUscita, serie.IDSettore, voce.modelloTitolario,
+                               &numero, &errore) ||
+        !MemorizzaCollegatiNuovoProtocollo(c, id, voce.scritture, &errore))
         return fallito(c, g, errore);
-    // From the number just given: nothing is read back.
-    if (!voce.modelloTitolario.isEmpty() &&
-        !c.exec(QStringLiteral("UPDATE Protocolli SET NumProtocolloTitolario = ? WHERE IDProtocollo = ?"),
-                {numeroTitolario(voce, numero), id}))
-        return fallito(c, g);
     if (voce.controllo) {
         // The check sees the key and the number and may set further columns.
         QVariantMap visti = valori;
@@ -280,6 +280,9 @@ Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStri
         {"IDStatoProtocollo", "StatoProtocollo", "IDStatoProtocollo"},
         {"IDUtente", "Utenti", "IDUtente"},
     };
+    // All read in one statement; the first missing, in this order, is named.
+    QList<vlt::db::ReferencedRow> righe;
+    QStringList campi;
     for (const Riferimento &rif : riferimenti) {
         const QString colonna = QLatin1String(rif.colonna);
         auto it = std::find_if(colonne.cbegin(), colonne.cend(), [&](const QString &k) {
@@ -291,15 +294,18 @@ Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStri
         // Keys start at 1: a 0 names no row.
         if (v.toString().trimmed().isEmpty() || v.toString().trimmed() == QLatin1String("0"))
             continue;
-        bool esiste = true;
-        if (!vlt::db::referencedRowExists(c, QLatin1String(rif.tabella), QLatin1String(rif.chiave), v,
-                                          &esiste))
-            return fallito(c, g);
-        if (!esiste) {
-            r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
-                             .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(*it) : *it);
-            return Passo::Rifiutato;
-        }
+        righe.append({QLatin1String(rif.tabella), QLatin1String(rif.chiave), v});
+        campi << *it;
+    }
+    QList<bool> presenti;
+    if (!vlt::db::referencedRowsExist(c, righe, &presenti))
+        return fallito(c, g);
+    const qsizetype manca = presenti.indexOf(false);
+    if (manca >= 0) {
+        const QString &campo = campi.at(manca);
+        r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
+                         .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(campo) : campo);
+        return Passo::Rifiutato;
     }
     return Passo::Fatto;
 }

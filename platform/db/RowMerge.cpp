@@ -100,17 +100,33 @@ bool readStoredRow(Connection &c, const QString &table, const QString &keyColumn
 
 bool referencedRowExists(Connection &c, const QString &table, const QString &column, const QVariant &key,
                          bool *exists) {
-    if (blank(key)) {
-        *exists = true;
+    QList<bool> exist;
+    if (!referencedRowsExist(c, {{table, column, key}}, &exist))
+        return false;
+    *exists = exist.value(0);
+    return true;
+}
+
+bool referencedRowsExist(Connection &c, const QList<ReferencedRow> &rows, QList<bool> *exist) {
+    QStringList counts;
+    QVariantList keys;
+    for (const ReferencedRow &r : rows)
+        if (!blank(r.key)) {
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 = ?)")
+                          .arg(quoted(r.table), quoted(r.column));
+            keys << r.key;
+        }
+    exist->clear();
+    if (counts.isEmpty()) {
+        exist->fill(true, rows.size());
         return true;
     }
-    bool ok = false;
-    const QVariant v =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(column)),
-                 {key}, &ok);
-    if (!ok)
+    const Recordset rs = c.query(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")), keys);
+    if (!rs.isOpen() || !rs.hasCurrent())
         return false;
-    *exists = v.toLongLong() > 0;
+    int i = 0;
+    for (const ReferencedRow &r : rows)
+        exist->append(blank(r.key) || rs.value(i++).toLongLong() > 0);
     return true;
 }
 

@@ -43,6 +43,14 @@ bool readStoredRow(Connection &c, const QString &table, const QString &keyColumn
 bool referencedRowExists(Connection &c, const QString &table, const QString &column, const QVariant &key,
                          bool *exists);
 
+// The same for several keys at once, in one statement (one round trip to a
+// server): (*exist)[i] for rows[i]. False on a failed read.
+struct ReferencedRow {
+    QString table, column;
+    QVariant key;
+};
+bool referencedRowsExist(Connection &c, const QList<ReferencedRow> &rows, QList<bool> *exist);
+
 // One refusal for the conflicting fields: the header, one line per field
 // with the value stored now, then the closing words.
 struct StoredField {

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/register/SalvataggioProtocollo.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -70,6 +71,8 @@ private slots:
     void prossimoNumeroGuasti();
     void registraInOgniSerie();
     void registraControlloEFallimenti();
+    void registraInPocheIstruzioni_data();
+    void registraInPocheIstruzioni();
     void correzioniMantengonoIlNumero();
     void cambioDelleOpzioniConDati();
     void aggiornamentoRiempieIlRegistro();
@@ -297,6 +300,69 @@ void TstNumerazione::registraInOgniSerie() {
     QVERIFY(e.ok);
     QCOMPARE(e.IDProtocollo, 8);
     QCOMPARE(e.NumProtocollo, 4);
+}
+
+void TstNumerazione::registraInPocheIstruzioni_data() {
+    QTest::addColumn<QVariantMap>("valori");
+    QTest::addColumn<QString>("rifiuto"); // the field the refusal names; empty: stored
+    const QVariantMap tutte{{"DataProtocollo", "2024-02-01 10:00:00"},
+                            {"EntrataUscita", 1},
+                            {"IDSettore", 2},
+                            {"IDTipoDocumento", 1},
+                            {"IDTipoCorrispondenza", 1},
+                            {"IDUtente", 1}};
+    QTest::newRow("every key there") << tutte << QString();
+    QVariantMap due = tutte;
+    due["IDTipoDocumento"] = 98;
+    due["IDSettore"] = 99;
+    QTest::newRow("two keys gone: the first named") << due << "IDTipoDocumento";
+    QVariantMap utente = tutte;
+    utente["IDUtente"] = 97;
+    QTest::newRow("the last key gone") << utente << "IDUtente";
+}
+
+// A new entry's save on a server is a round trip per statement: the keys it
+// names are checked together and its number is written with its classified
+// number, from what the save just inserted. The refusal still names the
+// first key gone, and nothing is stored.
+void TstNumerazione::registraInPocheIstruzioni() {
+    QFETCH(QVariantMap, valori);
+    QFETCH(QString, rifiuto);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::dialogs::Script script;
+    VoceProtocollo voce;
+    voce.valori = valori;
+    voce.controllaOrdineDate = false;
+    voce.modelloTitolario = "[[" + LeggiStringaLingua("T003") + "]]/A";
+    const qint64 prima = r.c.statementsRun();
+    const EsitoRegistrazione e = RegistraProtocollo(r.c, voce, 30000);
+    const qint64 istruzioni = r.c.statementsRun() - prima;
+    if (!rifiuto.isEmpty()) {
+        QVERIFY(!e.ok);
+        QCOMPARE(e.rifiuto, LeggiStringaLingua("CZ04").replace("[F]", rifiuto));
+        QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 0);
+        QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 0);
+        return;
+    }
+    QVERIFY2(e.ok, qPrintable(e.errore + e.rifiuto));
+    const vlt::db::Recordset rs = r.c.query(
+        "SELECT NumProtocollo, NumProtocolloTitolario, IDSettore FROM Protocolli WHERE IDProtocollo = ?",
+        {e.IDProtocollo});
+    QVERIFY(rs.hasCurrent());
+    QCOMPARE(rs.value(0).toInt(), e.NumProtocollo);
+    QCOMPARE(rs.value(1).toString(), QString("%1/A").arg(e.NumProtocollo));
+    QCOMPARE(rs.value(2).toInt(), 2);
+    QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM IssuedNumbers WHERE IDProtocollo = ? AND Number = ? AND "
+                        "IssueYear = 2024",
+                        {e.IDProtocollo, e.NumProtocollo})
+                 .toInt(),
+             1);
+    // Its turn, the options, the keys it names, its key, the row, the
+    // number with the classified one, the ledger's line, the check of what
+    // its clerk may see, the commit (16 on SQLite and 20 on a server before).
+    const int massimo = r.c.dialect() == vlt::db::Dialect::SQLite ? 10 : 13;
+    QVERIFY2(istruzioni <= massimo, qPrintable(QString::number(istruzioni)));
 }
 
 void TstNumerazione::registraControlloEFallimenti() {

@@ -210,11 +210,15 @@ private slots:
     }
 
     // A session the server ended (on SQLite: a closed connection) is opened
-    // again by the next action, on the same backend and database.
+    // again by the next action, on the same backend and database; a live one
+    // costs the check a single round trip.
     void lostSessionReopened() {
         Script script;
         Host h;
         QVERIFY(h.openVoci());
+        const qint64 prima = h.conn.statementsRun();
+        QVERIFY(h.bar.FonteDati()->ConnessioneAttiva());
+        QCOMPARE(h.conn.statementsRun() - prima, 1);
         const QString where = h.conn.fileName();
         const vlt::db::Dialect dialect = h.conn.dialect();
         QVERIFY(PerdiSessioneDiProva(h.conn));
