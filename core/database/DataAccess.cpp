@@ -205,16 +205,17 @@ qint64 GeneraIDNumerico(vlt::db::Connection &conn, const QString &table, const Q
     Errore e = connessionePer(conn, table, keyColumn, &c);
     if (!e.fallito) {
         bool ok = false;
+        // A deleted row's key stays its own: see RetiredKeys.h.
+        const QString ritirate = NomeChiaviRitirate(table);
         const QVariant max =
-            c->scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyColumn, table), {}, &ok);
+            ritirate.isEmpty()
+                ? c->scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyColumn, table), {}, &ok)
+                : c->scalar(QStringLiteral("SELECT MAX(k) FROM (SELECT MAX(%1) AS k FROM %2 UNION ALL SELECT "
+                                           "MAX(KeyNumber) FROM RetiredKeys WHERE TableName = ?) AS m")
+                                .arg(keyColumn, table),
+                            {ritirate}, &ok);
         bool numero = true;
-        qint64 m = max.isNull() ? 0 : max.toLongLong(&numero);
-        QVariantList ritirate;
-        if (ok && numero)
-            ok = LeggiChiaviRitirate(*c, table, false, &ritirate);
-        for (const QVariant &r : ritirate)
-            if (!r.isNull())
-                m = qMax(m, r.toLongLong());
+        const qint64 m = max.isNull() ? 0 : max.toLongLong(&numero);
         QString padded;
         if (!ok)
             e = erroreDB(*c);
@@ -249,23 +250,31 @@ QString GeneraID(vlt::db::Connection &conn, const QString &table, const QString 
     vlt::db::Connection *c = nullptr;
     Errore e = connessionePer(conn, table, keyColumn, &c);
     if (!e.fallito) {
-        vlt::db::Recordset rs = c->query(QStringLiteral("SELECT %1 FROM %2").arg(keyColumn, table));
-        QVariantList ritirate;
-        if (!rs.isOpen() || !LeggiChiaviRitirate(*c, table, true, &ritirate)) {
+        // The stored keys (0) and, read along, the deleted rows' (1), which
+        // stay theirs: see RetiredKeys.h.
+        const QString ritirate = NomeChiaviRitirate(table);
+        vlt::db::Recordset rs =
+            ritirate.isEmpty()
+                ? c->query(QStringLiteral("SELECT %1, 0 FROM %2").arg(keyColumn, table))
+                : c->query(QStringLiteral("SELECT %1, 0 FROM %2 UNION ALL SELECT KeyText, 1 FROM RetiredKeys "
+                                          "WHERE TableName = ? AND KeyText IS NOT NULL")
+                               .arg(keyColumn, table),
+                           {ritirate});
+        if (!rs.isOpen()) {
             e = erroreDB(*c);
-        } else if (rs.RecordCount() == 0 && ritirate.isEmpty()) {
+        } else if (rs.RecordCount() == 0) {
             if (!formaImbottita(prefix, start, width, &key))
                 e = {kErrArgomento, QLatin1String(kTxtArgomento), true};
         } else {
             // Keys compare without regard to case, as text columns do.
             QSet<QString> taken;
-            for (int i = 0; i < rs.RecordCount(); ++i)
+            qint64 righe = 0;
+            for (int i = 0; i < rs.RecordCount(); ++i) {
                 taken.insert(rs.row(i).at(0).toString().toLower());
-            // A deleted row's key stays its own: see RetiredKeys.h.
-            for (const QVariant &r : ritirate)
-                taken.insert(r.toString().toLower());
+                righe += rs.row(i).at(1).toInt() == 0 ? 1 : 0;
+            }
             // Counting up from the row count: a gap below it stays a gap.
-            qint64 n = qint64(rs.RecordCount()) + start;
+            qint64 n = righe + start;
             for (;;) {
                 if (!formaImbottita(prefix, n, width, &key)) {
                     e = {kErrArgomento, QLatin1String(kTxtArgomento), true};

@@ -1,7 +1,5 @@
 #include "core/database/RetiredKeys.h"
 
-#include "platform/db/Recordset.h"
-
 namespace {
 
 struct Tenuta {
@@ -66,40 +64,4 @@ QString ColonnaChiaveGenerata(const QString &table) {
         if (table.compare(QLatin1String(t.tabella), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(t.colonna);
     return {};
-}
-
-bool LeggiChiaviRitirate(vlt::db::Connection &conn, const QString &table, bool testo, QVariantList *out) {
-    out->clear();
-    const QString nome = NomeChiaviRitirate(table);
-    if (nome.isEmpty())
-        return true;
-    bool ok = false;
-    const QVariant n =
-        conn.dialect() == vlt::db::Dialect::PostgreSQL
-            ? conn.scalar(
-                  QStringLiteral("SELECT COUNT(*) FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = "
-                                 "c.relnamespace WHERE n.nspname = current_schema() AND c.relname = ?"),
-                  {QStringLiteral("retiredkeys")}, &ok)
-            : conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? "
-                                         "COLLATE NOCASE"),
-                          {QStringLiteral("table"), QStringLiteral("RetiredKeys")}, &ok);
-    if (!ok)
-        return false;
-    if (n.toInt() == 0)
-        return true;
-    if (!testo) {
-        const QVariant m = conn.scalar(
-            QStringLiteral("SELECT MAX(KeyNumber) FROM RetiredKeys WHERE TableName = ?"), {nome}, &ok);
-        if (ok)
-            *out << m;
-        return ok;
-    }
-    vlt::db::Recordset rs = conn.query(
-        QStringLiteral("SELECT KeyText FROM RetiredKeys WHERE TableName = ? AND KeyText IS NOT NULL"),
-        {nome});
-    if (!rs.isOpen())
-        return false;
-    for (int i = 0; i < rs.RecordCount(); ++i)
-        *out << rs.row(i).at(0);
-    return true;
 }

@@ -19,8 +19,3 @@ QString NomeChiaviRitirate(const QString &table);
 
 // The key column of a table whose keys the program makes, empty for another.
 QString ColonnaChiaveGenerata(const QString &table);
-
-// The highest retired number of table (Null when none) or its retired text
-// keys, into *out; nothing when the register has no RetiredKeys yet (a test
-// world or a register before its upgrade). False when a read failed.
-bool LeggiChiaviRitirate(vlt::db::Connection &conn, const QString &table, bool testo, QVariantList *out);
