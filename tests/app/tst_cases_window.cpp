@@ -8,6 +8,7 @@
 #include "PannelloPraticaDiProva.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmPratiche.h"
+#include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/PannelloDocumenti.h"
@@ -22,7 +23,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -607,7 +608,8 @@ void TstCasesWindow::dateDalCalendario() {
         QVERIFY(popup);
         k.bottone->click();
         QVERIFY(popup->isVisible());
-        emit popup->calendar()->clicked(scelta);
+        popup->calendar()->setData(scelta);
+        QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Return);
         QVERIFY(!popup->isVisible());
         QCOMPARE(LeggiDataTesto(k.casella->text()), scelta);
     }
@@ -618,7 +620,9 @@ void TstCasesWindow::dateDalCalendario() {
     const QString mostrata = coppie[0].casella->text();
     auto *popup = f.finestra.findChild<DatePopup *>(QStringLiteral("dtpDataAperturaPratica"));
     coppie[0].bottone->click();
-    emit popup->calendar()->clicked(QDate(2026, 4, 1));
+    popup->calendar()->setData(QDate(2026, 4, 1));
+    QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Return);
+    QVERIFY(!popup->isVisible());
     QCOMPARE(coppie[0].casella->text(), mostrata);
 }
 

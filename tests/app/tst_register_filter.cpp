@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/TitolarioAlbero.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
@@ -15,7 +16,6 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -165,12 +165,14 @@ void TstRegisterFilter::selettoriData() {
     QSignalSpy corse(p, &PannelloFiltro::Esegui);
     cmd[indice]->click();
     QVERIFY(dtp[indice]->isVisible());
-    QCOMPARE(dtp[indice]->calendar()->selectedDate(), atteso);
+    QCOMPARE(dtp[indice]->calendar()->data(), atteso);
     QCOMPARE(box[indice]->text(), TestoDataBreve(atteso));
     QCOMPARE(corse.count(), 1);
-    // Picking a date in the calendar.
+    // Picking a date in the calendar by keys.
     const QDate scelta = atteso.addDays(-3);
-    emit dtp[indice]->calendar()->clicked(scelta);
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(dtp[indice]->calendar()->griglia(), Qt::Key_Left);
+    QTest::keyClick(dtp[indice]->calendar()->griglia(), Qt::Key_Return);
     QVERIFY(!dtp[indice]->isVisible());
     QCOMPARE(box[indice]->text(), TestoDataBreve(scelta));
     QCOMPARE(dtp[indice]->date(), scelta);
