@@ -108,6 +108,7 @@ private slots:
     void contattoDellaPratica();
     void duplicatoConIlSuoContatto();
     void dateDalCalendario();
+    void filtroCalendariDaTastiera();
     void vaiAPraticaLasciaIlFiltro();
     void separatoreNelleImpostazioni();
 };
@@ -624,6 +625,43 @@ void TstCasesWindow::dateDalCalendario() {
     QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Return);
     QVERIFY(!popup->isVisible());
     QCOMPARE(coppie[0].casella->text(), mostrata);
+}
+
+// The filter's two date boxes: Tab reaches each calendar button after its
+// box, Space opens the calendar under the box's name, Escape closes it and
+// leaves the box as it was.
+void TstCasesWindow::filtroCalendariDaTastiera() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    vlt::dialogs::Script script;
+    // The filter shows once the office has a case.
+    QVERIFY(d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa) VALUES (1, 'a', 0)"));
+    OspiteDiProva principale(d.c);
+    frmPratiche f(principale);
+    f.frmActivate();
+    f.show();
+    for (const char *nome : {"DataAperturaDa", "DataAperturaA"}) {
+        auto *box = ctl<QLineEdit>(f, qPrintable(QStringLiteral("txt") + QLatin1String(nome)));
+        auto *b = ctl<QToolButton>(f, qPrintable(QStringLiteral("cmd") + QLatin1String(nome)));
+        auto *popup = f.findChild<DatePopup *>(QStringLiteral("dtp") + QLatin1String(nome));
+        QVERIFY(popup);
+        box->setText(QStringLiteral("05/03/2026"));
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(f.focusWidget(), b);
+        QVERIFY2(b->accessibleName().startsWith(box->accessibleName()), qPrintable(b->accessibleName()));
+        QTest::keyClick(b, Qt::Key_Space);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->windowTitle(),
+                 box->accessibleName() + QStringLiteral(" - ") + LeggiStringaLingua("AC01"));
+        QCOMPARE(popup->calendar()->data(), QDate(2026, 3, 5));
+        QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("05/03/2026"));
+    }
+    QCOMPARE(script.shown().size(), 0);
+    Stato().IDUtenteCorrente = 0;
 }
 
 // A jump to a case (the register's go-to-case command) shows that case,

@@ -91,6 +91,7 @@ private slots:
     void annullati();
     void selettoriData_data();
     void selettoriData();
+    void calendariFermateTab();
     void contattoScelto_data();
     void contattoScelto();
     void dialoghiContatto_data();
@@ -178,6 +179,28 @@ void TstRegisterFilter::selettoriData() {
     QCOMPARE(dtp[indice]->date(), scelta);
     QCOMPARE(corse.count(), 2);
     QCOMPARE(w.focusWidget(), box[indice]);
+    QVERIFY(s.shown().isEmpty());
+}
+
+// Each date box is followed by its calendar button, named after it, then by
+// the next box; Tab changes no date.
+void TstRegisterFilter::calendariFermateTab() {
+    Registro r;
+    QVERIFY(r.m.ok);
+    auto &[m, s, w, p] = r;
+    QLineEdit *box[] = {p->txtDataProtDa, p->txtDataProtA, p->txtDataDocDa, p->txtDataDocA};
+    QToolButton *cmd[] = {p->cmdDataProtDa, p->cmdDataProtA, p->cmdDataDocDa, p->cmdDataDocA};
+    for (int i = 0; i < 4; ++i) {
+        const QString prima = box[i]->text();
+        box[i]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box[i], Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), cmd[i]);
+        QVERIFY2(cmd[i]->accessibleName().startsWith(box[i]->accessibleName() + QStringLiteral(" - ")),
+                 qPrintable(cmd[i]->accessibleName()));
+        QCOMPARE(box[i]->text(), prima);
+        QTest::keyClick(cmd[i], Qt::Key_Tab);
+        QVERIFY(w.focusWidget() != cmd[i] && !qobject_cast<QToolButton *>(w.focusWidget()));
+    }
     QVERIFY(s.shown().isEmpty());
 }
 
