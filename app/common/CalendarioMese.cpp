@@ -135,7 +135,6 @@ CalendarioMese::CalendarioMese(QWidget *parent) : QWidget(parent), m_modello(new
     l->setSpacing(2);
     l->addLayout(testa);
     l->addWidget(m_griglia);
-    setFocusProxy(m_griglia);
     setTabOrder(m_precedente, m_successivo);
     setTabOrder(m_successivo, m_griglia);
 
