@@ -50,6 +50,16 @@ QAccessibleInterface *figlioDellApplicazione(QObject *o) {
     return nullptr;
 }
 
+// The names of what tells assistive tools it holds the focus, under i.
+void conFuoco(QAccessibleInterface *i, QStringList *nomi) {
+    if (!i)
+        return;
+    if (i->state().focused)
+        *nomi << i->text(QAccessible::Name);
+    for (int k = 0; k < i->childCount(); ++k)
+        conFuoco(i->child(k), nomi);
+}
+
 } // namespace
 
 class TstDatePopup : public QObject {
@@ -182,13 +192,18 @@ void TstDatePopup::sceltaNellaCasella() {
     m.casella->setReadOnly(!modificabile);
     m.bottone->setFocus();
     QTest::keyClick(m.bottone, Qt::Key_Space);
-    QVERIFY(m.popup->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(m.popup));
     QCOMPARE(m.popup->calendar()->data(), QDate(2026, 12, 15));
     QCOMPARE(m.popup->windowTitle(), QStringLiteral("Data documento - ") + LeggiStringaLingua("AC01"));
     QAccessibleInterface *finestra = figlioDellApplicazione(m.popup);
     QVERIFY2(finestra, "the calendar is outside the accessibility tree");
     QCOMPARE(finestra->text(QAccessible::Name), m.popup->windowTitle());
     QCOMPARE(accessible_names::problems(m.popup), QStringList());
+    // The day grid and its day hold the focus, nothing unnamed around them.
+    QStringList fuoco;
+    conFuoco(finestra, &fuoco);
+    QCOMPARE(fuoco,
+             (QStringList{QStringLiteral("dicembre 2026"), QStringLiteral("martedì 15 dicembre 2026")}));
 
     QTableView *griglia = m.popup->calendar()->griglia();
     if (come == QLatin1String("enter")) {
