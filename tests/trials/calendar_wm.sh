@@ -40,8 +40,23 @@ xdotool key Left Left; sleep 0.3; walk focus
 xdotool key Escape; sleep 1; walk focus
 xdotool key shift+Tab; sleep 0.5; walk focus
 shot 04-escaped
-echo "== the log's calendar, which waits for its day"
+echo "== inside a modal dialog: the new case's opening date"
 walk press "Azzera filtri" >/dev/null; sleep 1; xdotool key Return; sleep 2
+walk click "Modifica record" >/dev/null; sleep 1; xdotool key Escape; sleep 0.5
+walk click "Nuova pratica" >/dev/null; sleep 2
+walk tree | grep -E "window|Calendario|text"
+# Its calendar button is reached backwards from the title (Tab from the
+# date box goes to the note).
+walk fill "Descrizione" "Sede" >/dev/null; sleep 0.5
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab; sleep 0.5; walk focus
+xdotool key space; sleep 1; walk focus
+xdotool key Down; sleep 0.5; walk focus
+shot 08-new-case-calendar
+xdotool key Return; sleep 1; walk focus
+shot 09-new-case-picked
+xdotool key Escape; sleep 1; walk focus
+walk click "Annulla" >/dev/null; sleep 1
+echo "== the log's calendar, which waits for its day"
 walk press "Log" >/dev/null; sleep 3; shot 05-log
 walk tree | grep -E "window|Calendario|text"
 walk fill "Dal" "" >/dev/null; sleep 0.5
