@@ -1,31 +1,31 @@
 #include "app/common/DatePopup.h"
 
+#include "app/common/CalendarioMese.h"
 #include "core/text/DateText.h"
+#include "core/text/Language.h"
 
-#include <QCalendarWidget>
+#include <QAccessible>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DatePopup::DatePopup(QWidget *parent) : QFrame(parent, Qt::Popup) {
-    setFrameShape(QFrame::StyledPanel);
+DatePopup::DatePopup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_date(QDate::currentDate()) {
+    auto *bordo = new QFrame(this);
+    bordo->setFrameShape(QFrame::StyledPanel);
+    m_calendar = new CalendarioMese(bordo);
+    m_calendar->setObjectName(QStringLiteral("calendario"));
+    auto *dentro = new QVBoxLayout(bordo);
+    dentro->setContentsMargins(3, 3, 3, 3);
+    dentro->addWidget(m_calendar);
     auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(1, 1, 1, 1);
-    m_date = QDate::currentDate();
-}
-
-QCalendarWidget *DatePopup::calendar() {
-    if (m_calendar)
-        return m_calendar;
-    m_calendar = new QCalendarWidget(this);
-    layout()->addWidget(m_calendar);
-    m_calendar->setGridVisible(true);
-    m_calendar->setSelectedDate(m_date);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::choose);
-    connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::choose);
-    return m_calendar;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(bordo);
+    connect(m_calendar, &CalendarioMese::scelto, this, &DatePopup::choose);
 }
 
 void DatePopup::setDate(const QDate &d) {
@@ -33,14 +33,13 @@ void DatePopup::setDate(const QDate &d) {
         m_date = d;
 }
 
-void DatePopup::openBelow(QWidget *below) {
-    calendar()->setSelectedDate(m_date);
-    // A screen reader hears the calendar by the button that opened it, which
-    // is named after its box.
-    if (below && !below->accessibleName().isEmpty()) {
-        setAccessibleName(below->accessibleName());
-        m_calendar->setAccessibleName(below->accessibleName());
-    }
+void DatePopup::place(QWidget *below, QWidget *box) {
+    m_calendar->setData(m_date);
+    // Heard by the box it fills, as its window title.
+    QAccessibleInterface *i = box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+    const QString casella = i ? i->text(QAccessible::Name).trimmed() : QString();
+    const QString calendario = LeggiStringaLingua("AC01");
+    setWindowTitle(casella.isEmpty() ? calendario : casella + QStringLiteral(" - ") + calendario);
     adjustSize();
     QPoint at = below ? below->mapToGlobal(QPoint(0, below->height())) : QPoint();
     // Kept on the screen: a button near the right or bottom edge opens it
@@ -53,15 +52,38 @@ void DatePopup::openBelow(QWidget *below) {
             at.setY(below->mapToGlobal(QPoint(0, 0)).y() - height());
     }
     move(at);
+    m_calendar->griglia()->setFocus(Qt::PopupFocusReason);
+}
+
+void DatePopup::openBelow(QWidget *below, QWidget *box) {
+    place(below, box);
     show();
-    m_calendar->setFocus(Qt::PopupFocusReason);
+    raise();
+    activateWindow();
+}
+
+QDate DatePopup::pick(QWidget *below, QWidget *box, const QDate &start) {
+    DatePopup p(below ? below->window() : nullptr);
+    p.setDate(start);
+    QDate scelta;
+    connect(&p, &DatePopup::picked, &p, [&scelta](const QDate &d) { scelta = d; });
+    p.place(below, box);
+    p.exec();
+    return scelta;
+}
+
+bool DatePopup::event(QEvent *e) {
+    // Closed as a drop-down is, when the clerk turns to another window.
+    if (e->type() == QEvent::WindowDeactivate && isVisible())
+        reject();
+    return QDialog::event(e);
 }
 
 void DatePopup::choose(const QDate &d) {
     if (!d.isValid())
         return;
     m_date = d;
-    hide();
+    accept();
     emit picked(d);
 }
 
@@ -77,7 +99,7 @@ QToolButton *DatePopup::forBox(QLineEdit *box, const QString &name, const std::f
         const QDate shown = LeggiDataTesto(box->text().trimmed());
         if (shown.isValid())
             popup->setDate(shown);
-        popup->openBelow(b);
+        popup->openBelow(b, box);
     });
     connect(popup, &DatePopup::picked, box, [box, changed](const QDate &d) {
         if (box->isReadOnly() || !box->isEnabled())

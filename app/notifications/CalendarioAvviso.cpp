@@ -1,38 +1,14 @@
 #include "app/notifications/CalendarioAvviso.h"
 
+#include "app/common/DatePopup.h"
 #include "app/common/FormLayer.h"
 #include "core/notifications/NotificheUtenti.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QWidgetAction>
-
-QDate ScegliGiorno(QWidget *pulsante, const QDate &iniziale) {
-    QMenu menu(pulsante);
-    auto *calendario = new QCalendarWidget(&menu);
-    calendario->setObjectName(QStringLiteral("calendarioAvviso"));
-    calendario->setSelectedDate(iniziale.isValid() ? iniziale : QDate::currentDate());
-    auto *azione = new QWidgetAction(&menu);
-    azione->setDefaultWidget(calendario);
-    menu.addAction(azione);
-    QDate scelta;
-    // Enter on a day picks it too.
-    QObject::connect(calendario, &QCalendarWidget::activated, &menu, [&](const QDate &giorno) {
-        scelta = giorno;
-        menu.close();
-    });
-    QObject::connect(calendario, &QCalendarWidget::clicked, &menu, [&](const QDate &giorno) {
-        scelta = giorno;
-        menu.close();
-    });
-    menu.exec(pulsante->mapToGlobal(QPoint(0, pulsante->height())));
-    return scelta;
-}
 
 ControlliAvviso ControlliAvviso::crea(QWidget *parent) {
     using vlt::form::make;
@@ -79,7 +55,8 @@ void ControlliAvviso::sposta(int secondi) const {
 }
 
 bool ControlliAvviso::scegliGiorno() const {
-    const QDate giorno = ScegliGiorno(cmdDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
+    const QDate giorno =
+        DatePopup::pick(cmdDataAvviso, txtDataAvviso, LeggiDataOraTesto(txtDataAvviso->text()).date());
     if (giorno.isValid())
         txtDataAvviso->setText(TestoAvviso(QDateTime(giorno, QTime(0, 0))));
     txtDataAvviso->setFocus();

@@ -1,6 +1,5 @@
 #pragma once
-// The calendar the notification windows drop down under their date buttons,
-// and the reminder's row both notification dialogs show.
+// The reminder's row both notification dialogs show.
 
 #include <QDate>
 
@@ -8,10 +7,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-
-// Shows a calendar at the date (today when null) under the button and waits
-// for a day; null when the calendar is closed without one.
-QDate ScegliGiorno(QWidget *pulsante, const QDate &iniziale);
 
 // The reminder's box, its calendar button and the three shift buttons, named
 // as the windows know them.

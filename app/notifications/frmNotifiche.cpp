@@ -1,5 +1,6 @@
 #include "app/notifications/frmNotifiche.h"
 
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
@@ -568,7 +569,7 @@ void frmNotifiche::txtMinutiNotifica_Change() {
 }
 
 void frmNotifiche::scegliData(QLineEdit *box, QToolButton *pulsante, bool fine) {
-    const QDate scelta = ScegliGiorno(pulsante, LeggiDataOraTesto(box->text()).date());
+    const QDate scelta = DatePopup::pick(pulsante, box, LeggiDataOraTesto(box->text()).date());
     if (!scelta.isValid())
         return;
     const QDateTime valore(scelta, fine ? QTime(23, 59, 59) : QTime(0, 0));

@@ -1,4 +1,5 @@
 #include "app/options/frmVisualizzaLog.h"
+#include "app/common/DatePopup.h"
 #include "app/common/FormLayer.h"
 
 #include "app/common/ControlRoutines.h"
@@ -17,19 +18,16 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 using namespace vlt;
 
@@ -185,18 +183,9 @@ FiltroLog frmVisualizzaLog::Filtro() const {
 }
 
 void frmVisualizzaLog::ScegliData(QLineEdit *box, QToolButton *pulsante) {
-    QMenu menu(this);
-    auto *calendario = new QCalendarWidget(&menu);
-    const QDate attuale = LeggiDataLog(box->text());
-    calendario->setSelectedDate(attuale.isValid() ? attuale : QDate::currentDate());
-    auto *azione = new QWidgetAction(&menu);
-    azione->setDefaultWidget(calendario);
-    menu.addAction(azione);
-    connect(calendario, &QCalendarWidget::clicked, &menu, [&menu, box](const QDate &giorno) {
+    const QDate giorno = DatePopup::pick(pulsante, box, LeggiDataLog(box->text()));
+    if (giorno.isValid())
         box->setText(QLocale().toString(giorno, FormatoDataBreve()));
-        menu.close();
-    });
-    menu.exec(pulsante->mapToGlobal(QPoint(0, pulsante->height())));
     if (!box->text().isEmpty())
         cmdVisualizzaLog_Click();
 }

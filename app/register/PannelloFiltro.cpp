@@ -479,7 +479,7 @@ void PannelloFiltro::cmdData_Click(int i) {
     box->setModified(false);
     esegui();
     QToolButton *bottoni[4] = {cmdDataProtDa, cmdDataProtA, cmdDataDocDa, cmdDataDocA};
-    d->openBelow(bottoni[i]);
+    d->openBelow(bottoni[i], box);
 }
 
 void PannelloFiltro::dtpData_Change(int i, const QDate &data) {

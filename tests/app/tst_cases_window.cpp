@@ -8,6 +8,7 @@
 #include "PannelloPraticaDiProva.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmPratiche.h"
+#include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/PannelloDocumenti.h"
@@ -22,7 +23,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -107,6 +108,7 @@ private slots:
     void contattoDellaPratica();
     void duplicatoConIlSuoContatto();
     void dateDalCalendario();
+    void filtroCalendariDaTastiera();
     void vaiAPraticaLasciaIlFiltro();
     void separatoreNelleImpostazioni();
 };
@@ -607,7 +609,8 @@ void TstCasesWindow::dateDalCalendario() {
         QVERIFY(popup);
         k.bottone->click();
         QVERIFY(popup->isVisible());
-        emit popup->calendar()->clicked(scelta);
+        popup->calendar()->setData(scelta);
+        QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Return);
         QVERIFY(!popup->isVisible());
         QCOMPARE(LeggiDataTesto(k.casella->text()), scelta);
     }
@@ -618,8 +621,47 @@ void TstCasesWindow::dateDalCalendario() {
     const QString mostrata = coppie[0].casella->text();
     auto *popup = f.finestra.findChild<DatePopup *>(QStringLiteral("dtpDataAperturaPratica"));
     coppie[0].bottone->click();
-    emit popup->calendar()->clicked(QDate(2026, 4, 1));
+    popup->calendar()->setData(QDate(2026, 4, 1));
+    QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Return);
+    QVERIFY(!popup->isVisible());
     QCOMPARE(coppie[0].casella->text(), mostrata);
+}
+
+// The filter's two date boxes: Tab reaches each calendar button after its
+// box, Space opens the calendar under the box's name, Escape closes it and
+// leaves the box as it was.
+void TstCasesWindow::filtroCalendariDaTastiera() {
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    vlt::dialogs::Script script;
+    // The filter shows once the office has a case.
+    QVERIFY(d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa) VALUES (1, 'a', 0)"));
+    OspiteDiProva principale(d.c);
+    frmPratiche f(principale);
+    f.frmActivate();
+    f.show();
+    for (const char *nome : {"DataAperturaDa", "DataAperturaA"}) {
+        auto *box = ctl<QLineEdit>(f, qPrintable(QStringLiteral("txt") + QLatin1String(nome)));
+        auto *b = ctl<QToolButton>(f, qPrintable(QStringLiteral("cmd") + QLatin1String(nome)));
+        auto *popup = f.findChild<DatePopup *>(QStringLiteral("dtp") + QLatin1String(nome));
+        QVERIFY(popup);
+        box->setText(QStringLiteral("05/03/2026"));
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(f.focusWidget(), b);
+        QVERIFY2(b->accessibleName().startsWith(box->accessibleName()), qPrintable(b->accessibleName()));
+        QTest::keyClick(b, Qt::Key_Space);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->windowTitle(),
+                 box->accessibleName() + QStringLiteral(" - ") + LeggiStringaLingua("AC01"));
+        QCOMPARE(popup->calendar()->data(), QDate(2026, 3, 5));
+        QTest::keyClick(popup->calendar()->griglia(), Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("05/03/2026"));
+    }
+    QCOMPARE(script.shown().size(), 0);
+    Stato().IDUtenteCorrente = 0;
 }
 
 // A jump to a case (the register's go-to-case command) shows that case,

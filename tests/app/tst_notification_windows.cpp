@@ -3,6 +3,8 @@
 
 #include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
+#include "app/common/CalendarioMese.h"
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/notifications/frmDettagliNotifica.h"
@@ -18,7 +20,6 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAccessible>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -72,16 +73,14 @@ void scegliSulCalendario(QPushButton *pulsante, const QDate &giorno) {
     QTimer t;
     t.setInterval(10);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        QWidget *menu = QApplication::activePopupWidget();
-        auto *calendario = menu ? menu->findChild<QCalendarWidget *>() : nullptr;
-        if (!calendario)
+        auto *popup = qobject_cast<DatePopup *>(QApplication::activeModalWidget());
+        if (!popup)
             return;
         t.stop();
         visto = true;
         if (giorno.isValid())
-            emit calendario->clicked(giorno);
-        else
-            menu->close();
+            popup->calendar()->setData(giorno);
+        QTest::keyClick(popup->calendar()->griglia(), giorno.isValid() ? Qt::Key_Return : Qt::Key_Escape);
     });
     t.start();
     pulsante->click();

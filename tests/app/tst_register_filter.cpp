@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/TitolarioAlbero.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
@@ -15,7 +16,6 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -91,6 +91,7 @@ private slots:
     void annullati();
     void selettoriData_data();
     void selettoriData();
+    void calendariFermateTab();
     void contattoScelto_data();
     void contattoScelto();
     void dialoghiContatto_data();
@@ -165,17 +166,41 @@ void TstRegisterFilter::selettoriData() {
     QSignalSpy corse(p, &PannelloFiltro::Esegui);
     cmd[indice]->click();
     QVERIFY(dtp[indice]->isVisible());
-    QCOMPARE(dtp[indice]->calendar()->selectedDate(), atteso);
+    QCOMPARE(dtp[indice]->calendar()->data(), atteso);
     QCOMPARE(box[indice]->text(), TestoDataBreve(atteso));
     QCOMPARE(corse.count(), 1);
-    // Picking a date in the calendar.
+    // Picking a date in the calendar by keys.
     const QDate scelta = atteso.addDays(-3);
-    emit dtp[indice]->calendar()->clicked(scelta);
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(dtp[indice]->calendar()->griglia(), Qt::Key_Left);
+    QTest::keyClick(dtp[indice]->calendar()->griglia(), Qt::Key_Return);
     QVERIFY(!dtp[indice]->isVisible());
     QCOMPARE(box[indice]->text(), TestoDataBreve(scelta));
     QCOMPARE(dtp[indice]->date(), scelta);
     QCOMPARE(corse.count(), 2);
     QCOMPARE(w.focusWidget(), box[indice]);
+    QVERIFY(s.shown().isEmpty());
+}
+
+// Each date box is followed by its calendar button, named after it, then by
+// the next box; Tab changes no date.
+void TstRegisterFilter::calendariFermateTab() {
+    Registro r;
+    QVERIFY(r.m.ok);
+    auto &[m, s, w, p] = r;
+    QLineEdit *box[] = {p->txtDataProtDa, p->txtDataProtA, p->txtDataDocDa, p->txtDataDocA};
+    QToolButton *cmd[] = {p->cmdDataProtDa, p->cmdDataProtA, p->cmdDataDocDa, p->cmdDataDocA};
+    for (int i = 0; i < 4; ++i) {
+        const QString prima = box[i]->text();
+        box[i]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box[i], Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), cmd[i]);
+        QVERIFY2(cmd[i]->accessibleName().startsWith(box[i]->accessibleName() + QStringLiteral(" - ")),
+                 qPrintable(cmd[i]->accessibleName()));
+        QCOMPARE(box[i]->text(), prima);
+        QTest::keyClick(cmd[i], Qt::Key_Tab);
+        QVERIFY(w.focusWidget() != cmd[i] && !qobject_cast<QToolButton *>(w.focusWidget()));
+    }
     QVERIFY(s.shown().isEmpty());
 }
 

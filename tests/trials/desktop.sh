@@ -29,3 +29,21 @@ start_accessible_desktop() {
 walk() { /usr/bin/python3 "$here/walk_accessible.py" "$@"; }
 shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
 retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
+# A new office's first start in the throw-away home, up to the sign-in (the
+# caller may fill its database then: $HOME/Veltrona/VLTDataBase).
+first_start() {
+  "$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
+  sleep 4
+  retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
+  retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+  walk press "No" >/dev/null
+}
+# The administrator's first sign-in, a new password given; the main window
+# ($w) at 1280x1000 in the top left corner.
+first_sign_in() {
+  sleep 2
+  xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
+  xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
+  xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
+  w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
+}

@@ -14,11 +14,7 @@ if [ -z "${VELTRONA_TRIAL_BUS:-}" ]; then VELTRONA_TRIAL_BUS=1 exec dbus-run-ses
 source "$here/desktop.sh"
 start_accessible_desktop "${3:-}"
 db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
-"$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
-sleep 4
-retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
-retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
-walk press "No" >/dev/null
+first_start
 oggi="$(date +%Y-%m-%d) 09:30:00"
 sqlite3 "$db" <<SQL
 INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, IDCountry, IDStatoGiuridico, Email) VALUES ('C0000001', 'Rossi', 'Ada', 'Forlì', 1, 3, 'ada@example.org');
@@ -26,11 +22,7 @@ INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDConta
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto, IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
   VALUES (1, 1, '$oggi', 2, '$oggi', 'Richiesta di accesso agli atti', 'C0000001', 'Rossi Ada', 2, 1, 1, 1);
 SQL
-sleep 2
-xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
-xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 1
-xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
-w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
+first_sign_in
 walk press "Protocollo" >/dev/null; sleep 3
 echo "== mail with no mail program"
 walk click "Invia per e-mail"; sleep 3

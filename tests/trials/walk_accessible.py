@@ -5,6 +5,7 @@
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
 #   walk_accessible.py click NAME      clicks it with the mouse
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
+#   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text)
 # With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side).
 # Lines with "UNNAMED" or "REPEATED" are faults.
 import os
@@ -147,6 +148,25 @@ def tabs(n):
             print("  %2d  %-14s \"%s\"%s" % (i + 1, f.getRoleName(), heard(f), "" if heard(f).strip() else "  UNNAMED"))
 
 
+def focus():
+    win = active_window(program())
+    f = focused(win) if win is not None else None
+    print("window: %s \"%s\"" % (win.getRoleName(), win.name) if win is not None else "window: none")
+    if f is None:
+        print("  (no focus found)")
+        return
+    text = ""
+    if f.getRoleName() in ("table", "tree", "tree table", "list"):  # and the item the keyboard is on
+        for i in range(f.childCount):
+            c = f.getChildAtIndex(i)
+            if c is not None and c.getState().contains(pyatspi.STATE_FOCUSED):
+                text = "  item %s \"%s\"" % (c.getRoleName(), c.name)
+    if f.getRoleName() in ("text", "entry"):
+        t = f.queryText()
+        text = "  text \"%s\"" % t.getText(0, t.characterCount)
+    print("  %-14s \"%s\"%s" % (f.getRoleName(), heard(f), text))
+
+
 def find(node, name, roles):
     try:
         role = node.getRoleName()
@@ -202,6 +222,8 @@ if __name__ == "__main__":
         tree()
     elif sys.argv[1] == "fill":
         fill(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "focus":
+        focus()
     elif sys.argv[1] in ("press", "click"):
         press(sys.argv[2], sys.argv[1] == "click")
     else:
