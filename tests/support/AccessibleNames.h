@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
@@ -136,6 +138,12 @@ inline QStringList problems(QWidget *root) {
                                                  l->buddy()->parentWidget() != l->parentWidget())
             out << describe(w) +
                        QStringLiteral(": captions %1, which is not beside it").arg(describe(l->buddy()));
+        // A multi-line box that types a tab traps the keyboard and changes
+        // the text of a user who only meant to move on.
+        if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly() && !t->tabChangesFocus())
+            out << describe(w) + QStringLiteral(": types a tab instead of moving on");
+        if (auto *t = qobject_cast<QTextEdit *>(w); t && !t->isReadOnly() && !t->tabChangesFocus())
+            out << describe(w) + QStringLiteral(": types a tab instead of moving on");
         // Progress is read out though it takes no focus.
         if (auto *p = qobject_cast<QProgressBar *>(w); p && p->isVisibleTo(root) && nameOf(p).isEmpty())
             out << describe(w) + QStringLiteral(": progress bar without a name");
