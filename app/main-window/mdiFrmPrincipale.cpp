@@ -30,6 +30,7 @@
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 
 using namespace vlt;
 
@@ -262,6 +263,11 @@ void mdiFrmPrincipale::resizeEvent(QResizeEvent *e) {
     MDIForm_Resize();
 }
 
+void mdiFrmPrincipale::moveEvent(QMoveEvent *e) {
+    QMainWindow::moveEvent(e);
+    AdattaCorniceAlloSchermo();
+}
+
 void mdiFrmPrincipale::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
@@ -307,8 +313,31 @@ void mdiFrmPrincipale::RipristinaPosizioneFinestra() {
     const GeometriaFinestra g = LeggiGeometriaFinestra(schermo ? schermo->availableGeometry() : QRect());
     resize(g.rettangolo.size());
     move(g.rettangolo.topLeft());
+    m_dimensionePosta = size();
     if (g.massimizzata)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void mdiFrmPrincipale::AdattaCorniceAlloSchermo() {
+    // The window manager's frame is known once the window is on screen: a
+    // size reckoned with a thinner one is fitted again, once, so that the
+    // bottom of every section stays on the screen.
+    if (m_corniceAdattata || !isVisible() || isMaximized() || isFullScreen() || !windowHandle())
+        return;
+    const QMargins cornice = windowHandle()->frameMargins();
+    const QScreen *schermo = screen();
+    if (cornice.isNull() || !schermo)
+        return;
+    m_corniceAdattata = true;
+    // A size someone chose since stays as it is.
+    if (size() != m_dimensionePosta)
+        return;
+    const QRect ora(pos(), size());
+    const QRect adatta = AdattaAlloSchermo(ora, cornice, schermo->availableGeometry(), minimumSize());
+    if (adatta == ora)
+        return;
+    resize(adatta.size());
+    move(adatta.topLeft());
 }
 
 void mdiFrmPrincipale::MemorizzaPosizioneFinestra() {

@@ -9,6 +9,7 @@
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "core/files/DocumentiRecord.h"
+#include "core/shell/GeometriaFinestra.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
@@ -402,9 +403,10 @@ void TstMainWindow::exitWithBackupFolderMissing() {
 void TstMainWindow::geometryStoredAndRestored() {
     {
         mdiFrmPrincipale m(m_conn, registroDiProva());
-        // First start: 1200 x 900 as far as the screen allows, never below
-        // the smallest size (10140 x 9045 twips).
-        const QSize schermo = QGuiApplication::primaryScreen()->availableGeometry().size();
+        // First start: 1200 x 900 as far as the screen allows around a
+        // frame, never below the smallest size (10140 x 9045 twips).
+        const QSize schermo =
+            QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(kCorniceStimata);
         QCOMPARE(m.size(),
                  QSize(qMax(676, qMin(1200, schermo.width())), qMax(603, qMin(900, schermo.height()))));
         m.show();

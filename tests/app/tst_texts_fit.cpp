@@ -1,7 +1,9 @@
 // Texts a window has room for are shown whole, in the program's own font, on
 // a 1280×1024 screen: the register's and the cases' list captions and dates,
-// the case list's days and user, the note in the options' SMTP password box.
+// the case list's days and user, the note in the options' SMTP password box;
+// and every section fits a 1366×768 screen.
 
+#include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
 #include "app/main-window/frmInformazioni.h"
@@ -11,11 +13,13 @@
 #include "controls/list-view/clsColonna.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
+#include "core/shell/GeometriaFinestra.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
@@ -153,6 +157,60 @@ private slots:
                                 .arg(vista->horizontalHeader()->sectionSize(i))
                                 .arg(serve)));
         QVERIFY(vista->horizontalHeader()->length() <= vista->viewport()->width());
+    }
+
+    void sezioniIn1366x768_data() {
+        QTest::addColumn<QString>("sezione");
+        for (const QString &k : kOrdineRidimensionamento)
+            QTest::newRow(qPrintable(k)) << k;
+    }
+    // On a 1366×768 screen the main window of a first start lies with its
+    // frame inside the screen, and every control of every section lies
+    // inside it (or inside a scrolled page that does).
+    void sezioniIn1366x768() {
+        QFETCH(QString, sezione);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QRect schermo(0, 0, 1366, 768);
+        const GeometriaFinestra g = LeggiGeometriaFinestra(schermo);
+        const QRect conCornice(g.rettangolo.topLeft(), g.rettangolo.size().grownBy(kCorniceStimata));
+        QVERIFY2(schermo.contains(conCornice), qPrintable(QStringLiteral("%1×%2 with its frame at %3,%4")
+                                                              .arg(conCornice.width())
+                                                              .arg(conCornice.height())
+                                                              .arg(conCornice.x())
+                                                              .arg(conCornice.y())));
+        // Every section loaded: the window can shrink no further than its
+        // largest section allows.
+        for (const QString &k : kOrdineRidimensionamento)
+            QVERIFY(u.principale->VaiASezione(k));
+        u.principale->resize(g.rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(sezione);
+        QVERIFY(finestra);
+        QCoreApplication::processEvents();
+        QCOMPARE(u.principale->size(), g.rettangolo.size());
+        const QRect area = finestra->rect();
+        QStringList tagliati;
+        for (QWidget *w : finestra->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(finestra) || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            // A scrolled page shows what the keyboard reaches in it.
+            QWidget *misurato = w;
+            for (QWidget *p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
+                if (qobject_cast<QAbstractScrollArea *>(p))
+                    misurato = p;
+            const QRect r(misurato->mapTo(finestra, QPoint(0, 0)), misurato->size());
+            if (!area.contains(r))
+                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
+                                .arg(accessible_names::describe(w))
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(area.width())
+                                .arg(area.height());
+        }
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
     // With a password stored, the note in its empty box reads whole.
