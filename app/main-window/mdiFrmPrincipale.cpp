@@ -5,6 +5,7 @@
 #include "app/options/frmBackUpInCorso.h"
 
 #include "app/main-window/DatiProdotto.h"
+#include "app/main-window/VoceMenuConNome.h"
 #include "app/main-window/frmInformazioni.h"
 #include "core/database/StatisticheDatabase.h"
 #include "core/files/DocumentiRecord.h"
@@ -121,6 +122,8 @@ void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {
         if (!caption.isEmpty())
             m_mnu[i]->setText(caption);
     }
+    // "?" says nothing read aloud.
+    DaiNomeAccessibile(m_mnu[PosizioneDaNomeSezione(kSezioneInfo)], LeggiStringaLingua("KD01"));
 }
 
 void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
