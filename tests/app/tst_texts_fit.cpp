@@ -20,7 +20,9 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -29,10 +31,11 @@
 
 namespace {
 
-// Entries of this year from a contact, by registered mail, one in a case.
+// Entries of this year from a contact, by registered mail, one in a case,
+// in the office's one sector.
 struct Ufficio : DatabaseDelProgramma {
     std::unique_ptr<mdiFrmPrincipale> principale;
-    Ufficio() {
+    explicit Ufficio(const QString &settore = QString()) {
         const QString oggi =
             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:30:00");
         ok = ok && PreparaStatoRegistro(w, c) &&
@@ -48,6 +51,8 @@ struct Ufficio : DatabaseDelProgramma {
                 "IDTipoDocumento, IDUtente, IDSettore, IDPratica) VALUES (?, ?, ?, ?, ?, ?, 'C0000001', "
                 "'Rossi Ada', 2, 1, 1, 1, 1)",
                 {i, i, oggi, i % 2 ? 1 : 2, oggi, QStringLiteral("Richiesta %1").arg(i)});
+        if (!settore.isEmpty())
+            ok = ok && c.exec("UPDATE Settori SET Settore = ? WHERE IDSettore = 1", {settore});
         PermessiUtenteT tutti;
         tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
         Stato().PermessiUtente = tutti;
@@ -86,6 +91,16 @@ QStringList ColonneTagliate(vlt::sorvane::Sorvane8_ML *lista) {
                             .arg(static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i));
     }
     return tagliate;
+}
+
+// The width a one-line box has for its text, inside its frame and margins.
+int TestoVisibile(const QLineEdit *b) {
+    QStyleOptionFrame o;
+    o.initFrom(b);
+    o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
+    const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
+    constexpr int kMargineInterno = 2;
+    return testo.width() - 2 * kMargineInterno;
 }
 
 } // namespace
@@ -213,6 +228,44 @@ private slots:
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
+    // An entry's dates and its type show whole at 1366×768, beginning first,
+    // whatever the length of its sector's name beside them.
+    void dateDelProtocolloIntere() {
+        vlt::dialogs::Script s;
+        Ufficio u(QStringLiteral("Servizi demografici, stato civile ed elettorale"));
+        QVERIFY(u.ok);
+        u.principale->resize(LeggiGeometriaFinestra(QRect(0, 0, 1366, 768)).rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(kSezioneProtocollo);
+        QVERIFY(finestra);
+        auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(QStringLiteral("sorvaneProtocolli"));
+        QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
+        auto *settore = finestra->findChild<QLabel *>(QStringLiteral("lblSettore"));
+        QVERIFY(QTest::qWaitFor([settore] { return settore->text().startsWith(QStringLiteral("Servizi")); }));
+        QCoreApplication::processEvents();
+        QStringList tagliati;
+        for (const char *nome : {"txtCasellaInserimento_3", "txtCasellaInserimento_12"}) {
+            auto *b = finestra->findChild<QLineEdit *>(QLatin1String(nome)); // protocol and document date
+            QVERIFY2(b, nome);
+            if (!b->text().contains(QLatin1Char(':')))
+                tagliati << QLatin1String(nome) + QStringLiteral(": no time in \"") + b->text() +
+                                QStringLiteral("\"");
+            const int serve = b->fontMetrics().horizontalAdvance(b->text());
+            if (TestoVisibile(b) < serve || b->cursorPosition() != 0)
+                tagliati << QStringLiteral("%1 \"%2\": %3 px for %4, from %5")
+                                .arg(QLatin1String(nome), b->text())
+                                .arg(TestoVisibile(b))
+                                .arg(serve)
+                                .arg(b->cursorPosition());
+        }
+        auto *tipo = finestra->findChild<QComboBox *>(QStringLiteral("cmbTipiDocumento"));
+        QVERIFY(tipo);
+        if (tipo->width() < tipo->minimumSizeHint().width())
+            tagliati << QStringLiteral("document type: %1 px for %2")
+                            .arg(tipo->width())
+                            .arg(tipo->minimumSizeHint().width());
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
     // With a password stored, the note in its empty box reads whole.
     void notaPasswordSMTP() {
         vlt::dialogs::Script s;
@@ -231,16 +284,10 @@ private slots:
                 b = e;
         QVERIFY(b);
         QCOMPARE(b->placeholderText(), LeggiStringaLingua("OU02"));
-        QStyleOptionFrame o;
-        o.initFrom(b);
-        o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
-        const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
-        constexpr int kMargineInterno = 2;
-        QVERIFY2(b->fontMetrics().horizontalAdvance(b->placeholderText()) <=
-                     testo.width() - 2 * kMargineInterno,
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->placeholderText()) <= TestoVisibile(b),
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
                                 .arg(b->fontMetrics().horizontalAdvance(b->placeholderText()))
-                                .arg(testo.width() - 2 * kMargineInterno)));
+                                .arg(TestoVisibile(b))));
     }
 
     // The about box is wide enough for its title in a window manager's bold
