@@ -6,9 +6,12 @@
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/mail/frmInviaEmail.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioni.h"
+#include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/clsColonna.h"
 #include "core/notifications/ImpostazioniUtente.h"
@@ -115,8 +118,11 @@ private slots:
         QTest::addColumn<QString>("lista");
         QTest::newRow("register") << kSezioneProtocollo << "sorvaneProtocolli";
         QTest::newRow("case files") << kSezionePratiche << "sorvanePratiche";
+        QTest::newRow("a case's entries") << kSezionePratiche << "sorvaneProtocolliPratica";
+        QTest::newRow("contacts") << kSezioneAnagrafica << "SorvaneClienti";
     }
-    // Every caption and every date of a section's list shows whole.
+    // Every caption and every date of a section's list shows whole, and the
+    // columns use the width the list has.
     void listeDelleSezioni() {
         QFETCH(QString, sezione);
         QFETCH(QString, lista);
@@ -128,7 +134,12 @@ private slots:
         auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(lista);
         QVERIFY(l);
         QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
-        const QStringList tagliate = ColonneTagliate(l);
+        QStringList tagliate = ColonneTagliate(l);
+        auto *vista = l->findChild<QTableView *>();
+        if (vista->horizontalHeader()->length() < vista->viewport()->width())
+            tagliate << QStringLiteral("columns %1 px wide in a list of %2 px")
+                            .arg(vista->horizontalHeader()->length())
+                            .arg(vista->viewport()->width());
         QVERIFY2(tagliate.isEmpty(), qPrintable(tagliate.join(QLatin1Char('\n'))));
     }
 
@@ -264,6 +275,47 @@ private slots:
                             .arg(tipo->width())
                             .arg(tipo->minimumSizeHint().width());
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    void oggettiDallInizio_data() {
+        QTest::addColumn<QString>("finestra");
+        QTest::newRow("possible duplicate") << "duplicate";
+        QTest::newRow("annulment") << "annulment";
+        QTest::newRow("mail") << "mail";
+    }
+    // A long subject shown read-only reads from its beginning.
+    void oggettiDallInizio() {
+        QFETCH(QString, finestra);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QString oggetto =
+            QStringLiteral("Richiesta di accesso agli atti del procedimento edilizio numero "
+                           "quarantadue relativo alla sede municipale di via Roma");
+        QVERIFY(u.c.exec("UPDATE Protocolli SET Oggetto = ?", {oggetto}));
+        std::unique_ptr<QWidget> w;
+        if (finestra == QLatin1String("duplicate")) {
+            auto *d = new frmDettagliProtocollo(u.c, nullptr);
+            w.reset(d);
+            d->VisualizzaDettagliProtocollo(2);
+        } else if (finestra == QLatin1String("annulment")) {
+            auto *d = new frmAnnullaProtocollo(u.c);
+            w.reset(d);
+            d->VisualizzaDettagliProtocollo(2);
+        } else {
+            auto *d = new frmInviaEmail(u.c, 1, {});
+            w.reset(d);
+            d->ImpostaOggetto(oggetto);
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QLineEdit *b = nullptr;
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            if (e->text() == oggetto)
+                b = e;
+        QVERIFY(b);
+        QVERIFY(TestoVisibile(b) < b->fontMetrics().horizontalAdvance(oggetto)); // the case that matters
+        QCOMPARE(b->cursorPosition(), 0);
     }
 
     // With a password stored, the note in its empty box reads whole.
