@@ -880,6 +880,10 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
                                    (counting ? QString::number(N - 1) + u'+' : QString::number(N)) + u' ' +
                                    LeggiStringaLingua("LE07");
     const int strip = fraPaginazione->width();
+    // The font may have changed since the captions were sized (a host's own).
+    for (QLabel *l : {lblCaricatutti, lblPaginaRisultati})
+        if (l->width() < l->sizeHint().width())
+            l->resize(l->sizeHint().width(), l->height());
     lblCaricatutti->move(strip - lblCaricatutti->width(), lblCaricatutti->y());
     lblPaginaRisultati->move(strip - lblPaginaRisultati->width(), tw(T));
     if (P < 2) {

@@ -6,10 +6,13 @@
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/cases/DialoghiPratica.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioni.h"
+#include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -104,6 +107,41 @@ int TestoVisibile(const QLineEdit *b) {
     const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
     constexpr int kMargineInterno = 2;
     return testo.width() - 2 * kMargineInterno;
+}
+
+// What of a window is cut: a control a user reaches lying (or its scrolled
+// page lying) outside the window, a one-line caption narrower than its text.
+QStringList Tagliati(QWidget *finestra) {
+    const QRect area = finestra->rect();
+    QStringList tagliati;
+    for (QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(finestra) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // A scrolled page shows what the keyboard reaches in it.
+        QWidget *misurato = w;
+        for (QWidget *p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea *>(p))
+                misurato = p;
+        const QRect r(misurato->mapTo(finestra, QPoint(0, 0)), misurato->size());
+        if (!area.contains(r))
+            tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
+                            .arg(accessible_names::describe(w))
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(area.width())
+                            .arg(area.height());
+    }
+    // A caption shows its whole text.
+    for (QLabel *l : finestra->findChildren<QLabel *>())
+        if (l->isVisibleTo(finestra) && !l->wordWrap() && !l->text().isEmpty() && l->pixmap().isNull() &&
+            l->width() < l->sizeHint().width())
+            tagliati << QStringLiteral("%1 \"%2\": %3 px for %4")
+                            .arg(accessible_names::describe(l), l->text())
+                            .arg(l->width())
+                            .arg(l->sizeHint().width());
+    return tagliati;
 }
 
 } // namespace
@@ -215,27 +253,7 @@ private slots:
         QVERIFY(finestra);
         QCoreApplication::processEvents();
         QCOMPARE(u.principale->size(), g.rettangolo.size());
-        const QRect area = finestra->rect();
-        QStringList tagliati;
-        for (QWidget *w : finestra->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(finestra) || !(w->focusPolicy() & Qt::TabFocus))
-                continue;
-            // A scrolled page shows what the keyboard reaches in it.
-            QWidget *misurato = w;
-            for (QWidget *p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
-                if (qobject_cast<QAbstractScrollArea *>(p))
-                    misurato = p;
-            const QRect r(misurato->mapTo(finestra, QPoint(0, 0)), misurato->size());
-            if (!area.contains(r))
-                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
-                                .arg(accessible_names::describe(w))
-                                .arg(r.x())
-                                .arg(r.y())
-                                .arg(r.width())
-                                .arg(r.height())
-                                .arg(area.width())
-                                .arg(area.height());
-        }
+        const QStringList tagliati = Tagliati(finestra);
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
@@ -316,6 +334,51 @@ private slots:
         QVERIFY(b);
         QVERIFY(TestoVisibile(b) < b->fontMetrics().horizontalAdvance(oggetto)); // the case that matters
         QCOMPARE(b->cursorPosition(), 0);
+    }
+
+    void dialoghiInteri_data() {
+        QTest::addColumn<QString>("dialogo");
+        for (const char *d : {"new case", "case search", "annulment", "possible duplicate", "mail",
+                              "contact search", "options", "operations log"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    // The main dialogs fit a 1366×768 screen with their frame, and nothing
+    // in them is cut.
+    void dialoghiInteri() {
+        QFETCH(QString, dialogo);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        std::unique_ptr<QWidget> w;
+        if (dialogo == QLatin1String("new case"))
+            w = std::make_unique<frmNuovaPratica>(u.c, QStringLiteral("Richiesta"));
+        else if (dialogo == QLatin1String("case search"))
+            w = std::make_unique<frmCercaPratica>(u.c);
+        else if (dialogo == QLatin1String("annulment")) {
+            auto d = std::make_unique<frmAnnullaProtocollo>(u.c);
+            d->VisualizzaDettagliProtocollo(2);
+            w = std::move(d);
+        } else if (dialogo == QLatin1String("possible duplicate")) {
+            auto d = std::make_unique<frmDettagliProtocollo>(u.c, nullptr);
+            d->VisualizzaDettagliProtocollo(2);
+            w = std::move(d);
+        } else if (dialogo == QLatin1String("mail"))
+            w = std::make_unique<frmInviaEmail>(u.c, 1, QStringList());
+        else if (dialogo == QLatin1String("contact search"))
+            w = std::make_unique<frmCercaContatto>(u.c, nullptr);
+        else if (dialogo == QLatin1String("options"))
+            w = std::make_unique<frmOpzioni>(u.c, programma, utente);
+        else
+            w = std::make_unique<frmVisualizzaLog>(u.c);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QSize spazio = QSize(1366, 768).shrunkBy(kCorniceStimata);
+        QVERIFY2(w->width() <= spazio.width() && w->height() <= spazio.height(),
+                 qPrintable(QStringLiteral("%1×%2").arg(w->width()).arg(w->height())));
+        const QStringList tagliati = Tagliati(w.get());
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
     // With a password stored, the note in its empty box reads whole.
