@@ -65,8 +65,9 @@ public:
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &azione) override {
+        // Later, so that a box the item opens does not hold the reader's call.
         if (azione == pressAction() && m_voce && m_voce->isEnabled())
-            m_voce->trigger();
+            QMetaObject::invokeMethod(m_voce, &QAction::trigger, Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 

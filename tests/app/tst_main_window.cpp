@@ -21,11 +21,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -277,6 +280,20 @@ void TstMainWindow::aboutBoxLeavesMenusAndTitle() {
     QCOMPARE(m.windowTitle(), titolo);
     QCOMPARE(m.SezioneCorrente(), QString("Anagrafica"));
     QVERIFY(!m.mnu(2)->isEnabled() && m.mnu(1)->isEnabled());
+    // A screen reader hears the "?" item by a word and presses it; the
+    // reader's call returns before the box opens.
+    QAccessibleInterface *barra = QAccessible::queryAccessibleInterface(m.menuBar());
+    QVERIFY(barra);
+    QAccessibleInterface *voce = barra->child(7);
+    QVERIFY(voce);
+    QCOMPARE(voce->text(QAccessible::Name), LeggiStringaLingua("KD01"));
+    QAccessibleActionInterface *azioni = voce->actionInterface();
+    QVERIFY(azioni);
+    aperta.clear();
+    azioni->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!QApplication::activeModalWidget());
+    chiudiProssimaModale(&aperta);
+    QTRY_COMPARE(aperta, QString("frmInformazioni"));
 }
 
 void TstMainWindow::customTitle() {
