@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -170,6 +172,32 @@ void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {
     int c = 0;
     for (int s : stretches)
         grid->setColumnStretch(c++, s);
+}
+
+void wideEnoughFor(QWidget *box, const QStringList &samples) {
+    auto *e = qobject_cast<QLineEdit *>(box);
+    if (!e)
+        return;
+    int testo = 0;
+    for (const QString &s : samples)
+        testo = qMax(testo, e->fontMetrics().horizontalAdvance(s));
+    // The line edit's own inner margin on each side, then its frame.
+    constexpr int kMargineInterno = 2;
+    const QMargins t = e->textMargins();
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+    const QRect contenuto = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e);
+    const int cornice = e->width() - contenuto.width();
+    e->setMinimumWidth(testo + 2 * kMargineInterno + t.left() + t.right() + cornice);
+}
+
+void captionFollowsItsColumn(QWidget *caption) {
+    if (auto *l = qobject_cast<QLabel *>(caption))
+        l->setWordWrap(true);
+    QSizePolicy p = caption->sizePolicy();
+    p.setHorizontalPolicy(QSizePolicy::Ignored);
+    caption->setSizePolicy(p);
 }
 
 void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {

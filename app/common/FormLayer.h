@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 class QBoxLayout;
@@ -104,6 +105,11 @@ void tabOrder(const QList<QWidget *> &order);
 
 // The grid's column stretches, from column 0 on.
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches);
+// A one-line box never narrower than its widest sample shows whole.
+void wideEnoughFor(QWidget *box, const QStringList &samples);
+// A caption whose text comes from the data (a sector's name) takes no width
+// from its column: it wraps within what the other captions need.
+void captionFollowsItsColumn(QWidget *caption);
 
 // A control's caption from a language key: a label's or button's text, a
 // frame's title; a required field's caption ends in "*".

@@ -144,6 +144,18 @@ void PannelloDocumenti::CambiaLingua() {
     const int larghezze[] = {2300, 1500, 1500, 2000}; // twips
     for (int c = 0; c < 4; ++c)
         listViewFiles->setColumnWidth(c, larghezze[c] / 15);
+    // The room beyond the columns goes to the file names, not to the date.
+    listViewFiles->header()->setStretchLastSection(false);
+    m_larghezzaNomi = larghezze[0] / 15;
+    AllargaNomi();
+}
+
+void PannelloDocumenti::AllargaNomi() {
+    QHeaderView *h = listViewFiles->header();
+    int altre = 0;
+    for (int c = 1; c < h->count(); ++c)
+        altre += h->sectionSize(c);
+    h->resizeSection(0, qMax(m_larghezzaNomi, listViewFiles->viewport()->width() - altre));
 }
 
 void PannelloDocumenti::MostraEtichetta(bool mostra) {
@@ -646,6 +658,8 @@ void PannelloDocumenti::apriMenuFile(const QPoint &punto) {
 }
 
 bool PannelloDocumenti::eventFilter(QObject *o, QEvent *e) {
+    if (o == listViewFiles->viewport() && e->type() == QEvent::Resize)
+        AllargaNomi();
     if (o == listViewFiles && e->type() == QEvent::KeyPress) {
         // The keyboard's way to the file menu: under the current file, or
         // at the list's corner when none is current.

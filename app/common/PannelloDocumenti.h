@@ -126,6 +126,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // The file names take the list's room beyond the other columns.
+    void AllargaNomi();
 
 private:
     void rinomina(QTreeWidgetItem *item);
@@ -144,6 +146,7 @@ private:
     bool m_inAvviso = false; // a box about the folder is open
     QLabel *lblFileAssociati = nullptr;
     QTreeWidget *listViewFiles = nullptr;
+    int m_larghezzaNomi = 0; // the names' own width
     QToolButton *cmdLivelloSup = nullptr;
     QToolButton *cmdAggiungi = nullptr;
     QToolButton *cmdScansione = nullptr;

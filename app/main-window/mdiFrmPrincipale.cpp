@@ -5,6 +5,7 @@
 #include "app/options/frmBackUpInCorso.h"
 
 #include "app/main-window/DatiProdotto.h"
+#include "app/main-window/VoceMenuConNome.h"
 #include "app/main-window/frmInformazioni.h"
 #include "core/database/StatisticheDatabase.h"
 #include "core/files/DocumentiRecord.h"
@@ -30,6 +31,7 @@
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 
 using namespace vlt;
 
@@ -120,6 +122,8 @@ void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {
         if (!caption.isEmpty())
             m_mnu[i]->setText(caption);
     }
+    // "?" says nothing read aloud.
+    DaiNomeAccessibile(m_mnu[PosizioneDaNomeSezione(kSezioneInfo)], LeggiStringaLingua("KD01"));
 }
 
 void mdiFrmPrincipale::ImpostaCaptionMenuContestuali() {
@@ -262,6 +266,11 @@ void mdiFrmPrincipale::resizeEvent(QResizeEvent *e) {
     MDIForm_Resize();
 }
 
+void mdiFrmPrincipale::moveEvent(QMoveEvent *e) {
+    QMainWindow::moveEvent(e);
+    AdattaCorniceAlloSchermo();
+}
+
 void mdiFrmPrincipale::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
@@ -307,8 +316,31 @@ void mdiFrmPrincipale::RipristinaPosizioneFinestra() {
     const GeometriaFinestra g = LeggiGeometriaFinestra(schermo ? schermo->availableGeometry() : QRect());
     resize(g.rettangolo.size());
     move(g.rettangolo.topLeft());
+    m_dimensionePosta = size();
     if (g.massimizzata)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void mdiFrmPrincipale::AdattaCorniceAlloSchermo() {
+    // The window manager's frame is known once the window is on screen: a
+    // size reckoned with a thinner one is fitted again, once, so that the
+    // bottom of every section stays on the screen.
+    if (m_corniceAdattata || !isVisible() || isMaximized() || isFullScreen() || !windowHandle())
+        return;
+    const QMargins cornice = windowHandle()->frameMargins();
+    const QScreen *schermo = screen();
+    if (cornice.isNull() || !schermo)
+        return;
+    m_corniceAdattata = true;
+    // A size someone chose since stays as it is.
+    if (size() != m_dimensionePosta)
+        return;
+    const QRect ora(pos(), size());
+    const QRect adatta = AdattaAlloSchermo(ora, cornice, schermo->availableGeometry(), minimumSize());
+    if (adatta == ora)
+        return;
+    resize(adatta.size());
+    move(adatta.topLeft());
 }
 
 void mdiFrmPrincipale::MemorizzaPosizioneFinestra() {

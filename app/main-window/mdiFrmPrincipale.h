@@ -95,6 +95,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
     void changeEvent(QEvent *e) override;
 
 private:
@@ -105,6 +106,7 @@ private:
     void ImpostaCaptionMenuContestuali();
     void ImpostaCaptionMenuSezioni();
     void RipristinaPosizioneFinestra();
+    void AdattaCorniceAlloSchermo();
     void MemorizzaPosizioneFinestra();
     void ApriSezione(const QString &chiave);
     // The focus into the section on screen, unless it is there already.
@@ -147,4 +149,6 @@ private:
     std::unique_ptr<QThread> m_statistiche;
     bool m_uscitaInCorso = false;
     bool m_terminata = false;
+    bool m_corniceAdattata = false;
+    QSize m_dimensionePosta; // the size the window was given before it was shown
 };

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -209,6 +210,11 @@ void Sorvane8_ML::buildChildren() {
     lstv->horizontalHeader()->setSectionsClickable(true);
     lstv->horizontalHeader()->setHighlightSections(false);
     lstv->horizontalHeader()->setStretchLastSection(false);
+    // A column the user drags makes the widths he sees the columns' own.
+    connect(lstv->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_sharing)
+            takeOwnWidths();
+    });
     {
         QPalette lp = lstv->palette();
         lp.setColor(QPalette::Base, kListBlue);
@@ -619,15 +625,20 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
         // Widths come from the descriptors once per Init_class; later fills keep
         // what the user made of them.
         if (!m_widthsApplied || lstv->horizontalHeader()->count() != m_widthsCount) {
+            QScopedValueRollback<bool> proprie(m_sharing, true);
             for (int i = 0; i < widths.size(); ++i)
                 lstv->horizontalHeader()->resizeSection(
                     i, columnWidth(i, widths.at(i), headers.at(i).tipoCampo, samples.at(i)));
             m_widthsApplied = true;
             m_widthsCount = int(widths.size());
-        } else {
+            takeOwnWidths();
+        } else if (m_ownWidths.size() != widths.size()) {
+            QScopedValueRollback<bool> proprie(m_sharing, true);
             for (int i = 0; i < widths.size(); ++i)
                 lstv->horizontalHeader()->resizeSection(i, kept.value(i));
+            takeOwnWidths();
         }
+        shareEmptyWidth();
         // Read the page now, so a failure shows here and not while drawing.
         row = 1;
         if (m_rows->rowCount() > 0 && m_rst->rowValues(first).isEmpty())
@@ -714,6 +725,8 @@ void Sorvane8_ML::PopulateList() {
         if (m_nonMemorizzareDimensioni)
             return;
         QHeaderView *h = lstv->horizontalHeader();
+        if (m_ownWidths.size() != h->count())
+            takeOwnWidths();
         for (int n = 1; n <= h->count(); ++n) {
             const QString v = settings::GetSetting(app, section, QString::number(n));
             if (v.isEmpty())
@@ -721,8 +734,9 @@ void Sorvane8_ML::PopulateList() {
             bool ok = false;
             const double twips = QLocale().toDouble(v, &ok);
             if (ok)
-                h->resizeSection(n - 1, tw(int(std::lround(twips))));
+                m_ownWidths[n - 1] = tw(int(std::lround(twips)));
         }
+        shareEmptyWidth();
         applyBackground();
     });
 }
@@ -866,6 +880,10 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
                                    (counting ? QString::number(N - 1) + u'+' : QString::number(N)) + u' ' +
                                    LeggiStringaLingua("LE07");
     const int strip = fraPaginazione->width();
+    // The font may have changed since the captions were sized (a host's own).
+    for (QLabel *l : {lblCaricatutti, lblPaginaRisultati})
+        if (l->width() < l->sizeHint().width())
+            l->resize(l->sizeHint().width(), l->height());
     lblCaricatutti->move(strip - lblCaricatutti->width(), lblCaricatutti->y());
     lblPaginaRisultati->move(strip - lblPaginaRisultati->width(), tw(T));
     if (P < 2) {
@@ -1040,9 +1058,54 @@ void Sorvane8_ML::UserControl_Resize() {
         }
         if (rstOpen())
             Paginazione();
+        shareEmptyWidth();
     } catch (...) {
     }
     m_inLayout = false;
+}
+
+void Sorvane8_ML::takeOwnWidths() {
+    const QHeaderView *h = lstv->horizontalHeader();
+    m_ownWidths.clear();
+    for (int i = 0; i < h->count(); ++i)
+        m_ownWidths << h->sectionSize(i);
+}
+
+void Sorvane8_ML::shareEmptyWidth() {
+    QHeaderView *h = lstv->horizontalHeader();
+    if (m_ownWidths.size() != h->count())
+        return;
+    // Text columns (subjects, names, e-mails) take the room, each in
+    // proportion to its own width; a column of one pixel is a hidden one.
+    auto testo = [this, h](int i) {
+        const clsColonna *c = m_columns ? m_columns->Item(i + 1) : nullptr;
+        return !h->isSectionHidden(i) && m_ownWidths.at(i) > 1 &&
+               (!c || (c->TipoCampo != 1 && c->TipoCampo != 2));
+    };
+    int tutte = 0, testi = 0;
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i)) {
+            tutte += m_ownWidths.at(i);
+            if (testo(i))
+                testi += m_ownWidths.at(i);
+        }
+    const int vuoto = qMax(0, lstv->viewport()->width() - tutte);
+    QScopedValueRollback<bool> condivide(m_sharing, true);
+    int dato = 0, ultimo = -1;
+    for (int i = 0; i < h->count(); ++i) {
+        int w = m_ownWidths.at(i);
+        if (testi > 0 && testo(i)) {
+            const int parte = int(qint64(vuoto) * m_ownWidths.at(i) / testi);
+            w += parte;
+            dato += parte;
+            ultimo = i;
+        }
+        if (h->sectionSize(i) != w)
+            h->resizeSection(i, w);
+    }
+    // What the division left over goes to the last text column.
+    if (ultimo >= 0 && vuoto > dato)
+        h->resizeSection(ultimo, h->sectionSize(ultimo) + vuoto - dato);
 }
 
 void Sorvane8_ML::pctEstendi_Click() {
@@ -1135,9 +1198,11 @@ void Sorvane8_ML::MemorizzaImpostazioni() {
         if (!m_nonMemorizzareDimensioni) {
             QLocale l;
             l.setNumberOptions(QLocale::OmitGroupSeparator);
+            // The columns' own widths: the room shared out follows the list.
             const QHeaderView *h = lstv->horizontalHeader();
             for (int i = 1; i <= h->count(); ++i)
-                values.append({QString::number(i), l.toString(twOf(h->sectionSize(i - 1)))});
+                values.append(
+                    {QString::number(i), l.toString(twOf(m_ownWidths.value(i - 1, h->sectionSize(i - 1))))});
         }
         settings::SaveSettings(app, section, values);
     } catch (...) {
@@ -1310,6 +1375,9 @@ void Sorvane8_ML::EliminaRigheSelezionate() {
 // ---- events of the children
 
 bool Sorvane8_ML::eventFilter(QObject *watched, QEvent *e) {
+    // A scroll bar coming or going changes the room without resizing the list.
+    if (e->type() == QEvent::Resize && watched == lstv->viewport())
+        shareEmptyWidth();
     if (e->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(e);
         QWidget *w = qobject_cast<QWidget *>(watched);

@@ -182,6 +182,11 @@ private:
     // A column's first width in pixels from its width in twips; sample is the
     // shown text of a usual value it must leave whole (empty: none).
     int columnWidth(int section, int twips, int tipoCampo, const QString &sample) const;
+    // The widths the descriptors, the settings or the user gave, taken as
+    // the columns' own; then the room the list has beyond them shared among
+    // its text columns.
+    void takeOwnWidths();
+    void shareEmptyWidth();
     void place(QWidget *w, int left, int top, int width, int height);
 
     std::unique_ptr<db::PagedQueryModel> m_rst;
@@ -208,6 +213,8 @@ private:
     bool m_rstFresh = false;                          // rows handed over and not yet shown
     bool m_widthsApplied = false;                     // the descriptors' widths were set since Init_class
     int m_widthsCount = 0;
+    QList<int> m_ownWidths; // the columns' widths before the empty room is shared
+    bool m_sharing = false; // the list itself resizes its columns
     int m_countLaterFrom = 0;
 };
 

@@ -141,9 +141,10 @@ QString textOf(const QWidget *w) {
 }
 
 void setTextOf(QWidget *w, const QString &s) {
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(s);
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        e->setCursorPosition(0); // a long value shows its beginning
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
         p->setPlainText(s);
     else if (auto *t = qobject_cast<QTextEdit *>(w))
         t->setPlainText(s);

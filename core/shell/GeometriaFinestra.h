@@ -3,6 +3,7 @@
 // Width/Height/Top/Left in twips, "FULL" for a maximised window), converted
 // to screen pixels at 15 twips a pixel so stored values keep their meaning.
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -17,6 +18,10 @@ inline constexpr int kAltezzaMinimaClientTwips = 8475;
 inline constexpr int kLarghezzaPrimoAvvioPixel = 1200;
 inline constexpr int kAltezzaPrimoAvvioPixel = 900;
 
+// A window manager's frame as reckoned before the real one is known: a title
+// bar and thin borders.
+inline constexpr QMargins kCorniceStimata{4, 30, 4, 4};
+
 struct GeometriaFinestra {
     bool massimizzata = false;
     QRect rettangolo; // pixels; used when not maximised
@@ -24,8 +29,13 @@ struct GeometriaFinestra {
 
 // What the stored values say, for a screen of the given size (pixels).
 // Missing or non-numeric values give the first-start size (never below the
-// smallest), centred.
-GeometriaFinestra LeggiGeometriaFinestra(const QRect &schermo);
+// smallest), centred with its frame inside the screen.
+GeometriaFinestra LeggiGeometriaFinestra(const QRect &schermo, const QMargins &cornice = kCorniceStimata);
+// A window's client rectangle moved and, where it must be, shrunk so that
+// with its frame it lies inside the screen, never below the smallest size.
+// The position is the frame's top left corner, as a window is moved.
+QRect AdattaAlloSchermo(const QRect &finestra, const QMargins &cornice, const QRect &schermo,
+                        const QSize &minimo);
 // Stores the geometry: "FULL" in Width and Height when maximised (Top and
 // Left keep their values); nothing when minimised.
 void MemorizzaGeometriaFinestra(const QRect &rettangolo, bool massimizzata, bool minimizzata);

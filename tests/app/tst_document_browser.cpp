@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,6 +29,7 @@ class TstDocumentBrowser : public QObject {
 private slots:
     void browse_data();
     void browse();
+    void namesTakeTheRoom();
     void addFaults_data();
     void addFaults();
     void configurations_data();
@@ -126,6 +128,23 @@ void TstDocumentBrowser::browse_data() {
     QTest::newRow("entry, stored") << false << false;
     QTest::newRow("case, new (staged)") << true << true;
     QTest::newRow("case, stored") << true << false;
+}
+
+// A wide panel gives its room to the file names, not to the last column.
+void TstDocumentBrowser::namesTakeTheRoom() {
+    Banco b(ConfigurazioneProtocollo(), false);
+    b.pannello.resize(1000, 300);
+    b.pannello.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.pannello));
+    QTreeWidget *l = b.pannello.lista();
+    QHeaderView *h = l->header();
+    QCOMPARE(h->length(), l->viewport()->width());
+    QCOMPARE(h->sectionSize(3), 2000 / 15); // the date keeps its width
+    QVERIFY2(h->sectionSize(0) > l->viewport()->width() / 2, qPrintable(QString::number(h->sectionSize(0))));
+    // A narrow panel keeps the names' own width.
+    b.pannello.resize(300, 300);
+    QApplication::processEvents();
+    QCOMPARE(h->sectionSize(0), 2300 / 15);
 }
 
 void TstDocumentBrowser::browse() {

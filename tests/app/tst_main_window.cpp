@@ -9,6 +9,7 @@
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "core/files/DocumentiRecord.h"
+#include "core/shell/GeometriaFinestra.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
@@ -20,11 +21,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -276,6 +280,20 @@ void TstMainWindow::aboutBoxLeavesMenusAndTitle() {
     QCOMPARE(m.windowTitle(), titolo);
     QCOMPARE(m.SezioneCorrente(), QString("Anagrafica"));
     QVERIFY(!m.mnu(2)->isEnabled() && m.mnu(1)->isEnabled());
+    // A screen reader hears the "?" item by a word and presses it; the
+    // reader's call returns before the box opens.
+    QAccessibleInterface *barra = QAccessible::queryAccessibleInterface(m.menuBar());
+    QVERIFY(barra);
+    QAccessibleInterface *voce = barra->child(7);
+    QVERIFY(voce);
+    QCOMPARE(voce->text(QAccessible::Name), LeggiStringaLingua("KD01"));
+    QAccessibleActionInterface *azioni = voce->actionInterface();
+    QVERIFY(azioni);
+    aperta.clear();
+    azioni->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!QApplication::activeModalWidget());
+    chiudiProssimaModale(&aperta);
+    QTRY_COMPARE(aperta, QString("frmInformazioni"));
 }
 
 void TstMainWindow::customTitle() {
@@ -402,9 +420,10 @@ void TstMainWindow::exitWithBackupFolderMissing() {
 void TstMainWindow::geometryStoredAndRestored() {
     {
         mdiFrmPrincipale m(m_conn, registroDiProva());
-        // First start: 1200 x 900 as far as the screen allows, never below
-        // the smallest size (10140 x 9045 twips).
-        const QSize schermo = QGuiApplication::primaryScreen()->availableGeometry().size();
+        // First start: 1200 x 900 as far as the screen allows around a
+        // frame, never below the smallest size (10140 x 9045 twips).
+        const QSize schermo =
+            QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(kCorniceStimata);
         QCOMPARE(m.size(),
                  QSize(qMax(676, qMin(1200, schermo.width())), qMax(603, qMin(900, schermo.height()))));
         m.show();

@@ -1,22 +1,34 @@
 // Texts a window has room for are shown whole, in the program's own font, on
 // a 1280×1024 screen: the register's and the cases' list captions and dates,
-// the case list's days and user, the note in the options' SMTP password box.
+// the case list's days and user, the note in the options' SMTP password box;
+// and every section fits a 1366×768 screen.
 
+#include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/cases/DialoghiPratica.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/mail/frmInviaEmail.h"
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioni.h"
+#include "app/options/frmVisualizzaLog.h"
+#include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/clsColonna.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
+#include "core/shell/GeometriaFinestra.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -25,10 +37,11 @@
 
 namespace {
 
-// Entries of this year from a contact, by registered mail, one in a case.
+// Entries of this year from a contact, by registered mail, one in a case,
+// in the office's one sector.
 struct Ufficio : DatabaseDelProgramma {
     std::unique_ptr<mdiFrmPrincipale> principale;
-    Ufficio() {
+    explicit Ufficio(const QString &settore = QString()) {
         const QString oggi =
             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:30:00");
         ok = ok && PreparaStatoRegistro(w, c) &&
@@ -44,6 +57,8 @@ struct Ufficio : DatabaseDelProgramma {
                 "IDTipoDocumento, IDUtente, IDSettore, IDPratica) VALUES (?, ?, ?, ?, ?, ?, 'C0000001', "
                 "'Rossi Ada', 2, 1, 1, 1, 1)",
                 {i, i, oggi, i % 2 ? 1 : 2, oggi, QStringLiteral("Richiesta %1").arg(i)});
+        if (!settore.isEmpty())
+            ok = ok && c.exec("UPDATE Settori SET Settore = ? WHERE IDSettore = 1", {settore});
         PermessiUtenteT tutti;
         tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
         Stato().PermessiUtente = tutti;
@@ -84,6 +99,51 @@ QStringList ColonneTagliate(vlt::sorvane::Sorvane8_ML *lista) {
     return tagliate;
 }
 
+// The width a one-line box has for its text, inside its frame and margins.
+int TestoVisibile(const QLineEdit *b) {
+    QStyleOptionFrame o;
+    o.initFrom(b);
+    o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
+    const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
+    constexpr int kMargineInterno = 2;
+    return testo.width() - 2 * kMargineInterno;
+}
+
+// What of a window is cut: a control a user reaches lying (or its scrolled
+// page lying) outside the window, a one-line caption narrower than its text.
+QStringList Tagliati(QWidget *finestra) {
+    const QRect area = finestra->rect();
+    QStringList tagliati;
+    for (QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(finestra) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // A scrolled page shows what the keyboard reaches in it.
+        QWidget *misurato = w;
+        for (QWidget *p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea *>(p))
+                misurato = p;
+        const QRect r(misurato->mapTo(finestra, QPoint(0, 0)), misurato->size());
+        if (!area.contains(r))
+            tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
+                            .arg(accessible_names::describe(w))
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(area.width())
+                            .arg(area.height());
+    }
+    // A caption shows its whole text.
+    for (QLabel *l : finestra->findChildren<QLabel *>())
+        if (l->isVisibleTo(finestra) && !l->wordWrap() && !l->text().isEmpty() && l->pixmap().isNull() &&
+            l->width() < l->sizeHint().width())
+            tagliati << QStringLiteral("%1 \"%2\": %3 px for %4")
+                            .arg(accessible_names::describe(l), l->text())
+                            .arg(l->width())
+                            .arg(l->sizeHint().width());
+    return tagliati;
+}
+
 } // namespace
 
 class TstTextsFit : public QObject {
@@ -96,8 +156,11 @@ private slots:
         QTest::addColumn<QString>("lista");
         QTest::newRow("register") << kSezioneProtocollo << "sorvaneProtocolli";
         QTest::newRow("case files") << kSezionePratiche << "sorvanePratiche";
+        QTest::newRow("a case's entries") << kSezionePratiche << "sorvaneProtocolliPratica";
+        QTest::newRow("contacts") << kSezioneAnagrafica << "SorvaneClienti";
     }
-    // Every caption and every date of a section's list shows whole.
+    // Every caption and every date of a section's list shows whole, and the
+    // columns use the width the list has.
     void listeDelleSezioni() {
         QFETCH(QString, sezione);
         QFETCH(QString, lista);
@@ -109,7 +172,12 @@ private slots:
         auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(lista);
         QVERIFY(l);
         QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
-        const QStringList tagliate = ColonneTagliate(l);
+        QStringList tagliate = ColonneTagliate(l);
+        auto *vista = l->findChild<QTableView *>();
+        if (vista->horizontalHeader()->length() < vista->viewport()->width())
+            tagliate << QStringLiteral("columns %1 px wide in a list of %2 px")
+                            .arg(vista->horizontalHeader()->length())
+                            .arg(vista->viewport()->width());
         QVERIFY2(tagliate.isEmpty(), qPrintable(tagliate.join(QLatin1Char('\n'))));
     }
 
@@ -155,6 +223,164 @@ private slots:
         QVERIFY(vista->horizontalHeader()->length() <= vista->viewport()->width());
     }
 
+    void sezioniIn1366x768_data() {
+        QTest::addColumn<QString>("sezione");
+        for (const QString &k : kOrdineRidimensionamento)
+            QTest::newRow(qPrintable(k)) << k;
+    }
+    // On a 1366×768 screen the main window of a first start lies with its
+    // frame inside the screen, and every control of every section lies
+    // inside it (or inside a scrolled page that does).
+    void sezioniIn1366x768() {
+        QFETCH(QString, sezione);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QRect schermo(0, 0, 1366, 768);
+        const GeometriaFinestra g = LeggiGeometriaFinestra(schermo);
+        const QRect conCornice(g.rettangolo.topLeft(), g.rettangolo.size().grownBy(kCorniceStimata));
+        QVERIFY2(schermo.contains(conCornice), qPrintable(QStringLiteral("%1×%2 with its frame at %3,%4")
+                                                              .arg(conCornice.width())
+                                                              .arg(conCornice.height())
+                                                              .arg(conCornice.x())
+                                                              .arg(conCornice.y())));
+        // Every section loaded: the window can shrink no further than its
+        // largest section allows.
+        for (const QString &k : kOrdineRidimensionamento)
+            QVERIFY(u.principale->VaiASezione(k));
+        u.principale->resize(g.rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(sezione);
+        QVERIFY(finestra);
+        QCoreApplication::processEvents();
+        QCOMPARE(u.principale->size(), g.rettangolo.size());
+        const QStringList tagliati = Tagliati(finestra);
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    // An entry's dates and its type show whole at 1366×768, beginning first,
+    // whatever the length of its sector's name beside them.
+    void dateDelProtocolloIntere() {
+        vlt::dialogs::Script s;
+        Ufficio u(QStringLiteral("Servizi demografici, stato civile ed elettorale"));
+        QVERIFY(u.ok);
+        u.principale->resize(LeggiGeometriaFinestra(QRect(0, 0, 1366, 768)).rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(kSezioneProtocollo);
+        QVERIFY(finestra);
+        auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(QStringLiteral("sorvaneProtocolli"));
+        QVERIFY(QTest::qWaitFor([l] { return l->findChild<QTableView *>()->model()->rowCount() > 0; }));
+        auto *settore = finestra->findChild<QLabel *>(QStringLiteral("lblSettore"));
+        QVERIFY(QTest::qWaitFor([settore] { return settore->text().startsWith(QStringLiteral("Servizi")); }));
+        QCoreApplication::processEvents();
+        QStringList tagliati;
+        for (const char *nome : {"txtCasellaInserimento_3", "txtCasellaInserimento_12"}) {
+            auto *b = finestra->findChild<QLineEdit *>(QLatin1String(nome)); // protocol and document date
+            QVERIFY2(b, nome);
+            if (!b->text().contains(QLatin1Char(':')))
+                tagliati << QLatin1String(nome) + QStringLiteral(": no time in \"") + b->text() +
+                                QStringLiteral("\"");
+            const int serve = b->fontMetrics().horizontalAdvance(b->text());
+            if (TestoVisibile(b) < serve || b->cursorPosition() != 0)
+                tagliati << QStringLiteral("%1 \"%2\": %3 px for %4, from %5")
+                                .arg(QLatin1String(nome), b->text())
+                                .arg(TestoVisibile(b))
+                                .arg(serve)
+                                .arg(b->cursorPosition());
+        }
+        auto *tipo = finestra->findChild<QComboBox *>(QStringLiteral("cmbTipiDocumento"));
+        QVERIFY(tipo);
+        if (tipo->width() < tipo->minimumSizeHint().width())
+            tagliati << QStringLiteral("document type: %1 px for %2")
+                            .arg(tipo->width())
+                            .arg(tipo->minimumSizeHint().width());
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    void oggettiDallInizio_data() {
+        QTest::addColumn<QString>("finestra");
+        QTest::newRow("possible duplicate") << "duplicate";
+        QTest::newRow("annulment") << "annulment";
+        QTest::newRow("mail") << "mail";
+    }
+    // A long subject shown read-only reads from its beginning.
+    void oggettiDallInizio() {
+        QFETCH(QString, finestra);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QString oggetto =
+            QStringLiteral("Richiesta di accesso agli atti del procedimento edilizio numero "
+                           "quarantadue relativo alla sede municipale di via Roma");
+        QVERIFY(u.c.exec("UPDATE Protocolli SET Oggetto = ?", {oggetto}));
+        std::unique_ptr<QWidget> w;
+        if (finestra == QLatin1String("duplicate")) {
+            auto *d = new frmDettagliProtocollo(u.c, nullptr);
+            w.reset(d);
+            d->VisualizzaDettagliProtocollo(2);
+        } else if (finestra == QLatin1String("annulment")) {
+            auto *d = new frmAnnullaProtocollo(u.c);
+            w.reset(d);
+            d->VisualizzaDettagliProtocollo(2);
+        } else {
+            auto *d = new frmInviaEmail(u.c, 1, {});
+            w.reset(d);
+            d->ImpostaOggetto(oggetto);
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QLineEdit *b = nullptr;
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            if (e->text() == oggetto)
+                b = e;
+        QVERIFY(b);
+        QVERIFY(TestoVisibile(b) < b->fontMetrics().horizontalAdvance(oggetto)); // the case that matters
+        QCOMPARE(b->cursorPosition(), 0);
+    }
+
+    void dialoghiInteri_data() {
+        QTest::addColumn<QString>("dialogo");
+        for (const char *d : {"new case", "case search", "annulment", "possible duplicate", "mail",
+                              "contact search", "options", "operations log"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    // The main dialogs fit a 1366×768 screen with their frame, and nothing
+    // in them is cut.
+    void dialoghiInteri() {
+        QFETCH(QString, dialogo);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        std::unique_ptr<QWidget> w;
+        if (dialogo == QLatin1String("new case"))
+            w = std::make_unique<frmNuovaPratica>(u.c, QStringLiteral("Richiesta"));
+        else if (dialogo == QLatin1String("case search"))
+            w = std::make_unique<frmCercaPratica>(u.c);
+        else if (dialogo == QLatin1String("annulment")) {
+            auto d = std::make_unique<frmAnnullaProtocollo>(u.c);
+            d->VisualizzaDettagliProtocollo(2);
+            w = std::move(d);
+        } else if (dialogo == QLatin1String("possible duplicate")) {
+            auto d = std::make_unique<frmDettagliProtocollo>(u.c, nullptr);
+            d->VisualizzaDettagliProtocollo(2);
+            w = std::move(d);
+        } else if (dialogo == QLatin1String("mail"))
+            w = std::make_unique<frmInviaEmail>(u.c, 1, QStringList());
+        else if (dialogo == QLatin1String("contact search"))
+            w = std::make_unique<frmCercaContatto>(u.c, nullptr);
+        else if (dialogo == QLatin1String("options"))
+            w = std::make_unique<frmOpzioni>(u.c, programma, utente);
+        else
+            w = std::make_unique<frmVisualizzaLog>(u.c);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QSize spazio = QSize(1366, 768).shrunkBy(kCorniceStimata);
+        QVERIFY2(w->width() <= spazio.width() && w->height() <= spazio.height(),
+                 qPrintable(QStringLiteral("%1×%2").arg(w->width()).arg(w->height())));
+        const QStringList tagliati = Tagliati(w.get());
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
     // With a password stored, the note in its empty box reads whole.
     void notaPasswordSMTP() {
         vlt::dialogs::Script s;
@@ -173,16 +399,10 @@ private slots:
                 b = e;
         QVERIFY(b);
         QCOMPARE(b->placeholderText(), LeggiStringaLingua("OU02"));
-        QStyleOptionFrame o;
-        o.initFrom(b);
-        o.lineWidth = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
-        const QRect testo = b->style()->subElementRect(QStyle::SE_LineEditContents, &o, b) - b->textMargins();
-        constexpr int kMargineInterno = 2;
-        QVERIFY2(b->fontMetrics().horizontalAdvance(b->placeholderText()) <=
-                     testo.width() - 2 * kMargineInterno,
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->placeholderText()) <= TestoVisibile(b),
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
                                 .arg(b->fontMetrics().horizontalAdvance(b->placeholderText()))
-                                .arg(testo.width() - 2 * kMargineInterno)));
+                                .arg(TestoVisibile(b))));
     }
 
     // The about box is wide enough for its title in a window manager's bold

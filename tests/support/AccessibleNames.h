@@ -5,12 +5,14 @@
 // two may share one within the same titled group box. A box heard only by the
 // title of its group, a combo box heard only by its value, a sub-menu's
 // popup, a progress bar or a label heard by its object name have none; a
-// label captioning a box that is not its sibling captions nothing.
+// label captioning a box that is not its sibling captions nothing. A menu
+// bar's items are heard by words, each its own.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
@@ -184,6 +186,26 @@ inline QStringList problems(QWidget *root) {
         if (submenu && (!i || i->text(QAccessible::Name).trimmed().isEmpty()))
             out << describe(m) + QStringLiteral(": sub-menu popup without a name");
     }
+    // A menu bar's items as a screen reader hears them.
+    for (QWidget *b : root->findChildren<QWidget *>())
+        if (b->inherits("QMenuBar") && b->isVisibleTo(root))
+            if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(b)) {
+                QHash<QString, int> heard;
+                for (int k = 0; k < i->childCount(); ++k) {
+                    QAccessibleInterface *voce = i->child(k);
+                    // The window may not be shown: the item's own visibility counts.
+                    auto *a = voce ? qobject_cast<QAction *>(voce->object()) : nullptr;
+                    if (!a || !a->isVisible() || a->isSeparator())
+                        continue;
+                    const QString name = voce->text(QAccessible::Name).trimmed();
+                    const QString label = describe(b) + QStringLiteral(" > \"%1\"").arg(name);
+                    if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]"))))
+                        out << label + QStringLiteral(": menu bar item heard without a word");
+                    else if (heard.contains(name))
+                        out << label + QStringLiteral(": menu bar item name repeated");
+                    heard.insert(name, k);
+                }
+            }
     // Context menus a control keeps as its actions.
     for (QWidget *w : all)
         if (w != root && reachable(w, root) && w->contextMenuPolicy() == Qt::ActionsContextMenu &&

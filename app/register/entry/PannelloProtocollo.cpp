@@ -398,6 +398,14 @@ void PannelloProtocollo::creaControlli() {
     static_cast<QPlainTextEdit *>(box(CasellaNote))->setMaximumHeight(60);
     static_cast<QPlainTextEdit *>(box(CasellaNoteAnnullamento))->setMaximumHeight(50);
     vlt::form::stretchColumns(griglia, {0, 1, 0, 1, 0, 1});
+    // The dates carry their time and show it whole; the sector's name beside
+    // them takes no width from them.
+    QStringList date;
+    for (int mese = 1; mese <= 12; ++mese)
+        date << QDate(2000, mese, 28).toString(FormatoDataBreve()) + QStringLiteral(" 00:00:00");
+    for (Casella c : {CasellaDataProtocollo, CasellaDataDocumento})
+        vlt::form::wideEnoughFor(box(c), date);
+    vlt::form::captionFollowsItsColumn(lblSettore);
     griglia->setRowStretch(11, 1);
     creaTitolario(griglia, 12);
     collegaGestoriCampi();

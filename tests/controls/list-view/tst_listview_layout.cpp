@@ -14,6 +14,7 @@ class TstListViewLayout : public QObject {
 private slots:
     void layoutRestoredAfterRestart();
     void widthsNotKeptWhenAsked();
+    void emptyRoomGoesToTextColumns();
     void panelOpensAboveTheList();
     void rowEventsAndDelete();
 };
@@ -40,7 +41,8 @@ void TstListViewLayout::layoutRestoredAfterRestart() {
         c->PopulateList();
         QVERIFY(!c->Paged());
         QCOMPARE(c->righe()->rowCount(), 60);
-        QCOMPARE(c->lstv->horizontalHeader()->sectionSize(0), 123);
+        // The subject takes its part of any empty room; the amount keeps its width.
+        QVERIFY(c->lstv->horizontalHeader()->sectionSize(0) >= 123);
         QCOMPARE(c->lstv->horizontalHeader()->sectionSize(2), 77);
         c->lblPaginaRisultati_Click();
         c->lstv->setFocus();
@@ -77,6 +79,44 @@ void TstListViewLayout::widthsNotKeptWhenAsked() {
     }
     QCOMPARE(settings::GetSetting("Prova", "sorvaneSenza", "1"), QString("4500"));
     QCOMPARE(settings::GetSetting("Prova", "sorvaneSenza", "Paged"), QString("False"));
+}
+
+// A list wider than its columns shares the empty room among its text
+// columns (a subject, a code), dates and amounts keeping their widths; the
+// widths kept for the next start are the columns' own.
+void TstListViewLayout::emptyRoomGoesToTextColumns() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(5));
+    QList<int> proprie;
+    {
+        auto c = w.list("sorvaneLarga", 400, true);
+        c->PopulateList();
+        QHeaderView *h = c->lstv->horizontalHeader();
+        for (int i = 0; i < h->count(); ++i)
+            proprie << h->sectionSize(i);
+        QCOMPARE(proprie.size(), 4);
+        c->resize(1400, 400);
+        QApplication::processEvents();
+        const int vista = c->lstv->viewport()->width();
+        QVERIFY2(h->length() == vista, qPrintable(QStringLiteral("%1 of %2 px").arg(h->length()).arg(vista)));
+        QVERIFY(h->sectionSize(0) > proprie.at(0)); // subject
+        QCOMPARE(h->sectionSize(1), proprie.at(1)); // date
+        QCOMPARE(h->sectionSize(2), proprie.at(2)); // amount
+        QVERIFY(h->sectionSize(3) > proprie.at(3)); // code
+        // In proportion to their own widths.
+        const double a = double(h->sectionSize(0)) / proprie.at(0),
+                     b = double(h->sectionSize(3)) / proprie.at(3);
+        QVERIFY2(std::abs(a - b) < 0.05, qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        c->resize(500, 400);
+        QApplication::processEvents();
+        for (int i = 0; i < h->count(); ++i)
+            QCOMPARE(h->sectionSize(i), proprie.at(i));
+        c->resize(1400, 400);
+        QApplication::processEvents();
+    }
+    QVERIFY(std::abs(settings::GetSetting("Prova", "sorvaneLarga", "1").toInt() - proprie.at(0) * 15) <= 15);
+    QCOMPARE(boxes.shown().size(), 0);
 }
 
 void TstListViewLayout::panelOpensAboveTheList() {
