@@ -22,12 +22,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
