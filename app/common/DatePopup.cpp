@@ -5,10 +5,16 @@
 #include "core/text/Language.h"
 
 #include <QAccessible>
+#include <QDateEdit>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -110,4 +116,60 @@ QToolButton *DatePopup::forBox(QLineEdit *box, const QString &name, const std::f
             changed();
     });
     return b;
+}
+
+namespace {
+
+// Opens the program's calendar where the date edit would open its own.
+class ApreCalendario : public QObject {
+public:
+    ApreCalendario(QDateEdit *edit, QWidget *casella, const std::function<void(const QDate &)> &scelto)
+        : QObject(edit), m_edit(edit), m_casella(casella ? casella : edit), m_scelto(scelto) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o != m_edit || !m_edit->isEnabled() || m_edit->isReadOnly())
+            return false;
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto *m = static_cast<QMouseEvent *>(e);
+            if (m->button() != Qt::LeftButton || !freccia().contains(m->position().toPoint()))
+                return false;
+        } else if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            const bool alt = k->modifiers() & Qt::AltModifier;
+            if (k->key() != Qt::Key_F4 && !(alt && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)))
+                return false;
+        } else {
+            return false;
+        }
+        m_edit->setFocus();
+        const QDate d = DatePopup::pick(m_edit, m_casella, m_edit->date());
+        m_edit->setFocus();
+        if (d.isValid()) {
+            m_edit->setDate(d);
+            if (m_scelto)
+                m_scelto(d);
+        }
+        return true;
+    }
+
+private:
+    QRect freccia() const {
+        QStyleOptionComboBox opt;
+        opt.initFrom(m_edit);
+        opt.editable = true;
+        opt.subControls = QStyle::SC_All;
+        return m_edit->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, m_edit);
+    }
+
+    QDateEdit *m_edit;
+    QPointer<QWidget> m_casella;
+    std::function<void(const QDate &)> m_scelto;
+};
+
+} // namespace
+
+void DatePopup::forDateEdit(QDateEdit *edit, QWidget *box, const std::function<void(const QDate &)> &picked) {
+    edit->setCalendarPopup(true); // the drop-down arrow a clerk knows
+    edit->installEventFilter(new ApreCalendario(edit, box, picked));
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class CalendarioMese;
+class QDateEdit;
 class QLineEdit;
 class QToolButton;
 
@@ -30,6 +31,12 @@ public:
     // box is editable, then `changed` runs.
     static QToolButton *forBox(QLineEdit *box, const QString &name,
                                const std::function<void()> &changed = {});
+    // A date edit's drop-down (its arrow, F4, Alt+Down) opens this calendar,
+    // named after `box` (the box the edit serves), in place of the stock one,
+    // which assistive tools cannot read; a day picked there is set on the
+    // edit, then `picked` runs with it.
+    static void forDateEdit(QDateEdit *edit, QWidget *box,
+                            const std::function<void(const QDate &)> &picked = {});
     // Waits for a day on a calendar under `below` opened at `start` (today
     // when null); null when it was closed without one.
     static QDate pick(QWidget *below, QWidget *box, const QDate &start);

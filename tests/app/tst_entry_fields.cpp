@@ -1,4 +1,6 @@
 #include "PannelloDiProva.h"
+#include "app/common/CalendarioMese.h"
+#include "app/common/DatePopup.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
@@ -19,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -328,6 +332,45 @@ private slots:
         QVERIFY(f.pannello->dtpDataProtocollo->hasFocus());
         QCOMPARE(protocollo->text(), QString("28/12/2023 09:30:00"));
         QCOMPARE(f.pannello->dtpDataProtocollo->date(), QDate(2023, 12, 28));
+        f.bar->Annulla();
+    }
+
+    void calendarioDellaVoce_data() {
+        QTest::addColumn<int>("casella");
+        QTest::addColumn<int>("tasto");
+        QTest::newRow("document date, F4") << 12 << int(Qt::Key_F4);
+        QTest::newRow("protocol date, Alt+Down") << 3 << int(Qt::Key_Down);
+        QTest::newRow("document date, its arrow") << 12 << 0;
+    }
+    // The entry's date pickers open the program's calendar, which a screen
+    // reader finds by the box's name; the day picked there goes into the box.
+    void calendarioDellaVoce() {
+        QFETCH(int, casella);
+        QFETCH(int, tasto);
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        f.nuovo("Richiesta");
+        auto *picker = casella == 12 ? f.pannello->dtpDataDocumento : f.pannello->dtpDataProtocollo;
+        picker->setDate(QDate(2026, 3, 10));
+        QVERIFY(f.entra(picker));
+        const QDate dopo = picker->date().addDays(1); // it took its box's date, if any
+        QString titolo;
+        QTimer::singleShot(0, [&] {
+            auto *p = qobject_cast<DatePopup *>(QApplication::activeModalWidget());
+            if (!p)
+                return;
+            titolo = p->windowTitle();
+            QTest::keyClick(p->calendar()->griglia(), Qt::Key_Right);
+            QTest::keyClick(p->calendar()->griglia(), Qt::Key_Return);
+        });
+        if (tasto == 0)
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+        else
+            QTest::keyClick(picker, Qt::Key(tasto), tasto == Qt::Key_Down ? Qt::AltModifier : Qt::NoModifier);
+        QVERIFY2(titolo.endsWith(" - " + L("AC01")) && titolo.count(L("AC01")) == 1, qPrintable(titolo));
+        QCOMPARE(picker->date(), dopo);
+        QCOMPARE(LeggiDataTesto(static_cast<QLineEdit *>(f.box(casella))->text()), dopo);
         f.bar->Annulla();
     }
 

@@ -66,4 +66,16 @@ xdotool key Up; sleep 0.5; walk focus
 shot 06-log-calendar
 xdotool key Return; sleep 2; walk focus
 shot 07-log-picked
+echo "== the entry's document date: its drop-down by F4"
+xdotool key Escape; sleep 1; walk tree | head -1
+walk press "Protocollo" >/dev/null; sleep 3
+walk click "Modifica record" >/dev/null; sleep 1; xdotool key Escape; sleep 0.5
+walk fill "Data del documento" "" >/dev/null; sleep 0.5
+xdotool key Tab; sleep 0.5; walk focus
+xdotool key F4; sleep 1; walk focus
+walk tree | grep -E "window|Calendario"
+shot 10-entry-calendar
+xdotool key Right; sleep 0.3; xdotool key Return; sleep 1; walk focus
+shot 11-entry-picked
+walk click "Annulla" >/dev/null; sleep 1
 echo "done"

@@ -1,5 +1,6 @@
 #include "app/register/entry/PannelloProtocollo.h"
 
+#include "app/common/DatePopup.h"
 #include "app/common/FinestreCondivise.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/dialogs/frmDettagliProtocollo.h"
@@ -249,23 +250,27 @@ void PannelloProtocollo::creaControlli() {
     }
     dtpDataProtocollo = new QDateEdit(this);
     dtpDataProtocollo->setObjectName(QStringLiteral("dtpDataProtocollo"));
-    dtpDataProtocollo->setCalendarPopup(true);
     dtpDataDocumento = new QDateEdit(this);
     dtpDataDocumento->setObjectName(QStringLiteral("dtpDataDocumento"));
-    dtpDataDocumento->setCalendarPopup(true);
     for (QDateEdit *d : {dtpDataProtocollo, dtpDataDocumento}) {
         d->setDisplayFormat(FormatoDataBreve());
         d->setDate(QDate::currentDate()); // not Qt's 1 Jan 2000 before the first entry is shown
     }
-    // The pickers write into their boxes only while the user types an entry.
-    connect(dtpDataProtocollo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (InModifica() && dtpDataProtocollo->hasFocus())
-            impostaCasella(CasellaDataProtocollo, TestoDataBreve(d));
-    });
-    connect(dtpDataDocumento, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (InModifica() && dtpDataDocumento->hasFocus())
-            impostaCasella(CasellaDataDocumento, TestoDataBreve(d));
-    });
+    // The pickers write into their boxes only while the user types an entry:
+    // a day he picks on the calendar, or a date he types into the picker.
+    const QList<QPair<QDateEdit *, int>> caselleDate{{dtpDataProtocollo, CasellaDataProtocollo},
+                                                     {dtpDataDocumento, CasellaDataDocumento}};
+    for (const auto &[picker, casella] : caselleDate) {
+        const auto scrivi = [this, casella](const QDate &d) {
+            if (InModifica())
+                impostaCasella(casella, TestoDataBreve(d));
+        };
+        DatePopup::forDateEdit(picker, m_caselle.value(casella), scrivi);
+        connect(picker, &QDateEdit::dateChanged, this, [picker, scrivi](const QDate &d) {
+            if (picker->hasFocus())
+                scrivi(d);
+        });
+    }
 
     using vlt::form::make;
     lblUtente = make<QLabel>(this, QStringLiteral("lblUtente"));
