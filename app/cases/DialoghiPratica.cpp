@@ -300,6 +300,8 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     b->addWidget(cmdSalva);
     b->addWidget(cmdAnnulla);
     l->addLayout(b);
+    form::tabOrder({txtIDPratica, txtDataApertura, cmdDataAperturaPratica, txtTitolo, cmdOggettoInDescrizione,
+                    txtNote, cmdSalva, cmdAnnulla});
     form::setCaptions(this, {{"lblIDPratica", "0629"},
                              {"lblDataApertura", "0631"},
                              {"lblTitolo", "0630"},

@@ -114,6 +114,9 @@ void frmInviaEmail::disponi() {
     fondo->addWidget(cmdAnnulla);
     fondo->addWidget(cmdInvia);
     g->addLayout(fondo, 7, 0, 1, 3);
+    vlt::form::tabOrder({txtMittente, chkMemorizzaMittente, txtDestinatario, txtOggetto, chkMemorizzaOggetto,
+                         txtMessaggio, chkMemorizzaMessaggio, cmdAggiungi, cmdElimina, listViewFiles,
+                         cmdAnnulla, cmdInvia});
 }
 
 void frmInviaEmail::preparaAllegati(const QStringList &file) {

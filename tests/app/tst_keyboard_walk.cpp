@@ -8,7 +8,11 @@
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/cases/DialoghiPratica.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
+#include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
@@ -300,6 +304,40 @@ private slots:
             }
         }
         principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    void tabThroughDialogs_data() {
+        QTest::addColumn<QString>("dialogo");
+        for (const char *d : {"send mail", "new case", "case search", "annulment", "new contact"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    // The dialogs a clerk opens from the sections: Tab goes round every
+    // control in reading order and changes no text.
+    void tabThroughDialogs() {
+        QFETCH(QString, dialogo);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        Stato().IDUtenteCorrente = 1;
+        vlt::db::Connection &c = database->c;
+        std::unique_ptr<QWidget> d;
+        if (dialogo == "send mail")
+            d.reset(new frmInviaEmail(c, 1, {}));
+        else if (dialogo == "new case")
+            d.reset(new frmNuovaPratica(c, QStringLiteral("Richiesta di accesso")));
+        else if (dialogo == "case search")
+            d.reset(new frmCercaPratica(c));
+        else if (dialogo == "annulment")
+            d.reset(new frmAnnullaProtocollo(c));
+        else
+            d.reset(new frmNuovoContatto(c, nullptr));
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        const QStringList errori = ControllaGiro(d.get(), dialogo);
+        d.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }

@@ -165,6 +165,11 @@ RiepilogoProtocollo::RiepilogoProtocollo(vlt::db::Connection &conn, Ospite ospit
     g->addLayout(chi, 6, 0, 1, 4);
     for (int c = 0; c < 4; ++c)
         g->setColumnStretch(c, 1);
+    // Tab follows the summary as it reads, top to bottom.
+    vlt::form::tabOrder({txtNumProtocollo, txtDataProtocollo, txtDataDocumento, optEntrata, optUscita,
+                         txtTipoCorrispondenza, txtTipiDocumento, txtOggetto, txtMittenteDestinatario,
+                         txtIndirizzo, txtNazione, txtComune, txtCap, txtProvincia, txtFrazione,
+                         lstvDestinatari, txtNote, txtPratica});
 
     listViewFiles = new QTreeWidget(this);
     listViewFiles->setObjectName(QStringLiteral("listViewFiles"));
