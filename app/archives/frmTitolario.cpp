@@ -217,6 +217,14 @@ void frmTitolario::costruisci() {
     // At least 10000 x 9000 twips, and room for the tree beside the panels.
     setMinimumSize(qMax(10000 / kTwipPerPixel, 560 + 240), 9000 / kTwipPerPixel);
     tutto->addWidget(pannello);
+    // Tab reads the levels' boxes row by row, then the styles beneath them.
+    QList<QWidget *> ordine{tvTitolario};
+    for (const Riga &r : m_riga)
+        ordine << r.descrizione << r.oggetto;
+    for (const Riga &r : m_riga)
+        ordine << r.fraStile;
+    ordine << txtVisualizzazioneTitolario << cmdResettaFormato << cmdSalvaEsci << cmdEsci;
+    vlt::form::tabOrder(ordine);
 }
 
 void frmTitolario::CambiaLingua() {

@@ -8,11 +8,18 @@
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/archives/frmComuni.h"
+#include "app/archives/frmPasswordUtente.h"
+#include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
+#include "app/contacts/dialogs/frmCercaContatto.h"
+#include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
@@ -310,7 +317,9 @@ private slots:
 
     void tabThroughDialogs_data() {
         QTest::addColumn<QString>("dialogo");
-        for (const char *d : {"send mail", "new case", "case search", "annulment", "new contact"})
+        for (const char *d : {"send mail", "new case", "case search", "annulment", "new contact",
+                              "contact search", "operations log", "contact groups", "municipalities",
+                              "filing scheme", "user password", "recipient detail"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     // The dialogs a clerk opens from the sections: Tab goes round every
@@ -331,8 +340,22 @@ private slots:
             d.reset(new frmCercaPratica(c));
         else if (dialogo == "annulment")
             d.reset(new frmAnnullaProtocollo(c));
-        else
+        else if (dialogo == "new contact")
             d.reset(new frmNuovoContatto(c, nullptr));
+        else if (dialogo == "contact search")
+            d.reset(new frmCercaContatto(c, nullptr));
+        else if (dialogo == "operations log")
+            d.reset(new frmVisualizzaLog(c));
+        else if (dialogo == "contact groups")
+            d.reset(new frmGruppiContatti(c));
+        else if (dialogo == "municipalities")
+            d.reset(new frmComuni(c));
+        else if (dialogo == "filing scheme")
+            d.reset(new frmTitolario(c));
+        else if (dialogo == "user password")
+            d.reset(new frmPasswordUtente(c, 1));
+        else
+            d.reset(new frmDettaglioDestinatario({}, true, false, {}));
         d->show();
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d.get()));

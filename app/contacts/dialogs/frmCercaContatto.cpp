@@ -65,9 +65,11 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     setMinimumSize(9930 / kTwipsPerPixel, 4815 / kTwipsPerPixel);
     setSizeGripEnabled(true);
 
-    setTabOrder(txtTestoDaCercare, lstvRisultati);
-    setTabOrder(lstvRisultati, cmdAnnulla);
-    setTabOrder(cmdAnnulla, cmdSeleziona);
+    // Reading order: the search line, the results, the buttons below.
+    setTabOrder(txtTestoDaCercare, cmdCerca);
+    setTabOrder(cmdCerca, lstvRisultati);
+    setTabOrder(lstvRisultati, cmdSeleziona);
+    setTabOrder(cmdSeleziona, cmdAnnulla);
     setTabOrder(cmdSeleziona, cmdCerca);
 
     connect(txtTestoDaCercare, &QLineEdit::textChanged, this, &frmCercaContatto::txtTestoDaCercare_Change);
