@@ -65,11 +65,9 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     setMinimumSize(9930 / kTwipsPerPixel, 4815 / kTwipsPerPixel);
     setSizeGripEnabled(true);
 
-    // Reading order: the search line, the results, the buttons below.
-    setTabOrder(txtTestoDaCercare, cmdCerca);
-    setTabOrder(cmdCerca, lstvRisultati);
-    setTabOrder(lstvRisultati, cmdSeleziona);
-    setTabOrder(cmdSeleziona, cmdAnnulla);
+    setTabOrder(txtTestoDaCercare, lstvRisultati);
+    setTabOrder(lstvRisultati, cmdAnnulla);
+    setTabOrder(cmdAnnulla, cmdSeleziona);
     setTabOrder(cmdSeleziona, cmdCerca);
 
     connect(txtTestoDaCercare, &QLineEdit::textChanged, this, &frmCercaContatto::txtTestoDaCercare_Change);
