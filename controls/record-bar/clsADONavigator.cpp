@@ -13,6 +13,7 @@
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -2000,7 +2001,18 @@ bool clsADONavigator::referencesExist(const QStringList &columns, const QVariant
     return true;
 }
 
+void clsADONavigator::setCaptionControl(const QString &column, QWidget *control) {
+    m_captionControls.insert(column.toLower(), control);
+}
+
 QString clsADONavigator::captionOf(const QString &column) const {
+    if (QWidget *w = m_captionControls.value(column.toLower())) {
+        // As a screen reader hears it: the name, or the label captioning it.
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        const QString nome = a ? a->text(QAccessible::Name) : w->accessibleName();
+        if (!nome.isEmpty())
+            return nome;
+    }
     if (QWidget *w = controlOf(column, candidates(m_container))) {
         if (!w->accessibleName().isEmpty())
             return w->accessibleName();

@@ -219,6 +219,9 @@ public:
     void setGrowingColumns(const QStringList &columns) { m_growing = columns; }
     // What a user reads for a column: the accessible name of its control.
     QString captionOf(const QString &column) const;
+    // A column the window writes itself, with no bound control, is named
+    // after the control the user fills it through (a key picked in a box).
+    void setCaptionControl(const QString &column, QWidget *control);
     // A stored value as the column's control would show it.
     QString shownValueOf(const QString &column, const QVariant &value) const;
     // The one refusal of a save over another's change: fields and the
@@ -341,6 +344,7 @@ private:
 
     db::Connection *m_conn = nullptr;
     QPointer<QWidget> m_container;
+    QHash<QString, QPointer<QWidget>> m_captionControls; // lower-case column -> control
     QString m_nomeTabella;
     QString m_nomeChiavePrimaria;
     int m_tipoChiavePrimaria = 0;

@@ -52,16 +52,23 @@ QStringList IstruzioniChiaviRitirate(vlt::db::Dialect d) {
     return out;
 }
 
-QString NomeChiaviRitirate(const QString &table) {
+namespace {
+
+const Tenuta *tenuta(const QString &table) {
     for (const Tenuta &t : kTenute)
         if (table.compare(QLatin1String(t.tabella), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(t.tabella);
-    return {};
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+QString NomeChiaviRitirate(const QString &table) {
+    const Tenuta *t = tenuta(table);
+    return t ? QString::fromLatin1(t->tabella) : QString();
 }
 
 QString ColonnaChiaveGenerata(const QString &table) {
-    for (const Tenuta &t : kTenute)
-        if (table.compare(QLatin1String(t.tabella), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(t.colonna);
-    return {};
+    const Tenuta *t = tenuta(table);
+    return t ? QString::fromLatin1(t->colonna) : QString();
 }

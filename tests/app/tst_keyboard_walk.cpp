@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -239,6 +240,33 @@ std::unique_ptr<mdiFrmPrincipale> ApriComeAmministratore() {
     return principale;
 }
 
+// The dialogs whose Tab order the program chooses; the contact search and
+// the new contact keep the order their designs give (the buttons before the
+// search or the format check), so they are not among them.
+struct Dialogo {
+    const char *nome;
+    std::function<QWidget *(vlt::db::Connection &)> apri;
+};
+
+const QList<Dialogo> &Dialoghi() {
+    using C = vlt::db::Connection;
+    static const QList<Dialogo> dialoghi{
+        {"send mail", [](C &c) -> QWidget * { return new frmInviaEmail(c, 1, {}); }},
+        {"new case",
+         [](C &c) -> QWidget * { return new frmNuovaPratica(c, QStringLiteral("Richiesta di accesso")); }},
+        {"case search", [](C &c) -> QWidget * { return new frmCercaPratica(c); }},
+        {"annulment", [](C &c) -> QWidget * { return new frmAnnullaProtocollo(c); }},
+        {"operations log", [](C &c) -> QWidget * { return new frmVisualizzaLog(c); }},
+        {"contact groups", [](C &c) -> QWidget * { return new frmGruppiContatti(c); }},
+        {"municipalities", [](C &c) -> QWidget * { return new frmComuni(c); }},
+        {"filing scheme", [](C &c) -> QWidget * { return new frmTitolario(c); }},
+        {"user password", [](C &c) -> QWidget * { return new frmPasswordUtente(c, 1); }},
+        {"recipient detail",
+         [](C &) -> QWidget * { return new frmDettaglioDestinatario({}, true, false, {}); }},
+    };
+    return dialoghi;
+}
+
 } // namespace
 
 class TstKeyboardWalk : public QObject {
@@ -315,12 +343,8 @@ private slots:
 
     void tabThroughDialogs_data() {
         QTest::addColumn<QString>("dialogo");
-        // The contact search and the new contact keep the Tab order their
-        // designs give (the buttons before the search or the format check).
-        for (const char *d :
-             {"send mail", "new case", "case search", "annulment", "operations log", "contact groups",
-              "municipalities", "filing scheme", "user password", "recipient detail"})
-            QTest::newRow(d) << QString::fromLatin1(d);
+        for (const Dialogo &d : Dialoghi())
+            QTest::newRow(d.nome) << QString::fromLatin1(d.nome);
     }
     // The dialogs a clerk opens from the sections: Tab goes round every
     // control in reading order and changes no text.
@@ -330,28 +354,11 @@ private slots:
         s.handler = RispondiSi;
         QVERIFY(database->ok);
         Stato().IDUtenteCorrente = 1;
-        vlt::db::Connection &c = database->c;
         std::unique_ptr<QWidget> d;
-        if (dialogo == "send mail")
-            d.reset(new frmInviaEmail(c, 1, {}));
-        else if (dialogo == "new case")
-            d.reset(new frmNuovaPratica(c, QStringLiteral("Richiesta di accesso")));
-        else if (dialogo == "case search")
-            d.reset(new frmCercaPratica(c));
-        else if (dialogo == "annulment")
-            d.reset(new frmAnnullaProtocollo(c));
-        else if (dialogo == "operations log")
-            d.reset(new frmVisualizzaLog(c));
-        else if (dialogo == "contact groups")
-            d.reset(new frmGruppiContatti(c));
-        else if (dialogo == "municipalities")
-            d.reset(new frmComuni(c));
-        else if (dialogo == "filing scheme")
-            d.reset(new frmTitolario(c));
-        else if (dialogo == "user password")
-            d.reset(new frmPasswordUtente(c, 1));
-        else
-            d.reset(new frmDettaglioDestinatario({}, true, false, {}));
+        for (const Dialogo &f : Dialoghi())
+            if (dialogo == QLatin1String(f.nome))
+                d.reset(f.apri(database->c));
+        QVERIFY(d);
         d->show();
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d.get()));

@@ -32,7 +32,6 @@
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
-#include <QAccessible>
 #include <QTreeWidget>
 
 #include <QCheckBox>
@@ -454,6 +453,10 @@ bool PannelloProtocollo::CollegaBarra() {
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
                                         vlt::rekalon::Filter{cond.sql, cond.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
+    // The contact's key has no box of its own: it is picked in the sender
+    // or recipient box, whose name a refusal then gives.
+    if (const auto motore = m_bar->FonteDati())
+        motore->setCaptionControl(QStringLiteral("IDContatto"), miravexContatti->TextBox());
     ImpostaLimitazioniInBaseAPermessi();
     // The entry shown while the source opened, now with the panel's rules.
     BarraNavigazioneRecord_AfterCurrent();
@@ -1353,16 +1356,7 @@ vlt::rekalon::WriteOutcome PannelloProtocollo::salvaProtocollo(vlt::db::Connecti
         voce.testoConflitto = [motore](const QStringList &colonne, const QVariantMap &ora) {
             return motore->conflictMessage(colonne, ora);
         };
-        // The contact's key has no box of its own: the clerk picks it in
-        // the sender or recipient box, and reads that box's name.
-        voce.didascalia = [motore, this](const QString &colonna) {
-            if (colonna.compare(QLatin1String("IDContatto"), Qt::CaseInsensitive) == 0)
-                if (QLineEdit *box = miravexContatti->TextBox())
-                    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box))
-                        if (const QString nome = a->text(QAccessible::Name); !nome.isEmpty())
-                            return nome;
-            return motore->captionOf(colonna);
-        };
+        voce.didascalia = [motore](const QString &colonna) { return motore->captionOf(colonna); };
     }
     m_numeroAssegnato = 0;
     m_chiaveAssegnata = 0;
