@@ -26,7 +26,9 @@
 // (measureOpening); VELTRONA_BENCH_COLD="command" adds, on the server, the
 // opening and first two searches after a cold start that command makes, and
 // the own-entries user's slowest search as its first statement and from his
-// open window (measureColdStart). Figures are the fastest round and the median.
+// open window (measureColdStart); VELTRONA_BENCH_COLD_FILE="command" (one
+// that drops the system's file cache) does the same on SQLite. Figures are
+// the fastest round and the median.
 //
 // Before the figures each register gets its statistics as the program's
 // main window brings them up to date (refreshStatistics): VELTRONA_BENCH_STALE=1
@@ -348,10 +350,10 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
 
 // VELTRONA_BENCH_TRACE=ms: statements taking ms - 1 or longer, on stderr.
 int traceSlow(unsigned, void *limit, void *stmt, void *ns) {
-    const qint64 ms = *static_cast<qint64 *>(ns) / 1000000;
-    if (ms >= *static_cast<qint64 *>(limit)) {
+    const qint64 taken = *static_cast<qint64 *>(ns);
+    if (taken / 1000000 >= *static_cast<qint64 *>(limit)) {
         char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-        std::fprintf(stderr, "%5lld ms  %s\n", static_cast<long long>(ms), sql ? sql : "?");
+        std::fprintf(stderr, "%8.2f ms  %s\n", taken / 1e6, sql ? sql : "?");
         sqlite3_free(sql);
     }
     return 0;
@@ -439,6 +441,7 @@ double median(std::vector<double> v) {
 struct Figure {
     double program = 0, raw = 0;       // medians
     double programMin = 0, rawMin = 0; // and the fastest rounds
+    int rows = -1;                     // a search's whole answer, in rows
 };
 
 double minimum(const std::vector<double> &v) {
@@ -735,11 +738,16 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
         const int user = kUsers[u];
         signIn(c, user);
         auto add = [&](const QString &step, const std::function<void()> &program,
-                       const std::function<void()> &raw, const std::function<void()> &untimed = {}) {
+                       const std::function<void()> &raw, const std::function<void()> &untimed = {},
+                       const std::function<int()> &rows = {}) {
             if (!wanted(step))
                 return;
             const QString key = step + " / " + kUserNames[u];
+            if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+                std::fprintf(stderr, "== %s\n", qPrintable(key));
             all[key] = sideBySide(c, rounds, program, raw, untimed);
+            if (rows)
+                all[key].rows = rows();
             printRow(key, all[key]);
         };
         const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
@@ -795,7 +803,8 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                         window->cmdFiltraProtocollo_Click();
                         QApplication::processEvents();
                     },
-                    [&] { rawPage(c, q); }, [&] { settleCounts(c); });
+                    [&] { rawPage(c, q); }, [&] { settleCounts(c); },
+                    [&] { return window->lista()->righe()->rowCount(); });
             }
     }
     // Saving for each kind of user, each in a register window of his own.
@@ -826,13 +835,18 @@ void printGrowth(const QMap<int, Figures> &bySize) {
     if (bySize.size() < 2)
         return;
     const int small = bySize.firstKey(), large = bySize.lastKey();
-    std::printf("\ngrowth (program, ms, medians)\n  %-44s %9d %9d %8s\n", "step", small, large, "ratio");
+    // A search's whole answer at each size: one shorter than a page grows
+    // with the register, and so does the work of finding all of it.
+    std::printf("\ngrowth (program, ms, medians; rows found)\n  %-44s %9d %9d %8s %13s\n", "step", small,
+                large, "ratio", "found");
     const Figures &a = bySize.first(), &b = bySize.last();
     for (auto it = a.cbegin(); it != a.cend(); ++it)
-        if (b.contains(it.key()))
-            std::printf("  %-44s %9.1f %9.1f %7.2fx\n", qPrintable(it.key()), it.value().program,
-                        b[it.key()].program,
-                        it.value().program > 0 ? b[it.key()].program / it.value().program : 0.0);
+        if (b.contains(it.key())) {
+            const Figure &x = it.value(), &y = b[it.key()];
+            const QString rows = x.rows < 0 ? QString() : QStringLiteral("%1 -> %2").arg(x.rows).arg(y.rows);
+            std::printf("  %-44s %9.1f %9.1f %7.2fx %13s\n", qPrintable(it.key()), x.program, y.program,
+                        x.program > 0 ? y.program / x.program : 0.0, qPrintable(rows));
+        }
     std::fflush(stdout);
 }
 
@@ -1184,6 +1198,8 @@ int main(int argc, char **argv) {
         }
         refreshStatistics(c, QStringLiteral("SQLite, %1 entries").arg(n));
         traceStatements(c); // the refresh opened the file again
+        if (const QString drop = qEnvironmentVariable("VELTRONA_BENCH_COLD_FILE"); !drop.isEmpty())
+            measureColdStart(c, n, drop);
         if (wanted(QStringLiteral("sign-in"))) {
             measureSignIn(c, n);
             measureOpening(c, n);

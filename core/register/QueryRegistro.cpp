@@ -186,8 +186,11 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
     }
     const bool indice = testo.size() >= kMinimoIndiceTesto;
     if (candidati && indice && d == Dialect::PostgreSQL) {
+        // Counted as few before: read first as an array, so that each is
+        // sought on the key index. As a subquery the planner may guess many
+        // and merge them with a walk of the keys down to the oldest match.
         const SqlCondition c = chiaviTestoPostgres(testo);
-        r.sql = QStringLiteral("Protocolli.IDProtocollo IN (%1)").arg(c.sql);
+        r.sql = QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(c.sql);
         r.values = c.values;
         return r;
     }

@@ -144,6 +144,27 @@ QDate d(const char *iso) {
     return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
+// The server's plan of a statement, its values written in (an EXPLAIN
+// cannot be prepared), lower case.
+QString pianoServer(vlt::db::Connection &c, vlt::db::SqlCondition q) {
+    qsizetype da = 0;
+    for (const QVariant &v : std::as_const(q.values)) {
+        const qsizetype i = q.sql.indexOf(QLatin1Char('?'), da);
+        const QString valore = v.typeId() == QMetaType::QString
+                                   ? QLatin1Char('\'') +
+                                         v.toString().replace(QLatin1Char('\''), QLatin1String("''")) +
+                                         QLatin1Char('\'')
+                                   : v.toString();
+        q.sql.replace(i, 1, valore);
+        da = i + valore.size();
+    }
+    const vlt::db::Recordset r = c.query(QStringLiteral("EXPLAIN ") + q.sql);
+    QStringList righe;
+    for (int i = 0; i < r.RecordCount(); ++i)
+        righe << r.row(i).value(0).toString();
+    return righe.join(QLatin1Char('\n')).toLower();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FiltroProtocolli)
@@ -633,6 +654,15 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
         // of them tested instead.
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
         QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
+        // The administrator's few matches are read on their own before the
+        // register, as one array, which the planner cannot take for many
+        // and merge with a walk of the keys down to the oldest match.
+        if (indice && utente == 1) {
+            const QString piano = pianoServer(r.c, {parti.first().select, parti.first().values});
+            QVERIFY2(piano.contains(QLatin1String("initplan")) &&
+                         piano.contains(QLatin1String("idprotocollo = any ($")),
+                     qPrintable(piano));
+        }
     } else if (indice) {
         QVERIFY(parti.last().keys.from.isNull() && parti.last().keys.to.isNull());
     } else {
