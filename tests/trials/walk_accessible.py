@@ -6,6 +6,7 @@
 #   walk_accessible.py click NAME      clicks it with the mouse
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text)
+#   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
 # With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side).
 # Lines with "UNNAMED" or "REPEATED" are faults.
 import os
@@ -201,6 +202,25 @@ def press(name, click=False):
     sys.exit(1)
 
 
+def timed_click(name):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("push button", "menu item", "page tab"))
+        if f is not None:
+            e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2)])
+            t0 = time.monotonic()
+            subprocess.run(["xdotool", "click", "1"])
+            # The click reaches the program before this question does; it is
+            # answered once the program's thread is free again.
+            time.sleep(0.02)
+            f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print("clicked \"%s\": answered after %d ms" % (name, (time.monotonic() - t0) * 1000))
+            return
+    print("FAIL: nothing named \"%s\"" % name)
+    sys.exit(1)
+
+
 def fill(name, text):
     app = program()
     for i in range(app.childCount):
@@ -224,6 +244,8 @@ if __name__ == "__main__":
         fill(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "focus":
         focus()
+    elif sys.argv[1] == "time":
+        timed_click(sys.argv[2])
     elif sys.argv[1] in ("press", "click"):
         press(sys.argv[2], sys.argv[1] == "click")
     else:
