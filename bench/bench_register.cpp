@@ -836,16 +836,20 @@ void printGrowth(const QMap<int, Figures> &bySize) {
         return;
     const int small = bySize.firstKey(), large = bySize.lastKey();
     // A search's whole answer at each size: one shorter than a page grows
-    // with the register, and so does the work of finding all of it.
-    std::printf("\ngrowth (program, ms, medians; rows found)\n  %-44s %9d %9d %8s %13s\n", "step", small,
-                large, "ratio", "found");
+    // with the register, and so does the work of finding all of it. The
+    // fastest rounds' ratio beside the medians': on a shared machine a
+    // median of a few milliseconds moves by half from one run to the next.
+    std::printf("\ngrowth (program, ms, medians; fastest rounds; rows found)\n  %-44s %9d %9d %8s %8s %13s\n",
+                "step", small, large, "ratio", "fastest", "found");
     const Figures &a = bySize.first(), &b = bySize.last();
+    auto ratio = [](double from, double to) { return from > 0 ? to / from : 0.0; };
     for (auto it = a.cbegin(); it != a.cend(); ++it)
         if (b.contains(it.key())) {
             const Figure &x = it.value(), &y = b[it.key()];
             const QString rows = x.rows < 0 ? QString() : QStringLiteral("%1 -> %2").arg(x.rows).arg(y.rows);
-            std::printf("  %-44s %9.1f %9.1f %7.2fx %13s\n", qPrintable(it.key()), x.program, y.program,
-                        x.program > 0 ? y.program / x.program : 0.0, qPrintable(rows));
+            std::printf("  %-44s %9.1f %9.1f %7.2fx %7.2fx %13s\n", qPrintable(it.key()), x.program,
+                        y.program, ratio(x.program, y.program), ratio(x.programMin, y.programMin),
+                        qPrintable(rows));
         }
     std::fflush(stdout);
 }
