@@ -345,7 +345,15 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
     if (t.elapsed() > 100 || made)
         std::fprintf(stderr, "upgrade of the register of %d entries: %.1f s\n", entries,
                      t.elapsed() / 1000.0);
-    return true;
+    // The entries an earlier run's saving step added (keys beyond the grown
+    // ones) go again: the newest entries are the office's, not a pile of
+    // "Nuovo" that tells the searches a word is rare among the newest.
+    vlt::db::QueuedWriteTransaction tx(c);
+    for (const char *table : {"DettaglioProtocolliClienti", "DettaglioProtocolliUtenti", "Protocolli"})
+        if (!c.exec(QStringLiteral("DELETE FROM %1 WHERE IDProtocollo > ?").arg(QLatin1String(table)),
+                    {entries}))
+            return false;
+    return tx.commit();
 }
 
 // VELTRONA_BENCH_TRACE=ms: statements taking ms - 1 or longer, on stderr.
