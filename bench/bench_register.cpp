@@ -358,10 +358,10 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
 
 // VELTRONA_BENCH_TRACE=ms: statements taking ms - 1 or longer, on stderr.
 int traceSlow(unsigned, void *limit, void *stmt, void *ns) {
-    const qint64 taken = *static_cast<qint64 *>(ns);
-    if (taken / 1000000 >= *static_cast<qint64 *>(limit)) {
+    const qint64 ms = *static_cast<qint64 *>(ns) / 1000000;
+    if (ms >= *static_cast<qint64 *>(limit)) {
         char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-        std::fprintf(stderr, "%8.2f ms  %s\n", taken / 1e6, sql ? sql : "?");
+        std::fprintf(stderr, "%5lld ms  %s\n", static_cast<long long>(ms), sql ? sql : "?");
         sqlite3_free(sql);
     }
     return 0;

@@ -1,7 +1,5 @@
 #include "core/database/SchemaUpgrade.h"
 
-#include "core/database/RetiredKeys.h"
-
 #include "core/cases/Pratiche.h"
 #include "core/contacts/RicercaContatti.h"
 #include "core/database/DatabaseSchema.h"

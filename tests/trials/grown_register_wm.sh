@@ -16,13 +16,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${VELTRONA_TRIAL_BUS:-}" ]; then VELTRONA_TRIAL_BUS=1 exec dbus-run-session -- "$0" "$@"; fi
 source "$here/desktop.sh"
 start_accessible_desktop "${4:-}"
-mkdir -p "$HOME/Veltrona/VLTDataBase" "$HOME/Veltrona/VLTDocuments"
+# The first start finds the grown file where it makes its database.
+mkdir -p "$HOME/Veltrona/VLTDataBase"
 cp "$grown" "$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
-"$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
-sleep 4
-retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
-retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 6
-walk press "No" >/dev/null; sleep 2 # not started with the session
+first_start; sleep 2
 shot 01-sign-in
 walk focus
 # The user box comes before the password.

@@ -14,8 +14,6 @@ source "$here/desktop.sh"
 TRIAL_SCREEN=1366x768 start_desktop "${3:-}"
 export VELTRONA_CONFIG_DIR="$world/config"
 failures=0
-shot() { sleep 0.7; import -display $D -window root "$out/$1.png"; }
-retype() { xdotool key ctrl+a; xdotool type --delay 15 "$1"; }
 title() { xdotool getactivewindow getwindowname 2>/dev/null; }
 
 "$bin/veltrona" >"$out/program.log" 2>&1 & app=$!
