@@ -492,7 +492,8 @@ void PannelloDocumenti::cmdAggiungi_Click() {
     const bool ok = CopiaVoceInCartella(
         sorgente, dest, sposta,
         [&](const QString &) {
-            rifiutato = dlg::MsgBox(testo("0564", "0565"), dlg::YesNo | dlg::Exclamation, titolo) != dlg::Yes;
+            rifiutato = dlg::MsgBox(testo("0564", sposta ? "FY05" : "0565"), dlg::YesNo | dlg::Exclamation,
+                                    titolo) != dlg::Yes;
             return !rifiutato;
         },
         &errore);

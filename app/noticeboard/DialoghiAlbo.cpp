@@ -489,7 +489,7 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
             return;
         }
         // Half-made at the service: the exit withdraws it.
-        dialogs::MsgBox(e.errore, dialogs::Exclamation, QStringLiteral("ERROR"));
+        dialogs::MsgBox(e.errore, dialogs::Exclamation, LeggiStringaLingua("0024"));
         return;
     case EsitoPubblicazione::StatoIgnoto:
         if (chiusuraRichiesta()) {

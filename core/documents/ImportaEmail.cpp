@@ -19,22 +19,32 @@ QString TestoMessaggio(const QByteArray &raw) {
 }
 
 QString LeggiIntestazione(const QString &testo, const QString &nome) {
-    int at;
-    int inizio;
-    if (nome == QLatin1String("Message-ID:")) {
-        // Only at a line start, so never inside X-Riferimento-Message-ID:.
-        at = testo.indexOf(QLatin1String("\nMessage-ID:"));
-        inizio = at < 0 ? -1 : at + 1 + nome.size();
-    } else {
-        at = testo.indexOf(nome);
-        inizio = at < 0 ? -1 : at + nome.size();
+    // Only at a line start: "Subject:" inside "X-Original-Subject:" names
+    // another header, "Message-ID:" inside "X-Riferimento-Message-ID:" too.
+    qsizetype at = 0;
+    if (!testo.startsWith(nome)) {
+        at = testo.indexOf(QLatin1Char('\n') + nome);
+        if (at < 0)
+            return {};
+        ++at;
     }
-    if (inizio < 0)
-        return {};
-    int fine = testo.indexOf(QLatin1Char('\n'), inizio);
-    if (fine < 0)
-        fine = testo.size();
-    return testo.mid(inizio, fine - inizio).trimmed();
+    // Unfolded: a line that begins with a blank or a tab goes on with the value.
+    QString valore;
+    qsizetype inizio = at + nome.size();
+    for (;;) {
+        const qsizetype fine = testo.indexOf(QLatin1Char('\n'), inizio);
+        QString riga = testo.mid(inizio, (fine < 0 ? testo.size() : fine) - inizio);
+        if (riga.endsWith(QLatin1Char('\r')))
+            riga.chop(1);
+        valore += riga;
+        if (fine < 0 || fine + 1 >= testo.size())
+            break;
+        const QChar seguente = testo.at(fine + 1);
+        if (seguente != QLatin1Char(' ') && seguente != QLatin1Char('\t'))
+            break;
+        inizio = fine + 1;
+    }
+    return valore.trimmed();
 }
 
 namespace {
@@ -45,11 +55,9 @@ QString senzaParentesi(QString v) {
     return v.trimmed();
 }
 
-// The address in angle brackets when the value holds one. Address headers
-// are found at a line start: "To:" inside "In-Reply-To:" would give a
-// message identifier as the address.
+// The address in angle brackets when the value holds one.
 QString indirizzo(const QString &testo, const QString &nome) {
-    const QString v = LeggiIntestazione(QLatin1Char('\n') + testo, QLatin1Char('\n') + nome);
+    const QString v = LeggiIntestazione(testo, nome);
     const int a = v.indexOf(QLatin1Char('<'));
     if (a < 0)
         return v;

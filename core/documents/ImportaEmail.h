@@ -13,10 +13,10 @@
 QString TestoMessaggio(const QByteArray &raw);
 
 // The value of header nome (exact case) in the text: the rest of the line
-// of its first occurrence, even inside a longer header name, trimmed; a line
-// ends at LF or CR LF. Folded lines are not joined, encoded words stay as
-// written. "Message-ID:" is found only at the start of a line that is not
-// the first. Empty when the header is missing.
+// where it first stands at a line start (never inside a longer header
+// name), with the folded lines that follow it joined, trimmed; a line ends
+// at LF or CR LF. Encoded words stay as written. Empty when the header is
+// missing.
 QString LeggiIntestazione(const QString &testo, const QString &nome);
 
 // The header values an import reads.

@@ -1,12 +1,12 @@
 #include "core/documents/RegoleDocumenti.h"
 
+#include "core/files/DesktopTrash.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -144,11 +144,11 @@ bool ImprontaUguale(const QString &memorizzata, const QString &calcolata) {
 bool EliminaVoceDocumenti(const QString &path, bool cestino) {
     if (!rawExists(path))
         return false;
-    if (cestino && !hasRawBytes(path) && !QFileInfo(path).isSymLink()) {
-        // Qt keeps the home trash in the user's data folder; without one there is no trash.
-        const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (!dati.isEmpty() && QDir().mkpath(dati) && QFile::moveToTrash(path))
+    if (cestino && !QFileInfo(path).isSymLink()) {
+        QString errore;
+        if (moveToDesktopTrash(path, &errore))
             return true;
+        qWarning("Not moved to the trash, deleted: %s", qPrintable(errore));
     }
     return removeForGood(path);
 }

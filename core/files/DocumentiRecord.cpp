@@ -92,8 +92,9 @@ void IncollaFile(DocumentiRecord &r) {
     // By their bytes: names that are not UTF-8 arrive like any other.
     if (clipboard::ClipboardPasteFileBytes(files, &tagliati) > 0) {
         const QString cartella = r.CartellaCorrente();
-        const auto sostituisci = [](const QString &destinazione) {
-            QString t = LeggiStringaLingua("0564") + QLatin1Char(' ') + LeggiStringaLingua("0565");
+        const auto sostituisci = [tagliati](const QString &destinazione) {
+            QString t = LeggiStringaLingua("0564") + QLatin1Char(' ') +
+                        LeggiStringaLingua(tagliati ? QStringLiteral("FY05") : QStringLiteral("0565"));
             t.replace(QStringLiteral("[F]"), shownFileName(destinazione.section(QLatin1Char('/'), -1)));
             return dialogs::MsgBox(t, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0539")) ==
                    dialogs::Yes;

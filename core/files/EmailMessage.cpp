@@ -3,6 +3,8 @@
 
 #include "core/files/EmailMessage.h"
 
+#include "core/files/RawFileNames.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -181,7 +183,7 @@ QStringList EstraiAllegatiEmail(const QString &messagePath, QString &folder) {
 
     QStringList written;
     avviaGMime();
-    GMimeStream *in = g_mime_stream_fs_open(QFile::encodeName(messagePath).constData(), O_RDONLY, 0, nullptr);
+    GMimeStream *in = g_mime_stream_fs_open(encodeFileName(messagePath).constData(), O_RDONLY, 0, nullptr);
     if (!in)
         return written;
     GMimeParser *parser = g_mime_parser_new_with_stream(in);

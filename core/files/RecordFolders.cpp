@@ -1,5 +1,6 @@
 #include "core/files/RecordFolders.h"
 
+#include "core/files/DesktopTrash.h"
 #include "core/files/DocumentiRecord.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -69,21 +69,14 @@ QString documenti() {
     return senzaBarraFinale(Stato().CartellaDocumenti);
 }
 
-QDir::Filters tutteLeVoci() {
-    return QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-}
-
 // Deletes what lies directly in the folder and is not a folder (links
 // included, never what they point to).
 void eliminaFileDiretti(const QString &folder) {
     if (folder.isEmpty())
         return;
-    const QFileInfoList voci = QDir(folder).entryInfoList(tutteLeVoci());
-    for (const QFileInfo &fi : voci) {
-        if (fi.isDir() && !fi.isSymLink())
-            continue;
-        QFile::remove(fi.absoluteFilePath());
-    }
+    for (const RawDirEntry &e : listFolderRaw(folder))
+        if (!e.dir || e.symLink)
+            ::unlink(encodeFileName(e.path).constData());
 }
 
 // Anything but a tree of empty folders carries the name: a file or a link at
@@ -93,9 +86,8 @@ bool occupataInProfondita(const QString &path) {
         return false;
     if (!cartellaVera(path))
         return true;
-    QDirIterator it(path, tutteLeVoci(), QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (!cartellaVera(it.next()))
+    for (const RawDirEntry &e : listFolderRaw(path))
+        if (occupataInProfondita(e.path))
             return true;
     return false;
 }
@@ -116,12 +108,11 @@ void rimuoviCartelleVuote(const QString &path) {
 }
 
 // Removes a folder with its content, or whatever else carries the name (a
-// link goes, never what it points to).
+// link goes, never what it points to), by the names' bytes: a name that is
+// not UTF-8 goes like any other.
 void rimuoviAlbero(const QString &path) {
-    if (cartellaVera(path))
-        QDir(path).removeRecursively();
-    else if (occupato(path))
-        QFile::remove(path);
+    if (occupato(path) && !removeForGood(path))
+        qWarning("Not removed: %s", qPrintable(shownFileName(path)));
 }
 
 QByteArray sha1DiFile(const QString &path, qint64 *size) {
@@ -322,14 +313,14 @@ private:
     QStringList m_cartelleCreate;
 };
 
-// Moves a file or folder to the desktop's trash. Qt keeps the home trash in
-// the user's data folder and, when that folder is missing, would take the
-// working folder for the trash: without a data folder there is no trash.
+// Moves a file or folder to the desktop's trash; false, with it left where
+// it was, when no trash can take it.
 bool nelCestino(const QString &path) {
-    const QString dati = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dati.isEmpty() || !QDir().mkpath(dati))
-        return false;
-    return QFile::moveToTrash(path);
+    QString errore;
+    if (moveToDesktopTrash(path, &errore))
+        return true;
+    qWarning("Not moved to the trash: %s", qPrintable(errore));
+    return false;
 }
 
 // Moves the content of the working folder S into D. The working folder goes
@@ -552,14 +543,32 @@ bool rimettiIn(QString *qui, const QString &cartella, const QString &nome) {
 }
 
 // A name of folder cartella that nothing carries: nome, else "base(n).ext".
+// A name longer than the system takes is cut (at a whole character) so that
+// "(n)" still fits; empty when none of the first names is free.
 QString nomeLibero(const QString &cartella, const QString &nome) {
+    constexpr qsizetype kLunghezzaMassima = 255; // bytes of one name
     const int punto = nome.lastIndexOf(QLatin1Char('.'));
-    const QString base = punto > 0 ? nome.left(punto) : nome;
-    const QString estensione = punto > 0 ? nome.mid(punto) : QString();
-    QString libero = nome;
-    for (int n = 1; rawExists(cartella + QLatin1Char('/') + libero); ++n)
-        libero = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + estensione;
-    return libero;
+    const QByteArray base = encodeFileName(punto > 0 ? nome.left(punto) : nome);
+    const QByteArray estensione = encodeFileName(punto > 0 ? nome.mid(punto) : QString());
+    if (!rawExists(cartella + QLatin1Char('/') + nome))
+        return nome;
+    for (int n = 1; n <= 1000; ++n) {
+        const QByteArray numero = '(' + QByteArray::number(n) + ')';
+        QByteArray b = base;
+        const qsizetype spazio = kLunghezzaMassima - numero.size() - estensione.size();
+        if (spazio < 1)
+            return {};
+        if (b.size() > spazio) {
+            qsizetype taglio = spazio;
+            while (taglio > 0 && (static_cast<unsigned char>(b.at(taglio)) & 0xC0) == 0x80)
+                --taglio;
+            b.truncate(taglio > 0 ? taglio : spazio);
+        }
+        const QString libero = decodeFileName(b + numero + estensione);
+        if (!rawExists(cartella + QLatin1Char('/') + libero))
+            return libero;
+    }
+    return {};
 }
 
 } // namespace
@@ -567,7 +576,11 @@ QString nomeLibero(const QString &cartella, const QString &nome) {
 QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     QStringList rimasti;
     QList<Spostamento> restano;
-    for (const Spostamento &v : leggiSpostamenti(cartellaStaged)) {
+    // The last move first, as an undo: a file moved into a folder moved
+    // before it goes back to its own source, not with the folder.
+    const QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
+    for (auto it = voci.crbegin(); it != voci.crend(); ++it) {
+        const Spostamento &v = *it;
         if (!rawExists(v.destinazione))
             continue; // deleted or renamed by the user meanwhile
         QString qui = v.destinazione;
@@ -576,8 +589,8 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
                              rimettiIn(&qui, v.sorgente.section(QLatin1Char('/'), 0, -2),
                                        v.sorgente.section(QLatin1Char('/'), -1));
         if (!tornato) {
-            restano.append({v.sorgente, qui});
-            rimasti << shownFileName(qui.section(QLatin1Char('/'), -1));
+            restano.prepend({v.sorgente, qui});
+            rimasti.prepend(shownFileName(qui.section(QLatin1Char('/'), -1)));
         }
     }
     scriviSpostamenti(cartellaStaged, restano);
@@ -587,7 +600,9 @@ QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
 QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
     QList<FileRimesso> esito;
     QList<Spostamento> restano;
-    for (const Spostamento &v : leggiSpostamenti(cartellaStaged)) {
+    const QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
+    for (auto it = voci.crbegin(); it != voci.crend(); ++it) {
+        const Spostamento &v = *it;
         if (!rawExists(v.destinazione))
             continue;
         QString qui = v.destinazione;
@@ -599,9 +614,10 @@ QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
             QString nome = v.sorgente.section(QLatin1Char('/'), -1);
             // Its place taken meanwhile: beside it under a free name.
             if (rimettiIn(&qui, cartella, nome) ||
-                (rawIsDir(cartella) && rimettiIn(&qui, cartella, nome = nomeLibero(cartella, nome)))) {
+                (rawIsDir(cartella) && !(nome = nomeLibero(cartella, nome)).isEmpty() &&
+                 rimettiIn(&qui, cartella, nome))) {
                 r.ora = cartella + QLatin1Char('/') + nome;
-                esito << r;
+                esito.prepend(r);
                 continue;
             }
         }
@@ -610,11 +626,25 @@ QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
         if (nelCestino(qui)) {
             r.cestino = true;
         } else {
-            restano.append({v.sorgente, qui});
+            // No trash takes it: kept beside the record's folder, with a
+            // journal of its own, so that the next record of the key does
+            // not list it and the next start tries again.
+            const QString staged = senzaBarraFinale(cartellaStaged);
+            const QString accanto = staged + QStringLiteral(".rimasti");
+            QString nome;
+            if (!staged.endsWith(QLatin1String(".rimasti")) && qui.startsWith(staged + QLatin1Char('/')) &&
+                (rawIsDir(accanto) || ::mkdir(encodeFileName(accanto).constData(), 0700) == 0) &&
+                !(nome = nomeLibero(accanto, qui.section(QLatin1Char('/'), -1))).isEmpty() &&
+                renameRaw(qui, accanto + QLatin1Char('/') + nome)) {
+                qui = accanto + QLatin1Char('/') + nome;
+                RicordaSpostamento(accanto, v.sorgente, qui);
+            } else {
+                restano.prepend({v.sorgente, qui});
+            }
             r.ora = qui;
             r.rimasto = true;
         }
-        esito << r;
+        esito.prepend(r);
     }
     scriviSpostamenti(cartellaStaged, restano);
     return esito;
@@ -926,6 +956,52 @@ void rimuoviCartelleSvuotate(const QString &cartella) {
     ::rmdir(encodeFileName(cartella).constData());
 }
 
+// A remembered move (with a source) whose file is path, or holds it.
+struct Ricordo {
+    QString cartella; // the staged folder whose journal has it; empty: none
+    int indice = -1;
+    bool esatto = false; // path is the moved item itself
+};
+Ricordo spostamentoDi(const QString &path) {
+    QString d = path;
+    for (int livello = 0; livello < 64; ++livello) {
+        const int barra = d.lastIndexOf(QLatin1Char('/'));
+        if (barra <= 0)
+            break;
+        d.truncate(barra);
+        if (!rawExists(fileSpostamenti(d)))
+            continue;
+        const QList<Spostamento> voci = leggiSpostamenti(d);
+        for (int i = voci.size() - 1; i >= 0; --i) {
+            const Spostamento &v = voci.at(i);
+            if (v.sorgente.isEmpty())
+                continue;
+            if (path == v.destinazione)
+                return {d, i, true};
+            if (path.startsWith(v.destinazione + QLatin1Char('/')))
+                return {d, i, false};
+        }
+        break;
+    }
+    return {};
+}
+
+// Puts one remembered file back at its source, as a cancel would, and
+// forgets it; false when its place is taken or out of reach.
+bool rimettiAlSuoPosto(const Ricordo &r) {
+    QList<Spostamento> voci = leggiSpostamenti(r.cartella);
+    if (r.indice < 0 || r.indice >= voci.size())
+        return false;
+    const Spostamento v = voci.at(r.indice);
+    QString qui = v.destinazione;
+    if (rawExists(v.sorgente) || !rimettiIn(&qui, v.sorgente.section(QLatin1Char('/'), 0, -2),
+                                            v.sorgente.section(QLatin1Char('/'), -1)))
+        return false;
+    voci.removeAt(r.indice);
+    scriviSpostamenti(r.cartella, voci);
+    return true;
+}
+
 // The real path of an existing item, by its bytes; empty when there is none.
 QString percorsoReale(const QString &path) {
     char *reale = ::realpath(encodeFileName(path).constData(), nullptr);
@@ -948,7 +1024,10 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
         return fallisci(shownFileName(sorgente) + QStringLiteral(": not found"));
     const QString src = senzaBarraFinale(sorgente);
     const QString nome = src.section(QLatin1Char('/'), -1);
-    if (!ChiaveCartellaValida(nome) || !rawIsDir(cartella))
+    if (!ChiaveCartellaValida(nome))
+        return fallisci(shownFileName(nome) +
+                        QStringLiteral(": a name with a control character or a backslash is refused"));
+    if (!rawIsDir(cartella))
         return fallisci(shownFileName(cartella) + QStringLiteral(": not a folder"));
     const QString dst = senzaBarraFinale(cartella) + QLatin1Char('/') + nome;
     // Already there: copying it over itself and removing the "source" would lose it.
@@ -961,13 +1040,36 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
         if (cc == realeSrc || cc.startsWith(realeSrc + QLatin1Char('/')))
             return fallisci(shownFileName(sorgente) + QStringLiteral(": a folder cannot go into itself"));
     }
+    // A file moved into a record still being prepared is the only copy of
+    // what left its place: it is never replaced or merged into. A replaced
+    // file goes back where it came from first, as a cancel would put it.
+    const QString custodito =
+        shownFileName(nome) + QStringLiteral(": the one there was moved in and could not go back");
+    if (albero && rawExists(dst) && !spostamentoDi(dst).cartella.isEmpty())
+        return fallisci(custodito);
+    bool trattenuto = false;
+    const auto sostituisciCustodito = [&](const QString &d) {
+        const Ricordo r = spostamentoDi(d);
+        if (r.cartella.isEmpty())
+            return sostituisci(d);
+        if (r.esatto && !sostituisci(d))
+            return false; // the user keeps it
+        if (r.esatto && rimettiAlSuoPosto(r))
+            return true;
+        trattenuto = true;
+        return false;
+    };
     // A move to a name that is free is one rename when both are on one disk.
     if (sposta && !occupato(dst) &&
         ::rename(encodeFileName(src).constData(), encodeFileName(dst).constData()) == 0)
         return true;
     CopiaControllata c;
     QStringList copiati;
-    if (!preparaVoce(c, src, dst, sostituisci, copiati) || !c.conferma())
+    if (!preparaVoce(c, src, dst, sostituisciCustodito, copiati))
+        return fallisci(c.errore);
+    if (trattenuto)
+        return fallisci(custodito);
+    if (!c.conferma())
         return fallisci(c.errore);
     if (sposta) {
         for (const QString &f : std::as_const(copiati))

@@ -32,7 +32,7 @@ struct Session {
     // stays for the next start.
     ~Session() {
         if (lock && !folder.isEmpty() && QFileInfo(folder).isDir() && holdsNoFile(folder))
-            QDir(folder).removeRecursively();
+            removeForGood(folder);
     }
 };
 
@@ -57,27 +57,38 @@ bool isLeftover(const QString &name) {
     return name.startsWith(QLatin1String(".vlt-")) && name.endsWith(QLatin1String(".part"));
 }
 
-// A folder with nothing but empty folders in it.
+// A folder with nothing but empty folders in it, read by the names' bytes.
 bool holdsNoFile(const QString &folder) {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    return !it.hasNext();
+    for (const RawDirEntry &e : listFolderRaw(folder))
+        if (e.symLink || !e.dir || !holdsNoFile(e.path))
+            return false;
+    return true;
 }
 
 // Calls work with the folder of each program that ended, holding its lock
 // meanwhile so that two programs starting together never both touch it; then
 // the folder goes once nothing is left in it.
 void forEachEndedSession(const QString &root, const std::function<void(const QString &)> &work) {
-    const QStringList locks = QDir(root).entryList({QStringLiteral("session-*.lock")}, QDir::Files);
-    for (const QString &name : locks) {
-        QLockFile lock(root + QLatin1Char('/') + name);
+    QStringList names;
+    for (const QString &lock : QDir(root).entryList({QStringLiteral("session-*.lock")}, QDir::Files))
+        names << lock.chopped(5);
+    // A folder whose lock an earlier start took and let go, because the
+    // folder still held files it could not put anywhere, is ended too: a
+    // running program makes its lock before its folder.
+    for (const QString &folder :
+         QDir(root).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!names.contains(folder))
+            names << folder;
+    for (const QString &name : std::as_const(names)) {
+        QLockFile lock(root + QLatin1Char('/') + name + QStringLiteral(".lock"));
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue; // still running
-        const QString folder = root + QLatin1Char('/') + name.chopped(5);
+        const QString folder = root + QLatin1Char('/') + name;
         if (work)
             work(folder);
         if (holdsNoFile(folder))
-            QDir(folder).removeRecursively();
+            removeForGood(folder);
     } // each taken lock goes with its file
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 
@@ -32,6 +33,41 @@ template <typename T> struct Ref {
 
 QByteArray utf8(const QString &s) {
     return s.toUtf8();
+}
+
+// The text as a header's raw value of encoded words (UTF-8, "Q" form),
+// each of whole characters and within a line's 76 characters, one a line.
+// Not base64: readers that join adjacent words' data stop at its padding.
+QByteArray paroleCodificate(const QString &testo) {
+    const QByteArray b = utf8(testo);
+    QByteArray out, parola;
+    const auto chiudi = [&] {
+        if (!parola.isEmpty())
+            out += " =?utf-8?q?" + parola + "?=\n";
+        parola.clear();
+    };
+    for (qsizetype i = 0; i < b.size();) {
+        qsizetype n = 1; // one character's bytes
+        while (i + n < b.size() && (static_cast<unsigned char>(b.at(i + n)) & 0xC0) == 0x80)
+            ++n;
+        QByteArray c;
+        for (qsizetype k = i; k < i + n; ++k) {
+            const char x = b.at(k);
+            if ((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') ||
+                (x && std::strchr("!*+-/", x)))
+                c += x;
+            else if (x == ' ')
+                c += '_';
+            else
+                c += '=' + QByteArray(1, x).toHex().toUpper();
+        }
+        if (parola.size() + c.size() > 63)
+            chiudi();
+        parola += c;
+        i += n;
+    }
+    chiudi();
+    return out.isEmpty() ? QByteArrayLiteral(" \n") : out;
 }
 
 // The address after the last "<" and before its ">", or the whole text.
@@ -158,7 +194,17 @@ MessaggioComposto ComponiMessaggio(const DatiMessaggio &dati) {
     InternetAddress *destinatario = internet_address_mailbox_new(nullptr, utf8(to).constData());
     internet_address_list_add(g_mime_message_get_addresses(message.p, GMIME_ADDRESS_TYPE_TO), destinatario);
     g_object_unref(destinatario);
-    g_mime_message_set_subject(message.p, utf8(PulisciIntestazione(dati.Oggetto)).constData(), "utf-8");
+    const QString oggetto = PulisciIntestazione(dati.Oggetto);
+    g_mime_message_set_subject(message.p, utf8(oggetto).constData(), "utf-8");
+    // GMime sends text that looks like an encoded word as it is, and the
+    // receiver would decode it into other text: such a subject goes whole
+    // as encoded words, so that it reads as typed.
+    if (oggetto.contains(QLatin1String("=?"))) {
+        GMimeHeader *h =
+            g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message.p)), "Subject");
+        if (h)
+            g_mime_header_set_raw_value(h, paroleCodificate(oggetto).constData());
+    }
 
     const QDateTime when = dati.Data.isValid() ? dati.Data : QDateTime::currentDateTime();
     GTimeZone *tz = g_time_zone_new_offset(when.offsetFromUtc());

@@ -1,6 +1,7 @@
 #include "core/scanning/PageStore.h"
 
 #include "core/imaging/ImageInfo.h"
+#include "core/imaging/JpegCheck.h"
 #include "core/scanning/AcquisitionRun.h"
 
 #include <QDir>
@@ -33,10 +34,14 @@ bool PictureIsWhole(const QString &path) {
     const QByteArray format = QImageReader(path).format();
     if (format.isEmpty())
         return false;
-    // A JPEG cut short still decodes, grey at its end: it has no end marker.
+    // A JPEG cut short still decodes, grey below the cut, even when an end
+    // marker was put after it: only the decoder's warning tells.
     if (format == "jpeg") {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || vlt::imaging::JpegEndOffset(f.readAll()) < 0)
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        if (vlt::imaging::JpegEndOffset(bytes) < 0 || !vlt::imaging::JpegDecodesWithoutWarning(bytes))
             return false;
     }
     // The allocation limit refuses a header that declares a huge size.

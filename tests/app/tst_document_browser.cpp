@@ -40,6 +40,8 @@ private slots:
     void namesArriveByTheirBytes_data();
     void namesArriveByTheirBytes();
     void pasteNamesWhatFails();
+    void caseDeleteToTrash_data();
+    void caseDeleteToTrash();
     void addChosenByItsBytes();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
@@ -544,6 +546,40 @@ void TstDocumentBrowser::addChosenByItsBytes() {
 }
 
 // A pasted file that cannot be added (gone meanwhile) is named in one box.
+void TstDocumentBrowser::caseDeleteToTrash_data() {
+    QTest::addColumn<QByteArray>("nome");
+    QTest::addColumn<QByteArray>("nelCestino");
+    QTest::newRow("255 bytes") << QByteArray(251, 'x') + ".pdf" << QByteArray(241, 'x') + ".pdf";
+    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9.pdf") << QByteArray("caf\xe9.pdf");
+}
+
+// A case's document deleted goes to the trash whatever its name: a name
+// too long for the trash's info file takes a shorter one there.
+void TstDocumentBrowser::caseDeleteToTrash() {
+    QFETCH(QByteArray, nome);
+    QFETCH(QByteArray, nelCestino);
+    Banco b(ConfigurazionePratica(), false);
+    const QString file = decodeFileName(encodeFileName(b.radice) + '/' + nome);
+    {
+        QFile f;
+        QVERIFY(openRaw(f, file, QIODevice::WriteOnly));
+        f.write("documento");
+    }
+    b.pannello.ShowFile();
+    b.select(shownFileName(decodeFileName(nome)));
+    QCOMPARE(b.pannello.FileSelezionati(), QStringList{file});
+    dlg::Script s;
+    s.answer(dlg::Yes);
+    b.pannello.cmdElimina_Click();
+    QVERIFY(!rawExists(file));
+    QFile cestinato;
+    QVERIFY(openRaw(cestinato, decodeFileName(encodeFileName(b.w.file("data/Trash/files/")) + nelCestino),
+                    QIODevice::ReadOnly));
+    QCOMPARE(cestinato.readAll(), QByteArray("documento"));
+    QCOMPARE(s.shown().size(), 1); // the question only
+    QCOMPARE(s.unexpected(), 0);
+}
+
 void TstDocumentBrowser::pasteNamesWhatFails() {
     Banco b(ConfigurazioneProtocollo(), false);
     auto *dati = new QMimeData;

@@ -11,12 +11,14 @@
 #include "TestHome.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/main-window/frmCopiaSposta.h"
+#include "core/files/DocumentiRecord.h"
 #include "core/files/FileFingerprint.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "core/files/StagedDocuments.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/clipboard/ClipboardFiles.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@
 #include <QLockFile>
 #include <QPushButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace dlg = vlt::dialogs;
 
@@ -107,6 +111,28 @@ QString sessioneFinita(const QString &radice) {
     const QString nome = radice + QStringLiteral("/session-4194303-finita");
     QDir().mkpath(nome);
     return lockAbbandonato(nome + QStringLiteral(".lock")) ? nome : QString();
+}
+
+// A program killed now: its staged folder and journals are moved to a
+// folder whose program is gone (this one still holds its own), the
+// journal's paths following it. The folder it went to, "" on failure.
+QString lasciatoDaUnaChiusura(const QString &radice, const QString &staged) {
+    const QString sessione = sessioneFinita(radice);
+    if (sessione.isEmpty())
+        return {};
+    const QString nome = staged.section(QLatin1Char('/'), -1);
+    const QString qui = sessione + QLatin1Char('/') + nome;
+    if (!QDir().rename(staged, qui))
+        return {};
+    if (QFile::exists(staged + ".record") && !QFile::rename(staged + ".record", qui + ".record"))
+        return {};
+    QByteArray diario = leggi(staged + ".moves");
+    diario.replace(QUrl::toPercentEncoding(staged), QUrl::toPercentEncoding(qui));
+    QFile f(qui + ".moves");
+    if (!f.open(QIODevice::WriteOnly) || f.write(diario) != diario.size() ||
+        !QFile::remove(staged + ".moves"))
+        return {};
+    return sessione;
 }
 
 // A file in the desktop's trash under that name.
@@ -246,6 +272,10 @@ private slots:
             << "2" << QByteArray("Modulo.txt") << "" << false << QByteArray();
         QTest::newRow("case") << "Dossiers/7" << QByteArray("lettera.pdf") << "fuori" << false
                               << QByteArray("fuori/lettera.pdf");
+        // "(1)" after 255 bytes would be too long a name: a shorter free one.
+        QTest::newRow("255 bytes, its place taken")
+            << "1" << QByteArray(251, 'x') + ".txt"
+            << "fuori" << true << "fuori/" + QByteArray(248, 'x') + "(1).txt";
     }
     void dopoUnaChiusuraImprovvisa() {
         QFETCH(QString, staged);
@@ -271,8 +301,9 @@ private slots:
                                      ? QString()
                                      : f.w.file(provenienza) + QLatin1Char('/') + decodeFileName(nome);
         RicordaSpostamento(cartella, sorgente, qui);
+        const QString postoSuo = f.w.file("fuori/") + decodeFileName(nome);
         if (postoOccupato)
-            f.w.write("fuori/lettera.pdf", "un altro file");
+            QCOMPARE(f.w.write("fuori/" + QString::fromUtf8(nome), "un altro file"), postoSuo);
 
         script.answer(dlg::OK);
         f.pannello->OffriTuttiIDocumentiInAttesa();
@@ -289,7 +320,7 @@ private slots:
             QCOMPARE(tornato.readAll(), QByteArray("firmato"));
         }
         if (postoOccupato)
-            QCOMPARE(leggi(f.w.file("fuori/lettera.pdf")), QByteArray("un altro file"));
+            QCOMPARE(leggi(postoSuo), QByteArray("un altro file"));
         QVERIFY(!QFileInfo::exists(sessione)); // nothing of it left
         // Neither the record's next edit nor the next new entry lists it.
         f.bar->Edit();
@@ -317,18 +348,10 @@ private slots:
         QVERIFY(f.ok);
         QVERIFY(!f.c.scalar("SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 1").isNull());
         QCOMPARE(f.righeLog("lettera.pdf"), 1);
-        // The program dies here. What it left is moved to a folder whose
-        // program is gone (this one still holds its own), the journal's
-        // paths following it.
-        const QString staged = Stato().CartellaLavoroProtocollo;
-        const QString sessione = sessioneFinita(f.pannello->RadicePreparazione());
-        QVERIFY(!sessione.isEmpty());
-        QVERIFY(QDir().rename(staged, sessione + "/1"));
-        QVERIFY(QFile::rename(staged + ".record", sessione + "/1.record"));
-        QByteArray diario = leggi(staged + ".moves");
-        diario.replace(QUrl::toPercentEncoding(staged), QUrl::toPercentEncoding(sessione + "/1"));
-        QVERIFY(f.w.write(sessione.mid(f.w.path().size() + 1) + "/1.moves", diario).size() > 0);
-        QVERIFY(QFile::remove(staged + ".moves"));
+        // The program dies here.
+        QVERIFY(QFile::exists(Stato().CartellaLavoroProtocollo + ".record"));
+        QVERIFY(!lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), Stato().CartellaLavoroProtocollo)
+                     .isEmpty());
 
         script.answer(dlg::OK);
         f.pannello->OffriTuttiIDocumentiInAttesa();
@@ -342,8 +365,18 @@ private slots:
 
     // A new entry cancelled after a document was made from a template and a
     // moved file's place was taken meanwhile: nothing stays for the next new
-    // entry of the same key, one box says where both went.
+    // entry of the same key, one box says where both went (a name too long
+    // for "(1)" beside it takes a shorter free one).
+    void nuovoAnnullatoNonLasciaNulla_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("libero");
+        QTest::newRow("short name") << "lettera.pdf"
+                                    << "lettera(1).pdf";
+        QTest::newRow("255 bytes") << QString(251, 'x') + ".txt" << QString(248, 'x') + "(1).txt";
+    }
     void nuovoAnnullatoNonLasciaNulla() {
+        QFETCH(QString, nome);
+        QFETCH(QString, libero);
         dlg::Script script;
         Registro f(false);
         QVERIFY(f.ok);
@@ -351,13 +384,13 @@ private slots:
         QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
         const QString modello = f.w.write("modelli/Modulo.txt", "Gentile cliente");
         f.pannello->Documenti()->ospite().modello = [modello] { return modello; };
-        const QString src = f.w.write("fuori/lettera.pdf", "originale");
+        const QString src = f.w.write("fuori/" + nome, "originale");
         f.nuovo("Con modello", ContattoDiProva({}, "Verdi"));
         QVERIFY(!NuovoDocumentoDaModello(*f.pannello->Documenti()).isEmpty());
         script.text(src).answer(dlg::Yes);
         f.pannello->Documenti()->cmdAggiungi_Click();
-        QCOMPARE(f.pannello->Documenti()->NomiElencati(), (QStringList{"Modulo.txt", "lettera.pdf"}));
-        f.w.write("fuori/lettera.pdf", "un altro file");
+        QCOMPARE(f.pannello->Documenti()->NomiElencati().size(), 2);
+        f.w.write("fuori/" + nome, "un altro file");
         script.clear();
         script.answer(dlg::OK);
         f.bar->Annulla();
@@ -365,11 +398,166 @@ private slots:
         const QString testo = script.texts().value(0);
         QVERIFY(testo.startsWith(LeggiStringaLingua("FY01")));
         QVERIFY(testo.contains("Modulo.txt \u2192 " + LeggiStringaLingua("FY03")));
-        QVERIFY(testo.contains("lettera.pdf \u2192 " + f.w.file("fuori/lettera(1).pdf")));
-        QCOMPARE(leggi(f.w.file("fuori/lettera(1).pdf")), QByteArray("originale"));
+        QVERIFY(testo.contains(nome + " \u2192 " + f.w.file("fuori/" + libero)));
+        QCOMPARE(leggi(f.w.file("fuori/" + libero)), QByteArray("originale"));
+        QCOMPARE(leggi(src), QByteArray("un altro file"));
         QVERIFY(nelCestino(home.path(), "Modulo.txt"));
         f.nuovo("Senza modello", ContattoDiProva({}, "Verdi"));
         QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        f.bar->Annulla();
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // The clerk cuts two different files of one name from two folders and
+    // pastes them into a record still without a folder, answering Yes to the
+    // replace question: the first goes back where it came from before the
+    // second takes its place, so after a cancel, or a kill and the next
+    // start, each folder holds its own file again.
+    void stessoNomeDaDueCartelle_data() {
+        QTest::addColumn<bool>("nuovo");
+        QTest::addColumn<bool>("chiusura"); // killed instead of "Annulla"
+        QTest::newRow("entry without a folder, cancelled") << false << false;
+        QTest::newRow("entry without a folder, killed") << false << true;
+        QTest::newRow("new entry, cancelled") << true << false;
+        QTest::newRow("new entry, killed") << true << true;
+    }
+    void stessoNomeDaDueCartelle() {
+        QFETCH(bool, nuovo);
+        QFETCH(bool, chiusura);
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        TestHome home(f.w.path());
+        const QString a = f.w.write("A/doppio.txt", "di A");
+        const QString b = f.w.write("B/doppio.txt", "di B");
+        if (nuovo)
+            f.nuovo("Doppio", ContattoDiProva({}, "Verdi"));
+        else
+            f.bar->Edit();
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        QVERIFY(vlt::clipboard::ClipboardCopyFiles({a, b}, true));
+        script.answer(dlg::Yes);
+        IncollaFile(*f.pannello->Documenti());
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.texts().value(0).endsWith(LeggiStringaLingua("FY05"))); // a move, not a copy
+        QCOMPARE(leggi(a), QByteArray("di A"));
+        QVERIFY(!QFile::exists(b));
+        QCOMPARE(leggi(staged + "/doppio.txt"), QByteArray("di B"));
+        script.clear();
+        if (chiusura) {
+            QVERIFY(!lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), staged).isEmpty());
+            script.answer(dlg::OK);
+            f.pannello->OffriTuttiIDocumentiInAttesa();
+            QCOMPARE(script.shown().size(), 1);
+            const QString testo = script.texts().value(0);
+            QVERIFY(testo.startsWith(LeggiStringaLingua("FY02")));
+            // Only what truly went back, where it is.
+            QCOMPARE(testo.count("doppio.txt \u2192 "), 1);
+            QVERIFY(testo.contains("doppio.txt \u2192 " + b));
+        } else {
+            f.bar->Annulla();
+            QCOMPARE(script.shown().size(), 0); // all back in its own place: nothing to say
+        }
+        QCOMPARE(leggi(a), QByteArray("di A"));
+        QCOMPARE(leggi(b), QByteArray("di B"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A trash that cannot take a file: a new entry's document made from a
+    // template stays beside the entry's staging folder, the box names where
+    // (never "in the trash"), the next new entry of the key lists nothing,
+    // nothing is written in the working folder, and the next start tries the
+    // trash again.
+    void cestinoInutilizzabile_data() {
+        QTest::addColumn<QString>("occupato"); // a plain file in this folder's place
+        QTest::addColumn<bool>("chiusura");    // killed instead of "Annulla"
+        for (bool chiusura : {false, true}) {
+            const char *come = chiusura ? "killed" : "cancelled";
+            QTest::addRow("trash folder, %s", come) << ".local/share/Trash" << chiusura;
+            QTest::addRow("info folder, %s", come) << ".local/share/Trash/info" << chiusura;
+        }
+    }
+    void cestinoInutilizzabile() {
+        QFETCH(QString, occupato);
+        QFETCH(bool, chiusura);
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        TestHome home(f.w.path());
+        QVERIFY(QDir().mkpath(QFileInfo(home.path() + '/' + occupato).path()));
+        const QString tappo = f.w.write("home/" + occupato, "not a folder");
+        const QString modello = f.w.write("modelli/Modulo.txt", "Gentile cliente");
+        f.pannello->Documenti()->ospite().modello = [modello] { return modello; };
+        f.nuovo("Con modello", ContattoDiProva({}, "Verdi"));
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        QVERIFY(!NuovoDocumentoDaModello(*f.pannello->Documenti()).isEmpty());
+        const QString lavoro = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.w.file("modelli")));
+        script.answer(dlg::OK);
+        QString accanto;
+        if (chiusura) {
+            const QString sessione = lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), staged);
+            QVERIFY(!sessione.isEmpty());
+            accanto = sessione + '/' + staged.section('/', -1) + ".rimasti";
+            f.pannello->OffriTuttiIDocumentiInAttesa();
+        } else {
+            accanto = staged + ".rimasti";
+            f.bar->Annulla();
+        }
+        QDir::setCurrent(lavoro);
+        QCOMPARE(script.shown().size(), 1);
+        const QString testo = script.texts().value(0);
+        QVERIFY(testo.startsWith(LeggiStringaLingua(chiusura ? "FY02" : "FY01")));
+        QVERIFY(!testo.contains(LeggiStringaLingua("FY03")));
+        QVERIFY(testo.contains("Modulo.txt \u2192 " +
+                               LeggiStringaLingua("FY04").replace("[C]", shownFileName(accanto))));
+        QCOMPARE(leggi(accanto + "/Modulo.txt"), QByteArray("Gentile cliente"));
+        QCOMPARE(QDir(f.w.file("modelli")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Modulo.txt"});
+        if (chiusura)
+            f.bar->Annulla(); // the entry of the program killed ends here too
+        f.nuovo("Dopo", ContattoDiProva({}, "Verdi"));
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        f.bar->Annulla();
+        // With the trash usable again, the next start puts it there.
+        if (chiusura) {
+            QVERIFY(QFile::remove(tappo));
+            script.clear();
+            script.answer(dlg::OK);
+            f.pannello->OffriTuttiIDocumentiInAttesa();
+            QCOMPARE(script.shown().size(), 1);
+            QVERIFY(script.texts().value(0).contains("Modulo.txt \u2192 " + LeggiStringaLingua("FY03")));
+            QVERIFY(nelCestino(home.path(), "Modulo.txt"));
+        }
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A new entry cancelled with files of every kind of name in its staging
+    // folder (a dropped message named in Latin-1 bytes among them): the next
+    // new entry of the key starts empty.
+    void annullatoConNomiNonUtf8() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        f.nuovo("Con messaggio", ContattoDiProva({}, "Verdi"));
+        const QByteArray staged = encodeFileName(Stato().CartellaLavoroProtocollo);
+        for (const QByteArray &nome : {QByteArray("nota.txt"), QByteArray("richiesta-caf\xe9.eml"),
+                                       QByteArray("sotto-\xe8"), QByteArray("sotto-\xe8/d\xe9.pdf")}) {
+            if (nome.startsWith("sotto-") && !nome.contains('/')) {
+                QVERIFY(::mkdir((staged + '/' + nome).constData(), 0700) == 0);
+                continue;
+            }
+            QFile file;
+            QVERIFY(openRaw(file, decodeFileName(staged + '/' + nome), QIODevice::WriteOnly));
+            file.write("Subject: richiesta\r\n\r\nx");
+        }
+        f.pannello->Documenti()->AggiornaElenco();
+        QCOMPARE(f.pannello->Documenti()->NomiElencati().size(), 3);
+        f.bar->Annulla();
+        f.nuovo("Dopo", ContattoDiProva({}, "Verdi"));
+        QCOMPARE(Stato().CartellaLavoroProtocollo, decodeFileName(staged));
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList());
+        QVERIFY(listFolderRaw(decodeFileName(staged)).isEmpty());
         f.bar->Annulla();
         QCOMPARE(script.unexpected(), 0);
     }

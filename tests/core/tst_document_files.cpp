@@ -192,6 +192,8 @@ private slots:
     void pasteCopiesFilesAndFolders();
     void pasteAfterCutMoves();
     void pasteNeverGoesIntoItself();
+    void refusedNameLoggedAsSuch_data();
+    void refusedNameLoggedAsSuch();
     void newEmptyFiles();
     void emptyOfficeFilesOpenInLibreOffice();
     void libreOfficeReadsTheFiles();
@@ -286,6 +288,35 @@ void TstDocumentFiles::pasteNeverGoesIntoItself() {
     QCOMPARE(QDir(w.file("doc/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"b.txt"});
     QCOMPARE(p.aggiornamenti, 1);
+}
+
+void TstDocumentFiles::refusedNameLoggedAsSuch_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("newline") << "a\nb.txt";
+    QTest::newRow("tab") << "a\tb.txt";
+    QTest::newRow("backslash") << "a\\b.txt";
+}
+
+// A name the documents folder refuses stays where it is, is named in the
+// box, and the error log gives that reason, not another one.
+void TstDocumentFiles::refusedNameLoggedAsSuch() {
+    QFETCH(QString, nome);
+    TestWorld w;
+    scrivi(w.file("src/") + nome, "A");
+    QDir().mkpath(w.file("doc"));
+    Pannello p;
+    p.cartella = w.file("doc");
+    QVERIFY(clipboard::ClipboardCopyFiles({w.file("src/") + nome}, true));
+    dialogs::Script s;
+    s.answer(dialogs::OK);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Paste: [\\s\\S]*: a name with a control character or a backslash is refused$"));
+    IncollaFile(p);
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY(s.texts().value(0).startsWith(LeggiStringaLingua("DC04")));
+    QCOMPARE(leggi(w.file("src/") + nome), QByteArray("A"));
+    QVERIFY(QDir(w.file("doc")).isEmpty());
 }
 
 void TstDocumentFiles::newEmptyFiles() {

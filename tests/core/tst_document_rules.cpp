@@ -4,6 +4,7 @@
 #include "core/documents/FileTrascinati.h"
 #include "core/documents/ImportaEmail.h"
 #include "core/documents/RegoleDocumenti.h"
+#include "core/files/RawFileNames.h"
 #include "core/startup/RunState.h"
 #include "platform/db/Recordset.h"
 
@@ -37,6 +38,7 @@ private slots:
     void referencesReadByIndex_data();
     void referencesReadByIndex();
     void dropCopies();
+    void dropProcessing_data();
     void dropProcessing();
 };
 
@@ -210,18 +212,29 @@ void TstDocumentRules::headerReader_data() {
     QTest::newRow("first occurrence") << "Subject: a\r\nSubject: b\r\n"
                                       << "Subject:"
                                       << "a";
-    QTest::newRow("inside a longer name") << "Delivered-To: x@y\r\nTo: z@y\r\n"
-                                          << "To:"
-                                          << "x@y";
+    // Only at a line start: a longer header name is another header.
+    QTest::newRow("not inside a longer name") << "Delivered-To: x@y\r\nTo: z@y\r\n"
+                                              << "To:"
+                                              << "z@y";
+    QTest::newRow("X-...-Subject before Subject") << "X-Mailer-Original-Subject: altro\r\nSubject: vero\r\n"
+                                                  << "Subject:"
+                                                  << "vero";
+    QTest::newRow("only a longer name") << "X-Original-Subject: altro\r\n"
+                                        << "Subject:"
+                                        << "";
     QTest::newRow("LF line ends") << "From: a@b\nSubject: hello \nTo: c@d\n"
                                   << "Subject:"
                                   << "hello";
     QTest::newRow("last line without end") << "X: 1\r\nSubject: end"
                                            << "Subject:"
                                            << "end";
-    QTest::newRow("folded line not joined") << "Subject: one\r\n two\r\n"
-                                            << "Subject:"
-                                            << "one";
+    // Folded lines are joined (the line break goes, the blank stays).
+    QTest::newRow("folded lines joined") << "Subject: one\r\n two\r\n\tthree\r\nFrom: a\r\n"
+                                         << "Subject:"
+                                         << "one two\tthree";
+    QTest::newRow("folded with LF only") << "Subject: one\n two\nFrom: a\n"
+                                         << "Subject:"
+                                         << "one two";
     QTest::newRow("encoded word as written") << "Subject: =?UTF-8?B?Y2lhbw==?=\r\n"
                                              << "Subject:"
                                              << "=?UTF-8?B?Y2lhbw==?=";
@@ -239,7 +252,7 @@ void TstDocumentRules::headerReader_data() {
                                             << "";
     QTest::newRow("Message-ID on the first line") << "Message-ID: <m@x>\r\nFrom: a\r\n"
                                                   << "Message-ID:"
-                                                  << "";
+                                                  << "<m@x>";
 }
 
 void TstDocumentRules::headerReader() {
@@ -298,6 +311,18 @@ void TstDocumentRules::messageFillsEntry_data() {
     QTest::newRow("encoded words in the subject")
         << QByteArray("From: a@b.it\r\nSubject: Richiesta documenti =?utf-8?q?=C3=A0=C3=A8?=\r\n\r\nx")
         << false << "a@b.it" << QString::fromUtf8("Richiesta documenti \u00e0\u00e8") << ""
+        << "" << QDate();
+    QTest::newRow("folded subject")
+        << QByteArray("From: a@b.it\r\nSubject: Richiesta di accesso\r\n agli atti del 2024\r\n\r\nx")
+        << false << "a@b.it"
+        << "Richiesta di accesso agli atti del 2024"
+        << ""
+        << "" << QDate();
+    QTest::newRow("another header ending in Subject:")
+        << QByteArray("X-Mailer-Original-Subject: Offerta\r\nFrom: a@b.it\r\nSubject: Domanda\r\n\r\nx")
+        << false << "a@b.it"
+        << "Domanda"
+        << ""
         << "" << QDate();
     // A file that yields no subject keeps the one the clerk typed.
     const QString typed = "Scritto a mano";
@@ -490,12 +515,26 @@ void TstDocumentRules::dropCopies() {
     QVERIFY(!QFile::exists(dest + "/locked.pdf"));
 }
 
+void TstDocumentRules::dropProcessing_data() {
+    QTest::addColumn<QByteArray>("nome");
+    QTest::newRow("ASCII name") << QByteArray("pec.eml");
+    QTest::newRow("Latin-1 name") << QByteArray("richiesta-caf\xe9.eml");
+}
+
+// A dropped message is imported and its attachments extracted whatever
+// its own file's name.
 void TstDocumentRules::dropProcessing() {
+    QFETCH(QByteArray, nome);
     TestWorld w;
     const QString dest = w.file("entry");
     QDir().mkpath(dest);
     const QString pdf = w.write("entry/a.pdf", "AAA");
-    const QString pec = w.write("entry/pec.eml", busta());
+    const QString pec = decodeFileName(encodeFileName(dest) + '/' + nome);
+    {
+        QFile f;
+        QVERIFY(openRaw(f, pec, QIODevice::WriteOnly));
+        f.write(busta());
+    }
     OpzioniElaborazione o;
     o.nuovoProtocollo = true;
     o.estraiAllegati = true;
@@ -503,18 +542,18 @@ void TstDocumentRules::dropProcessing() {
     o.cartellaAllegati = dest;
     QStringList importati;
     const EsitoElaborazione e = ElaboraFileNuovi({pdf, pec}, o, [&](const QString &p, const QString &t) {
-        importati << QFileInfo(p).fileName();
+        importati << p;
         QCOMPARE(LeggiRicevutaPEC(t).Subject, QString("Domanda"));
     });
     // Only the dropped message is imported, never the envelope's inner one.
-    QCOMPARE(importati, QStringList({"pec.eml"}));
+    QCOMPARE(importati, QStringList({pec}));
     QCOMPARE(e.file, 2);
     QVERIFY(QFile::exists(dest + "/postacert.eml"));
     QVERIFY(QFile::exists(dest + "/daticert.xml"));
     // Newest first, one line per dropped file.
     const QStringList righe = e.righeLog.split("\r\n");
     QCOMPARE(righe.size(), 2);
-    QVERIFY(righe[0].startsWith("pec.eml con impronta SHA1 "));
+    QVERIFY(righe[0].startsWith(shownFileName(decodeFileName(nome)) + " con impronta SHA1 "));
     QVERIFY(righe[1].startsWith("a.pdf con impronta SHA1 "));
     QCOMPARE(e.primaImpronta, QString("606ec6e9bd8a8ff2ad14e5fade3f264471e82251"));
     // A numbered entry: attachments only.

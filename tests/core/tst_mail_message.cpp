@@ -92,6 +92,14 @@ private slots:
         QTest::newRow("non-Latin") << "Отдел кадров <uff@ente.it>"
                                    << "a@b.it"
                                    << "Протокол № 5 — ΑΒΓ 中文" << true << "Отдел кадров";
+        // Typed text that looks like an encoded word reads as typed.
+        QTest::newRow("typed encoded word") << "uff@ente.it"
+                                            << "a@b.it"
+                                            << "Prova =?utf-8?q?=C3=A0?= fine" << true << "";
+        QTest::newRow("typed encoded word, long and accented")
+            << "uff@ente.it"
+            << "a@b.it" << QString(40, QChar(0xE8)) + " =?utf-8?b?Y2lhbw==?= " + QString(30, QChar(0x4E2D))
+            << true << "";
         QTest::newRow("very long subject") << "uff@ente.it"
                                            << "a@b.it" << lungo << true << "";
         QTest::newRow("recipient CR LF Bcc") << "uff@ente.it"

@@ -2,6 +2,7 @@
 // its bytes, whatever its name; the pending folder goes only once all of them
 // are there; a folder an earlier entry of the key left is moved aside first.
 
+#include "FileGrezzi.h"
 #include "TestWorld.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
@@ -30,17 +31,11 @@ void cartelle(const QByteArray &cartella) {
 
 bool scrivi(const QByteArray &path, const QByteArray &dati) {
     cartelle(path.left(path.lastIndexOf('/')));
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, dati.constData(), size_t(dati.size())) == dati.size();
-    ::close(fd);
-    return ok;
+    return scriviGrezzo(path, dati);
 }
 
 QByteArray leggi(const QByteArray &path) {
-    QFile f;
-    return openRaw(f, decodeFileName(path), QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return leggiGrezzo(path);
 }
 
 } // namespace

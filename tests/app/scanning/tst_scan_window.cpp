@@ -424,6 +424,9 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         foto.save(&buffer, "JPG", 95);
         QTest::newRow("cut JPEG") << "1.jpg" << jpeg.left(jpeg.size() / 3) << false;
+        // An end marker put after the cut: only the decoder's warning tells.
+        QTest::newRow("cut JPEG with an end marker")
+            << "1.jpg" << jpeg.left(jpeg.size() / 2) + "\xff\xd9" << false;
         QTest::newRow("page over the size limit") << "1.png" << pngDichiarato(40000, 30000) << false;
         QFile aritmetica(QStringLiteral(VELTRONA_TEST_DATA_DIR "/imaging/arithmetic_coded.jpg"));
         QVERIFY(aritmetica.open(QIODevice::ReadOnly));

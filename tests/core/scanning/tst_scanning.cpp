@@ -554,6 +554,7 @@ private slots:
         QTest::addColumn<bool>("added");
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("truncated JPEG") << "truncated" << false;
+        QTest::newRow("truncated JPEG with an end marker") << "truncatedEnd" << false;
         QTest::newRow("huge declared size") << "huge" << false;
         QTest::newRow("larger than a page at 1200 dpi") << "toolarge" << false;
         QTest::newRow("JPEG with bytes after its end") << "trailing" << true;
@@ -578,6 +579,8 @@ private slots:
             bytes.clear();
         else if (kind == "truncated")
             bytes.truncate(bytes.size() / 2);
+        else if (kind == "truncatedEnd") // cut inside the coded data, then an end marker
+            bytes = bytes.left((bytes.indexOf("\xff\xda") + bytes.size()) / 2) + "\xff\xd9";
         else if (kind == "text")
             bytes = "Gentile cliente,\nin allegato la fattura.\n";
         else if (kind == "huge")
