@@ -439,6 +439,31 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // A file's upload whose answer is lost: the box says so under a title
+    // in the program's language.
+    void lostUploadTitledInTheProgramsLanguage() {
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [](const Ricevuta &r) {
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            return r.percorso.endsWith("/SalvaNewAllegato.asp") ? Risposta{Risposta::Chiude, {}} : accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        m.guida = [](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            if (!p)
+                return;
+            pubblica(d);
+            pulsante(p, "cmdEsci")->click();
+        };
+        m.apri(false);
+        QVERIFY(!script.shown().isEmpty());
+        QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
+        QVERIFY(!script.shown()[0].text.isEmpty());
+    }
+
     // The exit pressed while a file is on its way withdraws the publication.
     void exitDuringUploadWithdraws() {
         Mondo m;
