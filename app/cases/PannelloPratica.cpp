@@ -456,9 +456,16 @@ void PannelloPratica::collegaSalvataggio() {
         [this](db::Connection &c, const QString &tabella, const QVariant &chiave, QString *errore) {
             if (tabella.compare(QLatin1String("Pratiche"), Qt::CaseInsensitive) != 0)
                 return true;
+            // His sectors may have changed since the case was shown.
+            GuastoDB letta;
+            const EsitoVisibilitaSalvataggio v =
+                VerificaVisibilitaPratica(c, Stato().IDUtenteCorrente, chiave.toInt(), false, errore, &letta);
+            if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
+                *errore = letta.descrizione;
+            if (v != EsitoVisibilitaSalvataggio::Visibile)
+                return false;
             // Entries he may not see, linked since his question, stay linked.
             CondizioneProtocolli visibili;
-            GuastoDB letta;
             if (!LeggiCondizioneProtocolli(c, Stato().IDUtenteCorrente, &visibili, &letta)) {
                 *errore = letta.descrizione;
                 return false;

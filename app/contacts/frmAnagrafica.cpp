@@ -547,7 +547,8 @@ void frmAnagrafica::collegaBarra() {
     // or not at all while entries, recipients or case files use it.
     connect(b, &B::BeforeDelConfirm, this, [this](bool *cancel) {
         *cancel = true;
-        if (EliminaContatto(m_conn, Testo(CasellaIDContatto)) != EsitoEliminazione::Eliminato)
+        if (EliminaContatto(m_conn, Testo(CasellaIDContatto), Stato().IDUtenteCorrente) !=
+            EsitoEliminazione::Eliminato)
             return;
         if (auto fonte = BarraNavigazioneAnagrafica->FonteDati())
             fonte->MoveFirst();

@@ -223,7 +223,7 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
     }
     if (!scriviSpunta(riga, utente, spuntato)) {
         m_riempimento = true;
-        riga->setCheckState(0, Qt::Unchecked);
+        riga->setCheckState(0, spuntato ? Qt::Unchecked : Qt::Checked);
         m_riempimento = false;
         return;
     }
@@ -251,9 +251,18 @@ bool frmSegnalaAdUtente::confermaSpunta(QTreeWidgetItem *riga, int utente) {
 
 bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool spuntato) {
     QString errore;
+    bool rifiutato = false;
+    // One who may no longer see the record is told so once; nothing is written.
+    auto rifiuta = [&] {
+        dialogs::MsgBox(errore, dialogs::OKOnly | dialogs::Exclamation, kTitoloProgramma);
+        return false;
+    };
     if (spuntato) {
         const int id = MemorizzaUtenteDestinatario(m_conn, m_record.tipo, m_record.IDRecord, utente,
-                                                   Stato().IDUtenteCorrente, &errore);
+                                                   Stato().IDUtenteCorrente, &errore,
+                                                   QDateTime::currentDateTime(), &rifiutato);
+        if (rifiutato)
+            return rifiuta();
         if (id == 0) {
             dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore,
                             dialogs::Critical, LeggiStringaLingua("0024"));
@@ -262,9 +271,13 @@ bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool sp
         impostaDettaglio(riga, id);
         return true;
     }
-    if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, riga->data(0, kDettaglioRole).toInt(), &errore))
+    if (!EliminaUtenteDestinatario(m_conn, m_record.tipo, riga->data(0, kDettaglioRole).toInt(),
+                                   Stato().IDUtenteCorrente, &errore, &rifiutato)) {
+        if (rifiutato)
+            return rifiuta();
         dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore, dialogs::Critical,
                         LeggiStringaLingua("0024"));
+    }
     impostaDettaglio(riga, 0);
     return true;
 }

@@ -7,11 +7,10 @@
 int MostraLogProtocollo(vlt::db::Connection &conn, QWidget *parent, const QString &idProtocollo,
                         const QString &titolo, const std::function<void(int)> &apri,
                         const MostraModaleFn &mostra) {
-    frmVisualizzaLog f(conn, parent);
+    // The entry's key before the first read: nothing of another entry is read.
+    frmVisualizzaLog f(conn, parent, idProtocollo);
     if (apri)
         f.ImpostaApriProtocollo(apri);
-    f.txtIDProtocolloFiltro->setText(idProtocollo);
-    f.VisualizzaLogOperazioni();
     f.setWindowTitle(titolo);
     return mostra(f);
 }

@@ -44,7 +44,8 @@ print::StampantePredefinita &stampanti() {
 
 } // namespace
 
-frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDialog(parent), m_conn(conn) {
+frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent, const QString &idProtocollo)
+    : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("frmVisualizzaLog"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(LeggiStringaLingua("FU14"));
@@ -62,7 +63,7 @@ frmVisualizzaLog::frmVisualizzaLog(db::Connection &conn, QWidget *parent) : QDia
     cmbUtentiFiltro->setEditable(true);
     cmbUtentiFiltro->setMinimumWidth(140);
     txtTestoFiltro = new QLineEdit(this);
-    txtIDProtocolloFiltro = new QLineEdit(this);
+    txtIDProtocolloFiltro = new QLineEdit(idProtocollo, this);
     txtIDProtocolloFiltro->setVisible(false);
     cmdVisualizzaLog = new QPushButton(LeggiStringaLingua("0652"), this);
     filtri->addWidget(new QLabel(LeggiStringaLingua("VL01"), this));
@@ -225,8 +226,21 @@ void frmVisualizzaLog::VisualizzaLogOperazioni() {
     if (s->Columns(3))
         s->Columns(3)->Larghezza = 6300;
     s->PopulateList();
+    // A detail left from before would be a row the list no longer holds
+    // (another entry's, or one naming a case this user may not see).
     if (s->righe()->rowCount() > 0)
         VisualizzaDettaglioLog(s->righe()->data(s->righe()->index(0, 0), sorvane::TagRole).toLongLong());
+    else
+        svuotaDettaglio();
+}
+
+void frmVisualizzaLog::svuotaDettaglio() {
+    for (QLineEdit *t : {txtData, txtUtente, txtIDProtocollo, txtProtocollo})
+        t->clear();
+    txtOperazione->clear();
+    txtProtocollo->setVisible(false);
+    lblProtocollo->setVisible(false);
+    cmdProtocollo->setVisible(false);
 }
 
 void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {

@@ -29,7 +29,10 @@ class QToolButton;
 class frmVisualizzaLog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmVisualizzaLog(vlt::db::Connection &conn, QWidget *parent = nullptr);
+    // idProtocollo: the entry whose rows alone it lists, set before anything
+    // is read (empty: the whole log).
+    explicit frmVisualizzaLog(vlt::db::Connection &conn, QWidget *parent = nullptr,
+                              const QString &idProtocollo = {});
     ~frmVisualizzaLog() override;
 
     QLineEdit *txtDataLogDa = nullptr;
@@ -53,7 +56,7 @@ public:
     QPushButton *cmdEsci = nullptr;
 
     // Builds the query from the filters, refills the list and shows the
-    // detail of its first (newest) row.
+    // detail of its first (newest) row; an empty list empties the detail.
     void VisualizzaLogOperazioni();
     void VisualizzaDettaglioLog(qint64 IDOperazione);
     // Checks the dates, then VisualizzaLogOperazioni.
@@ -75,6 +78,7 @@ public:
 
 private:
     void ScegliData(QLineEdit *box, QToolButton *pulsante);
+    void svuotaDettaglio();
     void nominaControlli();
 
     vlt::db::Connection &m_conn;

@@ -329,6 +329,31 @@ QStringList IstruzioniIndicePratiche() {
     return {QStringLiteral("CREATE INDEX IX_Protocolli_Pratica ON Protocolli (IDPratica, IDProtocollo)")};
 }
 
+QStringList IstruzioniPraticheEliminate(vlt::db::Dialect d) {
+    const QString inserisci = QStringLiteral("INSERT INTO PraticheEliminate (IDPratica, Titolo, IDSettore) "
+                                             "VALUES (OLD.IDPratica, OLD.Titolo, OLD.IDSettore);");
+    QStringList out;
+    if (d == vlt::db::Dialect::PostgreSQL)
+        out << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION vlt_pratiche_eliminate() RETURNS trigger AS $$ BEGIN "
+                   "%1 RETURN OLD; END $$ LANGUAGE plpgsql")
+                   .arg(inserisci)
+            << QStringLiteral(
+                   "CREATE TRIGGER PraticheEliminate_Pratiche AFTER DELETE ON Pratiche FOR EACH ROW "
+                   "EXECUTE PROCEDURE vlt_pratiche_eliminate()");
+    else
+        out << QStringLiteral(
+                   "CREATE TRIGGER PraticheEliminate_Pratiche AFTER DELETE ON Pratiche BEGIN %1 END")
+                   .arg(inserisci);
+    // Deleted since their keys were kept: title and sector are gone.
+    out << QStringLiteral(
+        "INSERT INTO PraticheEliminate (IDPratica, Titolo, IDSettore) SELECT DISTINCT "
+        "KeyNumber, NULL, 0 FROM RetiredKeys WHERE TableName = 'Pratiche' AND KeyNumber IS NOT "
+        "NULL AND NOT EXISTS (SELECT 1 FROM Pratiche WHERE Pratiche.IDPratica = "
+        "RetiredKeys.KeyNumber)");
+    return out;
+}
+
 QString TestoElencoPratica(const QString &titolo, int IDPratica) {
     return titolo + QStringLiteral(" - ") + QString::number(IDPratica);
 }

@@ -131,5 +131,11 @@ std::optional<QString> NomeContattoPratica(vlt::db::Connection &c, const QString
 // reading the whole register.
 QStringList IstruzioniIndicePratiche();
 
+// A deleted case keeps its title and sector in PraticheEliminate (a trigger
+// on Pratiche, whatever deletes it), so that the log rows naming it stay
+// hidden from whoever could not see it. The upgrade also records the cases
+// deleted before, their sector unknown (0: only who sees every case).
+QStringList IstruzioniPraticheEliminate(vlt::db::Dialect d);
+
 // The case's text as the register's case field lists it.
 QString TestoElencoPratica(const QString &titolo, int IDPratica);

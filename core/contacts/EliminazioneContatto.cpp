@@ -1,6 +1,7 @@
 #include "core/contacts/EliminazioneContatto.h"
 
 #include "core/database/LetturaValore.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -8,28 +9,54 @@
 
 namespace {
 
-bool conta(vlt::db::Connection &conn, const char *tabella, const QString &id, int *n, GuastoDB *g) {
+bool conta(vlt::db::Connection &conn, const QString &sql, const QVariantList &valori, int *n, GuastoDB *g) {
     QVariant v;
-    if (!LeggiValore(
-            conn, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
-            {id}, &v, g))
+    if (!LeggiValore(conn, sql, valori, &v, g))
         return false;
     *n = v.toInt();
     return true;
 }
 
-bool leggiUsi(vlt::db::Connection &conn, const QString &id, UsiContatto *usi, GuastoDB *g) {
-    return conta(conn, "Protocolli", id, &usi->protocolli, g) &&
-           conta(conn, "DettaglioProtocolliClienti", id, &usi->destinatari, g) &&
-           conta(conn, "Pratiche", id, &usi->pratiche, g);
+// Each use counted twice: in all, and among what the reader may see (his
+// conditions, read without a box: this runs under the write turn).
+bool leggiUsi(vlt::db::Connection &conn, const QString &id, int idUtente, UsiContatto *usi, GuastoDB *g) {
+    CondizioneProtocolli protocolli;
+    CondizioneSQL pratiche;
+    if (!LeggiCondizioneProtocolli(conn, idUtente, &protocolli, g) ||
+        !LeggiCondizionePratiche(conn, idUtente, &pratiche, g))
+        return false;
+    auto dove = [](const CondizioneSQL &c) {
+        return c.isEmpty() ? QString() : QStringLiteral(" AND (") + c.sql + QLatin1Char(')');
+    };
+    struct Uso {
+        QString da;
+        const CondizioneSQL &visibili;
+        int *n;
+    };
+    const Uso usati[] = {
+        {QStringLiteral("Protocolli WHERE Protocolli.IDContatto = ?"), protocolli, &usi->protocolli},
+        {QStringLiteral("DettaglioProtocolliClienti d LEFT JOIN Protocolli ON Protocolli.IDProtocollo = "
+                        "d.IDProtocollo WHERE d.IDContatto = ?"),
+         protocolli, &usi->destinatari},
+        {QStringLiteral("Pratiche WHERE Pratiche.IDContatto = ?"), pratiche, &usi->pratiche},
+    };
+    for (const Uso &u : usati) {
+        int tutti = 0;
+        const QString conteggio = QStringLiteral("SELECT COUNT(*) FROM ") + u.da;
+        if (!conta(conn, conteggio, {id}, &tutti, g) ||
+            !conta(conn, conteggio + dove(u.visibili), QVariantList{id} + u.visibili.values, u.n, g))
+            return false;
+        usi->nascosti = usi->nascosti || tutti > *u.n;
+    }
+    return true;
 }
 
 } // namespace
 
-bool LeggiUsiContatto(vlt::db::Connection &conn, const QString &IDContatto, UsiContatto *usi) {
+bool LeggiUsiContatto(vlt::db::Connection &conn, const QString &IDContatto, int idUtente, UsiContatto *usi) {
     GuastoDB g;
     *usi = {};
-    return leggiUsi(conn, IDContatto, usi, &g);
+    return leggiUsi(conn, IDContatto, idUtente, usi, &g);
 }
 
 QString MessaggioContattoInUso(const UsiContatto &usi) {
@@ -43,10 +70,12 @@ QString MessaggioContattoInUso(const UsiContatto &usi) {
     riga(usi.protocolli, "CC02");
     riga(usi.destinatari, "CC03");
     riga(usi.pratiche, "CC04");
+    if (usi.nascosti)
+        testo += QStringLiteral("\n- ") + LeggiStringaLingua(QStringLiteral("CC06"));
     return testo;
 }
 
-EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDContatto) {
+EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDContatto, int idUtente) {
     static const QString luogo = QStringLiteral("EliminaContatto ");
     GuastoDB g;
     if (!ConnessioneAperta(conn, &g)) {
@@ -65,7 +94,7 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
         return EsitoEliminazione::Fallito;
     }
     UsiContatto usi;
-    if (!leggiUsi(conn, IDContatto, &usi, &g)) {
+    if (!leggiUsi(conn, IDContatto, idUtente, &usi, &g)) {
         MostraErrore(luogo, g.numero, g.descrizione);
         return EsitoEliminazione::Fallito;
     }

@@ -7,15 +7,19 @@
 
 #include <QString>
 
+// What uses the contact, counted among what the reader may see; what he may
+// not see is only known to be there, never counted.
 struct UsiContatto {
-    int protocolli = 0;  // entries whose main contact it is
-    int destinatari = 0; // further sender or recipient rows of entries
-    int pratiche = 0;    // case files
-    bool inUso() const { return protocolli + destinatari + pratiche > 0; }
+    int protocolli = 0;    // entries whose main contact it is
+    int destinatari = 0;   // further sender or recipient rows of entries
+    int pratiche = 0;      // case files
+    bool nascosti = false; // entries or case files he may not see use it too
+    bool inUso() const { return protocolli + destinatari + pratiche > 0 || nascosti; }
 };
 
-// What uses the contact; false when it cannot be read.
-bool LeggiUsiContatto(vlt::db::Connection &conn, const QString &IDContatto, UsiContatto *usi);
+// What uses the contact, as user idUtente may be told; false when it cannot
+// be read.
+bool LeggiUsiContatto(vlt::db::Connection &conn, const QString &IDContatto, int idUtente, UsiContatto *usi);
 // The refusal naming what uses the contact.
 QString MessaggioContattoInUso(const UsiContatto &usi);
 
@@ -24,4 +28,4 @@ enum class EsitoEliminazione { Eliminato, InUso, Fallito };
 // Deletes the contact with its referents and memberships, or refuses with the
 // message of MessaggioContattoInUso (exclamation, title "0014"); a failure
 // is reported and changes nothing.
-EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDContatto);
+EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDContatto, int idUtente);

@@ -68,6 +68,7 @@ enum class Azione {
     TestoRicercaContatti,        // 122
     IndiceTestoContatti,         // 123
     ChiaviRitirate,              // 124
+    PraticheEliminate,           // 125
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -240,6 +241,9 @@ constexpr Passo kPassi[] = {
     {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
     {124, "RetiredKeys", nullptr, "TableName Text(64), KeyText Text(64) NULL, KeyNumber Integer NULL",
      Azione::ChiaviRitirate},
+    // A deleted case's title and sector, for the log rows that name it.
+    {125, "PraticheEliminate", nullptr, "IDPratica Integer NULL, Titolo Text(100) NULL, IDSettore Integer NULL",
+     Azione::PraticheEliminate},
 };
 // clang-format on
 static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
@@ -628,6 +632,11 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return true;
     case Azione::ChiaviRitirate:
         for (const QString &sql : IstruzioniChiaviRitirate(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::PraticheEliminate:
+        for (const QString &sql : IstruzioniPraticheEliminate(c.dialect()))
             if (!c.exec(sql))
                 return false;
         return true;

@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/register/collUtenti.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
@@ -27,6 +28,27 @@ QDateTime leggiData(const QVariant &v) {
 
 QString testo(const QVariant &v) {
     return v.isNull() ? QString() : v.toString();
+}
+
+// Under the write turn: the user ticking may still see the record (his
+// sectors may have changed since the dialog was opened). False with the
+// refusal (VZ01, *rifiutato set) or the failed read in *errore.
+bool vedeIlRecord(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtente, QString *errore,
+                  bool *rifiutato) {
+    QString rifiuto;
+    GuastoDB g;
+    const EsitoVisibilitaSalvataggio e =
+        tipo == TipoNotifica::Protocollo
+            ? VerificaVisibilitaProtocollo(c, IDUtente, IDRecord, QVariant(), &rifiuto, &g)
+            : VerificaVisibilitaPratica(c, IDUtente, IDRecord, false, &rifiuto, &g);
+    if (e == EsitoVisibilitaSalvataggio::Visibile)
+        return true;
+    const bool rifiutata = e == EsitoVisibilitaSalvataggio::Rifiutato;
+    if (rifiutato)
+        *rifiutato = rifiutata;
+    if (errore)
+        *errore = rifiutata ? rifiuto : g.descrizione;
+    return false;
 }
 
 // Rows of one store, keys taken after the table's highest inside the
@@ -173,13 +195,20 @@ SegnalazioniInSospeso SegnalazioniDaCollezione(const collUtenti &utenti) {
 }
 
 int MemorizzaUtenteDestinatario(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtente,
-                                int IDUtenteSegnalante, QString *errore, const QDateTime &adesso) {
+                                int IDUtenteSegnalante, QString *errore, const QDateTime &adesso,
+                                bool *rifiutato) {
+    if (rifiutato)
+        *rifiutato = false;
     vlt::db::QueuedWriteTransaction t(c);
     if (!t.active()) {
         if (errore)
             *errore = c.lastError();
         return 0;
     }
+    // A row naming him would give him back what he may no longer see, and
+    // a row naming another would show it to him.
+    if (!vedeIlRecord(c, tipo, IDRecord, IDUtenteSegnalante, errore, rifiutato))
+        return 0;
     SegnalazioniInSospeso s;
     s.Aggiungi(IDUtente);
     if (!memorizza(c, tipo, IDRecord, s, IDUtenteSegnalante, errore, adesso))
@@ -205,15 +234,30 @@ int MemorizzaUtenteDestinatario(Connection &c, TipoNotifica tipo, int IDRecord, 
     return id;
 }
 
-bool EliminaUtenteDestinatario(Connection &c, TipoNotifica tipo, int IDDettaglio, QString *errore) {
+bool EliminaUtenteDestinatario(Connection &c, TipoNotifica tipo, int IDDettaglio, int IDUtente,
+                               QString *errore, bool *rifiutato) {
+    if (rifiutato)
+        *rifiutato = false;
     if (IDDettaglio <= 0)
         return true;
-    if (c.exec(QStringLiteral("DELETE FROM %1 WHERE IDDettaglio = ?").arg(TabellaNotifiche(tipo)),
-               {IDDettaglio}))
-        return true;
-    if (errore)
+    const QString tabella = TabellaNotifiche(tipo);
+    bool visibile = true;
+    const bool ok = vlt::db::writeInTurn(c, [&] {
+        bool letto = false;
+        const QVariant record = c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IDDettaglio = ?")
+                                             .arg(ColonnaRecordNotifiche(tipo), tabella),
+                                         {IDDettaglio}, &letto);
+        if (!letto)
+            return false;
+        if (!record.isNull() && !vedeIlRecord(c, tipo, record.toInt(), IDUtente, errore, rifiutato)) {
+            visibile = false;
+            return false;
+        }
+        return c.exec(QStringLiteral("DELETE FROM %1 WHERE IDDettaglio = ?").arg(tabella), {IDDettaglio});
+    });
+    if (!ok && visibile && errore)
         *errore = c.lastError();
-    return false;
+    return ok;
 }
 
 bool SegnaProtocolloComeLetto(Connection &c, int IDDettaglio, const QDateTime &adesso) {

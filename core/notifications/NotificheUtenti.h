@@ -56,12 +56,17 @@ SegnalazioniInSospeso SegnalazioniDaCollezione(const collUtenti &utenti);
 
 // A tick on a stored record: one row written at once in its own write
 // transaction, with its line in the operations log for entries. The new key,
-// 0 on failure (errore says why).
+// 0 on failure (errore says why). A sender who may no longer see the record
+// (0: a routine of the program) writes nothing: *rifiutato is set and errore
+// holds the message (VZ01).
 int MemorizzaUtenteDestinatario(vlt::db::Connection &c, TipoNotifica tipo, int IDRecord, int IDUtente,
                                 int IDUtenteSegnalante, QString *errore,
-                                const QDateTime &adesso = QDateTime::currentDateTime());
-// An untick: deletes that row. A key of no row deletes nothing and succeeds.
-bool EliminaUtenteDestinatario(vlt::db::Connection &c, TipoNotifica tipo, int IDDettaglio, QString *errore);
+                                const QDateTime &adesso = QDateTime::currentDateTime(),
+                                bool *rifiutato = nullptr);
+// An untick by user IDUtente: deletes that row, refused as above when he may
+// no longer see its record. A key of no row deletes nothing and succeeds.
+bool EliminaUtenteDestinatario(vlt::db::Connection &c, TipoNotifica tipo, int IDDettaglio, int IDUtente,
+                               QString *errore, bool *rifiutato = nullptr);
 
 // --- Read state and reminders --------------------------------------------------
 

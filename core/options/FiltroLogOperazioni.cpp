@@ -60,7 +60,12 @@ QueryLog ComponiQueryLog(const FiltroLog &f) {
             // case had before.
             const QString righe =
                 QStringLiteral("(REPLACE(REPLACE(LogOperazioni.Operazione, ?, ' '), ?, ' ') || ' ')");
-            condizioni << QStringLiteral("NOT EXISTS (SELECT 1 FROM Pratiche WHERE NOT (") +
+            // A deleted case is judged as it was: by the title and sector kept
+            // at its delete.
+            condizioni << QStringLiteral(
+                              "NOT EXISTS (SELECT 1 FROM (SELECT IDPratica, Titolo, IDSettore FROM "
+                              "Pratiche UNION ALL SELECT IDPratica, Titolo, IDSettore FROM "
+                              "PraticheEliminate) Pratiche WHERE NOT (") +
                               f.praticheVisibili.sql +
                               QStringLiteral(") AND (LogOperazioni.Operazione LIKE '%' || ") + titolo +
                               QStringLiteral(" || ' - ' || ") + numero +

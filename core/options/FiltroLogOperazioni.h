@@ -16,7 +16,8 @@ struct FiltroLog {
     QString idProtocollo;  // the entry filter set by the register; empty means none
     // With idProtocollo: the cases the reader may see (on Pratiche; empty:
     // every case). A row naming another case, as the entry's log writes it
-    // ("title - number" or "number - title"), is left out.
+    // ("title - number" or "number - title"), is left out; so is one naming
+    // a deleted case he could not see.
     vlt::db::SqlCondition praticheVisibili;
 };
 

@@ -93,9 +93,14 @@ Passo comePasso(Connection &c, EsitoVisibilitaSalvataggio esito, const GuastoDB 
 // is given (his sectors may have changed since the window read them).
 Passo vedeAncora(Connection &c, const VoceProtocollo &voce, EsitoRegistrazione *r, Guasto *g) {
     GuastoDB lettura;
+    const QString colonna = QStringLiteral("IDPratica");
+    QVariant pratica = voce.valori.value(colonna);
+    // A case box left as it showed is no choice: the link stored now stays
+    // (another program may have set it meanwhile).
+    if (voce.mostrati.contains(colonna) && vlt::db::sameStoredValue(voce.mostrati.value(colonna), pratica))
+        pratica = QVariant();
     const auto esito =
-        VerificaVisibilitaProtocollo(c, voce.IDUtente, voce.IDProtocollo,
-                                     voce.valori.value(QStringLiteral("IDPratica")), &r->rifiuto, &lettura);
+        VerificaVisibilitaProtocollo(c, voce.IDUtente, voce.IDProtocollo, pratica, &r->rifiuto, &lettura);
     return comePasso(c, esito, lettura, g);
 }
 
@@ -580,7 +585,7 @@ bool LeggiValoriProtocollo(Connection &c, int IDProtocollo, ValoriProtocollo *v,
 }
 
 EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaMassimaMs,
-                                    const QString &documentiInAttesa) {
+                                    const QString &documentiInAttesa, int idUtente) {
     EsitoEliminazione r;
     if (!connessioneAperta(c, &r))
         return r;
@@ -599,9 +604,14 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
             r.assente = true;
             return Passo::Rifiutato;
         }
+        // His sectors may have changed since the register showed it.
+        GuastoDB lettura;
+        const auto visibile =
+            VerificaVisibilitaProtocollo(c, idUtente, IDProtocollo, QVariant(), &r.rifiuto, &lettura);
+        if (const Passo p = comePasso(c, visibile, lettura, &g); p != Passo::Fatto)
+            return p;
         // Another program may have stored a later entry of the year meanwhile.
         bool eliminabile = false;
-        GuastoDB lettura;
         if (!LeggiProtocolloEliminabile(c, IDProtocollo, LeggiDataTesto(v.DataProtocollo), &eliminabile,
                                         &lettura))
             return fallito(c, &g, lettura.descrizione);

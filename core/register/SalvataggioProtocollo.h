@@ -74,7 +74,7 @@ struct EsitoEliminazione {
     bool ok = false;
     bool occupato = false; // busy past the bound: nothing deleted
     bool assente = false;  // another computer deleted it first
-    QString rifiuto;       // no longer its year's last entry: the message
+    QString rifiuto;       // no longer its year's last entry, or no longer his to see: the message
     QString errore;        // a failed statement
     int numeroErrore = 0;
     QString chiaveGuasto;    // the program's text for a usual failure (DE01...)
@@ -85,10 +85,11 @@ struct EsitoEliminazione {
 // it (the same fields an edit compares) in one transaction, then its
 // documents folder for good. No box. documentiInAttesa: the folder where the
 // entry's documents wait to move, whose files the log row names when the
-// entry's own folder has none yet.
+// entry's own folder has none yet. idUtente: who deletes (0: a routine of the
+// program); one who may no longer see the entry is refused (VZ01).
 EsitoEliminazione EliminaProtocollo(vlt::db::Connection &c, int IDProtocollo,
                                     int attesaMassimaMs = vlt::db::QueuedWriteTransaction::kDefaultMaxWaitMs,
-                                    const QString &documentiInAttesa = {});
+                                    const QString &documentiInAttesa = {}, int idUtente = 0);
 void MostraEsitoEliminazione(const EsitoEliminazione &e);
 
 // The entry as the log describes it, read from the database (and its

@@ -16,6 +16,8 @@
 #include "app/cases/frmPratiche.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "app/notifications/frmNotifiche.h"
+#include "app/notifications/frmSegnalaAdUtente.h"
+#include "app/options/frmVisualizzaLog.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmStampaReport.h"
 #include "app/register/PannelloFiltro.h"
@@ -29,6 +31,7 @@
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/cases/Pratiche.h"
 #include "core/cases/StampePratica.h"
+#include "core/contacts/EliminazioneContatto.h"
 #include "core/notifications/NotificheUtenti.h"
 #include "core/options/FiltroLogOperazioni.h"
 #include "core/register/CondizioniVisibilita.h"
@@ -43,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -165,6 +169,22 @@ QString testiMostrati(const QWidget *finestra) {
     return t.join(QLatin1Char('|'));
 }
 
+// The operations of entry 10's own log as user lettore reads them; a failed
+// read reads as one row saying so.
+QStringList righeLogProtocollo10(vlt::db::Connection &c, int lettore) {
+    FiltroLog f;
+    f.idProtocollo = QStringLiteral("10");
+    f.praticheVisibili = CondizioneBarraPratiche(c, lettore);
+    const QueryLog q = ComponiQueryLog(f);
+    vlt::db::Recordset rs = c.query(q.select, q.valori);
+    if (!rs.isOpen())
+        return {QStringLiteral("failed: ") + c.lastError()};
+    QStringList letti;
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        letti << rs.value(3).toString();
+    return letti;
+}
+
 // The last box's text; empty when none was shown.
 QString ultimoTesto(const dlg::Script &s) {
     return s.texts().isEmpty() ? QString() : s.texts().constLast();
@@ -198,6 +218,18 @@ private slots:
     void removedMemberStoresNoNewEntry_data();
     void removedMemberStoresNoNewEntry();
     void removedMemberStoresNoNewCase();
+    void entryLogWindowShowsNoOtherRow_data();
+    void entryLogWindowShowsNoOtherRow();
+    void removedMemberNotifiesNoOne_data();
+    void removedMemberNotifiesNoOne();
+    void removedMemberDeletesNothing_data();
+    void removedMemberDeletesNothing();
+    void deletedHiddenCaseStaysHidden_data();
+    void deletedHiddenCaseStaysHidden();
+    void contactRefusalCountsOnlyVisible_data();
+    void contactRefusalCountsOnlyVisible();
+    void unchangedCaseBoxIsNoChoice_data();
+    void unchangedCaseBoxIsNoChoice();
 };
 
 void TstHiddenCases::duplicateOnlyAmongVisible_data() {
@@ -511,15 +543,7 @@ void TstHiddenCases::entryLogLeavesOutHiddenCase() {
             u.c.exec("INSERT INTO LogOperazioni (IDOperazione, DataOra, IDUtente, Operazione, IDProtocollo) "
                      "VALUES (?, ?, 1, ?, 10)",
                      {100 + i, QDateTime::currentDateTime(), testi.at(i)}));
-    FiltroLog f;
-    f.idProtocollo = QStringLiteral("10");
-    f.praticheVisibili = CondizioneBarraPratiche(u.c, utente);
-    const QueryLog q = ComponiQueryLog(f);
-    vlt::db::Recordset rs = u.c.query(q.select, q.valori);
-    QVERIFY2(rs.isOpen(), qPrintable(u.c.lastError()));
-    QStringList letti;
-    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
-        letti << rs.value(3).toString();
+    const QStringList letti = righeLogProtocollo10(u.c, utente);
     QCOMPARE(letti.size(), righe);
     QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), utente == 2);
     QCOMPARE(letti.join(QLatin1Char('|')).contains(QStringLiteral("Vecchio titolo")), utente == 2);
@@ -749,6 +773,285 @@ void TstHiddenCases::removedMemberStoresNoNewCase() {
     QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Pratiche").toInt(), pratiche);
     bar->Annulla();
     QVERIFY(!pannello->InModifica());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::entryLogWindowShowsNoOtherRow_data() {
+    QTest::addColumn<QStringList>("righe");
+    QTest::newRow("entry with no row") << QStringList{};
+    QTest::newRow("rows naming only the hidden case")
+        << QStringList{QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"),
+                       LeggiStringaLingua("0294") + QLatin1Char(' ') + kTitolo + QStringLiteral(" - 3")};
+}
+
+// The "Log" of entry 10, opened by the user outside the sector after the
+// member changed his hidden entry 11: the list is empty and so is the
+// detail, never the log's newest row.
+void TstHiddenCases::entryLogWindowShowsNoOtherRow() {
+    QFETCH(QStringList, righe);
+    Ufficio u(4, 3);
+    QVERIFY(u.ok);
+    const QDateTime adesso = QDateTime::currentDateTime();
+    for (int i = 0; i < righe.size(); ++i)
+        QVERIFY(u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) "
+                         "VALUES (2, ?, ?, 10)",
+                         {adesso.addSecs(-60 + i), QStringLiteral("mario:") + righe.at(i)}));
+    QVERIFY(u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) "
+                     "VALUES (2, ?, ?, 11)",
+                     {adesso, QStringLiteral("mario:Oggetto: ") + kOggettoRiservato}));
+    dlg::Script s;
+    QVERIFY(u.suProtocollo10());
+    int aperte = 0, elencate = -1;
+    QStringList dettaglio;
+    u.r->MostraModale = [&](QDialog &d) {
+        auto *v = qobject_cast<frmVisualizzaLog *>(&d);
+        if (v) {
+            ++aperte;
+            elencate = v->sorvaneLogOperazioni->RecordCount();
+            dettaglio << v->txtData->text() << v->txtUtente->text() << v->txtOperazione->toPlainText()
+                      << v->txtProtocollo->text() << v->txtIDProtocollo->text();
+        }
+        return 0;
+    };
+    u.r->cmdVisualizzaLog->click();
+    QCOMPARE(aperte, 1);
+    QCOMPARE(elencate, 0);
+    QCOMPARE(dettaglio.join(QString()), QString());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::removedMemberNotifiesNoOne_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::addColumn<QString>("destinatario");
+    QTest::newRow("entry, himself") << false << "mario";
+    QTest::newRow("entry, another user") << false << "anna";
+    QTest::newRow("case, himself") << true << "mario";
+    QTest::newRow("case, another user") << true << "anna";
+}
+
+// A member taken out of "Riservato" while he edits its entry 11 (or its
+// case 3) ticks a user in "Segnala ad utenti" and answers Yes to the
+// not-a-member question: one message, no notification, and his save is
+// still refused.
+void TstHiddenCases::removedMemberNotifiesNoOne() {
+    QFETCH(bool, pratica);
+    QFETCH(QString, destinatario);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    std::function<void()> scriviNota;
+    if (pratica) {
+        frmPratiche *f = u.pratiche(3);
+        QVERIFY(f);
+        bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+        auto *nota = ctl<QPlainTextEdit>(ctl<PannelloPratica>(f, "fraPratica"), "txtNuovaNotaTrattativa");
+        scriviNota = [nota] { nota->setPlainText(QStringLiteral("scritta dopo")); };
+    } else {
+        frmProtocollo *r = u.registro();
+        QVERIFY(r);
+        bar = r->BarraNavigazioneRecord();
+        bar->MoveTo(QStringLiteral("11"));
+        PannelloProtocollo *p = r->fraProtocolloCont();
+        QCOMPARE(p->IDProtocolloCorrente(), 11);
+        scriviNota = [p] {
+            p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("scritta dopo"));
+        };
+    }
+    bar->Edit();
+    scriviNota();
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    RecordDaSegnalare record;
+    record.tipo = pratica ? TipoNotifica::Pratica : TipoNotifica::Protocollo;
+    record.IDRecord = pratica ? 3 : 11;
+    record.memorizzato = record.modifica = true;
+    record.IDSettore = 2;
+    SegnalazioniInSospeso sospese;
+    frmSegnalaAdUtente d(u.c, record, sospese);
+    auto *utenti = ctl<QTreeWidget>(&d, "lstvUtenti");
+    QTreeWidgetItem *riga = nullptr;
+    for (int i = 0; i < utenti->topLevelItemCount(); ++i)
+        if (utenti->topLevelItem(i)->text(2) == destinatario)
+            riga = utenti->topLevelItem(i);
+    QVERIFY(riga);
+    s.answer(dlg::Yes); // not a member of the sector: notify all the same?
+    s.answer(dlg::OK);
+    riga->setCheckState(0, Qt::Checked);
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
+    QCOMPARE(riga->checkState(0), Qt::Unchecked);
+    for (const char *tabella : {"DettaglioProtocolliUtenti", "DettaglioPraticheUtenti", "LogOperazioni"})
+        QCOMPARE(u.c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella))).toInt(),
+                 0);
+    s.answer(dlg::OK);
+    bar->Update();
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    bar->Annulla();
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::removedMemberDeletesNothing_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::newRow("the year's last entry") << false;
+    QTest::newRow("an empty case") << true;
+}
+
+// A member taken out of "Riservato" while his program shows its year's last
+// entry, or an empty case of it: "Elimina record", "Sì", one message, and
+// nothing is deleted or logged.
+void TstHiddenCases::removedMemberDeletesNothing() {
+    QFETCH(bool, pratica);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    if (pratica) {
+        QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = 10"));
+        frmPratiche *f = u.pratiche(3);
+        QVERIFY(f);
+        QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 3);
+        bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    } else {
+        frmProtocollo *r = u.registro();
+        QVERIFY(r);
+        bar = r->BarraNavigazioneRecord();
+        bar->MoveTo(QStringLiteral("11"));
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 11);
+        QVERIFY(bar->EliminaEnabled());
+    }
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    s.answer(dlg::Yes); // delete the record?
+    s.answer(dlg::OK);
+    bar->Delete();
+    QCOMPARE(s.texts().size(), 2);
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar(pratica ? "SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3"
+                                : "SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = 11")
+                 .toInt(),
+             1);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::deletedHiddenCaseStaysHidden_data() {
+    QTest::addColumn<int>("lettore");
+    QTest::addColumn<bool>("titolo");
+    QTest::newRow("outside the sector") << 4 << false;
+    QTest::newRow("member of the sector") << 2 << true;
+}
+
+// The member deletes case 3, which holds entry 10 of everyone's sector: the
+// entry's log keeps the rows naming the case (its creation and the detach)
+// from whoever could not see it.
+void TstHiddenCases::deletedHiddenCaseStaysHidden() {
+    QFETCH(int, lettore);
+    QFETCH(bool, titolo);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    const QDateTime prima = QDateTime::currentDateTime().addSecs(-60);
+    QVERIFY(
+        u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) VALUES "
+                 "(2, ?, ?, 10), (2, ?, 'mario:Nota: una nota', 10)",
+                 {prima, QStringLiteral("mario:Nuova pratica: ") + kTitolo + QStringLiteral(" - 3"), prima}));
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(3);
+    QVERIFY(f);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 3);
+    s.answer(dlg::Yes); // delete the record?
+    s.answer(dlg::Yes); // its entries let go of it?
+    ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche")->Delete();
+    QVERIFY2(u.c.scalar("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3").toInt() == 0,
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QVERIFY(u.pratica(10).isNull());
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 10").toInt(), 3);
+    QCOMPARE(s.unexpected(), 0);
+
+    const QStringList letti = righeLogProtocollo10(u.c, lettore);
+    QCOMPARE(letti.size(), titolo ? 3 : 1);
+    QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), titolo);
+    QVERIFY(letti.join(QLatin1Char('|')).contains(QStringLiteral("una nota")));
+}
+
+void TstHiddenCases::contactRefusalCountsOnlyVisible_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QStringList>("righe");
+    QTest::newRow("outside the sector") << 4 << QStringList{LeggiStringaLingua("CC06")};
+    QTest::newRow("member of the sector") << 2
+                                          << QStringList{LeggiStringaLingua("CC02").replace("[N]", "1"),
+                                                         LeggiStringaLingua("CC03").replace("[N]", "1"),
+                                                         LeggiStringaLingua("CC04").replace("[N]", "1")};
+}
+
+// A contact used only by "Riservato" (its entry, a further recipient of it,
+// its case): the refusal counts only what the reader may see.
+void TstHiddenCases::contactRefusalCountsOnlyVisible() {
+    QFETCH(int, utente);
+    QFETCH(QStringList, righe);
+    Ufficio u(utente, 3);
+    QVERIFY(u.ok);
+    QVERIFY(
+        u.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario) "
+                 "VALUES (11, ?, 'Rossi')",
+                 {kContatto}) &&
+        u.c.exec("UPDATE Pratiche SET IDContatto = ? WHERE IDPratica = 3", {kContatto}));
+    dlg::Script s;
+    s.answer(dlg::OK);
+    QCOMPARE(EliminaContatto(u.c, kContatto, utente), EsitoEliminazione::InUso);
+    QCOMPARE(s.texts().size(), 1);
+    QStringList mostrate = s.texts().constFirst().split(QLatin1Char('\n'));
+    QCOMPARE(mostrate.takeFirst(), LeggiStringaLingua("CC01"));
+    for (QString &r : mostrate)
+        r.remove(0, 2); // "- "
+    QCOMPARE(mostrate, righe);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = ?", {kContatto}).toInt(), 1);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenCases::unchangedCaseBoxIsNoChoice_data() {
+    QTest::addColumn<int>("pratiche");
+    QTest::addColumn<bool>("conPratica");
+    QTest::newRow("combo, everyone's case shown") << 3 << true;
+    QTest::newRow("combo, no case shown") << 3 << false;
+    QTest::newRow("type-ahead, everyone's case shown") << 150 << true;
+    QTest::newRow("type-ahead, no case shown") << 150 << false;
+}
+
+// The user outside the sector types a note in entry 12; meanwhile the
+// member links it to the hidden case 3. He chose no case: his note is
+// stored, the link kept, and the log names no case.
+void TstHiddenCases::unchangedCaseBoxIsNoChoice() {
+    QFETCH(int, pratiche);
+    QFETCH(bool, conPratica);
+    Ufficio u(4, pratiche);
+    QVERIFY(u.ok && u.casoCondiviso());
+    if (!conPratica)
+        QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = 12"));
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    bar->MoveTo(QStringLiteral("12"));
+    QCOMPARE(p->IDProtocolloCorrente(), 12);
+    bar->Edit();
+    QVERIFY(p->InModifica());
+    p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("nota di anna"));
+    QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = 3 WHERE IDProtocollo = 12"));
+    bar->Update();
+    QVERIFY2(!p->InModifica(), qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 12").toString(),
+             QStringLiteral("nota di anna"));
+    QCOMPARE(u.pratica(12).toInt(), 3);
+    const QString log = u.c.scalar("SELECT Operazione FROM LogOperazioni WHERE IDProtocollo = 12").toString();
+    QVERIFY2(log.contains(QStringLiteral("nota di anna")) && !log.contains(kTitolo) &&
+                 !log.contains(LeggiStringaLingua("0294")),
+             qPrintable(log));
+    QVERIFY(!testiMostrati(p).contains(kTitolo));
     QCOMPARE(s.unexpected(), 0);
 }
 

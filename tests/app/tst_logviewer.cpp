@@ -127,10 +127,10 @@ private slots:
         f.cmdVisualizzaLog->click();
         QVERIFY(script.shown().isEmpty());
         QCOMPARE(righe(f), attese);
-        if (attese > 0)
-            QCOMPARE(f.txtOperazione->toPlainText(), prima);
-        else // the detail keeps the row shown before
-            QCOMPARE(f.txtOperazione->toPlainText(), QString("ex:Eliminazione"));
+        // With no row the detail is empty: it shows no row the list left out.
+        QCOMPARE(f.txtOperazione->toPlainText(), prima);
+        QCOMPARE(f.txtData->text().isEmpty(), attese == 0);
+        QCOMPARE(f.txtUtente->text().isEmpty(), attese == 0 || prima.startsWith("ex:"));
     }
 
     // A wrong date stops before any query: the list stays as it was.

@@ -664,7 +664,7 @@ void TstContactsCore::eliminazione() {
         QVERIFY2(r.c.exec(uso), qPrintable(r.c.lastError()));
     vlt::dialogs::Script s;
     s.answer(vlt::dialogs::OK);
-    const EsitoEliminazione e = EliminaContatto(r.c, "C0000002");
+    const EsitoEliminazione e = EliminaContatto(r.c, "C0000002", 1);
     const int rimasti = r.conta("SELECT COUNT(*) FROM Contatti WHERE IDContatto = 'C0000002'") +
                         r.conta("SELECT COUNT(*) FROM Referenti WHERE IDContatto = 'C0000002'") +
                         r.conta("SELECT COUNT(*) FROM DettaglioGruppiContatti WHERE IDContatto = 'C0000002'");

@@ -79,13 +79,15 @@ void TstNotifications::init() {
     for (const char *svuota :
          {"DELETE FROM DettaglioProtocolliUtenti", "DELETE FROM DettaglioPraticheUtenti",
           "DELETE FROM LogOperazioni", "DELETE FROM IssuedNumbers", "DELETE FROM Protocolli",
-          "DELETE FROM Pratiche", "DELETE FROM Utenti WHERE IDUtente > 1",
-          "DELETE FROM Settori WHERE IDSettore = 901",
+          "DELETE FROM Pratiche", "DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = 901",
+          "DELETE FROM Utenti WHERE IDUtente > 1", "DELETE FROM Settori WHERE IDSettore = 901",
           "DELETE FROM TipiCorrispondenza WHERE IDTipoCorrispondenza = 901",
           "DELETE FROM TipiDocumento WHERE IDTipoDocumento = 901"})
         QVERIFY2(c.exec(QLatin1String(svuota)), qPrintable(c.lastError()));
     QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (7, 'anna'), (8, 'bruno'), (9, 'carla')"));
     QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (901, 'Tecnico')"));
+    // The senders work in the entry's sector: a tick needs its sender to see the record.
+    QVERIFY(c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (901, 7), (901, 8)"));
     QVERIFY(
         c.exec("INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (901, 'Posta')"));
     QVERIFY(c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (901, 'Lettera')"));
@@ -371,8 +373,8 @@ void TstNotifications::ticksOnStoredRecord() {
     QCOMPARE(b, 7);
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 1").toInt(), 2);
     // The untick deletes its own row only.
-    QVERIFY(EliminaUtenteDestinatario(c, TipoNotifica::Protocollo, a, &errore));
-    QVERIFY(EliminaUtenteDestinatario(c, TipoNotifica::Protocollo, 999, &errore));
+    QVERIFY(EliminaUtenteDestinatario(c, TipoNotifica::Protocollo, a, 8, &errore));
+    QVERIFY(EliminaUtenteDestinatario(c, TipoNotifica::Protocollo, 999, 8, &errore));
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliUtenti").toInt(), 2);
     const QList<NotificaRecord> n = NotificheDelRecord(c, TipoNotifica::Protocollo, 1);
     QCOMPARE(n.size(), 1);

@@ -223,6 +223,7 @@ void TstSchema::noOtherTables() {
                           "Opzioni",
                           "Paesi",
                           "Pratiche",
+                          "PraticheEliminate",
                           "Protocolli",
                           "Referenti",
                           "RetiredKeys",

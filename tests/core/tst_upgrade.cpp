@@ -152,6 +152,7 @@ private slots:
     void killedUpgradeResumes();
     void eventsRunDuringALongStep();
     void failureIsToldOnTheCallingThreadOnceTheWorkerStopped();
+    void deletedCasesKeepTheirSector();
 };
 
 void TstUpgrade::newDatabaseReportsOnceThenNothing() {
@@ -734,6 +735,34 @@ void TstUpgrade::failureIsToldOnTheCallingThreadOnceTheWorkerStopped() {
     QVERIFY(libero);
     // Step 116 was kept.
     QVERIFY(VerificaEsistenzaTabella(c, "DettaglioProtocolliClientiTesto"));
+}
+
+// A deleted case keeps its title and sector for the log rows that name it:
+// one deleted before the upgrade is known by its retired key alone (sector
+// 0: no sector anyone but who sees every case sees), one deleted after it
+// by its row.
+void TstUpgrade::deletedCasesKeepTheirSector() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("old.sqlite"), 125));
+    QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Riservato')"));
+    QVERIFY(
+        c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) VALUES (5, 'Prima', 2), (6, 'Dopo', 2), "
+               "(7, 'Resta', 2)"));
+    QVERIFY(c.exec("DELETE FROM Pratiche WHERE IDPratica = 5"));
+    Script s;
+    QVERIFY(EseguiPassiAggiornamento(c).completato);
+    QVERIFY(c.exec("DELETE FROM Pratiche WHERE IDPratica = 6"));
+    vlt::db::Recordset rs =
+        c.query("SELECT IDPratica, Titolo, IDSettore FROM PraticheEliminate ORDER BY IDPratica");
+    QVERIFY(rs.isOpen());
+    QStringList righe;
+    for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+        righe << QStringLiteral("%1|%2|%3")
+                     .arg(rs.value(0).toInt())
+                     .arg(rs.value(1).toString())
+                     .arg(rs.value(2).toInt());
+    QCOMPARE(righe, (QStringList{"5||0", "6|Dopo|2"}));
 }
 
 QTEST_MAIN(TstUpgrade)

@@ -1385,7 +1385,8 @@ vlt::rekalon::DeleteOutcome PannelloProtocollo::eliminaProtocollo(vlt::db::Conne
         inAttesa ? PendingFolder(m_radicePreparazione, c.fileName(), IDProtocollo) : QString();
     const EsitoEliminazione e = [&] {
         const BusyCursor busy;
-        return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000, attesa);
+        return EliminaProtocollo(c, IDProtocollo, m_bar ? m_bar->SaveWaitMs() : 30000, attesa,
+                                 Stato().IDUtenteCorrente);
     }();
     if (e.ok && inAttesa)
         removeForGood(attesa);
