@@ -591,11 +591,14 @@ void PannelloDocumenti::cmdElimina_Click() {
                             dlg::YesNo | dlg::Exclamation) != dlg::Yes;
             return !tenuto;
         };
-        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino, perSempre))
+        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino, perSempre)) {
             nomi << nome;
-        else if (!tenuto)
+            if (chiedi(m_ospite.inPreparazione))
+                SpostamentoEliminato(CartellaRadice(), path);
+        } else if (!tenuto) {
             dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,
                         LeggiStringaLingua(QStringLiteral("0024")));
+        }
     }
     if (!nomi.isEmpty() && m_ospite.registra && !chiedi(m_ospite.nuovo)) {
         const bool uno = nomi.size() == 1;
