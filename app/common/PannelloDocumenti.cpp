@@ -582,12 +582,23 @@ void PannelloDocumenti::cmdElimina_Click() {
         if (dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1609")) + nome + QStringLiteral(" ?"),
                         dlg::YesNo | dlg::Exclamation) != dlg::Yes)
             continue;
-        // Only what really went is named in the log.
-        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino))
+        // Only what really went is named in the log. What no trash takes
+        // goes for good only when the user says so, as on the desktop.
+        bool tenuto = false;
+        const auto perSempre = [&] {
+            tenuto =
+                dlg::MsgBox(LeggiStringaLingua(QStringLiteral("FY06")).replace(QStringLiteral("[F]"), nome),
+                            dlg::YesNo | dlg::Exclamation) != dlg::Yes;
+            return !tenuto;
+        };
+        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino, perSempre)) {
             nomi << nome;
-        else
+            if (chiedi(m_ospite.inPreparazione))
+                SpostamentoEliminato(CartellaRadice(), path);
+        } else if (!tenuto) {
             dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,
                         LeggiStringaLingua(QStringLiteral("0024")));
+        }
     }
     if (!nomi.isEmpty() && m_ospite.registra && !chiedi(m_ospite.nuovo)) {
         const bool uno = nomi.size() == 1;

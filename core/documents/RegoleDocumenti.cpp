@@ -141,14 +141,16 @@ bool ImprontaUguale(const QString &memorizzata, const QString &calcolata) {
     return !norma(calcolata).isEmpty() && norma(memorizzata) == norma(calcolata);
 }
 
-bool EliminaVoceDocumenti(const QString &path, bool cestino) {
+bool EliminaVoceDocumenti(const QString &path, bool cestino, const std::function<bool()> &perSempre) {
     if (!rawExists(path))
         return false;
     if (cestino && !QFileInfo(path).isSymLink()) {
         QString errore;
         if (moveToDesktopTrash(path, &errore))
             return true;
-        qWarning("Not moved to the trash, deleted: %s", qPrintable(errore));
+        qWarning("Not moved to the trash: %s", qPrintable(errore));
+        if (perSempre && !perSempre())
+            return false;
     }
     return removeForGood(path);
 }

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 // Where a kind of record keeps its documents. An entry's folder is
 // <documents root>/<key>; a case's is <documents root>/Dossiers/<key>. While
 // a record is new its files are staged under the run's temporary folder in
@@ -76,6 +78,7 @@ bool FileMessaggio(const QString &nome);
 bool ImprontaUguale(const QString &memorizzata, const QString &calcolata);
 
 // Deletes a file or a folder with what it holds: for good, or with cestino
-// to the desktop's trash, where the user can undo it (for good where there
-// is no trash). False when it is still there.
-bool EliminaVoceDocumenti(const QString &path, bool cestino);
+// to the desktop's trash, where the user can undo it. When no trash can
+// take it, it goes for good only if perSempre (asked then) says yes; with
+// none given it goes for good. False when it is still there.
+bool EliminaVoceDocumenti(const QString &path, bool cestino, const std::function<bool()> &perSempre = {});

@@ -662,6 +662,16 @@ void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, con
         scriviSpostamenti(cartellaStaged, voci);
 }
 
+void SpostamentoEliminato(const QString &cartellaStaged, const QString &path) {
+    QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
+    const qsizetype prima = voci.size();
+    voci.removeIf([&](const Spostamento &v) {
+        return v.destinazione == path || v.destinazione.startsWith(path + QLatin1Char('/'));
+    });
+    if (voci.size() != prima)
+        scriviSpostamenti(cartellaStaged, voci);
+}
+
 void DimenticaSpostamenti(const QString &cartellaStaged) {
     if (cartellaStaged.isEmpty())
         return;

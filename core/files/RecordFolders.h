@@ -77,6 +77,9 @@ struct FileRimesso {
 QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged);
 // A remembered file (or a folder holding some) renamed in the staged folder.
 void SpostamentoRinominato(const QString &cartellaStaged, const QString &da, const QString &a);
+// A remembered file (or a folder holding some) deleted by the user: nothing
+// of it is to go back, and a later file of its name is not it.
+void SpostamentoEliminato(const QString &cartellaStaged, const QString &path);
 // After the save: the files are the record's now (what was written about
 // them at once stays too).
 void DimenticaSpostamenti(const QString &cartellaStaged);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QUrl>
 #include <cstdio>
 
@@ -72,6 +74,32 @@ int escapeAnswer(int buttons) {
     }
 }
 
+// A label wraps only where the text allows a line break, so a long run with
+// none (a file name of 255 bytes) would run past the box: such a run gets a
+// zero-width break opportunity between its characters. Rich text is left as
+// it is, its tags must stay whole.
+QString conPuntiDiRottura(const QString &text) {
+    constexpr int lungo = 30; // a run this long may be cut anywhere
+    if (Qt::mightBeRichText(text))
+        return text;
+    QString out;
+    QTextBoundaryFinder righe(QTextBoundaryFinder::Line, text);
+    for (qsizetype da = 0, a = righe.toNextBoundary(); a > 0; da = a, a = righe.toNextBoundary()) {
+        const QString pezzo = text.mid(da, a - da);
+        if (pezzo.size() <= lungo) {
+            out += pezzo;
+            continue;
+        }
+        QTextBoundaryFinder lettere(QTextBoundaryFinder::Grapheme, pezzo);
+        for (qsizetype d = 0, f = lettere.toNextBoundary(); f > 0; d = f, f = lettere.toNextBoundary()) {
+            out += pezzo.mid(d, f - d);
+            if (f < pezzo.size())
+                out += QChar(0x200B);
+        }
+    }
+    return out;
+}
+
 QString titleOr(const QString &t) {
     return t.isEmpty() ? g_title : t;
 }
@@ -123,7 +151,8 @@ int MsgBox(const QString &text, int style, const QString &title, const QString &
             std::fprintf(stderr, "%s\n", qPrintable(detail));
         return escapeAnswer(b.buttons);
     }
-    QMessageBox box(qtIcon(b.icon), b.title, text, QMessageBox::NoButton, qobject_cast<QWidget *>(b.parent));
+    QMessageBox box(qtIcon(b.icon), b.title, conPuntiDiRottura(text), QMessageBox::NoButton,
+                    qobject_cast<QWidget *>(b.parent));
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     ButtonSet set = buttonsFor(b.buttons);

@@ -548,17 +548,25 @@ void TstDocumentBrowser::addChosenByItsBytes() {
 // A pasted file that cannot be added (gone meanwhile) is named in one box.
 void TstDocumentBrowser::caseDeleteToTrash_data() {
     QTest::addColumn<QByteArray>("nome");
-    QTest::addColumn<QByteArray>("nelCestino");
-    QTest::newRow("255 bytes") << QByteArray(251, 'x') + ".pdf" << QByteArray(241, 'x') + ".pdf";
-    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9.pdf") << QByteArray("caf\xe9.pdf");
+    QTest::addColumn<QByteArray>("nelCestino"); // "" when the trash cannot take it
+    QTest::addColumn<int>("perSempre");         // the answer to "delete it for good?"
+    QTest::newRow("255 bytes") << QByteArray(251, 'x') + ".pdf" << QByteArray(241, 'x') + ".pdf" << 0;
+    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9.pdf") << QByteArray("caf\xe9.pdf") << 0;
+    QTest::newRow("trash unusable, kept") << QByteArray("lettera.pdf") << QByteArray() << int(dlg::No);
+    QTest::newRow("trash unusable, for good") << QByteArray("lettera.pdf") << QByteArray() << int(dlg::Yes);
 }
 
 // A case's document deleted goes to the trash whatever its name: a name
-// too long for the trash's info file takes a shorter one there.
+// too long for the trash's info file takes a shorter one there. When the
+// trash cannot take it (its info folder a file), it goes for good only if
+// the user says so.
 void TstDocumentBrowser::caseDeleteToTrash() {
     QFETCH(QByteArray, nome);
     QFETCH(QByteArray, nelCestino);
+    QFETCH(int, perSempre);
     Banco b(ConfigurazionePratica(), false);
+    if (nelCestino.isEmpty())
+        b.w.write("data/Trash/info", "not a folder");
     const QString file = decodeFileName(encodeFileName(b.radice) + '/' + nome);
     {
         QFile f;
@@ -570,13 +578,22 @@ void TstDocumentBrowser::caseDeleteToTrash() {
     QCOMPARE(b.pannello.FileSelezionati(), QStringList{file});
     dlg::Script s;
     s.answer(dlg::Yes);
+    if (perSempre)
+        s.answer(perSempre);
     b.pannello.cmdElimina_Click();
-    QVERIFY(!rawExists(file));
-    QFile cestinato;
-    QVERIFY(openRaw(cestinato, decodeFileName(encodeFileName(b.w.file("data/Trash/files/")) + nelCestino),
-                    QIODevice::ReadOnly));
-    QCOMPARE(cestinato.readAll(), QByteArray("documento"));
-    QCOMPARE(s.shown().size(), 1); // the question only
+    QCOMPARE(s.shown().size(), perSempre ? 2 : 1); // no error box
+    if (perSempre)
+        QCOMPARE(s.texts().value(1), L("FY06").replace("[F]", "lettera.pdf"));
+    QCOMPARE(rawExists(file), perSempre == dlg::No);
+    QCOMPARE(b.log.size(), perSempre == dlg::No ? 0 : 1);
+    if (!nelCestino.isEmpty()) {
+        QFile cestinato;
+        QVERIFY(openRaw(cestinato, decodeFileName(encodeFileName(b.w.file("data/Trash/files/")) + nelCestino),
+                        QIODevice::ReadOnly));
+        QCOMPARE(cestinato.readAll(), QByteArray("documento"));
+    } else {
+        QVERIFY(QDir(b.w.file("data/Trash/files")).isEmpty());
+    }
     QCOMPARE(s.unexpected(), 0);
 }
 

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -460,6 +461,31 @@ private slots:
         }
         QCOMPARE(leggi(a), QByteArray("di A"));
         QCOMPARE(leggi(b), QByteArray("di B"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A moved-in file the clerk deletes, then another of its name copied in:
+    // the cancel hands the first file's folder nothing that is not its own.
+    void eliminatoNonTorna() {
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QString src = f.spostaInModifica(script, "di A");
+        QVERIFY(f.ok && !QFile::exists(src));
+        f.pannello->Documenti()->lista()->topLevelItem(0)->setSelected(true);
+        script.clear();
+        script.answer(dlg::Yes);
+        f.pannello->Documenti()->cmdElimina_Click();
+        QCOMPARE(f.pannello->Documenti()->NumeroVoci(), 0);
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 0 WHERE IDUtente = 1"));
+        const QString altro = f.w.write("altro/lettera.pdf", "di C");
+        script.text(altro).answer(dlg::Yes);
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        QCOMPARE(f.pannello->Documenti()->NomiElencati(), QStringList{"lettera.pdf"});
+        f.bar->Annulla();
+        QVERIFY(!QFile::exists(src));
+        QCOMPARE(leggi(altro), QByteArray("di C"));
+        QCOMPARE(script.shown().size(), 3); // the delete's question, the file dialog, the copy's question
         QCOMPARE(script.unexpected(), 0);
     }
 

@@ -3,6 +3,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void settingsStayInTheWorld();
     void scriptAnswersAndRecords();
     void boxAsWideAsItsTitle();
+    void longNameWrapsInsideTheBox_data();
+    void longNameWrapsInsideTheBox();
 };
 
 void TstSettingsDialogs::settingsStayInTheWorld() {
@@ -69,6 +72,50 @@ void TstSettingsDialogs::boxAsWideAsItsTitle() {
     dialogs::MsgBox(QStringLiteral("Aprire?"), dialogs::YesNo | dialogs::Question, titolo);
     QVERIFY(serve > 0);
     QVERIFY2(larghezza >= serve + 100, qPrintable(QStringLiteral("%1 < %2 + 100").arg(larghezza).arg(serve)));
+}
+
+void TstSettingsDialogs::longNameWrapsInsideTheBox_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("ASCII") << QString(251, QLatin1Char('x')) + QStringLiteral(".pdf");
+    QTest::newRow("accented") << QString(120, QChar(0xE8)) + QStringLiteral("_relazione1.pdf");
+    QTest::newRow("in a path") << QStringLiteral("/srv/archivio/pratiche/") + QString(120, QChar(0x4E2D)) +
+                                      QStringLiteral(".odt");
+}
+
+// A file name of 255 bytes with no blank in it, in the delete question: the
+// label wraps it inside the box, and every line of it fits the label.
+void TstSettingsDialogs::longNameWrapsInsideTheBox() {
+    QFETCH(QString, nome);
+    QVERIFY(nome.section(QLatin1Char('/'), -1).toUtf8().size() >= 255);
+    const QString testo = QStringLiteral("Eliminare ") + nome + QStringLiteral(" ?");
+    QRect box, etichetta;
+    int serve = 0, alta = 0;
+    bool visibile = false;
+    QString mostrato;
+    QTimer::singleShot(0, [&] {
+        if (auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (auto *l = b->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                box = b->rect();
+                etichetta = QRect(l->mapTo(b, QPoint(0, 0)), l->size());
+                visibile = l->isVisible();
+                mostrato = l->text();
+                serve = l->minimumSizeHint().width();
+                alta = l->heightForWidth(l->width());
+            }
+            b->done(0);
+        }
+    });
+    dialogs::MsgBox(testo, dialogs::YesNo | dialogs::Exclamation);
+    QVERIFY(visibile);
+    QVERIFY2(
+        box.contains(etichetta),
+        qPrintable(QStringLiteral("label %1 wide in a box %2 wide").arg(etichetta.right()).arg(box.width())));
+    QVERIFY2(serve <= etichetta.width(),
+             qPrintable(QStringLiteral("text needs %1, label is %2").arg(serve).arg(etichetta.width())));
+    QVERIFY2(alta <= etichetta.height(),
+             qPrintable(QStringLiteral("text %1 high, label %2").arg(alta).arg(etichetta.height())));
+    // Only break opportunities are added: the words read as given.
+    QCOMPARE(mostrato.remove(QChar(0x200B)), testo);
 }
 
 #include "tst_settings_dialogs.moc"
