@@ -823,21 +823,33 @@ void TstHiddenCases::entryLogWindowShowsNoOtherRow() {
 void TstHiddenCases::removedMemberNotifiesNoOne_data() {
     QTest::addColumn<bool>("pratica");
     QTest::addColumn<QString>("destinatario");
-    QTest::newRow("entry, himself") << false << "mario";
-    QTest::newRow("entry, another user") << false << "anna";
-    QTest::newRow("case, himself") << true << "mario";
-    QTest::newRow("case, another user") << true << "anna";
+    QTest::addColumn<bool>("togli"); // he unticks a notification he made before
+    QTest::newRow("entry, himself") << false << "mario" << false;
+    QTest::newRow("entry, another user") << false << "anna" << false;
+    QTest::newRow("entry, another user unticked") << false << "anna" << true;
+    QTest::newRow("case, himself") << true << "mario" << false;
+    QTest::newRow("case, another user") << true << "anna" << false;
+    QTest::newRow("case, another user unticked") << true << "anna" << true;
 }
 
 // A member taken out of "Riservato" while he edits its entry 11 (or its
 // case 3) ticks a user in "Segnala ad utenti" and answers Yes to the
-// not-a-member question: one message, no notification, and his save is
-// still refused.
+// not-a-member question, or unticks one he notified before: one message,
+// the notifications as they were, and his save is still refused.
 void TstHiddenCases::removedMemberNotifiesNoOne() {
     QFETCH(bool, pratica);
     QFETCH(QString, destinatario);
+    QFETCH(bool, togli);
     Ufficio u(2, 3);
     QVERIFY(u.ok);
+    if (togli)
+        QVERIFY(
+            u.c.exec(QStringLiteral("INSERT INTO %1 (IDDettaglio, %2, IDUtente, IDUtenteSegnalante, Letto, "
+                                    "DataOraSegnalazione) VALUES (1, ?, 4, 2, 0, ?)")
+                         .arg(pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti",
+                              pratica ? "IDPratica" : "IDProtocollo"),
+                     {pratica ? 3 : 11,
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
     Stato().LogOperazioniAttivo = true;
     dlg::Script s;
     vlt::rekalon::Rekalon8_ML *bar = nullptr;
@@ -875,14 +887,16 @@ void TstHiddenCases::removedMemberNotifiesNoOne() {
         if (utenti->topLevelItem(i)->text(2) == destinatario)
             riga = utenti->topLevelItem(i);
     QVERIFY(riga);
-    s.answer(dlg::Yes); // not a member of the sector: notify all the same?
+    QCOMPARE(riga->checkState(0), togli ? Qt::Checked : Qt::Unchecked);
+    if (!togli)
+        s.answer(dlg::Yes); // not a member of the sector: notify all the same?
     s.answer(dlg::OK);
-    riga->setCheckState(0, Qt::Checked);
+    riga->setCheckState(0, togli ? Qt::Unchecked : Qt::Checked);
     QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
-    QCOMPARE(riga->checkState(0), Qt::Unchecked);
-    for (const char *tabella : {"DettaglioProtocolliUtenti", "DettaglioPraticheUtenti", "LogOperazioni"})
-        QCOMPARE(u.c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella))).toInt(),
-                 0);
+    QCOMPARE(riga->checkState(0), togli ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliUtenti").toInt(), togli && !pratica ? 1 : 0);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), togli && pratica ? 1 : 0);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
     s.answer(dlg::OK);
     bar->Update();
     QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
