@@ -1,0 +1,338 @@
+// What a user may not see, round three, through the real main window: the
+// entry's log window shows no row of another entry; a member taken out of
+// the sector "Riservato" writes nothing more of it (a tick or an untick in
+// "Segnala ad utenti", a delete); a deleted hidden case's title stays out of
+// the log; a contact's delete refusal counts only what the reader may see;
+// and a case box the clerk left as it showed is no choice.
+
+#include "UfficioRiservato.h"
+#include "app/cases/PannelloPratica.h"
+#include "app/notifications/frmSegnalaAdUtente.h"
+#include "app/options/frmVisualizzaLog.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "core/contacts/EliminazioneContatto.h"
+#include "core/notifications/NotificheUtenti.h"
+#include "core/text/Language.h"
+
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace ufficio_riservato;
+
+class TstHiddenRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+    void entryLogWindowShowsNoOtherRow_data();
+    void entryLogWindowShowsNoOtherRow();
+    void removedMemberNotifiesNoOne_data();
+    void removedMemberNotifiesNoOne();
+    void removedMemberDeletesNothing_data();
+    void removedMemberDeletesNothing();
+    void deletedHiddenCaseStaysHidden_data();
+    void deletedHiddenCaseStaysHidden();
+    void contactRefusalCountsOnlyVisible_data();
+    void contactRefusalCountsOnlyVisible();
+    void unchangedCaseBoxIsNoChoice_data();
+    void unchangedCaseBoxIsNoChoice();
+};
+
+void TstHiddenRecords::entryLogWindowShowsNoOtherRow_data() {
+    QTest::addColumn<QStringList>("righe");
+    QTest::newRow("entry with no row") << QStringList{};
+    QTest::newRow("rows naming only the hidden case")
+        << QStringList{QStringLiteral("3 (3 - ") + kTitolo + QStringLiteral(")"),
+                       LeggiStringaLingua("0294") + QLatin1Char(' ') + kTitolo + QStringLiteral(" - 3")};
+}
+
+// The "Log" of entry 10, opened by the user outside the sector after the
+// member changed his hidden entry 11: the list is empty and so is the
+// detail, never the log's newest row.
+void TstHiddenRecords::entryLogWindowShowsNoOtherRow() {
+    QFETCH(QStringList, righe);
+    Ufficio u(4, 3);
+    QVERIFY(u.ok);
+    const QDateTime adesso = QDateTime::currentDateTime();
+    for (int i = 0; i < righe.size(); ++i)
+        QVERIFY(u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) "
+                         "VALUES (2, ?, ?, 10)",
+                         {adesso.addSecs(-60 + i), QStringLiteral("mario:") + righe.at(i)}));
+    QVERIFY(u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) "
+                     "VALUES (2, ?, ?, 11)",
+                     {adesso, QStringLiteral("mario:Oggetto: ") + kOggettoRiservato}));
+    dlg::Script s;
+    QVERIFY(u.suProtocollo10());
+    int aperte = 0, elencate = -1;
+    QStringList dettaglio;
+    u.r->MostraModale = [&](QDialog &d) {
+        auto *v = qobject_cast<frmVisualizzaLog *>(&d);
+        if (v) {
+            ++aperte;
+            elencate = v->sorvaneLogOperazioni->RecordCount();
+            dettaglio << v->txtData->text() << v->txtUtente->text() << v->txtOperazione->toPlainText()
+                      << v->txtProtocollo->text() << v->txtIDProtocollo->text();
+        }
+        return 0;
+    };
+    u.r->cmdVisualizzaLog->click();
+    QCOMPARE(aperte, 1);
+    QCOMPARE(elencate, 0);
+    QCOMPARE(dettaglio.join(QString()), QString());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenRecords::removedMemberNotifiesNoOne_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::addColumn<QString>("destinatario");
+    QTest::addColumn<bool>("togli"); // he unticks a notification he made before
+    QTest::newRow("entry, himself") << false << "mario" << false;
+    QTest::newRow("entry, another user") << false << "anna" << false;
+    QTest::newRow("entry, another user unticked") << false << "anna" << true;
+    QTest::newRow("case, himself") << true << "mario" << false;
+    QTest::newRow("case, another user") << true << "anna" << false;
+    QTest::newRow("case, another user unticked") << true << "anna" << true;
+}
+
+// A member taken out of "Riservato" while he edits its entry 11 (or its
+// case 3) ticks a user in "Segnala ad utenti" and answers Yes to the
+// not-a-member question, or unticks one he notified before: one message,
+// the notifications as they were, and his save is still refused.
+void TstHiddenRecords::removedMemberNotifiesNoOne() {
+    QFETCH(bool, pratica);
+    QFETCH(QString, destinatario);
+    QFETCH(bool, togli);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    if (togli)
+        QVERIFY(
+            u.c.exec(QStringLiteral("INSERT INTO %1 (IDDettaglio, %2, IDUtente, IDUtenteSegnalante, Letto, "
+                                    "DataOraSegnalazione) VALUES (1, ?, 4, 2, 0, ?)")
+                         .arg(pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti",
+                              pratica ? "IDPratica" : "IDProtocollo"),
+                     {pratica ? 3 : 11,
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    std::function<void()> scriviNota;
+    if (pratica) {
+        frmPratiche *f = u.pratiche(3);
+        QVERIFY(f);
+        bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+        auto *nota = ctl<QPlainTextEdit>(ctl<PannelloPratica>(f, "fraPratica"), "txtNuovaNotaTrattativa");
+        scriviNota = [nota] { nota->setPlainText(QStringLiteral("scritta dopo")); };
+    } else {
+        frmProtocollo *r = u.registro();
+        QVERIFY(r);
+        bar = r->BarraNavigazioneRecord();
+        bar->MoveTo(QStringLiteral("11"));
+        PannelloProtocollo *p = r->fraProtocolloCont();
+        QCOMPARE(p->IDProtocolloCorrente(), 11);
+        scriviNota = [p] {
+            p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("scritta dopo"));
+        };
+    }
+    bar->Edit();
+    scriviNota();
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    RecordDaSegnalare record;
+    record.tipo = pratica ? TipoNotifica::Pratica : TipoNotifica::Protocollo;
+    record.IDRecord = pratica ? 3 : 11;
+    record.memorizzato = record.modifica = true;
+    record.IDSettore = 2;
+    SegnalazioniInSospeso sospese;
+    frmSegnalaAdUtente d(u.c, record, sospese);
+    auto *utenti = ctl<QTreeWidget>(&d, "lstvUtenti");
+    QTreeWidgetItem *riga = nullptr;
+    for (int i = 0; i < utenti->topLevelItemCount(); ++i)
+        if (utenti->topLevelItem(i)->text(2) == destinatario)
+            riga = utenti->topLevelItem(i);
+    QVERIFY(riga);
+    QCOMPARE(riga->checkState(0), togli ? Qt::Checked : Qt::Unchecked);
+    if (!togli)
+        s.answer(dlg::Yes); // not a member of the sector: notify all the same?
+    s.answer(dlg::OK);
+    riga->setCheckState(0, togli ? Qt::Unchecked : Qt::Checked);
+    QCOMPARE(ultimoTesto(s), LeggiStringaLingua("VZ01"));
+    QCOMPARE(riga->checkState(0), togli ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliUtenti").toInt(), togli && !pratica ? 1 : 0);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM DettaglioPraticheUtenti").toInt(), togli && pratica ? 1 : 0);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    s.answer(dlg::OK);
+    bar->Update();
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    bar->Annulla();
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenRecords::removedMemberDeletesNothing_data() {
+    QTest::addColumn<bool>("pratica");
+    QTest::newRow("the year's last entry") << false;
+    QTest::newRow("an empty case") << true;
+}
+
+// A member taken out of "Riservato" while his program shows its year's last
+// entry, or an empty case of it: "Elimina record", "Sì", one message, and
+// nothing is deleted or logged.
+void TstHiddenRecords::removedMemberDeletesNothing() {
+    QFETCH(bool, pratica);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    if (pratica) {
+        QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = 10"));
+        frmPratiche *f = u.pratiche(3);
+        QVERIFY(f);
+        QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 3);
+        bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    } else {
+        frmProtocollo *r = u.registro();
+        QVERIFY(r);
+        bar = r->BarraNavigazioneRecord();
+        bar->MoveTo(QStringLiteral("11"));
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 11);
+        QVERIFY(bar->EliminaEnabled());
+    }
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    s.answer(dlg::Yes); // delete the record?
+    s.answer(dlg::OK);
+    bar->Delete();
+    QCOMPARE(s.texts().size(), 2);
+    QVERIFY2(ultimoTesto(s).contains(LeggiStringaLingua("VZ01")),
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar(pratica ? "SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3"
+                                : "SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = 11")
+                 .toInt(),
+             1);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenRecords::deletedHiddenCaseStaysHidden_data() {
+    QTest::addColumn<int>("lettore");
+    QTest::addColumn<bool>("titolo");
+    QTest::newRow("outside the sector") << 4 << false;
+    QTest::newRow("member of the sector") << 2 << true;
+}
+
+// The member deletes case 3, which holds entry 10 of everyone's sector: the
+// entry's log keeps the rows naming the case (its creation and the detach)
+// from whoever could not see it.
+void TstHiddenRecords::deletedHiddenCaseStaysHidden() {
+    QFETCH(int, lettore);
+    QFETCH(bool, titolo);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    Stato().LogOperazioniAttivo = true;
+    const QDateTime prima = QDateTime::currentDateTime().addSecs(-60);
+    QVERIFY(
+        u.c.exec("INSERT INTO LogOperazioni (IDUtente, DataOra, Operazione, IDProtocollo) VALUES "
+                 "(2, ?, ?, 10), (2, ?, 'mario:Nota: una nota', 10)",
+                 {prima, QStringLiteral("mario:Nuova pratica: ") + kTitolo + QStringLiteral(" - 3"), prima}));
+    dlg::Script s;
+    frmPratiche *f = u.pratiche(3);
+    QVERIFY(f);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 3);
+    s.answer(dlg::Yes); // delete the record?
+    s.answer(dlg::Yes); // its entries let go of it?
+    ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche")->Delete();
+    QVERIFY2(u.c.scalar("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3").toInt() == 0,
+             qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QVERIFY(u.pratica(10).isNull());
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 10").toInt(), 3);
+    QCOMPARE(s.unexpected(), 0);
+
+    const QStringList letti = righeLogProtocollo10(u.c, lettore);
+    QCOMPARE(letti.size(), titolo ? 3 : 1);
+    QCOMPARE(letti.join(QLatin1Char('|')).contains(kTitolo), titolo);
+    QVERIFY(letti.join(QLatin1Char('|')).contains(QStringLiteral("una nota")));
+}
+
+void TstHiddenRecords::contactRefusalCountsOnlyVisible_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QStringList>("righe");
+    QTest::newRow("outside the sector") << 4 << QStringList{LeggiStringaLingua("CC06")};
+    QTest::newRow("member of the sector") << 2
+                                          << QStringList{LeggiStringaLingua("CC02").replace("[N]", "1"),
+                                                         LeggiStringaLingua("CC03").replace("[N]", "1"),
+                                                         LeggiStringaLingua("CC04").replace("[N]", "1")};
+}
+
+// A contact used only by "Riservato" (its entry, a further recipient of it,
+// its case): the refusal counts only what the reader may see.
+void TstHiddenRecords::contactRefusalCountsOnlyVisible() {
+    QFETCH(int, utente);
+    QFETCH(QStringList, righe);
+    Ufficio u(utente, 3);
+    QVERIFY(u.ok);
+    QVERIFY(
+        u.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, MittenteDestinatario) "
+                 "VALUES (11, ?, 'Rossi')",
+                 {kContatto}) &&
+        u.c.exec("UPDATE Pratiche SET IDContatto = ? WHERE IDPratica = 3", {kContatto}));
+    dlg::Script s;
+    s.answer(dlg::OK);
+    QCOMPARE(EliminaContatto(u.c, kContatto, utente), EsitoEliminazione::InUso);
+    QCOMPARE(s.texts().size(), 1);
+    QStringList mostrate = s.texts().constFirst().split(QLatin1Char('\n'));
+    QCOMPARE(mostrate.takeFirst(), LeggiStringaLingua("CC01"));
+    for (QString &r : mostrate)
+        r.remove(0, 2); // "- "
+    QCOMPARE(mostrate, righe);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Contatti WHERE IDContatto = ?", {kContatto}).toInt(), 1);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstHiddenRecords::unchangedCaseBoxIsNoChoice_data() {
+    QTest::addColumn<int>("pratiche");
+    QTest::addColumn<bool>("conPratica");
+    QTest::newRow("combo, everyone's case shown") << 3 << true;
+    QTest::newRow("combo, no case shown") << 3 << false;
+    QTest::newRow("type-ahead, everyone's case shown") << 150 << true;
+    QTest::newRow("type-ahead, no case shown") << 150 << false;
+}
+
+// The user outside the sector types a note in entry 12; meanwhile the
+// member links it to the hidden case 3. He chose no case: his note is
+// stored, the link kept, and the log names no case.
+void TstHiddenRecords::unchangedCaseBoxIsNoChoice() {
+    QFETCH(int, pratiche);
+    QFETCH(bool, conPratica);
+    Ufficio u(4, pratiche);
+    QVERIFY(u.ok && u.casoCondiviso());
+    if (!conPratica)
+        QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = NULL WHERE IDProtocollo = 12"));
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    frmProtocollo *r = u.registro();
+    QVERIFY(r);
+    vlt::rekalon::Rekalon8_ML *bar = r->BarraNavigazioneRecord();
+    PannelloProtocollo *p = r->fraProtocolloCont();
+    bar->MoveTo(QStringLiteral("12"));
+    QCOMPARE(p->IDProtocolloCorrente(), 12);
+    bar->Edit();
+    QVERIFY(p->InModifica());
+    p->impostaCasella(PannelloProtocollo::CasellaNote, QStringLiteral("nota di anna"));
+    QVERIFY(u.c.exec("UPDATE Protocolli SET IDPratica = 3 WHERE IDProtocollo = 12"));
+    bar->Update();
+    QVERIFY2(!p->InModifica(), qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.c.scalar("SELECT Note FROM Protocolli WHERE IDProtocollo = 12").toString(),
+             QStringLiteral("nota di anna"));
+    QCOMPARE(u.pratica(12).toInt(), 3);
+    const QString log = u.c.scalar("SELECT Operazione FROM LogOperazioni WHERE IDProtocollo = 12").toString();
+    QVERIFY2(log.contains(QStringLiteral("nota di anna")) && !log.contains(kTitolo) &&
+                 !log.contains(LeggiStringaLingua("0294")),
+             qPrintable(log));
+    QVERIFY(!testiMostrati(p).contains(kTitolo));
+    QCOMPARE(s.unexpected(), 0);
+}
+
+QTEST_MAIN(TstHiddenRecords)
+#include "tst_hidden_records.moc"
