@@ -68,6 +68,7 @@ enum class Azione {
     TestoRicercaContatti,        // 122
     IndiceTestoContatti,         // 123
     ChiaviRitirate,              // 124
+    ChiaviRitirateTitolario,     // 125
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -240,6 +241,9 @@ constexpr Passo kPassi[] = {
     {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
     {124, "RetiredKeys", nullptr, "TableName Text(64), KeyText Text(64) NULL, KeyNumber Integer NULL",
      Azione::ChiaviRitirate},
+    // The filing scheme's keys are kept too, and every key stored rows name
+    // that no row holds any more is recorded as retired.
+    {125, "IX_RetiredKeys_Numero", nullptr, nullptr, Azione::ChiaviRitirateTitolario},
 };
 // clang-format on
 static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
@@ -628,6 +632,12 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return true;
     case Azione::ChiaviRitirate:
         for (const QString &sql : IstruzioniChiaviRitirate(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::ChiaviRitirateTitolario:
+        for (const QString &sql :
+             IstruzioniChiaviRitirateTitolario(c.dialect()) + IstruzioniSeminaChiaviRitirate())
             if (!c.exec(sql))
                 return false;
         return true;
