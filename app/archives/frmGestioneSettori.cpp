@@ -164,6 +164,7 @@ void frmGestioneSettori::CollegaBarra() {
             if (lstvUtentiSettori->topLevelItem(i)->checkState(0) == Qt::Checked)
                 membri.insert(lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt());
         m_membriIniziali = membri;
+        m_tuttiIniziale = chkGestitoDaTuttiGliUtenti->isChecked();
     });
     connect(b, &rekalon::Rekalon8_ML::Clone, this, [this, inizioModifica] {
         inizioModifica(true);
@@ -218,24 +219,10 @@ void frmGestioneSettori::CollegaBarra() {
             *error = g.descrizione;
             return false;
         };
+        if (!ctx.inserting && m_membriIniziali)
+            return ScriviMembriCambiati(c, id, ctx, error);
         if (chkGestitoDaTuttiGliUtenti->isChecked())
             return EliminaUtentiSettore(c, id, &g) || fallito();
-        if (!ctx.inserting && m_membriIniziali) {
-            // Only the ticks this clerk changed: members another computer
-            // added or removed meanwhile stay as it left them.
-            if (!AggiungiSettoreUtente(c, id, archivi::kIDAmministratore, &g))
-                return fallito();
-            for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
-                QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
-                const int u = it->data(0, Qt::UserRole).toInt();
-                const bool ora = it->checkState(0) == Qt::Checked;
-                if (ora == m_membriIniziali->contains(u))
-                    continue;
-                if (ora ? !AggiungiSettoreUtente(c, id, u, &g) : !EliminaSettoreUtente(c, id, u, &g))
-                    return fallito();
-            }
-            return true;
-        }
         if (!EliminaUtentiSettore(c, id, &g))
             return fallito();
         QSet<int> membri{archivi::kIDAmministratore};
@@ -328,6 +315,59 @@ void frmGestioneSettori::CollegaBarra() {
             &frmGestioneSettori::chkProtocolloSeparatoSettori_Click);
     connect(pctHelpProtocolloSeparatoSettori, &QToolButton::clicked, this,
             &frmGestioneSettori::pctHelpProtocolloSeparatoSettori_Click);
+}
+
+// An edit's members: only the ticks this clerk changed, and only where the
+// all-users flag as stored now still says members count. Members another
+// program ticked meanwhile stay; the flag it changed while this clerk
+// changed ticks refuses the save by the flag's name.
+bool frmGestioneSettori::ScriviMembriCambiati(db::Connection &c, int id, const rekalon::SaveContext &ctx,
+                                              QString *error) {
+    GuastoDB g;
+    const auto fallito = [&] {
+        *error = g.descrizione;
+        return false;
+    };
+    const QString colonna = QStringLiteral("GestitoDaTuttiGliUtenti");
+    bool letto = false;
+    const QVariant ora = c.scalar(
+        QStringLiteral("SELECT GestitoDaTuttiGliUtenti FROM Settori WHERE IDSettore = ?"), {id}, &letto);
+    if (!letto) {
+        *error = c.lastError();
+        return false;
+    }
+    const bool tuttiOra = ora.toInt() != 0;
+    const bool tuttiScritto = chkGestitoDaTuttiGliUtenti->isChecked();
+    QList<QPair<int, bool>> cambiati;
+    for (int i = 0; i < lstvUtentiSettori->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = lstvUtentiSettori->topLevelItem(i);
+        const int u = it->data(0, Qt::UserRole).toInt();
+        const bool spuntato = it->checkState(0) == Qt::Checked;
+        if (spuntato != m_membriIniziali->contains(u))
+            cambiati.append({u, spuntato});
+    }
+    if (tuttiScritto != m_tuttiIniziale) {
+        // His own change of the flag, written by the bar.
+        if (tuttiScritto)
+            return EliminaUtentiSettore(c, id, &g) || fallito();
+    } else if (tuttiOra != m_tuttiIniziale) {
+        // Another program changed the flag meanwhile: his ticks, if any,
+        // were made against a flag no longer stored.
+        if (cambiati.isEmpty())
+            return true;
+        if (ctx.conflict)
+            *ctx.conflict = true;
+        *error = BarraNavigazioneSettori->FonteDati()->conflictMessage({colonna}, {{colonna, ora}});
+        return false;
+    } else if (tuttiOra) {
+        return true;
+    }
+    if (!AggiungiSettoreUtente(c, id, archivi::kIDAmministratore, &g))
+        return fallito();
+    for (const auto &[u, spuntato] : std::as_const(cambiati))
+        if (spuntato ? !AggiungiSettoreUtente(c, id, u, &g) : !EliminaSettoreUtente(c, id, u, &g))
+            return fallito();
+    return true;
 }
 
 bool frmGestioneSettori::InModifica() const {

@@ -23,7 +23,8 @@ class QWidget;
 
 namespace vlt::rekalon {
 class Rekalon8_ML;
-}
+struct SaveContext;
+} // namespace vlt::rekalon
 namespace vlt::sorvane {
 class Sorvane8_ML;
 }
@@ -75,6 +76,8 @@ private:
     void CollegaBarra();
     bool InModifica() const;
     void FineModifica(bool ricarica);
+    bool ScriviMembriCambiati(vlt::db::Connection &c, int id, const vlt::rekalon::SaveContext &ctx,
+                              QString *error);
     void lstvUtentiSettori_ItemCheck(QTreeWidgetItem *item);
     void AggiornaPermessi();
 
@@ -82,4 +85,5 @@ private:
     vlt::db::Connection &m_conn;
     bool m_caricamento = false;                // ticks being set by the window, not by the user
     std::optional<QSet<int>> m_membriIniziali; // the members as an edit found them
+    bool m_tuttiIniziale = false;              // the all-users flag as an edit found it
 };

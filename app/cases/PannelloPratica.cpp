@@ -226,6 +226,8 @@ void PannelloPratica::CambiaLingua() {
         {cmdPraticaSettore, LeggiStringaLingua("FR11")},
         {cmdUtentePratica, LeggiStringaLingua("0039")},
         {miravexContatti, LeggiStringaLingua("1922")},
+        // Hidden, it carries the user's key: a refusal names it so.
+        {casella(CasellaIDUtente), LeggiStringaLingua("FR24")},
         {cmdCercaClientePerFiltro, LeggiStringaLingua("1836")},
         {txtNoteTrattativa, LeggiStringaLingua("FR05")},
         {txtNuovaNotaTrattativa, LeggiStringaLingua("FR16")},
@@ -258,9 +260,17 @@ bool PannelloPratica::CollegaBarra() {
     // be built shows none.
     m_condizione = CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente);
     m_impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
-    const bool ok = m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
-                                        {}, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
+    // The contact and the user have no foreign key of their own: named as
+    // links, a save checks under its turn that they are still there.
+    const QStringList collegamenti{QStringLiteral("IDContatto"), QStringLiteral("Contatti"),
+                                   QStringLiteral("IDContatto"), QStringLiteral("IDUtente"),
+                                   QStringLiteral("Utenti"),     QStringLiteral("IDUtente")};
+    const bool ok =
+        m_bar->AddFonteDati(m_conn, QStringLiteral("Pratiche"), this, QStringLiteral("IDPratica"),
+                            collegamenti, {}, {}, rekalon::Filter{m_condizione.sql, m_condizione.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
+    if (const auto fonte = m_bar->FonteDati())
+        fonte->setCaptionControl(QStringLiteral("IDContatto"), miravexContatti);
     // Two clerks adding notes at once both keep theirs.
     if (const auto fonte = m_bar->FonteDati())
         fonte->setGrowingColumns({QStringLiteral("Descrizione")});

@@ -1419,6 +1419,25 @@ void frmAnagrafica::cmd_Click(int index) {
                                     : LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
                                           LeggiStringaLingua(QStringLiteral("AG44")),
                             dialogs::Exclamation, kTitoloProgramma, m_conn.lastError());
+            if (!assente)
+                return;
+            // The referent, or its contact, was deleted meanwhile: the edit
+            // ends, and a contact gone leaves the card for what its list
+            // holds now.
+            BloccaCaselleReferente(true);
+            statoPulsanti(false);
+            ImpostaTesto(CasellaStatoReferente, QString());
+            PulisciCaselleReferente();
+            ImpostaTesto(CasellaIDReferente, QString());
+            if (const auto fonte = BarraNavigazioneAnagrafica->FonteDati(); fonte && fonte->leaveIfGone()) {
+                BarraNavigazioneAnagrafica->AggiornaStatoPulsanti();
+                VisualizzaClienti();
+            } else {
+                VisualizzaReferenti(idContatto);
+                mostraPrimo();
+            }
+            cmd[1]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
+            cmd[3]->setEnabled(lstvReferenti->topLevelItemCount() > 0);
             return;
         }
         BloccaCaselleReferente(true);

@@ -7,6 +7,7 @@
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
+#include "platform/db/RowMerge.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
@@ -123,15 +124,41 @@ void frmDettagliNotifica::cmdDataAvviso_Click() {
 }
 
 // An empty or unreadable box clears the reminder.
+// One another computer set meanwhile is named in one box and stays.
 void frmDettagliNotifica::ScriviAvviso() {
-    ImpostaDataAvviso(m_conn, m_tipo, {m_id}, LeggiDataOraTesto(txtDataAvviso->text()));
-    m_avvisoMostrato = txtDataAvviso->text();
+    const QString testo = txtDataAvviso->text();
+    QDateTime ora;
+    switch (
+        ImpostaDataAvvisoMostrata(m_conn, m_tipo, m_id, m_avvisoMostrato, LeggiDataOraTesto(testo), &ora)) {
+    case EsitoAvviso::Scritto:
+        m_avvisoMostrato = testo;
+        m_avvisoRifiutato.reset();
+        break;
+    case EsitoAvviso::CambiatoAltrove: {
+        vlt::dialogs::ParentWindowScope finestra(this);
+        const QString memorizzato = TestoAvviso(ora);
+        vlt::dialogs::MsgBox(
+            vlt::db::conflictText(
+                LeggiStringaLingua(QStringLiteral("CZ01")),
+                {{LeggiStringaLingua(QStringLiteral("1205")),
+                  memorizzato.isEmpty() ? LeggiStringaLingua(QStringLiteral("CZ02")) : memorizzato}},
+                LeggiStringaLingua(QStringLiteral("CZ09"))),
+            vlt::dialogs::Exclamation, kTitoloProgramma);
+        // Now seen: a change made after this box is his over it.
+        m_avvisoMostrato = memorizzato;
+        m_avvisoRifiutato = testo;
+        break;
+    }
+    case EsitoAvviso::NonScritto:
+        break;
+    }
 }
 
 // Closing writes the reminder only when this user changed it: one another
 // computer set meanwhile stays.
 void frmDettagliNotifica::ScriviAvvisoSeCambiato() {
-    if (txtDataAvviso->text() != m_avvisoMostrato)
+    const QString testo = txtDataAvviso->text();
+    if (testo != m_avvisoMostrato && testo != m_avvisoRifiutato)
         ScriviAvviso();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The detail windows of one notification: an entry's (with its summary and
 // the jump to the register) and a case file's (with its summary, linked
 // entries and priority). The recipient marks it read or unread; reminder and
@@ -66,6 +67,9 @@ protected:
     bool m_nonDisponibile = false; // a record the reader may no longer see
     QFormLayout *m_campi = nullptr;
     QString m_avvisoMostrato; // the reminder as shown, or as last written
+    // A reminder refused over one another computer set meanwhile: not
+    // written again at the close unless changed once more.
+    std::optional<QString> m_avvisoRifiutato;
 
 private:
     void creaControlli();

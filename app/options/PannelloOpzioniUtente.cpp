@@ -127,6 +127,13 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
     lt->addWidget(lbl50);
     lt->addWidget(cmbStampanti);
     m_etichette = {lbl1, lbl2, lbl50};
+    // A text refused over another computer's is offered again once retyped.
+    connect(txtMargineEtichettaSinistro, &QLineEdit::textEdited, this,
+            [this] { m_mostrati.riscritto(QStringLiteral("MargineSinistroEtichetta")); });
+    connect(txtMargineEtichettaSuperiore, &QLineEdit::textEdited, this,
+            [this] { m_mostrati.riscritto(QStringLiteral("MargineSuperioreEtichetta")); });
+    connect(cmbStampanti, &QComboBox::activated, this,
+            [this] { m_mostrati.riscritto(QStringLiteral("StampanteEtichette")); });
 
     auto *l = new QGridLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -224,9 +231,11 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
         cmbStampanti->findText(v->StampanteEtichette, Qt::MatchExactly | Qt::MatchCaseSensitive));
     // What is shown now is what a close compares with: a value another
     // computer stores meanwhile stays unless this user changes it here.
-    m_mostrati = {{QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text()},
-                  {QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text()},
-                  {QStringLiteral("StampanteEtichette"), cmbStampanti->currentText()}};
+    m_mostrati = {};
+    m_mostrati.mostra(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
+    m_mostrati.mostra(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
+    // A printer not installed here shows none, but is the one stored.
+    m_mostrati.mostra(QStringLiteral("StampanteEtichette"), v->StampanteEtichette);
     optAssociazioneFile[qBound(0, v->DopoAssociazioneFile, 2)]->setChecked(true);
     chkMostraNoteProtocollo->setChecked(v->NoteInListaProtocolli);
     chkOrdinamentoProtocolliCrescente->setChecked(v->OrdinamentoProtocolliCrescente);
@@ -250,12 +259,16 @@ void PannelloOpzioniUtente::Scrivi(const QString &colonna, const QVariant &valor
     ScriviOpzioneUtente(m_conn, m_idUtente, colonna, valore);
 }
 
-void PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo) {
-    const auto it = m_mostrati.find(colonna);
-    if (it != m_mostrati.end() && *it == testo)
+void PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box) {
+    if (m_caricamento || m_idUtente == 0)
         return;
-    Scrivi(colonna, testo);
-    m_mostrati.insert(colonna, testo);
+    // Named as the clerk hears the box (a combo box by its label).
+    QString didascalia = box->accessibleName();
+    for (const QLabel *l : findChildren<QLabel *>())
+        if (didascalia.isEmpty() && l->buddy() == box)
+            didascalia = l->text();
+    m_mostrati.scrivi(m_conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente = ?"), {m_idUtente}, colonna,
+                      testo, testo, didascalia, window());
 }
 
 void PannelloOpzioniUtente::chkFlag_Click(QCheckBox *box, const QString &colonna) {
@@ -305,12 +318,13 @@ void PannelloOpzioniUtente::optAssociazioneFile_Click(int indice) {
 bool PannelloOpzioniUtente::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::FocusOut) {
         if (o == txtMargineEtichettaSinistro)
-            ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
+            ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text(),
+                             txtMargineEtichettaSinistro);
         else if (o == txtMargineEtichettaSuperiore)
             ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"),
-                             txtMargineEtichettaSuperiore->text());
+                             txtMargineEtichettaSuperiore->text(), txtMargineEtichettaSuperiore);
         else if (o == cmbStampanti && cmbStampanti->currentIndex() >= 0)
-            ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
+            ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText(), cmbStampanti);
     }
     return QWidget::eventFilter(o, e);
 }
@@ -319,7 +333,9 @@ void PannelloOpzioniUtente::MemorizzaAllaChiusura() {
     // A label printer not installed here stays stored for the user's other
     // computers.
     if (cmbStampanti->currentIndex() >= 0)
-        ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText());
-    ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text());
-    ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
+        ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText(), cmbStampanti);
+    ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text(),
+                     txtMargineEtichettaSinistro);
+    ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text(),
+                     txtMargineEtichettaSuperiore);
 }

@@ -4,6 +4,7 @@
 // and the options with an in-memory copy change it at once. Loading shows
 // the stored values without storing them again.
 
+#include "app/options/TestiMostrati.h"
 #include "core/options/OpzioniUtente.h"
 #include <QHash>
 
@@ -81,13 +82,13 @@ private:
     void optAssociazioneFile_Click(int indice);
     void Scrivi(const QString &colonna, const QVariant &valore);
     // Writes a text only when it differs from what was shown (or last written).
-    void ScriviSeCambiato(const QString &colonna, const QString &testo);
+    void ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box);
 
     vlt::db::Connection &m_conn;
     OpzioniUtenteCorrente &m_opzioni;
     int m_idUtente = 0;
     bool m_caricamento = false;
-    QHash<QString, QString> m_mostrati; // texts as shown, by column
+    TestiMostrati m_mostrati;
     QString m_stampanteMemorizzata;
     QList<QWidget *> m_etichette;
     QToolButton *m_informazioni[3] = {}; // attachments, file association, e-mail route

@@ -164,9 +164,13 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     txtUsername->setText(v.UserNameSMTP);
     // What a later write compares with: another computer's value stays
     // unless it is changed here.
-    m_mostrati.insert(QStringLiteral("SMTP"), txtSMTP->text());
-    m_mostrati.insert(QStringLiteral("PortaSMTP"), txtPorta->text());
-    m_mostrati.insert(QStringLiteral("UserNameSMTP"), txtUsername->text());
+    m_mostrati.mostra(QStringLiteral("SMTP"), txtSMTP->text());
+    m_mostrati.mostra(QStringLiteral("PortaSMTP"), txtPorta->text());
+    m_mostrati.mostra(QStringLiteral("UserNameSMTP"), txtUsername->text());
+    for (const auto &[box, colonna] :
+         {std::pair{txtSMTP, QStringLiteral("SMTP")}, std::pair{txtPorta, QStringLiteral("PortaSMTP")},
+          std::pair{txtUsername, QStringLiteral("UserNameSMTP")}})
+        connect(box, &QLineEdit::textEdited, this, [this, c = colonna] { m_mostrati.riscritto(c); });
     txtPassword->clear();
     MostraSegnaposto(txtPassword, v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
     pannello->RouteCambiata = [this](int modo) { AbilitaSMTP(modo); };
@@ -212,11 +216,11 @@ bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::FocusOut && !m_chiuso) {
         dialogs::ParentWindowScope finestra(this);
         if (o == txtSMTP)
-            scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP->text());
+            scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP);
         else if (o == txtPorta)
-            scriviSeCambiato(QStringLiteral("PortaSMTP"), txtPorta->text());
+            scriviSeCambiato(QStringLiteral("PortaSMTP"), txtPorta);
         else if (o == txtUsername)
-            scriviSeCambiato(QStringLiteral("UserNameSMTP"), txtUsername->text());
+            scriviSeCambiato(QStringLiteral("UserNameSMTP"), txtUsername);
         else if (o == txtPassword && !txtPassword->text().isEmpty()) {
             ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
             txtPassword->clear();
@@ -230,7 +234,7 @@ void frmOpzioni::done(int r) {
     if (!m_chiuso) {
         m_chiuso = true;
         dialogs::ParentWindowScope finestra(this);
-        scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP->text());
+        scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP);
         salvaAlboPretorio();
         pannello->MemorizzaAllaChiusura();
     }
@@ -289,7 +293,9 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     txtURLAdminAlboPretorio->setMaxLength(255);
     txtURLAdminAlboPretorio->setText(
         Nz(DLookup(m_conn, QStringLiteral("URLAdminAlboPretorio"), QStringLiteral("Opzioni"))).toString());
-    m_mostrati.insert(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
+    m_mostrati.mostra(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
+    connect(txtURLAdminAlboPretorio, &QLineEdit::textEdited, this,
+            [this] { m_mostrati.riscritto(QStringLiteral("URLAdminAlboPretorio")); });
     txtCodiceEnteAlboPretorio = new QLineEdit(g);
     txtCodiceEnteAlboPretorio->setObjectName(QStringLiteral("txtCodiceEnteAlboPretorio"));
     txtCodiceEnteAlboPretorio->setMaxLength(50);
@@ -308,17 +314,20 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     return g;
 }
 
-void frmOpzioni::scriviSeCambiato(const QString &colonna, const QString &testo) {
-    const auto it = m_mostrati.find(colonna);
-    if (it != m_mostrati.end() && *it == testo)
-        return;
-    if (ScriviTestoOpzione(m_conn, colonna, testo))
-        m_mostrati.insert(colonna, testo);
+void frmOpzioni::scriviSeCambiato(const QString &colonna, QLineEdit *box) {
+    // Named as the clerk reads the box.
+    QString didascalia = box->accessibleName();
+    if (didascalia.isEmpty())
+        if (auto *f = qobject_cast<QFormLayout *>(box->parentWidget()->layout()))
+            if (auto *l = qobject_cast<QLabel *>(f->labelForField(box)))
+                didascalia = l->text();
+    m_mostrati.scrivi(m_conn, QStringLiteral("Opzioni"), QStringLiteral("1 = 1"), {}, colonna, box->text(),
+                      VuotoANull(box->text().trimmed()), didascalia, this);
 }
 
 void frmOpzioni::salvaAlboPretorio() {
     dialogs::ParentWindowScope finestra(this);
-    scriviSeCambiato(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio->text());
+    scriviSeCambiato(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio);
     if (txtCodiceEnteAlboPretorio->text().trimmed().isEmpty())
         return;
     ScriviTestoOpzione(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), txtCodiceEnteAlboPretorio->text());

@@ -8,6 +8,8 @@
 #include "core/options/OpzioniInstallazione.h"
 #include <QHash>
 
+#include "app/options/TestiMostrati.h"
+
 #include <QDialog>
 #include <QMap>
 #include <functional>
@@ -58,8 +60,8 @@ private:
     QGroupBox *riquadroAlboPretorio();
     void salvaAlboPretorio();
     // Writes an option's text only when it differs from what was shown.
-    void scriviSeCambiato(const QString &colonna, const QString &testo);
-    QHash<QString, QString> m_mostrati;
+    void scriviSeCambiato(const QString &colonna, QLineEdit *box);
+    TestiMostrati m_mostrati;
 
     vlt::db::Connection &m_conn;
     OpzioniProgramma &m_programma;

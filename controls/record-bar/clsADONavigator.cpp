@@ -13,6 +13,7 @@
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -1903,7 +1905,14 @@ bool clsADONavigator::writeStatements(bool inserting, const QStringList &columns
         ctx.key = key;
         ctx.values = values;
         QString hookError;
+        bool conflict = false;
+        ctx.conflict = &conflict;
         if (!m_saveHook(*m_conn, ctx, &hookError)) {
+            if (conflict) {
+                m_conflictAtSave = true;
+                *userText = hookError;
+                return false;
+            }
             // The host's own words; a failure of its statements is the driver's.
             const bool driver = !hookError.isEmpty() && hookError == m_conn->lastError();
             if (driver)
@@ -2001,6 +2010,21 @@ bool clsADONavigator::referencesExist(const QStringList &columns, const QVariant
     return true;
 }
 
+bool clsADONavigator::leaveIfGone() {
+    const QVariant key = currentKey();
+    if (!m_inizializzato || !m_conn || !key.isValid() || !m_keysOpen || !hasRows())
+        return false;
+    QVariantMap now;
+    bool found = true;
+    if (!db::readStoredRow(*m_conn, m_nomeTabella, m_nomeChiavePrimaria, key, {m_nomeChiavePrimaria}, &now,
+                           &found) ||
+        found)
+        return false;
+    m_keysDirty = true;
+    showAfterRowGone(key, m_pos);
+    return true;
+}
+
 void clsADONavigator::setCaptionControl(const QString &column, QWidget *control) {
     m_captionControls.insert(column.toLower(), control);
 }
@@ -2018,6 +2042,20 @@ QString clsADONavigator::captionOf(const QString &column) const {
             return w->accessibleName();
         if (!w->toolTip().isEmpty())
             return w->toolTip();
+        // A check box is heard by its own text.
+        if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && !b->text().isEmpty())
+            return b->text().remove(QLatin1Char('&'));
+        // Heard by the label it is the buddy of: that caption, without its
+        // closing colon or the mark of a required box.
+        for (const QLabel *l : w->window()->findChildren<QLabel *>()) {
+            if (l->buddy() != w)
+                continue;
+            QString nome = l->text().remove(QLatin1Char('&')).trimmed();
+            while (nome.endsWith(QLatin1Char(':')) || nome.endsWith(QLatin1Char('*')))
+                nome = nome.chopped(1).trimmed();
+            if (!nome.isEmpty())
+                return nome;
+        }
         // The column as the window names it: the server reports it in lower case.
         const QString named = bindingText(tagOf(w)).section(kTagSeparator, 0, 0).trimmed();
         if (!named.isEmpty())

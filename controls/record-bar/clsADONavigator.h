@@ -69,6 +69,10 @@ struct SaveContext {
     // (both empty when the edit's start is not known: every column counts).
     QVariantMap shown;
     QVariantMap before;
+    // A save hook that meets a value another program changed meanwhile sets
+    // this and gives the message naming it: the bar shows it as its own
+    // conflict, nothing is written and the edit stays open.
+    bool *conflict = nullptr;
 };
 // Runs inside the save's write transaction, after the row's statement; false
 // (with *error set) rolls the whole save back.
@@ -222,6 +226,11 @@ public:
     // A column the window writes itself, with no bound control, is named
     // after the control the user fills it through (a key picked in a box).
     void setCaptionControl(const QString &column, QWidget *control);
+    // A write of the window's own beside the shown row (a contact's
+    // referent) met that row deleted by another computer: the source shows
+    // what its list holds now, as a save that met it does. False while the
+    // row is there.
+    bool leaveIfGone();
     // A stored value as the column's control would show it.
     QString shownValueOf(const QString &column, const QVariant &value) const;
     // The one refusal of a save over another's change: fields and the

@@ -1,5 +1,6 @@
 #include "core/archives/TitolarioLivelli.h"
 
+#include "core/database/DataAccess.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -58,10 +59,15 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
             return false;
         }
     }
-    const QVariant maxId =
-        conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(S(t.chiave), S(t.tabella)), {}, &ok);
-    if (!ok)
-        return fallito(conn, errore);
+    // A deleted level's key is never handed out again: an entry a clerk is
+    // filing under it would otherwise be filed under the new level.
+    GuastoDB g;
+    const qint64 id = GeneraIDNumerico(conn, S(t.tabella), S(t.chiave), QString(), 1, 9, &g);
+    if (id <= 0) {
+        if (errore)
+            *errore = g.descrizione;
+        return false;
+    }
     const QVariant maxNum =
         t.padre
             ? conn.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?")
@@ -71,7 +77,7 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
     if (!ok)
         return fallito(conn, errore);
     LivelloAggiunto nuovo;
-    nuovo.id = maxId.toLongLong() + 1;
+    nuovo.id = id;
     nuovo.numero = maxNum.toLongLong() + 1;
     const bool inserito =
         t.padre

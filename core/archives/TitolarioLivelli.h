@@ -1,6 +1,6 @@
 #pragma once
-// Writing the filing scheme's levels: a new title, class or sub-class gets the
-// table's highest key + 1 and the highest number among its siblings + 1,
+// Writing the filing scheme's levels: a new title, class or sub-class gets a
+// key no level ever held and the highest number among its siblings + 1,
 // both taken inside one write transaction with the insert; texts are stored
 // trimmed; a level is deleted only when nothing uses it.
 

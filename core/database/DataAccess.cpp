@@ -183,6 +183,49 @@ bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString 
     return cambiata;
 }
 
+EsitoTestoMostrato AggiornaCampoMostrato(vlt::db::Connection &conn, const QString &table,
+                                         const QString &column, const QString &where,
+                                         const QVariantList &params, const QString &shown,
+                                         const QVariant &value, QString *storedNow) {
+    static const QString luogo = QStringLiteral("AggiornaCampoMostrato ");
+    vlt::db::Connection *c = nullptr;
+    Errore e = connessionePer(conn, table, column, &c);
+    if (e.fallito) {
+        MostraErrore(luogo, e.numero, e.testo);
+        return EsitoTestoMostrato::NonScritto;
+    }
+    vlt::db::QueuedWriteTransaction tx(*c);
+    if (tx.busy()) {
+        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+                             kTitoloProgramma);
+        return EsitoTestoMostrato::NonScritto;
+    }
+    bool letto = false;
+    const QVariant v = tx.active()
+                           ? c->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, where),
+                                       params, &letto)
+                           : QVariant();
+    if (!letto) {
+        e = erroreDB(*c);
+        MostraErrore(luogo, e.numero, e.testo);
+        return EsitoTestoMostrato::NonScritto;
+    }
+    const QString ora = v.isNull() ? QString() : v.toString().trimmed();
+    if (ora != shown.trimmed() && ora != value.toString().trimmed()) {
+        if (storedNow)
+            *storedNow = ora;
+        return EsitoTestoMostrato::CambiatoAltrove;
+    }
+    if (!UpdateField(*c, table, column, value, where, params))
+        return EsitoTestoMostrato::NonScritto;
+    if (!tx.commit()) {
+        e = erroreDB(*c);
+        MostraErrore(luogo, e.numero, e.testo);
+        return EsitoTestoMostrato::NonScritto;
+    }
+    return EsitoTestoMostrato::Scritto;
+}
+
 QVariant Nz(const QVariant &v, const QVariant &def) {
     return v.isNull() ? def : v;
 }

@@ -33,6 +33,17 @@ QVariant DLookup(vlt::db::Connection &conn, const QString &column, const QString
 bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString &column,
                  const QVariant &value, const QString &where, const QVariantList &params);
 
+// A text a dialog showed and the user changed, written by UpdateField only
+// when the value stored now is still the one shown (or already the new
+// one): compared under the write turn, so that a value another program
+// stored meanwhile is never overwritten unseen. Texts compare trimmed, Null
+// as empty.
+enum class EsitoTestoMostrato { Scritto, CambiatoAltrove, NonScritto };
+EsitoTestoMostrato AggiornaCampoMostrato(vlt::db::Connection &conn, const QString &table,
+                                         const QString &column, const QString &where,
+                                         const QVariantList &params, const QString &shown,
+                                         const QVariant &value, QString *storedNow);
+
 // def when v is Null, else v (an empty text is not Null).
 QVariant Nz(const QVariant &v, const QVariant &def = QString());
 

@@ -14,6 +14,16 @@
 // whose keys the program generates (the table itself comes with its step).
 QStringList IstruzioniChiaviRitirate(vlt::db::Dialect d);
 
+// The same for the filing scheme's levels, which came later, and the index
+// of the retired numbers.
+QStringList IstruzioniChiaviRitirateTitolario(vlt::db::Dialect d);
+
+// Records as retired every key that a stored row names and no row holds:
+// keys freed before deletes were recorded (or by another tool) would
+// otherwise be handed out again, and the rows naming them would belong to
+// the new record.
+QStringList IstruzioniSeminaChiaviRitirate();
+
 // The name table's deletes are recorded under, empty when they are not.
 QString NomeChiaviRitirate(const QString &table);
 

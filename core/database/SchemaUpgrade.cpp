@@ -68,7 +68,8 @@ enum class Azione {
     TestoRicercaContatti,        // 122
     IndiceTestoContatti,         // 123
     ChiaviRitirate,              // 124
-    PraticheEliminate,           // 125
+    ChiaviRitirateTitolario,     // 125
+    PraticheEliminate,           // 126
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -241,8 +242,11 @@ constexpr Passo kPassi[] = {
     {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
     {124, "RetiredKeys", nullptr, "TableName Text(64), KeyText Text(64) NULL, KeyNumber Integer NULL",
      Azione::ChiaviRitirate},
+    // The filing scheme's keys are kept too, and every key stored rows name
+    // that no row holds any more is recorded as retired.
+    {125, "IX_RetiredKeys_Numero", nullptr, nullptr, Azione::ChiaviRitirateTitolario},
     // A deleted case's title and sector, for the log rows that name it.
-    {125, "PraticheEliminate", nullptr, "IDPratica Integer NULL, Titolo Text(100) NULL, IDSettore Integer NULL",
+    {126, "PraticheEliminate", nullptr, "IDPratica Integer NULL, Titolo Text(100) NULL, IDSettore Integer NULL",
      Azione::PraticheEliminate},
 };
 // clang-format on
@@ -632,6 +636,12 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
         return true;
     case Azione::ChiaviRitirate:
         for (const QString &sql : IstruzioniChiaviRitirate(c.dialect()))
+            if (!c.exec(sql))
+                return false;
+        return true;
+    case Azione::ChiaviRitirateTitolario:
+        for (const QString &sql :
+             IstruzioniChiaviRitirateTitolario(c.dialect()) + IstruzioniSeminaChiaviRitirate())
             if (!c.exec(sql))
                 return false;
         return true;

@@ -288,6 +288,34 @@ bool ImpostaDataAvviso(Connection &c, TipoNotifica tipo, const QList<int> &chiav
     });
 }
 
+EsitoAvviso ImpostaDataAvvisoMostrata(Connection &c, TipoNotifica tipo, int chiave, const QString &mostrato,
+                                      const QDateTime &avviso, QDateTime *ora) {
+    EsitoAvviso esito = EsitoAvviso::NonScritto;
+    const QString tabella = TabellaNotifiche(tipo);
+    const bool ok = vlt::db::writeInTurn(c, [&] {
+        bool letto = false;
+        const QDateTime adesso =
+            leggiData(c.scalar(QStringLiteral("SELECT DataAvviso FROM %1 WHERE IDDettaglio = ?").arg(tabella),
+                               {chiave}, &letto));
+        if (!letto)
+            return false;
+        // Compared as the box shows a reminder.
+        const QString stored = TestoAvviso(adesso);
+        if (stored != mostrato.trimmed() && stored != TestoAvviso(avviso)) {
+            if (ora)
+                *ora = adesso;
+            esito = EsitoAvviso::CambiatoAltrove;
+            return true;
+        }
+        if (!c.exec(QStringLiteral("UPDATE %1 SET DataAvviso = ? WHERE IDDettaglio = ?").arg(tabella),
+                    {dataOVuoto(avviso), chiave}))
+            return false;
+        esito = EsitoAvviso::Scritto;
+        return true;
+    });
+    return ok ? esito : EsitoAvviso::NonScritto;
+}
+
 bool ImpostaPriorita(Connection &c, int IDDettaglio, int priorita) {
     return c.exec(QStringLiteral("UPDATE DettaglioPraticheUtenti SET Priorita = ? WHERE IDDettaglio = ?"),
                   {priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant(), IDDettaglio});

@@ -82,6 +82,14 @@ bool SegnaPraticaComeNonLetta(vlt::db::Connection &c, int IDDettaglio);
 // Sets (a valid time) or empties (null) the reminder of the given rows.
 bool ImpostaDataAvviso(vlt::db::Connection &c, TipoNotifica tipo, const QList<int> &chiavi,
                        const QDateTime &avviso);
+// The reminder of one notification a window showed as `mostrato` (its text,
+// as TestoAvviso writes it), written only while the stored reminder still
+// reads so (or already as the new one): compared under the write turn, so
+// that one another computer set meanwhile is never overwritten unseen.
+// *ora receives the stored reminder when it was changed elsewhere.
+enum class EsitoAvviso { Scritto, CambiatoAltrove, NonScritto };
+EsitoAvviso ImpostaDataAvvisoMostrata(vlt::db::Connection &c, TipoNotifica tipo, int chiave,
+                                      const QString &mostrato, const QDateTime &avviso, QDateTime *ora);
 // Sets or empties a case notification's priority (0 empties it).
 bool ImpostaPriorita(vlt::db::Connection &c, int IDDettaglio, int priorita);
 

@@ -270,7 +270,8 @@ Passo soloLeModifiche(Connection &c, const VoceProtocollo &voce, QStringList *da
 }
 
 // Every key the save stores names a row that is there under the lock: a
-// contact, type, sector, case, state or user deleted meanwhile refuses it.
+// contact, type, sector, case, state, user or filing-scheme level deleted
+// meanwhile refuses it.
 Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStringList &colonne,
                           EsitoRegistrazione *r, Guasto *g) {
     struct Riferimento {
@@ -284,6 +285,9 @@ Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStri
         {"IDPratica", "Pratiche", "IDPratica"},
         {"IDStatoProtocollo", "StatoProtocollo", "IDStatoProtocollo"},
         {"IDUtente", "Utenti", "IDUtente"},
+        {"IDTitolo", "Titoli", "IDTitolo"},
+        {"IDClasse", "Classi", "IDClasse"},
+        {"IDSottoClasse", "SottoClassi", "IDSottoClasse"},
     };
     // All read in one statement; the first missing, in this order, is named.
     QList<vlt::db::ReferencedRow> righe;

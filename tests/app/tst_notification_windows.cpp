@@ -458,8 +458,10 @@ void TstNotificationWindows::shiftButtonsMoveTheReminder() {
     QFETCH(QString, atteso);
     Mondo m;
     QVERIFY(m.ok);
+    // The detail shows the reminder stored (one stored otherwise meanwhile
+    // is not overwritten unseen).
     QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
-                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 0)"));
+                     "IDUtenteSegnalante, Letto, DataAvviso) VALUES (1, 1, 1, 2, 0, '2031-06-05 10:30:00')"));
     const QByteArray nome = pulsante.toLatin1();
     SegnalazioniInSospeso pending;
     frmSegnalaAdUtente s(m.c, voce(false), pending);

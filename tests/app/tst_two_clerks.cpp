@@ -16,10 +16,16 @@
 #include "app/common/TitolarioAlbero.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/contacts/frmAnagrafica.h"
+#include "app/notifications/frmDettagliNotifica.h"
+#include "app/options/PannelloOpzioniUtente.h"
+#include "app/options/frmOpzioni.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
+#include "core/archives/TitolarioLivelli.h"
 #include "core/cases/Pratiche.h"
+#include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
+#include "core/notifications/ImpostazioniUtente.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -305,6 +311,15 @@ private slots:
         QTest::newRow("contact list") << "GruppiContatti"
                                       << "IDGruppo"
                                       << "Gruppo|'Fornitori'";
+        QTest::newRow("title") << "Titoli"
+                               << "IDTitolo"
+                               << "Titolo, Descrizione|1, 'Affari'";
+        QTest::newRow("class") << "Classi"
+                               << "IDClasse"
+                               << "Classe, Descrizione|1, 'Atti'";
+        QTest::newRow("subclass") << "SottoClassi"
+                                  << "IDSottoClasse"
+                                  << "SottoClasse, Descrizione|1, 'Copie'";
     }
     // A deleted row's key is never handed out again, by any of the routines
     // that make new keys, whoever deleted it.
@@ -529,6 +544,229 @@ private slots:
                  6);
     }
 
+    void membriSettore_data() {
+        QTest::addColumn<bool>("tutti");     // the all-users flag when both programs show the sector
+        QTest::addColumn<QString>("altro");  // what the other program stores meanwhile
+        QTest::addColumn<int>("tuttiQui");   // -1 left alone, else the flag this clerk sets
+        QTest::addColumn<int>("spuntaQui");  // a user this clerk ticks, or 0
+        QTest::addColumn<bool>("rifiutata"); // one box naming the flag, nothing written
+        QTest::addColumn<QString>("atteso"); // flag / sum of the member keys / note, as stored after
+        QTest::newRow("flag and members meanwhile, description here")
+            << true
+            << "UPDATE Settori SET GestitoDaTuttiGliUtenti = 0 WHERE IDSettore = 7; INSERT INTO "
+               "DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 1), (7, 2)"
+            << -1 << 0 << false << "0 / 3 / Di A";
+        QTest::newRow("flag set meanwhile, a tick here")
+            << false
+            << "UPDATE Settori SET GestitoDaTuttiGliUtenti = 1 WHERE IDSettore = 7; DELETE FROM "
+               "DettaglioSettoriUtenti WHERE IDSettore = 7"
+            << -1 << 3 << true << "1 / 0 / ";
+        QTest::newRow("flag cleared here, a member meanwhile")
+            << true << "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 2)" << 0 << 3
+            << false << "0 / 6 / Di A";
+        QTest::newRow("flag set here, a member meanwhile")
+            << false << "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 2)" << 1 << 0
+            << false << "1 / 0 / Di A";
+    }
+    // A sector's members are rows beside the sector: only the ticks and the
+    // flag this clerk changed are written.
+    void membriSettore() {
+        QFETCH(bool, tutti);
+        QFETCH(QString, altro);
+        QFETCH(int, tuttiQui);
+        QFETCH(int, spuntaQui);
+        QFETCH(bool, rifiutata);
+        QFETCH(QString, atteso);
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        DatabaseDelProgramma &u = p.u;
+        QVERIFY(u.c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (2, 'mario', 'Mario', "
+                         "'Rossi'), (3, 'anna', 'Anna', 'Bianchi')"));
+        QVERIFY(u.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (7, "
+                         "'Tributi', ?)",
+                         {tutti ? 1 : 0}));
+        if (!tutti)
+            QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (7, 1)"));
+        frmGestioneSettori w(p.finestre);
+        w.Form_Activate();
+        w.BarraNavigazioneSettori->MoveTo("7");
+        w.BarraNavigazioneSettori->Edit();
+        for (const QString &sql : altro.split("; "))
+            QVERIFY2(u.c.exec(sql), qPrintable(sql + ": " + u.c.lastError()));
+        w.txtNote->setPlainText("Di A");
+        if (tuttiQui >= 0)
+            w.chkGestitoDaTuttiGliUtenti->setChecked(tuttiQui == 1);
+        for (int i = 0; spuntaQui && i < w.lstvUtentiSettori->topLevelItemCount(); ++i)
+            if (w.lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt() == spuntaQui)
+                w.lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        w.BarraNavigazioneSettori->Update();
+        const QStringList shown = avvisi(p.script);
+        if (rifiutata) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains(LeggiStringaLingua("ST04") + ": " + LeggiStringaLingua("CZ05")),
+                     qPrintable(shown.at(0)));
+            QCOMPARE(w.BarraNavigazioneSettori->State(), int(Modifica));
+        } else {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+        }
+        const QString stored =
+            QString::number(
+                u.c.scalar("SELECT GestitoDaTuttiGliUtenti FROM Settori WHERE IDSettore = 7").toInt()) +
+            " / " +
+            QString::number(
+                u.c.scalar(
+                       "SELECT COALESCE(SUM(IDUtente), 0) FROM DettaglioSettoriUtenti WHERE IDSettore = 7")
+                    .toInt()) +
+            " / " + u.c.scalar("SELECT Note FROM Settori WHERE IDSettore = 7").toString();
+        QCOMPARE(stored, atteso);
+    }
+
+    void praticaRiferimento_data() {
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<QString>("didascalia"); // the box the refusal names
+        QTest::newRow("contact") << "IDContatto" << LeggiStringaLingua("1922");
+        QTest::newRow("user") << "IDUtente" << LeggiStringaLingua("FR24");
+    }
+    // A case's contact and user have no foreign key: one deleted meanwhile is
+    // refused by its box's name under the save's turn, nothing written.
+    void praticaRiferimento() {
+        QFETCH(QString, colonna);
+        QFETCH(QString, didascalia);
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        DatabaseDelProgramma &u = p.u;
+        QVERIFY(u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('K2', 'Verdi')"));
+        QVERIFY(u.c.exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (2, 'mario', 'Mario', "
+                         "'Rossi')"));
+        QVERIFY(u.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa) VALUES (3, 'Lavori', 0)"));
+        QWidget finestra;
+        vlt::rekalon::Rekalon8_ML *bar = nullptr;
+        PannelloPratica *pannello = PannelloPraticaSuBarra(p.finestre, finestra, u.w.file("doc"), bar);
+        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        QVERIFY(pannello->CollegaBarra());
+        bar->MoveTo("3");
+        bar->Edit();
+        if (colonna == "IDContatto") {
+            pannello->RiceviContatto(ContattoConsegnato{"K2", "Verdi", {}, {}, {}, {}, {}, {}, {}, {}});
+            QVERIFY(u.c.exec("DELETE FROM Contatti WHERE IDContatto = 'K2'"));
+        } else {
+            pannello->casella(PannelloPratica::CasellaIDUtente)->setText("2");
+            QVERIFY(u.c.exec("DELETE FROM Utenti WHERE IDUtente = 2"));
+        }
+        bar->Update();
+        const QStringList shown = avvisi(p.script);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").replace("[F]", didascalia)),
+                 qPrintable(shown.at(0)));
+        QVERIFY(
+            u.c.scalar(QStringLiteral("SELECT %1 FROM Pratiche WHERE IDPratica = 3").arg(colonna)).isNull());
+        QCOMPARE(bar->State(), int(Modifica));
+        bar->Annulla();
+    }
+
+    // An entry filed under a title another program deleted meanwhile and
+    // then made a new title: the new title never takes the deleted one's key,
+    // and the save refuses the title by its box's name.
+    void titoloRifatto() {
+        dlg::Script script;
+        Registro f;
+        QVERIFY(f.ok);
+        QVERIFY(f.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Affari'), (2, 2, "
+                         "'Personale')"));
+        f.bar->Edit();
+        f.pannello->ImpostaClassificazione("2", "", "", "II Personale");
+        QVERIFY(f.c.exec("DELETE FROM Titoli WHERE IDTitolo = 2"));
+        LivelloAggiunto nuovo;
+        QString errore;
+        QVERIFY2(AggiungiLivelloTitolario(f.c, LivelloTitolario::Titolo, 0, "Contratti", {}, &nuovo, &errore),
+                 qPrintable(errore));
+        QVERIFY(nuovo.id != 2);
+        f.bar->Update();
+        const QStringList shown = avvisi(script);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").section("[F]", 1)), qPrintable(shown.at(0)));
+        QVERIFY2(shown.at(0).startsWith(LeggiStringaLingua("PE20") + ":"), qPrintable(shown.at(0)));
+        QVERIFY(f.campo("IDTitolo").isNull());
+        QCOMPARE(f.bar->State(), int(Modifica));
+    }
+
+    void opzioni_data() {
+        QTest::addColumn<bool>("stessa"); // this clerk types in the box the other changed
+        QTest::newRow("the same box") << true;
+        QTest::newRow("another box") << false;
+    }
+    // The options dialog writes its texts when they are left and when it
+    // closes: a server another program stored meanwhile is never overwritten
+    // unseen.
+    void opzioni() {
+        QFETCH(bool, stessa);
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        {
+            frmOpzioni f(p.finestre, programma, utente);
+            f.show();
+            f.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            f.pannello->optInvioEmail[1]->click();
+            QVERIFY(p.u.c.exec("UPDATE Opzioni SET SMTP = 'smtp.b.example'"));
+            QLineEdit *box = stessa ? f.txtSMTP : f.txtPorta;
+            box->setFocus();
+            box->setText(stessa ? "smtp.a.example" : "2525");
+            f.txtUsername->setFocus();
+            f.close();
+        }
+        const QStringList shown = avvisi(p.script);
+        if (stessa) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains(LeggiStringaLingua("FO27") + ": smtp.b.example"),
+                     qPrintable(shown.at(0)));
+        } else {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+            QCOMPARE(p.u.c.scalar("SELECT PortaSMTP FROM Opzioni").toString(), QString("2525"));
+        }
+        QCOMPARE(p.u.c.scalar("SELECT SMTP FROM Opzioni").toString(), QString("smtp.b.example"));
+    }
+
+    void promemoria_data() {
+        QTest::addColumn<int>("qui"); // 0 left alone, 1 typed, 2 moved by an hour
+        QTest::newRow("left here") << 0;
+        QTest::newRow("typed here") << 1;
+        QTest::newRow("moved here") << 2;
+    }
+    // A notification's reminder set in both programs: the later never
+    // overwrites the other's unseen.
+    void promemoria() {
+        QFETCH(int, qui);
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        DatabaseDelProgramma &u = p.u;
+        QVERIFY(
+            u.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "Oggetto) VALUES (1, 1, '2024-03-01 00:00:00', 1, 'Prima')"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                         "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 1, 0)"));
+        frmDettagliProtocolloNotificato d(p.finestre, 1);
+        d.VisualizzaDettagliProtocollo(1, QString());
+        QVERIFY(u.c.exec("UPDATE DettaglioProtocolliUtenti SET DataAvviso = '2024-05-02 09:00:00'"));
+        if (qui == 1)
+            d.findChild<QLineEdit *>("txtDataAvviso")->setText("03/05/2024 10:00");
+        else if (qui == 2)
+            d.SpostaAvviso(3600);
+        d.cmdOK_Click();
+        const QStringList shown = avvisi(p.script);
+        if (qui == 0) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains(LeggiStringaLingua("1205") + ": 02/05/2024 09:00"),
+                     qPrintable(shown.at(0)));
+        }
+        QCOMPARE(LeggiDataAvviso(u.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti")),
+                 QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    }
+
     // The archives' records and a contact's referent.
     void archivi() {
         DueProgrammi p;
@@ -601,6 +839,9 @@ private slots:
                  [&] { w.txtGruppo->setText("Fornitori miei"); },
                  testo("SELECT Gruppo || ' / ' || Descrizione FROM GruppiContatti WHERE IDGruppo = 5"),
                  "Fornitori locali / Di B", "Fornitori di B"});
+            // Named by the caption the clerk reads beside the box.
+            QVERIFY2(avvisi(script).value(0).contains(LeggiStringaLingua("1835") + ": Fornitori di B"),
+                     qPrintable(avvisi(script).value(0)));
         }
     }
 
@@ -651,6 +892,23 @@ private slots:
         f.cmd_Click(2);
         QCOMPARE(avvisi(script), QStringList{LeggiStringaLingua("TS04")});
         QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Referenti").toInt(), 0);
+        // The edit is over.
+        QCOMPARE(f.Testo(frmAnagrafica::CasellaStatoReferente), QString());
+        // A new referent of a contact deleted meanwhile: said, and the card
+        // leaves the contact for what its list holds now.
+        script.clear();
+        QVERIFY(
+            u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, IDCountry) VALUES "
+                     "('C0000002', 3, 'Beta', 1)"));
+        f.cmd_Click(0);
+        f.ImpostaTesto(frmAnagrafica::CasellaCognomeReferente, "Gialli");
+        QVERIFY(u.c.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000001'"));
+        f.cmd_Click(2);
+        QCOMPARE(avvisi(script), QStringList{LeggiStringaLingua("TS04")});
+        QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM Referenti").toInt(), 0);
+        QCOMPARE(f.Testo(frmAnagrafica::CasellaIDContatto), QString("C0000002"));
+        QCOMPARE(f.Testo(frmAnagrafica::CasellaStatoReferente), QString());
+        QCOMPARE(f.BarraNavigazioneAnagrafica->testoPosizione(), QString("1 di 1"));
     }
 
     // The filing scheme: a level's texts, and the template and styles at

@@ -396,6 +396,13 @@ void TstNumerazione::registraControlloEFallimenti() {
     QVERIFY(!e.ok);
     QVERIFY(e.errore.isEmpty());
     QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("CZ04").replace("[F]", "IDSettore")});
+    // So is a filing-scheme level no longer there.
+    for (const char *colonna : {"IDTitolo", "IDClasse", "IDSottoClasse"}) {
+        script.clear();
+        e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}, {colonna, 99}});
+        QVERIFY(!e.ok);
+        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("CZ04").replace("[F]", colonna)});
+    }
 
     // Failures: no date, a bad column name. Each is shown and leaves no row.
     const QList<QVariantMap> guasti = {

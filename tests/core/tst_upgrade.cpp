@@ -1,5 +1,8 @@
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "core/archives/TitolarioLivelli.h"
+#include "core/cases/Pratiche.h"
+#include "core/database/DataAccess.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/startup/RunState.h"
@@ -153,6 +156,7 @@ private slots:
     void eventsRunDuringALongStep();
     void failureIsToldOnTheCallingThreadOnceTheWorkerStopped();
     void deletedCasesKeepTheirSector();
+    void keysFreedBeforeTheUpgradeStayRetired();
 };
 
 void TstUpgrade::newDatabaseReportsOnceThenNothing() {
@@ -744,7 +748,7 @@ void TstUpgrade::failureIsToldOnTheCallingThreadOnceTheWorkerStopped() {
 void TstUpgrade::deletedCasesKeepTheirSector() {
     TestWorld w;
     Connection c;
-    QVERIFY(databaseAlPasso(c, w.file("old.sqlite"), 125));
+    QVERIFY(databaseAlPasso(c, w.file("old.sqlite"), 126));
     QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Riservato')"));
     QVERIFY(
         c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) VALUES (5, 'Prima', 2), (6, 'Dopo', 2), "
@@ -763,6 +767,51 @@ void TstUpgrade::deletedCasesKeepTheirSector() {
                      .arg(rs.value(1).toString())
                      .arg(rs.value(2).toInt());
     QCOMPARE(righe, (QStringList{"5||0", "6|Dopo|2"}));
+}
+
+// A register saved before deletes were recorded holds rows naming keys no row
+// holds any more (a contact deleted while an entry naming it was saved, an
+// entry's log rows, a level an entry was filed under): after the upgrade no
+// such key is handed to a new record.
+void TstUpgrade::keysFreedBeforeTheUpgradeStayRetired() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(databaseAlPasso(c, w.file("k.sqlite"), 124));
+    QVERIFY(!VerificaEsistenzaTabella(c, "RetiredKeys"));
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, 'Ditta')",
+                       {QStringLiteral("C%1").arg(i, 7, 10, QChar('0'))}));
+    QVERIFY(c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Affari')"));
+    QVERIFY(c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (1, 1, 1, 'Atti')"));
+    QVERIFY(c.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione) VALUES (1, "
+                   "1, 1, 'Copie')"));
+    QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                   "IDContatto, IDTitolo, IDClasse, IDSottoClasse) VALUES (31, 4, '2009-03-05 10:00:00', 1, "
+                   "'C0000006', 3, 4, 5)"));
+    QVERIFY(c.exec("INSERT INTO LogOperazioni (IDUtente, IDProtocollo, IDPratica, Operazione) VALUES (1, 40, "
+                   "7, 'Cancellato')"));
+    Script s;
+    s.answer(vlt::dialogs::OK);
+    QVERIFY(AggiornaDBAVersioneCorrente(c));
+    QCOMPARE(s.unexpected(), 0);
+    QCOMPARE(GeneraID(c, "Contatti", "IDContatto", "C", 1, 8), QString("C0000007"));
+    QCOMPARE(GeneraIDNumerico(c, "Protocolli", "IDProtocollo", QString(), 1, 18), 41);
+    QCOMPARE(ProssimoNumeroPratica(c), 8);
+    LivelloAggiunto titolo, classe, sottoClasse;
+    QString errore;
+    QVERIFY2(AggiungiLivelloTitolario(c, LivelloTitolario::Titolo, 0, "Contratti", {}, &titolo, &errore),
+             qPrintable(errore));
+    QVERIFY(AggiungiLivelloTitolario(c, LivelloTitolario::Classe, 1, "Bandi", {}, &classe, &errore));
+    QVERIFY(
+        AggiungiLivelloTitolario(c, LivelloTitolario::SottoClasse, 1, "Esiti", {}, &sottoClasse, &errore));
+    QCOMPARE(titolo.id, 4);
+    QCOMPARE(classe.id, 5);
+    QCOMPARE(sottoClasse.id, 6);
+    // Deletes from now on are recorded for the levels too.
+    QVERIFY(c.exec("DELETE FROM SottoClassi WHERE IDSottoClasse = 6"));
+    QVERIFY(
+        AggiungiLivelloTitolario(c, LivelloTitolario::SottoClasse, 1, "Altro", {}, &sottoClasse, &errore));
+    QCOMPARE(sottoClasse.id, 7);
 }
 
 QTEST_MAIN(TstUpgrade)

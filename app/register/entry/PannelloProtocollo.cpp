@@ -31,6 +31,7 @@
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
+#include "platform/db/RowMerge.h"
 #include "platform/dialogs/Dialogs.h"
 #include <QTreeWidget>
 
@@ -50,6 +51,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <tuple>
 #include <utility>
 
 using vlt::rekalon::Rekalon8_ML;
@@ -455,8 +457,13 @@ bool PannelloProtocollo::CollegaBarra() {
     m_bar->SetFonteDatiAttiva(kContenitore);
     // The contact's key has no box of its own: it is picked in the sender
     // or recipient box, whose name a refusal then gives.
-    if (const auto motore = m_bar->FonteDati())
+    if (const auto motore = m_bar->FonteDati()) {
         motore->setCaptionControl(QStringLiteral("IDContatto"), miravexContatti->TextBox());
+        // The classification, picked in the filing scheme's tree, is
+        // captioned "Classificazione" where the entry shows it.
+        for (const char *c : {"IDTitolo", "IDClasse", "IDSottoClasse"})
+            motore->setCaptionControl(QLatin1String(c), lblClass);
+    }
     ImpostaLimitazioniInBaseAPermessi();
     // The entry shown while the source opened, now with the panel's rules.
     BarraNavigazioneRecord_AfterCurrent();
@@ -1320,10 +1327,33 @@ bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
         return true;
     m_titolarioDaSalvare = {};
     dlg::ParentWindowScope finestra(window());
-    if (occupato)
+    if (occupato) {
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
-    else
-        MostraErrore(QStringLiteral("ComponiNumeroTitolario "), g.numero, g.descrizione);
+        return false;
+    }
+    // A level another program deleted meanwhile is refused by its box's
+    // name, as the save itself would under its turn.
+    QList<vlt::db::ReferencedRow> livelli;
+    QStringList colonne;
+    for (const auto &[casella, tabella, colonna] :
+         {std::tuple{CasellaIDTitolo, "Titoli", "IDTitolo"},
+          std::tuple{CasellaIDClasse, "Classi", "IDClasse"},
+          std::tuple{CasellaIDSottoClasse, "SottoClassi", "IDSottoClasse"}})
+        if (const QString id = testoCasella(casella).trimmed(); !id.isEmpty()) {
+            livelli.append({QLatin1String(tabella), QLatin1String(colonna), id.toLongLong()});
+            colonne << QLatin1String(colonna);
+        }
+    QList<bool> presenti;
+    const auto motore = m_bar ? m_bar->FonteDati() : nullptr;
+    if (motore && !livelli.isEmpty() && vlt::db::referencedRowsExist(m_conn, livelli, &presenti) &&
+        presenti.contains(false)) {
+        dlg::MsgBox(
+            LeggiStringaLingua(QStringLiteral("CZ04"))
+                .replace(QLatin1String("[F]"), motore->captionOf(colonne.at(presenti.indexOf(false)))),
+            dlg::Exclamation, kTitoloProgramma);
+        return false;
+    }
+    MostraErrore(QStringLiteral("ComponiNumeroTitolario "), g.numero, g.descrizione);
     return false;
 }
 
