@@ -17,7 +17,9 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/entry/frmSelezionaSettore.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
@@ -29,7 +31,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -490,6 +494,45 @@ private slots:
         }
         QCOMPARE(s.unexpected(), 0);
         Stato() = StatoProgramma();
+    }
+
+    void sectorPickerByEnter_data() {
+        QTest::addColumn<int>("giu");
+        QTest::newRow("the row heard on opening") << 0;
+        QTest::newRow("the next row") << 1;
+    }
+    // The sector picker as a new clerk meets it (no sector remembered): the
+    // focus on its table, Tab to "Seleziona" and back, Down or not, Enter:
+    // the row read out is the sector the entry takes, though only current.
+    void sectorPickerByEnter() {
+        QFETCH(int, giu);
+        vlt::dialogs::Script s;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (90, "
+                       "'Ragioneria', 1), (91, 'Tributi', 1)"));
+        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Settori WHERE IDSettore IN (90, 91)"); });
+        QComboBox settori;
+        vlt::db::Recordset rs = c.query("SELECT Settore FROM Settori ORDER BY Settore");
+        for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+            settori.addItem(rs.value(0).toString());
+        settori.setCurrentIndex(-1);
+        frmSelezionaSettore f(c, 1, &settori);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTableView *tabella = f.sorvaneSettori->lstv;
+        tabella->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(RaggiungiConTab(f.cmdSeleziona, &f));
+        QTest::keyClick(f.cmdSeleziona, Qt::Key_Tab);
+        QVERIFY(RaggiungiConTab(tabella, &f));
+        for (int i = 0; i < giu; ++i)
+            QTest::keyClick(tabella, Qt::Key_Down);
+        const QString letto = tabella->currentIndex().siblingAtColumn(0).data().toString();
+        QVERIFY(!letto.isEmpty());
+        QTest::keyClick(tabella, Qt::Key_Return);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(settori.currentText(), letto);
     }
 
     // An entry sent to three contacts: the list of them lies over the main
