@@ -600,6 +600,12 @@ private slots:
         if (!PremiConTastiera(barra, vlt::rekalon::Pulsante::Modifica, registro))
             errori << QStringLiteral("\"Modifica\" is never reached by Tab");
         QCOMPARE(barra->State(), int(vlt::rekalon::Modifica));
+        // "Modifica" pressed by keys: the focus in the first field that takes typing.
+        auto *pannello = registro->findChild<QWidget *>(QStringLiteral("fraProtocolloCont"));
+        QVERIFY(pannello);
+        auto *primo = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!primo || !pannello->isAncestorOf(primo) || primo->isReadOnly())
+            errori << QStringLiteral("after \"Modifica\" the focus is in ") + nome(fuoco());
         nessunaSotto(QStringLiteral("editing"));
         errori << ControllaGiro(registro, QStringLiteral("editing"));
         if (!PremiConTastiera(barra, vlt::rekalon::Pulsante::Salva, registro))
@@ -609,6 +615,9 @@ private slots:
             errori << QStringLiteral("the save did not end the edit");
             barra->Annulla();
         }
+        // Saved by keys: the focus reads which entry is shown, never lands on a delete.
+        if (QApplication::focusWidget() != barra->recordBox())
+            errori << QStringLiteral("after \"Salva\" the focus is in ") + nome(fuoco());
         const QVariantList dopo = c.query(leggi).row(0);
         for (int i = 0; i < memorizzata.size(); ++i)
             if (dopo.value(i) != memorizzata.at(i))
