@@ -141,6 +141,10 @@ void frmTitolario::costruisci() {
             a->setToolTip(QString::fromLatin1(p.tip));
             const QString key = QString::fromLatin1(p.key);
             connect(a, &QAction::triggered, this, [this, l, key] { ToolbarClick(l, key); });
+            // A level is kept from the keyboard too: its commands are Tab
+            // stops (Space and Enter press them).
+            if (QWidget *b = r.toolbar->widgetForAction(a))
+                b->setFocusPolicy(Qt::TabFocus);
         }
         for (QLineEdit *b : {r.descrizione, r.oggetto}) {
             b->setReadOnly(true);
@@ -217,10 +221,11 @@ void frmTitolario::costruisci() {
     // At least 10000 x 9000 twips, and room for the tree beside the panels.
     setMinimumSize(qMax(10000 / kTwipPerPixel, 560 + 240), 9000 / kTwipPerPixel);
     tutto->addWidget(pannello);
-    // Tab reads the levels' boxes row by row, then the styles beneath them.
+    // Tab reads the levels row by row, boxes then commands, then the styles
+    // beneath them.
     QList<QWidget *> ordine{tvTitolario};
     for (const Riga &r : m_riga)
-        ordine << r.descrizione << r.oggetto;
+        ordine << r.descrizione << r.oggetto << r.toolbar;
     for (const Riga &r : m_riga)
         ordine << r.fraStile;
     ordine << txtVisualizzazioneTitolario << cmdResettaFormato << cmdSalvaEsci << cmdEsci;
@@ -252,6 +257,10 @@ void frmTitolario::CambiaLingua() {
         r.descrizione->setAccessibleName(r.didascalia->text());
         r.oggetto->setAccessibleName(r.didascalia->text() + QStringLiteral(" - ") +
                                      r.didascaliaOggetto->text());
+        // The five commands are alike on every level: each is heard with its level.
+        for (QAction *a : r.toolbar->actions())
+            if (QWidget *b = r.toolbar->widgetForAction(a))
+                b->setAccessibleName(a->toolTip() + QStringLiteral(" - ") + r.didascalia->text());
     }
     tvTitolario->setAccessibleName(windowTitle());
 }
@@ -586,6 +595,9 @@ void frmTitolario::Salva(LivelloTitolario livello) {
         Abilita(LivelloTitolario::SottoClasse, M);
     RicaricaAlbero();
     fraVisualizzazione->setVisible(true);
+    // The pressed command is off now: the focus reads what was saved, never
+    // lands on a delete.
+    r.descrizione->setFocus();
 }
 
 void frmTitolario::Annulla(LivelloTitolario livello) {
@@ -624,6 +636,7 @@ void frmTitolario::Annulla(LivelloTitolario livello) {
     m_statoModifica.clear();
     MostraNodoCorrente();
     fraVisualizzazione->setVisible(true);
+    r.descrizione->setFocus();
 }
 
 void frmTitolario::MostraNodoCorrente() {
@@ -673,6 +686,7 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
     } else {
         MostraNodoCorrente();
     }
+    tvTitolario->setFocus();
 }
 
 void frmTitolario::cmdResettaFormato_Click() {

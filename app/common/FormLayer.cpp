@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -166,6 +168,74 @@ void tabOrder(const QList<QWidget *> &order) {
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
     for (QWidget *w : std::as_const(carried))
         releaseFromItsBox(w);
+}
+
+namespace {
+
+// Hides what its cover lies over while the cover shows.
+class Cover : public QObject {
+public:
+    Cover(QWidget *cover, const QList<QWidget *> &covered) : QObject(cover), m_cover(cover) {
+        for (QWidget *w : covered)
+            if (w && w != cover) {
+                m_covered.append(w);
+                w->installEventFilter(this);
+            }
+        cover->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() != QEvent::ShowToParent && e->type() != QEvent::HideToParent)
+            return false;
+        if (watched == m_cover) {
+            apply();
+        } else if (!m_applying && !m_cover->isHidden()) {
+            // The control's own show or hide is kept for when the cover goes.
+            auto *w = static_cast<QWidget *>(watched);
+            m_ownVisible.insert(w, e->type() == QEvent::ShowToParent);
+            if (e->type() == QEvent::ShowToParent)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, p = QPointer<QWidget>(w)] {
+                        if (p && !m_cover->isHidden())
+                            setHidden(p, true);
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void setHidden(QWidget *w, bool hidden) {
+        const QScopedValueRollback<bool> applying(m_applying, true);
+        w->setHidden(hidden);
+    }
+    void apply() {
+        const bool covering = !m_cover->isHidden();
+        for (const QPointer<QWidget> &w : std::as_const(m_covered)) {
+            if (!w)
+                continue;
+            if (covering && !m_ownVisible.contains(w)) {
+                m_ownVisible.insert(w, !w->isHidden());
+                setHidden(w, true);
+            } else if (!covering && m_ownVisible.contains(w)) {
+                setHidden(w, !m_ownVisible.take(w));
+            }
+        }
+    }
+
+    QWidget *m_cover;
+    QList<QPointer<QWidget>> m_covered;
+    QHash<QWidget *, bool> m_ownVisible; // while covered: shown of its own
+    bool m_applying = false;
+};
+
+} // namespace
+
+void covers(QWidget *cover, const QList<QWidget *> &covered) {
+    if (cover)
+        new Cover(cover, covered);
 }
 
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {

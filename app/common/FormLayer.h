@@ -103,6 +103,13 @@ void place(QGridLayout *grid, std::initializer_list<Place> places);
 // as its controls in their own order. Controls left out keep their places.
 void tabOrder(const QList<QWidget *> &order);
 
+// A control laid over others (a list over rows of boxes): while it shows,
+// the controls under it are hidden, so that none of them is a Tab stop,
+// takes typing or is read out unseen; when it hides they show again. While
+// covered, a control's visibility is the cover's: its own show or hide
+// waits until the cover goes.
+void covers(QWidget *cover, const QList<QWidget *> &covered);
+
 // The grid's column stretches, from column 0 on.
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches);
 // A one-line box never narrower than its widest sample shows whole.

@@ -476,6 +476,8 @@ void frmAggiungiDestinatariEmail::pctModifica_Click() {
     m_ModalitaModifica = QStringLiteral("Modifica");
     BloccaCaselleDestinatario(false);
     fineModifica();
+    // The button pressed is off now: the focus goes to the row's first box.
+    miravexContatti->setFocus();
 }
 
 void frmAggiungiDestinatariEmail::fineModifica() {
@@ -514,6 +516,8 @@ void frmAggiungiDestinatariEmail::pctSalvaModifica_Click() {
     lstvDestinatari->setCurrentItem(
         lstvDestinatari->topLevelItem(indice >= 0 ? indice : int(m_righe.size()) - 1));
     fineModifica();
+    // On the row just saved, never passed on to "Elimina".
+    lstvDestinatari->setFocus();
 }
 
 void frmAggiungiDestinatariEmail::pctEliminaDestinatario_Click() {
@@ -530,6 +534,11 @@ void frmAggiungiDestinatariEmail::pctEliminaDestinatario_Click() {
     if (!m_righe.isEmpty())
         lstvDestinatari->setCurrentItem(lstvDestinatari->topLevelItem(0));
     lstvDestinatari_Click();
+    // Off "Elimina": one more key must not delete the next row.
+    if (m_righe.isEmpty())
+        pctNuovo->setFocus();
+    else
+        lstvDestinatari->setFocus();
 }
 
 void frmAggiungiDestinatariEmail::pctAggiungiDaGruppo_Click() {

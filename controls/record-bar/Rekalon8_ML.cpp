@@ -5,7 +5,9 @@
 
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -531,6 +533,43 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
         return;
     }
     AggiornaStatoPulsanti();
+    const bool comandoDelRecord =
+        key != chiavePulsante(Pulsante::Primo) && key != chiavePulsante(Pulsante::Precedente) &&
+        key != chiavePulsante(Pulsante::Successivo) && key != chiavePulsante(Pulsante::Ultimo);
+    if (comandoDelRecord)
+        fuocoDopoComando();
+}
+
+void Rekalon8_ML::fuocoDopoComando() {
+    // A command pressed by mouse leaves the focus alone, and so does one
+    // whose handler has put it somewhere (a refused field, the first field
+    // of a new record). Otherwise Qt passed it from a button now off to the
+    // next one: a delete after Salva.
+    QWidget *f = QApplication::focusWidget();
+    if (f && !m_toolbar->isAncestorOf(f))
+        return;
+    auto e = m_attiva;
+    QWidget *contenitore = e ? e->ContenitoreCaselle() : nullptr;
+    const int stato = e ? e->State() : 0;
+    if (contenitore && (stato == Inserimento || stato == Modifica)) {
+        // Editing: the first field that takes typing.
+        for (QWidget *w = contenitore->nextInFocusChain(); w && w != contenitore; w = w->nextInFocusChain()) {
+            if (!contenitore->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() ||
+                !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+                continue;
+            const auto *l = qobject_cast<QLineEdit *>(w);
+            const auto *t = qobject_cast<QAbstractScrollArea *>(w);
+            const bool scrive = (l && !l->isReadOnly()) || qobject_cast<QComboBox *>(w) ||
+                                (t && !t->property("readOnly").toBool() && t->inherits("QPlainTextEdit"));
+            if (scrive) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    // Browsing: the record box, which reads which record is shown.
+    if (m_txtNumRec->isVisible() && m_txtNumRec->isEnabled())
+        m_txtNumRec->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- buttons and record box ----

@@ -143,6 +143,9 @@ private:
     };
     void activate(const std::shared_ptr<clsADONavigator> &engine);
     void ToolbarMoveRecord_ButtonClick(QAction *action);
+    // After a command pressed from the keyboard: the focus where the work
+    // goes on, never passed on to the next button.
+    void fuocoDopoComando();
     void txtNumRec_Enter();
     void refillCombo(QComboBox *combo, const QString &sourceKey);
     void applySize();

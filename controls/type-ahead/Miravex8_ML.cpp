@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -101,6 +102,7 @@ void Miravex8_ML::paintBoxes(const QColor &c) {
 }
 
 void Miravex8_ML::InsertInTextbox(const QString &value) {
+    m_chiestoPer.clear();
     txtCasellaIns->setText(value);
     txtTestoDigitato->setText(value);
     txtCasellaIns->setCursorPosition(int(value.size()));
@@ -200,7 +202,14 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
             return;
         }
         setOpen(true);
-        if (!RiempiListView(rs)) {
+        const bool trovati = RiempiListView(rs);
+        if (!trovati && (m_ricercaRipetuta || search == m_chiestoPer)) {
+            // Searched again on coming back to the box, or told already for
+            // this text: it stays, unasked.
+            setOpen(false);
+            lstvElenco->clear();
+        } else if (!trovati) {
+            m_chiestoPer = search;
             setOpen(false);
             txtTestoDigitato->setGeometry(txtCasellaIns->geometry());
             txtTestoDigitato->raise();
@@ -224,6 +233,8 @@ void Miravex8_ML::RiempiListViewConIniziali(QLineEdit *typed, int &keyCode) {
             } else {
                 search.chop(1);
                 setOpen(true);
+                // Told already: leaving with what is left asks no more.
+                m_chiestoPer = search;
             }
         }
     }
@@ -332,6 +343,9 @@ void Miravex8_ML::txtCasellaIns_GotFocus() {
     const QString text = txtCasellaIns->text();
     if (!text.isEmpty()) {
         // Search the box's text again: as if its last letter were typed anew.
+        // Only the list is filled: coming back to a text that names nothing
+        // asks nothing.
+        const QScopedValueRollback<bool> ripetuta(m_ricercaRipetuta, true);
         const int last = text.back().unicode();
         txtCasellaIns_KeyPress(8);
         txtCasellaIns_KeyPress(last);
@@ -371,6 +385,11 @@ bool Miravex8_ML::txtCasellaIns_Validate() {
         return true;
     if (text.isEmpty())
         return true;
+    // Asked once for a text: leaving again with it, by Tab or Shift+Tab,
+    // lets the user go, so that the box never holds him until he empties it.
+    if (text == m_chiestoPer)
+        return true;
+    m_chiestoPer = text;
     const int answer = dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("FS02")) + QLatin1Char('\n') +
                                            LeggiStringaLingua(QStringLiteral("FS03")),
                                        dialogs::OKCancel | dialogs::Question | dialogs::DefaultButton2,

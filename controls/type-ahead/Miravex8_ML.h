@@ -143,6 +143,8 @@ private:
     bool m_lasciataConInvio = false;
     // The name the host put in the box for the element it made on NewElement.
     QString m_nuovoElemento;
+    QString m_chiestoPer;           // the text the no-match question was last asked for
+    bool m_ricercaRipetuta = false; // the box's text searched again as it gets the focus
     QColor m_activeColour{0xC0, 0xFF, 0xFF};
     QColor m_inactiveColour{0xD8, 0xE4, 0xF8};
     QColor m_listColour{0xDF, 0xFF, 0xDF};

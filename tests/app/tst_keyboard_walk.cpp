@@ -17,7 +17,9 @@
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/entry/frmSelezionaSettore.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
@@ -29,6 +31,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -149,6 +154,9 @@ Giro GiraConTab(QWidget *finestra, int limite = 400) {
         }
         g.visitate << f;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // What runs once the focus has settled (a type-ahead's check of its
+        // text) runs before the next key, as between a user's keys.
+        QApplication::processEvents();
     }
     return g;
 }
@@ -198,20 +206,31 @@ QStringList ControllaGiro(QWidget *finestra, const QString &stato) {
     return errori;
 }
 
-// The bar's button for a command, reached by Tab from where the focus is and
-// pressed with Space; false when Tab never gets there.
-bool PremiConTastiera(vlt::rekalon::Rekalon8_ML *barra, vlt::rekalon::Pulsante p, QWidget *finestra) {
-    QWidget *pulsante = barra->toolbar()->widgetForAction(barra->button(p));
-    if (!PrimaFermata(finestra))
+// A control reached by Tab from where the focus is; false when Tab never
+// gets there.
+bool RaggiungiConTab(QWidget *controllo, QWidget *finestra) {
+    if (!controllo || !PrimaFermata(finestra))
         return false;
     if (!finestra->isAncestorOf(QApplication::focusWidget()))
         PrimaFermata(finestra)->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 400 && QApplication::focusWidget() != pulsante; ++i)
+    for (int i = 0; i < 400 && QApplication::focusWidget() != controllo; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    if (QApplication::focusWidget() != pulsante)
+        QApplication::processEvents();
+    }
+    return QApplication::focusWidget() == controllo;
+}
+
+// A button reached by Tab and pressed with Space.
+bool PremiConTab(QWidget *pulsante, QWidget *finestra) {
+    if (!RaggiungiConTab(pulsante, finestra))
         return false;
     QTest::keyClick(pulsante, Qt::Key_Space);
     return true;
+}
+
+// The bar's button for a command, reached by Tab and pressed with Space.
+bool PremiConTastiera(vlt::rekalon::Rekalon8_ML *barra, vlt::rekalon::Pulsante p, QWidget *finestra) {
+    return PremiConTab(barra->toolbar()->widgetForAction(barra->button(p)), finestra);
 }
 
 // Questions asked on the way (a new record, leaving an edit) are answered yes.
@@ -238,6 +257,26 @@ std::unique_ptr<mdiFrmPrincipale> ApriComeAmministratore() {
     if (!QTest::qWaitForWindowActive(principale.get()))
         return nullptr;
     return principale;
+}
+
+// The register with a new entry being typed, its bar and its contact box.
+struct NuovaVoce {
+    std::unique_ptr<mdiFrmPrincipale> principale;
+    QWidget *registro = nullptr;
+    vlt::rekalon::Rekalon8_ML *barra = nullptr;
+    vlt::miravex::Miravex8_ML *contatto = nullptr;
+};
+NuovaVoce ApriNuovaVoce() {
+    NuovaVoce v;
+    v.principale = ApriComeAmministratore();
+    v.registro = v.principale ? v.principale->VaiASezione(kSezioneProtocollo) : nullptr;
+    if (!v.registro)
+        return v;
+    v.barra = v.registro->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"));
+    v.contatto = v.registro->findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+    if (v.barra && v.contatto)
+        v.barra->Addnew();
+    return v;
 }
 
 // The dialogs whose Tab order the program chooses; the contact search and
@@ -368,6 +407,311 @@ private slots:
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 
+    // The filing scheme kept by keys alone: a title, a class and a
+    // sub-class added, changed and deleted with their toolbars' commands,
+    // each reached by Tab and heard with its level.
+    void filingSchemeByKeys() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        Stato().IDUtenteCorrente = 1;
+        frmTitolario f(c);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        struct Livello {
+            const char *toolbar;
+            const char *tabella;
+            const char *caselle[2];
+        };
+        const Livello livelli[] = {
+            {"ToolbarTitolo", "Titoli", {"txtTitolo", "txtOggettoTitolo"}},
+            {"ToolbarClasse", "Classi", {"txtClasse", "txtOggettoClasse"}},
+            {"ToolbarSottoClasse", "SottoClassi", {"txtSottoClasse", "txtOggettoSottoClasse"}}};
+        auto pulsante = [&f](const Livello &l, const char *comando) -> QWidget * {
+            auto *t = f.findChild<QToolBar *>(QLatin1String(l.toolbar));
+            auto *a = t ? t->findChild<QAction *>(QLatin1String(comando)) : nullptr;
+            return a ? t->widgetForAction(a) : nullptr;
+        };
+        auto conta = [&c](const Livello &l, const QString &descrizione) {
+            return c
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Descrizione = ? AND Oggetto = ?")
+                            .arg(QLatin1String(l.tabella)),
+                        {descrizione, QStringLiteral("Oggetto")})
+                .toInt();
+        };
+        // The commands of the three levels are heard apart.
+        QSet<QString> nomi;
+        for (const Livello &l : livelli)
+            for (const char *comando : {"Nuovo", "Modifica", "Salva", "Elimina", "Annulla"})
+                nomi.insert(pulsante(l, comando)->accessibleName());
+        QCOMPARE(nomi.size(), 15);
+
+        for (const Livello &l : livelli) {
+            const QString d = QStringLiteral("Prova %1").arg(QLatin1String(l.tabella));
+            QVERIFY2(PremiConTab(pulsante(l, "Nuovo"), &f), l.toolbar);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(l.caselle[0]));
+            QTest::keyClicks(QApplication::focusWidget(), d);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(l.caselle[1]));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Oggetto"));
+            QVERIFY2(PremiConTab(pulsante(l, "Salva"), &f), l.toolbar);
+            QCOMPARE(conta(l, d), 1);
+            // Saved, the focus reads the level again, never a delete.
+            QVERIFY(QApplication::focusWidget() != pulsante(l, "Elimina"));
+        }
+        // A node made current in the tree by the arrows: its level's
+        // commands follow it.
+        auto *albero = f.findChild<QTreeWidget *>(QStringLiteral("tvTitolario"));
+        QVERIFY(albero);
+        auto scegli = [&](const QString &testo) {
+            if (!RaggiungiConTab(albero, &f))
+                return false;
+            QTest::keyClick(albero, Qt::Key_Home);
+            for (int i = 0; i < 200; ++i) {
+                QTreeWidgetItem *nodo = albero->currentItem();
+                if (nodo && nodo->text(0).contains(testo))
+                    return true;
+                if (nodo && nodo->childCount() > 0 && !nodo->isExpanded())
+                    QTest::keyClick(albero, Qt::Key_Right);
+                QTest::keyClick(albero, Qt::Key_Down);
+            }
+            return false;
+        };
+        for (const Livello &l : {livelli[2], livelli[1], livelli[0]}) {
+            QVERIFY2(scegli(QStringLiteral("Prova %1").arg(QLatin1String(l.tabella))), l.tabella);
+            QVERIFY2(PremiConTab(pulsante(l, "Modifica"), &f), l.toolbar);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(l.caselle[0]));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" bis"));
+            QVERIFY2(PremiConTab(pulsante(l, "Salva"), &f), l.toolbar);
+            QCOMPARE(conta(l, QStringLiteral("Prova %1 bis").arg(QLatin1String(l.tabella))), 1);
+        }
+        for (const Livello &l : {livelli[2], livelli[1], livelli[0]}) {
+            QVERIFY2(scegli(QStringLiteral("Prova %1 bis").arg(QLatin1String(l.tabella))), l.tabella);
+            QVERIFY2(PremiConTab(pulsante(l, "Elimina"), &f), l.toolbar);
+            QCOMPARE(conta(l, QStringLiteral("Prova %1 bis").arg(QLatin1String(l.tabella))), 0);
+        }
+        QCOMPARE(s.unexpected(), 0);
+        Stato() = StatoProgramma();
+    }
+
+    void sectorPickerByEnter_data() {
+        QTest::addColumn<int>("giu");
+        QTest::newRow("the row heard on opening") << 0;
+        QTest::newRow("the next row") << 1;
+    }
+    // The sector picker as a new clerk meets it (no sector remembered): the
+    // focus on its table, Tab to "Seleziona" and back, Down or not, Enter:
+    // the row read out is the sector the entry takes, though only current.
+    void sectorPickerByEnter() {
+        QFETCH(int, giu);
+        vlt::dialogs::Script s;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (90, "
+                       "'Ragioneria', 1), (91, 'Tributi', 1)"));
+        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Settori WHERE IDSettore IN (90, 91)"); });
+        QComboBox settori;
+        vlt::db::Recordset rs = c.query("SELECT Settore FROM Settori ORDER BY Settore");
+        for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
+            settori.addItem(rs.value(0).toString());
+        settori.setCurrentIndex(-1);
+        frmSelezionaSettore f(c, 1, &settori);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTableView *tabella = f.sorvaneSettori->lstv;
+        tabella->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(RaggiungiConTab(f.cmdSeleziona, &f));
+        QTest::keyClick(f.cmdSeleziona, Qt::Key_Tab);
+        QVERIFY(RaggiungiConTab(tabella, &f));
+        for (int i = 0; i < giu; ++i)
+            QTest::keyClick(tabella, Qt::Key_Down);
+        const QString letto = tabella->currentIndex().siblingAtColumn(0).data().toString();
+        QVERIFY(!letto.isEmpty());
+        QTest::keyClick(tabella, Qt::Key_Return);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(settori.currentText(), letto);
+    }
+
+    // An entry sent to three contacts: the list of them lies over the main
+    // contact's address rows. Browsing and editing, none of the boxes under
+    // it is a stop, and a whole edit by keys (Modifica, Tab round the window,
+    // Salva) stores the row as it was: passing through the contact box had
+    // filled the address from the registry's card, and the boxes under the
+    // list took typing unseen.
+    void entryWithFurtherRecipientsKeepsItsAddress() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        const QString oggi =
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00");
+        QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "DataDocumento, Oggetto, IDContatto, MittenteDestinatario, Indirizzo, CAP, Comune, "
+                       "Frazione, Provincia, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore, "
+                       "NumProtocolloTitolario) VALUES (2, 2, ?, 1, ?, 'Esposto', 'C0000001', 'Rossi Ada', "
+                       "'Via Roma 1', '47121', 'Forlì', 'Ronco', 'FC', 2, 1, 1, 1, '2')",
+                       {oggi, oggi}));
+        for (const char *nome : {"Bianchi Bruno", "Verdi Carla"})
+            QVERIFY(
+                c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                       "VALUES (2, ?, 'Cesena')",
+                       {QString::fromLatin1(nome)}));
+        auto rimuovi = qScopeGuard([&c] {
+            c.exec("DELETE FROM DettaglioProtocolliClienti WHERE IDProtocollo = 2");
+            c.exec("DELETE FROM Protocolli WHERE IDProtocollo = 2");
+        });
+        const QString leggi = QStringLiteral("SELECT * FROM Protocolli WHERE IDProtocollo = 2");
+        const vlt::db::Recordset prima = c.query(leggi);
+        QCOMPARE(prima.RecordCount(), 1);
+        const QVariantList memorizzata = prima.row(0);
+
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        QWidget *registro = principale->VaiASezione(kSezioneProtocollo);
+        QVERIFY(registro);
+        auto *barra =
+            registro->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"));
+        QVERIFY(barra);
+        barra->MoveTo(QStringLiteral("2"));
+        QApplication::processEvents();
+        auto *lista = registro->findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
+        QVERIFY(lista && lista->isVisible());
+        QList<QWidget *> sotto;
+        for (const char *nome :
+             {"txtCasellaInserimento_14", "txtCasellaInserimento_4", "txtCasellaInserimento_5",
+              "txtCasellaInserimento_7", "txtCasellaInserimento_9", "txtCasellaInserimento_6"}) {
+            auto *b = registro->findChild<QLineEdit *>(QLatin1String(nome));
+            QVERIFY2(b, nome);
+            sotto << b;
+        }
+
+        QStringList errori;
+        auto nessunaSotto = [&](const QString &stato) {
+            const Giro g = GiraConTab(registro);
+            for (QWidget *b : std::as_const(sotto))
+                if (g.visitate.contains(b) || b->isVisible())
+                    errori << stato + QStringLiteral(": a box under the list is a stop: ") + nome(b);
+        };
+        nessunaSotto(QStringLiteral("browsing"));
+        errori << ControllaGiro(registro, QStringLiteral("browsing"));
+        if (!PremiConTastiera(barra, vlt::rekalon::Pulsante::Modifica, registro))
+            errori << QStringLiteral("\"Modifica\" is never reached by Tab");
+        QCOMPARE(barra->State(), int(vlt::rekalon::Modifica));
+        // "Modifica" pressed by keys: the focus in the first field that takes typing.
+        auto *pannello = registro->findChild<QWidget *>(QStringLiteral("fraProtocolloCont"));
+        QVERIFY(pannello);
+        auto *primo = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!primo || !pannello->isAncestorOf(primo) || primo->isReadOnly())
+            errori << QStringLiteral("after \"Modifica\" the focus is in ") + nome(fuoco());
+        nessunaSotto(QStringLiteral("editing"));
+        errori << ControllaGiro(registro, QStringLiteral("editing"));
+        if (!PremiConTastiera(barra, vlt::rekalon::Pulsante::Salva, registro))
+            errori << QStringLiteral("\"Salva\" is never reached by Tab");
+        QTest::qWait(200);
+        if (barra->State() == vlt::rekalon::Modifica) {
+            errori << QStringLiteral("the save did not end the edit");
+            barra->Annulla();
+        }
+        // Saved by keys: the focus reads which entry is shown, never lands on a delete.
+        if (QApplication::focusWidget() != barra->recordBox())
+            errori << QStringLiteral("after \"Salva\" the focus is in ") + nome(fuoco());
+        const QVariantList dopo = c.query(leggi).row(0);
+        for (int i = 0; i < memorizzata.size(); ++i)
+            if (dopo.value(i) != memorizzata.at(i))
+                errori << QStringLiteral("%1 stored as \"%2\", was \"%3\"")
+                              .arg(prima.fieldName(i), dopo.value(i).toString(),
+                                   memorizzata.at(i).toString());
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    void contactBoxWalkedBothWays_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QString>("rimasto");
+        QTest::newRow("empty") << QString() << QString();
+        // The letter that found no contact is dropped when the user says no.
+        QTest::newRow("unmatched letters") << QStringLiteral("zq") << QStringLiteral("z");
+    }
+    // A new entry's contact box, empty or holding letters that name no
+    // contact: Tab goes on from it to "Cerca..." and the e-mail, Shift+Tab
+    // from the address back through them and the box to the field above.
+    // Letters that name no contact are said once ("Elemento non trovato"),
+    // never again as the user leaves the box or comes back to it.
+    void contactBoxWalkedBothWays() {
+        QFETCH(QString, testo);
+        QFETCH(QString, rimasto);
+        vlt::dialogs::Script s;
+        int domande = 0;
+        s.handler = [&domande](const vlt::dialogs::ShownBox &b, int *risposta, QString *) {
+            if (b.title == LeggiStringaLingua(QStringLiteral("FS02"))) {
+                ++domande;
+                *risposta = vlt::dialogs::Cancel;
+            } else {
+                *risposta = vlt::dialogs::Yes;
+            }
+            return true;
+        };
+        QVERIFY(database->ok);
+        NuovaVoce v = ApriNuovaVoce();
+        QVERIFY(v.barra && v.contatto);
+        QCOMPARE(v.barra->State(), int(vlt::rekalon::Inserimento));
+        auto &principale = v.principale;
+        QWidget *registro = v.registro;
+        auto *barra = v.barra;
+        auto *contatto = v.contatto;
+        QWidget *casella = contatto->TextBox();
+        // The stops next to the box, by its focus chain.
+        auto fermata = [registro](QWidget *w, bool avanti) {
+            do
+                w = avanti ? w->nextInFocusChain() : w->previousInFocusChain();
+            while (w && !Fermata(w, registro));
+            return w;
+        };
+        QWidget *sopra = fermata(casella, false);
+        QWidget *cerca = registro->findChild<QWidget *>(QStringLiteral("cmdCercaClientePerFiltro"));
+        QWidget *email = registro->findChild<QWidget *>(QStringLiteral("txtCasellaInserimento_59"));
+        QWidget *indirizzo = registro->findChild<QWidget *>(QStringLiteral("txtCasellaInserimento_14"));
+        QVERIFY(sopra && cerca && email && indirizzo);
+        auto premi = [](Qt::Key k) {
+            QTest::keyClick(QApplication::focusWidget(), k,
+                            k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::qWait(50);
+            return fuoco();
+        };
+        QStringList errori;
+        auto atteso = [&](QWidget *dove, QWidget *dovrebbe, const char *passo) {
+            if (dove != dovrebbe)
+                errori << QStringLiteral("%1: the focus is in %2, not in %3")
+                              .arg(QLatin1String(passo), nome(dove), nome(dovrebbe));
+        };
+        casella->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        for (const QChar c : testo)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, casella, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        atteso(premi(Qt::Key_Tab), cerca, "Tab from the box");
+        QWidget *dopoCerca = fermata(cerca, true);
+        atteso(premi(Qt::Key_Tab), dopoCerca, "Tab from \"Cerca...\"");
+        indirizzo->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        QList<QWidget *> indietro;
+        for (int i = 0; i < 8 && fuoco() != sopra; ++i)
+            indietro << premi(Qt::Key_Backtab);
+        atteso(fuoco(), sopra, "Shift+Tab from the address");
+        if (!indietro.contains(email) || !indietro.contains(cerca))
+            errori << QStringLiteral("Shift+Tab from the address skipped the e-mail or \"Cerca...\"");
+        QCOMPARE(contatto->GetText(), rimasto);
+        QCOMPARE(domande, testo.isEmpty() ? 0 : 1);
+        barra->Annulla();
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
     // A new entry's contact chosen from its list with Enter moves on to the
     // address; then Shift+Tab goes back through "Cerca..." and the contact
     // box to the date above, and stays there: choosing had taken the focus
@@ -376,16 +720,12 @@ private slots:
         vlt::dialogs::Script s;
         s.handler = RispondiSi;
         QVERIFY(database->ok);
-        auto principale = ApriComeAmministratore();
-        QVERIFY(principale);
-        QWidget *registro = principale->VaiASezione(kSezioneProtocollo);
-        QVERIFY(registro);
-        auto *barra =
-            registro->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"));
-        auto *contatto = registro->findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
-        QVERIFY(barra && contatto);
-        barra->Addnew();
-        QCOMPARE(barra->State(), int(vlt::rekalon::Inserimento));
+        NuovaVoce v = ApriNuovaVoce();
+        QVERIFY(v.barra && v.contatto);
+        QCOMPARE(v.barra->State(), int(vlt::rekalon::Inserimento));
+        auto &principale = v.principale;
+        auto *barra = v.barra;
+        auto *contatto = v.contatto;
         contatto->TextBox()->setFocus(Qt::TabFocusReason);
         for (const QChar c : QStringLiteral("Ros"))
             QTest::sendKeyEvent(QTest::KeyAction::Click, contatto->TextBox(), Qt::Key_unknown, QString(c),

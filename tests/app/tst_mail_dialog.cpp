@@ -429,6 +429,45 @@ private slots:
         QCOMPARE(f.txtEmailDestinatari(), QStringLiteral("anna@x.it;refuse@x.it;zeta@x.it;"));
     }
 
+    // The chooser's commands pressed with Space: after "Modifica" the focus
+    // is in the row's name box, after "Salva" and "Elimina" on the list,
+    // never passed on to "Elimina", where one more Space deleted a row.
+    void chooserFocusAfterCommands() {
+        Ufficio u;
+        QVERIFY(u.ok && u.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, IDCountry, Email) "
+                                 "VALUES ('C0000003', 'Rossi', 'Anna', 1, 'anna@x.it')"));
+        dialogs::Script script;
+        frmAggiungiDestinatariEmail f(u.c);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *picker = f.findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+        auto *lista = f.findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
+        auto premi = [&f](const char *nome) {
+            auto *b = f.findChild<QPushButton *>(QLatin1String(nome));
+            b->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b, Qt::Key_Space);
+        };
+        premi("pctNuovo");
+        QVERIFY(picker->TextBox()->hasFocus());
+        digita(picker->TextBox(), QStringLiteral("ro"));
+        QTest::keyClick(picker->TextBox(), Qt::Key_Tab);
+        QTRY_COMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
+                     QStringLiteral("anna@x.it"));
+        premi("pctSalvaModifica");
+        QCOMPARE(nomiInLista(f), QStringList{"Rossi Anna"});
+        QCOMPARE(QApplication::focusWidget(), lista);
+        premi("pctModifica");
+        QCOMPARE(QApplication::focusWidget(), picker->TextBox());
+        premi("pctSalvaModifica");
+        QCOMPARE(QApplication::focusWidget(), lista);
+        script.answer(dialogs::Yes);
+        premi("pctEliminaDestinatario");
+        QCOMPARE(nomiInLista(f), QStringList{});
+        QVERIFY(QApplication::focusWidget() !=
+                f.findChild<QWidget *>(QStringLiteral("pctEliminaDestinatario")));
+    }
+
     // The search panel lists through the paged model and fills the row.
     void chooserSearch() {
         Ufficio u;

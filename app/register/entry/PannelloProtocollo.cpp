@@ -800,9 +800,21 @@ void PannelloProtocollo::SovrapponiAgliIndirizzi(QWidget *w) {
     int r0, r1, c, rs, cs;
     griglia->getItemPosition(da, &r0, &c, &rs, &cs);
     griglia->getItemPosition(a, &r1, &c, &rs, &cs);
+    // What lies in those rows, captions and boxes, is no stop and takes no
+    // typing while the widget shows over it.
+    QList<QWidget *> sotto;
+    for (int i = 0; i < griglia->count(); ++i) {
+        int r, rr;
+        griglia->getItemPosition(i, &r, &c, &rr, &cs);
+        if (QWidget *x = griglia->itemAt(i)->widget(); x && r >= r0 && r + rr - 1 <= r1)
+            sotto.append(x);
+    }
     w->setParent(this);
     griglia->addWidget(w, r0, 0, r1 - r0 + 1, griglia->columnCount());
     w->raise();
+    // Read where the rows it covers stand.
+    QWidget::setTabOrder(m_caselle.value(CasellaNazione), w);
+    vlt::form::covers(w, sotto);
 }
 
 void PannelloProtocollo::AbilitaComandiFileProtocollo(bool modifica) {

@@ -345,6 +345,8 @@ private:
     void BarraNavigazioneRecord_AfterAnnulla();
     void BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel);
     void BarraNavigazioneRecord_AfterDelete();
+    // After a contact's choice made with Enter: on to the e-mail or fax box.
+    void spostaDopoContatto();
     // The bar's writer and deleter of Protocolli rows: the register's routines.
     vlt::rekalon::WriteOutcome salvaProtocollo(vlt::db::Connection &c, const vlt::rekalon::SaveContext &ctx);
     vlt::rekalon::DeleteOutcome eliminaProtocollo(vlt::db::Connection &c, int IDProtocollo);

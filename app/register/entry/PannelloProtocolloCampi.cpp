@@ -96,12 +96,13 @@ void PannelloProtocollo::collegaCampiInserimento() {
                 aggiornaTestoPratica();
         });
 
+    // The focus stays where the user went: sent on to the address, Tab
+    // skipped "Cerca..." and the e-mail, and Shift+Tab came round for ever.
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
         if (!InModifica())
             return;
         impostaCasella(CasellaIDContatto, QString());
         impostaCasella(CasellaMittenteDestinatario, QString());
-        m_caselle.value(CasellaIndirizzo)->setFocus();
     });
     // After the quick new-contact dialog (connected before this) has closed.
     connect(miravexContatti, &vlt::miravex::Miravex8_ML::NewElement, this, [this](const QString &) {
@@ -413,6 +414,13 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
     dlg::ParentWindowScope finestra(window());
     const QString email = testoCasella(CasellaEmail);
     const QString fax = testoCasella(CasellaFax);
+    // The entry's own contact found again (its box passed through by Tab,
+    // the type-ahead's later report): the address stays as the entry holds
+    // it, which may differ from the registry's.
+    if (!chiave.isEmpty() && chiave == testoCasella(CasellaIDContatto).trimmed()) {
+        spostaDopoContatto();
+        return;
+    }
     if (!ImpostaContattoPrincipale(chiave)) {
         dlg::MsgBox(LeggiStringaLingua(QStringLiteral("1423")), dlg::OKOnly | dlg::Critical,
                     LeggiStringaLingua(QStringLiteral("0014")));
@@ -424,6 +432,10 @@ void PannelloProtocollo::miravexContatti_SelectedElement(const QString &chiave) 
         impostaCasella(CasellaEmail, email);
     if (m_caselle.value(CasellaFax)->isHidden())
         impostaCasella(CasellaFax, fax);
+    spostaDopoContatto();
+}
+
+void PannelloProtocollo::spostaDopoContatto() {
     // On to the address after a choice made with Enter; a user who left the
     // box by Tab or Shift+Tab keeps the control he went to ("Cerca...", the
     // card, the further recipients, the fields above).

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -72,21 +73,39 @@ void frmSelezionaSettore::Form_Load(vlt::db::Connection &conn, int IDUtente) {
     v->setStyleSheet(QStringLiteral("QTableView { background: #FFFFFF; border: none; }"));
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The sector the register preselected is highlighted.
+    // The sector the register preselected is highlighted, and current: the
+    // row a reader hears is the one chosen.
     const QString attuale = m_cmbSettori ? m_cmbSettori->currentText() : QString();
     for (int r = 0; v->model() && r < v->model()->rowCount(); ++r)
         if (!attuale.isEmpty() && v->model()->index(r, 0).data().toString() == attuale) {
+            v->setCurrentIndex(v->model()->index(r, 0));
             v->selectRow(r);
             break;
         }
+    // Enter on a row chooses it, as a double click does.
+    v->installEventFilter(this);
+}
+
+bool frmSelezionaSettore::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == sorvaneSettori->lstv && e->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent *>(e)->key();
+        if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+            cmdSeleziona_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void frmSelezionaSettore::cmdSeleziona_Click() {
     QTableView *v = sorvaneSettori->lstv;
-    const QModelIndexList righe =
-        v->selectionModel() ? v->selectionModel()->selectedRows(0) : QModelIndexList{};
-    if (!righe.isEmpty() && m_cmbSettori) {
-        const int p = m_cmbSettori->findText(righe.first().data().toString(), Qt::MatchExactly);
+    // The current row, not only a selected one: moved by the arrows, the
+    // row a reader hears may be current without being selected.
+    QModelIndex riga = v->currentIndex();
+    if (!riga.isValid() && v->selectionModel() && !v->selectionModel()->selectedRows(0).isEmpty())
+        riga = v->selectionModel()->selectedRows(0).first();
+    if (riga.isValid() && m_cmbSettori) {
+        const int p = m_cmbSettori->findText(riga.siblingAtColumn(0).data().toString(), Qt::MatchExactly);
         if (p >= 0)
             m_cmbSettori->setCurrentIndex(p);
     }

@@ -27,9 +27,13 @@ public:
     QLabel *lblStatoTrattativa = nullptr;
     QFrame *Picture1 = nullptr;
 
-    // The sector of the selected row goes to the combo, and the picker closes.
-    // With no row selected the combo keeps its sector.
+    // The sector of the current row (the one a reader hears, reached by the
+    // arrows or a click) goes to the combo, and the picker closes. With no
+    // row current the combo keeps its sector.
     void cmdSeleziona_Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void Form_Load(vlt::db::Connection &conn, int IDUtente);

@@ -299,7 +299,8 @@ private slots:
     }
 
     // Leaving the box: empty, no question and DeselectElement twice; a text
-    // that matches no row keeps the focus after the question.
+    // that matches no row keeps the focus after the question, asked once:
+    // leaving again with that text lets the user go.
     void leavingTheBox() {
         vlt::dialogs::Script script;
         Host h(m_conn);
@@ -318,14 +319,31 @@ private slots:
         QCOMPARE(created.first().first().toString(), QStringLiteral("Nessuno"));
         QTRY_VERIFY(h.edit()->hasFocus());
 
+        h.after->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        QVERIFY(h.after->hasFocus());
+        QCOMPARE(script.shown().size(), 1);
+
+        h.edit()->setFocus();
+        h.box->InsertInTextbox(QStringLiteral("Nessuna"));
         script.answer(vlt::dialogs::Cancel);
         h.after->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(script.shown().size(), 2);
         QTRY_VERIFY(h.edit()->hasFocus());
         QCOMPARE(h.edit()->cursorPosition(), h.edit()->text().size());
+        h.before->setFocus(Qt::BacktabFocusReason);
+        QTest::qWait(20);
+        QVERIFY(h.before->hasFocus());
+        QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(h.edit()->text(), QStringLiteral("Nessuna"));
 
-        // The text put there by the host as InitText empties without asking.
-        h.box->setInitText(QStringLiteral("Nessuno"));
+        // Coming back to it asks nothing either; the text put there by the
+        // host as InitText empties without asking.
+        h.edit()->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(h.edit()->text(), QStringLiteral("Nessuna"));
+        h.box->setInitText(QStringLiteral("Nessuna"));
         h.after->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(h.edit()->text(), QString());
         QCOMPARE(script.shown().size(), 2);
