@@ -6,6 +6,7 @@
 #include "app/archives/frmTitolario.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/ListaEBarra.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/print/frmStampaReport.h"
 #include "controls/html-report/Quorvel_ML.h"
@@ -552,6 +553,7 @@ void frmArchiviDiBase::CollegaBarraUtenti() {
 // Lists: a click shows the row while browsing; a double-click jumps.
 void frmArchiviDiBase::CollegaListe() {
     auto click = [this](sorvane::Sorvane8_ML *lista, rekalon::Rekalon8_ML *barra, QLineEdit *nome) {
+        UnisciListaEBarra(lista, barra);
         connect(lista, &sorvane::Sorvane8_ML::ClickListItem, this, [barra, nome](const QModelIndex &i) {
             if (nome->isReadOnly() && !rekalon::isTyping(barra->State()))
                 barra->MoveTo(ChiaveRiga(i));

@@ -2,6 +2,7 @@
 
 #include "app/archives/ArchiviComune.h"
 #include "app/common/FormLayer.h"
+#include "app/common/ListaEBarra.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -183,6 +184,7 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
         BarraNavigazioneComuni->MoveTo(chiave);
         miravexComuni->InsertInTextbox(QString());
     });
+    UnisciListaEBarra(lstvComuni, BarraNavigazioneComuni);
     connect(lstvComuni, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         const int stato = BarraNavigazioneComuni->State();
         if (stato != 5 && stato != 6)
@@ -218,9 +220,12 @@ void frmComuni::NuovaChiave() {
 }
 
 void frmComuni::CaricaListView() {
+    // Quoted names: the server would give its lower-case ones as headers.
     lstvComuni->setRst(m_conn,
-                       QStringLiteral("SELECT IDPaese, Paese, Provincia, CAP, CodiceCatastale, Prefisso, "
-                                      "CodiceIstat, Regione FROM Paesi"));
+                       QStringLiteral("SELECT IDPaese AS \"IDPaese\", Paese AS \"Paese\", Provincia AS "
+                                      "\"Provincia\", CAP AS \"CAP\", CodiceCatastale AS "
+                                      "\"CodiceCatastale\", Prefisso AS \"Prefisso\", CodiceIstat AS "
+                                      "\"CodiceIstat\", Regione AS \"Regione\" FROM Paesi"));
     lstvComuni->Init_class(kTitoloProgramma);
     const int larghezze[] = {2190, 855, 780, 705, 765, 1335, 1080};
     for (int k = 0; k < 7; ++k)

@@ -4,6 +4,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
+#include "app/common/ListaEBarra.h"
 #include "app/common/NomiPulsanti.h"
 #include "controls/list-view/ListRowsModel.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -268,6 +269,7 @@ void frmGestioneSettori::CollegaBarra() {
         VisualizzaSettori();
         CaricaUtentiSettore(txtIDSettore->text().toInt());
     });
+    UnisciListaEBarra(lstvSettori, BarraNavigazioneSettori);
     connect(lstvSettori, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         if (InModifica())
             return;
@@ -479,8 +481,9 @@ void frmGestioneSettori::VisualizzaSettori() {
 
 void frmGestioneSettori::VisualizzaUtentiSettori() {
     m_caricamento = true;
-    db::Recordset rs =
-        m_conn.query(QStringLiteral("SELECT IDUtente, Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
+    // A user whose first name another tool left Null is listed with none.
+    db::Recordset rs = m_conn.query(QStringLiteral(
+        "SELECT IDUtente, COALESCE(Nome, '') AS Nome, Cognome, UserID FROM Utenti ORDER BY IDUtente"));
     RiempiListView(rs, lstvUtentiSettori);
     lstvUtentiSettori->setHeaderLabels(
         {LeggiStringaLingua("FA13"), LeggiStringaLingua("FA14"), LeggiStringaLingua("FB27")});

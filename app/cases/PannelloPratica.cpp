@@ -804,7 +804,8 @@ bool PannelloPratica::PrimaDiEliminare() {
         if (occupato || m_conn.lastErrorWasBusy())
             dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
         else
-            MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn.lastNativeError(), m_conn.lastError());
+            MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn, m_conn.lastNativeError(),
+                         m_conn.lastError());
         return false;
     }
     // Entries he may not see are not his to let go of the case.

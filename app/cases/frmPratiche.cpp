@@ -1,5 +1,6 @@
 #include "app/cases/frmPratiche.h"
 #include "app/common/FormLayer.h"
+#include "app/common/ListaEBarra.h"
 #include "app/mail/InvioEmail.h"
 #include "app/scanning/frmVBScan.h"
 #include "core/notifications/NotificheUtenti.h"
@@ -48,6 +49,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -386,6 +388,7 @@ void frmPratiche::collegaFiltro() {
 
 void frmPratiche::collegaEventi() {
     collegaFiltro();
+    UnisciListaEBarra(sorvanePratiche, BarraNavigazionePratiche);
     connect(sorvanePratiche, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         if (fraPratica->InModifica())
             return;
@@ -440,18 +443,28 @@ void frmPratiche::creaSuggerimenti() {
     pctSeparatorePratiche->installEventFilter(new SeguiArea(this, [this] { posizionaSuggerimenti(); }));
     connect(pctSeparatorePratiche, &QSplitter::splitterMoved, this, [this] { posizionaSuggerimenti(); });
     auto *b = BarraNavigazionePratiche;
-    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this,
-            [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
-    connect(b, &rekalon::Rekalon8_ML::Clone, this,
-            [this] { mostraSuggerimento(pctSuggerimentoNuovaPratica); });
-    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this,
-            [this] { mostraSuggerimento(pctSuggerimentoModificaPratica); });
+    // While a case is typed the filter and the list are away: a filter
+    // would change the list under the case being edited.
+    connect(b, &rekalon::Rekalon8_ML::AddnewEvent, this, [this] {
+        fraFiltroPratica->hide();
+        mostraSuggerimento(pctSuggerimentoNuovaPratica);
+    });
+    connect(b, &rekalon::Rekalon8_ML::Clone, this, [this] {
+        fraFiltroPratica->hide();
+        mostraSuggerimento(pctSuggerimentoNuovaPratica);
+    });
+    connect(b, &rekalon::Rekalon8_ML::BeforeUpdate, this, [this] {
+        fraFiltroPratica->hide();
+        mostraSuggerimento(pctSuggerimentoModificaPratica);
+    });
     connect(b, &rekalon::Rekalon8_ML::AfterInsert, this, [] { ++Stato().NumeroPratiche; });
-    for (auto segnale : {&rekalon::Rekalon8_ML::AfterCurrent, &rekalon::Rekalon8_ML::AfterAnnulla})
-        connect(b, segnale, this, [this] {
-            if (!fraPratica->InModifica())
-                suggerimentoConsultazione();
-        });
+    connect(b, &rekalon::Rekalon8_ML::AfterCurrent, this, [this] {
+        if (!fraPratica->InModifica())
+            suggerimentoConsultazione();
+    });
+    // A cancel goes back to browsing, though the panel may still read as
+    // editing while it is told.
+    connect(b, &rekalon::Rekalon8_ML::AfterAnnulla, this, &frmPratiche::suggerimentoConsultazione);
     // A save ends the edit, though the bar still reports it while it shows the stored row.
     for (auto segnale : {&rekalon::Rekalon8_ML::AfterInsert, &rekalon::Rekalon8_ML::AfterUpdate})
         connect(b, segnale, this, &frmPratiche::suggerimentoConsultazione);
@@ -941,6 +954,11 @@ bool frmPratiche::eventFilter(QObject *o, QEvent *e) {
         lblEmail_Click();
     else if (o == lblWeb && e->type() == QEvent::MouseButtonRelease)
         lblWeb_Click();
+    else if (o == pctSchedaCliente && e->type() == QEvent::MouseButtonDblClick &&
+             pctSchedaCliente->layout() &&
+             static_cast<QMouseEvent *>(e)->position().y() < pctSchedaCliente->layout()->geometry().top())
+        // The panel's header band and caption open the contact's card.
+        cmdAnagraficaCliente_Click();
     else if ((o == lblCliente || o == pctSchedaCliente) && e->type() == QEvent::MouseButtonDblClick)
         lblCliente_DblClick();
     return FinestraSezione::eventFilter(o, e);

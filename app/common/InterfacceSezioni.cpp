@@ -29,13 +29,14 @@ std::function<void(int)> ProtocolloNelRegistroDa(OspiteSezioni &ospite) {
     };
 }
 
-std::function<void(const QString &)> PraticaInSezioneDa(OspiteSezioni &ospite, QObject *davanti) {
-    return [&ospite, davanti](const QString &numeroPratica) {
+std::function<void(const QString &)> PraticaInSezioneDa(OspiteSezioni &ospite, QObject *davanti,
+                                                        const QString &comeRiprovare) {
+    return [&ospite, davanti, comeRiprovare](const QString &numeroPratica) {
         if (FinestraSezione *f = ospite.Sezione(kSezionePratiche); f && f->RecordInModifica()) {
             // The case being typed stays: the user is told, then sees it.
             vlt::dialogs::ParentWindowScope finestra(davanti ? davanti : f);
             vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("1262")) + QStringLiteral("\r\n") +
-                                     LeggiStringaLingua(QStringLiteral("1263")),
+                                     LeggiStringaLingua(comeRiprovare),
                                  vlt::dialogs::Information, kTitoloProgramma);
             ospite.VaiASezione(kSezionePratiche);
             return;

@@ -73,8 +73,10 @@ public:
 std::function<void(int IDProtocollo)> ProtocolloNelRegistroDa(OspiteSezioni &ospite);
 // The jump to a case in the case-file section: while a case is being typed
 // there the section is only shown, with a word on why (in front of davanti,
-// or of the section).
-std::function<void(const QString &numeroPratica)> PraticaInSezioneDa(OspiteSezioni &ospite,
-                                                                     QObject *davanti = nullptr);
+// or of the section) and the language key of how to try again by the road
+// the user came (by default: open the notification again).
+std::function<void(const QString &numeroPratica)>
+PraticaInSezioneDa(OspiteSezioni &ospite, QObject *davanti = nullptr,
+                   const QString &comeRiprovare = QStringLiteral("1263"));
 // The jump from a recipient to its contact card.
 std::function<void(const QString &IDContatto, const QString &nome)> SchedaContattoDa(OspiteSezioni &ospite);

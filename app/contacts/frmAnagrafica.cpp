@@ -6,6 +6,7 @@
 #include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/ListaEBarra.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/contacts/ReferentiContatto.h"
@@ -403,6 +404,7 @@ void frmAnagrafica::buildUi() {
     connect(cmbGruppiContatti, &QComboBox::currentIndexChanged, this,
             &frmAnagrafica::cmdVisualizzaClienti_Click);
     connect(cmdResettaFiltro, &QToolButton::clicked, this, &frmAnagrafica::cmdResettaFiltro_Click);
+    UnisciListaEBarra(SorvaneClienti, BarraNavigazioneAnagrafica);
     connect(SorvaneClienti, &sorvane::Sorvane8_ML::ClickListItem, this,
             [this](const QModelIndex &i) { SorvaneClienti_ClickListItem(i.row()); });
     connect(lstvGruppiUtenti, &QTreeWidget::itemChanged, this,

@@ -57,7 +57,7 @@ void AggiungiFinestrePratica(FinestreProtocollo &f, OspiteSezioni &m) {
             if (MostraDialogoPratica(d))
                 registro.ImpostaPraticaProtocollo(d.IDPraticaCreata(), d.TitoloCreato());
         };
-    f.VaiAllaPratica = PraticaInSezioneDa(m);
+    f.VaiAllaPratica = PraticaInSezioneDa(m, nullptr, QStringLiteral("RK07"));
 }
 } // namespace
 

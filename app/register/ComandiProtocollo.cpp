@@ -181,9 +181,9 @@ void frmProtocollo::aggiornaComandi(bool modifica) {
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
                                           m_finestre.GestisciPubblicazioneAlboPretorio);
     // Only an entry shown can be published.
-    cmdPubblicaSuAlboPretorio->setEnabled(!id.isEmpty());
+    cmdPubblicaSuAlboPretorio->setEnabled(!id.isEmpty() && m_barra->State() != vlt::rekalon::NessunRecord);
     pctSegnalaAdUtente->setVisible(m_finestre.SegnalaAdUtente && modifica);
-    cmdInviaEmail->setVisible(!modifica && !id.isEmpty());
+    cmdInviaEmail->setVisible(!modifica && !id.isEmpty() && m_barra->State() != vlt::rekalon::NessunRecord);
     pctVisualizzaNotifiche->setVisible(m_finestre.SegnalaAdUtente && !modifica &&
                                        VerificaNotificheProtocollo(m_conn, id));
     cmdCercaPraticaPerFiltro->setVisible(bool(m_finestre.CercaPratica));
@@ -291,6 +291,11 @@ void frmProtocollo::cmdVisualizzaLog_Click() {
 }
 
 void frmProtocollo::cmdPubblicaSuAlboPretorio_Click() {
+    // No entry shown: nothing to publish (an entry being typed is saved first).
+    if (!m_pannello->InModifica() &&
+        (m_barra->State() == vlt::rekalon::NessunRecord ||
+         m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().isEmpty()))
+        return;
     if (m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().isEmpty() ||
         m_pannello->InModifica()) {
         vlt::dialogs::MsgBox(LeggiStringaLingua("1416"), vlt::dialogs::Exclamation,
@@ -326,6 +331,10 @@ void frmProtocollo::pctSegnalaAdUtente_Click() {
 }
 
 void frmProtocollo::cmdInviaEmail_Click() {
+    // No entry shown, nothing to send.
+    if (m_barra->State() == vlt::rekalon::NessunRecord ||
+        m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().isEmpty())
+        return;
     ContestoInvioEmail ctx{m_conn, m_idUtente, this, {}, {}};
     InviaEmailProtocollo(ctx, m_pannello->DatiEmail(), m_pannello->FileSelezionatiEmail());
 }

@@ -1,6 +1,7 @@
 #include "app/register/frmProtocollo.h"
 
 #include "app/common/FormLayer.h"
+#include "app/common/ListaEBarra.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/TitolarioAlbero.h"
@@ -215,6 +216,7 @@ void frmProtocollo::costruisci() {
         tvTitolarioFiltro->setCurrentItem(nullptr);
         fraFiltro->ImpostaClassificazione({}, {}, {});
     });
+    UnisciListaEBarra(sorvaneProtocolli, m_barra);
     connect(sorvaneProtocolli, &Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         // Shift held: the user is choosing rows, not moving the entry.
         if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
@@ -510,8 +512,9 @@ bool frmProtocollo::mostraProtocolloInserito(int idProtocollo) {
 void frmProtocollo::sceltoPrimo() {
     const int primo = PrimoProtocollo();
     const bool soloPropri = Stato().PermessiUtente.VisualizzaSoloPropri;
-    // The bar still holds entries the list did not find.
-    m_elencoVuoto = primo == 0 && m_barra->State() > 1;
+    // The bar still holds entries the list did not find (it shows none of
+    // them, following the list).
+    m_elencoVuoto = primo == 0 && m_barra->FonteDati() && m_barra->FonteDati()->currentKey().isValid();
     if (primo == 0) {
         // Nothing found: no entry the list does not hold stays on show to be
         // acted on; an entry being typed is left alone.

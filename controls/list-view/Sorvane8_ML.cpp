@@ -226,6 +226,10 @@ void Sorvane8_ML::buildChildren() {
     lstv->viewport()->installEventFilter(this);
     connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstv_ColumnClick(c); });
+    connect(lstv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { emit RigaCorrenteCambiata(RigaCorrente()); });
+    // Enter on a row shows it too, should the record shown have left it.
+    connect(lstv, &QTableView::activated, this, [this] { emit RigaCorrenteCambiata(RigaCorrente()); });
     connect(lstv, &QTableView::clicked, this, [this](const QModelIndex &i) {
         if (m_rows->rowCount() > 0 && i.isValid())
             emit ClickListItem(m_rows->index(i.row(), 0));
@@ -521,6 +525,7 @@ void Sorvane8_ML::errore(const QString &location, int number, const QString &des
 // False when the caller still has to tell it as its own error.
 bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QString &details) {
     db::Connection *c = m_rst ? &m_rst->connection() : m_dbConnection;
+    sayNotRead();
     QString key;
     if (!db::readFailureToTell(c, description, &key))
         return true;
@@ -529,6 +534,11 @@ bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QStrin
     dialogs::MsgBox(LeggiStringaLingua(key), dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("AG03"),
                     details);
     return true;
+}
+
+void Sorvane8_ML::sayNotRead() {
+    lblNumRecord->setText(LeggiStringaLingua(m_rows->rowCount() > 0 ? "LE30" : "LE31"));
+    lblNumRecord->move(tw(10), lblNumRecord->y());
 }
 
 void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &step) {
@@ -698,6 +708,8 @@ void Sorvane8_ML::PopulateList() {
         if (!m_rst || !(fresh ? m_rst->isValid() : m_rst->refresh())) {
             m_rows->clearRows();
             releaseShownRows();
+            // What follows the list (a record bar) learns it holds nothing.
+            emit PopulatedList();
             throw Failure{kErrClosed,
                           m_rst && !m_rst->lastError().isEmpty()
                               ? m_rst->lastError()
@@ -807,6 +819,39 @@ void Sorvane8_ML::GoToPage(int Page) {
     }
 }
 
+int Sorvane8_ML::RigaCorrente() const {
+    const QModelIndex i = lstv->currentIndex();
+    return i.isValid() && m_rows->rowCount() > 0 ? m_rows->sourceRow(i.row()) : -1;
+}
+
+void Sorvane8_ML::RendiCorrente(int row) {
+    const auto viewRow = [&]() {
+        const int guess = row - m_rows->windowFirst();
+        if (m_rows->sourceRow(guess) == row)
+            return guess;
+        for (int v = 0; v < m_rows->rowCount(); ++v)
+            if (m_rows->sourceRow(v) == row)
+                return v;
+        return -1;
+    };
+    int v = row >= 0 && row < RecordCount() ? viewRow() : -1;
+    if (v < 0 && row >= 0 && row < RecordCount() && m_paged && m_rstPageSize > 0) {
+        GoToPage(row / m_rstPageSize + 1);
+        v = viewRow();
+    }
+    if (v < 0) {
+        if (lstv->currentIndex().isValid()) {
+            lstv->selectionModel()->clear();
+            emit RigaCorrenteCambiata(-1);
+        }
+        return;
+    }
+    const QModelIndex i = m_rows->index(v, 0);
+    lstv->selectionModel()->setCurrentIndex(i,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lstv->scrollTo(i);
+}
+
 // ---- the paging bar
 
 void Sorvane8_ML::placeLinks(int *wOut, int *topOut) {
@@ -900,6 +945,8 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
     }
     lblNumRecord->setText(count);
     lblNumRecord->move(tw(10), lblNumRecord->y());
+    if (m_rst && m_rst->hadError())
+        sayNotRead();
 }
 
 void Sorvane8_ML::Paginazione() {

@@ -87,6 +87,10 @@ public:
     void MoveToNextPage();
     void MoveToPreviousPage();
     void GoToPage(int Page);
+    // The row of the whole result that is the list's current one (-1:
+    // none), and making a row current (-1: none), its page shown first.
+    int RigaCorrente() const;
+    void RendiCorrente(int row);
     void CambiaLingua(const QString &PercorsoFileLingua);
 
     // The paging state the bar shows (tests, hosts).
@@ -140,6 +144,9 @@ signals:
     void DoubleClickListItem(const QModelIndex &Item);
     void ClickListItem(const QModelIndex &Item);
     void PopulatedList();
+    // The current row changed (the row of the whole result, -1: none), by
+    // the mouse, the keys or RendiCorrente.
+    void RigaCorrenteCambiata(int row);
     // A property was written (the container's "property changed").
     void PropertyChanged(const QString &name);
 
@@ -176,6 +183,9 @@ private:
     void guarded(const QString &location, const std::function<void()> &step);
     void errore(const QString &location, int number, const QString &description, bool newline = true);
     bool toldAsDatabaseFailure(const QString &description, const QString &details);
+    // The count line of rows that could not all be read: never a count
+    // that reads as the whole result, even once the box was told before.
+    void sayNotRead();
 
     int tw(int twips) const; // twips to pixels
     int twOf(int px) const;  // pixels to twips

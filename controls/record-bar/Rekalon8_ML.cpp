@@ -15,12 +15,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vlt::rekalon {
@@ -260,7 +262,108 @@ void Rekalon8_ML::setTipoDatabase(int v) {
 }
 
 int Rekalon8_ML::State() const {
-    return m_attiva ? m_attiva->State() : 0;
+    if (!m_attiva)
+        return 0;
+    const int s = m_attiva->State();
+    if (!segueLista() || s == Inserimento || s == Modifica || s == NessunRecord)
+        return s;
+    const int n = m_lista.righe(false);
+    if (n == 0)
+        return NessunRecord;
+    const int r = n > 0 ? rigaMostrata() : -1;
+    if (r < 0)
+        return s;
+    if (n == 1)
+        return UnicoRecord;
+    return r == 0 ? PrimoRecord : (r == n - 1 ? UltimoRecord : Intermedio);
+}
+
+// ---- the list on show ----
+
+void Rekalon8_ML::seguiLista(ListaMostrata lista) {
+    m_lista = std::move(lista);
+}
+
+int Rekalon8_ML::rigaMostrata() const {
+    const int r = m_lista.corrente();
+    const QVariant k = m_attiva ? m_attiva->currentKey() : QVariant();
+    if (r < 0 || !k.isValid())
+        return -1;
+    const QVariant shown = m_lista.chiave(r);
+    return shown.isValid() && shown.toString() == k.toString() ? r : -1;
+}
+
+void Rekalon8_ML::vaiARiga(int riga, bool diga) {
+    auto e = m_attiva;
+    const int n = m_lista.righe(false);
+    if (!e || n <= 0)
+        return;
+    riga = std::clamp(riga, 0, n - 1);
+    const QVariant k = m_lista.chiave(riga);
+    if (!k.isValid())
+        return;
+    {
+        QScopedValueRollback<bool> muove(m_muoveLista, true);
+        m_lista.rendiCorrente(riga);
+    }
+    if (e->State() == NessunRecord || e->currentKey().toString() != k.toString())
+        e->MoveToKey(k, diga);
+}
+
+void Rekalon8_ML::seguiRecordMostrato() {
+    auto e = m_attiva;
+    if (!e || !segueLista() || m_muoveLista)
+        return;
+    const QVariant k = e->State() == NessunRecord ? QVariant() : e->currentKey();
+    const int c = m_lista.corrente();
+    if (k.isValid() && c >= 0 && m_lista.chiave(c).toString() == k.toString())
+        return;
+    const int r = k.isValid() ? m_lista.rigaDi(k) : -1;
+    if (r == c)
+        return;
+    // A record the list does not show (one being typed, one not read yet)
+    // leaves no row of the list current.
+    QScopedValueRollback<bool> muove(m_muoveLista, true);
+    m_lista.rendiCorrente(r);
+}
+
+void Rekalon8_ML::ListaCambiata() {
+    auto e = m_attiva;
+    if (!e || !segueLista())
+        return;
+    const int s = e->State();
+    const int n = m_lista.righe(false);
+    if (n < 0 || s == Inserimento || s == Modifica) {
+        AggiornaStatoPulsanti();
+        return;
+    }
+    if (n == 0) {
+        e->NessunRecordMostrato();
+        AggiornaStatoPulsanti();
+        return;
+    }
+    const QVariant k = s == NessunRecord ? QVariant() : e->currentKey();
+    int r = k.isValid() ? m_lista.rigaDi(k) : -1;
+    // A record the list holds on a row not shown (one just saved) stays.
+    if (r < 0 && !(k.isValid() && m_lista.contiene && m_lista.contiene(k)))
+        r = m_lista.primaMostrata();
+    if (r >= 0)
+        vaiARiga(r, false);
+    AggiornaStatoPulsanti();
+}
+
+void Rekalon8_ML::RigaScelta(int riga) {
+    auto e = m_attiva;
+    if (m_muoveLista || !e || !segueLista())
+        return;
+    const int s = e->State();
+    // The record being typed stays the one shown: the list goes back to it.
+    if (riga < 0 || s == Inserimento || s == Modifica) {
+        seguiRecordMostrato();
+        return;
+    }
+    vaiARiga(riga);
+    AggiornaStatoPulsanti();
 }
 
 QString Rekalon8_ML::Condizione() const {
@@ -389,6 +492,9 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
         return ok;
     }
     m_fonti.insert(key.toLower(), Source{key, engine});
+    // Opened on its last row: the list's current row is the record shown.
+    if (ok && segueLista())
+        ListaCambiata();
     return ok;
 }
 
@@ -452,7 +558,7 @@ void Rekalon8_ML::Update() {
 
 void Rekalon8_ML::Edit() {
     auto e = m_attiva;
-    if (!e || e->State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
+    if (!e || State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
         return;
     e->Edit();
     AggiornaStatoPulsanti();
@@ -460,7 +566,7 @@ void Rekalon8_ML::Edit() {
 
 void Rekalon8_ML::Delete() {
     auto e = m_attiva;
-    if (!e || e->State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
+    if (!e || State() == NessunRecord || e->State() == Inserimento || e->State() == Modifica)
         return;
     e->Delete();
     AggiornaStatoPulsanti();
@@ -485,6 +591,9 @@ void Rekalon8_ML::ImpostaCondizione(const Filter &condizione) {
     if (auto e = m_attiva) {
         e->mCondizione = condizione;
         e->AggiornaTheData();
+        // Read again on its last row: the record shown stays the list's.
+        if (segueLista())
+            ListaCambiata();
         AggiornaStatoPulsanti();
     }
 }
@@ -495,7 +604,17 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
         return;
     const QString key = action->objectName();
     bool cancel = false;
-    if (key == chiavePulsante(Pulsante::Primo)) {
+    const bool lista = segueLista() && e->State() != Inserimento && e->State() != Modifica;
+    const int riga = lista ? rigaMostrata() : -1;
+    if (lista && key == chiavePulsante(Pulsante::Primo)) {
+        vaiARiga(0);
+    } else if (lista && key == chiavePulsante(Pulsante::Precedente)) {
+        vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga - 1);
+    } else if (lista && key == chiavePulsante(Pulsante::Successivo)) {
+        vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga + 1);
+    } else if (lista && key == chiavePulsante(Pulsante::Ultimo)) {
+        vaiARiga(m_lista.righe(true) - 1);
+    } else if (key == chiavePulsante(Pulsante::Primo)) {
         e->MoveFirst();
     } else if (key == chiavePulsante(Pulsante::Precedente)) {
         e->MovePrevious();
@@ -577,6 +696,9 @@ void Rekalon8_ML::fuocoDopoComando() {
 QString Rekalon8_ML::testoPosizione() const {
     if (!m_attiva)
         return {};
+    if (const int r = segueLista() ? rigaMostrata() : -1; r >= 0)
+        return QString::number(r + 1) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
+               QLatin1Char(' ') + QString::number(m_lista.righe(false));
     return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') +
            LeggiStringaLingua(QStringLiteral("AG30")) + QLatin1Char(' ') + m_attiva->RecordCount().toString();
 }
@@ -586,7 +708,8 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
     auto e = m_attiva;
     if (!e || e->ConnState() == 0)
         return;
-    const StatoPulsanti s = statoPulsanti(e->State(), m_permessi);
+    seguiRecordMostrato();
+    const StatoPulsanti s = statoPulsanti(State(), m_permessi);
     if (!s.changed)
         return;
     for (size_t p = 0; p < size_t(NumeroPulsanti); ++p)
@@ -601,7 +724,7 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
         m_txtNumRec->clear();
         break;
     case TestoRecordBox::Posizione:
-        if (e->positionKnown()) {
+        if (e->positionKnown() || (segueLista() && rigaMostrata() >= 0)) {
             m_txtNumRec->setText(testoPosizione());
         } else {
             // A large table is counted in the background, or else once the
@@ -619,7 +742,7 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
 }
 
 void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
-    if (!e || e != m_attiva || statoPulsanti(e->State(), m_permessi).box != TestoRecordBox::Posizione)
+    if (!e || e != m_attiva || statoPulsanti(State(), m_permessi).box != TestoRecordBox::Posizione)
         return;
     // Moved while counting: the new position comes the same way.
     if (!e->positionKnown() && e->readPositionLater())
@@ -636,7 +759,10 @@ void Rekalon8_ML::txtNumRec_Enter() {
     if (ok && std::isfinite(typed)) {
         // Halves go to the even neighbour (the default rounding mode).
         const double n = std::nearbyint(std::clamp(typed, -2.0e9, 2.0e9));
-        e->Move(int(n));
+        if (segueLista() && e->State() != Inserimento && e->State() != Modifica)
+            vaiARiga(int(n) - 1);
+        else
+            e->Move(int(n));
         AggiornaStatoPulsanti();
         return;
     }

@@ -22,6 +22,18 @@ class QToolBar;
 
 namespace vlt::rekalon {
 
+// The list on show beside the bar: its rows are the records the bar walks
+// and its current row is the record shown (rows of its whole result, from 0).
+struct ListaMostrata {
+    std::function<int(bool contaTutte)> righe;      // its rows (all of them counted first, when asked)
+    std::function<int()> corrente;                  // its current row, -1: none
+    std::function<QVariant(int)> chiave;            // a row's key
+    std::function<void(int)> rendiCorrente;         // makes a row current (-1: none)
+    std::function<int(const QVariant &)> rigaDi;    // the row of a key among those shown, -1: none
+    std::function<int()> primaMostrata;             // the first row shown, -1: none
+    std::function<bool(const QVariant &)> contiene; // its result holds the key (on a row not shown)
+};
+
 class REKALON_EXPORT Rekalon8_ML : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +119,17 @@ public:
     void setSaveFailedHandler(std::function<void()> f);
     void AggiornaStatoPulsanti();
 
+    // The bar follows a list on show: its moves walk the list's rows, its
+    // position and count are the list's, and with no row on show no record
+    // is shown and the commands on the record shown are off.
+    void seguiLista(ListaMostrata lista);
+    bool segueLista() const { return bool(m_lista.righe); }
+    // The list was filled again: the record shown is its current row, or
+    // else its first row shown, or none.
+    void ListaCambiata();
+    // The user made another row of the list current (mouse, keys).
+    void RigaScelta(int riga);
+
     // Parts of the bar (tests, layout).
     QToolBar *toolbar() const { return m_toolbar; }
     QLineEdit *recordBox() const { return m_txtNumRec; }
@@ -150,6 +173,13 @@ private:
     void refillCombo(QComboBox *combo, const QString &sourceKey);
     void applySize();
     void errorReport(const QString &location, const QString &description);
+    // The row of the list that is the record shown, -1 when the record
+    // shown is not the list's current row (the engine's own state then).
+    int rigaMostrata() const;
+    // Makes a row of the list current and shows it; diga: say so when the
+    // bar has no record of its key.
+    void vaiARiga(int riga, bool diga = true);
+    void seguiRecordMostrato();
 
     QToolBar *m_toolbar = nullptr;
     QLineEdit *m_txtNumRec = nullptr;
@@ -174,6 +204,8 @@ private:
     RowDeleter m_rowDeleter;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
+    ListaMostrata m_lista;
+    bool m_muoveLista = false; // the bar itself is moving the list's current row
 };
 
 // Keeps a lookup combo to the linked table's rows that meet the condition

@@ -1078,6 +1078,15 @@ void clsADONavigator::Move(int numRecords) {
     loadDetail();
 }
 
+void clsADONavigator::NessunRecordMostrato() {
+    if (m_stato == Inserimento || m_stato == Modifica)
+        return;
+    m_detail = db::Recordset();
+    SvuotaControlli();
+    ShowCurrentRecord();
+    m_stato = NessunRecord;
+}
+
 // ---- the bound controls ----
 
 void clsADONavigator::ShowCurrentRecord() {
@@ -1450,10 +1459,21 @@ void clsADONavigator::Edit() {
         return;
     // The row as it stands now, so an edit never starts from values another
     // computer has changed since they were shown.
-    if (currentKey().isValid())
-        loadDetail();
-    else
+    const QVariant key = currentKey();
+    if (key.isValid()) {
+        if (!loadDetail())
+            return;
+        if (!m_detail.hasCurrent()) {
+            // Another computer deleted it meanwhile: nothing to edit.
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG02")));
+            m_keysDirty = true;
+            showAfterRowGone(key, m_pos);
+            return;
+        }
+    } else {
         ShowCurrentRecord();
+    }
     m_bloccaChiave = true;
     AbilitaInserimento(m_container);
     m_bloccaChiave = false;
@@ -1501,7 +1521,17 @@ void clsADONavigator::Annulla() {
         showAfterRowGone(key, m_pos);
         return;
     }
-    m_stato = Intermedio;
+    // Back where it was: the buttons that can act there, and no others.
+    if (!m_keysOpen || !hasRows())
+        m_stato = NessunRecord;
+    else if (m_keyset)
+        m_stato = !ksBefore(m_cur).isValid() ? PrimoRecord
+                  : ksAfter(m_cur).isValid() ? Intermedio
+                                             : UltimoRecord;
+    else if (m_keys.size() == 1)
+        m_stato = UnicoRecord;
+    else
+        m_stato = m_pos <= 0 ? PrimoRecord : (m_pos >= m_keys.size() - 1 ? UltimoRecord : Intermedio);
 }
 
 void clsADONavigator::Clone() {
@@ -1510,10 +1540,9 @@ void clsADONavigator::Clone() {
     if (!MessaggioConfermaClonaDisabilitato &&
         !confirmed(LeggiStringaLingua(QStringLiteral("AG10")), LeggiStringaLingua(QStringLiteral("AG11"))))
         return;
-    if (!ConnessioneAttiva())
-        return;
-    emit CloneEvent(m_container);
-    if (!combosReadForEditing())
+    // The host's handler runs once, after the wait for the database: run
+    // before it, a number it takes would meet a lock unbounded.
+    if (!ConnessioneAttiva() || !combosReadForEditing())
         return;
     ShowCurrentRecord();
     m_bloccaChiave = false;

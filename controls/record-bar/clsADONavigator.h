@@ -156,7 +156,12 @@ public:
     void MoveLast();
     // False (after saying so) when no row has that key; the position stays.
     bool MoveTo(const QString &primaryKey);
+    // The same by the key's value; quiet (report false) when it is not there.
+    bool MoveToKey(const QVariant &key, bool report) { return moveToKey(key, report); }
     void Move(int numRecords);
+    // No record is shown (the list beside the bar holds none): the controls
+    // empty and the state is NessunRecord until the next move.
+    void NessunRecordMostrato();
 
     // Editing. Update returns true when the row was written.
     void Addnew();

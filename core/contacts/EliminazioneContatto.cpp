@@ -79,7 +79,7 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
     static const QString luogo = QStringLiteral("EliminaContatto ");
     GuastoDB g;
     if (!ConnessioneAperta(conn, &g)) {
-        MostraErrore(luogo, g.numero, g.descrizione);
+        MostraErrore(luogo, conn, g.numero, g.descrizione);
         return EsitoEliminazione::Fallito;
     }
     // The use is read under the writer lock, so nothing can start using the
@@ -87,15 +87,15 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
     vlt::db::QueuedWriteTransaction t(conn);
     if (!t.active()) {
         if (t.busy())
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
+            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), vlt::dialogs::Exclamation,
                                  LeggiStringaLingua(QStringLiteral("0014")));
         else
-            MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+            MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());
         return EsitoEliminazione::Fallito;
     }
     UsiContatto usi;
     if (!leggiUsi(conn, IDContatto, idUtente, &usi, &g)) {
-        MostraErrore(luogo, g.numero, g.descrizione);
+        MostraErrore(luogo, conn, g.numero, g.descrizione);
         return EsitoEliminazione::Fallito;
     }
     if (usi.inUso()) {
@@ -108,12 +108,12 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
         if (!EseguiComando(conn,
                            QStringLiteral("DELETE FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
                            {IDContatto}, &g)) {
-            MostraErrore(luogo, g.numero, g.descrizione);
+            MostraErrore(luogo, conn, g.numero, g.descrizione);
             return EsitoEliminazione::Fallito;
         }
     }
     if (!t.commit()) {
-        MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+        MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());
         return EsitoEliminazione::Fallito;
     }
     return EsitoEliminazione::Eliminato;

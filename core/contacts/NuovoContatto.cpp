@@ -190,7 +190,7 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
     static const QString luogo = QStringLiteral("SalvaNuovoContatto ");
     GuastoDB g;
     if (!ConnessioneAperta(conn, &g)) {
-        MostraErrore(luogo, g.numero, g.descrizione);
+        MostraErrore(luogo, conn, g.numero, g.descrizione);
         return {};
     }
     // SQLite would store what the server refuses, and every entry using the
@@ -223,7 +223,7 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
             vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
                                  LeggiStringaLingua(QStringLiteral("0014")));
         else
-            MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+            MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());
         return {};
     }
     const QString id =
@@ -260,7 +260,7 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
         !AggiornaTestoRicerca(conn, id) || !t.commit()) {
         if (g.descrizione.isEmpty())
             g = {conn.lastNativeError(), conn.lastError()};
-        MostraErrore(luogo, g.numero, g.descrizione);
+        MostraErrore(luogo, conn, g.numero, g.descrizione);
         return {};
     }
     return id;

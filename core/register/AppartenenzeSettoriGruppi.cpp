@@ -11,7 +11,7 @@ bool esegui(vlt::db::Connection &conn, const QString &luogo, const QString &sql,
     if (guasto)
         *guasto = g;
     else
-        MostraErrore(luogo, g.numero, g.descrizione);
+        MostraErrore(luogo, conn, g.numero, g.descrizione);
     return false;
 }
 } // namespace

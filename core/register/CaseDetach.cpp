@@ -11,11 +11,11 @@
 
 bool DisassociaProtocolliDaPratica(vlt::db::Connection &c, int IDPratica, const QString &titoloPratica,
                                    GuastoDB *guasto) {
-    auto segnala = [guasto](const GuastoDB &g) {
+    auto segnala = [guasto, &c](const GuastoDB &g) {
         if (guasto)
             *guasto = g;
         else
-            MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), g.numero, g.descrizione);
+            MostraErrore(QStringLiteral("DisassociaProtocolliDaPratica "), c, g.numero, g.descrizione);
         return false;
     };
     GuastoDB g;

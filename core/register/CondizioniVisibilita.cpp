@@ -109,7 +109,7 @@ CondizioneProtocolli CondizioneBarraProtocolli(vlt::db::Connection &conn, int id
     CondizioneProtocolli r;
     GuastoDB g;
     if (!LeggiCondizioneProtocolli(conn, idUtente, &r, &g))
-        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), g.numero, g.descrizione);
+        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), conn, g.numero, g.descrizione);
     return r;
 }
 
@@ -146,7 +146,7 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
     CondizioneSQL r;
     GuastoDB g;
     if (!LeggiCondizionePratiche(conn, idUtente, &r, &g))
-        MostraErrore(QStringLiteral("CondizioneBarraPratiche "), g.numero, g.descrizione);
+        MostraErrore(QStringLiteral("CondizioneBarraPratiche "), conn, g.numero, g.descrizione);
     return r;
 }
 
@@ -184,7 +184,7 @@ bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QStri
     bool visibile = false;
     GuastoDB g;
     if (!leggiRigaVisibile(conn, tabella, colonna, chiave, c, &visibile, &g)) {
-        MostraErrore(QString::fromLatin1(dove), g.numero, g.descrizione);
+        MostraErrore(QString::fromLatin1(dove), conn, g.numero, g.descrizione);
         return false;
     }
     return visibile;

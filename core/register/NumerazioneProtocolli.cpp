@@ -415,7 +415,7 @@ OpzioniNumerazione LeggiOpzioniNumerazione(Connection &c, bool *ok) {
                        leggiOpzioniNumerazione(c, &o.SeparataEntrataUscita, &o.SeparataPerSettori, &g);
     if (!letto) {
         o = {};
-        MostraErrore(QStringLiteral("LeggiOpzioniNumerazione "), g.numero, g.descrizione);
+        MostraErrore(QStringLiteral("LeggiOpzioniNumerazione "), c, g.numero, g.descrizione);
     }
     if (ok)
         *ok = letto;
@@ -427,7 +427,7 @@ int contaOMostra(Connection &c, const QString &routine, const QString &sql) {
     GuastoDB g;
     QVariant v;
     if (!ConnessioneAperta(c, &g) || !LeggiValore(c, sql, {}, &v, &g)) {
-        MostraErrore(routine + QLatin1Char(' '), g.numero, g.descrizione);
+        MostraErrore(routine + QLatin1Char(' '), c, g.numero, g.descrizione);
         return 0;
     }
     return v.toInt();

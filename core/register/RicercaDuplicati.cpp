@@ -57,7 +57,7 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
             vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
                                  kTitoloProgramma);
         else
-            MostraErrore(QStringLiteral("ProtocolloEsistente "), g.numero, g.descrizione);
+            MostraErrore(QStringLiteral("ProtocolloEsistente "), conn, g.numero, g.descrizione);
         return 0;
     }
     if (letto)
@@ -80,7 +80,7 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
             vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
                                  kTitoloProgramma);
         else
-            MostraErrore(QStringLiteral("ContattoEsistente "), g.numero, g.descrizione);
+            MostraErrore(QStringLiteral("ContattoEsistente "), conn, g.numero, g.descrizione);
         return QString();
     };
     auto leggi = [&](const QString &sql, const QVariantList &params, QVariant *v) {

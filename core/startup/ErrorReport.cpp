@@ -1,21 +1,34 @@
 #include "core/startup/ErrorReport.h"
 
 #include "core/text/Language.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbFailure.h"
 #include "platform/dialogs/Dialogs.h"
 
-void MostraErrore(const QString &location, int number, const QString &description) {
+namespace {
+// The report, shown as it is, or as the details of the program's own text
+// for a usual failure of the database (key).
+void mostra(const QString &location, int number, const QString &description, const QString &key) {
     const QString report = location + QLatin1Char('\r') + QStringLiteral("Err = ") + QString::number(number) +
                            QStringLiteral("  ") + description;
-    // A usual failure of the database reads in the program's words, the
-    // report in the details.
-    const QString key = vlt::db::failureTextKey(vlt::db::classifyFailure(description));
-    if (!key.isEmpty()) {
+    if (!key.isEmpty())
         vlt::dialogs::MsgBox(LeggiStringaLingua(key), vlt::dialogs::Critical, LeggiStringaLingua("0024"),
                              report);
+    else
+        vlt::dialogs::MsgBox(report, vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+}
+} // namespace
+
+void MostraErrore(const QString &location, int number, const QString &description) {
+    mostra(location, number, description, vlt::db::failureTextKey(vlt::db::classifyFailure(description)));
+}
+
+void MostraErrore(const QString &location, vlt::db::Connection &c, int number, const QString &description) {
+    const vlt::db::FailureKind tipo =
+        description == c.lastError() ? vlt::db::classifyFailure(c) : vlt::db::classifyFailure(description);
+    if (tipo == vlt::db::FailureKind::Damaged && !c.failureToTell(description))
         return;
-    }
-    vlt::dialogs::MsgBox(report, vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+    mostra(location, number, description, vlt::db::failureTextKey(tipo));
 }
 
 void MostraErroreBreve(const QString &location, int number, const QString &description) {

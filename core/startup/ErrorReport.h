@@ -9,6 +9,15 @@
 // server) the program's own text, with that report as the details.
 void MostraErrore(const QString &location, int number, const QString &description);
 
+namespace vlt::db {
+class Connection;
+}
+// The same for a failure met on c: a usual one is known by the driver's
+// code as well as its text (a file that cannot be opened for writing, a
+// server that no longer answers), and a damaged database is told once
+// while c stays open.
+void MostraErrore(const QString &location, vlt::db::Connection &c, int number, const QString &description);
+
 // Short form: no icon, program title: "<location><number> <description>".
 void MostraErroreBreve(const QString &location, int number, const QString &description);
 

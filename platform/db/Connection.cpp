@@ -234,6 +234,10 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
         return false;
     }
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // A page whose header is intact but whose cells are broken is otherwise
+    // read as holding no row where a key is sought in it: a record looked up
+    // there would read as deleted and a list as shorter, with no failure.
+    exec(QStringLiteral("PRAGMA cell_size_check = ON"));
     m_statements = 0;
     return true;
 }

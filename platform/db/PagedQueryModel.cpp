@@ -912,6 +912,20 @@ const PagedQueryModel::Block *PagedQueryModel::block(int row) const {
     return &m_blocks.first();
 }
 
+bool PagedQueryModel::holdsKey(const QVariant &key) const {
+    if (!m_valid || m_keyColumn < 0 || m_keyColumn >= m_fields.size() || !key.isValid())
+        return false;
+    QVariantList params = m_values;
+    QString where = whereClause({}, &params);
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +
+             QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn)) + QStringLiteral(" = ?");
+    params << key;
+    bool ok = false;
+    const QVariant v = m_conn.scalar(
+        QStringLiteral("SELECT 1") + baseFrom() + where + QStringLiteral(" LIMIT 1"), params, &ok);
+    return ok && v.isValid() && !v.isNull();
+}
+
 QVariantList PagedQueryModel::rowValues(int row) const {
     const Block *b = block(row);
     if (!b)

@@ -175,6 +175,9 @@ public:
     QVariantList rowValues(int row) const;
     QVariant value(int row, int column) const;
     QVariant rowKey(int row) const { return value(row, m_keyColumn); }
+    // Whether the result holds the row of a key, read by that key alone
+    // (false too when the read fails).
+    bool holdsKey(const QVariant &key) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -23,10 +23,12 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -111,6 +113,8 @@ private slots:
     void filtroCalendariDaTastiera();
     void vaiAPraticaLasciaIlFiltro();
     void separatoreNelleImpostazioni();
+    void filtroViaMentreSiScrive_data();
+    void filtroViaMentreSiScrive();
 };
 
 void TstCasesWindow::nuovaPraticaInUnaScrittura() {
@@ -716,6 +720,73 @@ void TstCasesWindow::separatoreNelleImpostazioni() {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(ctl<QSplitter>(f, "pctSeparatorePratiche")->sizes(), spostate);
     QCOMPARE(script.shown().size(), 0);
+    Stato().IDUtenteCorrente = 0;
+}
+
+// While a case is typed (new or edited) the filter frame and its list are
+// away; after "Annulla" or "Salva" the frame is back, the hint gone, and the
+// bar's buttons are on only where they can act, at the list's position.
+void TstCasesWindow::filtroViaMentreSiScrive_data() {
+    QTest::addColumn<bool>("nuova");
+    QTest::addColumn<bool>("salva");
+    QTest::newRow("new, cancelled") << true << false;
+    QTest::newRow("new, saved") << true << true;
+    QTest::newRow("edit, cancelled") << false << false;
+    QTest::newRow("edit, saved") << false << true;
+}
+
+void TstCasesWindow::filtroViaMentreSiScrive() {
+    QFETCH(bool, nuova);
+    QFETCH(bool, salva);
+    DatabaseDelProgramma d;
+    QVERIFY(d.ok);
+    Stato().IDUtenteCorrente = 1;
+    Stato().UserIDCorrente = QStringLiteral("admin");
+    vlt::dialogs::Script script;
+    QVERIFY(d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Chiusa) VALUES (1, 'a', 0), (2, 'b', 0)"));
+    OspiteDiProva principale(d.c);
+    frmPratiche f(principale);
+    f.frmActivate();
+    f.resize(1200, 900);
+    f.show();
+    auto *bar = ctl<vlt::rekalon::Rekalon8_ML>(f, "BarraNavigazionePratiche");
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(f, "sorvanePratiche");
+    auto *filtro = ctl<QGroupBox>(f, "fraFiltroPratica");
+    bar->setMessaggioConfermaNuovoDisabilitato(true);
+    QCOMPARE(lista->RecordCount(), 2);
+    // The list's current row is the case shown, at "1 of 2".
+    lista->RendiCorrente(0);
+    QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), lista->rst()->rowKey(0).toInt());
+    QVERIFY(filtro->isVisibleTo(&f));
+    if (nuova) {
+        bar->Addnew();
+        ctl<PannelloPratica>(f, "fraPratica")->casella(PannelloPratica::CasellaTitolo)->setText("c");
+    } else {
+        bar->Edit();
+        ctl<PannelloPratica>(f, "fraPratica")->casella(PannelloPratica::CasellaTitolo)->setText("a2");
+    }
+    QVERIFY(!filtro->isVisibleTo(&f));
+    QVERIFY(ctl<QFrame>(f, nuova ? "pctSuggerimentoNuovaPratica" : "pctSuggerimentoModificaPratica")
+                ->isVisibleTo(&f));
+    salva ? bar->Update() : bar->Annulla();
+    QTest::qWait(50);
+    QCOMPARE(bar->State() == vlt::rekalon::Inserimento || bar->State() == vlt::rekalon::Modifica, false);
+    QVERIFY(filtro->isVisibleTo(&f));
+    for (const char *hint : {"pctSuggerimentoNuovaPratica", "pctSuggerimentoModificaPratica"})
+        QVERIFY2(!ctl<QFrame>(f, hint)->isVisibleTo(&f), hint);
+    const int n = lista->RecordCount();
+    QCOMPARE(n, salva && nuova ? 3 : 2);
+    const int r = lista->RigaCorrente();
+    QVERIFY(r >= 0);
+    QCOMPARE(lista->rst()->rowKey(r).toInt(), ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente());
+    using vlt::rekalon::Pulsante;
+    QCOMPARE(bar->button(Pulsante::Primo)->isEnabled(), r > 0);
+    QCOMPARE(bar->button(Pulsante::Precedente)->isEnabled(), r > 0);
+    QCOMPARE(bar->button(Pulsante::Successivo)->isEnabled(), r < n - 1);
+    QCOMPARE(bar->button(Pulsante::Ultimo)->isEnabled(), r < n - 1);
+    QCOMPARE(bar->recordBox()->text(),
+             QStringLiteral("%1 %2 %3").arg(r + 1).arg(LeggiStringaLingua("AG30")).arg(n));
+    QCOMPARE(script.unexpected(), 0);
     Stato().IDUtenteCorrente = 0;
 }
 

@@ -31,15 +31,19 @@ private slots:
         QTest::addColumn<QString>("tabella");
         QTest::addColumn<int>("righe");
         QTest::addColumn<bool>("foglia");
+        QTest::addColumn<bool>("intestazione");
         for (const char *t : {"Pratiche", "Contatti"}) {
-            QTest::addRow("%s, root of three rows", t) << QString(t) << 3 << false;
-            QTest::addRow("%s, leaf amid four hundred rows", t) << QString(t) << 400 << true;
+            QTest::addRow("%s, root of three rows", t) << QString(t) << 3 << false << false;
+            QTest::addRow("%s, leaf amid four hundred rows", t) << QString(t) << 400 << true << false;
+            QTest::addRow("%s, cells of a leaf amid four hundred rows", t)
+                << QString(t) << 400 << true << true;
         }
     }
     void otherListsToldOnce() {
         QFETCH(QString, tabella);
         QFETCH(int, righe);
         QFETCH(bool, foglia);
+        QFETCH(bool, intestazione);
         DatabaseDelProgramma d;
         QVERIFY(d.ok);
         if (d.c.dialect() != vlt::db::Dialect::SQLite)
@@ -59,7 +63,7 @@ private slots:
         }
         const QString path = d.c.fileName();
         d.c.close();
-        QVERIFY(foglia ? damageMiddleLeaf(path, tabella) : damagePage(path, tabella));
+        QVERIFY(foglia ? damageMiddleLeaf(path, tabella, intestazione) : damagePage(path, tabella));
         const QByteArray before = ContenutoFile(path);
 
         dlg::Script s;
@@ -87,6 +91,13 @@ private slots:
             QTest::qWait(100);
             QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
             QVERIFY2(!contoComeIntero(lista, righe), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+            // Read again, as a search does: told where the count stands.
+            lista->PopulateList();
+            QTest::qWait(100);
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
+            QVERIFY2(conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31"),
+                     qPrintable(conto));
         }
         conn.close();
         QCOMPARE(ContenutoFile(path), before);

@@ -35,15 +35,20 @@ private slots:
     // The root of a small table, and a leaf in the middle of a larger one:
     // there the rows before and after the damaged page still read, and a
     // walk through the table fails only when it reaches the page.
+    // A leaf whose own header is kept and whose cells are broken: a walk
+    // fails part way, a key sought there reads as no row.
     void toldOnce_data() {
         QTest::addColumn<int>("voci");
         QTest::addColumn<bool>("foglia");
-        QTest::newRow("root of three rows") << 3 << false;
-        QTest::newRow("leaf amid fifteen hundred rows") << 1500 << true;
+        QTest::addColumn<bool>("intestazione");
+        QTest::newRow("root of three rows") << 3 << false << false;
+        QTest::newRow("leaf amid fifteen hundred rows") << 1500 << true << false;
+        QTest::newRow("cells of a leaf amid three thousand rows") << 3001 << true << true;
     }
     void toldOnce() {
         QFETCH(int, voci);
         QFETCH(bool, foglia);
+        QFETCH(bool, intestazione);
         DatabaseDelProgramma d;
         QVERIFY(d.ok);
         if (d.c.dialect() != vlt::db::Dialect::SQLite)
@@ -61,7 +66,7 @@ private slots:
         d.c.close();
         if (foglia) {
             QVERIFY(middleLeafPage(path, QStringLiteral("Protocolli")) > 0);
-            QVERIFY(damageMiddleLeaf(path, QStringLiteral("Protocolli")));
+            QVERIFY(damageMiddleLeaf(path, QStringLiteral("Protocolli"), intestazione));
         } else {
             QVERIFY(damagePage(path, QStringLiteral("Protocolli")));
         }
@@ -109,6 +114,16 @@ private slots:
             passo([&] { lista->MoveToLastPage(); });
             passo([&] { registro->VisualizzaProtocolli(); });
             passo([&] { registro->BarraNavigazioneRecord()->MoveTo("1"); });
+
+            // Told once: a later list that could not be read says so where
+            // its count stands, never as a clean answer.
+            const qsizetype detti = s.shown().size();
+            registro->VisualizzaProtocolli();
+            QTest::qWait(100);
+            QCOMPARE(s.shown().size(), detti);
+            const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
+            QVERIFY2(conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31"),
+                     qPrintable(conto));
         }
         vlt::rekalon::clsADONavigator::setKeysetFrom(soglia);
         conn.close();

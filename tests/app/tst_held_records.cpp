@@ -4,7 +4,9 @@
 // Held for less than the bound, the record is stored or deleted once with
 // what goes with it; held past it, one message and nothing changed. On the
 // server also: the session killed while it waits, and the table locked so
-// that only writes wait. Never a half-deleted record.
+// that only writes wait. Never a half-deleted record. Every record window
+// also: "Modifica record" on a record deleted meanwhile, and "Duplica" under
+// a lock let go within the bound.
 
 #include "DatabaseDelProgramma.h"
 #include "ForeignSession.h"
@@ -27,12 +29,14 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -216,6 +220,76 @@ void archivio(Ufficio &u, vlt::rekalon::Rekalon8_ML *bar, const Archivio &a, QLi
                    1;
         });
     QCOMPARE(u.conta(conta), righe + (fatto && azione == "new" ? 1 : 0));
+}
+
+// One record window over the test's database, its bar on a record of its
+// table (the rows it needs added first).
+struct Finestra {
+    std::unique_ptr<QWidget> proprietaria;
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    QString tabella, colonna, chiave;
+};
+
+Finestra apri(Ufficio &u, const QString &quale) {
+    const bool righe =
+        u.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (3, 'Lavori')") &&
+        u.c.exec(
+            "INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (7, 'Tributi', 0)") &&
+        u.c.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, IDCountry) VALUES "
+                 "('C0000001', 3, 'Verdi', 1), ('C0000002', 3, 'Neri', 1)") &&
+        u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (4, 'Fornitori')") &&
+        u.c.exec("INSERT INTO TipiDocumento (IDTipoDocumento, Descrizione) VALUES (90, 'Circolare')") &&
+        u.c.exec("INSERT INTO Paesi (IDPaese, Paese, CAP, Provincia) VALUES (900, 'Borgo', '40100', 'BO')");
+    Finestra f;
+    if (!righe)
+        return f;
+    if (quale == "case") {
+        auto w = std::make_unique<QWidget>();
+        PannelloPratica *p = PannelloPraticaSuBarra(u.finestre, *w, u.w.file("doc"), f.bar);
+        if (!p->CollegaBarra())
+            return {};
+        f = {std::move(w), f.bar, "Pratiche", "IDPratica", "3"};
+    } else if (quale == "sector") {
+        auto w = std::make_unique<frmGestioneSettori>(u.finestre);
+        w->Form_Activate();
+        f.bar = w->BarraNavigazioneSettori;
+        f = {std::move(w), f.bar, "Settori", "IDSettore", "7"};
+    } else if (quale == "contact") {
+        auto w = std::make_unique<frmAnagrafica>(u.finestre);
+        w->frmActivate();
+        f.bar = w->BarraNavigazioneAnagrafica;
+        f = {std::move(w), f.bar, "Contatti", "IDContatto", "C0000002"};
+    } else if (quale == "contact group") {
+        auto w = std::make_unique<frmGruppiContatti>(u.finestre);
+        f.bar = w->bnrGruppiContatti;
+        f = {std::move(w), f.bar, "GruppiContatti", "IDGruppo", "4"};
+    } else if (quale == "user" || quale == "document type") {
+        auto w = std::make_unique<frmArchiviDiBase>(u.finestre);
+        w->Form_Activate();
+        if (quale == "user")
+            f = {nullptr, w->BarraNavigazioneUtenti, "Utenti", "IDUtente", "3"};
+        else
+            f = {nullptr, w->BarraNavigazioneDocumenti, "TipiDocumento", "IDTipoDocumento", "90"};
+        f.proprietaria = std::move(w);
+    } else if (quale == "municipality") {
+        auto w = std::make_unique<frmComuni>(u.finestre);
+        f.bar = w->BarraNavigazioneComuni;
+        f = {std::move(w), f.bar, "Paesi", "IDPaese", "900"};
+    }
+    if (f.bar) {
+        f.bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        f.bar->setMessaggioConfermaNuovoDisabilitato(true);
+        f.bar->setMessaggioConfermaClonaDisabilitato(true);
+        preparaBarra(f.bar, qPrintable(f.chiave));
+    }
+    return f;
+}
+
+void finestre() {
+    QTest::addColumn<QString>("finestra");
+    for (const char *f :
+         {"case", "sector", "contact", "contact group", "user", "document type", "municipality"})
+        QTest::newRow(f) << QString::fromLatin1(f);
 }
 
 } // namespace
@@ -599,6 +673,48 @@ private slots:
             [&] { return u.conta("SELECT COUNT(*) FROM Titoli WHERE Descrizione = 'Personale'") == 1; });
         QCOMPARE(u.conta("SELECT COUNT(*) FROM Titoli"), azione == "new" && fatto ? 2 : 1);
         QCOMPARE(f.StatoModifica().isEmpty(), fatto);
+    }
+
+    // "Modifica record" on a record another computer deleted meanwhile says
+    // so (TS04) and opens no edit.
+    void modificaDiUnRecordEliminato_data() { finestre(); }
+    void modificaDiUnRecordEliminato() {
+        QFETCH(QString, finestra);
+        CostoHashMinimo costo;
+        Ufficio u;
+        QVERIFY(u.ok);
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+        Finestra f = apri(u, finestra);
+        QVERIFY(f.bar);
+        QCOMPARE(f.bar->FonteDati()->currentKey().toString(), f.chiave);
+        QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti"));
+        QVERIFY2(u.c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.tabella, f.colonna),
+                          {f.colonna == "IDContatto" ? QVariant(f.chiave) : QVariant(f.chiave.toInt())}),
+                 qPrintable(u.c.lastError()));
+        f.bar->button(vlt::rekalon::Pulsante::Modifica)->trigger();
+        QCOMPARE(u.avvisi(), QStringList{LeggiStringaLingua("TS04")});
+        QVERIFY(f.bar->State() != vlt::rekalon::Modifica);
+    }
+
+    // "Duplica" while another program holds the record's table for less
+    // than the bound: no box, and the window's copy handler runs once,
+    // after the wait.
+    void duplicaSottoUnBloccoBreve_data() { finestre(); }
+    void duplicaSottoUnBloccoBreve() {
+        QFETCH(QString, finestra);
+        CostoHashMinimo costo;
+        Ufficio u;
+        QVERIFY(u.ok);
+        Finestra f = apri(u, finestra);
+        QVERIFY(f.bar);
+        QVERIFY(f.bar->button(vlt::rekalon::Pulsante::Duplica)->isEnabled());
+        QSignalSpy copie(f.bar, &vlt::rekalon::Rekalon8_ML::Clone);
+        bool fatto = false;
+        agisci(
+            u, f.tabella, Tenuta::Breve, [&] { f.bar->button(vlt::rekalon::Pulsante::Duplica)->trigger(); },
+            &fatto, [&] { return f.bar->State() == vlt::rekalon::Inserimento; });
+        QCOMPARE(copie.count(), 1);
+        f.bar->Annulla();
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -495,6 +496,23 @@ void TstRegisterFilter::nienteTrovato() {
     // Past the bar's own refresh: still nothing shown.
     QTest::qWait(800);
     vuoto();
+    // The bar walks what the list shows: no record, so "next", "Modifica
+    // record", "Invia per e-mail" and "Pubblica on line" act on nothing.
+    if (!soloPropri) {
+        QCOMPARE(bar->State(), int(vlt::rekalon::NessunRecord));
+        QCOMPARE(bar->recordBox()->text(), QStringLiteral("0"));
+    }
+    const qsizetype boxes = s.shown().size();
+    bar->button(vlt::rekalon::Pulsante::Successivo)->trigger();
+    vuoto();
+    bar->button(vlt::rekalon::Pulsante::Modifica)->trigger();
+    QVERIFY(bar->State() != vlt::rekalon::Modifica);
+    vuoto();
+    QVERIFY(!w.cmdInviaEmail->isVisibleTo(&w));
+    QVERIFY(!w.cmdPubblicaSuAlboPretorio->isEnabled());
+    w.cmdInviaEmail_Click();
+    w.cmdPubblicaSuAlboPretorio_Click();
+    QCOMPARE(s.shown().size(), boxes);
     p->txtIDProtocollo->clear();
     w.cmdFiltraProtocollo_Click();
     QCOMPARE(righe(w), 3);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+
 // Overwrites the page that holds the root of the named table or index (or
 // page 1 for an empty name) after its first bytes.
 inline bool damagePage(const QString &path, const QString &name) {
@@ -65,7 +67,10 @@ inline int middleLeafPage(const QString &path, const QString &table) {
 
 // Overwrites a leaf page in the middle of the table's rows: the rows before
 // it and after it still read, a walk through the whole table fails there.
-inline bool damageMiddleLeaf(const QString &path, const QString &table) {
+// With keepHeader the page's own header stays and only its cell pointers
+// and cells go: a key sought on the page then finds no row, no failure,
+// unless the cells are checked as the page is read.
+inline bool damageMiddleLeaf(const QString &path, const QString &table, bool keepHeader = false) {
     int pageSize = 4096;
     {
         vlt::db::Connection c;
@@ -77,6 +82,8 @@ inline bool damageMiddleLeaf(const QString &path, const QString &table) {
     QFile f(path);
     if (page < 2 || !f.open(QIODevice::ReadWrite))
         return false;
-    f.seek(qint64(page - 1) * pageSize);
-    return f.write(QByteArray(pageSize, '\xA5')) == pageSize;
+    const int from = keepHeader ? 8 : 0;
+    const int size = keepHeader ? std::min(4000, pageSize - from) : pageSize;
+    f.seek(qint64(page - 1) * pageSize + from);
+    return f.write(QByteArray(size, '\xA5')) == size;
 }

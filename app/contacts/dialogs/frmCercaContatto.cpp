@@ -109,7 +109,7 @@ void frmCercaContatto::CercaCliente(const QString &testo) {
     bool ok = false;
     vlt::db::Recordset rs = CercaContatti(m_conn, testo, &ok);
     if (!ok) {
-        MostraErrore(QStringLiteral("CercaCliente "), m_conn.lastNativeError(), m_conn.lastError());
+        MostraErrore(QStringLiteral("CercaCliente "), m_conn, m_conn.lastNativeError(), m_conn.lastError());
         return;
     }
     if (rs.RecordCount() == 0)

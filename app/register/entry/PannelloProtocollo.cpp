@@ -609,9 +609,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_OnCurrent() {
     const PermessiUtenteT &p = Stato().PermessiUtente;
     if (p.VisualizzaSoloPropri) {
         const int utente = testoCasella(CasellaIDUtente).trimmed().toInt();
-        if (utente != Stato().IDUtenteCorrente &&
-            !VerificaProtocolloNotificato(m_conn, testoCasella(CasellaIDProtocollo).toInt(),
-                                          Stato().IDUtenteCorrente)) {
+        const int id = testoCasella(CasellaIDProtocollo).toInt();
+        // No entry shown (a list that found none) is none of his either.
+        if (id <= 0 || (utente != Stato().IDUtenteCorrente &&
+                        !VerificaProtocolloNotificato(m_conn, id, Stato().IDUtenteCorrente))) {
             PulisciCampi();
             m_bar->setDuplicaEnabled(false);
             m_bar->setEliminaEnabled(false);
@@ -1365,7 +1366,7 @@ bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
             dlg::Exclamation, kTitoloProgramma);
         return false;
     }
-    MostraErrore(QStringLiteral("ComponiNumeroTitolario "), g.numero, g.descrizione);
+    MostraErrore(QStringLiteral("ComponiNumeroTitolario "), m_conn, g.numero, g.descrizione);
     return false;
 }
 
@@ -1661,10 +1662,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
     }();
     if (!letto) {
         *cancel = true;
+        // A delete that gives up says the entry was not deleted.
         if (occupato)
-            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dlg::Exclamation, kTitoloProgramma);
         else
-            MostraErrore(QStringLiteral("UltimoProtocolloDellAnno "), g.numero, g.descrizione);
+            MostraErrore(QStringLiteral("UltimoProtocolloDellAnno "), m_conn, g.numero, g.descrizione);
         return;
     }
     if (!eliminabile) {

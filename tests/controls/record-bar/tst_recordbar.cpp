@@ -103,9 +103,9 @@ private slots:
         QTest::newRow("cancel raises AfterAnnulla once")
             << "cancel" << QStringList{"OnCurrent",    "AfterCurrent", "BeforeUpdate",
                                        "AfterAnnulla", "OnCurrent",    "AfterCurrent"};
+        // The copy's handler runs once, after the record is shown again.
         QTest::newRow("duplicate") << "clone"
-                                   << QStringList{"BeforeInsert", "Clone", "OnCurrent", "AfterCurrent",
-                                                  "Clone"};
+                                   << QStringList{"BeforeInsert", "OnCurrent", "AfterCurrent", "Clone"};
     }
     void eventOrder() {
         QFETCH(QString, action);
@@ -147,7 +147,7 @@ private slots:
         } else if (action == "clone") {
             connect(&h.bar, &Rekalon8_ML::Clone, [&] { h.txtIDVoce->setText("77"); });
             h.click(Pulsante::Duplica);
-            QCOMPARE(h.txtIDVoce->text(), QStringLiteral("77")); // the second call's change stays
+            QCOMPARE(h.txtIDVoce->text(), QStringLiteral("77")); // the handler's change stays
             QCOMPARE(h.txtTitolo->text(), QStringLiteral("Cartelle"));
             QCOMPARE(h.bar.State(), int(Inserimento));
         }
@@ -642,7 +642,8 @@ private slots:
         QCOMPARE(h.bar.State(), int(Inserimento));
         widget(Pulsante::Annulla)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(widget(Pulsante::Annulla), Qt::Key_Return);
-        QCOMPARE(h.bar.State(), int(Intermedio)); // what cancelling leaves
+        // Back on the last row: only the buttons that can act there.
+        QCOMPARE(h.bar.State(), int(UltimoRecord));
         QWidget *modifica = widget(Pulsante::Modifica);
         const QImage resting = modifica->grab().toImage();
         nuovo->setFocus(Qt::TabFocusReason);
@@ -708,15 +709,16 @@ private slots:
         h.events.clear();
         h.bar.Annulla();
         QCOMPARE(h.events, QStringList({"AfterAnnulla", "OnCurrent", "AfterCurrent"}));
-        QCOMPARE(h.bar.State(), int(Intermedio));
+        // No row to go back to: nothing to move to, edit or delete.
+        QCOMPARE(h.bar.State(), int(NessunRecord));
         QCOMPARE(h.txtNome->text(), QString());
         QVERIFY(h.txtNome->isReadOnly());
         const int shown = script.shown().size();
         h.events.clear();
         h.bar.Edit();
         h.bar.Delete();
-        QCOMPARE(h.events, QStringList({"Delete"}));
-        QCOMPARE(h.bar.State(), int(Intermedio));
+        QCOMPARE(h.events, QStringList());
+        QCOMPARE(h.bar.State(), int(NessunRecord));
         QCOMPARE(script.shown().size(), shown);
         QCOMPARE(h.value("SELECT count(*) FROM Contatti").toInt(), 2);
     }
