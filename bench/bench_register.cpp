@@ -9,6 +9,9 @@
 // entries, notified of three more. Searches are timed in the user's open
 // register window, from the filter pressed to its page shown.
 //
+// VELTRONA_BENCH_GENERATOR (bench/grow_register.py) makes the registers by an
+// independent generator instead: other spreads, twenty years at any size.
+//
 // Each register is made once and kept in a cache folder
 // (VELTRONA_BENCH_CACHE, else ~/.cache/veltrona-bench), as a user has it:
 // the program's own upgrade runs at every start, no ANALYZE is run that the
@@ -293,6 +296,34 @@ bool fill(Connection &c, int entries, bool grown) {
     return true;
 }
 
+// VELTRONA_BENCH_GENERATOR=path of bench/grow_register.py: the registers are
+// made by that independent generator instead (the program's first start,
+// then the rows added from outside through the database's triggers), kept
+// under names of their own.
+QString generator() {
+    return qEnvironmentVariable("VELTRONA_BENCH_GENERATOR");
+}
+
+bool fillIndependent(Connection &c, int entries, const QString &target) {
+    QElapsedTimer t;
+    t.start();
+    QString err;
+    if (!CreaDatabaseBase(c, &err) || !EseguiPassiAggiornamento(c).completato) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(err));
+        return false;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("python3"), {generator(), c.dialect() == Dialect::SQLite ? "--sqlite" : "--pg",
+                                        target, "--entries", QString::number(entries)});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "fill: the generator failed\n");
+        return false;
+    }
+    std::fprintf(stderr, "%d entries made by the generator in %.1f s\n", entries, t.elapsed() / 1000.0);
+    return true;
+}
+
 QString cacheFolder() {
     QString dir = qEnvironmentVariable("VELTRONA_BENCH_CACHE");
     if (dir.isEmpty())
@@ -305,20 +336,25 @@ QString cacheFolder() {
 // upgrade, as at every start.
 bool openRegister(Connection &c, int entries, const QString &pgOptions) {
     bool made = false;
+    const bool independent = !generator().isEmpty();
     if (pgOptions.isEmpty()) {
-        const QString path = cacheFolder() + QStringLiteral("/register-grown-%1.sqlite").arg(entries);
+        const QString path = cacheFolder() + (independent ? QStringLiteral("/register-independent-%1.sqlite")
+                                                          : QStringLiteral("/register-grown-%1.sqlite"))
+                                                 .arg(entries);
         const bool exists = QFileInfo::exists(path);
         if (!c.openSqlite(path, !exists))
             return false;
-        if (!exists && !(made = fill(c, entries, true))) {
+        if (!exists && !(made = independent ? fillIndependent(c, entries, path) : fill(c, entries, true))) {
             c.close();
             QFile::remove(path);
             return false;
         }
     } else {
         vlt::db::ServerAddress a = vlt::db::serverAddressFromText(pgOptions);
-        const QString name = qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", "vlt_bench_register_grown") +
-                             QStringLiteral("_%1").arg(entries);
+        const QString name =
+            qEnvironmentVariable("VELTRONA_BENCH_PG_NAME", independent ? "vlt_bench_register_independent"
+                                                                       : "vlt_bench_register_grown") +
+            QStringLiteral("_%1").arg(entries);
         Connection admin;
         if (!admin.openPostgres(a))
             return false;
@@ -328,7 +364,8 @@ bool openRegister(Connection &c, int entries, const QString &pgOptions) {
         a.database = name;
         if (!c.openPostgres(a))
             return false;
-        if (!exists && !(made = fill(c, entries, true))) {
+        if (!exists && !(made = independent ? fillIndependent(c, entries, pgOptions + " dbname=" + name)
+                                            : fill(c, entries, true))) {
             c.close();
             admin.exec(QStringLiteral("DROP DATABASE %1").arg(name));
             return false;
@@ -390,9 +427,16 @@ FiltroProtocolli defaultFilter(const QString &text = {}) {
     return f;
 }
 
+// The user as the register window reads for him: his sectors read first.
+UtenteRegistro registerUser(Connection &c, int user) {
+    UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
+    LeggiSettoriVisibili(c, &u);
+    return u;
+}
+
 vlt::db::SqlCondition registerQuery(Connection &c, const FiltroProtocolli &f, int user) {
     vlt::db::SqlCondition q;
-    QueryRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3}, &q);
+    QueryRegistro(c.dialect(), f, registerUser(c, user), &q);
     return q;
 }
 
@@ -424,8 +468,9 @@ qint64 rawPage(Connection &c, const vlt::db::SqlCondition &q) {
 // their rows (the rest counted later).
 qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     vlt::db::SqlCondition q;
-    QueryRegistro(c.dialect(), f, {CondizioneBarraProtocolli(c, user), user, user == 3},
-                  LeggiChiaviDate(c, f), &q);
+    const UtenteRegistro u = registerUser(c, user);
+    const ChiaviDateRegistro keys = LeggiChiaviDate(c, f);
+    QueryRegistro(c.dialect(), f, u, keys, &q);
     vlt::db::PagedQueryModel m(c);
     m.setCountLaterFrom(1000);
     m.setBlockSize(kScreen);
@@ -433,9 +478,8 @@ qint64 modelPage(Connection &c, const FiltroProtocolli &f, int user) {
     m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
     // A search over every year from the newest keys, as the window reads it.
-    const UtenteRegistro u{CondizioneBarraProtocolli(c, user), user, user == 3};
     const qint64 newest = c.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toLongLong();
-    const auto parts = PartiRicercaUtente(c, f, u, newest);
+    const auto parts = PartiRicercaUtente(c, f, u, newest, &keys);
     if (!parts.isEmpty())
         m.setKeyParts(parts);
     return readPage(m);

@@ -388,7 +388,7 @@ void frmProtocollo::cmdFiltraProtocollo_Click() {
 }
 
 bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, vlt::db::SqlCondition *q,
-                                  QString *errore, bool nuoveChiavi) {
+                                  QString *errore, bool nuoveChiavi, UtenteRegistro *utente) {
     FiltroProtocolli &f = *out;
     // Boxes that do not pass the checks add nothing (the filter button
     // checks them first and says why).
@@ -404,7 +404,12 @@ bool frmProtocollo::consultazione(const Restrizione &r, FiltroProtocolli *out, v
         f.IDContatto = r.IDContatto;
     f.IDProtocollo = r.IDProtocollo;
     f.IDUtente = r.IDUtente;
-    const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
+    UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
+    // His sectors as values (the server's planner reads them on their index);
+    // the subquery as it was if they could not be read.
+    LeggiSettoriVisibili(m_conn, &u);
+    if (utente)
+        *utente = u;
     // A new entry's key is above every key read (its date is still tested).
     const bool tengono = m_chiaviDopoNuovo && !m_chiaviDate.basso.isNull() &&
                          m_chiaviDate.alto.toLongLong() == std::numeric_limits<qint32>::max();
@@ -417,19 +422,19 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     FiltroProtocolli f;
     vlt::db::SqlCondition q;
     QString errore;
-    if (!consultazione(r, &f, &q, &errore, true)) {
+    UtenteRegistro u;
+    if (!consultazione(r, &f, &q, &errore, true, &u)) {
         vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore,
                              vlt::dialogs::Critical, LeggiStringaLingua("0024"));
         return;
     }
-    const UtenteRegistro u{m_visibili, m_idUtente, Stato().PermessiUtente.VisualizzaSoloPropri};
     seguiContattoConBarra(f.IDContatto.trimmed());
     // A text search over every year reads the newest keys first.
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     if (!f.Testo.trimmed().isEmpty()) {
         const qint64 chiaveMassima =
             m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
-        parti = PartiRicercaUtente(m_conn, f, u, chiaveMassima);
+        parti = PartiRicercaUtente(m_conn, f, u, chiaveMassima, &m_chiaviDate);
     }
     riempiLista(q, parti);
 }

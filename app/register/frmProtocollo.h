@@ -195,9 +195,9 @@ private:
     // The register's statement for the filter's boxes and a restriction;
     // false with the reason in errore.
     // `nuoveChiavi`: the date range's key bounds read again (a refresh),
-    // else those of the last refresh.
+    // else those of the last refresh; `utente`: who reads, as it was put.
     bool consultazione(const Restrizione &r, FiltroProtocolli *f, vlt::db::SqlCondition *q, QString *errore,
-                       bool nuoveChiavi = false);
+                       bool nuoveChiavi = false, UtenteRegistro *utente = nullptr);
     // A new entry just saved, put on top of the list read when the list and
     // its filter are as they were; false: the register is read again.
     bool mostraProtocolloInserito(int idProtocollo);

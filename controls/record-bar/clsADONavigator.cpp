@@ -736,6 +736,8 @@ bool clsADONavigator::readPositionLater() {
     }
     const QVariant key = m_cur;
     const int epoch = m_ksEpoch;
+    if (!m_ksReader && m_conn->dialect() == db::Dialect::PostgreSQL)
+        m_ksReader = std::make_unique<db::BackgroundCount::Reader>();
     m_ksJob = db::BackgroundCount::start(
         *m_conn, sql, params, this,
         [this, key, epoch, side](bool ok, const QVariantList &row, const QString &) {
@@ -747,7 +749,7 @@ bool clsADONavigator::readPositionLater() {
                 (side < 0 ? m_ksBack : m_ksPos) = row.value(1).toLongLong();
             emit PositionRead();
         },
-        kPositionDelayMs);
+        kPositionDelayMs, m_ksReader.get());
     return m_ksJob != nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "controls/record-bar/RekalonExport.h"
 #include "controls/record-bar/clsTabellaPrincipale.h"
 
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/Recordset.h"
 
 #include <QHash>
@@ -377,6 +378,9 @@ private:
     qint64 m_ksPos = -1;      // keyset: rows before the current one, -1 unknown
     qint64 m_ksBack = -1;     // keyset: rows after the current one, -1 unknown
     int m_ksEpoch = 0;        // keyset: bumped whenever the rows may have changed
+    // keyset, on a server: the counts' own session, so that a count of the
+    // whole table holds up none of the window's lists.
+    std::unique_ptr<db::BackgroundCount::Reader> m_ksReader;
     std::shared_ptr<db::BackgroundCount> m_ksJob;
     QString ksWhere(const QString &cond, const QVariantList &values, QVariantList *params) const;
     bool m_keysOpen = false;

@@ -93,6 +93,16 @@ LimitiChiavi limitiChiaviDate(const QVariant &da, const QVariant &a) {
     return {sql.arg(QStringLiteral("MIN")), sql.arg(QStringLiteral("MAX")), {da, a}, {da, a}};
 }
 
+// The key bounds of the filter's protocol-date range (`date`, its two
+// values): those read once for the refresh when they are for this range.
+LimitiChiavi limitiDelleDate(const QVariantList &date, const ChiaviDateRegistro *letti) {
+    if (date.isEmpty())
+        return {};
+    if (letti && letti->date == date)
+        return {QStringLiteral("?"), QStringLiteral("?"), {letti->basso}, {letti->alto}};
+    return limitiChiaviDate(date.at(0), date.at(1));
+}
+
 // `colonna` >= the lower bound AND <= the upper one, with its values.
 SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
     SqlCondition r;
@@ -511,11 +521,7 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     // would only cost a read of its keys.
     const bool trovateDrivePostgres =
         candidati && d == Dialect::PostgreSQL && f.Testo.trimmed().size() >= kMinimoIndiceTesto;
-    const LimitiChiavi chiavi =
-        date.isEmpty() || trovateDrivePostgres ? LimitiChiavi()
-        : letti && letti->date == date
-            ? LimitiChiavi{QStringLiteral("?"), QStringLiteral("?"), {letti->basso}, {letti->alto}}
-            : limitiChiaviDate(date.at(0), date.at(1));
+    const LimitiChiavi chiavi = trovateDrivePostgres ? LimitiChiavi() : limitiDelleDate(date, letti);
     // A window holds only its own keys, whichever index drives.
     for (const LimitiChiavi *l : {&chiavi, finestra})
         if (l && !l->isEmpty()) {
@@ -636,6 +642,43 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(2).toLongLong()))
         k.alto = std::numeric_limits<qint32>::max();
     return k;
+}
+
+bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
+    if (c.dialect() != Dialect::PostgreSQL || u->visibilita.isEmpty())
+        return true;
+    const QLatin1String sottoquery("IDSettore IN (SELECT Settori.IDSettore ");
+    SqlCondition v = u->visibilita;
+    for (qsizetype i = v.sql.indexOf(sottoquery); i >= 0; i = v.sql.indexOf(sottoquery, i + 1)) {
+        const qsizetype apre = i + 13, chiude = chiusa(v.sql, apre);
+        if (chiude < 0)
+            return false;
+        const QString sql = v.sql.mid(apre + 1, chiude - apre - 1);
+        const qsizetype primo = v.sql.left(apre).count(QLatin1Char('?')), n = sql.count(QLatin1Char('?'));
+        const vlt::db::Recordset r =
+            c.query(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k) ORDER BY 1").arg(sql),
+                    v.values.mid(primo, n));
+        if (!r.isOpen())
+            return false;
+        QStringList segni;
+        QVariantList settori;
+        for (int j = 0; j < r.RecordCount(); ++j) {
+            segni << QStringLiteral("?");
+            settori << r.row(j).value(0);
+        }
+        // No sector: a list that holds no key (sector keys are never Null).
+        v.sql.replace(apre + 1, chiude - apre - 1,
+                      segni.isEmpty() ? QStringLiteral("NULL") : segni.join(QStringLiteral(", ")));
+        v.values = v.values.mid(0, primo) + settori + v.values.mid(primo + n);
+        // On the index again: told how many entries these sectors hold, the
+        // planner weighs them against the date range (the sector's index
+        // holds its keys in order, so it reads a range of them too).
+        if (i > 0 && v.sql.at(i - 1) == QLatin1Char('.') &&
+            v.sql.mid(i - 12, 12) == QLatin1String("+Protocolli."))
+            v.sql.remove(i - 12, 1);
+    }
+    u->visibilita = v;
+    return true;
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
@@ -805,13 +848,17 @@ SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
 // it: SQLite merges them in the key's order and stops at the page, where a
 // UNION or an IN list would first read every match. The key is the text
 // index's own rowid, so that the page's order and bounds are read on it.
-bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out) {
+bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, SqlCondition *out,
+                          const ChiaviDateRegistro *letti = nullptr) {
     const QString testo = f.Testo.trimmed();
     FiltroProtocolli senzaTesto = f;
     senzaTesto.Testo.clear();
     SqlCondition base;
-    if (!queryRegistro(Dialect::SQLite, senzaTesto, u, nullptr, false, false, &base, nullptr))
+    if (!queryRegistro(Dialect::SQLite, senzaTesto, u, nullptr, false, false, &base, nullptr, letti))
         return false;
+    // A date range's keys bound each place's own keys too: its text index
+    // is then read from the range's newest key.
+    const LimitiChiavi chiavi = limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti);
     const QVariant frase = FraseTrigrammi(testo);
     const QString nonNel = QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM %1 WHERE %1 MATCH ? AND %1.rowid = Protocolli.IDProtocollo)");
@@ -851,9 +898,11 @@ bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, Sq
                     QStringLiteral(" FROM %1 CROSS JOIN Protocolli ON Protocolli.IDProtocollo = %2 ")
                         .arg(r.guida, r.chiave));
         const bool conDove = sql.contains(QLatin1String(" WHERE ("));
+        const SqlCondition entro = entroLimiti(r.chiave, chiavi);
         parti << sql + (conDove ? QStringLiteral(" AND (") : QStringLiteral(" WHERE (")) + r.dove +
+                     (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) +
                      QLatin1Char(')');
-        out->values << base.values << r.valori;
+        out->values << base.values << r.valori << entro.values;
     }
     out->sql = parti.join(QStringLiteral(" UNION ALL "));
     return true;
@@ -870,12 +919,24 @@ bool suOgniAnno(const FiltroProtocolli &f) {
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connection &c,
                                                               const FiltroProtocolli &f,
                                                               const UtenteRegistro &u, qint64 chiaveMassima,
-                                                              bool perRiga, int limiteCandidati) {
+                                                              bool perRiga, int limiteCandidati,
+                                                              const ChiaviDateRegistro *letti) {
     const Dialect d = c.dialect();
     QList<vlt::db::PagedQueryModel::KeyPart> parti;
     const QString testo = f.Testo.trimmed();
-    if (d == Dialect::PostgreSQL && !testo.isEmpty() && (f.DataProtDa.isValid() || f.DataProtA.isValid()))
+    const bool intervallo = f.DataProtDa.isValid() || f.DataProtA.isValid();
+    if (d == Dialect::PostgreSQL && !testo.isEmpty() && intervallo)
         return partiIntervalloPostgres(c, f, u, limiteCandidati);
+    if (d == Dialect::SQLite && !perRiga && intervallo && !f.IDProtocollo &&
+        testo.size() >= kMinimoIndiceTesto) {
+        // Within a date range too, the matches from the range's newest key,
+        // a page at a time, where a plan of the range's keys would collect
+        // every match of the range (a year's) and sort them.
+        SqlCondition q;
+        if (!queryTestoDaiRecenti(f, u, &q, letti))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     if (!suOgniAnno(f))
         return parti;
     if (d == Dialect::PostgreSQL) {
@@ -1001,11 +1062,13 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
 }
 
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
-                                                            const UtenteRegistro &u, qint64 chiaveMassima) {
+                                                            const UtenteRegistro &u, qint64 chiaveMassima,
+                                                            const ChiaviDateRegistro *letti) {
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.
     return PartiRicercaRegistro(c, f, u, chiaveMassima,
-                                suOgniAnno(f) && VisibilitaRistretta(c, u, chiaveMassima));
+                                suOgniAnno(f) && VisibilitaRistretta(c, u, chiaveMassima),
+                                kLimiteCandidatiTesto, letti);
 }
 
 CondizioneSQL CondizioneContattoProtocolli(const QString &idContatto) {

@@ -99,9 +99,13 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // through the text indexes, else none. Empty when the filter holds no such
 // search. Either way the query's rows.
 constexpr int kLimiteCandidatiTesto = 1000;
+// On SQLite a text the index holds within a protocol-date range (not
+// `perRiga`) is one part that reads its matches from the range's newest key
+// (`letti`: the range's key bounds as the refresh read them).
 QList<vlt::db::PagedQueryModel::KeyPart>
 PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
-                     qint64 chiaveMassima, bool perRiga = false, int limiteCandidati = kLimiteCandidatiTesto);
+                     qint64 chiaveMassima, bool perRiga = false, int limiteCandidati = kLimiteCandidatiTesto,
+                     const ChiaviDateRegistro *letti = nullptr);
 
 // A user sees few entries when they are under one key in this many.
 constexpr qint64 kQuotaVisibilitaRistretta = 100;
@@ -112,11 +116,21 @@ constexpr qint64 kQuotaVisibilitaRistretta = 100;
 // entry).
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima);
 
+// On the server: the sectors the user sees, read now and bound in his
+// visibility condition as values in place of their subquery, so that the
+// planner knows which sectors (and how many entries each holds) and reads a
+// sector of few entries on its index. A subquery, or an array of it, gives
+// it no such figure: it guesses most of the register and reads all of it.
+// False (the condition as it was) when they could not be read; nothing on
+// SQLite, whose planner reads the subquery first.
+bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u);
+
 // The parts of a search as the register window reads it: those of
 // PartiRicercaRegistro, `perRiga` for a user who sees few entries
 // (VisibilitaRistretta, counted only for a text over every year).
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
-                                                            const UtenteRegistro &u, qint64 chiaveMassima);
+                                                            const UtenteRegistro &u, qint64 chiaveMassima,
+                                                            const ChiaviDateRegistro *letti = nullptr);
 
 // The newest keys a search over every year reads first on SQLite.
 constexpr qint64 kFinestraRecenti = 50000;

@@ -110,7 +110,7 @@ bool BackgroundCount::possible(Connection &c) {
 
 std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QString &sql,
                                                         const QVariantList &values, QObject *receiver,
-                                                        Done done, int delayMs) {
+                                                        Done done, int delayMs, Reader *reader) {
     Read read = [sql, values](Connection &own, Rows *out, QString *error) {
         Recordset rs = own.query(sql, values);
         if (!rs.isOpen() || rs.RecordCount() == 0) {
@@ -120,7 +120,7 @@ std::shared_ptr<BackgroundCount> BackgroundCount::start(Connection &c, const QSt
         out->rows << rs.row(0);
         return true;
     };
-    Reader *kept = c.dialect() == Dialect::PostgreSQL ? keptReader(c) : nullptr;
+    Reader *kept = c.dialect() != Dialect::PostgreSQL ? nullptr : reader ? reader : keptReader(c);
     return run(
         c, std::move(read), receiver,
         [done = std::move(done)](bool ok, const Rows &rows, const QString &error) {

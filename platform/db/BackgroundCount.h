@@ -31,10 +31,13 @@ public:
 
     static bool possible(Connection &c);
     // Starts the statement (one row of values) after delayMs, unless stopped
-    // by then; empty when not possible.
+    // by then; empty when not possible. On a server it runs in turn with the
+    // other counts on the session the connection keeps, or on reader's
+    // (Reader below) when given: a long count then holds up no other.
+    class Reader;
     static std::shared_ptr<BackgroundCount> start(Connection &c, const QString &sql,
                                                   const QVariantList &values, QObject *receiver, Done done,
-                                                  int delayMs = 0);
+                                                  int delayMs = 0, Reader *reader = nullptr);
 
     // Any reading on the job's own connection (rows and a tag for each),
     // stopped and started again as a count is; false with error set when a

@@ -1,4 +1,5 @@
 #include "DatabaseDelProgramma.h"
+#include "TestServer.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/QueryRegistro.h"
 #include "core/startup/RunState.h"
@@ -6,6 +7,7 @@
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QtTest>
 
@@ -212,6 +214,8 @@ private slots:
     void chiaviDateDagliEstremi();
     void paginaDaiRecentiNonCresce_data();
     void paginaDaiRecentiNonCresce();
+    void settoriLettiPrima_data();
+    void settoriLettiPrima();
     void colonne();
 };
 
@@ -684,13 +688,14 @@ void TstRegisterQuery::ricercaDaiPiuRecenti() {
             QCOMPARE(Registro::aPezzi(m, una), attese);
         }
     }
-    // With a date range, none on SQLite; on the server a text of few
-    // matches reads them through the text indexes: the plain query's rows.
+    // With a date range, on SQLite one part that reads the matches from the
+    // range's newest key; on the server a text of few matches reads them
+    // through the text indexes: the plain query's rows.
     f.DataProtDa = QDate(2026, 1, 1);
     const auto conData = PartiRicercaRegistro(r.c, f, u, 1000000);
-    if (r.c.dialect() == vlt::db::Dialect::SQLite || testo.size() < kMinimoIndiceTesto) {
+    if (testo.size() < kMinimoIndiceTesto) {
         QVERIFY(conData.isEmpty());
-    } else if (!conData.isEmpty()) {
+    } else if (!conData.isEmpty() || !server) {
         QCOMPARE(conData.size(), 1);
         const Chiavi pianeConData = r.letteDelFiltro(m, f, u);
         QCOMPARE(Registro::aPezzi(m, conData), pianeConData);
@@ -1113,8 +1118,11 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
 void TstRegisterQuery::paginaDaiRecentiNonCresce_data() {
     QTest::addColumn<int>("utente");
     QTest::addColumn<QString>("testo");
-    QTest::newRow("administrator, common word") << 1 << "richiesta";
-    QTest::newRow("one sector, common word") << 2 << "richiesta";
+    QTest::addColumn<bool>("questAnno");
+    QTest::newRow("administrator, common word") << 1 << "richiesta" << false;
+    QTest::newRow("one sector, common word") << 2 << "richiesta" << false;
+    QTest::newRow("administrator, common word, this year") << 1 << "richiesta" << true;
+    QTest::newRow("one sector, common word, this year") << 2 << "richiesta" << true;
 }
 
 // The first page of a text over every year costs the same once the register
@@ -1122,9 +1130,14 @@ void TstRegisterQuery::paginaDaiRecentiNonCresce_data() {
 // rare one's limit): the text's matches are read from
 // the newest and the page stops once full (SQLite, counted in the engine's
 // steps); on both backends the page holds the plain query's newest rows.
+// So does this year's page once the year holds ten times as many.
 void TstRegisterQuery::paginaDaiRecentiNonCresce() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
+    QFETCH(bool, questAnno);
+    // The server reads a date range's text its own way (ricercaDaiPiuRecenti).
+    if (questAnno && DatabaseDiProvaSuServer())
+        QSKIP("SQLite's reading of a date range's text");
     Registro r;
     QVERIFY(r.ok);
     // A word in one entry in four, sectors 1 to 3 in turn.
@@ -1143,13 +1156,19 @@ void TstRegisterQuery::paginaDaiRecentiNonCresce() {
     QVERIFY(aggiungi(100001, 106000, "2026-02-01 10:00:00"));
     FiltroProtocolli f;
     f.Testo = testo;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
     const UtenteRegistro u = r.utente(utente);
     const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
     // The parts as the window makes them, then the first page and a row
     // more, as the list reads them; its keys and the engine's steps.
     auto prima = [&](qint64 *passi) {
         vlt::db::SqlCondition q;
-        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+        // A date range's key bounds, read once for a refresh.
+        const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+        if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
             return Chiavi{-2};
         vlt::db::PagedQueryModel m(r.c);
         m.setCountLaterFrom(1000);
@@ -1159,7 +1178,7 @@ void TstRegisterQuery::paginaDaiRecentiNonCresce() {
         m.setSort(-1, Qt::DescendingOrder);
         Chiavi out;
         *passi = passiDi(r.c, [&] {
-            const auto parti = PartiRicercaUtente(r.c, f, u, 106000);
+            const auto parti = PartiRicercaUtente(r.c, f, u, 106000, &letti);
             if (!parti.isEmpty())
                 m.setKeyParts(parti);
             for (int i = 0; i < std::min(51, m.rowCount()); ++i)
@@ -1183,12 +1202,110 @@ void TstRegisterQuery::paginaDaiRecentiNonCresce() {
     const Chiavi pagina = prima(&passiPrima);
     QCOMPARE(pagina.size(), 51);
     QCOMPARE(pagina, attese());
-    QVERIFY(aggiungi(1001, 61000, "2025-02-01 10:00:00"));
+    QVERIFY(aggiungi(1001, 61000, questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00"));
     QCOMPARE(prima(&passiDopo), pagina);
     QCOMPARE(pagina, attese());
     if (sqlite)
         QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
                  qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
+}
+
+void TstRegisterQuery::settoriLettiPrima_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("questAnno");
+    for (int utente : {2, 4, 3}) {
+        const QByteArray chi = utente == 2   ? "one sector, "
+                               : utente == 4 ? "few entries, notified ones too, "
+                                             : "two sectors, own entries, ";
+        QTest::newRow(chi + "this year") << utente << QString() << true;
+        QTest::newRow(chi + "common word, this year") << utente << "richiesta" << true;
+        QTest::newRow(chi + "common word, every year") << utente << "richiesta" << false;
+        QTest::newRow(chi + "rare word, every year") << utente << "sopralluogo" << false;
+    }
+}
+
+// The user's sectors read first and bound as values: the page the window
+// reads holds the same rows, and the server's planner, told which sectors,
+// reads a sector of few entries on its index, never the whole register (an
+// array of the sectors' subquery it took for most of the register).
+void TstRegisterQuery::settoriLettiPrima() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    QFETCH(bool, questAnno);
+    // 20,000 more entries: sector 1 holds 16 %, sector 4 one in 2,000,
+    // sectors 5 to 10 the rest; a word in one subject in five, another in
+    // a few. "pochi" works in sector 4 and is notified of two entries.
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                         "(4, 'Archivio', 0), (5, 'S5', 0), (6, 'S6', 0), (7, 'S7', 0), (8, 'S8', 0), "
+                         "(9, 'S9', 0), (10, 'S10', 0)"));
+        QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')"));
+        QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)"));
+        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+        QVERIFY(r.c.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+            "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 "
+            "THEN 1 ELSE 5 + i % 6 END, 1, 1, 2 + i % 2, CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE "
+            "'Altro n. ' END || i || CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END FROM n"));
+        QVERIFY(r.c.exec(
+            "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
+        QVERIFY(r.c.exec("ANALYZE"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    const UtenteRegistro comeScritta = r.utente(utente);
+    UtenteRegistro u = comeScritta;
+    u.soloPropri = utente == 3;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    FiltroProtocolli f;
+    f.Testo = testo;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // The window's page statements: its parts, else the query itself.
+    auto pagine = [&](const UtenteRegistro &chi) {
+        QList<vlt::db::SqlCondition> out;
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, chi, &q))
+            return out;
+        const auto parti = PartiRicercaUtente(r.c, f, chi, 21000);
+        if (parti.isEmpty())
+            out << q;
+        for (const auto &p : parti)
+            out << vlt::db::SqlCondition{p.made().select, p.made().values};
+        return out;
+    };
+    auto lettura = [&](const vlt::db::SqlCondition &q) {
+        return vlt::db::SqlCondition{QStringLiteral("SELECT IDProtocollo FROM (") + q.sql +
+                                         QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                     q.values};
+    };
+    const auto conValori = pagine(u), comePrima = pagine(comeScritta);
+    QVERIFY(!conValori.isEmpty());
+    QCOMPARE(conValori.size(), comePrima.size());
+    QVERIFY(!u.visibilita.sql.contains(QLatin1String("Settori")) || !server);
+    // The values' sectors are those of the subquery: the same page.
+    for (int i = 0; i < conValori.size() && i < comePrima.size(); ++i) {
+        const vlt::db::SqlCondition a = lettura(conValori.at(i)), b = lettura(comePrima.at(i));
+        const vlt::db::Recordset ra = r.c.query(a.sql, a.values), rb = r.c.query(b.sql, b.values);
+        QVERIFY2(ra.isOpen() && rb.isOpen(), qPrintable(r.c.lastError()));
+        QCOMPARE(ra.RecordCount(), rb.RecordCount());
+        for (int j = 0; j < ra.RecordCount(); ++j)
+            QCOMPARE(ra.row(j).value(0).toInt(), rb.row(j).value(0).toInt());
+        if (!server)
+            continue;
+        const QString piano = pianoServer(r.c, a);
+        QVERIFY2(!QRegularExpression(QStringLiteral("seq scan on protocolli(\\s|$)"),
+                                     QRegularExpression::MultilineOption)
+                      .match(piano)
+                      .hasMatch(),
+                 qPrintable(piano));
+    }
 }
 
 void TstRegisterQuery::colonne() {

@@ -5,8 +5,11 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -60,6 +63,60 @@ QByteArray impostazioniMacchina() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A database built under these settings by an earlier program of the same
+// run (a folder the run's programs share, TestServer.h), or built here
+// and left there for the later ones; empty when there is no such folder or
+// it cannot be had. The first program to need one builds it while the
+// others wait for it.
+QString modelloDellaCorsa(const QByteArray &impostazioni) {
+    const QString cartella = CartellaModelliDellaCorsa();
+    if (cartella.isEmpty())
+        return {};
+    const bool server = DatabaseDiProvaSuServer();
+    const QString nome =
+        QStringLiteral("modello-%1-%2")
+            .arg(server ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(impostazioni, QCryptographicHash::Sha1).toHex().left(16)));
+    const QDir d(cartella);
+    QLockFile turno(d.filePath(nome + QStringLiteral(".lock")));
+    turno.setStaleLockTime(0); // a builder that died leaves it to the next
+    if (!turno.lock())
+        return {};
+    // On the server the file holds the database's name.
+    QFile fatto(d.filePath(nome + (server ? QStringLiteral(".server") : QStringLiteral(".sqlite"))));
+    if (fatto.exists()) {
+        if (!server)
+            return fatto.fileName();
+        return fatto.open(QIODevice::ReadOnly) ? QString::fromUtf8(fatto.readAll()).trimmed() : QString();
+    }
+    Connection c;
+    bool ok = false;
+    QString costruito;
+    if (server) {
+        costruito = DatabaseDellaCorsaSulServer(nome.mid(8).replace(QLatin1Char('-'), QLatin1Char('_')));
+        ok = !costruito.isEmpty() && ApriDatabaseSulServer(c, costruito) && costruisci(c);
+        c.close();
+        ok = ok && fatto.open(QIODevice::WriteOnly) && fatto.write(costruito.toUtf8()) > 0 && fatto.flush();
+        fatto.close();
+    } else {
+        // Built aside, then put in place whole.
+        const QString aParte = d.filePath(nome + QStringLiteral(".building"));
+        QFile::remove(aParte);
+        ok = costruisciFile(c, aParte);
+        c.close();
+        costruito = fatto.fileName();
+        ok = ok && QFile::rename(aParte, costruito);
+        if (!ok)
+            QFile::remove(aParte);
+    }
+    if (!ok) {
+        fatto.remove();
+        return {};
+    }
+    return costruito;
+}
+
 // The file (or the server's database) of a database built under the current
 // settings; empty when it cannot be built.
 QString modello() {
@@ -68,6 +125,10 @@ QString modello() {
     const auto trovato = m.perImpostazioni.constFind(chiave);
     if (trovato != m.perImpostazioni.constEnd())
         return *trovato;
+    if (const QString dellaCorsa = modelloDellaCorsa(chiave); !dellaCorsa.isEmpty()) {
+        m.perImpostazioni.insert(chiave, dellaCorsa);
+        return dellaCorsa;
+    }
     QString nome;
     Connection c;
     bool ok = false;

@@ -3,6 +3,8 @@
 #include "platform/db/ServerProbe.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -143,4 +145,36 @@ bool ApriDatabaseDiProva(Connection &c, const QString &indirizzo, int busyTimeou
     if (indirizzo.startsWith(kPrefissoServer))
         return ApriDatabaseSulServer(c, indirizzo.mid(kPrefissoServer.size()), busyTimeoutMs);
     return c.openSqlite(indirizzo, false, busyTimeoutMs);
+}
+
+QString CartellaModelliDellaCorsa() {
+    const QString d = qEnvironmentVariable("VELTRONA_TEST_MODELS");
+    return !d.isEmpty() && QFile::exists(QDir(d).filePath(QStringLiteral("corsa"))) ? d : QString();
+}
+
+QString PrefissoDellaCorsa(const QString &cartella) {
+    QFile f(QDir(cartella).filePath(QStringLiteral("corsa")));
+    if (cartella.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray corsa = f.readAll().trimmed();
+    // Written by the run's first test: letters and digits only.
+    for (char ch : corsa)
+        if (!QChar::isLetterOrNumber(uchar(ch)))
+            return {};
+    return corsa.isEmpty() ? QString()
+                           : QStringLiteral("vlt_m_%1_").arg(QString::fromLatin1(corsa).toLower());
+}
+
+QString DatabaseDellaCorsaSulServer(const QString &nome) {
+    const QString prefisso = PrefissoDellaCorsa(CartellaModelliDellaCorsa());
+    Server &s = Server::get();
+    if (prefisso.isEmpty() || !s.pronto())
+        return {};
+    const QString db = prefisso + nome;
+    if (!s.manutenzione->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db)) ||
+        !s.manutenzione->exec(QStringLiteral("CREATE DATABASE %1").arg(db))) {
+        qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
+        return {};
+    }
+    return db;
 }

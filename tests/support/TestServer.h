@@ -39,3 +39,15 @@ bool PerdiSessioneDiProva(vlt::db::Connection &c);
 // The server turns new sessions of c's database away (rifiuta) or lets them
 // in again; the sessions already open stay.
 bool RifiutaSessioniDiProva(const vlt::db::Connection &c, bool rifiuta);
+
+// A run of the whole suite (ctest) shares one folder between its programs
+// (VELTRONA_TEST_MODELS, made empty by the run's first test and removed by
+// its last, tests/core/test_run_models.cpp): a database built once is
+// copied by every later program. Empty when the program runs on its own.
+QString CartellaModelliDellaCorsa();
+// A new, empty database on the test server that outlives this program (the
+// run's last test drops it), named after the run and `nome`; "" when there
+// is no run's folder or it cannot be made.
+QString DatabaseDellaCorsaSulServer(const QString &nome);
+// The prefix of the run's databases on the server, read from its folder.
+QString PrefissoDellaCorsa(const QString &cartella);

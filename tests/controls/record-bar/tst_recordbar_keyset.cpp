@@ -4,7 +4,9 @@
 // (its position may be counted in the background).
 
 #include "RecordBarHost.h"
+#include "platform/db/BackgroundCount.h"
 #include "platform/db/QueuedWriteTransaction.h"
+#include <QElapsedTimer>
 #include <optional>
 
 using namespace host;
@@ -157,6 +159,44 @@ private slots:
         e->Order(h.txtTitolo, true);
         QVERIFY(!e->keyset());
         QCOMPARE(h.txtTitolo->text(), QStringLiteral("Buste"));
+        QVERIFY(script.shown().isEmpty());
+    }
+
+    // The bar's count of its rows (on a large table the whole of it) holds
+    // up no other count on the connection: on a server the counts take turns
+    // on the session it keeps, and the bar's runs on a session of its own, so
+    // a list's count (its "Sono presenti" line) comes while the bar's runs.
+    void wholeCountHoldsUpNoList() {
+        Script script;
+        Host h;
+        if (h.conn.dialect() != vlt::db::Dialect::PostgreSQL)
+            QSKIP("a file's counts each open a connection of their own");
+        clsADONavigator::setKeysetFrom(0);
+        // Every row the bar's filter looks at takes 0.3 s: the bar's steps
+        // read one row each along the key, its count every row.
+        QVERIFY(h.conn.exec("SET enable_seqscan = off"));
+        QVERIFY(h.openVoci({"(SELECT 1 FROM pg_sleep(0.3 + 0 * IDVoce)) = 1", {}}));
+        auto e = h.bar.FonteDati();
+        QVERIFY(e->keyset());
+        QVERIFY(!e->positionKnown());
+        // The bar's count has started (it waits for the bar to rest).
+        QTest::qWait(500);
+        QVERIFY(!e->positionKnown());
+        QObject receiver;
+        bool counted = false;
+        QElapsedTimer clock;
+        clock.start();
+        auto list = vlt::db::BackgroundCount::start(h.conn, QStringLiteral("SELECT COUNT(*) FROM Voci"), {},
+                                                    &receiver,
+                                                    [&](bool ok, const QVariantList &row, const QString &) {
+                                                        counted = ok && row.value(0).toInt() > 0;
+                                                    });
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(counted, 10000);
+        QVERIFY2(clock.elapsed() < 700, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!e->positionKnown());
+        // The bar's own ends as before.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.bar.recordBox()->text().isEmpty(), 15000);
         QVERIFY(script.shown().isEmpty());
     }
 };
