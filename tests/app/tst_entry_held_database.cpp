@@ -146,7 +146,9 @@ private slots:
                 m.bar->Update();
         }
         const bool fatto = limiteMs > tenutaMs;
-        QCOMPARE(r.detti, fatto ? QStringList() : QStringList{LeggiStringaLingua("DB07")});
+        // A delete that gives up says the record was not deleted, a save that it was not stored.
+        const QString rinuncia = LeggiStringaLingua(operazione == "delete" ? "CZ07" : "DB07");
+        QCOMPARE(r.detti, fatto ? QStringList() : QStringList{rinuncia});
         QCOMPARE(m.conta("SELECT COUNT(*) FROM Protocolli WHERE NumProtocolloTitolario LIKE '%[[%'"), 0);
         if (operazione == "new") {
             QCOMPARE(m.conta("SELECT COUNT(*) FROM Protocolli"), fatto ? 3 : 2);
