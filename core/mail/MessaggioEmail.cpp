@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -35,39 +36,69 @@ QByteArray utf8(const QString &s) {
     return s.toUtf8();
 }
 
-// The text as a header's raw value of encoded words (UTF-8, "Q" form),
-// each of whole characters and within a line's 76 characters, one a line.
-// Not base64: readers that join adjacent words' data stop at its padding.
-QByteArray paroleCodificate(const QString &testo) {
+// The text's UTF-8 in pieces of whole characters, each byte as `scrivi`
+// writes it, no piece over `massimo` bytes.
+QList<QByteArray> pezziCodificati(const QString &testo, qsizetype massimo, QByteArray (*scrivi)(char)) {
     const QByteArray b = utf8(testo);
-    QByteArray out, parola;
-    const auto chiudi = [&] {
-        if (!parola.isEmpty())
-            out += " =?utf-8?q?" + parola + "?=\n";
-        parola.clear();
-    };
+    QList<QByteArray> out;
+    QByteArray pezzo;
     for (qsizetype i = 0; i < b.size();) {
         qsizetype n = 1; // one character's bytes
         while (i + n < b.size() && (static_cast<unsigned char>(b.at(i + n)) & 0xC0) == 0x80)
             ++n;
         QByteArray c;
-        for (qsizetype k = i; k < i + n; ++k) {
-            const char x = b.at(k);
-            if ((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') ||
-                (x && std::strchr("!*+-/", x)))
-                c += x;
-            else if (x == ' ')
-                c += '_';
-            else
-                c += '=' + QByteArray(1, x).toHex().toUpper();
-        }
-        if (parola.size() + c.size() > 63)
-            chiudi();
-        parola += c;
+        for (qsizetype k = i; k < i + n; ++k)
+            c += scrivi(b.at(k));
+        if (!pezzo.isEmpty() && pezzo.size() + c.size() > massimo)
+            out << std::exchange(pezzo, {});
+        pezzo += c;
         i += n;
     }
-    chiudi();
+    if (!pezzo.isEmpty())
+        out << pezzo;
+    return out;
+}
+
+bool alfanumerico(char x) {
+    return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9');
+}
+
+QByteArray esadecimale(char prefisso, char x) {
+    return prefisso + QByteArray(1, x).toHex().toUpper();
+}
+
+// A byte of an encoded word's "Q" form.
+QByteArray byteQ(char x) {
+    if (alfanumerico(x) || (x && std::strchr("!*+-/", x)))
+        return QByteArray(1, x);
+    return x == ' ' ? QByteArrayLiteral("_") : esadecimale('=', x);
+}
+
+// A byte of an RFC 2231 value: attribute characters as they are.
+QByteArray byte2231(char x) {
+    if (alfanumerico(x) || (x && std::strchr("!#$&+-.^_`|~", x)))
+        return QByteArray(1, x);
+    return esadecimale('%', x);
+}
+
+// The text as a header's raw value of encoded words (UTF-8, "Q" form),
+// each of whole characters and within a line's 76 characters, one a line.
+// Not base64: readers that join adjacent words' data stop at its padding.
+QByteArray paroleCodificate(const QString &testo) {
+    QByteArray out;
+    for (const QByteArray &parola : pezziCodificati(testo, 63, byteQ))
+        out += " =?utf-8?q?" + parola + "?=\n";
     return out.isEmpty() ? QByteArrayLiteral(" \n") : out;
+}
+
+// A parameter in RFC 2231 form (UTF-8, continued one piece a line), with
+// the ";" before it.
+QByteArray parametro2231(const QByteArray &nome, const QString &valore) {
+    QByteArray out;
+    const QList<QByteArray> pezzi = pezziCodificati(valore, 48, byte2231);
+    for (qsizetype i = 0; i < pezzi.size(); ++i)
+        out += ";\n " + nome + '*' + QByteArray::number(i) + "*=" + (i ? "" : "utf-8''") + pezzi.at(i);
+    return out;
 }
 
 // The address after the last "<" and before its ">", or the whole text.
@@ -113,7 +144,22 @@ GMimeObject *parteAllegato(const QString &path, QString &errore) {
     g_object_unref(content);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
-    g_mime_part_set_filename(part, utf8(PulisciIntestazione(nome)).constData());
+    const QString inviato = PulisciIntestazione(nome);
+    g_mime_part_set_filename(part, utf8(inviato).constData());
+    // As with the subject: a name that looks like an encoded word would be
+    // decoded by the receiver, so it goes whole in RFC 2231 form, which
+    // readers take as it is.
+    if (inviato.contains(QLatin1String("=?"))) {
+        GMimeHeaderList *headers = g_mime_object_get_header_list(GMIME_OBJECT(part));
+        char *mime = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(GMIME_OBJECT(part)));
+        const QByteArray tipo = QByteArray(" ") + mime + parametro2231("name", inviato) + '\n';
+        g_free(mime);
+        const QByteArray disposizione = " attachment" + parametro2231("filename", inviato) + '\n';
+        if (GMimeHeader *h = g_mime_header_list_get_header(headers, "Content-Type"))
+            g_mime_header_set_raw_value(h, tipo.constData());
+        if (GMimeHeader *h = g_mime_header_list_get_header(headers, "Content-Disposition"))
+            g_mime_header_set_raw_value(h, disposizione.constData());
+    }
     return GMIME_OBJECT(part);
 }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -151,8 +152,13 @@ int MsgBox(const QString &text, int style, const QString &title, const QString &
             std::fprintf(stderr, "%s\n", qPrintable(detail));
         return escapeAnswer(b.buttons);
     }
-    QMessageBox box(qtIcon(b.icon), b.title, conPuntiDiRottura(text), QMessageBox::NoButton,
+    const QString mostrato = conPuntiDiRottura(text);
+    QMessageBox box(qtIcon(b.icon), b.title, mostrato, QMessageBox::NoButton,
                     qobject_cast<QWidget *>(b.parent));
+    // A screen reader says the text as given, without the break opportunities.
+    if (auto *etichetta = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        etichetta && mostrato != text)
+        etichetta->setAccessibleName(text);
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     ButtonSet set = buttonsFor(b.buttons);

@@ -75,45 +75,73 @@ private slots:
         QTest::addColumn<QString>("oggetto");
         QTest::addColumn<bool>("accettato");
         QTest::addColumn<QString>("nome");
+        // A file attached under this name (none when empty).
+        QTest::addColumn<QString>("allegato");
         const QString lungo =
             QString(3000, QLatin1Char('x')) + QStringLiteral(" Bcc: y@z.it ") + QString(3000, QChar(0x4E2D));
         QTest::newRow("subject CR LF Bcc") << "uff@ente.it"
                                            << "a@b.it"
-                                           << "Avviso\r\nBcc: spia@x.it" << true << "";
+                                           << "Avviso\r\nBcc: spia@x.it" << true << ""
+                                           << "";
         QTest::newRow("subject bare LF To") << "uff@ente.it"
                                             << "a@b.it"
-                                            << "Avviso\nTo: spia@x.it\n\nbody" << true << "";
+                                            << "Avviso\nTo: spia@x.it\n\nbody" << true << ""
+                                            << "";
         QTest::newRow("name CR LF Bcc") << "Ufficio\r\nBcc: spia@x.it <uff@ente.it>"
                                         << "a@b.it"
-                                        << "x" << true << "Ufficio  Bcc: spia@x.it";
+                                        << "x" << true << "Ufficio  Bcc: spia@x.it"
+                                        << "";
         QTest::newRow("name with comma and address") << "\"Rossi, a@evil.it\" <uff@ente.it>"
                                                      << "a@b.it"
-                                                     << "x" << true << "Rossi, a@evil.it";
+                                                     << "x" << true << "Rossi, a@evil.it"
+                                                     << "";
         QTest::newRow("non-Latin") << "Отдел кадров <uff@ente.it>"
                                    << "a@b.it"
-                                   << "Протокол № 5 — ΑΒΓ 中文" << true << "Отдел кадров";
+                                   << "Протокол № 5 — ΑΒΓ 中文" << true << "Отдел кадров"
+                                   << "";
         // Typed text that looks like an encoded word reads as typed.
         QTest::newRow("typed encoded word") << "uff@ente.it"
                                             << "a@b.it"
-                                            << "Prova =?utf-8?q?=C3=A0?= fine" << true << "";
+                                            << "Prova =?utf-8?q?=C3=A0?= fine" << true << ""
+                                            << "Prova =?utf-8?q?=C3=A0?= fine.pdf";
         QTest::newRow("typed encoded word, long and accented")
             << "uff@ente.it"
             << "a@b.it" << QString(40, QChar(0xE8)) + " =?utf-8?b?Y2lhbw==?= " + QString(30, QChar(0x4E2D))
-            << true << "";
+            << true << "" << QString(40, QChar(0xE8)) + " =?utf-8?b?Y2lhbw==?= " + QString(20, QChar(0x4E2D));
+        // So does an attachment's name: a reader decodes encoded words in it.
+        QTest::newRow("attachment named as an encoded word") << "uff@ente.it"
+                                                             << "a@b.it"
+                                                             << "x" << true << ""
+                                                             << "=?utf-8?b?Y2lhbw==?=.txt";
+        QTest::newRow("attachment named as an encoded word, quotes and separators")
+            << "uff@ente.it"
+            << "a@b.it"
+            << "x" << true << ""
+            << "=?iso-8859-1?q?caf=E9?= \"a\"; filename=b.exe; 'c' 100% (1).txt";
+        QTest::newRow("attachment of 255 bytes with an encoded word")
+            << "uff@ente.it"
+            << "a@b.it"
+            << "x" << true << ""
+            << "=?utf-8?q?=C3=A0?=" + QString(233, QLatin1Char('x')) + ".pdf";
         QTest::newRow("very long subject") << "uff@ente.it"
-                                           << "a@b.it" << lungo << true << "";
+                                           << "a@b.it" << lungo << true << ""
+                                           << "";
         QTest::newRow("recipient CR LF Bcc") << "uff@ente.it"
                                              << "a@b.it\r\nBcc: spia@x.it"
-                                             << "x" << false << "";
+                                             << "x" << false << ""
+                                             << "";
         QTest::newRow("two recipients in one") << "uff@ente.it"
                                                << "a@b.it, spia@x.it"
-                                               << "x" << false << "";
+                                               << "x" << false << ""
+                                               << "";
         QTest::newRow("recipient as option") << "uff@ente.it"
                                              << "-oQ/tmp@x.it"
-                                             << "x" << false << "";
+                                             << "x" << false << ""
+                                             << "";
         QTest::newRow("sender CR LF") << "uff@ente.it\r\nBcc: spia@x.it"
                                       << "a@b.it"
-                                      << "x" << false << "";
+                                      << "x" << false << ""
+                                      << "";
     }
     void hostileHeaders() {
         QFETCH(QString, mittente);
@@ -121,16 +149,21 @@ private slots:
         QFETCH(QString, oggetto);
         QFETCH(bool, accettato);
         QFETCH(QString, nome);
+        QFETCH(QString, allegato);
+        TestWorld w;
+        QStringList allegati;
+        if (!allegato.isEmpty())
+            allegati << w.write(QStringLiteral("doc/") + allegato, "contenuto");
         const MessaggioComposto mc =
-            ComponiMessaggio({mittente, destinatario, oggetto, QStringLiteral("Testo"), {}, {}});
+            ComponiMessaggio({mittente, destinatario, oggetto, QStringLiteral("Testo"), allegati, {}});
         QCOMPARE(mc.ok(), accettato);
         if (!accettato) {
             QVERIFY(mc.bytes.isEmpty());
             return;
         }
-        // Headers are 7-bit, no line over the limit, the body starts after them.
-        const QByteArray head = mc.bytes.left(mc.bytes.indexOf("\r\n\r\n"));
-        for (const QByteArray &line : head.split('\n')) {
+        // Every line is 7-bit and within the limit (the headers and what
+        // follows them: the parts' own headers, their encoded contents).
+        for (const QByteArray &line : mc.bytes.split('\n')) {
             QVERIFY2(line.size() <= 998, line.left(80).constData());
             for (char ch : line)
                 QVERIFY(uchar(ch) < 128);
@@ -148,6 +181,14 @@ private slots:
         QString atteso = oggetto;
         atteso.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         QCOMPARE(QString::fromUtf8(g_mime_message_get_subject(l.m)), atteso);
+        if (allegato.isEmpty())
+            return;
+        // The name reads back as it is on disk, from either header.
+        GMimeObject *p = g_mime_multipart_get_part(GMIME_MULTIPART(g_mime_message_get_mime_part(l.m)), 1);
+        QVERIFY(GMIME_IS_PART(p));
+        QCOMPARE(QByteArray(g_mime_part_get_filename(GMIME_PART(p))), allegato.toUtf8());
+        QCOMPARE(QByteArray(g_mime_object_get_content_type_parameter(p, "name")), allegato.toUtf8());
+        QCOMPARE(contenuto(p), QByteArray("contenuto"));
     }
 
     void attachmentsByteForByte() {

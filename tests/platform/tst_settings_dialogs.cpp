@@ -2,6 +2,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -91,7 +92,7 @@ void TstSettingsDialogs::longNameWrapsInsideTheBox() {
     QRect box, etichetta;
     int serve = 0, alta = 0;
     bool visibile = false;
-    QString mostrato;
+    QString mostrato, letto;
     QTimer::singleShot(0, [&] {
         if (auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             if (auto *l = b->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
@@ -99,6 +100,7 @@ void TstSettingsDialogs::longNameWrapsInsideTheBox() {
                 etichetta = QRect(l->mapTo(b, QPoint(0, 0)), l->size());
                 visibile = l->isVisible();
                 mostrato = l->text();
+                letto = QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
                 serve = l->minimumSizeHint().width();
                 alta = l->heightForWidth(l->width());
             }
@@ -116,6 +118,7 @@ void TstSettingsDialogs::longNameWrapsInsideTheBox() {
              qPrintable(QStringLiteral("text %1 high, label %2").arg(alta).arg(etichetta.height())));
     // Only break opportunities are added: the words read as given.
     QCOMPARE(mostrato.remove(QChar(0x200B)), testo);
+    QCOMPARE(letto, testo);
 }
 
 #include "tst_settings_dialogs.moc"
