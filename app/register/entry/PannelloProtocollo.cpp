@@ -1019,6 +1019,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     mostraTitolario(true);
     mostraSuggerimento(pctSuggerimentoModificaProtocollo);
     m_valoriInizioModifica = valoriMostrati();
+    m_scritturaRifiutata = false;
     emit ModalitaCambiata(true);
 }
 
@@ -1101,7 +1102,6 @@ bool PannelloProtocollo::scriviSulProtocollo(int IDProtocollo, const std::functi
 
 // After the save the staged files are the entry's: nothing is taken back.
 void PannelloProtocollo::lasciaFileInPreparazione() {
-    m_scritturaRifiutata = false;
     if (!Stato().CartellaTemp.isEmpty())
         DimenticaScritture(Stato().CartellaLavoroProtocollo);
     m_nuovoInPreparazione = false;
