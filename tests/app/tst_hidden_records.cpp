@@ -238,11 +238,11 @@ namespace {
 // One write made at once on entry 11 or case 3 while the member edits it.
 struct ScritturaImmediata {
     const char *nome;
-    // Makes the write as mario; the message he was shown, if any.
-    std::function<QString(Ufficio &u, dlg::Script &s)> scrivi;
-    // What the write leaves in the database, as read after it.
+    // Makes the write as mario, each volta (0, 1) with another value; the
+    // message he was shown, if any.
+    std::function<QString(Ufficio &u, dlg::Script &s, int volta)> scrivi;
+    // What the write leaves in the database.
     std::function<QString(Ufficio &u)> lascia;
-    QString prima; // what lascia() reads when nothing was written
 };
 
 // The first row's columns, each Null as empty, joined by "/".
@@ -258,18 +258,20 @@ QString unaRiga(Ufficio &u, const char *sql) {
 
 // The OK of "Segnala ad utenti" on his open notification of the record,
 // with a reminder (and, for a case, a priority).
-QString okSegnalazione(Ufficio &u, dlg::Script &s, bool pratica) {
+QString okSegnalazione(Ufficio &u, dlg::Script &s, bool pratica, int volta) {
     SegnalazioniInSospeso sospese;
     frmSegnalaAdUtente d(u.c, riservatoInModifica(pratica), sospese);
-    ctl<QLineEdit>(&d, "txtDataAvviso")->setText(QStringLiteral("31/12/2030"));
+    ctl<QLineEdit>(&d, "txtDataAvviso")
+        ->setText(volta ? QStringLiteral("30/11/2031") : QStringLiteral("31/12/2030"));
     if (pratica)
-        ctl<QComboBox>(&d, "cmbPriorita")->setCurrentIndex(2);
+        ctl<QComboBox>(&d, "cmbPriorita")->setCurrentIndex(2 + volta);
     s.answer(dlg::OK);
     ctl<QPushButton>(&d, "cmdOK")->click();
     return ultimoTesto(s);
 }
 
-// The notice board's stand-in, which no request reaches while he is refused.
+// The notice board's stand-in; the message, then "|" and the number of
+// requests it received.
 struct Albo {
     ServizioDiProva servizio;
     QNetworkAccessManager rete;
@@ -284,77 +286,73 @@ struct Albo {
         voce.NumProtocollo = QStringLiteral("2");
         voce.Tipologia = QStringLiteral("Delibere");
     }
+    QString detto(const QString &messaggio) const {
+        return messaggio + QStringLiteral("|") + QString::number(servizio.ricevute.size());
+    }
 };
+
+QString logDel11(Ufficio &u) {
+    return unaRiga(u, "SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 11");
+}
 
 const QList<ScritturaImmediata> &scrittureImmediate() {
     static const QList<ScritturaImmediata> t = {
         {"reminder of Segnala ad utenti, entry",
-         [](Ufficio &u, dlg::Script &s) { return okSegnalazione(u, s, false); },
-         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso FROM DettaglioProtocolliUtenti"); },
-         QString()},
+         [](Ufficio &u, dlg::Script &s, int volta) { return okSegnalazione(u, s, false, volta); },
+         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso FROM DettaglioProtocolliUtenti"); }},
         {"reminder and priority of Segnala ad utenti, case",
-         [](Ufficio &u, dlg::Script &s) { return okSegnalazione(u, s, true); },
-         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso, Priorita FROM DettaglioPraticheUtenti"); },
-         QStringLiteral("/")},
+         [](Ufficio &u, dlg::Script &s, int volta) { return okSegnalazione(u, s, true, volta); },
+         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso, Priorita FROM DettaglioPraticheUtenti"); }},
         {"fingerprint from the documents panel",
-         [](Ufficio &u, dlg::Script &s) {
+         [](Ufficio &u, dlg::Script &s, int volta) {
              s.answer(dlg::OK);
-             u.r->fraProtocolloCont()->Documenti()->ospite().memorizzaImpronta(QStringLiteral("ab12"));
+             u.r->fraProtocolloCont()->Documenti()->ospite().memorizzaImpronta(
+                 volta ? QStringLiteral("cd34") : QStringLiteral("ab12"));
              return ultimoTesto(s);
          },
-         [](Ufficio &u) { return unaRiga(u, "SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 11"); },
-         QString()},
+         [](Ufficio &u) {
+             return unaRiga(u, "SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 11");
+         }},
         {"log row from the documents panel",
-         [](Ufficio &u, dlg::Script &s) {
+         [](Ufficio &u, dlg::Script &s, int) {
              s.answer(dlg::OK);
              u.r->fraProtocolloCont()->Documenti()->ospite().registra(
                  QStringLiteral("0872"), QStringLiteral("0873"), QStringLiteral("lettera.pdf"), QString());
              return ultimoTesto(s);
          },
-         [](Ufficio &u) { return unaRiga(u, "SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 11"); },
-         QStringLiteral("0")},
+         logDel11},
         {"a scanned page's fingerprint and log row",
-         [](Ufficio &u, dlg::Script &) {
-             const QString file = u.w.write(QStringLiteral("pagina.pdf"), "%PDF-1.4 pagina");
+         [](Ufficio &u, dlg::Script &, int volta) {
+             const QString file = u.w.write(QStringLiteral("pagina%1.pdf").arg(volta), "%PDF-1.4 pagina");
              vlt::scanning::VoceAllegato v{11, false, {}, {{}, QStringLiteral("2"), {}, {}, true, true}};
              return vlt::scanning::RegistraAllegato(u.c, v, file).rifiuto;
          },
-         [](Ufficio &u) {
-             return unaRiga(u, "SELECT ImprontaSHA1, (SELECT COUNT(*) FROM LogOperazioni WHERE "
-                               "IDProtocollo = 11) FROM Protocolli WHERE IDProtocollo = 11");
-         },
-         QStringLiteral("/0")},
+         logDel11},
         {"a receipt's delivery state",
-         [](Ufficio &u, dlg::Script &) {
+         [](Ufficio &u, dlg::Script &, int volta) {
              RicevutaPEC r;
-             r.Ricevuta = QStringLiteral("avvenuta-consegna");
+             r.Ricevuta = volta ? QStringLiteral("accettazione") : QStringLiteral("avvenuta-consegna");
              r.RiferimentoMessageID = QStringLiteral("msg-11@pec.comune.it");
              return AggiornaStatoDaRicevuta(u.c, r, 2).errore;
          },
          [](Ufficio &u) {
-             return unaRiga(u,
-                            "SELECT COALESCE(IDStatoProtocollo, 0) FROM Protocolli WHERE IDProtocollo = 11");
-         },
-         QStringLiteral("1")},
+             return unaRiga(u, "SELECT IDStatoProtocollo FROM Protocolli WHERE IDProtocollo = 11");
+         }},
         {"notice-board publication",
-         [](Ufficio &u, dlg::Script &) {
+         [](Ufficio &u, dlg::Script &, int) {
              Albo a;
              DatiPubblicazione d{QStringLiteral("14/12/2026"), QStringLiteral("29/12/2026"),
                                  QStringLiteral("3"), 1};
-             const EsitoPubblicazione e = PubblicaDocumento(u.c, a.s, a.imp, a.voce, d, {}, {}, 2);
-             return e.rifiuto + QStringLiteral("|") + QString::number(a.servizio.ricevute.size());
+             return a.detto(PubblicaDocumento(u.c, a.s, a.imp, a.voce, d, {}, {}, 2).rifiuto);
          },
-         [](Ufficio &u) { return unaRiga(u, "SELECT Pubblicato FROM Protocolli WHERE IDProtocollo = 11"); },
-         QStringLiteral("0")},
+         [](Ufficio &u) { return unaRiga(u, "SELECT Pubblicato FROM Protocolli WHERE IDProtocollo = 11"); }},
         {"notice-board withdrawal",
-         [](Ufficio &u, dlg::Script &) {
+         [](Ufficio &u, dlg::Script &, int) {
              Albo a;
-             const EsitoRitiro e =
-                 RitiraPubblicazione(u.c, a.s, a.imp, a.voce, QStringLiteral("57"), true, 2);
-             return e.errore + QStringLiteral("|") + QString::number(a.servizio.ricevute.size());
+             return a.detto(
+                 RitiraPubblicazione(u.c, a.s, a.imp, a.voce, QStringLiteral("57"), true, 2).errore);
          },
-         [](Ufficio &u) { return unaRiga(u, "SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 11"); },
-         QStringLiteral("0")},
+         logDel11},
     };
     return t;
 }
@@ -362,20 +360,16 @@ const QList<ScritturaImmediata> &scrittureImmediate() {
 
 void TstHiddenRecords::removedMemberWritesNothingAtOnce_data() {
     QTest::addColumn<int>("scrittura");
-    QTest::addColumn<bool>("membro");
     for (int i = 0; i < scrittureImmediate().size(); ++i)
-        for (bool membro : {false, true})
-            QTest::addRow("%s, %s", scrittureImmediate().at(i).nome,
-                          membro ? "still a member" : "taken out of the sector")
-                << i << membro;
+        QTest::newRow(scrittureImmediate().at(i).nome) << i;
 }
 
-// While mario edits "Riservato" entry 11 (or its case 3), each write made at
-// once on the stored record: taken out of the sector, one message (VZ01) and
-// nothing written, nothing sent; still a member, it is written (or sent).
+// While mario edits "Riservato" entry 11 (or its case 3), a write made at
+// once on the stored record: as a member it is written (or sent); taken out
+// of the sector, the same write with another value gives one message (VZ01),
+// and nothing is written, logged or sent.
 void TstHiddenRecords::removedMemberWritesNothingAtOnce() {
     QFETCH(int, scrittura);
-    QFETCH(bool, membro);
     const ScritturaImmediata &t = scrittureImmediate().at(scrittura);
     Ufficio u(2, 3);
     QVERIFY(u.ok);
@@ -396,20 +390,20 @@ void TstHiddenRecords::removedMemberWritesNothingAtOnce() {
     QCOMPARE(u.r->fraProtocolloCont()->IDProtocolloCorrente(), 11);
     u.r->BarraNavigazioneRecord()->Edit();
     QVERIFY(u.r->fraProtocolloCont()->InModifica());
-    if (!membro)
-        QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    const QString detto = t.scrivi(u, s);
+    const QString prima = t.lascia(u);
+    QString detto = t.scrivi(u, s, 0);
+    QVERIFY2(!detto.contains(LeggiStringaLingua("VZ01")), qPrintable(detto));
     // The notice board's rows end with the number of requests it received.
-    const QString richieste = detto.section(QLatin1Char('|'), 1);
-    if (membro) {
-        QVERIFY2(!detto.contains(LeggiStringaLingua("VZ01")), qPrintable(detto));
-        QVERIFY2(t.lascia(u) != t.prima || richieste.toInt() > 0, qPrintable(t.lascia(u)));
-    } else {
-        QVERIFY2(detto.startsWith(LeggiStringaLingua("VZ01")), qPrintable(detto));
-        QVERIFY(richieste.isEmpty() || richieste == QStringLiteral("0"));
-        QCOMPARE(t.lascia(u), t.prima);
-        QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
-    }
+    QVERIFY2(t.lascia(u) != prima || detto.section(QLatin1Char('|'), 1).toInt() > 0, qPrintable(t.lascia(u)));
+
+    const QString scritto = t.lascia(u);
+    const int righeLog = u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt();
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    detto = t.scrivi(u, s, 1);
+    QVERIFY2(detto.section(QLatin1Char('|'), 0, 0) == LeggiStringaLingua("VZ01"), qPrintable(detto));
+    QVERIFY(!detto.contains(QLatin1Char('|')) || detto.endsWith(QStringLiteral("|0")));
+    QCOMPARE(t.lascia(u), scritto);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), righeLog);
     u.r->BarraNavigazioneRecord()->Annulla();
     QCOMPARE(s.unexpected(), 0);
 }
