@@ -447,16 +447,25 @@ void frmPubblicaSuAlboPretorio::cmdPubblica_Click() {
     listViewFiles->setEnabled(false);
     lblUploadCompletati->setText(LeggiStringaLingua("1700"));
     const EsitoPubblicazione e = attendi(LeggiStringaLingua("1717") + kCR + LeggiStringaLingua("1727"), [&] {
-        return PubblicaDocumento(m_conn, m_servizio, m_c.imp, m_c.voce, dati, file, [this](int inviati) {
-            if (inviati == 0) {
-                cmdEsci->setEnabled(true);
-                return;
-            }
-            lblUploadCompletati->setText(
-                LeggiStringaLingua("1754").replace(QLatin1String("[X]"), QString::number(inviati)));
-        });
+        return PubblicaDocumento(
+            m_conn, m_servizio, m_c.imp, m_c.voce, dati, file,
+            [this](int inviati) {
+                if (inviati == 0) {
+                    cmdEsci->setEnabled(true);
+                    return;
+                }
+                lblUploadCompletati->setText(
+                    LeggiStringaLingua("1754").replace(QLatin1String("[X]"), QString::number(inviati)));
+            },
+            Stato().IDUtenteCorrente);
     });
     cmdEsci->setEnabled(true);
+    if (!e.rifiuto.isEmpty()) {
+        hide();
+        dialogs::MsgBox(e.rifiuto, dialogs::OKOnly | dialogs::Exclamation, kTitoloProgramma);
+        chiudi();
+        return;
+    }
     m_IDPubblicazione = e.esito == EsitoPubblicazione::InvioInterrotto ? e.IDPubblicazione : QString();
     esitoPubblicazione(e);
 }
@@ -618,7 +627,8 @@ void frmGestisciPubblicazioneAlboPretorio::cmdElimina_Click() {
     for (QPushButton *b : {cmdElimina, cmdEsci, cmdApriPagina})
         b->setEnabled(false);
     const EsitoRitiro r = attendi(LeggiStringaLingua("1831"), [this] {
-        return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, m_IDPubblicazione, true);
+        return RitiraPubblicazione(m_conn, m_servizio, m_c.imp, m_c.voce, m_IDPubblicazione, true,
+                                   Stato().IDUtenteCorrente);
     });
     if (r.esito == EsitoRitiro::Eliminata)
         dialogs::MsgBox(LeggiStringaLingua("1822"), dialogs::Information, LeggiStringaLingua("1823"));

@@ -305,14 +305,19 @@ void frmSegnalaAdUtente::cmdOK_Click() {
         return;
     }
     const int priorita = cmbPriorita ? cmbPriorita->currentData().toInt() : 0;
+    QString errore;
+    bool rifiutato = false;
     if (!m_record.memorizzato) {
         m_pending.DataAvviso = avviso;
         m_pending.Priorita = priorita;
     } else if (!DataAvvisoInNotifica(m_conn, m_record.tipo, m_record.IDRecord, Stato().IDUtenteCorrente,
-                                     avviso, priorita)) {
+                                     avviso, priorita, &errore, &rifiutato)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + m_conn.lastError(),
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        if (rifiutato)
+            dialogs::MsgBox(errore, dialogs::OKOnly | dialogs::Exclamation, kTitoloProgramma);
+        else
+            dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + errore, dialogs::Critical,
+                            LeggiStringaLingua("0024"));
     }
     accept();
 }

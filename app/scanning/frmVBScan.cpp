@@ -903,6 +903,10 @@ void frmVBScan::registraAllegato(bool pdf, const QString &percorso) {
                       p.Impronta(),
                       {t.DataProtocollo, t.NumProtocollo, {}, {}, t.Entrata, m_c.RegistrazioneImpronta}};
     const EsitoRegistraAllegato r = RegistraAllegato(*m_c.conn, voce, percorso);
+    if (!r.rifiuto.isEmpty()) {
+        dialogs::ParentWindowScope finestra(this);
+        dialogs::MsgBox(r.rifiuto, dialogs::OKOnly | dialogs::Exclamation, kTitoloProgramma);
+    }
     if (r.improntaNuova)
         p.ImpostaImpronta(r.impronta);
 }

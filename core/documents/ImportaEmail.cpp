@@ -1,6 +1,7 @@
 #include "core/documents/ImportaEmail.h"
 
 #include "core/files/EmailMessage.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
@@ -114,7 +115,7 @@ int StatoDaRicevuta(const QString &tipo) {
     return 0;
 }
 
-RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const RicevutaPEC &r) {
+RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const RicevutaPEC &r, int idUtente) {
     RisultatoRicevuta esito;
     if (!r.eRicevuta())
         return esito;
@@ -139,6 +140,18 @@ RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const Ricev
             }
             if (esito.IDStatoProtocollo == 0) {
                 esito.esito = EsitoRicevuta::TipoSconosciuto;
+                return false;
+            }
+            GuastoDB g;
+            switch (VerificaVisibilitaRecord(conn, idUtente, TipoRecord::Protocollo, esito.IDProtocollo,
+                                             &esito.errore, &g)) {
+            case EsitoVisibilitaSalvataggio::Visibile:
+                break;
+            case EsitoVisibilitaSalvataggio::Rifiutato:
+                esito.esito = EsitoRicevuta::Rifiutata;
+                esito.IDProtocollo = 0;
+                return false;
+            case EsitoVisibilitaSalvataggio::LetturaFallita:
                 return false;
             }
             return conn.exec(

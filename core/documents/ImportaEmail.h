@@ -47,6 +47,7 @@ enum class EsitoRicevuta {
     Aggiornata,       // the entry's state was written
     TipoSconosciuto,  // a receipt type of no row: nothing written
     NessunProtocollo, // no entry carries the message: nothing written
+    Rifiutata,        // the user may not see the entry: nothing written, errore says so
     Fallita,          // the write failed: nothing written
 };
 
@@ -58,8 +59,9 @@ struct RisultatoRicevuta {
 };
 
 // Writes the state of the entry whose IDSpedizione is the receipt's
-// reference (one statement: written whole or not at all).
-RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const RicevutaPEC &r);
+// reference (one statement: written whole or not at all), when user
+// idUtente (0: a routine of the program) may see that entry.
+RisultatoRicevuta AggiornaStatoDaRicevuta(vlt::db::Connection &conn, const RicevutaPEC &r, int idUtente = 0);
 
 // The contact of an address: the contact whose Email or PEC it is, replaced
 // by the contact of a referent whose Email it is; letter case aside.

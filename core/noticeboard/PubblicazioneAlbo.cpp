@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/files/RecordFolders.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/Language.h"
 
@@ -17,6 +18,19 @@ QString direzione(const VoceAlbo &voce) {
 
 QString numeroDel(const VoceAlbo &voce) {
     return LeggiStringaLingua(QStringLiteral("0108")).replace(QLatin1String("[D]"), voce.DataProtocollo);
+}
+
+// Asked before the service is: the publication and its withdrawal write on
+// the entry, which he may no longer see. The message or the failed read in
+// *motivo.
+EsitoVisibilitaSalvataggio visibile(vlt::db::Connection &conn, int idUtente, const VoceAlbo &voce,
+                                    QString *motivo) {
+    GuastoDB g;
+    const EsitoVisibilitaSalvataggio v =
+        VerificaVisibilitaRecord(conn, idUtente, TipoRecord::Protocollo, voce.IDProtocollo, motivo, &g);
+    if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
+        *motivo = g.descrizione;
+    return v;
 }
 
 QString identificativoNonValido() {
@@ -147,10 +161,16 @@ int GiorniPubblicazione(const QDate &inizio, const QDate &fine) {
 
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,
-                                     const QStringList &file, const std::function<void(int)> &avanzamento) {
+                                     const QStringList &file, const std::function<void(int)> &avanzamento,
+                                     int idUtente) {
     EsitoPubblicazione r;
     if (!IdentificativoValido(dati.IDTipologia)) {
         r.errore = identificativoNonValido();
+        return r;
+    }
+    QString motivo;
+    if (const auto v = visibile(conn, idUtente, voce, &motivo); v != EsitoVisibilitaSalvataggio::Visibile) {
+        (v == EsitoVisibilitaSalvataggio::Rifiutato ? r.rifiuto : r.errore) = motivo;
         return r;
     }
     // Sent once: the service makes a publication for every copy it receives.
@@ -228,12 +248,15 @@ EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s,
 }
 
 EsitoRitiro RitiraPubblicazione(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
-                                const VoceAlbo &voce, const QString &IDPubblicazione, bool registra) {
+                                const VoceAlbo &voce, const QString &IDPubblicazione, bool registra,
+                                int idUtente) {
     EsitoRitiro r;
     if (!IdentificativoValido(IDPubblicazione)) {
         r.errore = identificativoNonValido();
         return r;
     }
+    if (visibile(conn, idUtente, voce, &r.errore) != EsitoVisibilitaSalvataggio::Visibile)
+        return r;
     const EsitoRichiesta e = s.Interroga(IndirizzoEliminaPubblicazione(imp, IDPubblicazione));
     if (!e.ok()) {
         r.errore = e.errore;

@@ -66,6 +66,7 @@ struct EsitoPubblicazione {
     bool annullata = false;    // the user stopped it
     bool statoChiesto = false; // the service was asked for the entry after a lost answer
     int inviati = 0;           // upload answers received
+    QString rifiuto;           // he may no longer see the entry: nothing was sent
 };
 // The data request (sent once), one upload per file, then online; the flag
 // only once the service put it online. A data request not confirmed may
@@ -74,10 +75,12 @@ struct EsitoPubblicazione {
 // An answer to going online that is lost is asked for the same way: the
 // flag is set when the service shows this publication.
 // avanzamento(0) when the uploads begin, avanzamento(n) after each answer.
+// User idUtente (0: a routine of the program) who may no longer see the
+// entry sends nothing.
 EsitoPubblicazione PubblicaDocumento(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
                                      const VoceAlbo &voce, const DatiPubblicazione &dati,
                                      const QStringList &file,
-                                     const std::function<void(int)> &avanzamento = {});
+                                     const std::function<void(int)> &avanzamento = {}, int idUtente = 0);
 
 struct EsitoRitiro {
     enum Esito { Eliminata, Rifiutata, Fallita };
@@ -85,9 +88,11 @@ struct EsitoRitiro {
     QString errore;
 };
 // Asks the service to withdraw the publication; on "_ELIMINATA_" the flag is
-// cleared, and with registra a log row written.
+// cleared, and with registra a log row written. Refused as a publication
+// (Fallita, the message in errore, nothing asked).
 EsitoRitiro RitiraPubblicazione(vlt::db::Connection &conn, ServizioAlbo &s, const ImpostazioniAlbo &imp,
-                                const VoceAlbo &voce, const QString &IDPubblicazione, bool registra);
+                                const VoceAlbo &voce, const QString &IDPubblicazione, bool registra,
+                                int idUtente = 0);
 
 // Log texts of a publication and of a withdrawal.
 QString TestoLogPubblicazione(const VoceAlbo &voce);

@@ -30,6 +30,10 @@ QString testo(const QVariant &v) {
     return v.isNull() ? QString() : v.toString();
 }
 
+TipoRecord tipoRecord(TipoNotifica tipo) {
+    return tipo == TipoNotifica::Protocollo ? TipoRecord::Protocollo : TipoRecord::Pratica;
+}
+
 // Under the write turn: the user ticking may still see the record (his
 // sectors may have changed since the dialog was opened). False with the
 // refusal (VZ01, *rifiutato set) or the failed read in *errore.
@@ -38,9 +42,7 @@ bool vedeIlRecord(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtente, 
     QString rifiuto;
     GuastoDB g;
     const EsitoVisibilitaSalvataggio e =
-        tipo == TipoNotifica::Protocollo
-            ? VerificaVisibilitaProtocollo(c, IDUtente, IDRecord, QVariant(), &rifiuto, &g)
-            : VerificaVisibilitaPratica(c, IDUtente, IDRecord, false, &rifiuto, &g);
+        VerificaVisibilitaRecord(c, IDUtente, tipoRecord(tipo), IDRecord, &rifiuto, &g);
     if (e == EsitoVisibilitaSalvataggio::Visibile)
         return true;
     const bool rifiutata = e == EsitoVisibilitaSalvataggio::Rifiutato;
@@ -322,7 +324,7 @@ bool ImpostaPriorita(Connection &c, int IDDettaglio, int priorita) {
 }
 
 bool DataAvvisoInNotifica(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtenteSegnalante,
-                          const QDateTime &avviso, int priorita) {
+                          const QDateTime &avviso, int priorita, QString *errore, bool *rifiutato) {
     const QString t = TabellaNotifiche(tipo);
     QString sql = QStringLiteral("UPDATE %1 SET DataAvviso = ?").arg(t);
     QVariantList valori = {dataOVuoto(avviso)};
@@ -333,7 +335,11 @@ bool DataAvvisoInNotifica(Connection &c, TipoNotifica tipo, int IDRecord, int ID
     sql += QStringLiteral(" WHERE %1 = ? AND IDUtenteSegnalante = ? AND Letto = 0")
                .arg(ColonnaRecordNotifiche(tipo));
     valori << IDRecord << IDUtenteSegnalante;
-    return c.exec(sql, valori);
+    const EsitoScritturaRecord e = ScriviSeVisibile(
+        c, IDUtenteSegnalante, tipoRecord(tipo), IDRecord, [&] { return c.exec(sql, valori); }, errore);
+    if (rifiutato)
+        *rifiutato = e == EsitoScritturaRecord::Rifiutata;
+    return e == EsitoScritturaRecord::Scritta;
 }
 
 QList<NotificaRecord> NotificheDelRecord(Connection &c, TipoNotifica tipo, int IDRecord, bool *ok) {

@@ -95,9 +95,11 @@ bool ImpostaPriorita(vlt::db::Connection &c, int IDDettaglio, int priorita);
 
 // OK of the notify dialog on a stored record: the reminder (and a case's
 // priority, 0 empties it) of every unread notification this sender made
-// about the record, also those made before this opening.
+// about the record, also those made before this opening. Refused as a tick
+// when he may no longer see the record: nothing written, *rifiutato set.
 bool DataAvvisoInNotifica(vlt::db::Connection &c, TipoNotifica tipo, int IDRecord, int IDUtenteSegnalante,
-                          const QDateTime &avviso, int priorita = 0);
+                          const QDateTime &avviso, int priorita = 0, QString *errore = nullptr,
+                          bool *rifiutato = nullptr);
 
 // The stored reminder text read back as a time (null when empty or not a date).
 QDateTime LeggiDataAvviso(const QVariant &v);

@@ -2,6 +2,7 @@
 
 #include "core/register/CondizioniVisibilita.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 
 using E = EsitoVisibilitaSalvataggio;
 
@@ -84,4 +85,37 @@ EsitoVisibilitaSalvataggio VerificaProtocolloScritto(vlt::db::Connection &c, int
         return E::Visibile;
     *rifiuto = LeggiStringaLingua(QStringLiteral("VY01"));
     return E::Rifiutato;
+}
+
+EsitoVisibilitaSalvataggio VerificaVisibilitaRecord(vlt::db::Connection &c, int idUtente, TipoRecord tipo,
+                                                    int IDRecord, QString *rifiuto, GuastoDB *guasto) {
+    return tipo == TipoRecord::Protocollo
+               ? VerificaVisibilitaProtocollo(c, idUtente, IDRecord, QVariant(), rifiuto, guasto)
+               : VerificaVisibilitaPratica(c, idUtente, IDRecord, false, rifiuto, guasto);
+}
+
+EsitoScritturaRecord ScriviSeVisibile(vlt::db::Connection &c, int idUtente, TipoRecord tipo, int IDRecord,
+                                      const std::function<bool()> &scrivi, QString *motivo) {
+    auto esito = EsitoScritturaRecord::Fallita;
+    QString m;
+    bool occupato = false;
+    const bool scritta = vlt::db::writeInTurn(
+        c,
+        [&] {
+            GuastoDB g;
+            const E v = VerificaVisibilitaRecord(c, idUtente, tipo, IDRecord, &m, &g);
+            if (v == E::Rifiutato)
+                esito = EsitoScritturaRecord::Rifiutata;
+            else if (v == E::LetturaFallita)
+                m = g.descrizione;
+            return v == E::Visibile && scrivi();
+        },
+        &occupato);
+    if (scritta)
+        return EsitoScritturaRecord::Scritta;
+    if (esito == EsitoScritturaRecord::Fallita && m.isEmpty())
+        m = occupato ? LeggiStringaLingua(QStringLiteral("DB07")) : c.lastError();
+    if (motivo)
+        *motivo = m;
+    return esito;
 }

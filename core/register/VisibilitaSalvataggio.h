@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 enum class EsitoVisibilitaSalvataggio { Visibile, Rifiutato, LetturaFallita };
 
 // An entry's save by user idUtente (0: no user to check, a routine of the
@@ -33,3 +35,20 @@ EsitoVisibilitaSalvataggio VerificaVisibilitaPratica(vlt::db::Connection &c, int
 // taken out of it would store what he may not see; refused.
 EsitoVisibilitaSalvataggio VerificaProtocolloScritto(vlt::db::Connection &c, int idUtente, int IDProtocollo,
                                                      QString *rifiuto, GuastoDB *guasto);
+
+enum class TipoRecord { Protocollo, Pratica };
+
+// A stored entry or case as he means to write on it outside its save (a
+// tick, a reminder, a fingerprint, a log row, a state): refused (VZ01) when
+// he may no longer see it. One deleted meanwhile is no refusal.
+EsitoVisibilitaSalvataggio VerificaVisibilitaRecord(vlt::db::Connection &c, int idUtente, TipoRecord tipo,
+                                                    int IDRecord, QString *rifiuto, GuastoDB *guasto);
+
+enum class EsitoScritturaRecord { Scritta, Rifiutata, Fallita };
+
+// scrivi() on a stored record under the write turn (inside the caller's
+// transaction when one is open), once VerificaVisibilitaRecord let it:
+// refused, nothing is written and *motivo holds the message; failed (the
+// read, the turn, scrivi() or the commit), *motivo says why.
+EsitoScritturaRecord ScriviSeVisibile(vlt::db::Connection &c, int idUtente, TipoRecord tipo, int IDRecord,
+                                      const std::function<bool()> &scrivi, QString *motivo);

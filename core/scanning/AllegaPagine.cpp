@@ -7,8 +7,11 @@
 #include "core/imaging/ImageInfo.h"
 #include "core/imaging/PdfWriter.h"
 #include "core/imaging/SaveJPG.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/scanning/PageStore.h"
 #include "core/signin/LogOperazioni.h"
+#include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
 #include "core/text/Language.h"
 
 #include <QDir>
@@ -320,16 +323,28 @@ EsitoRegistraAllegato RegistraAllegato(vlt::db::Connection &conn, const VoceAlle
     if (dati.registrazioneImpronta) {
         esito.impronta = FingerPrintFile(percorso);
         dati.impronta = esito.impronta;
-        if (voce.improntaMostrata.trimmed().isEmpty() && !esito.impronta.isEmpty()) {
-            esito.improntaNuova = true;
-            if (!voce.inInserimento)
-                esito.ok =
-                    UpdateField(conn, QStringLiteral("Protocolli"), QStringLiteral("ImprontaSHA1"),
-                                esito.impronta, QStringLiteral("IDProtocollo = ?"), {voce.IDProtocollo});
-        }
+        esito.improntaNuova = voce.improntaMostrata.trimmed().isEmpty() && !esito.impronta.isEmpty();
     }
-    if (!voce.inInserimento && !MemorizzaOperazione(conn, TestoLogAllegato(dati), voce.IDProtocollo, 0))
-        esito.ok = false;
+    if (voce.inInserimento)
+        return esito;
+    // Both in one turn, and neither once he may no longer see the entry.
+    QString motivo;
+    const EsitoScritturaRecord e = ScriviSeVisibile(
+        conn, Stato().IDUtenteCorrente, TipoRecord::Protocollo, voce.IDProtocollo,
+        [&] {
+            return (!esito.improntaNuova ||
+                    conn.exec(QStringLiteral("UPDATE Protocolli SET ImprontaSHA1 = ? WHERE IDProtocollo = ?"),
+                              {esito.impronta, voce.IDProtocollo})) &&
+                   ScriviOperazione(conn, TestoLogAllegato(dati), voce.IDProtocollo, 0, &motivo);
+        },
+        &motivo);
+    esito.ok = e == EsitoScritturaRecord::Scritta;
+    if (e == EsitoScritturaRecord::Rifiutata) {
+        esito.rifiuto = motivo;
+        esito.improntaNuova = false;
+    } else if (!esito.ok) {
+        MostraErrore(QStringLiteral("RegistraAllegato "), conn.lastNativeError(), motivo);
+    }
     return esito;
 }
 

@@ -71,8 +71,10 @@ struct EsitoRegistraAllegato {
     QString impronta;           // the file's fingerprint ("" when not recorded)
     bool improntaNuova = false; // the entry had none: its box takes this one
     bool ok = true;             // false when a row could not be written
+    QString rifiuto;            // he may no longer see the entry: nothing written
 };
-// Fingerprint (when the office records them) and log row of the attached file.
+// Fingerprint (when the office records them) and log row of the attached
+// file, written only while the signed-in user may still see a stored entry.
 EsitoRegistraAllegato RegistraAllegato(vlt::db::Connection &conn, const VoceAllegato &voce,
                                        const QString &percorso);
 

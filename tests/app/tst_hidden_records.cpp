@@ -1,24 +1,46 @@
 // What a user may not see, round three, through the real main window: the
 // entry's log window shows no row of another entry; a member taken out of
 // the sector "Riservato" writes nothing more of it (a tick or an untick in
-// "Segnala ad utenti", a delete); a deleted hidden case's title stays out of
+// "Segnala ad utenti", its reminder and priority, a delete, a document's
+// fingerprint and log row, a scanned page's, a receipt's delivery state, a
+// notice-board publication); a deleted hidden case's title stays out of
 // the log; a contact's delete refusal counts only what the reader may see;
 // and a case box the clerk left as it showed is no choice.
 
+#include "ServizioAlboDiProva.h"
 #include "UfficioRiservato.h"
 #include "app/cases/PannelloPratica.h"
+#include "app/common/PannelloDocumenti.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/contacts/EliminazioneContatto.h"
+#include "core/documents/ImportaEmail.h"
+#include "core/noticeboard/PubblicazioneAlbo.h"
 #include "core/notifications/NotificheUtenti.h"
+#include "core/scanning/AllegaPagine.h"
 #include "core/text/Language.h"
 
+#include <QComboBox>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
 using namespace ufficio_riservato;
+
+namespace {
+// "Riservato" entry 11, or its case 3, as "Segnala ad utenti" is opened on it in an edit.
+RecordDaSegnalare riservatoInModifica(bool pratica) {
+    RecordDaSegnalare r;
+    r.tipo = pratica ? TipoNotifica::Pratica : TipoNotifica::Protocollo;
+    r.IDRecord = pratica ? 3 : 11;
+    r.memorizzato = r.modifica = true;
+    r.IDSettore = 2;
+    return r;
+}
+} // namespace
 
 class TstHiddenRecords : public QObject {
     Q_OBJECT
@@ -33,6 +55,8 @@ private slots:
     void removedMemberNotifiesNoOne();
     void removedMemberDeletesNothing_data();
     void removedMemberDeletesNothing();
+    void removedMemberWritesNothingAtOnce_data();
+    void removedMemberWritesNothingAtOnce();
     void deletedHiddenCaseStaysHidden_data();
     void deletedHiddenCaseStaysHidden();
     void contactRefusalCountsOnlyVisible_data();
@@ -139,13 +163,8 @@ void TstHiddenRecords::removedMemberNotifiesNoOne() {
     bar->Edit();
     scriviNota();
     QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
-    RecordDaSegnalare record;
-    record.tipo = pratica ? TipoNotifica::Pratica : TipoNotifica::Protocollo;
-    record.IDRecord = pratica ? 3 : 11;
-    record.memorizzato = record.modifica = true;
-    record.IDSettore = 2;
     SegnalazioniInSospeso sospese;
-    frmSegnalaAdUtente d(u.c, record, sospese);
+    frmSegnalaAdUtente d(u.c, riservatoInModifica(pratica), sospese);
     auto *utenti = ctl<QTreeWidget>(&d, "lstvUtenti");
     QTreeWidgetItem *riga = nullptr;
     for (int i = 0; i < utenti->topLevelItemCount(); ++i)
@@ -212,6 +231,180 @@ void TstHiddenRecords::removedMemberDeletesNothing() {
                  .toInt(),
              1);
     QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+    QCOMPARE(s.unexpected(), 0);
+}
+
+namespace {
+// One write made at once on entry 11 or case 3 while the member edits it.
+struct ScritturaImmediata {
+    const char *nome;
+    // Makes the write as mario, each volta (0, 1) with another value; the
+    // message he was shown, if any.
+    std::function<QString(Ufficio &u, dlg::Script &s, int volta)> scrivi;
+    // What the write leaves in the database.
+    std::function<QString(Ufficio &u)> lascia;
+};
+
+// The first row's columns, each Null as empty, joined by "/".
+QString unaRiga(Ufficio &u, const char *sql) {
+    vlt::db::Recordset rs = u.c.query(sql);
+    if (!rs.isOpen() || rs.RecordCount() == 0)
+        return QStringLiteral("failed: ") + u.c.lastError();
+    QStringList colonne;
+    for (const QVariant &v : rs.row(0))
+        colonne << (v.isNull() ? QString() : v.toString());
+    return colonne.join(QLatin1Char('/'));
+}
+
+// The OK of "Segnala ad utenti" on his open notification of the record,
+// with a reminder (and, for a case, a priority).
+QString okSegnalazione(Ufficio &u, dlg::Script &s, bool pratica, int volta) {
+    SegnalazioniInSospeso sospese;
+    frmSegnalaAdUtente d(u.c, riservatoInModifica(pratica), sospese);
+    ctl<QLineEdit>(&d, "txtDataAvviso")
+        ->setText(volta ? QStringLiteral("30/11/2031") : QStringLiteral("31/12/2030"));
+    if (pratica)
+        ctl<QComboBox>(&d, "cmbPriorita")->setCurrentIndex(2 + volta);
+    s.answer(dlg::OK);
+    ctl<QPushButton>(&d, "cmdOK")->click();
+    return ultimoTesto(s);
+}
+
+// The notice board's stand-in; the message, then "|" and the number of
+// requests it received.
+struct Albo {
+    ServizioDiProva servizio;
+    QNetworkAccessManager rete;
+    ServizioAlbo s{rete, 400};
+    ImpostazioniAlbo imp;
+    VoceAlbo voce;
+    Albo() {
+        servizio.risponde = [](const Ricevuta &) { return Risposta{Risposta::NonTrovata, {}}; };
+        imp.IndirizzoBase = servizio.base(QStringLiteral("/albo"));
+        imp.AttesaMassimaMs = 400;
+        voce.IDProtocollo = 11;
+        voce.NumProtocollo = QStringLiteral("2");
+        voce.Tipologia = QStringLiteral("Delibere");
+    }
+    QString detto(const QString &messaggio) const {
+        return messaggio + QStringLiteral("|") + QString::number(servizio.ricevute.size());
+    }
+};
+
+QString logDel11(Ufficio &u) {
+    return unaRiga(u, "SELECT COUNT(*) FROM LogOperazioni WHERE IDProtocollo = 11");
+}
+
+const QList<ScritturaImmediata> &scrittureImmediate() {
+    static const QList<ScritturaImmediata> t = {
+        {"reminder of Segnala ad utenti, entry",
+         [](Ufficio &u, dlg::Script &s, int volta) { return okSegnalazione(u, s, false, volta); },
+         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso FROM DettaglioProtocolliUtenti"); }},
+        {"reminder and priority of Segnala ad utenti, case",
+         [](Ufficio &u, dlg::Script &s, int volta) { return okSegnalazione(u, s, true, volta); },
+         [](Ufficio &u) { return unaRiga(u, "SELECT DataAvviso, Priorita FROM DettaglioPraticheUtenti"); }},
+        {"fingerprint from the documents panel",
+         [](Ufficio &u, dlg::Script &s, int volta) {
+             s.answer(dlg::OK);
+             u.r->fraProtocolloCont()->Documenti()->ospite().memorizzaImpronta(
+                 volta ? QStringLiteral("cd34") : QStringLiteral("ab12"));
+             return ultimoTesto(s);
+         },
+         [](Ufficio &u) {
+             return unaRiga(u, "SELECT ImprontaSHA1 FROM Protocolli WHERE IDProtocollo = 11");
+         }},
+        {"log row from the documents panel",
+         [](Ufficio &u, dlg::Script &s, int) {
+             s.answer(dlg::OK);
+             u.r->fraProtocolloCont()->Documenti()->ospite().registra(
+                 QStringLiteral("0872"), QStringLiteral("0873"), QStringLiteral("lettera.pdf"), QString());
+             return ultimoTesto(s);
+         },
+         logDel11},
+        {"a scanned page's fingerprint and log row",
+         [](Ufficio &u, dlg::Script &, int volta) {
+             const QString file = u.w.write(QStringLiteral("pagina%1.pdf").arg(volta), "%PDF-1.4 pagina");
+             vlt::scanning::VoceAllegato v{11, false, {}, {{}, QStringLiteral("2"), {}, {}, true, true}};
+             return vlt::scanning::RegistraAllegato(u.c, v, file).rifiuto;
+         },
+         logDel11},
+        {"a receipt's delivery state",
+         [](Ufficio &u, dlg::Script &, int volta) {
+             RicevutaPEC r;
+             r.Ricevuta = volta ? QStringLiteral("accettazione") : QStringLiteral("avvenuta-consegna");
+             r.RiferimentoMessageID = QStringLiteral("msg-11@pec.comune.it");
+             return AggiornaStatoDaRicevuta(u.c, r, 2).errore;
+         },
+         [](Ufficio &u) {
+             return unaRiga(u, "SELECT IDStatoProtocollo FROM Protocolli WHERE IDProtocollo = 11");
+         }},
+        {"notice-board publication",
+         [](Ufficio &u, dlg::Script &, int) {
+             Albo a;
+             DatiPubblicazione d{QStringLiteral("14/12/2026"), QStringLiteral("29/12/2026"),
+                                 QStringLiteral("3"), 1};
+             return a.detto(PubblicaDocumento(u.c, a.s, a.imp, a.voce, d, {}, {}, 2).rifiuto);
+         },
+         [](Ufficio &u) { return unaRiga(u, "SELECT Pubblicato FROM Protocolli WHERE IDProtocollo = 11"); }},
+        {"notice-board withdrawal",
+         [](Ufficio &u, dlg::Script &, int) {
+             Albo a;
+             return a.detto(
+                 RitiraPubblicazione(u.c, a.s, a.imp, a.voce, QStringLiteral("57"), true, 2).errore);
+         },
+         logDel11},
+    };
+    return t;
+}
+} // namespace
+
+void TstHiddenRecords::removedMemberWritesNothingAtOnce_data() {
+    QTest::addColumn<int>("scrittura");
+    for (int i = 0; i < scrittureImmediate().size(); ++i)
+        QTest::newRow(scrittureImmediate().at(i).nome) << i;
+}
+
+// While mario edits "Riservato" entry 11 (or its case 3), a write made at
+// once on the stored record: as a member it is written (or sent); taken out
+// of the sector, the same write with another value gives one message (VZ01),
+// and nothing is written, logged or sent.
+void TstHiddenRecords::removedMemberWritesNothingAtOnce() {
+    QFETCH(int, scrittura);
+    const ScritturaImmediata &t = scrittureImmediate().at(scrittura);
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    const QString adesso = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 11, 4, 2, 0, ?)",
+                     {adesso}) &&
+            u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, "
+                     "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 3, 4, 2, 0, ?)",
+                     {adesso}) &&
+            u.c.exec("UPDATE Protocolli SET IDSpedizione = 'msg-11@pec.comune.it', IDStatoProtocollo = 1, "
+                     "Pubblicato = 0 WHERE IDProtocollo = 11"));
+    Stato().LogOperazioniAttivo = true;
+    dlg::Script s;
+    u.r = u.registro();
+    QVERIFY(u.r);
+    u.r->BarraNavigazioneRecord()->MoveTo(QStringLiteral("11"));
+    QCOMPARE(u.r->fraProtocolloCont()->IDProtocolloCorrente(), 11);
+    u.r->BarraNavigazioneRecord()->Edit();
+    QVERIFY(u.r->fraProtocolloCont()->InModifica());
+    const QString prima = t.lascia(u);
+    QString detto = t.scrivi(u, s, 0);
+    QVERIFY2(!detto.contains(LeggiStringaLingua("VZ01")), qPrintable(detto));
+    // The notice board's rows end with the number of requests it received.
+    QVERIFY2(t.lascia(u) != prima || detto.section(QLatin1Char('|'), 1).toInt() > 0, qPrintable(t.lascia(u)));
+
+    const QString scritto = t.lascia(u);
+    const int righeLog = u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt();
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    detto = t.scrivi(u, s, 1);
+    QVERIFY2(detto.section(QLatin1Char('|'), 0, 0) == LeggiStringaLingua("VZ01"), qPrintable(detto));
+    QVERIFY(!detto.contains(QLatin1Char('|')) || detto.endsWith(QStringLiteral("|0")));
+    QCOMPARE(t.lascia(u), scritto);
+    QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), righeLog);
+    u.r->BarraNavigazioneRecord()->Annulla();
     QCOMPARE(s.unexpected(), 0);
 }
 

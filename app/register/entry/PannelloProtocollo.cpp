@@ -23,6 +23,7 @@
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/register/SalvataggioProtocollo.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/register/collDestinatari.h"
 #include "core/register/collUtenti.h"
 #include "core/signin/LogOperazioni.h"
@@ -645,9 +646,15 @@ void PannelloProtocollo::collegaDocumenti() {
     o.impostaImpronta = [this](const QString &v) { impostaCasella(CasellaImprontaSHA1, v); };
     o.memorizzaImpronta = [this](const QString &v) {
         const QString id = testoCasella(CasellaIDProtocollo).trimmed();
-        if (UpdateField(m_conn, kTabella, QStringLiteral("ImprontaSHA1"), v.trimmed(),
-                        QStringLiteral("IDProtocollo = ?"), {id.toInt()}) &&
-            !Stato().CartellaTemp.isEmpty()) {
+        const bool scritta = scriviSulProtocollo(
+            id.toInt(),
+            [&] {
+                return m_conn.exec(
+                    QStringLiteral("UPDATE Protocolli SET ImprontaSHA1 = ? WHERE IDProtocollo = ?"),
+                    {v.trimmed(), id.toInt()});
+            },
+            QStringLiteral("UpdateField "));
+        if (scritta && !Stato().CartellaTemp.isEmpty()) {
             m_improntaInPreparazione = true;
             RicordaScrittura(Stato().CartellaLavoroProtocollo,
                              {kNotaImpronta, m_conn.fileName(), id, v.trimmed()});
@@ -659,7 +666,11 @@ void PannelloProtocollo::collegaDocumenti() {
                                 testoCasella(CasellaDataProtocollo), testoCasella(CasellaNumProtocollo)) +
             coda;
         const QString id = testoCasella(CasellaIDProtocollo).trimmed();
-        if (MemorizzaOperazione(m_conn, testo, id.toInt(), 0) && !Stato().CartellaTemp.isEmpty()) {
+        QString errore;
+        const bool scritta = scriviSulProtocollo(
+            id.toInt(), [&] { return ScriviOperazione(m_conn, testo, id.toInt(), 0, &errore); },
+            QStringLiteral("MemorizzaOperazione "));
+        if (scritta && !Stato().CartellaTemp.isEmpty()) {
             m_operazioniInPreparazione << testo;
             RicordaScrittura(Stato().CartellaLavoroProtocollo,
                              {kNotaLog, m_conn.fileName(), id, QString::number(Stato().IDUtenteCorrente),
@@ -703,12 +714,14 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
         return;
     const RicevutaPEC r = LeggiRicevutaPEC(testo);
     if (r.eRicevuta()) {
-        const RisultatoRicevuta esito = AggiornaStatoDaRicevuta(m_conn, r);
+        const RisultatoRicevuta esito = AggiornaStatoDaRicevuta(m_conn, r, Stato().IDUtenteCorrente);
         // A receipt that finds no entry changes nothing, and says so.
         if (esito.esito == EsitoRicevuta::NessunProtocollo)
             dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DC05"))
                             .replace(QStringLiteral("[I]"), r.RiferimentoMessageID),
                         dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        else if (esito.esito == EsitoRicevuta::Rifiutata)
+            dlg::MsgBox(esito.errore, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
         else if (esito.esito == EsitoRicevuta::Fallita)
             dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
     }
@@ -1026,6 +1039,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     mostraTitolario(true);
     mostraSuggerimento(pctSuggerimentoModificaProtocollo);
     m_valoriInizioModifica = valoriMostrati();
+    m_scritturaRifiutata = false;
     emit ModalitaCambiata(true);
 }
 
@@ -1089,6 +1103,21 @@ void PannelloProtocollo::ritiraScrittureDiProgrammiFiniti(const QList<QStringLis
         else if (n.value(0) == kNotaLog && !RitiraOperazioneDi(m_conn, n.value(3).toInt(), n.value(4), id, 0))
             qWarning("Log row not taken back: %s", qPrintable(m_conn.lastError()));
     }
+}
+
+bool PannelloProtocollo::scriviSulProtocollo(int IDProtocollo, const std::function<bool()> &scrivi,
+                                             const QString &luogo) {
+    QString motivo;
+    const EsitoScritturaRecord e = ScriviSeVisibile(m_conn, Stato().IDUtenteCorrente, TipoRecord::Protocollo,
+                                                    IDProtocollo, scrivi, &motivo);
+    if (e == EsitoScritturaRecord::Scritta)
+        return true;
+    dlg::ParentWindowScope finestra(window());
+    if (e == EsitoScritturaRecord::Fallita)
+        MostraErrore(luogo, m_conn.lastNativeError(), motivo);
+    else if (!std::exchange(m_scritturaRifiutata, true))
+        dlg::MsgBox(motivo, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+    return false;
 }
 
 // After the save the staged files are the entry's: nothing is taken back.

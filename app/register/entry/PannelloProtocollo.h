@@ -362,6 +362,9 @@ private:
     // the fingerprint stored for its files are taken back.
     void ritiraFileInPreparazione();
     void lasciaFileInPreparazione();
+    // A write on the stored entry made at once while it is edited, refused
+    // when he may no longer see it (told once in the edit).
+    bool scriviSulProtocollo(int IDProtocollo, const std::function<bool()> &scrivi, const QString &luogo);
     void ritiraScrittureDiProgrammiFiniti(const QList<QStringList> &note);
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
@@ -397,6 +400,7 @@ private:
     // the first fingerprint): taken back when the edit is cancelled.
     QStringList m_operazioniInPreparazione;
     bool m_improntaInPreparazione = false;
+    bool m_scritturaRifiutata = false;  // VZ01 already shown in this edit
     bool m_nuovoInPreparazione = false; // the staged folder is a new entry's
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;
