@@ -6,7 +6,7 @@ struct Tenuta {
     const char *tabella;
     const char *colonna;
     bool testo;       // a text key, else a number
-    bool titolario;   // its trigger came with the filing scheme's step
+    bool piuTardi;    // its trigger came with the later step (the filing scheme and notifications)
     const char *nomi; // "table.column" of the stored rows that name its keys
 };
 
@@ -32,12 +32,14 @@ constexpr Tenuta kTenute[] = {
     {"Titoli", "IDTitolo", false, true, "Protocolli.IDTitolo Classi.IDTitolo"},
     {"Classi", "IDClasse", false, true, "Protocolli.IDClasse SottoClassi.IDClasse"},
     {"SottoClassi", "IDSottoClasse", false, true, "Protocolli.IDSottoClasse"},
+    {"DettaglioProtocolliUtenti", "IDDettaglio", false, true, ""},
+    {"DettaglioPraticheUtenti", "IDDettaglio", false, true, ""},
 };
 
-QStringList triggers(vlt::db::Dialect d, bool titolario) {
+QStringList triggers(vlt::db::Dialect d, bool piuTardi) {
     QStringList out;
     for (const Tenuta &t : kTenute) {
-        if (t.titolario != titolario)
+        if (t.piuTardi != piuTardi)
             continue;
         const QString tabella = QString::fromLatin1(t.tabella);
         const QString valori = QStringLiteral("'%1', %2, %3")

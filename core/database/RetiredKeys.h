@@ -14,8 +14,8 @@
 // whose keys the program generates (the table itself comes with its step).
 QStringList IstruzioniChiaviRitirate(vlt::db::Dialect d);
 
-// The same for the filing scheme's levels, which came later, and the index
-// of the retired numbers.
+// The same for the filing scheme's levels and the notifications, which came
+// later, and the index of the retired numbers.
 QStringList IstruzioniChiaviRitirateTitolario(vlt::db::Dialect d);
 
 // Records as retired every key that a stored row names and no row holds:

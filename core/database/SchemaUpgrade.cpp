@@ -242,8 +242,8 @@ constexpr Passo kPassi[] = {
     {123, "ReferentiTesto", nullptr, nullptr, Azione::IndiceTestoContatti},
     {124, "RetiredKeys", nullptr, "TableName Text(64), KeyText Text(64) NULL, KeyNumber Integer NULL",
      Azione::ChiaviRitirate},
-    // The filing scheme's keys are kept too, and every key stored rows name
-    // that no row holds any more is recorded as retired.
+    // The filing scheme's and the notifications' keys are kept too, and
+    // every key stored rows name that no row holds is recorded as retired.
     {125, "IX_RetiredKeys_Numero", nullptr, nullptr, Azione::ChiaviRitirateTitolario},
     // A deleted case's title and sector, for the log rows that name it.
     {126, "PraticheEliminate", nullptr, "IDPratica Integer NULL, Titolo Text(100) NULL, IDSettore Integer NULL",

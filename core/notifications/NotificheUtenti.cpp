@@ -60,14 +60,16 @@ bool memorizza(Connection &c, TipoNotifica tipo, int IDRecord, const Segnalazion
     if (s.utenti.isEmpty())
         return true;
     const QString tabella = TabellaNotifiche(tipo);
-    bool ok = false;
-    int id =
-        c.scalar(QStringLiteral("SELECT COALESCE(MAX(IDDettaglio), 0) FROM ") + tabella, {}, &ok).toInt();
-    if (!ok) {
+    // Past every key a notification ever held: a detail window still open
+    // on a deleted one never writes to a new one.
+    GuastoDB g;
+    const qint64 primo = GeneraIDNumerico(c, tabella, QStringLiteral("IDDettaglio"), QString(), 1, 18, &g);
+    if (primo <= 0) {
         if (errore)
-            *errore = c.lastError();
+            *errore = g.descrizione;
         return false;
     }
+    int id = int(primo) - 1;
     const QVariant priorita = tipo == TipoNotifica::Pratica && s.Priorita >= 1 && s.Priorita <= 4
                                   ? QVariant(s.Priorita)
                                   : QVariant();

@@ -320,6 +320,12 @@ private slots:
         QTest::newRow("subclass") << "SottoClassi"
                                   << "IDSottoClasse"
                                   << "SottoClasse, Descrizione|1, 'Copie'";
+        QTest::newRow("entry notification") << "DettaglioProtocolliUtenti"
+                                            << "IDDettaglio"
+                                            << "IDUtente, Letto|1, 0";
+        QTest::newRow("case notification") << "DettaglioPraticheUtenti"
+                                           << "IDDettaglio"
+                                           << "IDUtente, Letto|1, 0";
     }
     // A deleted row's key is never handed out again, by any of the routines
     // that make new keys, whoever deleted it.

@@ -82,7 +82,9 @@ void TstNotifications::init() {
           "DELETE FROM Pratiche", "DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = 901",
           "DELETE FROM Utenti WHERE IDUtente > 1", "DELETE FROM Settori WHERE IDSettore = 901",
           "DELETE FROM TipiCorrispondenza WHERE IDTipoCorrispondenza = 901",
-          "DELETE FROM TipiDocumento WHERE IDTipoDocumento = 901"})
+          "DELETE FROM TipiDocumento WHERE IDTipoDocumento = 901",
+          // As a new register: no key retired by the deletes above.
+          "DELETE FROM RetiredKeys"})
         QVERIFY2(c.exec(QLatin1String(svuota)), qPrintable(c.lastError()));
     QVERIFY(c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (7, 'anna'), (8, 'bruno'), (9, 'carla')"));
     QVERIFY(c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (901, 'Tecnico')"));

@@ -2,7 +2,8 @@
 # Two programs on one register, side by side on one desktop (Xvfb + openbox,
 # driven over AT-SPI): each signs in, opens the same record and changes it.
 # A save keeps what the other stored and is refused, naming the field, when
-# both changed the same one. The stored rows are read with sqlite3.
+# both changed the same one; a sector's members and the options follow the
+# same rule. The stored rows are read with sqlite3.
 #   tests/trials/two_programs_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # With VELTRONA_TRIAL_PG set (a libpq address without dbname, of a role that
 # may create databases) both programs share a new database on that server,
@@ -158,6 +159,33 @@ in_a tree | head -3
 expect "A's entry keeps its contact" "$(stored "SELECT IDContatto FROM Protocolli WHERE IDProtocollo = 1")" "C0000001"
 xdotool key Return; sleep 1
 in_a press "Annulla" >/dev/null; sleep 1
+
+echo "== the sector: A types a description while B unticks \"all users\" and saves first"
+front $app; in_a press "Settori" >/dev/null; sleep 3
+front $b; in_b press "Settori" >/dev/null; sleep 3
+front $app; in_a press "Modifica record" >/dev/null; sleep 1
+in_a fill "Descrizione" "Nota di A" >/dev/null
+front $b; in_b press "Modifica record" >/dev/null; sleep 1
+in_b press "Gestito da tutti gli utenti" >/dev/null; sleep 1 # the administrator is ticked
+in_b press "Salva" >/dev/null; sleep 2
+shot 17-b-sector-saved
+front $app; in_a press "Salva" >/dev/null; sleep 2
+shot 18-a-sector-saved
+expect "B's flag and member kept, A's note stored" \
+  "$(stored "SELECT GestitoDaTuttiGliUtenti || ' / ' || (SELECT COUNT(*) FROM DettaglioSettoriUtenti WHERE IDSettore = 1) || ' / ' || Note FROM Settori WHERE IDSettore = 1")" \
+  "0 / 1 / Nota di A"
+
+echo "== the options: both type the SMTP server, B closes first: A's close is refused"
+front $app; in_a press "Opzioni e utilità" >/dev/null; sleep 2; in_a click "Opzioni" >/dev/null; sleep 2
+front $b; in_b press "Opzioni e utilità" >/dev/null; sleep 2; in_b click "Opzioni" >/dev/null; sleep 2
+in_b fill "Server SMTP" "smtp.b.example" >/dev/null
+in_b press "$chiudi" >/dev/null; sleep 2
+front $app; in_a fill "Server SMTP" "smtp.a.example" >/dev/null
+in_a press "$chiudi" >/dev/null; sleep 2
+shot 19-a-options-refused
+expect "one box naming the server" "$(in_a tree | grep -c "alert")" "1"
+xdotool key Return; sleep 1
+expect "B's server kept" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.b.example"
 
 echo "$failures failure(s)"
 exit $((failures > 0))
