@@ -62,6 +62,10 @@ private slots:
                     return false;
             return true;
         }));
+        // Figures as the program keeps them for a register of this size:
+        // with them the key list is read from a smaller index.
+        if (intestazione)
+            QVERIFY(d.c.exec("ANALYZE"));
         const QString path = d.c.fileName();
         d.c.close();
         if (foglia) {
@@ -78,7 +82,7 @@ private slots:
         // A large register: its record bar walks the rows without a key
         // list, so the list is the first to read past the first rows.
         const qint64 soglia = vlt::rekalon::clsADONavigator::keysetFrom();
-        if (foglia)
+        if (foglia && !intestazione)
             vlt::rekalon::clsADONavigator::setKeysetFrom(0);
         {
             PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
