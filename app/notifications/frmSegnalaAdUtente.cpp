@@ -5,6 +5,7 @@
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "core/register/collUtenti.h"
+#include "core/startup/ErrorReport.h"
 
 #include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
@@ -298,8 +299,7 @@ void frmSegnalaAdUtente::cmdOK_Click() {
     } else if (!DataAvvisoInNotifica(m_conn, m_record.tipo, m_record.IDRecord, Stato().IDUtenteCorrente,
                                      avviso, priorita)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + m_conn.lastError(),
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraErroreDatabase(QStringLiteral("DataAvvisoInNotifica "), m_conn, false);
     }
     accept();
 }
