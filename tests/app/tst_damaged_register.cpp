@@ -22,6 +22,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
@@ -98,6 +99,10 @@ private slots:
             QVERIFY2(b.detail.contains("malformed"), qPrintable(b.detail));
             QVERIFY2(!contoComeIntero(registro->lista(), voci),
                      qPrintable(ctl<QLabel>(registro->lista(), "lblNumRecord")->text()));
+            // Nor does the record bar, which counts what the list holds.
+            const QString posizione = registro->BarraNavigazioneRecord()->recordBox()->text();
+            QVERIFY2(posizione.isEmpty() || posizione == "0" || posizione.endsWith(u'+'),
+                     qPrintable(posizione));
 
             // Painting the list again, going through its pages and reading
             // it again: at most one box for each.
