@@ -44,6 +44,10 @@ void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra) {
         return -1;
     };
     m.primaMostrata = [l] { return l && l->righe()->rowCount() > 0 ? l->righe()->sourceRow(0) : -1; };
+    m.contoIntero = [l] {
+        vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
+        return r && r->countKnown() && !r->hadError();
+    };
     m.contiene = [l](const QVariant &chiave) {
         vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
         return r && r->holdsKey(chiave);

@@ -360,12 +360,20 @@ void frmInviaEmail::invioFinito(const RisultatoInvioEmail &r) {
     }
     // Whether the recipient being served got the message is not known: a new
     // send starts from the register again, never from here.
+    // What was sent stays readable, nothing of it can be changed, and the
+    // dialog says where a new send starts.
     cmdInvia->setEnabled(false);
-    if (!m_serviti.isEmpty()) {
-        lblServiti->setText(LeggiStringaLingua("IE14") + QLatin1Char(' ') +
-                            m_serviti.join(QStringLiteral("; ")));
-        lblServiti->show();
-    }
+    for (QLineEdit *t : {txtMittente, txtDestinatario, txtOggetto})
+        t->setReadOnly(true);
+    txtMessaggio->setReadOnly(true);
+    cmdAggiungi->setEnabled(false);
+    cmdElimina->setEnabled(false);
+    QString testo = LeggiStringaLingua("IE25");
+    if (!m_serviti.isEmpty())
+        testo.prepend(LeggiStringaLingua("IE14") + QLatin1Char(' ') + m_serviti.join(QStringLiteral("; ")) +
+                      QLatin1Char('\n'));
+    lblServiti->setText(testo);
+    lblServiti->show();
     if (!r.annullato) {
         if (r.Esito.connessione)
             dialogs::MsgBox(TestoErroreSMTP(r.Esito), dialogs::Critical, LeggiStringaLingua("0014"));

@@ -11,6 +11,7 @@
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/shell/SezioniMenu.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -419,8 +420,7 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
     s->CambiaLingua(CartellaProgramma());
     if (!s->setRst(m_ospite.connessione(), q.select, q.valori)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(s->objectName() + QStringLiteral(" \rErr = 0  ") + m_ospite.connessione().lastError(),
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraErroreDatabase(s->objectName() + QLatin1Char(' '), m_ospite.connessione(), true);
         return;
     }
     s->rst()->setSort(ColonnaOrdinamentoNotifiche(tipo, vista), Qt::DescendingOrder);

@@ -5,6 +5,7 @@
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmDettagliNotifica.h"
 #include "core/register/collUtenti.h"
+#include "core/startup/ErrorReport.h"
 
 #include "core/register/CondizioniVisibilita.h"
 #include "core/startup/RunState.h"
@@ -316,8 +317,7 @@ void frmSegnalaAdUtente::cmdOK_Click() {
         if (rifiutato)
             dialogs::MsgBox(errore, dialogs::OKOnly | dialogs::Exclamation, kTitoloProgramma);
         else
-            dialogs::MsgBox(QStringLiteral("DataAvvisoInNotifica \rErr = 0  ") + errore, dialogs::Critical,
-                            LeggiStringaLingua("0024"));
+            MostraErroreDatabase(QStringLiteral("DataAvvisoInNotifica "), m_conn, false);
     }
     accept();
 }

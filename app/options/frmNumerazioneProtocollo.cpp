@@ -1,6 +1,7 @@
 #include "app/options/frmNumerazioneProtocollo.h"
 
 #include "core/options/SceltaNumerazione.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
@@ -55,8 +56,7 @@ void frmNumerazioneProtocollo::cmdOK_Click() {
     }
     if (!MemorizzaSceltaNumerazione(m_conn, optNumerazioneProtocollo[1]->isChecked())) {
         // Not stored: the question stays, to be answered again.
-        dialogs::MsgBox(QStringLiteral("cmdOK_Click \rErr = 0  ") + m_conn.lastError(), dialogs::Critical,
-                        LeggiStringaLingua("0024"));
+        MostraErroreDatabase(QStringLiteral("cmdOK_Click "), m_conn, false);
         return;
     }
     m_chiusoDalProgramma = true;

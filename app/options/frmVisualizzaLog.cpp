@@ -11,6 +11,7 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "core/database/DataAccess.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -209,8 +210,7 @@ void frmVisualizzaLog::VisualizzaLogOperazioni() {
     s->CambiaLingua(CartellaProgramma());
     if (!s->setRst(m_conn, q.select, q.valori)) {
         dialogs::ParentWindowScope finestra(this);
-        dialogs::MsgBox(QStringLiteral("VisualizzaLogOperazioni \rErr = 0  ") + m_conn.lastError(),
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraErroreDatabase(QStringLiteral("VisualizzaLogOperazioni "), m_conn, true);
         return;
     }
     s->rst()->setSort(1, Qt::DescendingOrder);
@@ -248,8 +248,7 @@ void frmVisualizzaLog::VisualizzaDettaglioLog(qint64 IDOperazione) {
     if (!r.hasCurrent()) {
         if (!r.isOpen()) {
             dialogs::ParentWindowScope finestra(this);
-            dialogs::MsgBox(QStringLiteral("VisualizzaDettaglioLog \rErr = 0  ") + m_conn.lastError(),
-                            dialogs::Critical, LeggiStringaLingua("0024"));
+            MostraErroreDatabase(QStringLiteral("VisualizzaDettaglioLog "), m_conn, true);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "app/common/TitolarioAlbero.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/options/OpzioniUtente.h"
+#include "core/startup/ErrorReport.h"
 
 #include "app/register/PannelloFiltro.h"
 #include "app/register/entry/PannelloProtocollo.h"
@@ -491,11 +492,9 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
     sorvaneProtocolli->PopulateList();
     QGuiApplication::restoreOverrideCursor();
     if (!ok) {
-        vlt::dialogs::MsgBox(
-            QStringLiteral("VisualizzaProtocolli \r\nErr = %1  %2")
-                .arg(m_conn.lastNativeError())
-                .arg(sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString()),
-            vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+        // The list has told it already, unless it failed in a way of its own.
+        MostraErroreDatabase(QStringLiteral("VisualizzaProtocolli "), m_conn, true,
+                             sorvaneProtocolli->rst() ? sorvaneProtocolli->rst()->lastError() : QString());
         return;
     }
     sceltoPrimo();

@@ -698,7 +698,9 @@ QString Rekalon8_ML::testoPosizione() const {
         return {};
     if (const int r = segueLista() ? rigaMostrata() : -1; r >= 0)
         return QString::number(r + 1) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
-               QLatin1Char(' ') + QString::number(m_lista.righe(false));
+               QLatin1Char(' ') + QString::number(m_lista.righe(false)) +
+               // A count not known whole (still counting, or not read) never reads as one.
+               (m_lista.contoIntero && !m_lista.contoIntero() ? QStringLiteral("+") : QString());
     return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') +
            LeggiStringaLingua(QStringLiteral("AG30")) + QLatin1Char(' ') + m_attiva->RecordCount().toString();
 }

@@ -32,6 +32,7 @@ struct ListaMostrata {
     std::function<int(const QVariant &)> rigaDi;    // the row of a key among those shown, -1: none
     std::function<int()> primaMostrata;             // the first row shown, -1: none
     std::function<bool(const QVariant &)> contiene; // its result holds the key (on a row not shown)
+    std::function<bool()> contoIntero;              // its row count is the whole result's
 };
 
 class REKALON_EXPORT Rekalon8_ML : public QWidget {

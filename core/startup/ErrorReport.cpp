@@ -31,6 +31,18 @@ void MostraErrore(const QString &location, vlt::db::Connection &c, int number, c
     mostra(location, number, description, vlt::db::failureTextKey(tipo));
 }
 
+void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura,
+                          const QString &testo) {
+    const QString description = testo.isEmpty() ? c.lastError() : testo;
+    QString key;
+    if (!vlt::db::readFailureToTell(&c, description, &key, lettura))
+        return;
+    vlt::dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key),
+                         vlt::dialogs::Critical, LeggiStringaLingua("0024"),
+                         location + QLatin1Char('\r') + QStringLiteral("Err = ") +
+                             QString::number(c.lastNativeError()) + QStringLiteral("  ") + description);
+}
+
 void MostraErroreBreve(const QString &location, int number, const QString &description) {
     vlt::dialogs::MsgBox(location + QString::number(number) + QLatin1Char(' ') + description,
                          vlt::dialogs::OKOnly);

@@ -17,6 +17,13 @@ class Connection;
 // server that no longer answers), and a damaged database is told once
 // while c stays open.
 void MostraErrore(const QString &location, vlt::db::Connection &c, int number, const QString &description);
+// A failure of c's last statement in the program's words only: a usual one
+// by its own text, any other as an operation that did not succeed (AG44),
+// the report in the details. A failed read (lettura) is told once by
+// whichever control meets it first; a failed write always.
+// The driver's text is c's last failure unless given.
+void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura,
+                          const QString &testo = {});
 
 // Short form: no icon, program title: "<location><number> <description>".
 void MostraErroreBreve(const QString &location, int number, const QString &description);

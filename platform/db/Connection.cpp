@@ -140,6 +140,17 @@ bool Connection::failureToTell(const QString &text) {
 
 void Connection::setError(const QSqlError &e) {
     setError(e.text(), nativeCode(e), m_dialect == Dialect::PostgreSQL ? e.nativeErrorCode() : QString());
+    if (lastErrorWasCorrupt())
+        forgetCachedPages();
+}
+
+void Connection::forgetCachedPages() {
+    // A damaged page's cells are checked as it is read into the cache, and
+    // only then: kept there, a key sought on it would next read as no row.
+    const QVariant h = isOpen() ? database().driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData()))
+            sqlite3_db_release_memory(db);
 }
 
 bool Connection::lastErrorWasBusy() const {

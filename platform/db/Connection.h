@@ -179,6 +179,8 @@ private:
 
     void setError(const QString &text, int native, const QString &sqlState = {});
     void setError(const QSqlError &e);
+    // Drops the pages SQLite keeps in memory (after a damaged one was met).
+    void forgetCachedPages();
     // Runs a statement; the query holds its results until finish(), nullptr
     // on failure. Statements with values are prepared once per connection
     // and kept, by their text.

@@ -22,6 +22,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
@@ -62,6 +63,10 @@ private slots:
                     return false;
             return true;
         }));
+        // Figures as the program keeps them for a register of this size:
+        // with them the key list is read from a smaller index.
+        if (intestazione)
+            QVERIFY(d.c.exec("ANALYZE"));
         const QString path = d.c.fileName();
         d.c.close();
         if (foglia) {
@@ -78,7 +83,7 @@ private slots:
         // A large register: its record bar walks the rows without a key
         // list, so the list is the first to read past the first rows.
         const qint64 soglia = vlt::rekalon::clsADONavigator::keysetFrom();
-        if (foglia)
+        if (foglia && !intestazione)
             vlt::rekalon::clsADONavigator::setKeysetFrom(0);
         {
             PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
@@ -94,6 +99,10 @@ private slots:
             QVERIFY2(b.detail.contains("malformed"), qPrintable(b.detail));
             QVERIFY2(!contoComeIntero(registro->lista(), voci),
                      qPrintable(ctl<QLabel>(registro->lista(), "lblNumRecord")->text()));
+            // Nor does the record bar, which counts what the list holds.
+            const QString posizione = registro->BarraNavigazioneRecord()->recordBox()->text();
+            QVERIFY2(posizione.isEmpty() || posizione == "0" || posizione.endsWith(u'+'),
+                     qPrintable(posizione));
 
             // Painting the list again, going through its pages and reading
             // it again: at most one box for each.

@@ -167,20 +167,25 @@ private slots:
         QTest::addColumn<QString>("oggetto");
         QTest::addColumn<QString>("contatto");
         QTest::addColumn<int>("verso");
-        QTest::addColumn<QString>("chiave");
+        QTest::addColumn<QString>("messaggio");
         QTest::newRow("subject") << "  "
-                                 << "Rossi" << 1 << "1375";
+                                 << "Rossi" << 1 << LeggiStringaLingua("1375");
         QTest::newRow("sender") << "Oggetto"
-                                << "" << 1 << "1377";
+                                << "" << 1 << LeggiStringaLingua("1377");
         QTest::newRow("recipient") << "Oggetto"
-                                   << "" << 2 << "1379";
+                                   << "" << 2 << LeggiStringaLingua("1379");
+        // A paste past the subject's bound is kept whole, not cut.
+        QTest::newRow("subject too long")
+            << QString(40000, QLatin1Char('x')) << "Rossi" << 1
+            << LeggiStringaLingua("AG16") + " " + LeggiStringaLingua("PE13") + "\r" +
+                   LeggiStringaLingua("AG17") + " 32767 " + LeggiStringaLingua("AG18");
     }
     // A refused save says why and keeps every typed value.
     void salvataggioRifiutato() {
         QFETCH(QString, oggetto);
         QFETCH(QString, contatto);
         QFETCH(int, verso);
-        QFETCH(QString, chiave);
+        QFETCH(QString, messaggio);
         vlt::dialogs::Script script;
         Finestra f;
         QVERIFY(f.ok);
@@ -188,7 +193,7 @@ private slots:
         f.pannello->impostaCasella(PannelloProtocollo::CasellaNote, "nota scritta");
         f.bar->Update();
         QCOMPARE(script.shown().size(), 1);
-        QCOMPARE(script.shown().at(0).text, LeggiStringaLingua(chiave));
+        QCOMPARE(script.shown().at(0).text, messaggio);
         QCOMPARE(f.conta(), 0);
         QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
         QCOMPARE(f.casella(PannelloProtocollo::CasellaOggetto), oggetto);

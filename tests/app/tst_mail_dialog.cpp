@@ -143,7 +143,12 @@ private slots:
             QCOMPARE(server.conta(), 1);
             auto *invia = dlg.findChild<QPushButton *>("cmdInvia");
             QVERIFY(!invia->isEnabled());
-            QVERIFY(dest->isEnabled());
+            // Nothing of the send can be changed, and the dialog says where a new one starts.
+            QVERIFY(dest->isEnabled() && dest->isReadOnly());
+            QVERIFY(dlg.findChild<QLineEdit *>("txtOggetto")->isReadOnly());
+            QVERIFY(dlg.findChild<QPlainTextEdit *>("txtMessaggio")->isReadOnly());
+            QVERIFY(!dlg.findChild<QToolButton *>("cmdAggiungi")->isEnabled());
+            QVERIFY(dlg.findChild<QLabel *>("lblServiti")->text().endsWith(LeggiStringaLingua("IE25")));
             dest->setText(QStringLiteral("m@x.it;c@x.it"));
             invia->click();
             QTest::qWait(300);
@@ -203,6 +208,7 @@ private slots:
         QCOMPARE(fine.first().first().toBool(), false);
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.findChild<QPushButton *>(QStringLiteral("cmdInvia"))->isEnabled());
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("lblServiti"))->text(), LeggiStringaLingua("IE25"));
         QVERIFY(dlg.Serviti().isEmpty());
         QVERIFY(script.shown().isEmpty());
         dlg.reject();

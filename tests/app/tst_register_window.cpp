@@ -1,7 +1,9 @@
 #include "DatabaseDelProgramma.h"
 #include "app/register/PannelloFiltro.h"
+#include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -67,6 +69,8 @@ private slots:
     void salto_data();
     void salto();
     void azzeramento();
+    void tipiMostrati_data();
+    void tipiMostrati();
 };
 
 void TstRegisterWindow::apertura() {
@@ -320,3 +324,62 @@ void TstRegisterWindow::azzeramento() {
 
 QTEST_MAIN(TstRegisterWindow)
 #include "tst_register_window.moc"
+
+// The entry shown keeps its two types in the panel's combos, whichever way
+// it came on show, and a save of it writes them back as they were.
+void TstRegisterWindow::tipiMostrati_data() {
+    QTest::addColumn<QString>("strada");
+    QTest::addColumn<int>("id");
+    for (const char *strada : {"opening", "row", "number", "empty filter", "cancelled edit", "cancelled new"})
+        QTest::newRow(strada) << strada
+                              << (QByteArray(strada) == "number" ? 2
+                                  : QByteArray(strada) == "row"  ? 3
+                                                                 : 4);
+}
+
+void TstRegisterWindow::tipiMostrati() {
+    QFETCH(QString, strada);
+    QFETCH(int, id);
+    Finestra &f = *m_f;
+    QVERIFY(f.ok);
+    vlt::dialogs::Script s;
+    frmProtocollo w(f.c, 1);
+    w.show();
+    vlt::rekalon::Rekalon8_ML *b = w.BarraNavigazioneRecord();
+    auto numero = [&](const QString &n) {
+        w.filtro()->txtIDProtocollo->setText(n);
+        w.cmdFiltraProtocollo_Click();
+    };
+    if (strada == "row")
+        w.lista()->RendiCorrente(1);
+    else if (strada == "number")
+        numero("12");
+    else if (strada == "empty filter") {
+        numero("99");
+        QCOMPARE(f.righe(w), 0);
+        numero("");
+    } else if (strada == "cancelled edit") {
+        b->Edit();
+        b->Annulla();
+    } else if (strada == "cancelled new") {
+        b->Addnew();
+        b->Annulla();
+    }
+    QApplication::processEvents();
+    PannelloProtocollo *p = w.fraProtocolloCont();
+    QCOMPARE(p->testoCasella(PannelloProtocollo::CasellaIDProtocollo), QString::number(id));
+    const QString tipi =
+        "SELECT c.Descrizione, d.Descrizione, p.IDTipoCorrispondenza, p.IDTipoDocumento "
+        "FROM Protocolli p JOIN TipiCorrispondenza c ON c.IDTipoCorrispondenza = "
+        "p.IDTipoCorrispondenza JOIN TipiDocumento d ON d.IDTipoDocumento = p.IDTipoDocumento "
+        "WHERE p.IDProtocollo = ?";
+    const QVariantList prima = f.c.query(tipi, {id}).row(0);
+    QCOMPARE(p->cmbTipoCorrispondenza->currentText(), prima.value(0).toString());
+    QCOMPARE(p->cmbTipiDocumento->currentText(), prima.value(1).toString());
+    const int chieste = s.texts().size(); // "Nuovo" asks first
+    b->Edit();
+    p->impostaCasella(PannelloProtocollo::CasellaMittenteDestinatario, "Rossi"); // the fixture has none
+    b->Update();
+    QCOMPARE(s.texts().mid(chieste), QStringList());
+    QCOMPARE(f.c.query(tipi, {id}).row(0), prima);
+}

@@ -1,3 +1,4 @@
+#include "DamagedPage.h"
 #include "TestServer.h"
 #include "TestWorld.h"
 #include "platform/db/Connection.h"
@@ -28,6 +29,7 @@ private slots:
     void driverTexts();
     void controlCharacters_data();
     void controlCharacters();
+    void innerPageDamage();
 };
 
 void TstDbFailures::realFailures_data() {
@@ -234,4 +236,41 @@ void TstDbFailures::controlCharacters() {
 }
 
 QTEST_GUILESS_MAIN(TstDbFailures)
-#include "tst_db_failures.moc"
+#include "tst_db_failures.moc" // A leaf page damaged inside, its header kept: every row sought by its key
+// on that page is a failure of a damaged database, never "no such row",
+// while the keys themselves still read from an index.
+void TstDbFailures::innerPageDamage() {
+    TestWorld w;
+    const QString path = w.file("f.sqlite");
+    {
+        Connection c;
+        QVERIFY(c.openSqlite(path, true));
+        QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(200))"));
+        QVERIFY(c.exec("CREATE INDEX t_n ON t (n)"));
+        QVERIFY(writeInTurn(c, [&] {
+            for (int i = 1; i <= 3001; ++i)
+                if (!c.exec("INSERT INTO t VALUES (?, ?, ?)",
+                            {i, i, QStringLiteral("Voce %1 ").arg(i) + QString(60, u'x')}))
+                    return false;
+            return true;
+        }));
+    }
+    QVERIFY(damageMiddleLeaf(path, QStringLiteral("t"), true));
+    Connection c;
+    QVERIFY(c.openSqlite(path));
+    const Recordset keys = c.query("SELECT id FROM t WHERE n > 0 ORDER BY n");
+    QVERIFY2(keys.isOpen(), qPrintable(c.lastError()));
+    QCOMPARE(keys.RecordCount(), 3001);
+    int damaged = 0;
+    for (int i = 0; i < keys.RecordCount(); ++i) {
+        bool ok = false;
+        const QVariant v = c.scalar("SELECT s FROM t WHERE id = ?", {keys.row(i).value(0)}, &ok);
+        if (ok) {
+            QVERIFY2(!v.isNull(), qPrintable(QStringLiteral("row %1 read as missing").arg(i + 1)));
+        } else {
+            QCOMPARE(classifyFailure(c), FailureKind::Damaged);
+            ++damaged;
+        }
+    }
+    QVERIFY(damaged > 0);
+}

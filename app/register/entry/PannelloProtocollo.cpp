@@ -52,6 +52,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -88,6 +89,10 @@ QString oggiTesto() {
 } // namespace
 
 namespace {
+// The subject's bound, the longest text its box ever took: a longer paste
+// stays whole in the box and the save says it is too long.
+constexpr int kLunghezzaMassimaOggetto = 32767;
+
 // The entry as the contact dialogs' caller: the contact they hand back
 // becomes the entry's main contact, read again by its key.
 class CorrispondenteDelProtocollo : public ChiamanteContatto {
@@ -202,6 +207,7 @@ void PannelloProtocollo::creaControlli() {
     griglia->setContentsMargins(4, 4, 4, 4);
     m_caselle = vlt::form::makeBoxes(this, QStringLiteral("txtCasellaInserimento_"), tabellaCaselle());
     const auto box = [this](Casella n) { return m_caselle.value(n); };
+    static_cast<QLineEdit *>(m_caselle.value(CasellaOggetto))->setMaxLength(std::numeric_limits<int>::max());
     // The number is given by the save: while an entry is edited its box takes
     // nothing, also where the accessibility tree writes past read-only.
     connect(static_cast<QLineEdit *>(m_caselle.value(CasellaNumProtocollo)), &QLineEdit::textChanged, this,
@@ -1213,6 +1219,17 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
     }
     RegoleSalvataggio regole = m_fonteRegole ? m_fonteRegole() : m_regole;
     regole.TitolarioVisibile = m_titolarioVisibile;
+    if (testoCasella(CasellaOggetto).size() > kLunghezzaMassimaOggetto) {
+        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') +
+                        LeggiStringaLingua(QStringLiteral("PE13")) + QLatin1Char('\r') +
+                        LeggiStringaLingua(QStringLiteral("AG17")) + QLatin1Char(' ') +
+                        QString::number(kLunghezzaMassimaOggetto) + QLatin1Char(' ') +
+                        LeggiStringaLingua(QStringLiteral("AG18")),
+                    dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        spostaFocus(CampoProtocollo::Oggetto);
+        *cancel = true;
+        return;
+    }
     const RifiutoProtocollo rifiuto = ControllaCampiObbligatori(bozza(), regole);
     if (rifiuto.rifiutato()) {
         dlg::MsgBox(LeggiStringaLingua(rifiuto.chiave), dlg::OKOnly | dlg::Exclamation,
