@@ -387,6 +387,26 @@ private slots:
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 
+    // A screen reader keeps the window's name it has heard until it is told
+    // the name changed: every section switch announces the new title.
+    void sectionSwitchAnnouncesTheTitle() {
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        QStringList annunciati;
+        p.principale->AnnunciaNome = [&annunciati, &p](QObject *o) {
+            if (o == p.principale.get())
+                annunciati << p.principale->windowTitle();
+        };
+        p.principale->show();
+        QVERIFY(p.sezione(kSezioneProtocollo));
+        for (const QString &chiave : {kSezioneAnagrafica, kSezionePratiche, kSezioneProtocollo}) {
+            annunciati.clear();
+            QVERIFY(p.sezione(chiave));
+            QCOMPARE(annunciati, QStringList{p.principale->windowTitle()});
+        }
+    }
+
     // Controls whose caption alone says nothing read aloud (the second date
     // of a range, a preview whose tip is the report window's title) are
     // heard as what they are.
