@@ -579,6 +579,8 @@ private slots:
         QApplication::processEvents();
         auto *lista = registro->findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
         QVERIFY(lista && lista->isVisible());
+        // Among the stops, the list is heard by a name.
+        QVERIFY(!accessible_names::nameOf(lista).isEmpty());
         QList<QWidget *> sotto;
         for (const char *nome :
              {"txtCasellaInserimento_14", "txtCasellaInserimento_4", "txtCasellaInserimento_5",
