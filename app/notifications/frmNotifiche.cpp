@@ -322,10 +322,10 @@ void frmNotifiche::CambiaLingua() {
         {optProtocolliNotificati[1], LeggiStringaLingua("FN05")},
         {optProtocolliNotificati[2], LeggiStringaLingua("FN04")},
         {txtDataSegnalazioneDa, LeggiStringaLingua("FN07")},
-        {cmdDataSegnalazioneDa, LeggiStringaLingua("FN07") + QStringLiteral(" >")},
+        {cmdDataSegnalazioneDa, vlt::form::calendarName(LeggiStringaLingua("FN07"))},
         // "al:" alone says nothing read aloud.
         {txtDataSegnalazione, LeggiStringaLingua("KC03")},
-        {cmdDataSegnalazione, LeggiStringaLingua("KC03") + QStringLiteral(" >")},
+        {cmdDataSegnalazione, vlt::form::calendarName(LeggiStringaLingua("KC03"))},
         {sorvaneProtocolliNotificati, LeggiStringaLingua("FN10") + r},
         {sorvaneNotificheProtocollo, LeggiStringaLingua("FN10") + i},
         {sorvanePraticheNotificate, LeggiStringaLingua("FN11") + r},

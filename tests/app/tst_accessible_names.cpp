@@ -417,12 +417,30 @@ private slots:
         QTest::newRow("cases' second date") << "case files"
                                             << "txtDataAperturaA"
                                             << "Aperta entro il";
+        QTest::newRow("cases' first calendar") << "case files"
+                                               << "cmdDataAperturaDa"
+                                               << "Aperta tra il - Calendario";
         QTest::newRow("cases' second calendar") << "case files"
                                                 << "cmdDataAperturaA"
-                                                << "Aperta entro il >";
+                                                << "Aperta entro il - Calendario";
+        QTest::newRow("notifications' first calendar") << "notifications"
+                                                       << "cmdDataSegnalazioneDa"
+                                                       << "Data avviso dal - Calendario";
+        QTest::newRow("notifications' second calendar") << "notifications"
+                                                        << "cmdDataSegnalazione"
+                                                        << "Data avviso fino al - Calendario";
+        QTest::newRow("new case's calendar") << "new case"
+                                             << "cmdDataAperturaPratica"
+                                             << "Data apertura - Calendario";
         QTest::newRow("notifications' second date") << "notifications"
                                                     << "txtDataSegnalazione"
                                                     << "Data avviso fino al";
+        QTest::newRow("backup folder") << "options and utilities"
+                                       << "txtPercorsoBackup"
+                                       << "Cartella di backup";
+        QTest::newRow("contact search's results") << "contact search"
+                                                  << "lstvRisultati"
+                                                  << "Risultati della ricerca";
         QTest::newRow("notifications' preview") << "register print"
                                                 << "pctAnteprimaNotifiche"
                                                 << "Stato notifiche senza note - Anteprima";
