@@ -441,6 +441,9 @@ private slots:
         QTest::newRow("contact search's results") << "contact search"
                                                   << "lstvRisultati"
                                                   << "Risultati della ricerca";
+        QTest::newRow("notifications' view") << "notifications"
+                                             << "cmbNotifiche"
+                                             << "Notifiche ricevute / Notifiche inviate";
         QTest::newRow("notifications' preview") << "register print"
                                                 << "pctAnteprimaNotifiche"
                                                 << "Stato notifiche senza note - Anteprima";
@@ -463,6 +466,12 @@ private slots:
         auto *w = c.finestra->findChild<QWidget *>(controllo);
         QVERIFY(w);
         QCOMPARE(accessible_names::nameOf(w), nome);
+        // On Linux a combo box is heard by its label alone.
+        if (qobject_cast<QComboBox *>(w)) {
+            const auto etichette = QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label);
+            QVERIFY(!etichette.isEmpty());
+            QCOMPARE(etichette.first().first->text(QAccessible::Name), nome);
+        }
     }
 };
 
