@@ -450,6 +450,8 @@ private slots:
         };
         premi("pctNuovo");
         QVERIFY(picker->TextBox()->hasFocus());
+        // The picker in the name box's place is heard by the name box's caption.
+        QCOMPARE(picker->TextBox()->accessibleName(), QStringLiteral("Destinatario"));
         digita(picker->TextBox(), QStringLiteral("ro"));
         QTest::keyClick(picker->TextBox(), Qt::Key_Tab);
         QTRY_COMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),
