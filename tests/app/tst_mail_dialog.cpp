@@ -222,7 +222,8 @@ private slots:
     // The chooser's controls too, its new-contact panel open or not.
     void chooserControlsHaveUniqueNames() {
         Ufficio u;
-        QVERIFY(u.ok);
+        // With a contact list, so that its combo shows.
+        QVERIFY(u.ok && u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Fornitori')"));
         dialogs::Script script;
         frmAggiungiDestinatariEmail f(u.c);
         f.show();
