@@ -441,6 +441,9 @@ private slots:
         QTest::newRow("contact search's results") << "contact search"
                                                   << "lstvRisultati"
                                                   << "Risultati della ricerca";
+        QTest::newRow("entry's sector") << "register"
+                                        << "cmbSettori"
+                                        << "Azienda/Settore";
         QTest::newRow("notifications' view") << "notifications"
                                              << "cmbNotifiche"
                                              << "Notifiche ricevute / Notifiche inviate";

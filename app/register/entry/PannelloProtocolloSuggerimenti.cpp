@@ -172,7 +172,14 @@ void PannelloProtocollo::nominaCaselle() {
                                     {"lblNote", m_caselle.value(CasellaNote)},
                                     {"lblEmail", m_caselle.value(CasellaEmail)},
                                 });
-    lblSettore->setBuddy(cmbSettori);
+    // The sector's caption shows the sector chosen (or nothing in a new
+    // entry); on Linux a combo box is heard by its label alone, so it has one
+    // unseen that reads its name.
+    auto *nomeSettore = findChild<QLabel *>(QStringLiteral("lblNomeSettore"));
+    if (!nomeSettore)
+        nomeSettore = vlt::form::make<QLabel>(this, QStringLiteral("lblNomeSettore"), true);
+    nomeSettore->setText(cmbSettori->accessibleName());
+    nomeSettore->setBuddy(cmbSettori);
     lblAnnullato->setBuddy(m_caselle.value(CasellaNoteAnnullamento));
     // The two directions are one choice; they sit on the panel itself, so the
     // choice's caption goes with each button, not on the whole panel.
