@@ -315,7 +315,7 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
                             {"lblNote", txtNote}});
     form::setAccessibleNames({{txtIDPratica, LeggiStringaLingua("0629")},
                               {txtDataApertura, LeggiStringaLingua("0631")},
-                              {cmdDataAperturaPratica, LeggiStringaLingua("0631") + QStringLiteral(" >")},
+                              {cmdDataAperturaPratica, form::calendarName(LeggiStringaLingua("0631"))},
                               {txtTitolo, LeggiStringaLingua("0630")},
                               {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 320);

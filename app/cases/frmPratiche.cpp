@@ -556,10 +556,10 @@ void frmPratiche::nominaControlli() {
         {txtPraticaTesto, LeggiStringaLingua("1523")},
         {cmbFiltroPraticaSettore, LeggiStringaLingua("0633")},
         {txtDataAperturaDa, LeggiStringaLingua("FR32")},
-        {cmdDataAperturaDa, LeggiStringaLingua("FR32") + QStringLiteral(" >")},
+        {cmdDataAperturaDa, vlt::form::calendarName(LeggiStringaLingua("FR32"))},
         // "e il" alone says nothing read aloud.
         {txtDataAperturaA, LeggiStringaLingua("KC02")},
-        {cmdDataAperturaA, LeggiStringaLingua("KC02") + QStringLiteral(" >")},
+        {cmdDataAperturaA, vlt::form::calendarName(LeggiStringaLingua("KC02"))},
         {optApertaChiusa[0], LeggiStringaLingua("FR28")},
         {optApertaChiusa[1], LeggiStringaLingua("FR27")},
         {optApertaChiusa[2], LeggiStringaLingua("FR26")},

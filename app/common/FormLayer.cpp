@@ -284,14 +284,21 @@ void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
     }
 }
 
+namespace {
+// A caption without its colon or required-field star.
+QString bare(const QString &caption) {
+    QString t = caption.trimmed();
+    while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
+        t = t.chopped(1).trimmed();
+    return t;
+}
+} // namespace
+
+QString calendarName(const QString &caption) {
+    return bare(caption) + QStringLiteral(" - ") + LeggiStringaLingua("AC01");
+}
+
 void setAccessibleNames(std::initializer_list<AccessibleName> names) {
-    // A caption without its colon or required-field star.
-    auto bare = [](const QString &caption) {
-        QString t = caption.trimmed();
-        while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
-            t = t.chopped(1).trimmed();
-        return t;
-    };
     for (const AccessibleName &n : names) {
         if (!n.widget)
             continue;

@@ -135,6 +135,9 @@ struct AccessibleName {
     QString caption;
 };
 void setAccessibleNames(std::initializer_list<AccessibleName> names);
+// A calendar button's name: the date box's caption and "Calendar", as the
+// register's filter names its own (its ">" says nothing read aloud).
+QString calendarName(const QString &caption);
 
 // A box's caption for screen readers: the label of that object name becomes
 // the box's buddy (on Linux a combo box is heard by that label only). Qt

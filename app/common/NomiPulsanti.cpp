@@ -1,6 +1,7 @@
 #include "app/common/NomiPulsanti.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QEvent>
 #include <QRegularExpression>
 #include <QWidget>
@@ -49,4 +50,11 @@ void NominaPulsanteDaSuggerimento(QAbstractButton *pulsante) {
 void NominaPulsantiDaSuggerimento(QWidget *root) {
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
         NominaPulsanteDaSuggerimento(b);
+}
+
+void AnnunciaNomeCambiato(QObject *oggetto) {
+    if (!oggetto)
+        return;
+    QAccessibleEvent e(oggetto, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&e);
 }

@@ -4,9 +4,15 @@
 // follows a language change. A name given by hand is left alone.
 
 class QAbstractButton;
+class QObject;
 class QWidget;
 
 // Every icon-only button under root, now and after each tooltip change.
 void NominaPulsantiDaSuggerimento(QWidget *root);
 // That one button.
 void NominaPulsanteDaSuggerimento(QAbstractButton *pulsante);
+
+// Tells screen readers that an object's name changed (a window's title, a
+// caption whose text follows the state): they keep the names they have
+// heard until told.
+void AnnunciaNomeCambiato(QObject *oggetto);

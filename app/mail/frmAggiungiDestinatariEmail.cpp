@@ -77,6 +77,9 @@ frmAggiungiDestinatariEmail::frmAggiungiDestinatariEmail(vlt::db::Connection &co
     principale->addWidget(m_areaDettaglio);
     principale->addLayout(creaComandi());
     principale->addWidget(creaLista(), 1);
+    // Made last: OK comes last in the Tab order, as on screen.
+    cmdOK = vlt::form::make<QPushButton>(this, QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
     principale->addLayout(vlt::form::cell({{nullptr, 1}, {cmdOK}}));
     resize(980, 640);
 
@@ -136,10 +139,9 @@ QLayout *frmAggiungiDestinatariEmail::creaComandi() {
     pctModifica = bottone("pctModifica");
     pctSalvaModifica = bottone("pctSalvaModifica");
     pctEliminaDestinatario = bottone("pctEliminaDestinatario");
-    pctAggiungiDaGruppo = bottone("pctAggiungiDaGruppo");
-    cmdOK = bottone("cmdOK");
     lblGruppo = vlt::form::make<QLabel>(this, QStringLiteral("lblGruppo"));
     cmbGruppiContatti = vlt::form::make<QComboBox>(this, QStringLiteral("cmbGruppiContatti"));
+    pctAggiungiDaGruppo = bottone("pctAggiungiDaGruppo");
     cmbGruppiContatti->setMinimumWidth(160);
     return vlt::form::cell({{pctNuovo},
                             {pctModifica},
@@ -399,6 +401,9 @@ void frmAggiungiDestinatariEmail::nomiAccessibili() {
     for (const auto &[numero, chiave] : colonne())
         txtCasellaInserimento.value(numero)->setAccessibleName(nome(LeggiStringaLingua(chiave)));
     lstvDestinatari->setAccessibleName(nome(LeggiStringaLingua("1902")));
+    // The picker takes the name box's place while a row is typed, and its name.
+    vlt::form::setAccessibleNames({{miravexContatti, txtCasellaInserimento.value(Nome)->accessibleName()},
+                                   {cmbGruppiContatti, lblGruppo->text()}});
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         b->setAccessibleName(nome(b->text().isEmpty() ? b->toolTip() : b->text()));
     // Both save buttons read "Salva": the panel's says what it saves.

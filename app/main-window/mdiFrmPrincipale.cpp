@@ -1,4 +1,5 @@
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/mail/InvioEmail.h"
 
 #include "app/main-window/Main.h"
@@ -44,6 +45,7 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
         runner.TipoBackup = QStringLiteral("DataBase");
         MostraFinestraModale(runner);
     };
+    AnnunciaNome = AnnunciaNomeCambiato;
     // Global menu bars of some desktops handle top-level actions badly.
     menuBar()->setNativeMenuBar(false);
     for (int i = 1; i <= kNumeroSezioni; ++i) {
@@ -111,9 +113,14 @@ void mdiFrmPrincipale::MDIForm_Load() {
 // --- Captions and title ------------------------------------------------------
 
 void mdiFrmPrincipale::CambiaTitolo(const QString &sezione) {
+    const QString prima = windowTitle();
     setWindowTitle(ComponiTitolo(
         sezione, GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Titolo")),
         Stato().UserIDCorrente));
+    // A new title is no news to a screen reader unless it is told: it went
+    // on reading the first section's title in every other.
+    if (windowTitle() != prima && AnnunciaNome)
+        AnnunciaNome(this);
 }
 
 void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {

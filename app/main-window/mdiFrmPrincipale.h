@@ -83,6 +83,9 @@ public:
 
     // The backup runner called by the exit when backup on exit is on.
     std::function<void(const QString &cartella)> EseguiBackup;
+    // Tells screen readers the window's name changed with its title (tests
+    // listen here).
+    std::function<void(QObject *)> AnnunciaNome;
     // Whether a section window is the active window (the check's condition).
     std::function<bool()> SezioneAttivaFn;
 

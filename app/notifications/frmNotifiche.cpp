@@ -173,6 +173,9 @@ QFrame *frmNotifiche::costruisciBarra() {
     auto *f = new QHBoxLayout(barra);
     cmbNotifiche = vlt::form::make<QComboBox>(barra, QStringLiteral("cmbNotifiche"));
     f->addWidget(cmbNotifiche);
+    // The view has no caption on screen; on Linux a combo box is heard by
+    // its label only, so it has one unseen.
+    vlt::form::make<QLabel>(barra, QStringLiteral("lblNotifiche"), true);
     for (int i = 0; i < 3; ++i) {
         optProtocolliNotificati[i] =
             vlt::form::make<QRadioButton>(barra, QStringLiteral("optProtocolliNotificati%1").arg(i));
@@ -317,16 +320,17 @@ void frmNotifiche::CambiaLingua() {
     // Named as their captions read; the lists by their heading and view.
     const QString r = QStringLiteral(" (") + ricevute + QLatin1Char(')');
     const QString i = QStringLiteral(" (") + inviate + QLatin1Char(')');
+    findChild<QLabel *>(QStringLiteral("lblNotifiche"))->setText(ricevute + QStringLiteral(" / ") + inviate);
     vlt::form::setAccessibleNames({
         {cmbNotifiche, ricevute + QStringLiteral(" / ") + inviate},
         {optProtocolliNotificati[0], LeggiStringaLingua("FN06")},
         {optProtocolliNotificati[1], LeggiStringaLingua("FN05")},
         {optProtocolliNotificati[2], LeggiStringaLingua("FN04")},
         {txtDataSegnalazioneDa, LeggiStringaLingua("FN07")},
-        {cmdDataSegnalazioneDa, LeggiStringaLingua("FN07") + QStringLiteral(" >")},
+        {cmdDataSegnalazioneDa, vlt::form::calendarName(LeggiStringaLingua("FN07"))},
         // "al:" alone says nothing read aloud.
         {txtDataSegnalazione, LeggiStringaLingua("KC03")},
-        {cmdDataSegnalazione, LeggiStringaLingua("KC03") + QStringLiteral(" >")},
+        {cmdDataSegnalazione, vlt::form::calendarName(LeggiStringaLingua("KC03"))},
         {sorvaneProtocolliNotificati, LeggiStringaLingua("FN10") + r},
         {sorvaneNotificheProtocollo, LeggiStringaLingua("FN10") + i},
         {sorvanePraticheNotificate, LeggiStringaLingua("FN11") + r},

@@ -1,6 +1,7 @@
 #include "app/options/frmOpzioniUtility.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/options/frmBackUpInCorso.h"
@@ -130,6 +131,9 @@ void frmOpzioniUtility::CambiaLingua() {
     cmdBackupFile->setText(LeggiStringaLingua("FU06"));
     chkBackupAutomatico->setText(LeggiStringaLingua("FU07"));
     lbl->setText(LeggiStringaLingua("FU08"));
+    // Else heard by its frame's title alone.
+    lbl->setBuddy(txtPercorsoBackup);
+    vlt::form::setAccessibleNames({{txtPercorsoBackup, lbl->text()}});
     lblUltimoBackupFile->setText(LeggiStringaLingua("0821"));
     lblUltimoBackup->setText(LeggiStringaLingua("0820"));
     fraLogOperazioni->setTitle(LeggiStringaLingua("FU14"));

@@ -387,6 +387,26 @@ private slots:
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 
+    // A screen reader keeps the window's name it has heard until it is told
+    // the name changed: every section switch announces the new title.
+    void sectionSwitchAnnouncesTheTitle() {
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        QStringList annunciati;
+        p.principale->AnnunciaNome = [&annunciati, &p](QObject *o) {
+            if (o == p.principale.get())
+                annunciati << p.principale->windowTitle();
+        };
+        p.principale->show();
+        QVERIFY(p.sezione(kSezioneProtocollo));
+        for (const QString &chiave : {kSezioneAnagrafica, kSezionePratiche, kSezioneProtocollo}) {
+            annunciati.clear();
+            QVERIFY(p.sezione(chiave));
+            QCOMPARE(annunciati, QStringList{p.principale->windowTitle()});
+        }
+    }
+
     // Controls whose caption alone says nothing read aloud (the second date
     // of a range, a preview whose tip is the report window's title) are
     // heard as what they are.
@@ -397,12 +417,36 @@ private slots:
         QTest::newRow("cases' second date") << "case files"
                                             << "txtDataAperturaA"
                                             << "Aperta entro il";
+        QTest::newRow("cases' first calendar") << "case files"
+                                               << "cmdDataAperturaDa"
+                                               << "Aperta tra il - Calendario";
         QTest::newRow("cases' second calendar") << "case files"
                                                 << "cmdDataAperturaA"
-                                                << "Aperta entro il >";
+                                                << "Aperta entro il - Calendario";
+        QTest::newRow("notifications' first calendar") << "notifications"
+                                                       << "cmdDataSegnalazioneDa"
+                                                       << "Data avviso dal - Calendario";
+        QTest::newRow("notifications' second calendar") << "notifications"
+                                                        << "cmdDataSegnalazione"
+                                                        << "Data avviso fino al - Calendario";
+        QTest::newRow("new case's calendar") << "new case"
+                                             << "cmdDataAperturaPratica"
+                                             << "Data apertura - Calendario";
         QTest::newRow("notifications' second date") << "notifications"
                                                     << "txtDataSegnalazione"
                                                     << "Data avviso fino al";
+        QTest::newRow("backup folder") << "options and utilities"
+                                       << "txtPercorsoBackup"
+                                       << "Cartella di backup";
+        QTest::newRow("contact search's results") << "contact search"
+                                                  << "lstvRisultati"
+                                                  << "Risultati della ricerca";
+        QTest::newRow("entry's sector") << "register"
+                                        << "cmbSettori"
+                                        << "Azienda/Settore";
+        QTest::newRow("notifications' view") << "notifications"
+                                             << "cmbNotifiche"
+                                             << "Notifiche ricevute / Notifiche inviate";
         QTest::newRow("notifications' preview") << "register print"
                                                 << "pctAnteprimaNotifiche"
                                                 << "Stato notifiche senza note - Anteprima";
@@ -425,6 +469,12 @@ private slots:
         auto *w = c.finestra->findChild<QWidget *>(controllo);
         QVERIFY(w);
         QCOMPARE(accessible_names::nameOf(w), nome);
+        // On Linux a combo box is heard by its label alone.
+        if (qobject_cast<QComboBox *>(w)) {
+            const auto etichette = QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label);
+            QVERIFY(!etichette.isEmpty());
+            QCOMPARE(etichette.first().first->text(QAccessible::Name), nome);
+        }
     }
 };
 

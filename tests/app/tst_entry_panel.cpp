@@ -346,7 +346,10 @@ private slots:
         QTest::addColumn<QString>("controllo");
         QTest::addColumn<QString>("nome");
         const QList<std::pair<const char *, const char *>> righe = {
-            {"txtCasellaInserimento_35", "Num. Prot."},
+            // As its caption reads, not as the filter's number box.
+            {"txtCasellaInserimento_35", "Numero"},
+            {"txtProtTitolario", "Numero - Classificazione"},
+            {"chkAnnullato", "Annulla il protocollo"},
             {"txtCasellaInserimento_3", "Data prot."},
             {"cmbTipoCorrispondenza", "Tipo di corrispondenza"},
             {"cmbTipiDocumento", "Tipo di documento"},

@@ -13,6 +13,7 @@
 #include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
+#include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmVisualizzaLog.h"
@@ -302,6 +303,13 @@ const QList<Dialogo> &Dialoghi() {
         {"user password", [](C &c) -> QWidget * { return new frmPasswordUtente(c, 1); }},
         {"recipient detail",
          [](C &) -> QWidget * { return new frmDettaglioDestinatario({}, true, false, {}); }},
+        // With a contact list, so that its combo shows beside its button.
+        {"message recipients",
+         [](C &c) -> QWidget * {
+             c.exec("DELETE FROM GruppiContatti WHERE IDGruppo = 7");
+             c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Fornitori')");
+             return new frmAggiungiDestinatariEmail(c);
+         }},
     };
     return dialoghi;
 }
@@ -579,6 +587,8 @@ private slots:
         QApplication::processEvents();
         auto *lista = registro->findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
         QVERIFY(lista && lista->isVisible());
+        // Among the stops, the list is heard by a name.
+        QVERIFY(!accessible_names::nameOf(lista).isEmpty());
         QList<QWidget *> sotto;
         for (const char *nome :
              {"txtCasellaInserimento_14", "txtCasellaInserimento_4", "txtCasellaInserimento_5",

@@ -228,7 +228,8 @@ private slots:
     // The chooser's controls too, its new-contact panel open or not.
     void chooserControlsHaveUniqueNames() {
         Ufficio u;
-        QVERIFY(u.ok);
+        // With a contact list, so that its combo shows.
+        QVERIFY(u.ok && u.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (7, 'Fornitori')"));
         dialogs::Script script;
         frmAggiungiDestinatariEmail f(u.c);
         f.show();
@@ -456,6 +457,8 @@ private slots:
         };
         premi("pctNuovo");
         QVERIFY(picker->TextBox()->hasFocus());
+        // The picker in the name box's place is heard by the name box's caption.
+        QCOMPARE(picker->TextBox()->accessibleName(), QStringLiteral("Destinatario"));
         digita(picker->TextBox(), QStringLiteral("ro"));
         QTest::keyClick(picker->TextBox(), Qt::Key_Tab);
         QTRY_COMPARE(f.findChild<QLineEdit *>(QStringLiteral("txtCasellaInserimento_0"))->text(),

@@ -34,6 +34,7 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     cmdCerca = new QPushButton(Frame1);
     Label1->setBuddy(txtTestoDaCercare); // heard by its caption, not by the frame's title
     lstvRisultati = new QTreeWidget(Frame1);
+    lstvRisultati->setObjectName(QStringLiteral("lstvRisultati"));
     lstvRisultati->setRootIsDecorated(false);
     lstvRisultati->setUniformRowHeights(true);
     lstvRisultati->setAllColumnsShowFocus(true);
@@ -84,7 +85,7 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
 
 void frmCercaContatto::Form_Load() {
     setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua(QStringLiteral("1836")));
-    lstvRisultati->setAccessibleName(windowTitle());
+    lstvRisultati->setAccessibleName(LeggiStringaLingua(QStringLiteral("KC04")));
     Frame1->setTitle(LeggiStringaLingua(QStringLiteral("1836")));
     cmdAnnulla->setText(LeggiStringaLingua(QStringLiteral("0472")));
     cmdSeleziona->setText(LeggiStringaLingua(QStringLiteral("1838")));

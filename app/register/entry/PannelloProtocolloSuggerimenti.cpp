@@ -118,7 +118,7 @@ void PannelloProtocollo::nominaCaselle() {
         int casella;
         const char *chiave;
     } caselle[] = {
-        {35, "1520"}, {3, "1521"},  {12, "0188"}, {14, "0333"}, {4, "0337"},  {7, "0341"},
+        {35, "PE01"}, {3, "1521"},  {12, "0188"}, {14, "0333"}, {4, "0337"},  {7, "0341"},
         {9, "0339"},  {5, "0335"},  {6, "0343"},  {59, "0345"}, {10, "0283"}, {11, "0327"},
         {0, "1277"},  {49, "FP51"}, {58, "FP54"}, {51, "FP52"}, {66, "FP49"},
     };
@@ -134,8 +134,7 @@ void PannelloProtocollo::nominaCaselle() {
         {cmbSettori, "0633"},
         {cmbPratica, "FP49"},
         {cmbStatiProtocollo, "PE15"},
-        {txtProtTitolario, "0168"},
-        {chkAnnullato, "FP25"},
+        {chkAnnullato, "PE22"},
         {chkPresenteCopiaCartacea, "FP26"},
         {optEntrataUscita[0], "1335"},
         {optEntrataUscita[1], "1336"},
@@ -147,6 +146,9 @@ void PannelloProtocollo::nominaCaselle() {
             if (auto *m = qobject_cast<vlt::miravex::Miravex8_ML *>(a.w); m && m->TextBox())
                 m->TextBox()->setAccessibleName(nome(a.chiave));
         }
+    // Heard as its caption reads ("Numero"), apart from the filter's number;
+    // the classified number over it is that number too.
+    txtProtTitolario->setAccessibleName(nome("PE01") + QStringLiteral(" - ") + nome("0168"));
     // A picker is heard apart from the box it fills.
     const QString calendario = QStringLiteral(" - ") + LeggiStringaLingua("AC01");
     dtpDataProtocollo->setAccessibleName(nome("1521") + calendario);
@@ -170,7 +172,14 @@ void PannelloProtocollo::nominaCaselle() {
                                     {"lblNote", m_caselle.value(CasellaNote)},
                                     {"lblEmail", m_caselle.value(CasellaEmail)},
                                 });
-    lblSettore->setBuddy(cmbSettori);
+    // The sector's caption shows the sector chosen (or nothing in a new
+    // entry); on Linux a combo box is heard by its label alone, so it has one
+    // unseen that reads its name.
+    auto *nomeSettore = findChild<QLabel *>(QStringLiteral("lblNomeSettore"));
+    if (!nomeSettore)
+        nomeSettore = vlt::form::make<QLabel>(this, QStringLiteral("lblNomeSettore"), true);
+    nomeSettore->setText(cmbSettori->accessibleName());
+    nomeSettore->setBuddy(cmbSettori);
     lblAnnullato->setBuddy(m_caselle.value(CasellaNoteAnnullamento));
     // The two directions are one choice; they sit on the panel itself, so the
     // choice's caption goes with each button, not on the whole panel.

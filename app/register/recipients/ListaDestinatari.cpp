@@ -15,6 +15,12 @@ void ListaDestinatari::CambiaLingua() {
                      LeggiStringaLingua("0337"), LeggiStringaLingua("0339"), LeggiStringaLingua("0341"),
                      LeggiStringaLingua("0343"), QStringLiteral("Email"), QStringLiteral("PEC"),
                      QStringLiteral("Fax")});
+    // Heard by what it lists, as its first column is titled, unless its
+    // window names it otherwise.
+    const QString nome = LeggiStringaLingua("0640");
+    if (accessibleName().isEmpty() || accessibleName() == property("vltNomeDiLista").toString())
+        setAccessibleName(nome);
+    setProperty("vltNomeDiLista", nome);
 }
 
 void ListaDestinatari::Riempi(const QList<RigaElencoDestinatari> &righe, const QList<int> &larghezze) {
