@@ -326,9 +326,13 @@ void TstCaseSectionCommands::goToCaseWhileOneIsTyped() {
 void TstCaseSectionCommands::goToCaseFromAnEntryWhileOneIsTyped() {
     Ufficio u;
     QVERIFY(u.ok);
+    // Both types, as every stored entry has them: the register lists only such entries, and the bar
+    // shows what the list shows.
     QVERIFY(u.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                     "IDUtente, IDSettore, Oggetto, IDPratica) VALUES "
-                     "(1, 1, '2026-03-05 00:00:00', 1, 1, 1, 'Voce', 7)"));
+                     "IDUtente, IDSettore, Oggetto, IDPratica, IDTipoCorrispondenza, IDTipoDocumento) "
+                     "SELECT 1, 1, '2026-03-05 00:00:00', 1, 1, 1, 'Voce', 7, "
+                     "(SELECT MIN(IDTipoCorrispondenza) FROM TipiCorrispondenza), "
+                     "(SELECT MIN(IDTipoDocumento) FROM TipiDocumento)"));
     dlg::Script s;
     frmPratiche *f = u.praticaInCorso(s);
     u.principale->ClickSuMenuProtocollo();
@@ -339,7 +343,7 @@ void TstCaseSectionCommands::goToCaseFromAnEntryWhileOneIsTyped() {
     s.clear();
     vai->click();
     QCOMPARE(s.shown().size(), 1);
-    QCOMPARE(s.shown()[0].text, QStringLiteral("1262\r\n1263"));
+    QCOMPARE(s.shown()[0].text, QStringLiteral("1262\r\nRK07"));
     QCOMPARE(s.shown()[0].icon, int(dlg::Information));
     QCOMPARE(u.principale->SezioneCorrente(), kSezionePratiche);
     QCOMPARE(barra(f)->State(), int(vlt::rekalon::Inserimento));

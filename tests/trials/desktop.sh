@@ -48,3 +48,28 @@ first_sign_in() {
   xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
   w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
 }
+
+# Two programs on one register: the SQLite file of the first start, or with
+# VELTRONA_TRIAL_PG a new database $1 on that server. Defines in_a/in_b (the
+# walker in program $app or $b), front PID, stored SQL (one answer) and load
+# (SQL from standard input).
+two_programs_register() {
+  db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
+  in_a() { VELTRONA_TRIAL_PID=$app walk "$@"; }
+  in_b() { VELTRONA_TRIAL_PID=$b walk "$@"; }
+  front() { xdotool search --all --pid "$1" --onlyvisible --name "Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
+  stored() { sqlite3 "$db" "$1"; }
+  load() { sqlite3 "$db"; }
+  [ -n "${VELTRONA_TRIAL_PG:-}" ] || return 0
+  pgdb=$1
+  psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $pgdb" -c "CREATE DATABASE $pgdb" || return 1
+  local host port user
+  host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  port=$(sed -n 's/.*port=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  user=$(sed -n 's/.*user=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  mkdir -p "$VELTRONA_CONFIG_DIR" "$HOME/Veltrona/VLTDocuments"
+  printf '[Opzioni]\nDocumenti=%s\n\n[ServerDataBase]\nFilePassword=\nHost=%s\nNomeDataBase=%s\nPorta=%s\nTipo=Server\nUtente=%s\n' \
+    "$HOME/Veltrona/VLTDocuments" "$host" "$pgdb" "${port:-5432}" "$user" >"$VELTRONA_CONFIG_DIR/machine.ini"
+  stored() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -Atqc "$1"; }
+  load() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -q -v ON_ERROR_STOP=1; }
+}

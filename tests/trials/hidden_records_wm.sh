@@ -17,24 +17,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${VELTRONA_TRIAL_BUS:-}" ]; t
 fi
 source "$here/desktop.sh"
 start_accessible_desktop "${3:-}"
-db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
-in_a() { VELTRONA_TRIAL_PID=$app walk "$@"; }
-in_b() { VELTRONA_TRIAL_PID=$b walk "$@"; }
-front() { xdotool search --all --pid "$1" --onlyvisible --name "Veltrona" windowactivate --sync 2>/dev/null | head -1; sleep 0.7; }
-stored() { sqlite3 "$db" "$1"; }
-load() { sqlite3 "$db"; }
-if [ -n "${VELTRONA_TRIAL_PG:-}" ]; then
-  pgdb=vlt_trial_hidden_records
-  psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $pgdb" -c "CREATE DATABASE $pgdb" || exit 1
-  host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  port=$(sed -n 's/.*port=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  user=$(sed -n 's/.*user=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  mkdir -p "$VELTRONA_CONFIG_DIR" "$HOME/Veltrona/VLTDocuments"
-  printf '[Opzioni]\nDocumenti=%s\n\n[ServerDataBase]\nFilePassword=\nHost=%s\nNomeDataBase=%s\nPorta=%s\nTipo=Server\nUtente=%s\n' \
-    "$HOME/Veltrona/VLTDocuments" "$host" "$pgdb" "${port:-5432}" "$user" >"$VELTRONA_CONFIG_DIR/machine.ini"
-  stored() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -Atqc "$1"; }
-  load() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -q -v ON_ERROR_STOP=1; }
-fi
+two_programs_register vlt_trial_hidden_records || exit 1
 failures=0
 expect() { # what, actual, expected
   if [ "$2" = "$3" ]; then echo "ok:   $1: $2"; else echo "FAIL: $1: \"$2\", expected \"$3\""; failures=$((failures + 1)); fi
