@@ -324,10 +324,6 @@ void TstCaseSectionCommands::goToCaseWhileOneIsTyped() {
 // The register's jump to an entry's case while another case is being typed:
 // the same word as the notification's jump, and the typed case stays.
 void TstCaseSectionCommands::goToCaseFromAnEntryWhileOneIsTyped() {
-    // The register of this fixture lists no entry, and its bar now shows
-    // only what its list shows: the entry never comes on show. Open until
-    // the list's reading here is understood.
-    QSKIP("the register's list reads no entry of this fixture");
     Ufficio u;
     QVERIFY(u.ok);
     // Both types, as every stored entry has them: the register lists only such entries, and the bar
@@ -342,6 +338,9 @@ void TstCaseSectionCommands::goToCaseFromAnEntryWhileOneIsTyped() {
     u.principale->ClickSuMenuProtocollo();
     auto *registro = dynamic_cast<frmProtocollo *>(u.principale->Sezione(kSezioneProtocollo));
     QVERIFY(registro);
+    // The entry came after the register was first read, as from another
+    // program: the register is read again, as "Visualizza" does.
+    registro->VisualizzaProtocolli();
     auto *vai = ctl<QToolButton>(registro, "cmdVaiAllaPratica");
     QTRY_VERIFY(vai->isVisibleTo(registro));
     s.clear();
