@@ -34,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -114,9 +116,19 @@ QWidget *PrimaFermata(QWidget *finestra) {
 // Reading order: the next stop lies to the right on the same line, on a
 // later line, or at the top of a column further right; never back up to the
 // left nor left on its line.
+// Where a control stands on its page: a scrolled page is read as laid out,
+// not as the last scroll left it.
+QRect SullaPagina(QWidget *w, QWidget *finestra) {
+    QPoint p = w->mapTo(finestra, QPoint(0, 0));
+    for (QWidget *x = w->parentWidget(); x && x != finestra; x = x->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(x))
+            p += QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    return QRect(p, w->size());
+}
+
 QString FuoriOrdine(QWidget *da, QWidget *a, QWidget *finestra) {
-    const QRect r1(da->mapTo(finestra, QPoint(0, 0)), da->size());
-    const QRect r2(a->mapTo(finestra, QPoint(0, 0)), a->size());
+    const QRect r1 = SullaPagina(da, finestra);
+    const QRect r2 = SullaPagina(a, finestra);
     const int tolleranza = 4;
     const bool sopra = r2.bottom() <= r1.top() + tolleranza;
     const bool stessaRiga = !sopra && r2.top() < r1.bottom() - tolleranza;
