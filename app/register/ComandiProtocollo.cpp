@@ -210,8 +210,10 @@ void frmProtocollo::tmrAggiornaBNR_Timer() {
     if (m_pannello->InModifica() || !m_pannello->NumProtocolloCorrente().trimmed().isEmpty())
         return;
     // A filter that found nothing: registering the source again would show
-    // the bar's last entry beside the empty list.
-    if (m_elencoVuoto && !Stato().PermessiUtente.VisualizzaSoloPropri)
+    // the bar's last entry beside the empty list, or (for a clerk of his own
+    // entries) read a page of them that the bar, following the list, never
+    // shows.
+    if (m_elencoVuoto)
         return;
     if (!m_barra->RemoveFonteDati(m_pannello->objectName()))
         return;

@@ -493,9 +493,12 @@ void TstRegisterFilter::nienteTrovato() {
         QVERIFY(!bar->EliminaEnabled());
     };
     vuoto();
-    // Past the bar's own refresh: still nothing shown.
+    // Past the bar's own refresh: still nothing shown, and nothing read for
+    // a bar that follows the empty list.
+    const qint64 letture = m.c.statementsRun();
     QTest::qWait(800);
     vuoto();
+    QCOMPARE(m.c.statementsRun(), letture);
     // The bar walks what the list shows: no record, so "next", "Modifica
     // record", "Invia per e-mail" and "Pubblica on line" act on nothing.
     if (!soloPropri) {
