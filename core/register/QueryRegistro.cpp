@@ -627,37 +627,19 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     // Later entries stay within an upper bound taken from the end.
     if (dalPrimo && finoAllUltimo)
         return {date, estremi.value(2), std::numeric_limits<qint32>::max()};
-    // Entries are dated by the day: the range's dates are walked one by one,
-    // and each date's lowest and highest key read where the (date, key)
-    // index holds them, a few seeks a day however many entries a day holds.
-    // Dates that carry their time (more dates than days) fall back on one
-    // read of every entry of the range ("+ 0" as in the statement's own
-    // bounds). The newest key is read beside them.
-    const qint64 giorni = date.at(0).toDateTime().daysTo(date.at(1).toDateTime());
-    vlt::db::Recordset r = c.query(
-        QStringLiteral("WITH RECURSIVE giorni(d, n) AS (SELECT MIN(DataProtocollo), 1 FROM Protocolli "
-                       "WHERE DataProtocollo >= ? AND DataProtocollo < ? "
-                       "UNION ALL SELECT (SELECT MIN(g.DataProtocollo) FROM Protocolli AS g "
-                       "WHERE g.DataProtocollo > giorni.d AND g.DataProtocollo < ?), giorni.n + 1 "
-                       "FROM giorni WHERE giorni.d IS NOT NULL AND giorni.n <= ?) "
-                       "SELECT COUNT(giorni.d), MIN((SELECT MIN(b.IDProtocollo) FROM Protocolli AS b "
-                       "WHERE b.DataProtocollo = giorni.d)), MAX((SELECT MAX(a.IDProtocollo) FROM "
-                       "Protocolli AS a WHERE a.DataProtocollo = giorni.d)), "
-                       "(SELECT MAX(IDProtocollo) FROM Protocolli) FROM giorni"),
-        {date.at(0), date.at(1), date.at(1), giorni});
+    // One read of the date index for both ends ("+ 0" as in the statement's
+    // own bounds), and the newest key beside them.
+    vlt::db::Recordset r =
+        c.query(QStringLiteral("SELECT MIN(IDProtocollo + 0), MAX(IDProtocollo + 0), "
+                               "(SELECT MAX(IDProtocollo) FROM Protocolli) FROM Protocolli "
+                               "WHERE DataProtocollo >= ? AND DataProtocollo < ?"),
+                date);
     if (!r.isOpen() || !r.hasCurrent())
         return {};
-    if (r.value(0).toLongLong() > giorni)
-        r = c.query(QStringLiteral("SELECT 0, MIN(IDProtocollo + 0), MAX(IDProtocollo + 0), "
-                                   "(SELECT MAX(IDProtocollo) FROM Protocolli) FROM Protocolli "
-                                   "WHERE DataProtocollo >= ? AND DataProtocollo < ?"),
-                    date);
-    if (!r.isOpen() || !r.hasCurrent())
-        return {};
-    ChiaviDateRegistro k{date, r.value(1), r.value(2)};
+    ChiaviDateRegistro k{date, r.value(0), r.value(1)};
     // Both bounds stay: with only the lower one the planner reads the whole
     // range on the date index and sorts it.
-    if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(3).toLongLong()))
+    if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(2).toLongLong()))
         k.alto = std::numeric_limits<qint32>::max();
     return k;
 }

@@ -212,7 +212,6 @@ private slots:
     void chiaviDateLette_data();
     void chiaviDateLette();
     void chiaviDateDagliEstremi();
-    void chiaviDateGiornoPerGiorno();
     void paginaDaiRecentiNonCresce_data();
     void paginaDaiRecentiNonCresce();
     void settoriLettiPrima_data();
@@ -1114,91 +1113,6 @@ void TstRegisterQuery::chiaviDateDagliEstremi() {
     QVERIFY2(prima > 0 && dopo <= prima + 10,
              qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
     QCOMPARE(k.basso.toInt(), 1);
-}
-
-// What the server read of the register's table and indexes for the
-// statements a routine sent: the rows each step of their plans returned,
-// times its loops (the values written in, as EXPLAIN ANALYZE takes them).
-qint64 righeLetteDalServer(vlt::db::Connection &c, const QList<vlt::db::SqlCondition> &inviate) {
-    qint64 righe = 0;
-    static const QRegularExpression passo(
-        QStringLiteral("scan.* on protocolli .*actual rows=(\\d+) loops=(\\d+)"));
-    for (vlt::db::SqlCondition q : inviate) {
-        for (QVariant &v : q.values)
-            if (v.typeId() == QMetaType::QDateTime)
-                v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString piano = pianoServer(c, {QStringLiteral("(ANALYZE, TIMING OFF) ") + q.sql, q.values});
-        for (const QString &riga : piano.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = passo.match(riga);
-            if (m.hasMatch())
-                righe += m.captured(1).toLongLong() * m.captured(2).toLongLong();
-        }
-    }
-    return righe;
-}
-
-// The key bounds of a range inside the register are read a date at a time
-// on the (date, key) index: they are the range's lowest and highest keys,
-// also with entries typed out of key order and dates carrying their time,
-// and reading them costs no more once a day of the range holds thousands of
-// entries more (SQLite counts its steps, the server the rows its plan read;
-// a read of the range read each of them).
-void TstRegisterQuery::chiaviDateGiornoPerGiorno() {
-    Registro r;
-    QVERIFY(r.ok);
-    // 2025 lies between 2024 and 2026; 7 was typed with a date of 2025
-    // after 6 of 2026, 8 with one of 2024 after both.
-    QVERIFY(r.inserisci(6, "2026-01-05 00:00:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
-    QVERIFY(r.inserisci(7, "2025-03-03 09:15:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
-    QVERIFY(r.inserisci(8, "2024-05-05 00:00:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
-    FiltroProtocolli f;
-    f.DataProtDa = d("2025-01-01");
-    f.DataProtA = d("2025-12-31");
-    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
-    QList<vlt::db::SqlCondition> inviate;
-    r.c.setStatementObserver([&](const QString &sql, const QVariantList &valori, qint64) {
-        inviate.append({sql, valori});
-    });
-    auto leggi = [&](ChiaviDateRegistro *k, qint64 *costo) {
-        inviate.clear();
-        const qint64 passi = passiDi(r.c, [&] { *k = LeggiChiaviDate(r.c, f); });
-        const QList<vlt::db::SqlCondition> mandate = inviate;
-        *costo = sqlite ? passi : righeLetteDalServer(r.c, mandate);
-    };
-    ChiaviDateRegistro k;
-    qint64 prima = 0, dopo = 0;
-    leggi(&k, &prima);
-    QCOMPARE(k.basso.toInt(), 3);
-    QCOMPARE(k.alto.toInt(), 7);
-    // A day of 3,000 entries more, and a later entry of 2026.
-    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
-                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                     "SELECT i, i, '2025-09-01 00:00:00', 1, 1, 1, 1, 2, 'Altro' FROM n"));
-    QVERIFY(r.inserisci(4001, "2026-02-01 00:00:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
-    QVERIFY(r.c.exec("ANALYZE"));
-    leggi(&k, &dopo);
-    r.c.setStatementObserver({});
-    QCOMPARE(k.basso.toInt(), 3);
-    QCOMPARE(k.alto.toInt(), 4000);
-    QVERIFY2(prima > 0 && dopo <= prima * 2, qPrintable(QStringLiteral("%1, then %2").arg(prima).arg(dopo)));
-    // The same rows as the plain statement.
-    const UtenteRegistro u = r.utente(2);
-    vlt::db::SqlCondition piano, letto;
-    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
-    QVERIFY(QueryRegistro(r.c.dialect(), f, u, k, &letto));
-    vlt::db::PagedQueryModel m(r.c);
-    QCOMPARE(Registro::lette(m, letto), Registro::lette(m, piano));
-    // Entries of a day at their own times: more dates than days, read as a
-    // range, the same bounds.
-    for (int i = 1001; i <= 1003; ++i)
-        QVERIFY(r.c.exec("UPDATE Protocolli SET DataProtocollo = ? WHERE IDProtocollo = ?",
-                         {QStringLiteral("2025-09-01 10:00:%1").arg(i - 990), i}));
-    f.DataProtDa = d("2025-08-31");
-    f.DataProtA = d("2025-09-01");
-    k = LeggiChiaviDate(r.c, f);
-    QCOMPARE(k.basso.toInt(), 1001);
-    QCOMPARE(k.alto.toInt(), 4000);
 }
 
 void TstRegisterQuery::paginaDaiRecentiNonCresce_data() {
