@@ -10,6 +10,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -432,6 +433,18 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params, b
         return nullptr;
     }
     ++m_statements;
+    struct Observed {
+        const StatementObserver &observer;
+        const QString &sql;
+        const QVariantList &values;
+        QElapsedTimer clock;
+        ~Observed() {
+            if (observer)
+                observer(sql, values, clock.nsecsElapsed());
+        }
+    } observed{m_observer, sql, params, {}};
+    if (m_observer)
+        observed.clock.start();
     // A kept statement may read columns a change of the schema has moved.
     if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"})) {
         forgetPrepared();

@@ -152,6 +152,11 @@ public:
 
     // Statements run since opening (the upgrade's "nothing to do" check).
     qint64 statementsRun() const { return m_statements; }
+    // Told of every statement once it has run: its text, its values and how
+    // long the database took (nanoseconds). Kept across openings; for traces
+    // and for tests of what a routine sends.
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &values, qint64 ns)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
     // Writes made durable since opening: each commit, and each statement
     // outside a transaction that changed rows (one sync of the disk each).
     qint64 commitsMade() const { return m_commits; }
@@ -214,6 +219,7 @@ private:
     int m_writeWaitMs = 30000; // QueuedWriteTransaction::kDefaultMaxWaitMs
     qint64 m_statements = 0;
     qint64 m_commits = 0;
+    StatementObserver m_observer;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
     qint64 m_schemaGeneration = 0;
