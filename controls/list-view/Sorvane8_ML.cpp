@@ -1202,7 +1202,7 @@ void Sorvane8_ML::CaricaIcone(bool again) {
     for (int r = 0; r < check && bad < 0; ++r)
         if (m_rows->iconIndex(r) < 0)
             bad = r;
-    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad);
+    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad, m_imageNames);
     if (bad < 0 || (!again && m_iconErrorShown)) {
         m_iconErrorShown = bad >= 0;
         return;
@@ -1280,7 +1280,7 @@ void Sorvane8_ML::cmdTrova_Click() {
     QItemSelection found;
     int last = -1;
     for (int r = 0; r < m_rows->rowCount(); ++r) {
-        const QString cell = m_rows->data(m_rows->index(r, col)).toString().toUpper();
+        const QString cell = m_rows->data(m_rows->index(r, col), TextRole).toString().toUpper();
         if (CorrispondeAlModello(cell, pattern)) {
             found.select(m_rows->index(r, 0), m_rows->index(r, m_rows->columnCount() - 1));
             last = r;
@@ -1341,7 +1341,7 @@ void Sorvane8_ML::cmdSomma_Click() {
         for (int r = 0; r < n; ++r) {
             if (!all && !selected.contains(r))
                 continue;
-            const QString text = m_rows->data(m_rows->index(r, col)).toString().trimmed();
+            const QString text = m_rows->data(m_rows->index(r, col), TextRole).toString().trimmed();
             if (text.isEmpty()) {
                 empty = true;
                 continue;
