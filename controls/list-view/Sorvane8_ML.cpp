@@ -1,4 +1,5 @@
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "platform/db/DbFailure.h"
 
@@ -225,6 +226,7 @@ void Sorvane8_ML::buildChildren() {
     lstv->installEventFilter(this);
     lstv->viewport()->installEventFilter(this);
     lstv->horizontalHeader()->installEventFilter(this);
+    showWholeTextOfCutCells(lstv);
     connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstv_ColumnClick(c); });
     connect(lstv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

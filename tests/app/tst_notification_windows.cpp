@@ -378,9 +378,13 @@ void TstNotificationWindows::caseIconShowsItsPicture() {
     QTableView *t = lista->ListView();
     QVERIFY(t);
     QCOMPARE(t->model()->rowCount(), 1);
+    // Titled by its field's name, as the server spells it.
     int icona = 0;
     while (icona < t->model()->columnCount() &&
-           t->model()->headerData(icona, Qt::Horizontal).toString() != QLatin1String("Icona"))
+           t->model()
+                   ->headerData(icona, Qt::Horizontal)
+                   .toString()
+                   .compare(QLatin1String("Icona"), Qt::CaseInsensitive) != 0)
         ++icona;
     QVERIFY(icona < t->model()->columnCount());
     const QModelIndex cella = t->model()->index(0, icona);
