@@ -104,6 +104,15 @@ QStringList ColonneTagliate(vlt::sorvane::Sorvane8_ML *lista) {
     return tagliate;
 }
 
+// The column a list heads with the text of a language key (-1: none).
+int ColonnaIntitolata(const QAbstractItemView *vista, const QString &chiave) {
+    const QString caption = LeggiStringaLingua(chiave);
+    for (int i = 0; i < vista->model()->columnCount(); ++i)
+        if (vista->model()->headerData(i, Qt::Horizontal).toString() == caption)
+            return i;
+    return -1;
+}
+
 // The width a one-line box has for its text, inside its frame and margins.
 int TestoVisibile(const QLineEdit *b) {
     QStyleOptionFrame o;
@@ -212,12 +221,8 @@ private slots:
         QVERIFY(l);
         auto *vista = l->findChild<QTableView *>();
         QVERIFY(QTest::qWaitFor([vista] { return vista->model()->rowCount() > 0; }));
-        const QString caption = LeggiStringaLingua(colonna);
-        int i = 0;
-        while (i < vista->model()->columnCount() &&
-               vista->model()->headerData(i, Qt::Horizontal).toString() != caption)
-            ++i;
-        QVERIFY2(i < vista->model()->columnCount(), qPrintable(caption));
+        const int i = ColonnaIntitolata(vista, colonna);
+        QVERIFY2(i >= 0, qPrintable(colonna));
         QCOMPARE(vista->model()->index(0, i).data().toString().trimmed(), testo);
         const int serve = static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i);
         QVERIFY2(vista->horizontalHeader()->sectionSize(i) >= serve,
@@ -530,12 +535,8 @@ private slots:
             vista = finestra->findChild<QTreeWidget *>(lista);
         QVERIFY(vista);
         QVERIFY(QTest::qWaitFor([vista] { return vista->isVisible() && vista->model()->rowCount() > 0; }));
-        const QString caption = LeggiStringaLingua(colonna);
-        int c = 0;
-        while (c < vista->model()->columnCount() &&
-               vista->model()->headerData(c, Qt::Horizontal).toString() != caption)
-            ++c;
-        QVERIFY2(c < vista->model()->columnCount(), qPrintable(caption));
+        const int c = ColonnaIntitolata(vista, colonna);
+        QVERIFY2(c >= 0, qPrintable(colonna));
         const QModelIndex cella = vista->model()->index(0, c);
         const QString intero = cella.data().toString().trimmed();
         QVERIFY(!intero.isEmpty());
