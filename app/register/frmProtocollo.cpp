@@ -399,6 +399,8 @@ void frmProtocollo::CambiaLingua() {
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
+    sorvaneProtocolli->setImageList(sorvaneProtocolli->ImageList(),
+                                    {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
     vlt::form::setAccessibleNames(
         {{sorvaneProtocolli, windowTitle()}, {pctStampaEtichetta, pctStampaEtichetta->toolTip()}});
     m_barra->CambiaLingua(CartellaProgramma());

@@ -17,6 +17,7 @@
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAccessible>
@@ -108,6 +109,8 @@ private slots:
     void ticksWhileInserting();
     void viewOnlyLayout();
     void listsShowWhatIsCounted();
+    void caseIconShowsItsPicture_data();
+    void caseIconShowsItsPicture();
     void settingsShowAndWriteOnlyChanges();
     void detailMarksAndJumps();
     void detailCalendarWritesTheReminder_data();
@@ -324,6 +327,78 @@ void TstNotificationWindows::listsShowWhatIsCounted() {
     QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->isHidden());
     QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotificheProtocollo")->RecordCount(), 0);
     QVERIFY(!ctl<QPushButton>(n, "cmdDaLeggere")->isEnabled());
+}
+
+void TstNotificationWindows::caseIconShowsItsPicture_data() {
+    QTest::addColumn<bool>("inviate");
+    QTest::addColumn<int>("chiusa");
+    QTest::addColumn<QVariant>("priorita");
+    QTest::addColumn<int>("figura");
+    QTest::addColumn<QString>("nome");
+    const QString priorita = LeggiStringaLingua("1929") + QStringLiteral(": ");
+    for (const bool inviate : {false, true}) {
+        const char *vista = inviate ? "sent" : "received";
+        QTest::addRow("%s, open case", vista)
+            << inviate << 0 << QVariant() << 3 << LeggiStringaLingua("NT06");
+        QTest::addRow("%s, closed case", vista)
+            << inviate << 1 << QVariant() << 4 << LeggiStringaLingua("FR21");
+        QTest::addRow("%s, normal priority", vista)
+            << inviate << 0 << QVariant(2) << 6 << priorita + LeggiStringaLingua("1931");
+        QTest::addRow("%s, urgent, closed", vista)
+            << inviate << 1 << QVariant(4) << 8 << priorita + LeggiStringaLingua("1934");
+    }
+}
+
+// The case lists' icon column shows the picture its number stands for, and
+// is heard (and shown on hover) by what it means, never by the number.
+void TstNotificationWindows::caseIconShowsItsPicture() {
+    QFETCH(bool, inviate);
+    QFETCH(int, chiusa);
+    QFETCH(QVariant, priorita);
+    QFETCH(int, figura);
+    QFETCH(QString, nome);
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("UPDATE Pratiche SET Chiusa = ?", {chiusa}));
+    QVERIFY(
+        m.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
+                 "Letto, Priorita) VALUES (1, 1, ?, ?, 0, ?)",
+                 {inviate ? 2 : 1, inviate ? 1 : 2, priorita}));
+    mdiFrmPrincipale principale(m.c, SezioniProgramma());
+    principale.EseguiBackup = [](const QString &) {};
+    principale.ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
+    auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
+    QVERIFY(n);
+    if (inviate) {
+        ctl<QComboBox>(n, "cmbNotifiche")->setCurrentIndex(1);
+        n->AggiornaVista();
+    }
+    auto *lista =
+        ctl<vlt::sorvane::Sorvane8_ML>(n, inviate ? "sorvaneNotifichePratiche" : "sorvanePraticheNotificate");
+    QTableView *t = lista->ListView();
+    QVERIFY(t);
+    QCOMPARE(t->model()->rowCount(), 1);
+    // Titled by its field's name, as the server spells it.
+    int icona = 0;
+    while (icona < t->model()->columnCount() &&
+           t->model()
+                   ->headerData(icona, Qt::Horizontal)
+                   .toString()
+                   .compare(QLatin1String("Icona"), Qt::CaseInsensitive) != 0)
+        ++icona;
+    QVERIFY(icona < t->model()->columnCount());
+    const QModelIndex cella = t->model()->index(0, icona);
+    QCOMPARE(cella.data(vlt::sorvane::ValueRole).toInt(), figura);
+    QCOMPARE(cella.data().toString(), QString());
+    const QIcon mostrata = cella.data(Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!mostrata.isNull());
+    QCOMPARE(mostrata.cacheKey(), lista->ImageList().at(figura - 1).cacheKey());
+    QCOMPARE(cella.data(Qt::ToolTipRole).toString(), nome);
+    QAccessibleInterface *tabella = QAccessible::queryAccessibleInterface(t);
+    QVERIFY(tabella && tabella->tableInterface());
+    QAccessibleInterface *udita = tabella->tableInterface()->cellAt(0, icona);
+    QVERIFY(udita);
+    QCOMPARE(udita->text(QAccessible::Name), nome);
 }
 
 void TstNotificationWindows::settingsShowAndWriteOnlyChanges() {
