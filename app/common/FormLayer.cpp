@@ -6,6 +6,8 @@
 #include "core/text/Language.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -232,6 +234,65 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// The buttons that take turns with a checkable button: its exclusive group,
+// or the auto-exclusive buttons beside it.
+QList<QAbstractButton *> exclusiveGroupOf(QAbstractButton *b) {
+    if (!b->isCheckable())
+        return {};
+    if (QButtonGroup *g = b->group())
+        return g->exclusive() ? g->buttons() : QList<QAbstractButton *>{};
+    if (!b->autoExclusive() || !b->parentWidget())
+        return {};
+    QList<QAbstractButton *> group;
+    for (QAbstractButton *o : b->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (o->autoExclusive() && o->isCheckable() && !o->group())
+            group.append(o);
+    return group;
+}
+
+// Qt makes the group's first button its Tab stop and moves the stop only with
+// the arrow keys; a check made otherwise (a click, the stored choice) left Tab
+// entering the group on a button that is not the one chosen.
+void makeTheCheckedButtonTheStop(QAbstractButton *b) {
+    if (!b->isChecked())
+        return;
+    for (QAbstractButton *o : exclusiveGroupOf(b))
+        if (o != b)
+            o->setFocusPolicy(Qt::FocusPolicy(o->focusPolicy() & ~Qt::TabFocus));
+    if (b->focusPolicy() != Qt::NoFocus)
+        b->setFocusPolicy(Qt::FocusPolicy(b->focusPolicy() | Qt::TabFocus));
+}
+
+// Follows every checkable button of the program from its first showing.
+class CheckedButtonStops : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() != QEvent::Polish)
+            return false;
+        auto *b = qobject_cast<QAbstractButton *>(watched);
+        if (!b || !b->isCheckable() || (!b->autoExclusive() && !b->group()))
+            return false;
+        makeTheCheckedButtonTheStop(b);
+        // Polished once: one connection per button.
+        connect(b, &QAbstractButton::toggled, b, [b](bool on) {
+            if (on)
+                makeTheCheckedButtonTheStop(b);
+        });
+        return false;
+    }
+};
+
+void followCheckedButtons() {
+    qApp->installEventFilter(new CheckedButtonStops(qApp));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(followCheckedButtons)
 
 void covers(QWidget *cover, const QList<QWidget *> &covered) {
     if (cover)

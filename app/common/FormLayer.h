@@ -102,6 +102,9 @@ void place(QGridLayout *grid, std::initializer_list<Place> places);
 // its typing box; a container without a focus of its own (a panel, a frame)
 // as its controls in their own order. Controls left out keep their places.
 void tabOrder(const QList<QWidget *> &order);
+// A group of option buttons is one Tab stop, its checked button, whichever
+// way it was checked: every such button of the program is followed from its
+// first showing, nothing to declare.
 
 // A control laid over others (a list over rows of boxes): while it shows,
 // the controls under it are hidden, so that none of them is a Tab stop,

@@ -58,3 +58,13 @@ void AnnunciaNomeCambiato(QObject *oggetto) {
     QAccessibleEvent e(oggetto, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);
 }
+
+AnnunciaTitoli::AnnunciaTitoli(std::function<void(QObject *)> annuncia, QObject *parent)
+    : QObject(parent), m_annuncia(std::move(annuncia)) {}
+
+bool AnnunciaTitoli::eventFilter(QObject *oggetto, QEvent *evento) {
+    if (evento->type() == QEvent::WindowTitleChange && oggetto->isWidgetType() &&
+        static_cast<QWidget *>(oggetto)->isWindow() && m_annuncia)
+        m_annuncia(oggetto);
+    return false;
+}

@@ -3,8 +3,10 @@
 // icon is named by its tooltip instead, and stays so named when the tooltip
 // follows a language change. A name given by hand is left alone.
 
+#include <QObject>
+#include <functional>
+
 class QAbstractButton;
-class QObject;
 class QWidget;
 
 // Every icon-only button under root, now and after each tooltip change.
@@ -16,3 +18,16 @@ void NominaPulsanteDaSuggerimento(QAbstractButton *pulsante);
 // caption whose text follows the state): they keep the names they have
 // heard until told.
 void AnnunciaNomeCambiato(QObject *oggetto);
+
+// Qt tells screen readers no window's new title: installed on the
+// application, this tells each one, of every window, through annuncia.
+class AnnunciaTitoli : public QObject {
+public:
+    AnnunciaTitoli(std::function<void(QObject *)> annuncia, QObject *parent);
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override;
+
+private:
+    std::function<void(QObject *)> m_annuncia;
+};

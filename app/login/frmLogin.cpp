@@ -136,7 +136,7 @@ void frmLogin::Form_Load() {
                                                     "Disabilitato = ? ORDER BY vlt_fold(UserID), UserID"),
                                      {false});
     if (!rs.isOpen()) {
-        MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
+        MostraErrore(QStringLiteral("FormLogin_Load "), *c, c->lastNativeError(), c->lastError());
         return;
     }
     {
@@ -151,11 +151,12 @@ void frmLogin::Form_Load() {
 
     bool ok = false;
     int pratiche = ContaPratiche(*c, &ok);
-    if (!ok) {
-        MostraErrore(QStringLiteral("FormLogin_Load "), c->lastNativeError(), c->lastError());
-        return;
-    }
-    Stato().NumeroPratiche = pratiche;
+    // Told through the connection, so that a damaged database is told once;
+    // the window is still placed and the delivery password still shown.
+    if (ok)
+        Stato().NumeroPratiche = pratiche;
+    else
+        MostraErrore(QStringLiteral("FormLogin_Load "), *c, c->lastNativeError(), c->lastError());
 
     adjustSize();
     if (QScreen *s = screen()) {

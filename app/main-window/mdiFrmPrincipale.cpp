@@ -46,6 +46,14 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
         MostraFinestraModale(runner);
     };
     AnnunciaNome = AnnunciaNomeCambiato;
+    // Every window's title as it changes: this one's on a section switch,
+    // the report window's for each report, a dialog's with its record.
+    qApp->installEventFilter(new AnnunciaTitoli(
+        [this](QObject *finestra) {
+            if (AnnunciaNome)
+                AnnunciaNome(finestra);
+        },
+        this));
     // Global menu bars of some desktops handle top-level actions badly.
     menuBar()->setNativeMenuBar(false);
     for (int i = 1; i <= kNumeroSezioni; ++i) {
@@ -113,14 +121,9 @@ void mdiFrmPrincipale::MDIForm_Load() {
 // --- Captions and title ------------------------------------------------------
 
 void mdiFrmPrincipale::CambiaTitolo(const QString &sezione) {
-    const QString prima = windowTitle();
     setWindowTitle(ComponiTitolo(
         sezione, GetSettingReg(kTitoloProgramma, QStringLiteral("Settings"), QStringLiteral("Titolo")),
         Stato().UserIDCorrente));
-    // A new title is no news to a screen reader unless it is told: it went
-    // on reading the first section's title in every other.
-    if (windowTitle() != prima && AnnunciaNome)
-        AnnunciaNome(this);
 }
 
 void mdiFrmPrincipale::ImpostaCaptionMenuSezioni() {

@@ -83,8 +83,8 @@ public:
 
     // The backup runner called by the exit when backup on exit is on.
     std::function<void(const QString &cartella)> EseguiBackup;
-    // Tells screen readers the window's name changed with its title (tests
-    // listen here).
+    // Tells screen readers a window's name changed with its title, this
+    // window's or any other of the program (tests listen here).
     std::function<void(QObject *)> AnnunciaNome;
     // Whether a section window is the active window (the check's condition).
     std::function<bool()> SezioneAttivaFn;

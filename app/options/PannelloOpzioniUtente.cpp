@@ -160,7 +160,30 @@ PannelloOpzioniUtente::PannelloOpzioniUtente(db::Connection &conn, OpzioniUtente
     connect(chkCodBarre, &QCheckBox::toggled, this, &PannelloOpzioniUtente::chkCodBarre_Click);
     connect(gruppoE, &QButtonGroup::idClicked, this, &PannelloOpzioniUtente::optInvioEmail_Click);
     connect(gruppoA, &QButtonGroup::idClicked, this, &PannelloOpzioniUtente::optAssociazioneFile_Click);
+    vlt::form::tabOrder(OrdineDiLettura());
     CambiaLingua();
+}
+
+QList<QWidget *> PannelloOpzioniUtente::OrdineDiLettura() const {
+    // The left column top to bottom, then the right one.
+    return {chkOrdinamentoProtocolliCrescente,
+            chkOrdinamentoPraticheCrescente,
+            chkMostraNoteProtocollo,
+            chkEstraiAllegatiDaEmail,
+            m_informazioni[0],
+            chkCodBarre,
+            txtMargineEtichettaSinistro,
+            txtMargineEtichettaSuperiore,
+            cmbStampanti,
+            optAssociazioneFile[0],
+            optAssociazioneFile[1],
+            optAssociazioneFile[2],
+            m_informazioni[1],
+            chkNumProtocolloInEmail,
+            optInvioEmail[0],
+            optInvioEmail[2],
+            optInvioEmail[1],
+            m_informazioni[2]};
 }
 
 void PannelloOpzioniUtente::CambiaLingua() {

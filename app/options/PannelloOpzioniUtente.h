@@ -50,6 +50,8 @@ public:
     // The closing writes: the label printer and the two margins.
     void MemorizzaAllaChiusura();
     int ModoInvio() const;
+    // The panel's controls in reading order, for the Tab order of its dialog.
+    QList<QWidget *> OrdineDiLettura() const;
 
     QCheckBox *chkOrdinamentoProtocolliCrescente = nullptr;
     QCheckBox *chkOrdinamentoPraticheCrescente = nullptr;

@@ -85,6 +85,7 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     generale->setObjectName(QStringLiteral("fraImpostazioniCont"));
     auto *lg = new QGridLayout(generale);
     int riga = 0;
+    QList<QWidget *> ordine; // the left column, in reading order
     for (const auto &[colonna, chiave] : kFlag) {
         const QString c = QLatin1String(colonna);
         auto *box = new QCheckBox(LeggiStringaLingua(QLatin1String(chiave)), this);
@@ -93,6 +94,7 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
         if (c == QLatin1String("SSL") || c == QLatin1String("RegistrazioneImpronta"))
             continue;
         lg->addWidget(box, riga, 0);
+        ordine << box;
         if (c == QLatin1String("CreaCollegamentoVisibile"))
             m_informazioni[c] = IconaInformazioni(this, [] {
                 return LeggiStringaLingua("0938") + LeggiStringaLingua("0939") + QStringLiteral("\r\n") +
@@ -103,8 +105,10 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
                 return LeggiStringaLingua("0955") + QStringLiteral("\r\n") + LeggiStringaLingua("0956") +
                        QStringLiteral("\r\n");
             });
-        if (m_informazioni.contains(c))
+        if (m_informazioni.contains(c)) {
             lg->addWidget(m_informazioni.value(c), riga, 1);
+            ordine << m_informazioni.value(c);
+        }
         ++riga;
     }
     fraImpronta = new QGroupBox(this);
@@ -147,6 +151,11 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     l->addWidget(fraImpronta, 1, 0);
     l->addWidget(pannello, 0, 1, 3, 1);
     l->addWidget(riquadroAlboPretorio(), 2, 0);
+    // Columns top to bottom, left to right, the close button last.
+    ordine << chk.value(QStringLiteral("RegistrazioneImpronta")) << txtURLAdminAlboPretorio
+           << txtCodiceEnteAlboPretorio << pannello->OrdineDiLettura() << txtSMTP << txtPorta << txtUsername
+           << txtPassword << chk.value(QStringLiteral("SSL")) << cmdEsci;
+    vlt::form::tabOrder(ordine);
     auto *fondo = new QHBoxLayout;
     fondo->addStretch();
     fondo->addWidget(cmdEsci);

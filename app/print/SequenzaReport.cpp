@@ -23,9 +23,7 @@ EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
     q.CambiaLingua(r.cartellaLingue.isEmpty() ? CartellaProgramma() : r.cartellaLingue);
     if (!r.nascondiSubito) {
         // Reused by the next report: it comes in front again.
-        finestra.show();
-        finestra.raise();
-        finestra.activateWindow();
+        finestra.MostraDavanti();
     }
     finestra.setStampaInCorso(true);
     finestra.setWindowTitle(LeggiStringaLingua(r.chiaveTitolo));
@@ -69,6 +67,9 @@ EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
         break;
     case RichiestaReport::Uscita::DialogoStampa:
         q.Stampa();
+        // Printed at once: the window shows nothing to keep open, cancelled
+        // or not.
+        finestra.hide();
         esito = EsitoReport::Stampato;
         break;
     case RichiestaReport::Uscita::Anteprima:

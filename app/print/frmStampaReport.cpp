@@ -3,17 +3,33 @@
 #include "controls/html-report/Quorvel_ML.h"
 #include "core/text/Language.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace vlt::print {
 
+namespace {
+
+// A window with no dialog or main-window class of Qt is heard as a bare
+// filler inside the desktop, not as a window of the program.
+QAccessibleInterface *FabbricaFinestra(const QString &, QObject *o) {
+    if (auto *w = qobject_cast<frmStampaReport *>(o))
+        return new QAccessibleWidget(w, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent)
     : QWidget(parent, Qt::Window), m_printers(printers) {
+    static const bool fabbrica = (QAccessible::installFactory(FabbricaFinestra), true);
+    Q_UNUSED(fabbrica);
     setObjectName(QStringLiteral("frmStampaReport"));
     Quorvel1 = new quorvel::Quorvel_ML(this);
     Quorvel1->setObjectName(QStringLiteral("Quorvel1"));
@@ -35,6 +51,9 @@ frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent
     Quorvel1->Vista()->setAccessibleName(windowTitle()); // the report shown has no caption but the title
     cmdEsci->setText(LeggiStringaLingua(QStringLiteral("1833")));
     connect(cmdEsci, &QPushButton::clicked, this, &frmStampaReport::cmdEsci_Click);
+    // Escape leaves as the exit button does, like every other window.
+    auto *esci = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esci, &QShortcut::activated, this, &frmStampaReport::cmdEsci_Click);
 }
 
 frmStampaReport::~frmStampaReport() = default;
@@ -46,6 +65,14 @@ frmStampaReport &frmStampaReport::Istanza(StampantePredefinita &printers) {
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     return *window;
+}
+
+void frmStampaReport::MostraDavanti() {
+    show();
+    raise();
+    activateWindow();
+    // Each report is read from its start, wherever the focus was left.
+    Quorvel1->Vista()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void frmStampaReport::cmdEsci_Click() {
@@ -80,8 +107,15 @@ void frmStampaReport::ApriAvanzamento(int total) {
 }
 
 void frmStampaReport::ChiudiAvanzamento() {
-    if (m_progress)
+    if (m_progress) {
+        // Gone at once: a print dialog opened next runs its own event loop,
+        // where the box would otherwise show itself once its delay is over
+        // and go on saying a report is being composed.
+        m_progress->disconnect();
+        m_progress->reset();
+        m_progress->hide();
         m_progress->deleteLater();
+    }
     m_progress.clear();
 }
 

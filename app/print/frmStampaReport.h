@@ -32,6 +32,9 @@ public:
     void setStampaInCorso(bool v) { m_stampaInCorso = v; }
     StampantePredefinita &Stampanti() { return m_printers; }
 
+    // Shown in front of the other windows, the focus in the report.
+    void MostraDavanti();
+
     // A progress dialog with a cancel button for a long composition
     // (total 0: unknown); it shows itself only when the work lasts.
     void ApriAvanzamento(int total);

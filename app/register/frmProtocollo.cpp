@@ -27,6 +27,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -70,6 +72,90 @@ QIcon iconaDirezione(bool entrata) {
     }
     return QIcon(p);
 }
+
+// The entry panel whole when the window has room for it beside the
+// register's least rows, scrolled within what is left otherwise. It is laid
+// out at its least height, as the window laid it out before it could scroll,
+// and the split gives it that much whenever the window or the entry changes.
+class AreaPannello : public QScrollArea {
+public:
+    explicit AreaPannello(QSplitter *parent) : QScrollArea(parent) {
+        parent->installEventFilter(this);
+        // A box the program puts the focus in is brought into view, as Tab
+        // brings one.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ora) {
+            if (ora && widget() && widget()->isAncestorOf(ora))
+                ensureWidgetVisible(ora);
+        });
+    }
+    void ImpostaPannello(QWidget *w) {
+        setWidget(w);
+        w->installEventFilter(this);
+        adatta();
+    }
+    QSize sizeHint() const override {
+        return widget() ? QSize(minimumSizeHint().width(), serve()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget *w = widget();
+        const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return QSize(w ? w->minimumSizeHint().width() + barra + 2 * frameWidth() : 0,
+                     fontMetrics().height() * 4);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        // Rows shown or hidden in the panel change what it needs.
+        if (o == widget() && e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            adatta();
+            garantisci();
+        }
+        if (o == parentWidget() && e->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(
+                this, [this] { garantisci(); }, Qt::QueuedConnection);
+        return QScrollArea::eventFilter(o, e);
+    }
+    bool viewportEvent(QEvent *e) override {
+        if (e->type() == QEvent::Resize)
+            adatta();
+        return QScrollArea::viewportEvent(e);
+    }
+
+private:
+    int serve() const { return widget()->minimumSizeHint().height() + 2 * frameWidth(); }
+    void adatta() {
+        if (QWidget *w = widget()) {
+            const QSize minimo = w->minimumSizeHint();
+            w->resize(std::max(viewport()->width(), minimo.width()),
+                      std::max(viewport()->height(), minimo.height()));
+        }
+    }
+    // The panel's height from the others, down to their least.
+    void garantisci() {
+        auto *s = qobject_cast<QSplitter *>(parentWidget());
+        if (!s || !widget() || !s->isVisible())
+            return;
+        const int io = s->indexOf(this);
+        QList<int> misure = s->sizes();
+        int manca = serve() - misure.value(io);
+        for (int i = 0; i < misure.size() && manca > 0; ++i) {
+            if (i == io)
+                continue;
+            const QWidget *x = s->widget(i);
+            const int minimo = std::max(x->minimumSize().height(), x->minimumSizeHint().height());
+            const int dato = std::min(manca, std::max(0, misure[i] - minimo));
+            misure[i] -= dato;
+            misure[io] += dato;
+            manca -= dato;
+        }
+        if (misure != s->sizes())
+            s->setSizes(misure);
+    }
+};
+
+// Rows of the register kept in view whatever the entry shown below it.
+constexpr int kRigheRegistroMinime = 3;
 
 } // namespace
 
@@ -184,10 +270,18 @@ void frmProtocollo::costruisci() {
     regL->setContentsMargins(0, 0, 0, 0);
     regL->addWidget(fraFiltro);
     regL->addWidget(m_separatore, 1);
+    sorvaneProtocolli->setMinimumRows(kRigheRegistroMinime);
+    auto *areaPannello = new AreaPannello(sopra);
+    areaPannello->setObjectName(QStringLiteral("areaProtocolloCont"));
+    areaPannello->ImpostaPannello(m_pannello);
+    areaPannello->setFrameShape(QFrame::NoFrame);
+    areaPannello->setFocusPolicy(Qt::NoFocus);
     sopra->addWidget(registro);
-    sopra->addWidget(m_pannello);
-    sopra->setStretchFactor(0, 3);
-    sopra->setStretchFactor(1, 2);
+    sopra->addWidget(areaPannello);
+    sopra->setCollapsible(0, false);
+    sopra->setCollapsible(1, false);
+    // The register takes what the entry leaves.
+    sopra->setStretchFactor(0, 1);
     m_pannello->OspitaSuggerimenti(registro);
 
     auto *l = new QVBoxLayout(this);

@@ -224,6 +224,7 @@ void Sorvane8_ML::buildChildren() {
     place(lstv, 0, kListTop, 9015, 2160);
     lstv->installEventFilter(this);
     lstv->viewport()->installEventFilter(this);
+    lstv->horizontalHeader()->installEventFilter(this);
     connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstv_ColumnClick(c); });
     connect(lstv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -688,6 +689,19 @@ int Sorvane8_ML::RigheVisibili() const {
         columnsWidth += twOf(h->sectionSize(i));
     const int rowHeight = m_rows->rowCount() > 0 ? twOf(lstv->rowHeight(0)) : 0;
     return RigheVisibiliPer(twOf(lstv->height()), twOf(lstv->width()), rowHeight, h->count(), columnsWidth);
+}
+
+int Sorvane8_ML::heightForRows(int rows) const {
+    const int titles =
+        lstv->horizontalHeader()->isHidden() ? 0 : lstv->horizontalHeader()->sizeHint().height();
+    const int bar = lstv->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstv);
+    return tw(kListTop) + 2 * lstv->frameWidth() + titles +
+           rows * lstv->verticalHeader()->defaultSectionSize() + bar + fraPaginazione->height();
+}
+
+void Sorvane8_ML::setMinimumRows(int rows) {
+    m_minimumRows = rows;
+    setMinimumHeight(std::max(tw(kPanelHeight), rows > 0 ? heightForRows(rows) : 0));
 }
 
 void Sorvane8_ML::PopulateList() {
@@ -1425,6 +1439,9 @@ bool Sorvane8_ML::eventFilter(QObject *watched, QEvent *e) {
     // A scroll bar coming or going changes the room without resizing the list.
     if (e->type() == QEvent::Resize && watched == lstv->viewport())
         shareEmptyWidth();
+    // The titles take their height once the list has columns.
+    if (e->type() == QEvent::Resize && watched == lstv->horizontalHeader() && m_minimumRows > 0)
+        setMinimumRows(m_minimumRows);
     if (e->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(e);
         QWidget *w = qobject_cast<QWidget *>(watched);

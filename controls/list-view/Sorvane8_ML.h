@@ -97,6 +97,12 @@ public:
     int PageCount() const;
     int RecordCount() const;
     int RigheVisibili() const;
+    // The height that shows this many whole rows under the titles, with room
+    // for a horizontal scroll bar and the paging bar.
+    int heightForRows(int rows) const;
+    // The list never gets less height than heightForRows(rows), as its
+    // titles and rows grow with its font.
+    void setMinimumRows(int rows);
     ListRowsModel *righe() const { return m_rows; }
 
     // Children, by the names the host and the tests know them by.
@@ -226,6 +232,7 @@ private:
     QList<int> m_ownWidths; // the columns' widths before the empty room is shared
     bool m_sharing = false; // the list itself resizes its columns
     int m_countLaterFrom = 0;
+    int m_minimumRows = 0;
 };
 
 } // namespace vlt::sorvane

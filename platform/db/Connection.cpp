@@ -346,7 +346,6 @@ SchemaCache &Connection::schemaCache() {
 
 void Connection::close() {
     ++m_schemaGeneration;
-    m_damageTold = false;
     m_failureTold = false;
     m_sessionLost = false;
     forgetPrepared();

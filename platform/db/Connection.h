@@ -113,9 +113,11 @@ public:
     // Whether a failure met reading through this connection is still to be
     // told: true the first time, false while the same failure goes on, so
     // that the record bar and the lists reading the same rows tell it once.
-    // A damaged database goes on while the connection stays open; any other
-    // failure (the same kind, or the same text when of no known kind) until
-    // a statement of the connection succeeds.
+    // A damaged database is told once for the life of this object, across
+    // its closings and reopenings: the program keeps one for its whole run,
+    // and the lists' count lines say it again. Any other failure (the same
+    // kind, or the same text when of no known kind) until a statement of the
+    // connection succeeds.
     bool failureToTell(const QString &text);
 
     // Runs one statement; false on failure (lastError() tells why).

@@ -32,6 +32,7 @@
 #include "app/options/frmNumerazioneProtocollo.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
+#include "app/print/SequenzaReport.h"
 #include "app/print/StampantePredefinita.h"
 #include "app/print/frmFontNonIstallato.h"
 #include "app/print/frmStampaModulo.h"
@@ -405,6 +406,32 @@ private slots:
             QVERIFY(p.sezione(chiave));
             QCOMPARE(annunciati, QStringList{p.principale->windowTitle()});
         }
+    }
+
+    // Not only the main window: the report window, reused by each report
+    // under the report's own title, is heard by its new title each time.
+    void reportWindowAnnouncesItsTitle() {
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        vlt::print::frmStampaReport report(p.stampanti);
+        QStringList annunciati;
+        p.principale->AnnunciaNome = [&annunciati, &report](QObject *o) {
+            if (o == &report)
+                annunciati << report.windowTitle();
+        };
+        for (const char *chiave : {"0745", "0746"}) {
+            annunciati.clear();
+            vlt::print::RichiestaReport r;
+            r.chiaveTitolo = QLatin1String(chiave);
+            r.prossimaUnita = [n = 0](QString *u) mutable {
+                *u = QStringLiteral("<p>Posta ordinaria</p>");
+                return n++ < 2;
+            };
+            QCOMPARE(vlt::print::EseguiReport(report, r), vlt::print::EsitoReport::Mostrato);
+            QCOMPARE(annunciati, QStringList{LeggiStringaLingua(QLatin1String(chiave))});
+        }
+        report.close();
     }
 
     // Controls whose caption alone says nothing read aloud (the second date

@@ -16,6 +16,8 @@
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/options/PannelloOpzioniUtente.h"
+#include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
@@ -23,17 +25,22 @@
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/notifications/ImpostazioniUtente.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -114,9 +121,19 @@ QWidget *PrimaFermata(QWidget *finestra) {
 // Reading order: the next stop lies to the right on the same line, on a
 // later line, or at the top of a column further right; never back up to the
 // left nor left on its line.
+// Where a control stands on its page: a scrolled page is read as laid out,
+// not as the last scroll left it.
+QRect SullaPagina(QWidget *w, QWidget *finestra) {
+    QPoint p = w->mapTo(finestra, QPoint(0, 0));
+    for (QWidget *x = w->parentWidget(); x && x != finestra; x = x->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(x))
+            p += QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    return QRect(p, w->size());
+}
+
 QString FuoriOrdine(QWidget *da, QWidget *a, QWidget *finestra) {
-    const QRect r1(da->mapTo(finestra, QPoint(0, 0)), da->size());
-    const QRect r2(a->mapTo(finestra, QPoint(0, 0)), a->size());
+    const QRect r1 = SullaPagina(da, finestra);
+    const QRect r2 = SullaPagina(a, finestra);
     const int tolleranza = 4;
     const bool sopra = r2.bottom() <= r1.top() + tolleranza;
     const bool stessaRiga = !sopra && r2.top() < r1.bottom() - tolleranza;
@@ -297,6 +314,17 @@ const QList<Dialogo> &Dialoghi() {
         {"case search", [](C &c) -> QWidget * { return new frmCercaPratica(c); }},
         {"annulment", [](C &c) -> QWidget * { return new frmAnnullaProtocollo(c); }},
         {"operations log", [](C &c) -> QWidget * { return new frmVisualizzaLog(c); }},
+        {"options",
+         [](C &c) -> QWidget * {
+             static OpzioniProgramma programma;
+             static OpzioniUtenteCorrente utente;
+             return new frmOpzioni(c, programma, utente);
+         }},
+        {"user options",
+         [](C &c) -> QWidget * {
+             static OpzioniUtenteCorrente utente;
+             return new frmOpzioniUtente(c, utente);
+         }},
         {"contact groups", [](C &c) -> QWidget * { return new frmGruppiContatti(c); }},
         {"municipalities", [](C &c) -> QWidget * { return new frmComuni(c); }},
         {"filing scheme", [](C &c) -> QWidget * { return new frmTitolario(c); }},
@@ -413,6 +441,118 @@ private slots:
         d.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // The options dialog opens on the top of its left column, and Tab reads
+    // it column by column, top to bottom, the close button last.
+    void optionsDialogReadInColumns() {
+        vlt::dialogs::Script s;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        // The direct route, so that the server's boxes take the focus.
+        QVERIFY(c.exec("UPDATE Utenti SET InvioEmailTramiteCDO = -1, InvioEmailTramiteOutlook = 0 WHERE "
+                       "IDUtente = 1"));
+        const auto ripristina = qScopeGuard([&c] {
+            c.exec("UPDATE Utenti SET InvioEmailTramiteCDO = 0 WHERE IDUtente = 1");
+            Stato() = StatoProgramma();
+        });
+        Stato().IDUtenteCorrente = 1;
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        frmOpzioni f(c, programma, utente);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(nome(fuoco()), nome(f.chk.value(QStringLiteral("CreaCollegamentoVisibile"))));
+        const Giro g = GiraConTab(&f);
+        QVERIFY(g.tornato);
+        QStringList letti;
+        for (QWidget *w : g.visitate)
+            letti << accessible_names::nameOf(w);
+        for (const QString &x : letti)
+            qDebug().noquote() << "NAME" << x;
+        const QStringList attesi{
+            // The left column: the office's options.
+            "Crea un collegamento visibile ai file", "Informazioni: Crea un collegamento visibile ai file",
+            "Consenti date di protocollo non sequenziali",
+            "Informazioni: Consenti date di protocollo non sequenziali",
+            "Abilita la presenza della copia cartacea", "Abilita il numero di protocollo secondario",
+            "Abilita il numero secondario delle pratiche", "Mostra all'apertura solo l'ultimo mese",
+            "Abilita il costo del protocollo", "Stampa il settore sul timbro",
+            "Registra l'impronta dei documenti associati", "Indirizzo dell'albo pretorio on line",
+            "Codice ente per l'albo pretorio on line",
+            // The middle one: the user's own, then the labels.
+            "Ordina i protocolli in ordine crescente", "Ordina le pratiche in ordine crescente",
+            "Mostra le note nell'elenco dei protocolli", "Estrai gli allegati dai messaggi di posta",
+            "Informazioni: Estrai gli allegati dai messaggi di posta",
+            "Stampa il codice a barre sulle etichette", "Margine sinistro (mm)", "Margine superiore (mm)",
+            "Stampante per le etichette",
+            // The right one: after a file is attached, the e-mail and its server.
+            "Copia il file", "Informazioni: Dopo l'associazione di un file",
+            "Numero di protocollo nell'oggetto dei messaggi", "Invia direttamente tramite SMTP",
+            "Informazioni: Posta elettronica", "Server SMTP", "Porta", "Nome utente", "Password",
+            "Connessione protetta (SSL)",
+            // The buttons last.
+            "Chiudi"};
+        QCOMPARE(letti.join(QLatin1Char('\n')), attesi.join(QLatin1Char('\n')));
+        QCOMPARE(s.unexpected(), 0);
+    }
+
+    // Tab and Shift+Tab enter a group of option buttons on its checked one,
+    // in every group of the window whatever button is checked.
+    void radioGroupEnteredOnItsCheckedButton_data() {
+        QTest::addColumn<int>("scelta");
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+        QTest::newRow("third") << 2;
+    }
+    void radioGroupEnteredOnItsCheckedButton() {
+        QFETCH(int, scelta);
+        vlt::dialogs::Script s;
+        QVERIFY(database->ok);
+        Stato().IDUtenteCorrente = 1;
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        frmOpzioni f(database->c, programma, utente);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const auto ripristina = qScopeGuard([&f] {
+            f.pannello->optInvioEmail[0]->click();
+            f.pannello->optAssociazioneFile[0]->click();
+            Stato() = StatoProgramma();
+        });
+        QStringList errori;
+        for (QRadioButton *const *gruppo : {f.pannello->optInvioEmail, f.pannello->optAssociazioneFile}) {
+            QRadioButton *scelto = gruppo[scelta];
+            scelto->click();
+            // From the control before the group and from the one after it.
+            for (const auto &[tasto, modificatori, da] :
+                 {std::tuple{Qt::Key_Tab, Qt::NoModifier, true},
+                  std::tuple{Qt::Key_Backtab, Qt::ShiftModifier, false}}) {
+                QWidget *vicino = nullptr;
+                QList<QWidget *> giro = GiraConTab(&f).visitate;
+                const qsizetype i = giro.indexOf(scelto);
+                if (i < 0) {
+                    errori << nome(scelto) + QStringLiteral(" is no Tab stop");
+                    break;
+                }
+                // The nearest stop outside the group on that side.
+                for (qsizetype j = 1; j < giro.size() && !vicino; ++j) {
+                    QWidget *w = giro.at((i + (da ? giro.size() - j : j)) % giro.size());
+                    if (!qobject_cast<QRadioButton *>(w) || w->parentWidget() != scelto->parentWidget())
+                        vicino = w;
+                }
+                vicino->setFocus(da ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                QTest::keyClick(vicino, tasto, modificatori);
+                if (fuoco() != scelto)
+                    errori << QStringLiteral("%1 from %2 lands on %3, not on %4")
+                                  .arg(da ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"), nome(vicino),
+                                       nome(fuoco()), nome(scelto));
+            }
+        }
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+        QCOMPARE(s.unexpected(), 0);
     }
 
     // The filing scheme kept by keys alone: a title, a class and a

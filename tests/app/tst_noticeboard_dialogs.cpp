@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A stored entry (key 41) with one PDF in its folder, the service's address
@@ -105,23 +107,35 @@ Risposta accetta(const Ricevuta &r) {
     return {Risposta::Subito, "?"};
 }
 
-// Chooses ten days and presses publish once the open check let it.
+// Chooses ten days and presses publish once the open check let it. A check
+// that never lets it closes the dialog, so the test fails instead of waiting
+// on a dialog nobody ends.
 void pubblica(QDialog &d) {
     auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
-    if (!p || !QTest::qWaitFor([p] { return pulsante(p, "cmdPubblica")->isEnabled(); }, 5000))
+    if (!p)
         return;
+    if (!QTest::qWaitFor([p] { return pulsante(p, "cmdPubblica")->isEnabled() || !p->isVisible(); }, 30000) ||
+        !pulsante(p, "cmdPubblica")->isEnabled()) {
+        p->done(QDialog::Rejected);
+        return;
+    }
     controllo<QComboBox>(p, "cmbNumGiorni")->setCurrentText("10");
     pulsante(p, "cmdPubblica")->click();
 }
 
-// Publishes, then presses the exit while the first file is on its way.
+// Publishes, then presses the exit once the service holds the first file's
+// upload, which it leaves unanswered: the exit lands inside that wait
+// however long the checks before it took.
 void esceDuranteLInvio(Mondo &m) {
-    m.guida = [](QDialog &d) {
-        auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
-        if (!p)
-            return;
-        QTimer::singleShot(300, p, [p] { pulsante(p, "cmdEsci")->click(); });
+    auto dialogo = std::make_shared<QPointer<frmPubblicaSuAlboPretorio>>();
+    m.guida = [dialogo](QDialog &d) {
+        *dialogo = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
         pubblica(d);
+    };
+    m.servizio.risponde = [dialogo, risponde = m.servizio.risponde](const Ricevuta &r) {
+        if (r.percorso.endsWith("/SalvaNewAllegato.asp") && *dialogo)
+            QTimer::singleShot(0, dialogo->data(), [p = *dialogo] { pulsante(p, "cmdEsci")->click(); });
+        return risponde(r);
     };
 }
 

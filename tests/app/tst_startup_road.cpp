@@ -1,3 +1,4 @@
+#include "DamagedPage.h"
 #include "StartupFixtures.h"
 #include "TestDatabase.h"
 #include "TestHome.h"
@@ -11,9 +12,11 @@
 #include "core/database/SchemaUpgrade.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/signin/PasswordHash.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
@@ -113,6 +116,7 @@ private slots:
     void refusedLoginEndsTheRun();
     void realLoginWindow_data();
     void realLoginWindow();
+    void damagedCasesToldOncePerRun();
 
 private:
     void run(Pilota &p, int loginResult = QDialog::Accepted);
@@ -416,6 +420,55 @@ void TstStartupRoad::realLoginWindow() {
         QVERIFY(!DB().isOpen());
         QVERIFY(!finestraPrincipale());
     }
+}
+
+// A damaged page of the cases, met by the sign-in window's count and again by
+// the register's case box, and by a list read after the connection was
+// opened anew: the damaged database is told once in the run.
+void TstStartupRoad::damagedCasesToldOncePerRun() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    const QString path = w.file("db/" + kNomeFileDatabase);
+    {
+        db::Connection c;
+        QVERIFY(c.openSqlite(path));
+        QVERIFY(db::writeInTurn(c, [&] {
+            for (int i = 1; i <= 400; ++i)
+                if (!c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, Chiusa, "
+                            "IDUtente, IDSettore) VALUES (?, ?, ?, '2026-03-01 00:00:00', 0, 1, 1)",
+                            {i, QStringLiteral("Pratica %1").arg(i), QString(40, u'x')}))
+                    return false;
+            return true;
+        }));
+    }
+    QVERIFY(damageMiddleLeaf(path, "Pratiche", true));
+    installazionePrecedente(w, "db", true);
+    Pilota p;
+    p.then("sign-in", PasswordConsegnaAmministratore());
+    s.text("Nuova-2024").text("Nuova-2024");
+    MostraFinestraModale = [&p](QDialog &d) { return p(d); };
+    ApriLogin = m_loginVero;
+    Main(DB());
+    QTest::qWait(300);
+
+    QCOMPARE(p.windows, QStringList{"frmLogin"});
+    QVERIFY(finestraPrincipale());
+    QVERIFY(finestraPrincipale()->Sezione(kSezioneProtocollo));
+    const auto danni = [&] {
+        int n = 0;
+        for (const dialogs::ShownBox &b : s.shown())
+            n += b.text == "DE03";
+        return n;
+    };
+    QCOMPARE(danni(), 1);
+    QVERIFY(DB().reopen());
+    bool letto = true;
+    DB().scalar("SELECT MAX(Descrizione) FROM Pratiche", {}, &letto);
+    QVERIFY(!letto);
+    MostraErrore("Prova ", DB(), DB().lastNativeError(), DB().lastError());
+    QCOMPARE(danni(), 1);
 }
 
 QTEST_MAIN(TstStartupRoad)

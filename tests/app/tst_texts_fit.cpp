@@ -17,6 +17,7 @@
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/list-view/clsColonna.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/shell/GeometriaFinestra.h"
@@ -33,6 +34,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -293,6 +295,69 @@ private slots:
                             .arg(tipo->width())
                             .arg(tipo->minimumSizeHint().width());
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    void righeDelRegistroInVista_data() {
+        QTest::addColumn<int>("contatti");
+        QTest::addColumn<bool>("annullato");
+        QTest::addColumn<bool>("inModifica");
+        QTest::addColumn<QSize>("schermo");
+        const QSize piccolo(1366, 768), grande(1280, 1024);
+        QTest::newRow("one contact") << 1 << false << false << piccolo;
+        QTest::newRow("five contacts") << 5 << false << false << piccolo;
+        QTest::newRow("five contacts, annulled") << 5 << true << false << piccolo;
+        QTest::newRow("five contacts, being edited") << 5 << false << true << piccolo;
+        QTest::newRow("five contacts, annulled, tall screen") << 5 << true << false << grande;
+    }
+    // At 1366×768 the register keeps rows in view whatever the entry shown
+    // below it, which scrolls within what is left; a taller screen shows the
+    // entry whole.
+    void righeDelRegistroInVista() {
+        QFETCH(int, contatti);
+        QFETCH(bool, annullato);
+        QFETCH(bool, inModifica);
+        QFETCH(QSize, schermo);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        for (int i = 1; i < contatti; ++i)
+            QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, "
+                             "Comune, CAP) VALUES (3, ?, 'Cesena', '47521')",
+                             {QStringLiteral("Contatto numero %1").arg(i)}));
+        if (annullato)
+            QVERIFY(u.c.exec("UPDATE Protocolli SET Annullato = 1, NoteAnnullamento = 'Doppio' WHERE "
+                             "IDProtocollo = 3"));
+        u.principale->resize(LeggiGeometriaFinestra(QRect(QPoint(0, 0), schermo)).rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(kSezioneProtocollo);
+        QVERIFY(finestra);
+        auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(QStringLiteral("sorvaneProtocolli"));
+        auto *vista = l->findChild<QTableView *>();
+        QVERIFY(QTest::qWaitFor([vista] { return vista->model()->rowCount() >= 3; }));
+        auto *barra =
+            finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"));
+        QVERIFY(barra);
+        barra->MoveTo(QStringLiteral("3"));
+        if (inModifica)
+            barra->button(vlt::rekalon::Pulsante::Modifica)->trigger();
+        QCoreApplication::processEvents();
+        auto *altri = finestra->findChild<QTreeWidget *>(QStringLiteral("lstvDestinatari"));
+        QVERIFY(altri);
+        QCOMPARE(altri->isVisible(), contatti > 1);
+        constexpr int kRigheMinime = 3;
+        const int inVista = vista->viewport()->height() / vista->rowHeight(0);
+        QVERIFY2(inVista >= kRigheMinime,
+                 qPrintable(QStringLiteral("%1 rows in view: the list is %2 px high, the window %3 px")
+                                .arg(inVista)
+                                .arg(vista->viewport()->height())
+                                .arg(finestra->height())));
+        if (schermo.height() >= 1024) {
+            auto *pannello = finestra->findChild<QWidget *>(QStringLiteral("fraProtocolloCont"));
+            QVERIFY(pannello);
+            QVERIFY2(pannello->visibleRegion().boundingRect() == pannello->rect(),
+                     qPrintable(QStringLiteral("%1 px of the entry's %2 in view")
+                                    .arg(pannello->visibleRegion().boundingRect().height())
+                                    .arg(pannello->height())));
+        }
     }
 
     void oggettiDallInizio_data() {

@@ -7,6 +7,8 @@
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
+#   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
+#                                      change, and the focus moving, one line each
 # With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side).
 # Lines with "UNNAMED" or "REPEATED" are faults.
 import os
@@ -238,6 +240,31 @@ def fill(name, text):
     sys.exit(1)
 
 
+def listen(seconds):
+    """Prints each event as it comes, as a screen reader hears it, then stops."""
+    from gi.repository import GLib
+
+    def told(e):
+        try:
+            src = e.source
+            if e.type.startswith("object:property-change:accessible-"):
+                what = e.type.rsplit("-", 1)[1]
+                value = e.any_data if isinstance(e.any_data, str) else (src.name if what == "name" else src.description)
+                print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), what, src.getRoleName(), value), flush=True)
+            elif e.detail1:
+                print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), "focus", src.getRoleName(), heard(src)),
+                      flush=True)
+        except Exception:
+            pass
+
+    events = ("object:property-change:accessible-name", "object:property-change:accessible-description",
+              "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(told, *events)
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tree":
         tree()
@@ -245,6 +272,8 @@ if __name__ == "__main__":
         fill(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "focus":
         focus()
+    elif sys.argv[1] == "listen":
+        listen(float(sys.argv[2]))
     elif sys.argv[1] == "time":
         timed_click(sys.argv[2])
     elif sys.argv[1] in ("press", "click"):

@@ -8,6 +8,8 @@
 #include "controls/html-report/ReportComposer.h"
 #include "core/text/Language.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vlt::print;
@@ -253,6 +258,111 @@ private slots:
         QVERIFY(!w.StampaInCorso());
         QVERIFY(caller.isEnabled());
         QCOMPARE(w.Quorvel1->NumRecordAggiunti(), 0);
+    }
+
+    // The report window is a window of its own to the screen reader, named
+    // by its title, and takes the focus into the report when it opens.
+    void heardAsAWindow() {
+        StampantePredefinita printers = officePrinters();
+        frmStampaReport w(printers);
+        RichiestaReport r;
+        r.chiaveTitolo = QStringLiteral("0489");
+        r.prossimaUnita = units(3);
+        QCOMPARE(EseguiReport(w, r), EsitoReport::Mostrato);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&w);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Window);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Elenco contatti"));
+        QCOMPARE(QApplication::focusWidget(), w.Quorvel1->Vista());
+    }
+
+    // Escape closes the window as its exit button does, from wherever the
+    // focus is inside it, but not while a report is being composed.
+    void escapeCloses_data() {
+        QTest::addColumn<bool>("onExit");
+        QTest::newRow("in the report") << false;
+        QTest::newRow("on the exit button") << true;
+    }
+    void escapeCloses() {
+        QFETCH(bool, onExit);
+        StampantePredefinita printers = officePrinters();
+        printers.RipristinaESalva();
+        frmStampaReport w(printers);
+        bool refused = false;
+        RichiestaReport r;
+        r.chiaveTitolo = QStringLiteral("0489");
+        r.stampanteEtichette = QStringLiteral("Etichette");
+        r.prossimaUnita = units(5, [&](int i) {
+            if (i != 2)
+                return;
+            QTest::keyClick(w.Quorvel1->Vista(), Qt::Key_Escape);
+            refused = w.isVisible();
+        });
+        QCOMPARE(EseguiReport(w, r), EsitoReport::Mostrato);
+        QVERIFY(refused);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (onExit)
+            w.cmdEsci->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(printers.LeggiStampanteCorrente(), QStringLiteral("Ufficio"));
+    }
+
+    // A list printed through the print dialog leaves nothing open, whether
+    // the dialog is accepted or cancelled, and no progress box says a report
+    // is being composed once it is not, however long the dialog stayed.
+    void nothingLeftAfterThePrintDialog_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("printed") << true;
+    }
+    void nothingLeftAfterThePrintDialog() {
+        QFETCH(bool, accepted);
+        QTemporaryDir out;
+        StampantePredefinita printers = officePrinters();
+        frmStampaReport w(printers);
+        w.Quorvel1->setDialogoStampa([&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(out.filePath(QStringLiteral("elenco.pdf")));
+            // The user takes his time in the dialog, which runs its own
+            // event loop.
+            QEventLoop dialog;
+            QTimer::singleShot(1500, &dialog, &QEventLoop::quit);
+            dialog.exec();
+            return accepted;
+        });
+        QWidget caller;
+        RichiestaReport r;
+        r.chiaveTitolo = QStringLiteral("0489");
+        r.uscita = RichiestaReport::Uscita::DialogoStampa;
+        r.finestraChiamante = &caller;
+        r.totaleUnita = 40;
+        // Long enough for the progress box to show itself.
+        r.prossimaUnita = units(40, [](int) { QThread::msleep(30); });
+        const auto open = [] {
+            QStringList shown;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->isVisible())
+                    shown << t->metaObject()->className();
+            return shown.join(QLatin1Char(' '));
+        };
+        // Run from the program's event loop, as a command is.
+        EsitoReport esito = EsitoReport::Annullato;
+        QString left;
+        QEventLoop program;
+        QTimer::singleShot(0, &program, [&] {
+            esito = EseguiReport(w, r);
+            left = open();
+            program.quit();
+        });
+        program.exec();
+        QCOMPARE(esito, EsitoReport::Stampato);
+        QCOMPARE(left, QString());
+        QVERIFY(caller.isEnabled());
+        QTest::qWait(1200);
+        QCOMPARE(open(), QString());
+        QCOMPARE(QFileInfo::exists(out.filePath(QStringLiteral("elenco.pdf"))), accepted);
     }
 
 private:

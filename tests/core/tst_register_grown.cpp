@@ -1,0 +1,408 @@
+#include "RegistroDiProva.h"
+#include "platform/db/QueuedWriteTransaction.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+class TstRegisterGrown : public QObject {
+    Q_OBJECT
+    RegistroDelleRighe m_righe;
+    Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
+                                 const QByteArray &insieme = {}) {
+        return m_righe.per(prepara, insieme);
+    }
+private slots:
+    void cleanupTestCase() { m_righe.reset(); }
+    void chiaviDateLette_data();
+    void chiaviDateLette();
+    void chiaviDateDagliEstremi();
+    void paginaDaiRecentiNonCresce_data();
+    void paginaDaiRecentiNonCresce();
+    void settoriLettiPrima_data();
+    void settoriLettiPrima();
+    void stimaLeggeUnaPagina_data();
+    void stimaLeggeUnaPagina();
+};
+
+namespace {
+
+// 20,000 more entries: sector 1 holds 16 %, sector 4 one in 2,000, sectors
+// 5 to 10 the rest; a word in one subject in five, another in a few.
+// "pochi" works in sector 4 and is notified of two entries.
+void registroDiSettori(Registro &r) {
+    QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                     "(4, 'Archivio', 0), (5, 'S5', 0), (6, 'S6', 0), (7, 'S7', 0), (8, 'S8', 0), "
+                     "(9, 'S9', 0), (10, 'S10', 0)"));
+    QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)"));
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    QVERIFY(r.c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 "
+        "THEN 1 ELSE 5 + i % 6 END, 1, 1, 2 + i % 2, CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE "
+        "'Altro n. ' END || i || CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END FROM n"));
+    QVERIFY(r.c.exec(
+        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
+    QVERIFY(r.c.exec("ANALYZE"));
+}
+
+} // namespace
+
+void TstRegisterGrown::chiaviDateLette_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QDate>("da");
+    QTest::addColumn<QDate>("a");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("nuovaInclusa"); // an entry saved later in the range is listed
+    const QDate nessuna;
+    // The newest keys are the older entries typed last (dated 2024).
+    QTest::newRow("the newest year, older entries typed after it")
+        << 1 << d("2026-01-01") << d("2026-12-31") << QString() << false;
+    QTest::newRow("the newest year, one sector, two letters")
+        << 2 << d("2026-01-01") << d("2026-12-31") << "so" << false;
+    QTest::newRow("a past year holding the newest key")
+        << 1 << d("2024-01-01") << d("2024-12-31") << QString() << true;
+    QTest::newRow("a past year, one sector, a word")
+        << 2 << d("2024-01-01") << d("2024-12-31") << "sopralluogo" << true;
+    QTest::newRow("lower end only") << 1 << d("2025-06-01") << nessuna << QString() << false;
+    QTest::newRow("upper end only") << 1 << nessuna << d("2025-05-31") << QString() << true;
+    QTest::newRow("every year, one sector, a word")
+        << 2 << nessuna << d("2026-12-31") << "sopralluogo" << true;
+    QTest::newRow("a range holding no entry")
+        << 1 << d("2020-01-01") << d("2020-12-31") << QString() << false;
+}
+
+// The key bounds read once for a refresh change no page: the list through
+// them equals the plain statement's, the older entries typed after newer
+// ones included; an entry saved afterwards is listed through the same
+// statement while the range holds the newest key (else at most that entry
+// is missing until the next refresh reads the bounds again); bounds read
+// for another range are not used.
+void TstRegisterGrown::chiaviDateLette() {
+    QFETCH(int, utente);
+    QFETCH(QDate, da);
+    QFETCH(QDate, a);
+    QFETCH(QString, testo);
+    QFETCH(bool, nuovaInclusa);
+    // Entries 6 to 40 through 2024-2026 in key order, then 41 to 45 typed
+    // with dates of 2024; the word in the subject of every third.
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        for (int i = 6; i <= 45; ++i) {
+            const QDate giorno =
+                i <= 40 ? QDate(2024, 1, 1).addDays(i * 27) : QDate(2024, 2, 1).addDays(i * 5);
+            QVERIFY(r.inserisci(
+                i, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 2, 1, 1, 2, {}, "Nome",
+                "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                {}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    QVERIFY(r.c.exec("DELETE FROM Protocolli WHERE IDProtocollo = 46")); // an earlier row's new entry
+    const UtenteRegistro u = r.utente(utente);
+    FiltroProtocolli f;
+    f.DataProtDa = da;
+    f.DataProtA = a;
+    f.Testo = testo;
+    const ChiaviDateRegistro k = LeggiChiaviDate(r.c, f);
+    QCOMPARE(k.date.size(), 2);
+    vlt::db::SqlCondition piano, letto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, k, &letto));
+    QVERIFY(letto.sql != piano.sql);
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, piano);
+    QCOMPARE(Registro::lette(m, letto), attese);
+    QVERIFY(!attese.isEmpty() || da.year() == 2020);
+
+    // A new entry dated within the range.
+    const QDate giorno = a.isValid() ? a : da;
+    QVERIFY(r.inserisci(46, qPrintable(giorno.toString("yyyy-MM-dd 10:00:00")), 1, 1, 1, 1, 2, {}, "Nome",
+                        "Comune", "Sopralluogo nuovo", {}));
+    const Chiavi dopo = Registro::lette(m, piano);
+    QCOMPARE(dopo.value(0), 46);
+    const Chiavi conLette = Registro::lette(m, letto);
+    if (nuovaInclusa)
+        QCOMPARE(conLette, dopo);
+    else
+        QVERIFY(conLette == dopo || conLette == dopo.mid(1));
+    // Read again, the bounds take it.
+    vlt::db::SqlCondition riletto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, LeggiChiaviDate(r.c, f), &riletto));
+    QCOMPARE(Registro::lette(m, riletto), Registro::lette(m, piano));
+
+    // Bounds of another range: the plain statement.
+    FiltroProtocolli altro = f;
+    altro.DataProtDa = QDate(2019, 1, 1);
+    vlt::db::SqlCondition conAltre;
+    QVERIFY(QueryRegistro(r.c.dialect(), altro, u, k, &conAltre));
+    vlt::db::SqlCondition altroPiano;
+    QVERIFY(QueryRegistro(r.c.dialect(), altro, u, &altroPiano));
+    QCOMPARE(conAltre.sql, altroPiano.sql);
+    QCOMPARE(conAltre.values, altroPiano.values);
+}
+
+// A range from before the register's first date to past its last one
+// (every year) takes its bounds from the table's ends: the list through
+// them is the plain statement's, and reading them costs as much in a
+// larger register (SQLite counts its steps: the range's scan read every
+// entry).
+void TstRegisterGrown::chiaviDateDagliEstremi() {
+    Registro r;
+    QVERIFY(r.ok);
+    const UtenteRegistro u = r.utente(2);
+    FiltroProtocolli f;
+    f.DataProtA = d("2025-12-31");
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    auto passi = [&](ChiaviDateRegistro *k) { return passiDi(r.c, [&] { *k = LeggiChiaviDate(r.c, f); }); };
+    ChiaviDateRegistro k;
+    const qint64 prima = passi(&k);
+    QCOMPARE(k.basso.toInt(), 1);
+    QCOMPARE(k.alto.toLongLong(), qint64(std::numeric_limits<qint32>::max()));
+    vlt::db::SqlCondition piano, letto;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, k, &letto));
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, letto), Registro::lette(m, piano));
+    if (!sqlite)
+        return;
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 3005) "
+                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                     "SELECT i, i, '2025-03-01 10:00:00', 1, 1, 1, 1, 2, 'Altro' FROM n"));
+    const qint64 dopo = passi(&k);
+    QVERIFY2(prima > 0 && dopo <= prima + 10,
+             qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
+    QCOMPARE(k.basso.toInt(), 1);
+}
+
+void TstRegisterGrown::paginaDaiRecentiNonCresce_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("questAnno");
+    QTest::newRow("administrator, common word") << 1 << "richiesta" << false;
+    QTest::newRow("one sector, common word") << 2 << "richiesta" << false;
+    QTest::newRow("administrator, common word, this year") << 1 << "richiesta" << true;
+    QTest::newRow("one sector, common word, this year") << 2 << "richiesta" << true;
+}
+
+// The first page of a text over every year costs the same once the register
+// holds ten times as many older entries (a text of more matches than a
+// rare one's limit): the text's matches are read from
+// the newest and the page stops once full (SQLite, counted in the engine's
+// steps); on both backends the page holds the plain query's newest rows.
+// So does this year's page once the year holds ten times as many.
+void TstRegisterGrown::paginaDaiRecentiNonCresce() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    QFETCH(bool, questAnno);
+    // The server reads a date range's text its own way (ricercaDaiPiuRecenti).
+    if (questAnno && DatabaseDiProvaSuServer())
+        QSKIP("SQLite's reading of a date range's text");
+    Registro r;
+    QVERIFY(r.ok);
+    // A word in one entry in four, sectors 1 to 3 in turn.
+    auto aggiungi = [&](int da, int a, const char *data) {
+        return r.c.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
+                "ELSE 'Altro n. ' END || i FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(QLatin1String(data)));
+    };
+    QVERIFY(aggiungi(100001, 106000, "2026-02-01 10:00:00"));
+    FiltroProtocolli f;
+    f.Testo = testo;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const UtenteRegistro u = r.utente(utente);
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    // The parts as the window makes them, then the first page and a row
+    // more, as the list reads them; its keys and the engine's steps.
+    auto prima = [&](qint64 *passi) {
+        vlt::db::SqlCondition q;
+        // A date range's key bounds, read once for a refresh.
+        const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+        if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
+            return Chiavi{-2};
+        vlt::db::PagedQueryModel m(r.c);
+        m.setCountLaterFrom(1000);
+        m.setBlockSize(50);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        Chiavi out;
+        *passi = passiDi(r.c, [&] {
+            const auto parti = PartiRicercaUtente(r.c, f, u, 106000, &letti);
+            if (!parti.isEmpty())
+                m.setKeyParts(parti);
+            for (int i = 0; i < std::min(51, m.rowCount()); ++i)
+                out << m.data(m.index(i, 0)).toInt();
+        });
+        return out;
+    };
+    // The plain query's newest 51.
+    auto attese = [&] {
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, &q))
+            return Chiavi{-2};
+        const vlt::db::Recordset rs =
+            r.c.query("SELECT IDProtocollo FROM (" + q.sql + ") AS r ORDER BY 1 DESC LIMIT 51", q.values);
+        Chiavi out;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            out << rs.row(i).value(0).toInt();
+        return out;
+    };
+    qint64 passiPrima = 0, passiDopo = 0;
+    const Chiavi pagina = prima(&passiPrima);
+    QCOMPARE(pagina.size(), 51);
+    QCOMPARE(pagina, attese());
+    QVERIFY(aggiungi(1001, 61000, questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00"));
+    QCOMPARE(prima(&passiDopo), pagina);
+    QCOMPARE(pagina, attese());
+    if (sqlite)
+        QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
+                 qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
+}
+
+void TstRegisterGrown::settoriLettiPrima_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("questAnno");
+    for (int utente : {2, 4, 3}) {
+        const QByteArray chi = utente == 2   ? "one sector, "
+                               : utente == 4 ? "few entries, notified ones too, "
+                                             : "two sectors, own entries, ";
+        QTest::newRow(chi + "this year") << utente << QString() << true;
+        QTest::newRow(chi + "common word, this year") << utente << "richiesta" << true;
+        QTest::newRow(chi + "common word, every year") << utente << "richiesta" << false;
+        QTest::newRow(chi + "rare word, every year") << utente << "sopralluogo" << false;
+    }
+}
+
+// The user's sectors read first and bound as values: the page the window
+// reads holds the same rows, and the server's planner, told which sectors,
+// reads a sector of few entries on its index, never the whole register (an
+// array of the sectors' subquery it took for most of the register).
+void TstRegisterGrown::settoriLettiPrima() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    QFETCH(bool, questAnno);
+    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    const UtenteRegistro comeScritta = r.utente(utente);
+    UtenteRegistro u = comeScritta;
+    u.soloPropri = utente == 3;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    FiltroProtocolli f;
+    f.Testo = testo;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // The window's page statements: its parts, else the query itself.
+    auto pagine = [&](const UtenteRegistro &chi) {
+        QList<vlt::db::SqlCondition> out;
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, chi, &q))
+            return out;
+        const auto parti = PartiRicercaUtente(r.c, f, chi, 21000);
+        if (parti.isEmpty())
+            out << q;
+        for (const auto &p : parti)
+            out << vlt::db::SqlCondition{p.made().select, p.made().values};
+        return out;
+    };
+    auto lettura = [&](const vlt::db::SqlCondition &q) {
+        return vlt::db::SqlCondition{QStringLiteral("SELECT IDProtocollo FROM (") + q.sql +
+                                         QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                     q.values};
+    };
+    const auto conValori = pagine(u), comePrima = pagine(comeScritta);
+    QVERIFY(!conValori.isEmpty());
+    QCOMPARE(conValori.size(), comePrima.size());
+    QVERIFY(!u.visibilita.sql.contains(QLatin1String("Settori")) || !server);
+    // The values' sectors are those of the subquery: the same page.
+    for (int i = 0; i < conValori.size() && i < comePrima.size(); ++i) {
+        const vlt::db::SqlCondition a = lettura(conValori.at(i)), b = lettura(comePrima.at(i));
+        const vlt::db::Recordset ra = r.c.query(a.sql, a.values), rb = r.c.query(b.sql, b.values);
+        QVERIFY2(ra.isOpen() && rb.isOpen(), qPrintable(r.c.lastError()));
+        QCOMPARE(ra.RecordCount(), rb.RecordCount());
+        for (int j = 0; j < ra.RecordCount(); ++j)
+            QCOMPARE(ra.row(j).value(0).toInt(), rb.row(j).value(0).toInt());
+        if (!server)
+            continue;
+        const QString piano = pianoServer(r.c, a);
+        QVERIFY2(!QRegularExpression(QStringLiteral("seq scan on protocolli(\\s|$)"),
+                                     QRegularExpression::MultilineOption)
+                      .match(piano)
+                      .hasMatch(),
+                 qPrintable(piano));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstRegisterGrown)
+void TstRegisterGrown::stimaLeggeUnaPagina_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("one sector") << 2;
+    QTest::newRow("two sectors, own entries") << 3;
+    QTest::newRow("few entries, notified ones too") << 4;
+}
+
+// Whether a user sees few entries is told, before his first page of a
+// search over every year, by counts that on the server read each counted
+// row from the table: they read no more than a page's worth, however many
+// entries he sees and however large the register; his page is the query's.
+void TstRegisterGrown::stimaLeggeUnaPagina() {
+    QFETCH(int, utente);
+    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    UtenteRegistro u = r.utente(utente);
+    u.soloPropri = utente == 3;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // This transaction's own reads of the register.
+    auto letteRighe = [&r] {
+        return r.c
+            .scalar("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                    "WHERE relname = 'protocolli'")
+            .toLongLong();
+    };
+    // A text too short for the text indexes: the counts alone come first.
+    FiltroProtocolli ogniAnno;
+    ogniAnno.Testo = QStringLiteral("n.");
+    // The rows the probe reads, for a register of its true size and for
+    // one of a million keys: a page's worth of the newest either way.
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    auto letteDallaStima = [&](qint64 chiaveMassima) {
+        vlt::db::QueuedWriteTransaction tx(r.c);
+        const qint64 prima = server ? letteRighe() : 0;
+        parti = PartiRicercaRegistro(r.c, ogniAnno, u, chiaveMassima);
+        const qint64 lette = server ? letteRighe() - prima : 0;
+        tx.rollback();
+        return lette;
+    };
+    const qint64 grande = letteDallaStima(1000000), vero = letteDallaStima(21000);
+    QVERIFY2(std::max(grande, vero) < kQuotaVisibilitaRistretta * 10,
+             qPrintable(QStringLiteral("%1 rows read, %2 at a million keys").arg(vero).arg(grande)));
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), ogniAnno, u, &q));
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, q);
+    if (!parti.isEmpty())
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+}
+
+#include "tst_register_grown.moc"
