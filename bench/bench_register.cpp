@@ -1137,7 +1137,7 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         }
         return false;
     };
-    std::vector<double> open, one, two, rawOpen, rawOne, rawTwo;
+    std::vector<double> open, one, two, twoCounted, rawOpen, rawOne, rawTwo;
     auto timed = [](std::vector<double> &into, const std::function<void()> &step) {
         QElapsedTimer t;
         t.start();
@@ -1146,14 +1146,20 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     };
     // A word typed in the window's filter and the filter pressed, timed;
     // the counts it starts let end after the clock.
+    // counted, when given: from the click until the count line is written
+    // (the list's count of the matches, on a connection of its own).
     auto search = [&timed](Connection &fresh, frmProtocollo &window, const char *word,
-                           std::vector<double> &into) {
+                           std::vector<double> &into, std::vector<double> *counted = nullptr) {
         window.filtro()->txtTesto->setText(QString::fromUtf8(word));
+        QElapsedTimer t;
+        t.start();
         timed(into, [&] {
             window.cmdFiltraProtocollo_Click();
             QApplication::processEvents();
         });
         settleCounts(fresh);
+        if (counted)
+            counted->push_back(t.nsecsElapsed() / 1e6);
     };
     for (int i = 0; i < rounds(); ++i) {
         {
@@ -1163,7 +1169,7 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             std::unique_ptr<frmProtocollo> window;
             timed(open, [&] { window = openWindow(fresh, 1); });
             search(fresh, *window, kCommon, one);
-            search(fresh, *window, kRare, two);
+            search(fresh, *window, kRare, two, &twoCounted);
             window.reset();
             settleCounts(fresh);
         }
@@ -1180,7 +1186,7 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     everyYear.Testo = QString::fromUtf8(kAccented);
     signIn(c, 3);
     const vlt::db::SqlCondition own = registerQuery(c, everyYear, 3);
-    std::vector<double> ownFirst, rawOwnFirst, ownWindow;
+    std::vector<double> ownFirst, rawOwnFirst, ownWindow, ownCommon;
     for (int i = 0; i < rounds(); ++i) {
         {
             Connection fresh;
@@ -1210,6 +1216,20 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             window.reset();
             settleCounts(fresh);
         }
+        // His first search of a common word over every year, in a window
+        // opened on a cold server.
+        {
+            Connection fresh;
+            if (!openCold(fresh))
+                return;
+            std::unique_ptr<frmProtocollo> window = openWindow(fresh, 3);
+            settleCounts(fresh);
+            window->filtro()->txtDataProtDa->clear();
+            window->filtro()->txtDataProtA->clear();
+            search(fresh, *window, kCommon, ownCommon);
+            window.reset();
+            settleCounts(fresh);
+        }
         Connection fresh;
         if (!openCold(fresh))
             return;
@@ -1221,10 +1241,13 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
     printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
     printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+    printRow("the same until its count line",
+             {median(twoCounted), median(rawTwo), minimum(twoCounted), minimum(rawTwo)});
     printRow("own entries, accented word, every year",
              {median(ownFirst), median(rawOwnFirst), minimum(ownFirst), minimum(rawOwnFirst)});
     printRow("the same in his open window",
              {median(ownWindow), median(rawOwnFirst), minimum(ownWindow), minimum(rawOwnFirst)});
+    printRow("own entries, common word, every year, window", {median(ownCommon), 0, minimum(ownCommon), 0});
 }
 
 } // namespace

@@ -410,7 +410,8 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
 // holds: as `= ANY (ARRAY(...))` or `IN (SELECT ...)` it takes a sector of
 // few entries for one of many and reads every entry. The keys themselves
 // (notified entries) are sought as an array.
-bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 limite, qint64 *n) {
+bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 limite, qint64 sopra,
+                          qint64 *n) {
     const QString sql = suIndiciPostgres(t.sql).trimmed();
     const QString in = QStringLiteral(" = ANY (ARRAY(SELECT ");
     const qsizetype i = sql.indexOf(in);
@@ -419,7 +420,10 @@ bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 
         i > 0 && colonna.startsWith(QLatin1String("Protocolli.")) && !colonna.contains(QLatin1Char(' ')) &&
         colonna != QLatin1String("Protocolli.IDProtocollo") && chiusa(sql, i + 7) == sql.size() - 1;
     SqlCondition conta{
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v"), {}};
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 AND Protocolli.IDProtocollo > ? "
+            "LIMIT ?) AS v"),
+        {}};
     if (perValore) {
         // The subquery without the array around it.
         const vlt::db::Recordset r = c.query(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)")
@@ -443,27 +447,36 @@ bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 
         conta.values = t.values;
     }
     bool ok = false;
-    *n = c.scalar(conta.sql, conta.values + QVariantList{limite}, &ok).toLongLong();
+    *n = c.scalar(conta.sql, conta.values + QVariantList{sopra, limite}, &ok).toLongLong();
     return ok;
 }
+
+// On the server a count reads each row it counts from the table (an index
+// alone answers only on pages a vacuum has marked), so a term is counted
+// among the newest keys only, up to a hundredth of them: a cold probe then
+// reads a page's worth at any size. The newest keys are also what the key
+// walk it chooses against reads for a page.
+constexpr qint64 kFinestraStimaPostgres = 10000;
 
 // VisibilitaRistretta from an upper bound, on both backends: each
 // alternative of the visibility counted as its smallest term (each read on
 // its own index alone, never beyond the bound), an entry both notified and
-// in a visible sector twice. A user so found to see many may see few: he
-// is then searched as every other user.
+// in a visible sector twice (on the server among the newest keys). A user
+// so found to see many may see few: he is then searched as every other user.
 bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     if (u.visibilita.isEmpty())
         return false;
-    const qint64 limite = std::max<qint64>(chiaveMassima / kQuotaVisibilitaRistretta, 1);
+    const bool server = c.dialect() == Dialect::PostgreSQL;
+    const qint64 sopra = server ? std::max<qint64>(chiaveMassima - kFinestraStimaPostgres, 0) : 0;
+    const qint64 limite = std::max<qint64>((chiaveMassima - sopra) / kQuotaVisibilitaRistretta, 1);
     qint64 visibili = 0;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         qint64 minimo = limite;
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND "))) {
             bool ok = false;
             qint64 n = 0;
-            if (c.dialect() == Dialect::PostgreSQL)
-                ok = contaTerminePostgres(c, t, limite, &n);
+            if (server)
+                ok = contaTerminePostgres(c, t, limite, sopra, &n);
             else
                 n = c.scalar(QStringLiteral(
                                  "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")

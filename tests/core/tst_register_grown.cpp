@@ -1,4 +1,5 @@
 #include "RegistroDiProva.h"
+#include "platform/db/QueuedWriteTransaction.h"
 
 #include <QRegularExpression>
 
@@ -13,8 +14,9 @@ class TstRegisterGrown : public QObject {
         std::unique_ptr<Registro> piccolo, cresciuto;
     };
     std::unique_ptr<RegistriPagina> m_pagine;
-    Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara) {
-        return m_righe.per(prepara);
+    Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
+                                 const QByteArray &insieme = {}) {
+        return m_righe.per(prepara, insieme);
     }
 private slots:
     void cleanupTestCase() {
@@ -28,7 +30,35 @@ private slots:
     void paginaDaiRecentiNonCresce();
     void settoriLettiPrima_data();
     void settoriLettiPrima();
+    void stimaLeggeUnaPagina_data();
+    void stimaLeggeUnaPagina();
 };
+
+namespace {
+
+// 20,000 more entries: sector 1 holds 16 %, sector 4 one in 2,000, sectors
+// 5 to 10 the rest; a word in one subject in five, another in a few.
+// "pochi" works in sector 4 and is notified of two entries.
+void registroDiSettori(Registro &r) {
+    QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                     "(4, 'Archivio', 0), (5, 'S5', 0), (6, 'S6', 0), (7, 'S7', 0), (8, 'S8', 0), "
+                     "(9, 'S9', 0), (10, 'S10', 0)"));
+    QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)"));
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    QVERIFY(r.c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 "
+        "THEN 1 ELSE 5 + i % 6 END, 1, 1, 2 + i % 2, CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE "
+        "'Altro n. ' END || i || CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END FROM n"));
+    QVERIFY(r.c.exec(
+        "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
+    QVERIFY(r.c.exec("ANALYZE"));
+}
+
+} // namespace
 
 void TstRegisterGrown::chiaviDateLette_data() {
     QTest::addColumn<int>("utente");
@@ -289,27 +319,7 @@ void TstRegisterGrown::settoriLettiPrima() {
     QFETCH(int, utente);
     QFETCH(QString, testo);
     QFETCH(bool, questAnno);
-    // 20,000 more entries: sector 1 holds 16 %, sector 4 one in 2,000,
-    // sectors 5 to 10 the rest; a word in one subject in five, another in
-    // a few. "pochi" works in sector 4 and is notified of two entries.
-    Registro *pr = registroDelleRighe([](Registro &r) {
-        QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
-                         "(4, 'Archivio', 0), (5, 'S5', 0), (6, 'S6', 0), (7, 'S7', 0), (8, 'S8', 0), "
-                         "(9, 'S9', 0), (10, 'S10', 0)"));
-        QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')"));
-        QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)"));
-        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
-        QVERIFY(r.c.exec(
-            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
-            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-            "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 "
-            "THEN 1 ELSE 5 + i % 6 END, 1, 1, 2 + i % 2, CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE "
-            "'Altro n. ' END || i || CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END FROM n"));
-        QVERIFY(r.c.exec(
-            "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
-        QVERIFY(r.c.exec("ANALYZE"));
-    });
+    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
     QVERIFY(pr);
     Registro &r = *pr;
     const UtenteRegistro comeScritta = r.utente(utente);
@@ -365,4 +375,56 @@ void TstRegisterGrown::settoriLettiPrima() {
 }
 
 QTEST_GUILESS_MAIN(TstRegisterGrown)
+void TstRegisterGrown::stimaLeggeUnaPagina_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("one sector") << 2;
+    QTest::newRow("two sectors, own entries") << 3;
+    QTest::newRow("few entries, notified ones too") << 4;
+}
+
+// Whether a user sees few entries is told, before his first page of a
+// search over every year, by counts that on the server read each counted
+// row from the table: they read no more than a page's worth, however many
+// entries he sees and however large the register; his page is the query's.
+void TstRegisterGrown::stimaLeggeUnaPagina() {
+    QFETCH(int, utente);
+    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    UtenteRegistro u = r.utente(utente);
+    u.soloPropri = utente == 3;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // This transaction's own reads of the register.
+    auto letteRighe = [&r] {
+        return r.c
+            .scalar("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                    "WHERE relname = 'protocolli'")
+            .toLongLong();
+    };
+    // A text too short for the text indexes: the counts alone come first.
+    FiltroProtocolli ogniAnno;
+    ogniAnno.Testo = QStringLiteral("n.");
+    // The rows the probe reads, for a register of its true size and for
+    // one of a million keys: a page's worth of the newest either way.
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    auto letteDallaStima = [&](qint64 chiaveMassima) {
+        vlt::db::QueuedWriteTransaction tx(r.c);
+        const qint64 prima = server ? letteRighe() : 0;
+        parti = PartiRicercaRegistro(r.c, ogniAnno, u, chiaveMassima);
+        const qint64 lette = server ? letteRighe() - prima : 0;
+        tx.rollback();
+        return lette;
+    };
+    const qint64 grande = letteDallaStima(1000000), vero = letteDallaStima(21000);
+    QVERIFY2(std::max(grande, vero) < kQuotaVisibilitaRistretta * 10,
+             qPrintable(QStringLiteral("%1 rows read, %2 at a million keys").arg(vero).arg(grande)));
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), ogniAnno, u, &q));
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, q);
+    if (!parti.isEmpty())
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+}
+
 #include "tst_register_grown.moc"

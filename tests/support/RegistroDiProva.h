@@ -174,10 +174,12 @@ class RegistroDelleRighe {
 public:
     // prepara adds what every row of the function reads; a row undoes what it
     // changes itself. Null (the failure reported) when it could not be made.
-    Registro *per(const std::function<void(Registro &)> &prepara) {
-        if (m_righe && m_funzione == QTest::currentTestFunction())
+    // `insieme`: a name shared by the functions that read the same register.
+    Registro *per(const std::function<void(Registro &)> &prepara, const QByteArray &insieme = {}) {
+        const QByteArray chi = insieme.isEmpty() ? QByteArray(QTest::currentTestFunction()) : insieme;
+        if (m_righe && m_funzione == chi)
             return m_righe.get();
-        m_funzione = QTest::currentTestFunction();
+        m_funzione = chi;
         m_righe.reset(); // gone before the next one, so their worlds nest
         m_righe = std::make_unique<Registro>();
         if (m_righe->ok)

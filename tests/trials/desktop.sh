@@ -49,6 +49,18 @@ first_sign_in() {
   w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
 }
 
+# The program's machine settings for the database $1 on the server
+# VELTRONA_TRIAL_PG ("host=... port=... user=...").
+server_settings() {
+  local host port user
+  host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  port=$(sed -n 's/.*port=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  user=$(sed -n 's/.*user=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
+  mkdir -p "$VELTRONA_CONFIG_DIR" "$HOME/Veltrona/VLTDocuments"
+  printf '[Opzioni]\nDocumenti=%s\n\n[ServerDataBase]\nFilePassword=\nHost=%s\nNomeDataBase=%s\nPorta=%s\nTipo=Server\nUtente=%s\n' \
+    "$HOME/Veltrona/VLTDocuments" "$host" "$1" "${port:-5432}" "$user" >"$VELTRONA_CONFIG_DIR/machine.ini"
+}
+
 # Two programs on one register: the SQLite file of the first start, or with
 # VELTRONA_TRIAL_PG a new database $1 on that server. Defines in_a/in_b (the
 # walker in program $app or $b), front PID, stored SQL (one answer) and load
@@ -63,13 +75,7 @@ two_programs_register() {
   [ -n "${VELTRONA_TRIAL_PG:-}" ] || return 0
   pgdb=$1
   psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $pgdb" -c "CREATE DATABASE $pgdb" || return 1
-  local host port user
-  host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  port=$(sed -n 's/.*port=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  user=$(sed -n 's/.*user=\([^ ]*\).*/\1/p' <<<"$VELTRONA_TRIAL_PG")
-  mkdir -p "$VELTRONA_CONFIG_DIR" "$HOME/Veltrona/VLTDocuments"
-  printf '[Opzioni]\nDocumenti=%s\n\n[ServerDataBase]\nFilePassword=\nHost=%s\nNomeDataBase=%s\nPorta=%s\nTipo=Server\nUtente=%s\n' \
-    "$HOME/Veltrona/VLTDocuments" "$host" "$pgdb" "${port:-5432}" "$user" >"$VELTRONA_CONFIG_DIR/machine.ini"
+  server_settings "$pgdb"
   stored() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -Atqc "$1"; }
   load() { psql "$VELTRONA_TRIAL_PG dbname=$pgdb" -q -v ON_ERROR_STOP=1; }
 }

@@ -214,9 +214,10 @@ def timed_click(name):
             t0 = time.monotonic()
             subprocess.run(["xdotool", "click", "1"])
             # The click reaches the program before this question does; it is
-            # answered once the program's thread is free again.
+            # answered once the program's thread is free again. Asked of the
+            # program itself: the control may be gone (a sign-in's OK).
             time.sleep(0.02)
-            f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            app.childCount
             print("clicked \"%s\": answered after %d ms" % (name, (time.monotonic() - t0) * 1000))
             return
     print("FAIL: nothing named \"%s\"" % name)
