@@ -258,7 +258,8 @@ QList<QAbstractButton *> exclusiveGroupOf(QAbstractButton *b) {
 // the arrow keys; a check made otherwise (a click, the stored choice) left Tab
 // entering the group on a button that is not the one chosen.
 void makeTheCheckedButtonTheStop(QAbstractButton *b) {
-    if (!b->isChecked())
+    // A choice disabled of its own leaves the stop where Tab can still reach.
+    if (!b->isChecked() || b->testAttribute(Qt::WA_ForceDisabled))
         return;
     for (QAbstractButton *o : exclusiveGroupOf(b))
         if (o != b)

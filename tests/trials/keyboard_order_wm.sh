@@ -97,6 +97,12 @@ try 05-mouse mouse mouse 1
 try 06-three Return Return 3
 try 07-three-space "Tab and Space" space 3
 
+echo "== 07b: the box answered by Return and the right password typed at once, with no pause"
+restart 07b-fast
+xdotool type --delay 15 "sbagliata"; xdotool key Return; sleep 1.5
+xdotool key Return; xdotool type --delay 15 "Nuova-2024"; xdotool key Return
+expect "07b-fast" "$(signed_in 07b-fast)" "signed in"
+
 echo "== 08: another user's name (a wrong user for this password), then the right one"
 restart 08-user
 xdotool key shift+Tab; sleep 0.3; xdotool key ctrl+a; xdotool type --delay 15 "mario"; sleep 0.3
