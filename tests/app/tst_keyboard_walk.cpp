@@ -12,6 +12,7 @@
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
+#include "app/common/FinestraSezione.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
@@ -613,6 +614,36 @@ private slots:
                               .arg(nome(it.key()),
                                    it.value() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // The rights applied again while a type is typed (as when a user saves
+    // his own row in another program's window): the password button they
+    // show answers only once the typing ends.
+    void rightsAppliedWhileAnArchiveIsTyped() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        const auto ripristina = qScopeGuard([&principale] {
+            principale.reset();
+            Stato() = StatoProgramma();
+        });
+        auto *finestra = qobject_cast<FinestraSezione *>(principale->VaiASezione(kSezioneArchiviDiBase));
+        QVERIFY(finestra);
+        auto *b =
+            finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneDocumenti"));
+        auto *password = finestra->findChild<QPushButton *>(QStringLiteral("cmdPasswordUtente"));
+        QVERIFY(b && password);
+        QVERIFY(PremiConTastiera(b, vlt::rekalon::Pulsante::Nuovo, finestra));
+        Stato().PermessiUtente.GestioneUtenti = false;
+        finestra->ImpostaLimitazioniInBaseAPermessi();
+        QApplication::processEvents();
+        QVERIFY(password->isVisible());
+        QVERIFY2(!password->isEnabled(), "the password button answers while a type is typed");
+        QVERIFY(PremiConTastiera(b, vlt::rekalon::Pulsante::Annulla, finestra));
+        QApplication::processEvents();
+        QVERIFY(password->isEnabled());
     }
 
     // The filing scheme kept by keys alone: a title, a class and a
