@@ -286,6 +286,21 @@ NuovaVoce ApriNuovaVoce() {
     return v;
 }
 
+// The reference archives in the main window of the administrator; the
+// program's state is put back when they go.
+struct Archivi {
+    Archivi() : principale(ApriComeAmministratore()) {
+        if (principale)
+            finestra = qobject_cast<FinestraSezione *>(principale->VaiASezione(kSezioneArchiviDiBase));
+    }
+    ~Archivi() {
+        principale.reset();
+        Stato() = StatoProgramma();
+    }
+    std::unique_ptr<mdiFrmPrincipale> principale;
+    FinestraSezione *finestra = nullptr;
+};
+
 // The dialogs whose Tab order the program chooses; the contact search and
 // the new contact keep the order their designs give (the buttons before the
 // search or the format check), so they are not among them.
@@ -560,13 +575,8 @@ private slots:
         vlt::dialogs::Script s;
         s.handler = RispondiSi;
         QVERIFY(database->ok);
-        auto principale = ApriComeAmministratore();
-        QVERIFY(principale);
-        const auto ripristina = qScopeGuard([&principale] {
-            principale.reset();
-            Stato() = StatoProgramma();
-        });
-        QWidget *finestra = principale->VaiASezione(kSezioneArchiviDiBase);
+        const Archivi archivi;
+        QWidget *finestra = archivi.finestra;
         QVERIFY(finestra);
         auto *b = finestra->findChild<vlt::rekalon::Rekalon8_ML *>(barra);
         QVERIFY(b);
@@ -623,13 +633,8 @@ private slots:
         vlt::dialogs::Script s;
         s.handler = RispondiSi;
         QVERIFY(database->ok);
-        auto principale = ApriComeAmministratore();
-        QVERIFY(principale);
-        const auto ripristina = qScopeGuard([&principale] {
-            principale.reset();
-            Stato() = StatoProgramma();
-        });
-        auto *finestra = qobject_cast<FinestraSezione *>(principale->VaiASezione(kSezioneArchiviDiBase));
+        const Archivi archivi;
+        FinestraSezione *finestra = archivi.finestra;
         QVERIFY(finestra);
         auto *b =
             finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneDocumenti"));
