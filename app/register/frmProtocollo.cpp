@@ -420,6 +420,15 @@ void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
     fraFiltro->CaricaComboFiltro(m_idUtente);
     SeguiVisibilita(false);
+    // Opened empty, the register has no filter to read it again with: the
+    // entries another program stored since are read when it is shown again.
+    if (fraFiltro->isHidden() && !m_pannello->InModifica() &&
+        m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid()) {
+        fraFiltro->setVisible(true);
+        m_pannello->MostraSuggerimentoPrimoAvvio(false);
+        VisualizzaProtocolli();
+        frmResize();
+    }
     if (tvTitolarioFiltro->topLevelItemCount() > 0)
         frmResize();
 }

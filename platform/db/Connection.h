@@ -2,6 +2,7 @@
 // One database connection over QtSql. Every value reaches the database as a
 // bound parameter; callers never paste values into statement text.
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -165,8 +166,20 @@ public:
     void setWriteWaitMs(int ms) { m_writeWaitMs = ms; }
     int writeWaitMs() const { return m_writeWaitMs; }
 
+    // The end of a whole piece of work's bound (a save with the checks read
+    // before it); forever when none. Until it passes, no statement waits
+    // for another program's lock beyond it, so that waits in a row add up
+    // to the bound at most. Set through WaitDeadlineScope.
+    QDeadlineTimer waitDeadline() const { return m_waitDeadline; }
+    // ms, or less when the deadline comes sooner (never below 0).
+    int waitLeft(int ms) const;
+
 private:
     friend class QueuedWriteTransaction;
+    friend class WaitDeadlineScope;
+    // Lowers the wait for a lock of the next statement to what the deadline
+    // leaves, and puts the connection's own back once it is gone.
+    void applyLockWait();
     // beginImmediate() makes this connection the one writer of the database
     // until commit or rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a
     // transaction-level advisory lock on PostgreSQL (granted in the order
@@ -204,6 +217,10 @@ private:
     bool m_opened = false;
     bool m_sessionLost = false;
     int m_busyTimeoutMs = 5000;
+    QDeadlineTimer m_waitDeadline{QDeadlineTimer::Forever};
+    int m_sessionLockWait = 5000; // as set on the session
+    int m_localLockWait = -1;     // as set for the open transaction (PostgreSQL), -1: none
+    int m_writerLockWait = 0;     // the transaction's own wait, as its writer asked
     ServerAddress m_server;
     OpenError m_openError = OpenError::None;
     QString m_lastError;
@@ -229,5 +246,23 @@ private:
 // A value as read back, the same on both engines: a date or date-time the
 // server returns as such becomes the stored text "yyyy-MM-dd HH:mm:ss".
 QVariant storedValue(const QVariant &v);
+
+// Bounds the statements of a connection, for as long as it lives, by a
+// deadline ms from now (or the one already set, when sooner).
+class WaitDeadlineScope {
+public:
+    WaitDeadlineScope(Connection &c, int ms) : m_conn(c), m_previous(c.m_waitDeadline) {
+        const QDeadlineTimer d(qMax(0, ms));
+        if (d < m_previous)
+            c.m_waitDeadline = d;
+    }
+    ~WaitDeadlineScope() { m_conn.m_waitDeadline = m_previous; }
+    WaitDeadlineScope(const WaitDeadlineScope &) = delete;
+    WaitDeadlineScope &operator=(const WaitDeadlineScope &) = delete;
+
+private:
+    Connection &m_conn;
+    QDeadlineTimer m_previous;
+};
 
 } // namespace vlt::db

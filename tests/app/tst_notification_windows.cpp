@@ -3,6 +3,8 @@
 
 #include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
+#include "ForeignSession.h"
+#include "TestServer.h"
 #include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
@@ -103,6 +105,7 @@ class TstNotificationWindows : public QObject {
     Q_OBJECT
 private slots:
     void ticksOnStoredEntry();
+    void tickNotWrittenIsPutBack();
     void okGivesTheReminderToEveryOpenRowOfTheSender();
     void questionsBeforeATick_data();
     void questionsBeforeATick();
@@ -139,6 +142,49 @@ void TstNotificationWindows::ticksOnStoredEntry() {
     frmSegnalaAdUtente d2(m.c, voce(true), s);
     QCOMPARE(utente(d2, "mario")->checkState(0), Qt::Checked);
     QCOMPARE(utente(d2, "Amministratore")->checkState(0), Qt::Unchecked);
+}
+
+// Another program holds the notifications past the bound: a tick or an
+// untick that could not be written is told in the program's words, and the
+// box shows again what is stored.
+void TstNotificationWindows::tickNotWrittenIsPutBack() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 3, 1, 0)"));
+    QVERIFY(ApriDatabaseDiProva(m.c, IndirizzoDatabaseDiProva(m.c), 300));
+    m.c.setWriteWaitMs(300);
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
+    dlg::Script script;
+    script.handler = [](const dlg::ShownBox &b, int *risposta, QString *) {
+        *risposta = dlg::Yes; // the questions before a tick
+        return b.buttons == dlg::YesNo;
+    };
+    {
+        ForeignSession altro(m.c);
+        QVERIFY(altro.isOpen());
+        if (m.c.dialect() == vlt::db::Dialect::PostgreSQL)
+            QVERIFY(altro.exec("BEGIN") &&
+                    altro.exec("LOCK TABLE DettaglioProtocolliUtenti IN ACCESS EXCLUSIVE MODE"));
+        else
+            QVERIFY(altro.exec("BEGIN EXCLUSIVE"));
+        utente(d, "mario")->setCheckState(0, Qt::Checked);
+        utente(d, "luca")->setCheckState(0, Qt::Unchecked);
+        altro.exec("ROLLBACK");
+    }
+    QStringList avvisi;
+    for (const dlg::ShownBox &b : script.shown())
+        if (b.buttons != dlg::YesNo)
+            avvisi << b.text;
+    QCOMPARE(avvisi, QStringList({LeggiStringaLingua("DE04"), LeggiStringaLingua("DE04")}));
+    QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
+    QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
+    QCOMPARE(m.righe(), 1);
+    // Let go: the untick now deletes the stored row.
+    utente(d, "luca")->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(m.righe(), 0);
 }
 
 // A reminder typed at OK goes to the rows ticked now; earlier notifications
