@@ -406,10 +406,19 @@ int traceSlow(unsigned, void *limit, void *stmt, void *ns) {
 
 void traceStatements(Connection &c) {
     static qint64 limit = qEnvironmentVariableIntValue("VELTRONA_BENCH_TRACE") - 1;
+    if (limit < 0)
+        return;
     const QVariant h = c.database().driver()->handle();
-    if (limit >= 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
         sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.constData()), SQLITE_TRACE_PROFILE, traceSlow,
                          &limit);
+        return;
+    }
+    // The server's statements as the connection sends them (values apart).
+    c.setStatementObserver([](const QString &sql, const QVariantList &, qint64 ns) {
+        if (ns / 1000000 >= limit)
+            std::fprintf(stderr, "%8.2f ms  %s\n", ns / 1e6, qPrintable(sql.simplified().left(300)));
+    });
 }
 
 void signIn(Connection &c, int user) {
@@ -720,7 +729,13 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         ContattoProtocollo contatto;
         contatto.MittenteDestinatario = QStringLiteral("Rossi %1").arg(i);
         p->ImpostaContattoPrincipale(contatto);
+        if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+            std::fprintf(stderr, "== Salva, round %d\n", i);
+        const qint64 sent = c.statementsRun();
         timed(current ? save : saveAfterOther, [&] { bar->Update(); });
+        if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+            std::fprintf(stderr, "== Salva: %lld statements\n",
+                         static_cast<long long>(c.statementsRun() - sent));
         failed = failed || p->InModifica();
         // Work left in the background ends, and its answer lands, outside
         // the timings, as the event loop would take it.
@@ -1065,6 +1080,9 @@ void measureSignIn(Connection &c, int entries) {
                 Connection fresh;
                 if (!openAgain(fresh, c))
                     return;
+                traceStatements(fresh);
+                if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+                    std::fprintf(stderr, "== sign-in / %s\n", kUserNames[u]);
                 Stato().IDUtenteCorrente = 0;
                 Stato().PermessiUtente = PermessiUtenteT();
                 frmLogin login(fresh);
@@ -1303,6 +1321,7 @@ int main(int argc, char **argv) {
                 return 1;
             }
             Connection &c = restore ? restored : kept;
+            traceStatements(c);
             // The statistics a user's server has: whatever autovacuum made.
             const vlt::db::Recordset st = c.query(
                 "SELECT relname, COALESCE(CAST(GREATEST(last_analyze, last_autoanalyze) AS TEXT), "

@@ -277,6 +277,13 @@ void frmArchiviDiBase::Costruisci() {
         g->addLayout(campi, 1, 0, 1, 2);
         RigaBarra(g, 2, 2, BarraNavigazioneUtenti, pctStampaUtenti);
         g->setColumnStretch(0, 1);
+        // The list, the rights column by column, the boxes, then the bar.
+        QList<QWidget *> ordine{lstvUtenti};
+        ordine << QList<QWidget *>(std::begin(sinistra), std::end(sinistra))
+               << QList<QWidget *>(std::begin(destra), std::end(destra));
+        ordine << txtNome << txtCognome << txtUserID << txtPassword << cmbGruppo << BarraNavigazioneUtenti
+               << pctStampaUtenti;
+        vlt::form::tabOrder(ordine);
     }
 
     cmdPasswordUtente = new QPushButton(pctImpostazioni);
@@ -368,6 +375,11 @@ void frmArchiviDiBase::CollegaBarre() {
     CollegaBarreTipi();
     CollegaBarraUtenti();
     CollegaListe();
+    // While one archive is typed, the others and the links wait.
+    vlt::form::oneSectionEditedAtATime({{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza},
+                                        {BarraNavigazioneDocumenti, fraTipoDocumento},
+                                        {BarraNavigazioneUtenti, fraUtenti}},
+                                       {cmdPasswordUtente, lblGestioneComuni, lblGestioneTitolario});
 }
 
 // Both types: the same key rule, colours, list reloads, checks and prints.

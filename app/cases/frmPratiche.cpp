@@ -773,7 +773,8 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
     const db::SqlCondition s = SelectProtocolliPratica(id, costo, visibili);
     sorvaneProtocolliPratica->CambiaLingua(CartellaProgramma());
     sorvaneProtocolliPratica->setImageList(
-        {style()->standardIcon(QStyle::SP_ArrowRight), style()->standardIcon(QStyle::SP_ArrowLeft)});
+        {style()->standardIcon(QStyle::SP_ArrowRight), style()->standardIcon(QStyle::SP_ArrowLeft)},
+        {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
     if (!sorvaneProtocolliPratica->setRst(m_conn, s.sql, s.values))
         return;
     sorvaneProtocolliPratica->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoProtocolliCrescente

@@ -1,6 +1,7 @@
 #include "app/common/FormLayer.h"
 
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -257,7 +258,8 @@ QList<QAbstractButton *> exclusiveGroupOf(QAbstractButton *b) {
 // the arrow keys; a check made otherwise (a click, the stored choice) left Tab
 // entering the group on a button that is not the one chosen.
 void makeTheCheckedButtonTheStop(QAbstractButton *b) {
-    if (!b->isChecked())
+    // A choice disabled of its own leaves the stop where Tab can still reach.
+    if (!b->isChecked() || b->testAttribute(Qt::WA_ForceDisabled))
         return;
     for (QAbstractButton *o : exclusiveGroupOf(b))
         if (o != b)
@@ -297,6 +299,111 @@ Q_COREAPP_STARTUP_FUNCTION(followCheckedButtons)
 void covers(QWidget *cover, const QList<QWidget *> &covered) {
     if (cover)
         new Cover(cover, covered);
+}
+
+namespace {
+
+// Keeps the other sections' controls disabled while one section is typed.
+class SectionsEditedOneAtATime : public QObject {
+public:
+    SectionsEditedOneAtATime(const QList<EditedSection> &sections, const QList<QWidget *> &others,
+                             QObject *parent)
+        : QObject(parent), m_sections(sections) {
+        for (QWidget *w : others)
+            if (w)
+                m_others.append(w);
+        using Bar = vlt::rekalon::Rekalon8_ML;
+        for (const EditedSection &s : sections) {
+            Bar *bar = s.bar;
+            auto begin = [this, bar] { hold(bar); };
+            auto end = [this, bar] { release(bar); };
+            connect(bar, &Bar::AddnewEvent, this, begin);
+            connect(bar, &Bar::Clone, this, begin);
+            connect(bar, &Bar::BeforeUpdate, this, begin);
+            connect(bar, &Bar::AfterInsert, this, end);
+            connect(bar, &Bar::AfterUpdate, this, end);
+            connect(bar, &Bar::AfterAnnulla, this, end);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        // Enabled by the window meanwhile: so it is at the end, not before.
+        if (e->type() == QEvent::EnabledChange && !m_applying) {
+            auto *w = static_cast<QWidget *>(watched);
+            const qsizetype i = indexOf(w);
+            if (i >= 0 && !w->testAttribute(Qt::WA_ForceDisabled)) {
+                m_held[i].ownEnabled = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, p = QPointer<QWidget>(w)] {
+                        if (p && indexOf(p) >= 0)
+                            setEnabled(p, false);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Held {
+        QPointer<QWidget> widget;
+        bool ownEnabled = true;
+    };
+
+    qsizetype indexOf(const QWidget *w) const {
+        for (qsizetype i = 0; i < m_held.size(); ++i)
+            if (m_held.at(i).widget == w)
+                return i;
+        return -1;
+    }
+    void setEnabled(QWidget *w, bool on) {
+        const QScopedValueRollback<bool> applying(m_applying, true);
+        w->setEnabled(on);
+    }
+    void hold(vlt::rekalon::Rekalon8_ML *editing) {
+        if (m_editing)
+            return;
+        m_editing = editing;
+        QList<QWidget *> held;
+        for (const EditedSection &s : std::as_const(m_sections))
+            if (s.bar != editing && s.frame)
+                held << s.frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (const QPointer<QWidget> &w : std::as_const(m_others))
+            if (w)
+                held << w;
+        for (QWidget *w : std::as_const(held)) {
+            if (w->isWindow() || indexOf(w) >= 0)
+                continue;
+            m_held.append({w, !w->testAttribute(Qt::WA_ForceDisabled)});
+            w->installEventFilter(this);
+            setEnabled(w, false);
+        }
+    }
+    void release(vlt::rekalon::Rekalon8_ML *editing) {
+        if (m_editing != editing)
+            return;
+        m_editing = nullptr;
+        const QList<Held> held = std::exchange(m_held, {});
+        for (const Held &h : held)
+            if (h.widget) {
+                h.widget->removeEventFilter(this);
+                setEnabled(h.widget, h.ownEnabled);
+            }
+    }
+
+    QList<EditedSection> m_sections;
+    QList<QPointer<QWidget>> m_others;
+    vlt::rekalon::Rekalon8_ML *m_editing = nullptr;
+    QList<Held> m_held;
+    bool m_applying = false;
+};
+
+} // namespace
+
+void oneSectionEditedAtATime(const QList<EditedSection> &sections, const QList<QWidget *> &others) {
+    if (!sections.isEmpty() && sections.first().frame)
+        new SectionsEditedOneAtATime(sections, others, sections.first().frame);
 }
 
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches) {

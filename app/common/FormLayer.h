@@ -16,6 +16,9 @@ class QGridLayout;
 class QLayout;
 class QWidget;
 struct StatoProgramma;
+namespace vlt::rekalon {
+class Rekalon8_ML;
+}
 
 namespace vlt::form {
 
@@ -112,6 +115,20 @@ void tabOrder(const QList<QWidget *> &order);
 // covered, a control's visibility is the cover's: its own show or hide
 // waits until the cover goes.
 void covers(QWidget *cover, const QList<QWidget *> &covered);
+
+// A part of a window with a record bar of its own: the frame holding its
+// list, its boxes and its bar.
+struct EditedSection {
+    vlt::rekalon::Rekalon8_ML *bar = nullptr;
+    QWidget *frame = nullptr;
+};
+// While a record of one section is typed (its bar adding or editing), the
+// controls of the other sections and the other controls given take no input
+// and are no Tab stop: only what is being typed and its bar answer. They are
+// given back as they were when the typing ends. A section is held through its
+// frame's controls, so the window may still show or hide a frame meanwhile;
+// a control enabled meanwhile is enabled at the end.
+void oneSectionEditedAtATime(const QList<EditedSection> &sections, const QList<QWidget *> &others = {});
 
 // The grid's column stretches, from column 0 on.
 void stretchColumns(QGridLayout *grid, std::initializer_list<int> stretches);

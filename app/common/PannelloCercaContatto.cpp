@@ -1,4 +1,5 @@
 #include "app/common/PannelloCercaContatto.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "app/common/FormLayer.h"
 #include "core/startup/RunState.h"
@@ -37,6 +38,7 @@ PannelloCercaContatto::PannelloCercaContatto(vlt::db::Connection &conn, Ricerca 
     lstvRisultati->setSortingEnabled(true);
     lstvRisultati->verticalHeader()->hide();
     lstvRisultati->setWordWrap(false);
+    vlt::sorvane::showWholeTextOfCutCells(lstvRisultati);
     if (m_titoli) {
         m_titoli->setParent(this);
         m_titoli->setSourceModel(m_risultati);

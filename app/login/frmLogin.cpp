@@ -2,6 +2,7 @@
 
 #include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
+#include "core/register/CampiInserimento.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/signin/PasswordHash.h"
 #include "core/startup/ErrorReport.h"
@@ -149,8 +150,14 @@ void frmLogin::Form_Load() {
             cmbUtente->setEditText(LeggiStringaLingua("0039"));
     }
 
+    // Counted only as far as the case field's choice needs (a combo, or a
+    // type-ahead past its bound): a count of every case file reads them all
+    // before the first page.
     bool ok = false;
-    int pratiche = ContaPratiche(*c, &ok);
+    const int pratiche =
+        c->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Pratiche LIMIT ?) AS p"),
+                  {kMassimoPraticheInCombo + 1}, &ok)
+            .toInt();
     // Told through the connection, so that a damaged database is told once;
     // the window is still placed and the delivery password still shown.
     if (ok)

@@ -1,4 +1,5 @@
 #include "app/mail/frmAggiungiDestinatariEmail.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "app/common/CampiNuovoContatto.h"
 #include "app/common/FinestreCondivise.h"
@@ -161,6 +162,7 @@ QGroupBox *frmAggiungiDestinatariEmail::creaLista() {
     lstvDestinatari->setRootIsDecorated(false);
     lstvDestinatari->setColumnCount(9);
     lstvDestinatari->setMinimumHeight(170);
+    vlt::sorvane::showWholeTextOfCutCells(lstvDestinatari);
     m_areaLista->addWidget(lstvDestinatari);
     fraCercaContatto = new PannelloCercaContatto(m_conn, SelectCercaContattiEmail);
     m_areaLista->addWidget(fraCercaContatto);

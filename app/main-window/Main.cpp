@@ -145,10 +145,8 @@ void Main(db::Connection &conn) {
     QString notaNumerazione;
     if (!AllineaNumerazione(conn, &notaNumerazione) || !notaNumerazione.isEmpty())
         qWarning("numbering: %s", qPrintable(notaNumerazione));
-    bool letti = false;
-    s.NumeroProtocolli = ContaProtocolli(conn, &letti);
-    if (!letti && !SegnalaLetturaFallita(conn, QStringLiteral("Main ")))
-        return;
+    // The register is not counted here: its window asks for one row when it
+    // needs to know whether there is any, and a count reads every entry.
     s.LogOperazioniAttivo =
         Nz(DLookup(conn, QStringLiteral("LogOperazioniAbilitato"), QStringLiteral("Opzioni")), false)
             .toBool();

@@ -125,6 +125,15 @@ QList<QIcon> iconeNotifiche(QWidget *w) {
     return i;
 }
 
+// What each picture means, in the order of iconeNotifiche.
+QStringList nomiIconeNotifiche() {
+    QStringList n = {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05"), LeggiStringaLingua("NT06"),
+                     LeggiStringaLingua("FR21")};
+    for (const char *priorita : {"1930", "1931", "1932", "1934"})
+        n << LeggiStringaLingua("1929") + QStringLiteral(": ") + LeggiStringaLingua(priorita);
+    return n;
+}
+
 Sorvane8_ML *lista(QWidget *parent, const char *nome) {
     auto *s = new Sorvane8_ML(parent);
     s->setObjectName(QLatin1String(nome));
@@ -422,6 +431,7 @@ void frmNotifiche::riempi(Sorvane8_ML *s, Sorvane8_ML *altra, TipoNotifica tipo,
                 : CondizioneBarraPratiche(m_ospite.connessione(), Stato().IDUtenteCorrente);
     const QueryNotifiche q = ComponiQueryNotifiche(tipo, f, Stato().IDUtenteCorrente);
     s->CambiaLingua(CartellaProgramma());
+    s->setImageList(s->ImageList(), nomiIconeNotifiche());
     if (!s->setRst(m_ospite.connessione(), q.select, q.valori)) {
         dialogs::ParentWindowScope finestra(this);
         MostraErroreDatabase(s->objectName() + QLatin1Char(' '), m_ospite.connessione(), true);

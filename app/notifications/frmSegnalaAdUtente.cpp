@@ -265,8 +265,8 @@ bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool sp
         if (rifiutato)
             return rifiuta();
         if (id == 0) {
-            dialogs::MsgBox(QStringLiteral("MemorizzaUtenteDestinatario \rErr = 0  ") + errore,
-                            dialogs::Critical, LeggiStringaLingua("0024"));
+            dialogs::ParentWindowScope finestra(this);
+            MostraErroreDatabase(QStringLiteral("MemorizzaUtenteDestinatario "), m_conn, false, errore);
             return false;
         }
         impostaDettaglio(riga, id);
@@ -276,8 +276,10 @@ bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool sp
                                    Stato().IDUtenteCorrente, &errore, &rifiutato)) {
         if (rifiutato)
             return rifiuta();
-        dialogs::MsgBox(QStringLiteral("EliminaUtenteDestinatario \rErr = 0  ") + errore, dialogs::Critical,
-                        LeggiStringaLingua("0024"));
+        // The notification is still stored: its tick stays.
+        dialogs::ParentWindowScope finestra(this);
+        MostraErroreDatabase(QStringLiteral("EliminaUtenteDestinatario "), m_conn, false, errore);
+        return false;
     }
     impostaDettaglio(riga, 0);
     return true;

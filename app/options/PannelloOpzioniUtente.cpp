@@ -4,6 +4,7 @@
 #include "app/common/NomiPulsanti.h"
 #include "core/options/OpzioniInstallazione.h"
 #include "core/print/FontCodiceABarre.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -228,12 +229,15 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
         dialogs::ParentWindowScope finestra(window());
         NormalizzaOpzioniUtente(m_conn, IDUtente);
     }
-    const std::optional<ValoriOpzioniUtente> v = LeggiOpzioniUtente(m_conn, IDUtente);
+    bool letto = false;
+    const std::optional<ValoriOpzioniUtente> v = LeggiOpzioniUtente(m_conn, IDUtente, &letto);
     if (!v) {
         dialogs::ParentWindowScope finestra(window());
-        dialogs::MsgBox(QStringLiteral("CaricaImpostazioniUtente \rErr = 0  ") +
-                            QStringLiteral("no user %1").arg(IDUtente),
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        // A row another program deleted meanwhile, or a read that failed.
+        if (letto)
+            dialogs::MsgBox(LeggiStringaLingua("TS04"), dialogs::Exclamation, kTitoloProgramma);
+        else
+            MostraErroreDatabase(QStringLiteral("CaricaImpostazioniUtente "), m_conn, true);
         if (RouteCambiata)
             RouteCambiata(InvioClientPredefinito);
         return false;

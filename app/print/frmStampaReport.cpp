@@ -48,7 +48,6 @@ frmStampaReport::frmStampaReport(StampantePredefinita &printers, QWidget *parent
     resize(820, 567);
 
     setWindowTitle(LeggiStringaLingua(QStringLiteral("SR01")));
-    Quorvel1->Vista()->setAccessibleName(windowTitle()); // the report shown has no caption but the title
     cmdEsci->setText(LeggiStringaLingua(QStringLiteral("1833")));
     connect(cmdEsci, &QPushButton::clicked, this, &frmStampaReport::cmdEsci_Click);
     // Escape leaves as the exit button does, like every other window.
@@ -77,6 +76,13 @@ void frmStampaReport::MostraDavanti() {
 
 void frmStampaReport::cmdEsci_Click() {
     close();
+}
+
+void frmStampaReport::changeEvent(QEvent *event) {
+    // The report shown has no caption but the title, which each report sets.
+    if (event->type() == QEvent::WindowTitleChange)
+        Quorvel1->Vista()->setAccessibleName(windowTitle());
+    QWidget::changeEvent(event);
 }
 
 void frmStampaReport::closeEvent(QCloseEvent *event) {

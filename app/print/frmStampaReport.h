@@ -44,6 +44,7 @@ public:
     QPushButton *cmdEsci = nullptr;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -399,6 +399,8 @@ void frmProtocollo::CambiaLingua() {
     m_pannello->CambiaLingua();
     fraFiltro->CambiaLingua();
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
+    sorvaneProtocolli->setImageList(sorvaneProtocolli->ImageList(),
+                                    {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
     vlt::form::setAccessibleNames(
         {{sorvaneProtocolli, windowTitle()}, {pctStampaEtichetta, pctStampaEtichetta->toolTip()}});
     m_barra->CambiaLingua(CartellaProgramma());
@@ -418,6 +420,15 @@ void frmProtocollo::frmActivate() {
     pctStampaEtichetta->setToolTip(LeggiStringaLingua("1511"));
     fraFiltro->CaricaComboFiltro(m_idUtente);
     SeguiVisibilita(false);
+    // Opened empty, the register has no filter to read it again with: the
+    // entries another program stored since are read when it is shown again.
+    if (fraFiltro->isHidden() && !m_pannello->InModifica() &&
+        m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid()) {
+        fraFiltro->setVisible(true);
+        m_pannello->MostraSuggerimentoPrimoAvvio(false);
+        VisualizzaProtocolli();
+        frmResize();
+    }
     if (tvTitolarioFiltro->topLevelItemCount() > 0)
         frmResize();
 }
@@ -573,19 +584,26 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
     sorvaneProtocolli->setCountLaterFrom(1000);
     sorvaneProtocolli->setCountCap(1000);
     const bool ok = sorvaneProtocolli->setRst(m_conn, q.sql, q.values);
+    // The list's options and the user's in one read (a round trip each on a
+    // server): the optional columns, the notes column, the order.
+    const vlt::db::Recordset o = m_conn.query(
+        QStringLiteral(
+            "SELECT o.AttivaNumProtocolloSecondario, o.AttivaCostoProtocollo, "
+            "o.AbilitaPresenteCopiaCartacea, u.NoteInListaProtocolli, "
+            "u.OrdinamentoProtocolliCrescente FROM Opzioni o LEFT JOIN Utenti u ON u.IDUtente = ?"),
+        {m_idUtente});
+    auto attiva = [&](int i) { return o.isOpen() && o.hasCurrent() && Nz(o.value(i), 0).toInt() != 0; };
     if (ok) {
         // A page's keys first, then only its rows: a year of entries is
         // ordered by key alone.
         sorvaneProtocolli->rst()->setRowSelect(RigheRegistro());
-        const bool crescente =
-            opzione(QStringLiteral("Utenti"), QStringLiteral("OrdinamentoProtocolliCrescente"),
-                    QStringLiteral("IDUtente = ?"), {m_idUtente});
+        const bool crescente = attiva(4);
         sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);
         if (!parti.isEmpty())
             sorvaneProtocolli->rst()->setKeyParts(parti);
     }
     sorvaneProtocolli->Init_class(kTitoloProgramma);
-    impostaColonne(ok ? sorvaneProtocolli->RecordCount() : 0);
+    impostaColonne(ok ? sorvaneProtocolli->RecordCount() : 0, attiva(0), attiva(3), attiva(1), attiva(2));
     sorvaneProtocolli->PopulateList();
     QGuiApplication::restoreOverrideCursor();
     if (!ok) {
@@ -631,19 +649,13 @@ void frmProtocollo::sceltoPrimo() {
         emit ProtocolloScelto(primo);
 }
 
-void frmProtocollo::impostaColonne(int righe) {
+void frmProtocollo::impostaColonne(int righe, bool secondario, bool note, bool costo, bool copia) {
     struct Col {
         int k;
         const char *chiave;
         int larghezza;
         int tipo;
     };
-    const bool secondario =
-        opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaNumProtocolloSecondario"));
-    const bool note = opzione(QStringLiteral("Utenti"), QStringLiteral("NoteInListaProtocolli"),
-                              QStringLiteral("IDUtente = ?"), {m_idUtente});
-    const bool costo = opzione(QStringLiteral("Opzioni"), QStringLiteral("AttivaCostoProtocollo"));
-    const bool copia = opzione(QStringLiteral("Opzioni"), QStringLiteral("AbilitaPresenteCopiaCartacea"));
     const Col colonne[] = {
         {1, "0635", 1450, 1},
         {2, "1533", 1100, 2},

@@ -202,7 +202,8 @@ private:
     // its filter are as they were; false: the register is read again.
     bool mostraProtocolloInserito(int idProtocollo);
     void sceltoPrimo();
-    void impostaColonne(int righe);
+    // The optional columns shown as the options say.
+    void impostaColonne(int righe, bool secondario, bool note, bool costo, bool copia);
     void tvTitolarioFiltro_NodeClick(QTreeWidgetItem *node);
     void caricaTitolario();
     void cmdResettaFiltro_Click();

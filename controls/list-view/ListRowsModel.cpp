@@ -114,12 +114,20 @@ void ListRowsModel::removeRows(QList<int> viewRows) {
     endResetModel();
 }
 
-void ListRowsModel::setIcons(const QList<QIcon> &icons, int iconColumn, int badRow) {
+void ListRowsModel::setIcons(const QList<QIcon> &icons, int iconColumn, int badRow,
+                             const QStringList &names) {
     m_icons = icons;
+    m_iconNames = names;
     m_iconColumn = iconColumn;
     m_badIconRow = badRow;
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int ListRowsModel::shownIcon(int viewRow) const {
+    if (m_iconColumn <= 0 || m_icons.isEmpty() || (m_badIconRow >= 0 && viewRow >= m_badIconRow))
+        return -1;
+    return iconIndex(viewRow);
 }
 
 int ListRowsModel::iconIndex(int viewRow) const {
@@ -157,11 +165,22 @@ QVariant ListRowsModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !m_source)
         return {};
     const int row = index.row(), col = index.column();
+    // The icon column shows the picture its number stands for, never the number.
+    const bool pictured =
+        role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole;
+    const int icon = pictured && col == m_iconColumn ? shownIcon(row) : -1;
+    if (role == TextRole)
+        return m_cellHook ? m_cellHook(index, Qt::DisplayRole, shown(row, col)) : QVariant(shown(row, col));
     if (m_cellHook && (role == Qt::DisplayRole || role == Qt::ForegroundRole))
-        return m_cellHook(index, role, role == Qt::DisplayRole ? QVariant(shown(row, col)) : QVariant());
+        return m_cellHook(index, role,
+                          role == Qt::DisplayRole ? QVariant(icon > 0 ? QString() : shown(row, col))
+                                                  : QVariant());
     switch (role) {
     case Qt::DisplayRole:
-        return shown(row, col);
+        return icon > 0 ? QString() : shown(row, col);
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        return icon > 0 ? QVariant(m_iconNames.value(icon - 1)) : QVariant();
     case Qt::TextAlignmentRole: {
         const int a = m_headers.value(col).alignment;
         return int((a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -175,11 +194,7 @@ QVariant ListRowsModel::data(const QModelIndex &index, int role) const {
     case ValueRole:
         return m_source->value(sourceRow(row), col + 1);
     case Qt::DecorationRole: {
-        if (col != 0 || m_iconColumn <= 0 || m_icons.isEmpty())
-            return {};
-        if (m_badIconRow >= 0 && row >= m_badIconRow)
-            return {};
-        const int i = iconIndex(row);
+        const int i = col == 0 || col == m_iconColumn ? shownIcon(row) : -1;
         return i > 0 ? QVariant(m_icons.at(i - 1)) : QVariant();
     }
     default:

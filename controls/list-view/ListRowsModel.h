@@ -18,6 +18,7 @@ namespace vlt::sorvane {
 enum ListRole {
     TagRole = Qt::UserRole, // column 0: the row key (field 0)
     ValueRole,              // the stored value of the cell's field
+    TextRole,               // the text the fill made, the icon column's number too
 };
 
 struct ListHeader {
@@ -52,10 +53,14 @@ public:
     int sourceRow(int viewRow) const;
 
     // Row icons: the shown text of column iconColumn (1 = second shown column)
-    // is a 1-based index into icons; rows from badRow on get none.
-    void setIcons(const QList<QIcon> &icons, int iconColumn, int badRow);
+    // is a 1-based index into icons; rows from badRow on get none. That
+    // column shows the picture in place of its number, heard by its name in
+    // names (same order as icons).
+    void setIcons(const QList<QIcon> &icons, int iconColumn, int badRow, const QStringList &names = {});
     // The icon index of a row: -1 when the text is no index of the list.
     int iconIndex(int viewRow) const;
+    // The icon a row shows: -1 for none.
+    int shownIcon(int viewRow) const;
 
     // Check boxes on the rows, every row unchecked at each fill.
     void setCheckable(bool on);
@@ -82,6 +87,7 @@ private:
     int m_count = 0;
     QList<int> m_removed; // source rows, sorted
     QList<QIcon> m_icons;
+    QStringList m_iconNames;
     int m_iconColumn = 0;
     int m_badIconRow = -1;
     bool m_checkable = false;

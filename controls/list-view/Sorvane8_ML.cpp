@@ -1,4 +1,5 @@
 #include "controls/list-view/Sorvane8_ML.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "platform/db/DbFailure.h"
 
@@ -230,6 +231,7 @@ void Sorvane8_ML::buildChildren() {
     lstv->installEventFilter(this);
     lstv->viewport()->installEventFilter(this);
     lstv->horizontalHeader()->installEventFilter(this);
+    showWholeTextOfCutCells(lstv);
     connect(lstv->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { lstv_ColumnClick(c); });
     connect(lstv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -1211,7 +1213,7 @@ void Sorvane8_ML::CaricaIcone(bool again) {
     for (int r = 0; r < check && bad < 0; ++r)
         if (m_rows->iconIndex(r) < 0)
             bad = r;
-    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad);
+    m_rows->setIcons(m_imageList, m_colonnaIndiceImmagine, bad, m_imageNames);
     if (bad < 0 || (!again && m_iconErrorShown)) {
         m_iconErrorShown = bad >= 0;
         return;
@@ -1289,7 +1291,7 @@ void Sorvane8_ML::cmdTrova_Click() {
     QItemSelection found;
     int last = -1;
     for (int r = 0; r < m_rows->rowCount(); ++r) {
-        const QString cell = m_rows->data(m_rows->index(r, col)).toString().toUpper();
+        const QString cell = m_rows->data(m_rows->index(r, col), TextRole).toString().toUpper();
         if (CorrispondeAlModello(cell, pattern)) {
             found.select(m_rows->index(r, 0), m_rows->index(r, m_rows->columnCount() - 1));
             last = r;
@@ -1350,7 +1352,7 @@ void Sorvane8_ML::cmdSomma_Click() {
         for (int r = 0; r < n; ++r) {
             if (!all && !selected.contains(r))
                 continue;
-            const QString text = m_rows->data(m_rows->index(r, col)).toString().trimmed();
+            const QString text = m_rows->data(m_rows->index(r, col), TextRole).toString().trimmed();
             if (text.isEmpty()) {
                 empty = true;
                 continue;

@@ -54,7 +54,11 @@ public:
     clsColonna *Columns(int k) { return m_columns->Item(k); }
     QTableView *ListView() const { return m_listViewSet ? lstv : nullptr; }
     QList<QIcon> ImageList() const { return m_imageList; }
-    void setImageList(const QList<QIcon> &icons) { m_imageList = icons; }
+    // names: what each picture means, heard in place of the icon column's number.
+    void setImageList(const QList<QIcon> &icons, const QStringList &names = {}) {
+        m_imageList = icons;
+        m_imageNames = names;
+    }
 
     bool IntestazioneVisibile() const;
     void setIntestazioneVisibile(bool visible);
@@ -215,6 +219,7 @@ private:
     ListRowsModel *m_rows = nullptr;
     db::Connection *m_dbConnection = nullptr;
     QList<QIcon> m_imageList;
+    QStringList m_imageNames;
     int m_colonnaIndiceImmagine = 0;
     bool m_iconErrorShown = false; // for the rows shown now
     bool m_paged = false;

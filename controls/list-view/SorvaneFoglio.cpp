@@ -123,7 +123,7 @@ bool ScriviFoglio(const QString &path, const ListRowsModel &rows, const QList<in
         for (int c = 0; c < cols; ++c) {
             const ListHeader &h = headers.at(c);
             const bool right = c > 0 && h.alignment == 1;
-            const QString text = rows.data(rows.index(v, c)).toString().trimmed();
+            const QString text = rows.data(rows.index(v, c), TextRole).toString().trimmed();
             const QVariant stored = rows.data(rows.index(v, c), ValueRole);
             if (text.isEmpty())
                 continue;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vlt::rekalon {
 
@@ -548,6 +549,10 @@ void Rekalon8_ML::Update() {
     auto e = m_attiva;
     if (!e || (e->State() != Inserimento && e->State() != Modifica))
         return;
+    // The checks' reads and the write share the one bound.
+    std::optional<db::WaitDeadlineScope> limite;
+    if (db::Connection *c = e->Connection())
+        limite.emplace(*c, m_saveWaitMs);
     bool cancel = false;
     emit ValidateBeforeSave(&cancel);
     if (cancel)

@@ -135,6 +135,7 @@ void Miravex8_ML::setOpen(bool open) {
     m_open = open;
     if (!open) {
         lstvElenco->hide();
+        annunciaSuggerimenti();
         return;
     }
     placeList();
@@ -144,6 +145,21 @@ void Miravex8_ML::setOpen(bool open) {
         accessibleName().isEmpty() ? parola : accessibleName() + QStringLiteral(" - ") + parola);
     lstvElenco->show();
     lstvElenco->raise();
+}
+
+// The list drops down under the box while the focus stays in it: a screen
+// reader hears nothing of it unless the box's description tells it, and is
+// told each time the description changes.
+void Miravex8_ML::annunciaSuggerimenti() {
+    const int righe = m_open ? lstvElenco->topLevelItemCount() : 0;
+    QString testo;
+    if (righe > 0) {
+        testo = LeggiStringaLingua(righe == 1 ? QStringLiteral("KC06") : QStringLiteral("KC05"));
+        testo.replace(QStringLiteral("[N]"), QString::number(righe));
+        testo.replace(QStringLiteral("[T]"), lstvElenco->topLevelItem(0)->text(0));
+    }
+    if (txtCasellaIns->accessibleDescription() != testo)
+        txtCasellaIns->setAccessibleDescription(testo);
 }
 
 void Miravex8_ML::placeList() {
@@ -315,6 +331,7 @@ void Miravex8_ML::txtCasellaIns_KeyPress(int keyCode) {
         m_chiave.clear();
         lstvElenco->clear();
     }
+    annunciaSuggerimenti();
 }
 
 // Backspace over selected text removes the selection, as in any text box.
@@ -334,6 +351,7 @@ void Miravex8_ML::removeSelection() {
     txtCasellaIns->setText(rest);
     txtTestoDigitato->setText(rest);
     txtCasellaIns->setCursorPosition(from);
+    annunciaSuggerimenti();
 }
 
 void Miravex8_ML::txtCasellaIns_GotFocus() {

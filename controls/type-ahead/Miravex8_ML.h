@@ -115,6 +115,7 @@ private:
     QString chosenText(QTreeWidgetItem *item) const;
     void setOpen(bool open);
     void placeList();
+    void annunciaSuggerimenti();
     void focusAfterControl();
     void paintBoxes(const QColor &c);
     bool ours(QWidget *w) const;

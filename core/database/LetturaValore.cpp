@@ -41,6 +41,8 @@ bool EseguiComando(vlt::db::Connection &c, const QString &sql, const QVariantLis
 bool LeggiEntroIlLimite(vlt::db::Connection &c, int attesaMassimaMs, const std::function<bool()> &leggi,
                         bool *occupato) {
     *occupato = false;
+    // Within what is left of a bound set on the whole work (a save).
+    attesaMassimaMs = c.waitLeft(attesaMassimaMs);
     QElapsedTimer orologio;
     orologio.start();
     for (;;) {

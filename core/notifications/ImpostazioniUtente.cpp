@@ -1,5 +1,7 @@
 #include "core/notifications/ImpostazioniUtente.h"
 
+#include "core/startup/ErrorReport.h"
+#include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -14,9 +16,11 @@ bool CaricaImpostazioniUtente(db::Connection &conn, int IDUtente, OpzioniUtenteC
                        "FormattazioneAutomatica, NumProtocolloInEmail FROM Utenti WHERE IDUtente = ?"),
         {IDUtente});
     if (!r.hasCurrent()) {
-        const QString why = r.isOpen() ? QStringLiteral("no user %1").arg(IDUtente) : conn.lastError();
-        dialogs::MsgBox(QStringLiteral("CaricaImpostazioniUtente \rErr = 0  ") + why, dialogs::Critical,
-                        LeggiStringaLingua("0024"));
+        // A row another program deleted meanwhile, or a read that failed.
+        if (r.isOpen())
+            dialogs::MsgBox(LeggiStringaLingua("TS04"), dialogs::Exclamation, kTitoloProgramma);
+        else
+            MostraErroreDatabase(QStringLiteral("CaricaImpostazioniUtente "), conn, true);
         return false;
     }
     auto flag = [&](const char *c) { return r.value(QLatin1String(c)).toInt() != 0; };

@@ -11,7 +11,7 @@ int ModoInvioEmailDa(bool tramiteCDO, bool tramiteOutlook) {
     return tramiteCDO ? InvioSMTP : InvioClientPredefinito;
 }
 
-std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn, int IDUtente) {
+std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn, int IDUtente, bool *letto) {
     vlt::db::Recordset r = conn.query(
         QStringLiteral("SELECT InvioEmailTramiteCDO, InvioEmailTramiteOutlook, StampaCodBarre, "
                        "MargineSinistroEtichetta, MargineSuperioreEtichetta, DopoAssociazioneFile, "
@@ -19,6 +19,8 @@ std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn,
                        "EstraiAllegatiDaEmail, NumProtocolloInEmail, OrdinamentoPraticheCrescente "
                        "FROM Utenti WHERE IDUtente = ?"),
         {IDUtente});
+    if (letto)
+        *letto = r.isOpen();
     if (!r.hasCurrent())
         return std::nullopt;
     auto flag = [&](const char *c) { return r.value(QLatin1String(c)).toInt() != 0; };

@@ -32,8 +32,10 @@ struct ValoriOpzioniUtente {
     bool NumProtocolloInEmail = false;
 };
 
-// The user's row; nothing when the row is missing or cannot be read.
-std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn, int IDUtente);
+// The user's row; nothing when the row is missing or cannot be read
+// (*letto, when given, tells the two apart).
+std::optional<ValoriOpzioniUtente> LeggiOpzioniUtente(vlt::db::Connection &conn, int IDUtente,
+                                                      bool *letto = nullptr);
 
 // One column of the user's row (a flag as 0/1, a text as given).
 bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString &colonna,

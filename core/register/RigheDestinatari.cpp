@@ -155,19 +155,29 @@ QList<clsDestinatari> CopiaDestinatari(const collDestinatari *inSospeso) {
 bool MemorizzaAltriDestinatari(vlt::db::Connection &conn, const ProtocolloDestinatari &p,
                                const QList<clsDestinatari> &inSospeso, bool aggiornamento, QString *errore) {
     QString elenco;
-    for (const clsDestinatari &d : inSospeso) {
-        if (!conn.exec(
-                QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, "
-                               "MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
-                               "Nazione, Email, PEC, Fax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {p.IDProtocollo, chiave(d.IDContatto), d.MittenteDestinatario, d.Indirizzo, d.Comune, d.Cap,
-                 d.Provincia, d.Frazione, d.Nazione, d.Email, d.PEC, d.Fax})) {
+    // Every row in one statement (on a server each statement is a round
+    // trip), in blocks that keep within the engines' bound on values.
+    constexpr qsizetype kRighePerIstruzione = 50;
+    for (qsizetype da = 0; da < inSospeso.size(); da += kRighePerIstruzione) {
+        QStringList righe;
+        QVariantList valori;
+        for (const clsDestinatari &d : inSospeso.mid(da, kRighePerIstruzione)) {
+            righe << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            valori << p.IDProtocollo << chiave(d.IDContatto) << d.MittenteDestinatario << d.Indirizzo
+                   << d.Comune << d.Cap << d.Provincia << d.Frazione << d.Nazione << d.Email << d.PEC
+                   << d.Fax;
+            if (aggiornamento)
+                elenco += LeggiStringaLingua(QStringLiteral("0111")) + kCrLf + d.MittenteDestinatario + kCrLf;
+        }
+        if (!conn.exec(QStringLiteral("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, IDContatto, "
+                                      "MittenteDestinatario, Indirizzo, Comune, CAP, Provincia, Frazione, "
+                                      "Nazione, Email, PEC, Fax) VALUES ") +
+                           righe.join(QStringLiteral(", ")),
+                       valori)) {
             if (errore)
                 *errore = conn.lastError();
             return false;
         }
-        if (aggiornamento)
-            elenco += LeggiStringaLingua(QStringLiteral("0111")) + kCrLf + d.MittenteDestinatario + kCrLf;
     }
     if (elenco.isEmpty() || !Stato().LogOperazioniAttivo)
         return true;

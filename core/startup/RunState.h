@@ -36,7 +36,6 @@ struct StatoProgramma {
     QColor ColoreCampoAttivo{192, 255, 255};
     QColor ColoreCampoConsultazione{248, 248, 248};
     QColor ColoreSfondoForm{248, 248, 248};
-    int NumeroProtocolli = 0;
     int NumeroPratiche = 0;
     bool LogOperazioniAttivo = false;
     int IDUtenteCorrente = 0;

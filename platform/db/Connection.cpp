@@ -10,6 +10,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -173,6 +174,7 @@ bool Connection::openSqlite(const QString &path, bool create, int busyTimeoutMs)
     m_dialect = Dialect::SQLite;
     m_opened = true;
     m_busyTimeoutMs = busyTimeoutMs;
+    m_sessionLockWait = busyTimeoutMs;
     m_server = {};
     QFileInfo fi(path);
     if (!fi.exists() && !create) {
@@ -261,6 +263,7 @@ bool Connection::openPostgres(const ServerAddress &a, int busyTimeoutMs) {
     m_fileName = QStringLiteral("%1:%2/%3").arg(a.host).arg(a.port).arg(a.database);
     m_opened = true;
     m_busyTimeoutMs = busyTimeoutMs;
+    m_sessionLockWait = qMax(1, busyTimeoutMs);
     m_server = address;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -395,7 +398,40 @@ void Connection::forgetPrepared() {
     m_direct.reset();
 }
 
+int Connection::waitLeft(int ms) const {
+    if (m_waitDeadline.isForever())
+        return qMax(0, ms);
+    return int(qBound<qint64>(qint64(0), m_waitDeadline.remainingTime(), qint64(qMax(0, ms))));
+}
+
+void Connection::applyLockWait() {
+    if (!isOpen())
+        return;
+    const bool local = m_inTransaction && m_dialect == Dialect::PostgreSQL && m_localLockWait >= 0;
+    // 0 turns the server's lock wait off: the shortest is 1 ms.
+    const int want = qMax(1, waitLeft(local ? m_writerLockWait : m_busyTimeoutMs));
+    const int now = local ? m_localLockWait : m_sessionLockWait;
+    if (want == now)
+        return;
+    QSqlQuery q(database());
+    if (m_dialect == Dialect::SQLite) {
+        if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(want)))
+            m_sessionLockWait = want;
+        return;
+    }
+    // Inside a transaction the setting ends with it.
+    if (q.exec(QStringLiteral("SET %1lock_timeout = %2")
+                   .arg(local ? QStringLiteral("LOCAL ") : QString())
+                   .arg(want))) {
+        if (local)
+            m_localLockWait = want;
+        else
+            m_sessionLockWait = want;
+    }
+}
+
 QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
+    applyLockWait();
     // Nothing of this statement was sent yet: open the lost session again.
     if (m_sessionLost && !m_inTransaction && !reopen())
         return nullptr;
@@ -432,6 +468,18 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params, b
         return nullptr;
     }
     ++m_statements;
+    struct Observed {
+        const StatementObserver &observer;
+        const QString &sql;
+        const QVariantList &values;
+        QElapsedTimer clock;
+        ~Observed() {
+            if (observer)
+                observer(sql, values, clock.nsecsElapsed());
+        }
+    } observed{m_observer, sql, params, {}};
+    if (m_observer)
+        observed.clock.start();
     // A kept statement may read columns a change of the schema has moved.
     if (startsWithWord(sql, {"CREATE", "ALTER", "DROP"})) {
         forgetPrepared();
@@ -618,7 +666,10 @@ bool Connection::beginImmediate(int lockWaitMs) {
     if (!execStatement(QStringLiteral("BEGIN"), {}))
         return false;
     m_inTransaction = true;
+    m_localLockWait = -1;
     bool ok = lockWaitMs < 0 || exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, lockWaitMs)));
+    if (ok && lockWaitMs >= 0)
+        m_localLockWait = m_writerLockWait = qMax(1, lockWaitMs);
     // Statements after the lock see what the writer before committed (each
     // statement reads afresh at READ COMMITTED).
     if (ok)

@@ -2,6 +2,7 @@
 // One database connection over QtSql. Every value reaches the database as a
 // bound parameter; callers never paste values into statement text.
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -152,6 +153,11 @@ public:
 
     // Statements run since opening (the upgrade's "nothing to do" check).
     qint64 statementsRun() const { return m_statements; }
+    // Told of every statement once it has run: its text, its values and how
+    // long the database took (nanoseconds). Kept across openings; for traces
+    // and for tests of what a routine sends.
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &values, qint64 ns)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
     // Writes made durable since opening: each commit, and each statement
     // outside a transaction that changed rows (one sync of the disk each).
     qint64 commitsMade() const { return m_commits; }
@@ -160,8 +166,20 @@ public:
     void setWriteWaitMs(int ms) { m_writeWaitMs = ms; }
     int writeWaitMs() const { return m_writeWaitMs; }
 
+    // The end of a whole piece of work's bound (a save with the checks read
+    // before it); forever when none. Until it passes, no statement waits
+    // for another program's lock beyond it, so that waits in a row add up
+    // to the bound at most. Set through WaitDeadlineScope.
+    QDeadlineTimer waitDeadline() const { return m_waitDeadline; }
+    // ms, or less when the deadline comes sooner (never below 0).
+    int waitLeft(int ms) const;
+
 private:
     friend class QueuedWriteTransaction;
+    friend class WaitDeadlineScope;
+    // Lowers the wait for a lock of the next statement to what the deadline
+    // leaves, and puts the connection's own back once it is gone.
+    void applyLockWait();
     // beginImmediate() makes this connection the one writer of the database
     // until commit or rollback: BEGIN IMMEDIATE on SQLite, BEGIN and a
     // transaction-level advisory lock on PostgreSQL (granted in the order
@@ -199,6 +217,10 @@ private:
     bool m_opened = false;
     bool m_sessionLost = false;
     int m_busyTimeoutMs = 5000;
+    QDeadlineTimer m_waitDeadline{QDeadlineTimer::Forever};
+    int m_sessionLockWait = 5000; // as set on the session
+    int m_localLockWait = -1;     // as set for the open transaction (PostgreSQL), -1: none
+    int m_writerLockWait = 0;     // the transaction's own wait, as its writer asked
     ServerAddress m_server;
     OpenError m_openError = OpenError::None;
     QString m_lastError;
@@ -214,6 +236,7 @@ private:
     int m_writeWaitMs = 30000; // QueuedWriteTransaction::kDefaultMaxWaitMs
     qint64 m_statements = 0;
     qint64 m_commits = 0;
+    StatementObserver m_observer;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
     qint64 m_schemaGeneration = 0;
@@ -223,5 +246,23 @@ private:
 // A value as read back, the same on both engines: a date or date-time the
 // server returns as such becomes the stored text "yyyy-MM-dd HH:mm:ss".
 QVariant storedValue(const QVariant &v);
+
+// Bounds the statements of a connection, for as long as it lives, by a
+// deadline ms from now (or the one already set, when sooner).
+class WaitDeadlineScope {
+public:
+    WaitDeadlineScope(Connection &c, int ms) : m_conn(c), m_previous(c.m_waitDeadline) {
+        const QDeadlineTimer d(qMax(0, ms));
+        if (d < m_previous)
+            c.m_waitDeadline = d;
+    }
+    ~WaitDeadlineScope() { m_conn.m_waitDeadline = m_previous; }
+    WaitDeadlineScope(const WaitDeadlineScope &) = delete;
+    WaitDeadlineScope &operator=(const WaitDeadlineScope &) = delete;
+
+private:
+    Connection &m_conn;
+    QDeadlineTimer m_previous;
+};
 
 } // namespace vlt::db

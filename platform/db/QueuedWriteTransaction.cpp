@@ -105,6 +105,7 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
     clock.start();
     if (maxWaitMs < 0)
         maxWaitMs = c.writeWaitMs();
+    maxWaitMs = c.waitLeft(maxWaitMs);
     // A session the server ended is opened again by the first statement.
     if ((!m_conn.isOpen() && !m_conn.sessionLost()) || m_conn.inTransaction()) {
         m_state = State::Failed;
@@ -146,7 +147,9 @@ QueuedWriteTransaction::QueuedWriteTransaction(Connection &c, int maxWaitMs, con
     if (turn == Turn::NoQueue)
         leaveQueue();
     // Writers outside the queue (or a reader finishing) may still hold the
-    // file: SQLite's busy wait covers them, retried up to the bound.
+    // file: SQLite's busy wait covers them, retried up to the bound, and
+    // no try waits past it.
+    const WaitDeadlineScope limite(m_conn, int(maxWaitMs - clock.elapsed()));
     for (;;) {
         if (m_conn.beginImmediate()) {
             m_state = State::Active;

@@ -434,6 +434,34 @@ private slots:
         report.close();
     }
 
+    // A button whose caption follows the record's state is heard by the
+    // caption it shows, not by the one it had when the window was named.
+    void buttonHeardByTheCaptionItShows() {
+        vlt::dialogs::Script s;
+        s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+            *risposta = vlt::dialogs::Yes;
+            return true;
+        };
+        Programma p;
+        QVERIFY(p.ok);
+        QWidget *pratiche = p.sezione(kSezionePratiche);
+        QVERIFY(pratiche);
+        auto *pulsante = pratiche->findChild<QAbstractButton *>(QStringLiteral("cmdSegnalaPratica"));
+        auto *barra =
+            pratiche->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazionePratiche"));
+        QVERIFY(pulsante && barra);
+        const auto sentito = [pulsante] {
+            return QAccessible::queryAccessibleInterface(pulsante)->text(QAccessible::Name);
+        };
+        QCOMPARE(sentito(), LeggiStringaLingua("1898"));
+        barra->Edit();
+        QCOMPARE(barra->State(), int(vlt::rekalon::Modifica));
+        QCOMPARE(sentito(), LeggiStringaLingua("1899"));
+        barra->Annulla();
+        QCOMPARE(sentito(), LeggiStringaLingua("1898"));
+        QCOMPARE(s.unexpected(), 0);
+    }
+
     // Controls whose caption alone says nothing read aloud (the second date
     // of a range, a preview whose tip is the report window's title) are
     // heard as what they are.

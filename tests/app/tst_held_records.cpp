@@ -696,6 +696,52 @@ private slots:
         QVERIFY(f.bar->State() != vlt::rekalon::Modifica);
     }
 
+    // A new record while another program holds the database past the bound:
+    // the answer comes within the bound, though each of the connection's own
+    // waits for a lock is most of it.
+    void nuovoEntroIlLimite_data() {
+        QTest::addColumn<QString>("finestra");
+        QTest::newRow("case") << "case";
+        QTest::newRow("contact") << "contact";
+    }
+    void nuovoEntroIlLimite() {
+        QFETCH(QString, finestra);
+        constexpr int attesaLock = 1000, limite = 1200;
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(ApriDatabaseDiProva(u.finestre, IndirizzoDatabaseDiProva(u.c), attesaLock));
+        u.finestre.setWriteWaitMs(limite);
+        Finestra f = apri(u, finestra);
+        QVERIFY(f.bar);
+        f.bar->setSaveWaitMs(limite);
+        const int prima = u.conta("SELECT COUNT(*) FROM " + f.tabella);
+        f.bar->Addnew();
+        QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
+        if (finestra == "case") {
+            auto *p = f.proprietaria->findChild<PannelloPratica *>();
+            QVERIFY(p);
+            p->casella(PannelloPratica::CasellaTitolo)->setText("Nuova");
+        } else {
+            auto *a = static_cast<frmAnagrafica *>(f.proprietaria.get());
+            a->cmbStatoGiuridico->setCurrentIndex(a->cmbStatoGiuridico->findText("Persona fisica"));
+            a->ImpostaTesto(frmAnagrafica::CasellaRagioneSociale, "Gialli");
+            a->cmbNazione->setCurrentIndex(0);
+        }
+        qint64 risposta = 0;
+        {
+            AltroProgramma altro(IndirizzoDatabaseDiProva(u.c), f.tabella, Tenuta::Lunga, 20000, u.pid());
+            QVERIFY(altro.tiene());
+            QElapsedTimer tempo;
+            tempo.start();
+            f.bar->Update();
+            risposta = tempo.elapsed();
+        }
+        QCOMPARE(u.avvisi(), QStringList{LeggiStringaLingua("DB07")});
+        QCOMPARE(u.conta("SELECT COUNT(*) FROM " + f.tabella), prima);
+        QCOMPARE(f.bar->State(), int(vlt::rekalon::Inserimento));
+        QVERIFY2(risposta < limite + attesaLock / 3, qPrintable(QString::number(risposta)));
+    }
+
     // "Duplica" while another program holds the record's table for less
     // than the bound: no box, and the window's copy handler runs once,
     // after the wait.

@@ -12,6 +12,7 @@
 #include "app/archives/frmPasswordUtente.h"
 #include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
+#include "app/common/FinestraSezione.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
@@ -297,6 +298,21 @@ NuovaVoce ApriNuovaVoce() {
     return v;
 }
 
+// The reference archives in the main window of the administrator; the
+// program's state is put back when they go.
+struct Archivi {
+    Archivi() : principale(ApriComeAmministratore()) {
+        if (principale)
+            finestra = qobject_cast<FinestraSezione *>(principale->VaiASezione(kSezioneArchiviDiBase));
+    }
+    ~Archivi() {
+        principale.reset();
+        Stato() = StatoProgramma();
+    }
+    std::unique_ptr<mdiFrmPrincipale> principale;
+    FinestraSezione *finestra = nullptr;
+};
+
 // The dialogs whose Tab order the program chooses; the contact search and
 // the new contact keep the order their designs give (the buttons before the
 // search or the format check), so they are not among them.
@@ -364,6 +380,7 @@ private slots:
         QTest::newRow("cases") << kSezionePratiche;
         QTest::newRow("contacts") << kSezioneAnagrafica;
         QTest::newRow("sectors") << kSezioneAziendeSettori;
+        QTest::newRow("reference archives") << kSezioneArchiviDiBase;
     }
     // Each section browsing, then each of its record bars editing and adding
     // a record, each state entered and left through the bar's buttons by
@@ -553,6 +570,97 @@ private slots:
         }
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
         QCOMPARE(s.unexpected(), 0);
+    }
+
+    // A record of one archive typed: Tab stays in its frame, no control of
+    // the other archives nor the links below take input, and all is given
+    // back as it was when the typing is cancelled. A user's rights are read
+    // column by column.
+    void archiveTypedAlone_data() {
+        QTest::addColumn<QString>("barra");
+        QTest::newRow("correspondence types") << QStringLiteral("BarraNavigazioneCorrispondenza");
+        QTest::newRow("document types") << QStringLiteral("BarraNavigazioneDocumenti");
+        QTest::newRow("users") << QStringLiteral("BarraNavigazioneUtenti");
+    }
+    void archiveTypedAlone() {
+        QFETCH(QString, barra);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        const Archivi archivi;
+        QWidget *finestra = archivi.finestra;
+        QVERIFY(finestra);
+        auto *b = finestra->findChild<vlt::rekalon::Rekalon8_ML *>(barra);
+        QVERIFY(b);
+        QWidget *sezione = b->parentWidget();
+        QHash<QWidget *, bool> abilitati;
+        for (QWidget *w : finestra->findChildren<QWidget *>())
+            abilitati.insert(w, w->isEnabled());
+
+        QVERIFY(PremiConTastiera(b, vlt::rekalon::Pulsante::Nuovo, finestra));
+        QCOMPARE(b->State(), int(vlt::rekalon::Inserimento));
+        QStringList errori;
+        const Giro g = GiraConTab(finestra);
+        if (!g.tornato)
+            errori << QStringLiteral("Tab never comes back");
+        for (QWidget *w : g.visitate)
+            if (!sezione->isAncestorOf(w))
+                errori << QStringLiteral("a Tab stop outside: ") + nome(w);
+        for (QWidget *w : finestra->findChildren<QWidget *>())
+            if (!sezione->isAncestorOf(w) && accessible_names::reachable(w, finestra) && w->isEnabled())
+                errori << QStringLiteral("takes input outside: ") + nome(w);
+        if (barra == QLatin1String("BarraNavigazioneUtenti")) {
+            QStringList diritti;
+            for (QWidget *w : g.visitate)
+                if (qobject_cast<QCheckBox *>(w))
+                    diritti << accessible_names::nameOf(w);
+            const QStringList attesi{// The left column.
+                                     "Gestione tipo corrispondenza", "Gestione tipo documenti",
+                                     "Gestione utenti", "Gestione opzioni generali",
+                                     "Gestione Aziende/Settori", "Gestione Pratiche", "Gestione Titolario",
+                                     // The right one.
+                                     "Accesso disabilitato", "Visualizza solo propri", "Nuovo disabilitato",
+                                     "Modifica disabilitato", "Elimina disabilitato", "File ass. obbligatori",
+                                     "Titolario obbligatorio"};
+            if (diritti != attesi)
+                errori << QStringLiteral("the rights are read as:\n  ") +
+                              diritti.join(QStringLiteral("\n  "));
+        }
+
+        if (!PremiConTastiera(b, vlt::rekalon::Pulsante::Annulla, finestra))
+            errori << QStringLiteral("\"cancel\" is never reached by Tab");
+        QApplication::processEvents();
+        for (auto it = abilitati.cbegin(); it != abilitati.cend(); ++it)
+            if (it.key()->isEnabled() != it.value())
+                errori << QStringLiteral("%1 was %2 before and is not after")
+                              .arg(nome(it.key()),
+                                   it.value() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // The rights applied again while a type is typed (as when a user saves
+    // his own row in another program's window): the password button they
+    // show answers only once the typing ends.
+    void rightsAppliedWhileAnArchiveIsTyped() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        const Archivi archivi;
+        FinestraSezione *finestra = archivi.finestra;
+        QVERIFY(finestra);
+        auto *b =
+            finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneDocumenti"));
+        auto *password = finestra->findChild<QPushButton *>(QStringLiteral("cmdPasswordUtente"));
+        QVERIFY(b && password);
+        QVERIFY(PremiConTastiera(b, vlt::rekalon::Pulsante::Nuovo, finestra));
+        Stato().PermessiUtente.GestioneUtenti = false;
+        finestra->ImpostaLimitazioniInBaseAPermessi();
+        QApplication::processEvents();
+        QVERIFY(password->isVisible());
+        QVERIFY2(!password->isEnabled(), "the password button answers while a type is typed");
+        QVERIFY(PremiConTastiera(b, vlt::rekalon::Pulsante::Annulla, finestra));
+        QApplication::processEvents();
+        QVERIFY(password->isEnabled());
     }
 
     // The filing scheme kept by keys alone: a title, a class and a

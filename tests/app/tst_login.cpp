@@ -2,6 +2,7 @@
 // keys.
 
 #include "AccessoDiProva.h"
+#include "core/register/CampiInserimento.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -70,6 +71,24 @@ private slots:
         QVERIFY(!p.GestioneSettori);
         QVERIFY(!p.NuovoDisabilitato);
         QCOMPARE(Stato().IDUtenteCorrente, 2);
+    }
+
+    // The cases are counted only as far as the case field's choice needs:
+    // past the bound the field is a type-ahead, and no statement before the
+    // sign-in reads every case file.
+    void countsCasesUpToTheTypeAheadBound() {
+        QVERIFY(db->exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+                         "INSERT INTO Pratiche (IDPratica, Titolo) SELECT i, 'Pratica' FROM n"));
+        QStringList inviate;
+        db->setStatementObserver([&](const QString &sql, const QVariantList &, qint64) { inviate << sql; });
+        dlg::Script script;
+        frmLogin f(*db);
+        db->setStatementObserver({});
+        QVERIFY(PraticaConRicerca(Stato().NumeroPratiche));
+        QVERIFY(Stato().NumeroPratiche <= kMassimoPraticheInCombo + 1);
+        for (const QString &sql : std::as_const(inviate))
+            QVERIFY2(!sql.contains(QLatin1String("FROM Pratiche")) || sql.contains(QLatin1String("LIMIT")),
+                     qPrintable(sql));
     }
 
     void emptyListAsksForAUser() {

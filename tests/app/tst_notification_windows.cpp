@@ -3,6 +3,8 @@
 
 #include "ControlByName.h"
 #include "DatabaseDelProgramma.h"
+#include "ForeignSession.h"
+#include "TestServer.h"
 #include "app/common/CalendarioMese.h"
 #include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
@@ -17,6 +19,7 @@
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
+#include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAccessible>
@@ -102,12 +105,15 @@ class TstNotificationWindows : public QObject {
     Q_OBJECT
 private slots:
     void ticksOnStoredEntry();
+    void tickNotWrittenIsPutBack();
     void okGivesTheReminderToEveryOpenRowOfTheSender();
     void questionsBeforeATick_data();
     void questionsBeforeATick();
     void ticksWhileInserting();
     void viewOnlyLayout();
     void listsShowWhatIsCounted();
+    void caseIconShowsItsPicture_data();
+    void caseIconShowsItsPicture();
     void settingsShowAndWriteOnlyChanges();
     void detailMarksAndJumps();
     void detailCalendarWritesTheReminder_data();
@@ -136,6 +142,49 @@ void TstNotificationWindows::ticksOnStoredEntry() {
     frmSegnalaAdUtente d2(m.c, voce(true), s);
     QCOMPARE(utente(d2, "mario")->checkState(0), Qt::Checked);
     QCOMPARE(utente(d2, "Amministratore")->checkState(0), Qt::Unchecked);
+}
+
+// Another program holds the notifications past the bound: a tick or an
+// untick that could not be written is told in the program's words, and the
+// box shows again what is stored.
+void TstNotificationWindows::tickNotWrittenIsPutBack() {
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                     "IDUtenteSegnalante, Letto) VALUES (1, 1, 3, 1, 0)"));
+    QVERIFY(ApriDatabaseDiProva(m.c, IndirizzoDatabaseDiProva(m.c), 300));
+    m.c.setWriteWaitMs(300);
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
+    dlg::Script script;
+    script.handler = [](const dlg::ShownBox &b, int *risposta, QString *) {
+        *risposta = dlg::Yes; // the questions before a tick
+        return b.buttons == dlg::YesNo;
+    };
+    {
+        ForeignSession altro(m.c);
+        QVERIFY(altro.isOpen());
+        if (m.c.dialect() == vlt::db::Dialect::PostgreSQL)
+            QVERIFY(altro.exec("BEGIN") &&
+                    altro.exec("LOCK TABLE DettaglioProtocolliUtenti IN ACCESS EXCLUSIVE MODE"));
+        else
+            QVERIFY(altro.exec("BEGIN EXCLUSIVE"));
+        utente(d, "mario")->setCheckState(0, Qt::Checked);
+        utente(d, "luca")->setCheckState(0, Qt::Unchecked);
+        altro.exec("ROLLBACK");
+    }
+    QStringList avvisi;
+    for (const dlg::ShownBox &b : script.shown())
+        if (b.buttons != dlg::YesNo)
+            avvisi << b.text;
+    QCOMPARE(avvisi, QStringList({LeggiStringaLingua("DE04"), LeggiStringaLingua("DE04")}));
+    QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
+    QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
+    QCOMPARE(m.righe(), 1);
+    // Let go: the untick now deletes the stored row.
+    utente(d, "luca")->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(m.righe(), 0);
 }
 
 // A reminder typed at OK goes to the rows ticked now; earlier notifications
@@ -324,6 +373,78 @@ void TstNotificationWindows::listsShowWhatIsCounted() {
     QVERIFY(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneProtocolliNotificati")->isHidden());
     QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(n, "sorvaneNotificheProtocollo")->RecordCount(), 0);
     QVERIFY(!ctl<QPushButton>(n, "cmdDaLeggere")->isEnabled());
+}
+
+void TstNotificationWindows::caseIconShowsItsPicture_data() {
+    QTest::addColumn<bool>("inviate");
+    QTest::addColumn<int>("chiusa");
+    QTest::addColumn<QVariant>("priorita");
+    QTest::addColumn<int>("figura");
+    QTest::addColumn<QString>("nome");
+    const QString priorita = LeggiStringaLingua("1929") + QStringLiteral(": ");
+    for (const bool inviate : {false, true}) {
+        const char *vista = inviate ? "sent" : "received";
+        QTest::addRow("%s, open case", vista)
+            << inviate << 0 << QVariant() << 3 << LeggiStringaLingua("NT06");
+        QTest::addRow("%s, closed case", vista)
+            << inviate << 1 << QVariant() << 4 << LeggiStringaLingua("FR21");
+        QTest::addRow("%s, normal priority", vista)
+            << inviate << 0 << QVariant(2) << 6 << priorita + LeggiStringaLingua("1931");
+        QTest::addRow("%s, urgent, closed", vista)
+            << inviate << 1 << QVariant(4) << 8 << priorita + LeggiStringaLingua("1934");
+    }
+}
+
+// The case lists' icon column shows the picture its number stands for, and
+// is heard (and shown on hover) by what it means, never by the number.
+void TstNotificationWindows::caseIconShowsItsPicture() {
+    QFETCH(bool, inviate);
+    QFETCH(int, chiusa);
+    QFETCH(QVariant, priorita);
+    QFETCH(int, figura);
+    QFETCH(QString, nome);
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(m.c.exec("UPDATE Pratiche SET Chiusa = ?", {chiusa}));
+    QVERIFY(
+        m.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
+                 "Letto, Priorita) VALUES (1, 1, ?, ?, 0, ?)",
+                 {inviate ? 2 : 1, inviate ? 1 : 2, priorita}));
+    mdiFrmPrincipale principale(m.c, SezioniProgramma());
+    principale.EseguiBackup = [](const QString &) {};
+    principale.ClickSuMenu(PosizioneDaNomeSezione(kSezioneNotifiche));
+    auto *n = dynamic_cast<frmNotifiche *>(principale.Sezione(kSezioneNotifiche));
+    QVERIFY(n);
+    if (inviate) {
+        ctl<QComboBox>(n, "cmbNotifiche")->setCurrentIndex(1);
+        n->AggiornaVista();
+    }
+    auto *lista =
+        ctl<vlt::sorvane::Sorvane8_ML>(n, inviate ? "sorvaneNotifichePratiche" : "sorvanePraticheNotificate");
+    QTableView *t = lista->ListView();
+    QVERIFY(t);
+    QCOMPARE(t->model()->rowCount(), 1);
+    // Titled by its field's name, as the server spells it.
+    int icona = 0;
+    while (icona < t->model()->columnCount() &&
+           t->model()
+                   ->headerData(icona, Qt::Horizontal)
+                   .toString()
+                   .compare(QLatin1String("Icona"), Qt::CaseInsensitive) != 0)
+        ++icona;
+    QVERIFY(icona < t->model()->columnCount());
+    const QModelIndex cella = t->model()->index(0, icona);
+    QCOMPARE(cella.data(vlt::sorvane::ValueRole).toInt(), figura);
+    QCOMPARE(cella.data().toString(), QString());
+    const QIcon mostrata = cella.data(Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!mostrata.isNull());
+    QCOMPARE(mostrata.cacheKey(), lista->ImageList().at(figura - 1).cacheKey());
+    QCOMPARE(cella.data(Qt::ToolTipRole).toString(), nome);
+    QAccessibleInterface *tabella = QAccessible::queryAccessibleInterface(t);
+    QVERIFY(tabella && tabella->tableInterface());
+    QAccessibleInterface *udita = tabella->tableInterface()->cellAt(0, icona);
+    QVERIFY(udita);
+    QCOMPARE(udita->text(QAccessible::Name), nome);
 }
 
 void TstNotificationWindows::settingsShowAndWriteOnlyChanges() {

@@ -294,6 +294,29 @@ private slots:
         QCOMPARE(avvisi, QStringList{"frmFontNonIstallato"});
     }
 
+    // The per-user settings of a user another program deleted, and of one
+    // whose row could not be read: the program's words, never the routine.
+    void perUserRowNotRead_data() {
+        QTest::addColumn<bool>("chiusa");
+        QTest::addColumn<QString>("testo");
+        QTest::newRow("user deleted meanwhile") << false << "TS04";
+        QTest::newRow("read failed") << true << "AG44";
+    }
+    void perUserRowNotRead() {
+        QFETCH(bool, chiusa);
+        QFETCH(QString, testo);
+        vlt::db::Connection c;
+        QVERIFY(c.openSqlite(m_conn.fileName()));
+        OpzioniUtenteCorrente utente;
+        PannelloOpzioniUtente p(c, utente);
+        dialogs::Script script;
+        if (chiusa)
+            c.close();
+        QVERIFY(!p.CaricaImpostazioniUtente(chiusa ? m_admin : 99999));
+        QVERIFY(!script.shown().isEmpty());
+        QCOMPARE(script.shown().last().text, LeggiStringaLingua(testo));
+    }
+
     // The per-user dialog shows the route the send command takes and stores
     // the row as shown: both flags on open as Outlook and are stored so, a
     // Null after-attach choice opens as copy and is stored so.

@@ -10,6 +10,7 @@
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
@@ -105,6 +106,7 @@ private slots:
     void pratichePrimoUso();
     void nienteTrovato_data();
     void nienteTrovato();
+    void apertoVuoto();
     void provaSulDesktop();
 };
 
@@ -540,6 +542,30 @@ void TstRegisterFilter::provaSulDesktop() {
     w.resize(1240, 940);
     w.show();
     QTest::qWait(secondi * 1000);
+}
+
+// A register opened empty has no filter to read it with: entries another
+// program stores meanwhile are listed when it is shown again, and its bar
+// walks only what the list shows.
+void TstRegisterFilter::apertoVuoto() {
+    Registro r(false, {"DELETE FROM Protocolli"});
+    QVERIFY(r.m.ok);
+    QVERIFY(r.p->isHidden());
+    QCOMPARE(righe(r.w), 0);
+    QVERIFY(
+        r.m.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                   "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) VALUES (7, 17, ?, "
+                   "1, 1, 1, 1, 1, 'Altro programma')",
+                   {QStringLiteral("%1-02-01 00:00:00").arg(QDate::currentDate().year())}));
+    vlt::rekalon::Rekalon8_ML *bar = r.w.BarraNavigazioneRecord();
+    bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
+    QCOMPARE(bar->recordBox()->text(), QString("0"));
+    r.w.frmActivate();
+    QVERIFY(r.p->isVisible());
+    QCOMPARE(righe(r.w), 1);
+    QCOMPARE(bar->recordBox()->text(), QString("1 di 1"));
+    QCOMPARE(bar->FonteDati()->currentKey().toInt(), 7);
+    QVERIFY(r.s.shown().isEmpty());
 }
 
 QTEST_MAIN(TstRegisterFilter)

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vlt;
@@ -180,7 +181,6 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QCOMPARE(Stato().CartellaDatabase, root + "/VLTDataBase");
     QVERIFY(DB().isOpen());
     QVERIFY(!Stato().LogOperazioniAttivo);
-    QCOMPARE(Stato().NumeroProtocolli, 0);
     // Two computers can never store the same yearly number: the ledger of
     // issued numbers holds each once.
     QCOMPARE(
@@ -206,14 +206,27 @@ void TstStartupRoad::firstRunThenSecondRun() {
     QVERIFY(!Stato().DestinatariProtocollo && !Stato().UtentiDaSegnalare &&
             !Stato().UtentiDaSegnalarePratica);
 
-    // The second start goes straight to the login.
+    // The second start goes straight to the login, and reads no whole
+    // register before it (a count of every entry was read and never used).
     AzzeraTerminazione();
     Pilota second;
+    QStringList primaDelLogin;
+    DB().setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+        if (m_logins < 2)
+            primaDelLogin << sql.simplified();
+    });
     run(second);
+    DB().setStatementObserver({});
     QVERIFY(second.windows.isEmpty());
     QCOMPARE(m_logins, 2);
     QVERIFY(Stato().LogOperazioniAttivo);
-    QCOMPARE(Stato().NumeroProtocolli, 2);
+    QVERIFY(!primaDelLogin.isEmpty());
+    for (const QString &sql : std::as_const(primaDelLogin))
+        QVERIFY2(!QRegularExpression(QStringLiteral("COUNT\\(.*FROM Protocolli\\b"),
+                                     QRegularExpression::CaseInsensitiveOption)
+                      .match(sql)
+                      .hasMatch(),
+                 qPrintable(sql));
     QVERIFY(finestraPrincipale());
     QVERIFY(s.shown().isEmpty());
 }

@@ -27,13 +27,16 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -99,6 +102,15 @@ QStringList ColonneTagliate(vlt::sorvane::Sorvane8_ML *lista) {
                             .arg(static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i));
     }
     return tagliate;
+}
+
+// The column a list heads with the text of a language key (-1: none).
+int ColonnaIntitolata(const QAbstractItemView *vista, const QString &chiave) {
+    const QString caption = LeggiStringaLingua(chiave);
+    for (int i = 0; i < vista->model()->columnCount(); ++i)
+        if (vista->model()->headerData(i, Qt::Horizontal).toString() == caption)
+            return i;
+    return -1;
 }
 
 // The width a one-line box has for its text, inside its frame and margins.
@@ -209,12 +221,8 @@ private slots:
         QVERIFY(l);
         auto *vista = l->findChild<QTableView *>();
         QVERIFY(QTest::qWaitFor([vista] { return vista->model()->rowCount() > 0; }));
-        const QString caption = LeggiStringaLingua(colonna);
-        int i = 0;
-        while (i < vista->model()->columnCount() &&
-               vista->model()->headerData(i, Qt::Horizontal).toString() != caption)
-            ++i;
-        QVERIFY2(i < vista->model()->columnCount(), qPrintable(caption));
+        const int i = ColonnaIntitolata(vista, colonna);
+        QVERIFY2(i >= 0, qPrintable(colonna));
         QCOMPARE(vista->model()->index(0, i).data().toString().trimmed(), testo);
         const int serve = static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(i);
         QVERIFY2(vista->horizontalHeader()->sectionSize(i) >= serve,
@@ -468,6 +476,94 @@ private slots:
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
                                 .arg(b->fontMetrics().horizontalAdvance(b->placeholderText()))
                                 .arg(TestoVisibile(b))));
+    }
+
+    void testiTagliatiInteri_data() {
+        QTest::addColumn<QString>("sezione"); // empty: the case search dialog
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("colonna");
+        QTest::newRow("notification dates") << kSezioneNotifiche << "sorvaneProtocolliNotificati"
+                                            << "1203";
+        QTest::newRow("contacts' names") << kSezioneAnagrafica << "SorvaneClienti"
+                                         << "1877";
+        QTest::newRow("contacts' e-mails") << kSezioneAnagrafica << "SorvaneClienti"
+                                           << "1278";
+        QTest::newRow("a case's linked entries") << kSezionePratiche << "sorvaneProtocolliPratica"
+                                                 << "0327";
+        QTest::newRow("case search") << QString() << "lstvRisultati"
+                                     << "0630";
+        QTest::newRow("an entry's further contacts") << kSezioneProtocollo << "lstvDestinatari"
+                                                     << "0640";
+    }
+    // A cell whose column is too narrow for its text shows the whole text on
+    // hover, and is heard by it; a cell shown whole pops nothing up.
+    void testiTagliatiInteri() {
+        QFETCH(QString, sezione);
+        QFETCH(QString, lista);
+        QFETCH(QString, colonna);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        QVERIFY(u.c.exec("UPDATE Contatti SET Email = 'ufficio.protocollo.generale@comune.example.it'"));
+        QVERIFY(u.c.exec("UPDATE Protocolli SET Oggetto = 'Richiesta di accesso agli atti del procedimento "
+                         "edilizio della sede municipale'"));
+        QVERIFY(u.c.exec("UPDATE Pratiche SET Titolo = 'Lavori di ristrutturazione della sede municipale'"));
+        QVERIFY(
+            u.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "VALUES (3, 'Bianchi Bruno', 'Cesena')"));
+        QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
+                         "IDUtenteSegnalante, Letto, DataOraSegnalazione) VALUES (1, 3, 1, 1, 0, "
+                         "'2024-03-01 10:00:00')"));
+        std::unique_ptr<frmCercaPratica> ricerca;
+        QWidget *finestra = nullptr;
+        if (sezione.isEmpty()) {
+            ricerca = std::make_unique<frmCercaPratica>(u.c);
+            ricerca->show();
+            ricerca->CercaPratica();
+            finestra = ricerca.get();
+        } else {
+            finestra = u.principale->VaiASezione(sezione);
+            if (sezione == kSezioneProtocollo)
+                finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneRecord"))
+                    ->MoveTo(QStringLiteral("3"));
+        }
+        QVERIFY(finestra);
+        QAbstractItemView *vista = nullptr;
+        if (auto *l = finestra->findChild<vlt::sorvane::Sorvane8_ML *>(lista))
+            vista = l->findChild<QTableView *>();
+        else
+            vista = finestra->findChild<QTreeWidget *>(lista);
+        QVERIFY(vista);
+        QVERIFY(QTest::qWaitFor([vista] { return vista->isVisible() && vista->model()->rowCount() > 0; }));
+        const int c = ColonnaIntitolata(vista, colonna);
+        QVERIFY2(c >= 0, qPrintable(colonna));
+        const QModelIndex cella = vista->model()->index(0, c);
+        const QString intero = cella.data().toString().trimmed();
+        QVERIFY(!intero.isEmpty());
+        auto *tabella = qobject_cast<QTableView *>(vista);
+        QHeaderView *testata =
+            tabella ? tabella->horizontalHeader() : static_cast<QTreeView *>(vista)->header();
+        auto passaSopra = [vista, cella] {
+            vista->scrollTo(cella);
+            const QPoint p = vista->visualRect(cella).center();
+            QHelpEvent e(QEvent::ToolTip, p, vista->viewport()->mapToGlobal(p));
+            QApplication::sendEvent(vista->viewport(), &e);
+        };
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        testata->resizeSection(c, vista->sizeHintForColumn(c) + 20);
+        passaSopra();
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+        testata->resizeSection(c, 30);
+        passaSopra();
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), intero);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(vista);
+        QVERIFY(a && a->tableInterface());
+        QAccessibleInterface *udita = a->tableInterface()->cellAt(0, c);
+        QVERIFY(udita);
+        QCOMPARE(udita->text(QAccessible::Name).trimmed(), intero);
+        QToolTip::hideText();
     }
 
     // The about box is wide enough for its title in a window manager's bold

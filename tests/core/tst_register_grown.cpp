@@ -8,12 +8,21 @@
 class TstRegisterGrown : public QObject {
     Q_OBJECT
     RegistroDelleRighe m_righe;
+    // A period's register as the window finds it, and the same grown.
+    struct RegistriPagina {
+        bool questAnno = false;
+        std::unique_ptr<Registro> piccolo, cresciuto;
+    };
+    std::unique_ptr<RegistriPagina> m_pagine;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
     }
 private slots:
-    void cleanupTestCase() { m_righe.reset(); }
+    void cleanupTestCase() {
+        m_righe.reset();
+        m_pagine.reset();
+    }
     void chiaviDateLette_data();
     void chiaviDateLette();
     void chiaviDateDagliEstremi();
@@ -202,10 +211,8 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
     // The server reads a date range's text its own way (ricercaDaiPiuRecenti).
     if (questAnno && DatabaseDiProvaSuServer())
         QSKIP("SQLite's reading of a date range's text");
-    Registro r;
-    QVERIFY(r.ok);
     // A word in one entry in four, sectors 1 to 3 in turn.
-    auto aggiungi = [&](int da, int a, const char *data) {
+    auto aggiungi = [](Registro &r, int da, int a, const char *data) {
         return r.c.exec(
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
@@ -217,18 +224,34 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
                 .arg(a)
                 .arg(QLatin1String(data)));
     };
-    QVERIFY(aggiungi(100001, 106000, "2026-02-01 10:00:00"));
+    // The rows of one period share its register and the same grown tenfold
+    // with older entries, made at its first row.
+    if (!m_pagine || m_pagine->questAnno != questAnno) {
+        m_righe.reset(); // an earlier function's, so that the worlds nest
+        m_pagine.reset();
+        auto p = std::make_unique<RegistriPagina>();
+        p->questAnno = questAnno;
+        p->piccolo = std::make_unique<Registro>();
+        p->cresciuto = std::make_unique<Registro>();
+        const char *piu = questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00";
+        QVERIFY(p->piccolo->ok && p->cresciuto->ok);
+        QVERIFY(aggiungi(*p->piccolo, 100001, 106000, "2026-02-01 10:00:00"));
+        QVERIFY(aggiungi(*p->cresciuto, 100001, 106000, "2026-02-01 10:00:00") &&
+                aggiungi(*p->cresciuto, 1001, 61000, piu));
+        m_pagine = std::move(p);
+    }
+    Registro &piccolo = *m_pagine->piccolo, &cresciuto = *m_pagine->cresciuto;
     FiltroProtocolli f;
     f.Testo = testo;
     if (questAnno) {
         f.DataProtDa = QDate(2026, 1, 1);
         f.DataProtA = QDate(2026, 12, 31);
     }
-    const UtenteRegistro u = r.utente(utente);
-    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    const UtenteRegistro u = piccolo.utente(utente);
+    const bool sqlite = piccolo.c.dialect() == vlt::db::Dialect::SQLite;
     // The parts as the window makes them, then the first page and a row
     // more, as the list reads them; its keys and the engine's steps.
-    auto prima = [&](qint64 *passi) {
+    auto prima = [&](Registro &r, qint64 *passi) {
         vlt::db::SqlCondition q;
         // A date range's key bounds, read once for a refresh.
         const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
@@ -251,7 +274,7 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
         return out;
     };
     // The plain query's newest 51.
-    auto attese = [&] {
+    auto attese = [&](Registro &r) {
         vlt::db::SqlCondition q;
         if (!QueryRegistro(r.c.dialect(), f, u, &q))
             return Chiavi{-2};
@@ -263,12 +286,11 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
         return out;
     };
     qint64 passiPrima = 0, passiDopo = 0;
-    const Chiavi pagina = prima(&passiPrima);
+    const Chiavi pagina = prima(piccolo, &passiPrima);
     QCOMPARE(pagina.size(), 51);
-    QCOMPARE(pagina, attese());
-    QVERIFY(aggiungi(1001, 61000, questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00"));
-    QCOMPARE(prima(&passiDopo), pagina);
-    QCOMPARE(pagina, attese());
+    QCOMPARE(pagina, attese(piccolo));
+    QCOMPARE(prima(cresciuto, &passiDopo), pagina);
+    QCOMPARE(pagina, attese(cresciuto));
     if (sqlite)
         QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
                  qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));

@@ -27,6 +27,12 @@ private slots:
     void numeroNonIntero();
     void testoConCaratteriDiControllo();
     void indiceTestoAlPasso();
+    void intervalloPerPagine_data();
+    void intervalloPerPagine();
+    void ricercaDaiPiuRecenti_data();
+    void ricercaDaiPiuRecenti();
+    void ricercaPerRiga_data();
+    void ricercaPerRiga();
     void colonne();
 };
 
@@ -309,6 +315,289 @@ void TstRegisterQuery::indiceTestoAlPasso() {
     QCOMPARE(r.righe(f), Chiavi{});
     f.Testo = "circolare";
     QCOMPARE(r.righe(f), Chiavi{});
+}
+
+// A protocol-date range bounds the keys read (and the text index's): every
+// entry of the range is still found, newest key first, page after page,
+// also when the dates do not follow the keys.
+void TstRegisterQuery::intervalloPerPagine_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, every entry") << 1 << QString();
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "SOPRALLUOGO";
+}
+
+void TstRegisterQuery::intervalloPerPagine() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    // Entries 6 to 60 of 2026, dates out of key order; the word in the
+    // subject of every third, in a further recipient of every fifth.
+    auto giornoDi = [](int i) { return QDate(2026, 1, 1).addDays((i * 47) % 365); };
+    Registro *pr = registroDelleRighe([&](Registro &r) {
+        for (int i = 60; i >= 6; --i) {
+            QVERIFY(r.inserisci(
+                i, qPrintable(giornoDi(i).toString("yyyy-MM-dd 10:00:00")), 1, 1 + i % 3, 1, 1, 2, {}, "Nome",
+                "Comune", i % 3 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"),
+                {}));
+            if (i % 5 == 0)
+                QVERIFY(
+                    r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo tecnico')",
+                             {i}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    const QDate da(2026, 3, 1), a(2026, 8, 31);
+    Chiavi attese;
+    for (int i = 60; i >= 6; --i) {
+        const QDate giorno = giornoDi(i);
+        const int settore = 1 + i % 3;
+        const bool parola = i % 3 == 0 || i % 5 == 0;
+        if (giorno >= da && giorno <= a && (utente == 1 || settore == 1) && (testo.isEmpty() || parola))
+            attese << i;
+    }
+    QVERIFY(attese.size() > 8);
+    FiltroProtocolli f;
+    f.DataProtDa = da;
+    f.DataProtA = a;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, q), attese);
+}
+
+// A text search over every year: on SQLite a text the index holds is one
+// part reading its matches from the newest keys, a shorter one is read
+// window by window from the newest keys (each window's query holding only
+// its own keys' matches); page after page the list is the whole query's,
+// newest first.
+void TstRegisterQuery::ricercaDaiPiuRecenti_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, a word") << 1 << "sopralluogo";
+    QTest::newRow("one sector, a word") << 2 << "Sopralluogo";
+    QTest::newRow("administrator, two letters") << 1 << "so";
+    QTest::newRow("one sector, as many visible as matches") << 2 << "altro";
+    QTest::newRow("own entries, notified ones only") << 3 << "sopralluogo";
+}
+
+void TstRegisterQuery::ricercaDaiPiuRecenti() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    // Keys at the windows' edges (the newest 50,000, 200,000, 800,000, the
+    // rest; or 50,000, 100,000, 200,000, 400,000, 800,000, the rest).
+    const Chiavi chiavi{6,      100000, 200000, 200001, 200002, 500000, 600000, 600001, 800000, 800001,
+                        800002, 900000, 900001, 949999, 950000, 950001, 950002, 999999, 1000000};
+    // The own-entries user registered none of them: he sees those notified.
+    const Chiavi notificati{6, 600001, 800001, 900000, 1000000};
+    auto oggettoDi = [&](int j) {
+        return j % 3 != 1 ? QStringLiteral("Sopralluogo %1").arg(chiavi.at(j)) : QStringLiteral("Altro");
+    };
+    Registro *pr = registroDelleRighe([&](Registro &r) {
+        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+        for (int j = 0; j < chiavi.size(); ++j) {
+            const int i = chiavi.at(j);
+            QVERIFY(r.inserisci(i, "2026-01-01 10:00:00", 1, 1 + j % 3, 1, 1, 2, {}, "Nome", "Comune",
+                                oggettoDi(j), {}));
+            if (j % 4 == 1)
+                QVERIFY(
+                    r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario) "
+                             "VALUES (?, 'Ufficio sopralluogo')",
+                             {i}));
+            if (notificati.contains(i))
+                QVERIFY(r.c.exec(
+                    "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (?, 3)", {i}));
+        }
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    Chiavi attese;
+    for (int j = 0; j < chiavi.size(); ++j) {
+        const int i = chiavi.at(j);
+        const int settore = 1 + j % 3;
+        const bool destinatario = j % 4 == 1;
+        const QString oggetto = oggettoDi(j);
+        const bool trovata =
+            oggetto.contains(testo, Qt::CaseInsensitive) ||
+            (destinatario && QStringLiteral("Ufficio sopralluogo").contains(testo, Qt::CaseInsensitive));
+        const bool vista =
+            utente == 1 || (utente == 2 && settore == 1) || (utente == 3 && notificati.contains(i));
+        if (trovata && vista)
+            attese.prepend(i);
+    }
+    // The matches of the text indexes, whoever sees them.
+    int trovate = 0;
+    if (testo.size() >= kMinimoIndiceTesto) {
+        const QString modello = ModelloLikeContiene(testo);
+        trovate =
+            r.c.scalar("SELECT COUNT(*) FROM Protocolli WHERE LOWER(Oggetto) LIKE ? ESCAPE '\\'", {modello})
+                .toInt() +
+            r.c.scalar("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE LOWER(MittenteDestinatario) "
+                       "LIKE ? ESCAPE '\\'",
+                       {modello})
+                .toInt();
+    }
+    FiltroProtocolli f;
+    f.Testo = testo;
+    const UtenteRegistro u = r.utente(utente);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // SQLite: as many matches as the limit over every key, so that they are
+    // read window by window.
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, false,
+                                            server ? kLimiteCandidatiTesto : std::max(trovate, 1));
+    // PostgreSQL: few matches are read through the text indexes in one part;
+    // SQLite: one part over every key for a text the index holds, else
+    // windows of the newest keys.
+    const bool indice = testo.size() >= kMinimoIndiceTesto;
+    QCOMPARE(parti.size(), server ? (indice ? 1 : 0) : indice ? 1 : 4);
+    if (server) {
+        // As many matches as the limit: the plain query's walk, unless
+        // the user sees few entries (all but the administrator here), each
+        // of them tested instead.
+        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate).isEmpty(), utente == 1);
+        QCOMPARE(PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1).size(), parti.size());
+        // The administrator's few matches are read on their own before the
+        // register, as one array, which the planner cannot take for many
+        // and merge with a walk of the keys down to the oldest match.
+        if (indice && utente == 1) {
+            const QString piano = pianoServer(r.c, {parti.first().select, parti.first().values});
+            QVERIFY2(piano.contains(QLatin1String("initplan")) &&
+                         piano.contains(QLatin1String("idprotocollo = any ($")),
+                     qPrintable(piano));
+        }
+    } else if (indice) {
+        QVERIFY(parti.last().keys.from.isNull() && parti.last().keys.to.isNull());
+    } else {
+        QCOMPARE(parti.last().keys.from.toInt(), 950001);
+    }
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, q), attese); // the plain query's order
+    if (!parti.isEmpty()) {
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+        QVERIFY(!m.hadError());
+    }
+    if (!server && !parti.isEmpty()) {
+        // Each window read by its keys, however few its matches.
+        QCOMPARE(Registro::aPezzi(m, PartiRicercaRegistro(r.c, f, u, 1000000, false, 0)), attese);
+        // Fewer matches than the limit over every key: one part reads them.
+        if (testo.size() >= kMinimoIndiceTesto) {
+            const auto una = PartiRicercaRegistro(r.c, f, u, 1000000, false, trovate + 1);
+            QCOMPARE(una.size(), 1);
+            QCOMPARE(Registro::aPezzi(m, una), attese);
+        }
+    }
+    // With a date range, on SQLite one part that reads the matches from the
+    // range's newest key; on the server a text of few matches reads them
+    // through the text indexes: the plain query's rows.
+    f.DataProtDa = QDate(2026, 1, 1);
+    const auto conData = PartiRicercaRegistro(r.c, f, u, 1000000);
+    if (testo.size() < kMinimoIndiceTesto) {
+        QVERIFY(conData.isEmpty());
+    } else if (!conData.isEmpty() || !server) {
+        QCOMPARE(conData.size(), 1);
+        const Chiavi pianeConData = r.letteDelFiltro(m, f, u);
+        QCOMPARE(Registro::aPezzi(m, conData), pianeConData);
+    }
+    // None without a text.
+    f = {};
+    QVERIFY(PartiRicercaRegistro(r.c, f, u, 1000000).isEmpty());
+}
+
+// A user who sees few entries has each of them tested for the text: the
+// same rows, in the same order, as the plain statement, whatever the text.
+void TstRegisterQuery::ricercaPerRiga_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    for (int utente : {2, 3}) {
+        const QByteArray chi = utente == 2 ? "one sector, " : "two sectors, own entries, ";
+        QTest::newRow(chi + "subject") << utente << "SOPRALLUOGO";
+        QTest::newRow(chi + "further recipient") << utente << "Ferrara";
+        QTest::newRow(chi + "accented, other case") << utente << "città";
+        QTest::newRow(chi + "Greek") << utente << "ΕΛΛΗΝΙΚΌ";
+        QTest::newRow(chi + "secondary number") << utente << "AB-7";
+        QTest::newRow(chi + "wildcards as typed") << utente << "50%";
+        QTest::newRow(chi + "quote") << utente << "o'brien";
+        QTest::newRow(chi + "no entry") << utente << "inesistente";
+        QTest::newRow(chi + "two letters") << utente << "ro";
+    }
+    QTest::newRow("no sector, notified entries, subject") << 4 << "sopralluogo";
+    QTest::newRow("no sector, notified entries, further recipient") << 4 << "Ferrara";
+    QTest::newRow("no sector, notified entries, two letters") << 4 << "ro";
+    QTest::newRow("no sector, notified entries, no entry") << 4 << "inesistente";
+}
+
+void TstRegisterQuery::ricercaPerRiga() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    // More entries in every sector, a word in the subject of some, one
+    // entry of another sector notified to each user; "anna" works in no
+    // sector and sees only the three notified to her.
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        for (int i = 6; i <= 40; ++i)
+            QVERIFY(r.inserisci(
+                i, "2026-01-01 10:00:00", 1, 1 + i % 3, 1, 1, 2 + i % 2, {}, "Nome", "Comune",
+                i % 4 == 0 ? QStringLiteral("Sopralluogo %1").arg(i) : QStringLiteral("Altro"), {}));
+        QVERIFY(
+            r.c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "VALUES (12, 'Bianchi', 'Ferrara'), (13, 'Neri', 'Ferrara')"));
+        QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'anna')"));
+        QVERIFY(
+            r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2, 2), (4, 3), "
+                     "(12, 4), (3, 4), (24, 4)"));
+        QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    UtenteRegistro u = r.utente(utente);
+    u.soloPropri = utente == 3;
+    FiltroProtocolli f;
+    f.Testo = testo;
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    vlt::db::PagedQueryModel piano(r.c);
+    const Chiavi attese = Registro::lette(piano, q);
+    const bool sqlite = r.c.dialect() == vlt::db::Dialect::SQLite;
+    // Few entries out of a million keys; every entry is no longer few.
+    QCOMPARE(VisibilitaRistretta(r.c, u, 1000000), sqlite);
+    QVERIFY(!VisibilitaRistretta(r.c, u, 100));
+    QVERIFY(!VisibilitaRistretta(r.c, r.utente(1), 1000000));
+    vlt::db::PagedQueryModel m(r.c);
+    QCOMPARE(Registro::lette(m, q), attese);
+    // Few matches are read first; with none few, each visible entry is tested.
+    for (int limite : {kLimiteCandidatiTesto, 0}) {
+        const auto parti = PartiRicercaRegistro(r.c, f, u, 1000000, true, limite);
+        QVERIFY(!parti.isEmpty());
+        if (!parti.isEmpty()) {
+            QCOMPARE(Registro::aPezzi(m, parti), attese);
+            QVERIFY(!m.hadError());
+        }
+    }
+    // The window's routine tells it before any window is made: his visible
+    // entries in one part.
+    const auto daFinestra = PartiRicercaUtente(r.c, f, u, 1000000);
+    if (sqlite || !daFinestra.isEmpty()) {
+        QCOMPARE(daFinestra.size(), 1);
+        QCOMPARE(Registro::aPezzi(m, daFinestra), attese);
+    }
+    if (!sqlite) {
+        // The server tells a user who sees few entries itself, however
+        // many the text's matches; among fewer keys he no longer does,
+        // unless he sees his own entries: his matches are then found through
+        // his keys' index and the text's together, however many the keys.
+        const auto tutte = PartiRicercaRegistro(r.c, f, u, 1000000, false, 0);
+        QCOMPARE(tutte.size(), 1);
+        QCOMPARE(Registro::aPezzi(m, tutte), attese);
+        const auto traPoche = PartiRicercaRegistro(r.c, f, u, 100, false, 0);
+        QCOMPARE(traPoche.size(), u.soloPropri && testo.size() >= kMinimoIndiceTesto ? 1 : 0);
+        if (!traPoche.isEmpty())
+            QCOMPARE(Registro::aPezzi(m, traPoche), attese);
+    }
 }
 
 void TstRegisterQuery::colonne() {

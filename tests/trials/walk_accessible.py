@@ -5,11 +5,12 @@
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
 #   walk_accessible.py click NAME      clicks it with the mouse
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
-#   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text)
+#   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
 #                                      change, and the focus moving, one line each
-# With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side).
+# With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side);
+# with VELTRONA_TRIAL_ACTIVE=1, press and click look in the active window only.
 # Lines with "UNNAMED" or "REPEATED" are faults.
 import os
 import subprocess
@@ -164,9 +165,14 @@ def focus():
             c = f.getChildAtIndex(i)
             if c is not None and c.getState().contains(pyatspi.STATE_FOCUSED):
                 text = "  item %s \"%s\"" % (c.getRoleName(), c.name)
-    if f.getRoleName() in ("text", "entry"):
+    if f.getRoleName() in ("text", "entry", "password text"):
         t = f.queryText()
         text = "  text \"%s\"" % t.getText(0, t.characterCount)
+        if t.getNSelections() > 0:  # what the next key typed replaces
+            start, end = t.getSelection(0)
+            text += "  selected %d-%d of %d" % (start, end, t.characterCount)
+        else:
+            text += "  nothing selected, caret at %d of %d" % (t.caretOffset, t.characterCount)
     print("  %-14s \"%s\"%s" % (f.getRoleName(), heard(f), text))
 
 
@@ -190,8 +196,11 @@ def find(node, name, roles):
 
 def press(name, click=False):
     app = program()
-    for i in range(app.childCount):
-        f = find(app.getChildAtIndex(i), name, ("menu item", "push button", "page tab", "menu", "radio button", "check box"))
+    # VELTRONA_TRIAL_ACTIVE=1: only in the active window (a box's "OK" over its window's own).
+    windows = [active_window(app)] if os.environ.get("VELTRONA_TRIAL_ACTIVE") else \
+        [app.getChildAtIndex(i) for i in range(app.childCount)]
+    for w in windows:
+        f = find(w, name, ("menu item", "push button", "page tab", "menu", "radio button", "check box")) if w is not None else None
         if f is not None:
             if click:  # as the mouse does
                 e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

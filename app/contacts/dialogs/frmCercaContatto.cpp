@@ -1,4 +1,5 @@
 #include "app/contacts/dialogs/frmCercaContatto.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "app/common/AspettoFinestre.h"
 #include "app/common/ControlRoutines.h"
@@ -41,6 +42,7 @@ frmCercaContatto::frmCercaContatto(vlt::db::Connection &conn, ChiamanteContatto 
     lstvRisultati->setSelectionMode(QAbstractItemView::SingleSelection);
     lstvRisultati->header()->setSectionsClickable(true);
     lstvRisultati->setHeaderHidden(false);
+    vlt::sorvane::showWholeTextOfCutCells(lstvRisultati);
     cmdSeleziona = new QPushButton(Frame1);
     cmdAnnulla = new QPushButton(Frame1);
     // No button answers Enter by itself.

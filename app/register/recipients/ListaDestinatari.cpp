@@ -1,4 +1,5 @@
 #include "app/register/recipients/ListaDestinatari.h"
+#include "controls/list-view/WholeCellText.h"
 
 #include "core/text/Language.h"
 
@@ -7,6 +8,7 @@ ListaDestinatari::ListaDestinatari(QWidget *parent) : QTreeWidget(parent) {
     setColumnCount(10);
     setRootIsDecorated(false);
     setAllColumnsShowFocus(true);
+    vlt::sorvane::showWholeTextOfCutCells(this);
     CambiaLingua();
 }
 

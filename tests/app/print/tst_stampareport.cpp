@@ -261,7 +261,8 @@ private slots:
     }
 
     // The report window is a window of its own to the screen reader, named
-    // by its title, and takes the focus into the report when it opens.
+    // by its title, and takes the focus into the report, heard by the same
+    // title, when it opens.
     void heardAsAWindow() {
         StampantePredefinita printers = officePrinters();
         frmStampaReport w(printers);
@@ -275,6 +276,8 @@ private slots:
         QCOMPARE(a->role(), QAccessible::Window);
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Elenco contatti"));
         QCOMPARE(QApplication::focusWidget(), w.Quorvel1->Vista());
+        // The report itself is heard by the report's title, not the first one's.
+        QCOMPARE(w.Quorvel1->Vista()->accessibleName(), QStringLiteral("Elenco contatti"));
     }
 
     // Escape closes the window as its exit button does, from wherever the

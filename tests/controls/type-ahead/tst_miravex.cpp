@@ -74,7 +74,8 @@ private slots:
         QFile lng(m_dir.filePath("italian.lng"));
         QVERIFY(lng.open(QIODevice::WriteOnly));
         lng.write("[Strings]\nFS01=Errore\nFS02=Nessun elemento\nFS03=Crearne uno nuovo?\n"
-                  "FS04=Database assente\nFS05=Database\nKC01=Suggerimenti\n");
+                  "FS04=Database assente\nFS05=Database\nKC01=Suggerimenti\n"
+                  "KC05=[N] suggerimenti, il primo: [T]\nKC06=Un suggerimento: [T]\n");
         lng.close();
         Miravex8_ML probe;
         probe.CambiaLingua(m_dir.path());
@@ -155,6 +156,38 @@ private slots:
         QVERIFY(!h.box->ElencoAperto());
         QTRY_COMPARE(selected.size(), 2);
         QCOMPARE(selected.last().first().toString(), QStringLiteral("C000"));
+        QCOMPARE(script.shown().size(), 0);
+    }
+
+    // The suggestions dropped down under the box while the focus stays in
+    // it are told by the box's description, which changes with them: a
+    // screen reader hears it change. Nothing is told once the list is gone.
+    void suggestionsTold_data() {
+        QTest::addColumn<QStringList>("keys"); // typed text, or "<Backspace>", "<Tab>"
+        QTest::addColumn<QString>("told");
+        QTest::newRow("one letter") << QStringList{"r"} << "";
+        QTest::newRow("two rows") << QStringList{"ro"} << "2 suggerimenti, il primo: Roma Servizi";
+        QTest::newRow("one row") << QStringList{"rov"} << "Un suggerimento: Rovigo Acque";
+        QTest::newRow("completion removed")
+            << QStringList{"rov", "<Backspace>"} << "Un suggerimento: Rovigo Acque";
+        QTest::newRow("back to one letter") << QStringList{"ro", "<Backspace>", "<Backspace>"} << "";
+        QTest::newRow("left") << QStringList{"ro", "<Tab>"} << "";
+    }
+    void suggestionsTold() {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, told);
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.edit()->setFocus();
+        for (const QString &k : keys) {
+            if (k == QLatin1String("<Backspace>"))
+                QTest::keyClick(h.edit(), Qt::Key_Backspace);
+            else if (k == QLatin1String("<Tab>"))
+                QTest::keyClick(h.edit(), Qt::Key_Tab);
+            else
+                type(h.edit(), k);
+        }
+        QTRY_COMPARE(h.edit()->accessibleDescription(), told);
         QCOMPARE(script.shown().size(), 0);
     }
 

@@ -768,6 +768,23 @@ private slots:
     // Every good picture added from a file is one page everywhere: upright,
     // on white paper, the same in the page view, the thumbnail and each
     // attached file, whatever its name says.
+    // The largest sheet a scanner gives, A4 at 1200 dpi, is a page like any other.
+    void pageAt1200Dpi() {
+        QImage sheet(9921, 14031, QImage::Format_Grayscale8);
+        sheet.fill(200);
+        for (int y = 0; y < 400; ++y)
+            std::memset(sheet.scanLine(y), 0, sheet.width() / 2);
+        const QString source = world->file(QStringLiteral("src/Foglio.jpg"));
+        QDir().mkpath(QFileInfo(source).path());
+        QVERIFY(sheet.save(source, "jpg", 50));
+        sheet = QImage();
+        PageStore store(pagesFolder());
+        QVERIFY(!store.addFromFile(source).isEmpty());
+        const QImage shown = store.picture(0);
+        QCOMPARE(shown.size(), QSize(9921, 14031));
+        QVERIFY(qGray(shown.pixel(10, 10)) < 30 && qGray(shown.pixel(9900, 14000)) > 170);
+    }
+
     // A page whose file cannot be read any more stops the attach with one
     // message in the program's language: no file, the pages stay.
     void unreadablePageStopsTheAttach() {

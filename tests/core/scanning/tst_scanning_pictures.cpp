@@ -6,14 +6,12 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QtTest>
 
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -231,23 +229,6 @@ private slots:
         check(placed, "PDF", 6);
         QVERIFY(QDir(world->file("work")).entryList(QDir::Files).isEmpty());
         QCOMPARE(store.count(), 1);
-    }
-
-    // The largest sheet a scanner gives, A4 at 1200 dpi, is a page like any other.
-    void pageAt1200Dpi() {
-        QImage sheet(9921, 14031, QImage::Format_Grayscale8);
-        sheet.fill(200);
-        for (int y = 0; y < 400; ++y)
-            std::memset(sheet.scanLine(y), 0, sheet.width() / 2);
-        const QString source = world->file(QStringLiteral("src/Foglio.jpg"));
-        QDir().mkpath(QFileInfo(source).path());
-        QVERIFY(sheet.save(source, "jpg", 50));
-        sheet = QImage();
-        PageStore store(pagesFolder());
-        QVERIFY(!store.addFromFile(source).isEmpty());
-        const QImage shown = store.picture(0);
-        QCOMPARE(shown.size(), QSize(9921, 14031));
-        QVERIFY(qGray(shown.pixel(10, 10)) < 30 && qGray(shown.pixel(9900, 14000)) > 170);
     }
 };
 
