@@ -578,8 +578,11 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
                                 const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     sorvaneProtocolli->setColonnaIndiceImmagine(9);
-    // A large register shows its newest entries while the rest is counted.
+    // A large register shows its newest entries while the rest is counted,
+    // no further than a thousand: a common word's every match is counted
+    // only once the clerk goes past them.
     sorvaneProtocolli->setCountLaterFrom(1000);
+    sorvaneProtocolli->setCountCap(1000);
     const bool ok = sorvaneProtocolli->setRst(m_conn, q.sql, q.values);
     // The list's options and the user's in one read (a round trip each on a
     // server): the optional columns, the notes column, the order.

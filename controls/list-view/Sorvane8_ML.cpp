@@ -198,6 +198,11 @@ void Sorvane8_ML::buildChildren() {
     lstv->setObjectName(QStringLiteral("lstv"));
     m_rows = new ListRowsModel(this);
     lstv->setModel(m_rows);
+    // A capped count's last rows scrolled to: the rest are counted and follow.
+    connect(lstv->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_rst && value == lstv->verticalScrollBar()->maximum() && m_rst->countCapped())
+            m_rst->countWholeLater();
+    });
     lstv->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstv->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstv->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -441,6 +446,7 @@ void Sorvane8_ML::newRst(db::Connection &conn) {
         m_rows->setSource(nullptr);
     m_rst = std::make_unique<db::PagedQueryModel>(conn);
     m_rst->setCountLaterFrom(m_countLaterFrom);
+    m_rst->setCountCap(m_countCap);
     connect(m_rst.get(), &db::PagedQueryModel::countReady, this, &Sorvane8_ML::countCame);
     // Rows read aside came after the list was filled empty: fill it again
     // from them, without reading again.
@@ -933,10 +939,13 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
     }
     // Still counting: more than the rows read so far.
     const bool counting = m_rst && !m_rst->countKnown();
+    const bool capped = counting && m_rst->countCapped();
     // Rows on their way are not "no rows", nor are rows that could not be read.
     const bool reading = m_rst && (m_rst->readingAside() || m_rst->hadError());
     QString count = N == 0   ? (reading ? QString() : LeggiStringaLingua("LE11"))
                     : N == 1 ? LeggiStringaLingua("LE12")
+                    : capped ? LeggiStringaLingua("LE32").replace(QLatin1String("[X]"),
+                                                                  QLocale().toString(m_rst->countCap()))
                              : LeggiStringaLingua("LE06") + u' ' +
                                    (counting ? QString::number(N - 1) + u'+' : QString::number(N)) + u' ' +
                                    LeggiStringaLingua("LE07");

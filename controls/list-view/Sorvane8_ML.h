@@ -79,6 +79,9 @@ public:
     // Results of more rows than this show their first rows at once and are
     // counted in the background; the count and the pages follow (0: never).
     void setCountLaterFrom(int rows) { m_countLaterFrom = rows; }
+    // That count stops past this many rows (0: it counts them all): "more
+    // than" so many, the rest counted once the user goes past them.
+    void setCountCap(int rows) { m_countCap = rows; }
 
     void Init_class(const QString &AppTitle = {}, bool NonMemorizzareDimensioni = false);
     void PopulateList();
@@ -237,6 +240,7 @@ private:
     QList<int> m_ownWidths; // the columns' widths before the empty room is shared
     bool m_sharing = false; // the list itself resizes its columns
     int m_countLaterFrom = 0;
+    int m_countCap = 0;
     int m_minimumRows = 0;
 };
 

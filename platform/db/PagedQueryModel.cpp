@@ -87,11 +87,16 @@ QString PagedQueryModel::baseFrom(int part) const {
 // A result read in one part over every key is counted through that part:
 // it finds its rows through its own indexes, where the query may walk
 // every key for them.
-QString PagedQueryModel::countSql(QVariantList *params) const {
+QString PagedQueryModel::countSql(QVariantList *params, int cap) const {
     const bool unaParte =
         m_parts.size() == 1 && m_parts.first().keys.from.isNull() && m_parts.first().keys.to.isNull();
     *params = unaParte ? part(0).values : m_values;
-    return QStringLiteral("SELECT COUNT(*)") + baseFrom(unaParte ? 0 : -1) + whereClause({}, params);
+    const QString rows = baseFrom(unaParte ? 0 : -1) + whereClause({}, params);
+    if (cap <= 0)
+        return QStringLiteral("SELECT COUNT(*)") + rows;
+    // Stops one row past the cap, whatever the result's size.
+    *params << cap + 1;
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") + rows + QStringLiteral(" LIMIT ?) AS vlt_n");
 }
 
 QString PagedQueryModel::whereClause(const Segment &s, QVariantList *params) const {
@@ -185,6 +190,7 @@ bool PagedQueryModel::recount(bool lazily) {
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_countKnown = true;
     m_countFailed = false;
+    m_countCapped = false;
     m_pending = false;
     m_readingAside = false;
     m_job.reset(); // its answer is no longer wanted
@@ -232,16 +238,22 @@ bool PagedQueryModel::readHead(bool aside) {
     m_countKnown = !m_valid || m_count <= limit;
     if (m_countKnown)
         return m_valid;
-    countLater();
+    countLater(m_countCap);
     return true;
 }
 
-void PagedQueryModel::countLater() {
+void PagedQueryModel::countLater(int cap) {
     QVariantList params;
-    m_job = BackgroundCount::start(m_conn, countSql(&params), params, this,
-                                   [this](bool done, const QVariantList &row, const QString &error) {
-                                       counted(row.value(0).toLongLong(), done, error);
+    const QString sql = countSql(&params, cap);
+    m_job = BackgroundCount::start(m_conn, sql, params, this,
+                                   [this, cap](bool done, const QVariantList &row, const QString &error) {
+                                       counted(row.value(0).toLongLong(), done, error, cap);
                                    });
+}
+
+void PagedQueryModel::countWholeLater() {
+    if (m_countCapped && !m_countKnown && !m_job)
+        countLater();
 }
 
 // The statements of the first rows are made here and run on the job's
@@ -309,7 +321,7 @@ void PagedQueryModel::headCame(bool ok, const QList<QVariantList> &rows, const Q
         endInsertRows();
     }
     if (!m_countKnown)
-        countLater();
+        countLater(m_countCap);
     emit firstRowsRead();
 }
 
@@ -414,10 +426,22 @@ bool PagedQueryModel::runCount(const QString &sql, const QVariantList &params, q
     return true;
 }
 
-void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
+void PagedQueryModel::counted(qint64 n, bool ok, const QString &error, int cap) {
     if (m_countKnown)
         return;
     m_job.reset();
+    if (ok && cap > 0 && n > cap) {
+        // More than the cap: its rows are reachable, the rest once counted.
+        m_countCapped = true;
+        m_blocks.clear();
+        if (n > m_count) {
+            beginInsertRows({}, m_count, int(n) - 1);
+            m_count = int(n);
+            endInsertRows();
+        }
+        emit countReady();
+        return;
+    }
     if (!ok) {
         // The rows read so far are a part of the result, never its whole:
         // the count stays unknown (the rows are read on from the start, not
@@ -429,6 +453,7 @@ void PagedQueryModel::counted(qint64 n, bool ok, const QString &error) {
     }
     m_countKnown = true;
     m_countFailed = false;
+    m_countCapped = false;
     // The count may hold what this connection wrote meanwhile.
     m_ownCommitsRead = m_conn.commitsMade();
     const int total = int(n);

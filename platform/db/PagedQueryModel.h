@@ -124,6 +124,18 @@ public:
     // stay while the query and its order do.
     void setCountLaterFrom(int rows) { m_countLaterFrom = std::max(0, rows); }
     int countLaterFrom() const { return m_countLaterFrom; }
+    // The background count stops past this many rows (0: it counts every
+    // row): a larger result is then "more than" it (countCapped), its rows
+    // reached up to one past the cap, until the whole count is asked for
+    // (ensureCount, or countWholeLater).
+    void setCountCap(int rows) { m_countCap = std::max(0, rows); }
+    int countCap() const { return m_countCap; }
+    bool countCapped() const {
+        settle();
+        return m_countCapped;
+    }
+    // A capped count counted whole in the background (nothing when not capped).
+    void countWholeLater();
     // The row count is the whole result's (not a lower bound).
     bool countKnown() const {
         settle();
@@ -231,7 +243,7 @@ private:
     bool byRanges() const { return hasSortColumn() && m_rangeColumn == m_sortColumn && !m_ranges.isEmpty(); }
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
     QString baseFrom(int part = -1) const;
-    QString countSql(QVariantList *params) const;
+    QString countSql(QVariantList *params, int cap = 0) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
     bool recount(bool lazily);
@@ -242,10 +254,10 @@ private:
     void headCame(bool ok, const QList<QVariantList> &rows, const QList<int> &ranges, const QString &error,
                   int limit);
     void finishAsideNow();
-    void countLater();
+    void countLater(int cap = 0);
     QString segmentSql(const Segment &s, QVariantList *params) const;
     bool runCount(const QString &sql, const QVariantList &params, qint64 *n);
-    void counted(qint64 n, bool ok, const QString &error);
+    void counted(qint64 n, bool ok, const QString &error, int cap = 0);
     void forgetRows();
     void fail(const QString &what) const;
 
@@ -263,6 +275,8 @@ private:
     int m_countLaterFrom = 0;
     bool m_countKnown = true;
     bool m_countFailed = false;
+    int m_countCap = 0;
+    bool m_countCapped = false;     // the count stopped past m_countCap
     mutable bool m_pending = false; // the first rows and the count are still to read
     bool m_firstAside = false;
     std::shared_ptr<BackgroundCount::Reader> m_reader;

@@ -201,6 +201,8 @@ private slots:
     void rangesOfTheSortColumn();
     void keyPartsReadNewestFirst_data();
     void keyPartsReadNewestFirst();
+    void countStopsPastTheCap_data();
+    void countStopsPastTheCap();
     void filterWithHostileText();
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
@@ -571,6 +573,47 @@ void TstPagedModel::keyPartsReadNewestFirst() {
     QCOMPARE(una.rowCount(), 4);
     QCOMPARE(keysInOrder(una, {0, 3}), (QList<qint64>{4, 0, 0, 1}));
     QVERIFY2(!una.hadError(), qPrintable(una.lastError()));
+}
+
+void TstPagedModel::countStopsPastTheCap_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("more rows than the cap") << 30;
+    QTest::newRow("as many as the cap") << 10;
+}
+
+// A capped background count reads one row past the cap: a larger result is
+// "more than" it, its rows reachable that far; asked for, the rest is
+// counted in the background and every row follows. A result within the
+// cap is counted as it is.
+void TstPagedModel::countStopsPastTheCap() {
+    QFETCH(int, rows);
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("cap%1.sqlite").arg(rows))));
+    QVERIFY(fill(c, rows));
+    const QList<qint64> expected = expectedKeys(c, "id DESC");
+    PagedQueryModel m(c);
+    m.setBlockSize(4);
+    m.setCountLaterFrom(4);
+    m.setCountCap(10);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
+    QVERIFY(m.setQuery("SELECT id, d, s FROM t"));
+    m.sort(-1, Qt::DescendingOrder);
+    QCOMPARE(m.rowCount(), 5); // the first block and one row more
+    QVERIFY(ready.wait(10000));
+    const bool capped = rows > 10;
+    QCOMPARE(m.countCapped(), capped);
+    QCOMPARE(m.countKnown(), !capped);
+    QCOMPARE(m.rowCount(), capped ? 11 : rows);
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected.mid(0, m.rowCount()));
+    if (capped) {
+        m.countWholeLater();
+        QVERIFY(ready.wait(10000));
+        QVERIFY(m.countKnown());
+        QVERIFY(!m.countCapped());
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(keysInOrder(m, forwardRows(rows)), expected);
+    }
+    QVERIFY2(!m.hadError(), qPrintable(m.lastError()));
 }
 
 void TstPagedModel::filterWithHostileText() {

@@ -6,6 +6,7 @@
 #include "controls/list-view/ListRowsModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 
 using namespace vlt;
 
@@ -45,6 +46,8 @@ private slots:
     void loadAllAndBack();
     void largeResultCountedAfterItShows_data();
     void largeResultCountedAfterItShows();
+    void largeResultCountedToItsCap_data();
+    void largeResultCountedToItsCap();
     void iconsOfTheRowsOnScreen_data();
     void iconsOfTheRowsOnScreen();
     void refreshShowsRowsOfOthers();
@@ -213,6 +216,55 @@ void TstListViewPaging::loadAllAndBack() {
 // A large result shows its first rows before it is counted; once the count
 // comes, rows, count text and page links are those of a list that counted
 // first. Going to the last page does not wait for it.
+// A count capped below the result says "more than" the cap, and reads no
+// further; going past the rows it reached (the last page, or the list
+// scrolled to its end) counts the rest, and every row follows.
+void TstListViewPaging::largeResultCountedToItsCap_data() {
+    QTest::addColumn<bool>("paged");
+    QTest::newRow("all rows, scrolled to the end") << false;
+    QTest::newRow("pages, the last one") << true;
+}
+void TstListViewPaging::largeResultCountedToItsCap() {
+    QFETCH(bool, paged);
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(700));
+    const QString select = "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci";
+    auto whole = w.list(paged ? "sorvaneInteraP" : "sorvaneInteraT", 400, paged, select);
+    auto capped = w.list(paged ? "sorvaneTettoP" : "sorvaneTettoT", 400, paged, select, 300);
+    capped->setCountCap(300);
+    QVERIFY(capped->setRst(w.conn, select));
+    whole->PopulateList();
+    capped->PopulateList();
+    QSignalSpy ready(capped->rst(), &db::PagedQueryModel::countReady);
+    if (!capped->rst()->countKnown() && !capped->rst()->countCapped())
+        QVERIFY(ready.wait(10000));
+    if (capped->rst()->countKnown()) {
+        // The count was not put off (no second connection to count on), nor capped.
+        QVERIFY(!w.sqlite());
+        QCOMPARE(capped->RecordCount(), 700);
+        return;
+    }
+    QVERIFY(capped->rst()->countCapped());
+    QCOMPARE(capped->RecordCount(), 301);
+    QCOMPARE(capped->lblNumRecord->text().left(31), QString::fromUtf8("Sono presenti più di 300 record"));
+    QCOMPARE(ListViewWorld::column(*capped, 0).first(), ListViewWorld::column(*whole, 0).first());
+    if (paged) {
+        whole->MoveToLastPage();
+        capped->MoveToLastPage();
+    } else {
+        QScrollBar *bar = capped->lstv->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(ready.wait(10000));
+    }
+    QVERIFY(capped->rst()->countKnown());
+    QCOMPARE(capped->RecordCount(), 700);
+    QCOMPARE(capped->righe()->rowCount(), whole->righe()->rowCount());
+    QCOMPARE(ListViewWorld::column(*capped, 0), ListViewWorld::column(*whole, 0));
+    QCOMPARE(capped->lblNumRecord->text(), whole->lblNumRecord->text());
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
 void TstListViewPaging::largeResultCountedAfterItShows_data() {
     QTest::addColumn<bool>("paged");
     QTest::addColumn<bool>("toLastPage");
