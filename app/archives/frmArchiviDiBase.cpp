@@ -372,14 +372,28 @@ void frmArchiviDiBase::CollegaBarre() {
         RegistraBarra(s.barra, QString::fromLatin1(s.domandaUscita));
     }
 
+    NominaBarre();
     CollegaBarreTipi();
     CollegaBarraUtenti();
     CollegaListe();
-    // While one archive is typed, the others and the links wait.
-    vlt::form::oneSectionEditedAtATime({{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza},
-                                        {BarraNavigazioneDocumenti, fraTipoDocumento},
-                                        {BarraNavigazioneUtenti, fraUtenti}},
-                                       {cmdPasswordUtente, lblGestioneComuni, lblGestioneTitolario});
+    // While one archive is typed, its list, the others and the links wait.
+    vlt::form::oneSectionEditedAtATime(
+        {{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza, lstvTipiCorrispondenza},
+         {BarraNavigazioneDocumenti, fraTipoDocumento, lstvTipiDocumento},
+         {BarraNavigazioneUtenti, fraUtenti, lstvUtenti}},
+        {cmdPasswordUtente, lblGestioneComuni, lblGestioneTitolario});
+}
+
+// The three bars are alike: each command and record box is heard with its
+// archive. A bar's own language pass names them anew, so this follows it.
+void frmArchiviDiBase::NominaBarre() {
+    for (const auto &[barra, frame] : {std::pair{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza},
+                                       std::pair{BarraNavigazioneDocumenti, fraTipoDocumento},
+                                       std::pair{BarraNavigazioneUtenti, fraUtenti}}) {
+        vlt::form::nameCommandsAfter(barra->toolbar(), frame->title());
+        barra->recordBox()->setAccessibleName(LeggiStringaLingua("AG45") + QStringLiteral(" - ") +
+                                              frame->title());
+    }
 }
 
 // Both types: the same key rule, colours, list reloads, checks and prints.
@@ -630,6 +644,7 @@ void frmArchiviDiBase::CambiaLingua() {
     for (rekalon::Rekalon8_ML *b :
          {BarraNavigazioneCorrispondenza, BarraNavigazioneDocumenti, BarraNavigazioneUtenti})
         b->CambiaLingua(CartellaProgramma());
+    NominaBarre();
     lblGestioneTitolario->setText(LeggiStringaLingua("1894"));
     lblNotaObbligatori->setText(QStringLiteral("* ") + LeggiStringaLingua("1909"));
     lblNonAbilitatoTipoCorrispondenza->setText(LeggiStringaLingua("1945"));

@@ -128,6 +128,7 @@ private:
     void Costruisci();
     void Form_Load();
     void CollegaBarre();
+    void NominaBarre();
     void CollegaBarreTipi();
     void CollegaBarraUtenti();
     void CollegaListe();

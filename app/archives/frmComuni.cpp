@@ -185,6 +185,9 @@ frmComuni::frmComuni(db::Connection &conn, QWidget *parent) : QDialog(parent), m
         miravexComuni->InsertInTextbox(QString());
     });
     UnisciListaEBarra(lstvComuni, BarraNavigazioneComuni);
+    // While a town is typed, the list and the search wait: both move the record shown.
+    vlt::form::oneSectionEditedAtATime({{BarraNavigazioneComuni, this, lstvComuni}},
+                                       {cmbCercaPer, miravexComuni});
     connect(lstvComuni, &sorvane::Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         const int stato = BarraNavigazioneComuni->State();
         if (stato != 5 && stato != 6)

@@ -258,9 +258,7 @@ void frmTitolario::CambiaLingua() {
         r.oggetto->setAccessibleName(r.didascalia->text() + QStringLiteral(" - ") +
                                      r.didascaliaOggetto->text());
         // The five commands are alike on every level: each is heard with its level.
-        for (QAction *a : r.toolbar->actions())
-            if (QWidget *b = r.toolbar->widgetForAction(a))
-                b->setAccessibleName(a->toolTip() + QStringLiteral(" - ") + r.didascalia->text());
+        vlt::form::nameCommandsAfter(r.toolbar, r.didascalia->text());
     }
     tvTitolario->setAccessibleName(windowTitle());
 }

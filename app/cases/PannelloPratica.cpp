@@ -217,11 +217,11 @@ void PannelloPratica::CambiaLingua() {
     form::setAccessibleNames({
         {casella(CasellaIDPratica), LeggiStringaLingua("0629")},
         {casella(CasellaDataApertura), LeggiStringaLingua("0631")},
-        {cmdDataAperturaPratica, LeggiStringaLingua("0631") + QStringLiteral(" >")},
+        {cmdDataAperturaPratica, form::calendarName(LeggiStringaLingua("0631"))},
         {casella(CasellaTitolo), LeggiStringaLingua("0630")},
         {casella(CasellaNumPraticaSecondario), LeggiStringaLingua("0634")},
         {casella(CasellaDataChiusura), LeggiStringaLingua("0632")},
-        {cmdDataChiusuraPratica, LeggiStringaLingua("0632") + QStringLiteral(" >")},
+        {cmdDataChiusuraPratica, form::calendarName(LeggiStringaLingua("0632"))},
         {chkPraticaChiusa, LeggiStringaLingua("FR21")},
         {cmdPraticaSettore, LeggiStringaLingua("FR11")},
         {cmdUtentePratica, LeggiStringaLingua("0039")},

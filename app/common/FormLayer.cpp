@@ -24,6 +24,7 @@
 #include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace vlt::form {
 
@@ -366,9 +367,12 @@ private:
             return;
         m_editing = editing;
         QList<QWidget *> held;
-        for (const EditedSection &s : std::as_const(m_sections))
+        for (const EditedSection &s : std::as_const(m_sections)) {
             if (s.bar != editing && s.frame)
                 held << s.frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            else if (s.bar == editing && s.list)
+                held << s.list;
+        }
         for (const QPointer<QWidget> &w : std::as_const(m_others))
             if (w)
                 held << w;
@@ -461,6 +465,12 @@ QString bare(const QString &caption) {
     return t;
 }
 } // namespace
+
+void nameCommandsAfter(QToolBar *toolbar, const QString &what) {
+    for (QAction *a : toolbar->actions())
+        if (QWidget *b = toolbar->widgetForAction(a))
+            b->setAccessibleName(a->toolTip() + QStringLiteral(" - ") + what);
+}
 
 QString calendarName(const QString &caption) {
     return bare(caption) + QStringLiteral(" - ") + LeggiStringaLingua("AC01");

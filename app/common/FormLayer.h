@@ -14,6 +14,7 @@
 class QBoxLayout;
 class QGridLayout;
 class QLayout;
+class QToolBar;
 class QWidget;
 struct StatoProgramma;
 namespace vlt::rekalon {
@@ -117,14 +118,16 @@ void tabOrder(const QList<QWidget *> &order);
 void covers(QWidget *cover, const QList<QWidget *> &covered);
 
 // A part of a window with a record bar of its own: the frame holding its
-// list, its boxes and its bar.
+// list, its boxes and its bar, and the list of its records.
 struct EditedSection {
     vlt::rekalon::Rekalon8_ML *bar = nullptr;
     QWidget *frame = nullptr;
+    QWidget *list = nullptr;
 };
 // While a record of one section is typed (its bar adding or editing), the
 // controls of the other sections and the other controls given take no input
-// and are no Tab stop: only what is being typed and its bar answer. They are
+// and are no Tab stop, nor does the section's own list, whose rows would
+// move off the record typed: only what is being typed and its bar answer. They are
 // given back as they were when the typing ends. A section is held through its
 // frame's controls, so the window may still show or hide a frame meanwhile;
 // a control enabled meanwhile is enabled at the end.
@@ -155,6 +158,9 @@ struct AccessibleName {
     QString caption;
 };
 void setAccessibleNames(std::initializer_list<AccessibleName> names);
+// A toolbar whose commands are alike on several parts of a window: each
+// command is heard with what it acts on ("Nuovo record - Utenti").
+void nameCommandsAfter(QToolBar *toolbar, const QString &what);
 // A calendar button's name: the date box's caption and "Calendar", as the
 // register's filter names its own (its ">" says nothing read aloud).
 QString calendarName(const QString &caption);

@@ -57,6 +57,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -487,6 +488,12 @@ private slots:
         QTest::newRow("new case's calendar") << "new case"
                                              << "cmdDataAperturaPratica"
                                              << "Data apertura - Calendario";
+        QTest::newRow("case's opening calendar") << "case files"
+                                                 << "cmdDataAperturaPratica"
+                                                 << "Data apertura - Calendario";
+        QTest::newRow("case's closing calendar") << "case files"
+                                                 << "cmdDataChiusuraPratica"
+                                                 << "Data chiusura - Calendario";
         QTest::newRow("notifications' second date") << "notifications"
                                                     << "txtDataSegnalazione"
                                                     << "Data avviso fino al";
@@ -508,6 +515,40 @@ private slots:
         QTest::newRow("notifications' preview with notes") << "register print"
                                                            << "pctAnteprimaNotificheConNote"
                                                            << "Stato notifiche con note - Anteprima";
+    }
+    // The reference archives' record bars are alike: each command and the
+    // record box are heard with their archive, so no two sound the same.
+    void barreDegliArchiviDistinte() {
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        const auto riga = std::find_if(finestre().cbegin(), finestre().cend(), [](const auto &r) {
+            return QLatin1String("reference archives") == QLatin1String(r.first);
+        });
+        QVERIFY(riga != finestre().cend());
+        Costruita c = riga->second(p);
+        QVERIFY(c.finestra);
+        // A toolbar lays its buttons out once shown.
+        c.finestra->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.finestra->window()));
+        QHash<QString, QString> uditi;
+        QStringList errori;
+        for (auto *barra : c.finestra->findChildren<vlt::rekalon::Rekalon8_ML *>()) {
+            auto *archivio = qobject_cast<QGroupBox *>(barra->parentWidget());
+            QVERIFY(archivio);
+            for (QWidget *w : barra->findChildren<QWidget *>()) {
+                if (!accessible_names::reachable(w, c.finestra))
+                    continue;
+                const QString nome = accessible_names::nameOf(w);
+                if (!nome.endsWith(QStringLiteral(" - ") + archivio->title()))
+                    errori << nome + QStringLiteral(": not heard with ") + archivio->title();
+                if (uditi.contains(nome))
+                    errori << nome + QStringLiteral(": heard twice");
+                uditi.insert(nome, archivio->title());
+            }
+        }
+        QVERIFY(uditi.contains(QStringLiteral("Nuovo record - Utenti")));
+        QVERIFY2(errori.isEmpty(), qPrintable(errori.join(QLatin1Char('\n'))));
     }
     void heardAsWhatTheyAre() {
         QFETCH(QString, finestra);

@@ -16,6 +16,7 @@
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/TagText.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/shell/SezioniMenu.h"
@@ -259,6 +260,51 @@ private slots:
             QCOMPARE(registro->DuplicaEnabled(), !disabilitato);
             QCOMPARE(registro->button(vlt::rekalon::Pulsante::Nuovo)->isEnabled(), settore && !disabilitato);
         }
+    }
+
+    void listaFermaMentreSiDigita_data() {
+        QTest::addColumn<bool>("nuovo");
+        QTest::newRow("new user") << true;
+        QTest::newRow("user edited") << false;
+    }
+    // While a user is typed, the keys on the users' list move no row: the
+    // record typed stays the one shown and Salva stores it, on its own row.
+    void listaFermaMentreSiDigita() {
+        QFETCH(bool, nuovo);
+        Programma p(1, {"GestioneUtenti"});
+        QVERIFY(p.ok);
+        dlg::Script s;
+        s.handler = [](const dlg::ShownBox &b, int *answer, QString *) {
+            *answer = b.icon == dlg::Question ? int(dlg::Yes) : int(dlg::OK);
+            return true;
+        };
+        auto *a = p.sezione<frmArchiviDiBase>(5);
+        QVERIFY(a);
+        Rekalon8_ML *b = a->BarraNavigazioneUtenti;
+        b->MoveTo("2");
+        if (nuovo) {
+            b->Addnew();
+            a->txtUserID->setText("carlo");
+            a->txtCognome->setText("Neri");
+            a->txtPassword->setText("Nuova.1");
+        } else {
+            b->Edit();
+        }
+        QVERIFY(vlt::rekalon::isTyping(b->State()));
+        const QString id = a->txtIDUtente->text();
+        a->txtNome->setText(kDigitato);
+        QTableView *v = a->lstvUtenti->lstv;
+        QVERIFY(v);
+        QVERIFY(!v->isEnabled()); // no Tab stop either
+        for (int tasto : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Return})
+            QTest::keyClick(v, Qt::Key(tasto));
+        QCOMPARE(a->txtIDUtente->text(), id);
+        QCOMPARE(a->txtNome->text(), kDigitato);
+        b->Update();
+        QVERIFY(!vlt::rekalon::isTyping(b->State()));
+        QCOMPARE(p.c.scalar("SELECT IDUtente FROM Utenti WHERE Nome = ?", {kDigitato}).toString(), id);
+        QCOMPARE(p.conta("SELECT COUNT(*) FROM Utenti WHERE Nome = ?"), 1);
+        QVERIFY(v->isEnabled());
     }
 
     void protocolloDalLog_data() {
