@@ -347,8 +347,9 @@ qint64 PagedQueryModel::otherWriters() const {
 
 bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
     settle();
-    if (m_readingAside || !m_valid || !m_countKnown || m_job || !key.isValid() || m_othersSeen < 0 ||
-        m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1 ||
+    // A count stopped at its cap stays "more than" it, one row more.
+    if (m_readingAside || !m_valid || (!m_countKnown && !m_countCapped) || m_job || !key.isValid() ||
+        m_othersSeen < 0 || m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1 ||
         otherWriters() != m_othersSeen)
         return false;
     // The result's first rows, read as its first block is: the new one,

@@ -110,7 +110,7 @@ public:
     // reading the result again, when the rows read tell that is all that
     // changed: no other connection has committed since they were read, this
     // one has committed once (the write that added the row, which changed
-    // no other row of the result), the count was known, and the row comes
+    // no other row of the result), the count was known (or stopped at its cap), and the row comes
     // before the first one in the shown order. Only SQLite tells of other
     // connections' commits. False, with nothing changed, when that cannot
     // be told: the caller reads again (refresh()).

@@ -1102,6 +1102,7 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged_data() {
     QTest::newRow("a row at the end of the order") << "ascending" << false;
     QTest::newRow("count still running") << "counting" << false;
     QTest::newRow("counted after the write") << "counted" << false;
+    QTest::newRow("counted up to a cap") << "capped" << true;
 }
 
 // A row this connection has just added goes first without the result read
@@ -1118,13 +1119,18 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
     const bool ascending = what == "ascending";
     PagedQueryModel m(c);
     m.setBlockSize(40);
-    m.setCountLaterFrom(what == "counting" || what == "counted" ? 100 : 0);
+    const bool capped = what == "capped";
+    m.setCountLaterFrom(what == "counting" || what == "counted" || capped ? 100 : 0);
+    m.setCountCap(capped ? 100 : 0);
+    QSignalSpy ready(&m, &PagedQueryModel::countReady);
     QVERIFY(m.setQuery("SELECT id, s FROM t WHERE s <> ?", {"fuori"}));
     m.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (capped && !m.countKnown())
+        QVERIFY(ready.wait(10000));
     // Two blocks read, as a list shows them.
     for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
         QVERIFY(m.rowKey(r).isValid());
-    QCOMPARE(m.countKnown(), what != "counting" && what != "counted");
+    QCOMPARE(m.countKnown(), what != "counting" && what != "counted" && !(capped && m.countCapped()));
 
     if (what == "other")
         QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
@@ -1139,7 +1145,7 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
     QCOMPARE(took, taken && c.dialect() == Dialect::SQLite);
     if (took) {
         QCOMPARE(inserted.count(), 1);
-        QCOMPARE(m.rowCount(), what == "empty" ? 1 : 251);
+        QCOMPARE(m.rowCount(), what == "empty" ? 1 : capped ? 102 : 251);
         // The first rows only, and the blocks read before stay.
         QCOMPARE(m.queriesRun(), queries + 1);
         for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
@@ -1149,8 +1155,8 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
     } else {
         QCOMPARE(inserted.count(), 0);
         QVERIFY(m.refresh());
-        QVERIFY(m.ensureCount());
     }
+    QVERIFY(m.ensureCount());
     const QList<qint64> expected = expectedKeys(c, ascending ? "id" : "id DESC", "s <> ?", {"fuori"});
     QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected);
     QCOMPARE(m.rowValues(0).value(1), c.scalar("SELECT s FROM t WHERE id = ?", {expected.first()}));
