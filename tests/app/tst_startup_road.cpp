@@ -448,10 +448,12 @@ void TstStartupRoad::damagedCasesToldOncePerRun() {
         db::Connection c;
         QVERIFY(c.openSqlite(path));
         QVERIFY(db::writeInTurn(c, [&] {
-            for (int i = 1; i <= 400; ++i)
+            // As many as the register's case combo lists, so that both the
+            // sign-in's count and the combo read the damaged page.
+            for (int i = 1; i <= 100; ++i)
                 if (!c.exec("INSERT INTO Pratiche (IDPratica, Titolo, Descrizione, DataApertura, Chiusa, "
                             "IDUtente, IDSettore) VALUES (?, ?, ?, '2026-03-01 00:00:00', 0, 1, 1)",
-                            {i, QStringLiteral("Pratica %1").arg(i), QString(40, u'x')}))
+                            {i, QStringLiteral("Pratica %1").arg(i), QString(200, u'x')}))
                     return false;
             return true;
         }));

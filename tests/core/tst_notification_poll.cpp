@@ -231,12 +231,12 @@ void TstNotificationPoll::userOptions() {
     QCOMPARE(o.MinutiControlloNotifiche, atteso);
     QVERIFY(!o.NoTitolo); // never taken from the row
     QVERIFY(o.TitolarioObbligatorio);
-    // A user that does not exist: the error box, options untouched.
+    // A user another program deleted: said so, options untouched.
     QVERIFY(!CaricaImpostazioniUtente(c, 99, o));
     QCOMPARE(o.MinutiControlloNotifiche, atteso);
     QCOMPARE(s.shown().size(), 1);
-    QCOMPARE(s.shown()[0].icon, int(dialogs::Critical));
-    QVERIFY(s.shown()[0].text.startsWith("CaricaImpostazioniUtente "));
+    QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
+    QCOMPARE(s.shown()[0].text, LeggiStringaLingua("TS04"));
 }
 
 QTEST_MAIN(TstNotificationPoll)
