@@ -396,28 +396,6 @@ bool writesData(const QString &sql) {
 void Connection::forgetPrepared() {
     m_prepared.clear();
     m_direct.reset();
-    if (m_schemaCache)
-        m_schemaCache->columns.clear();
-}
-
-const QStringList *Connection::keptColumns(const QString &sql) const {
-    if (!m_schemaCache)
-        return nullptr;
-    const auto it = m_schemaCache->columns.find(sql);
-    return it == m_schemaCache->columns.end() ? nullptr : &it->second;
-}
-
-void Connection::keepColumns(const QString &sql, const QStringList &names) {
-    auto &kept = schemaCache().columns;
-    // A handful of lists each keep a few statements; bounded all the same.
-    if (kept.size() >= 256)
-        kept.clear();
-    kept[sql] = names;
-}
-
-void Connection::forgetColumns(const QString &sql) {
-    if (m_schemaCache)
-        m_schemaCache->columns.erase(sql);
 }
 
 int Connection::waitLeft(int ms) const {

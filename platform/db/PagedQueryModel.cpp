@@ -148,10 +148,14 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_hadError = false;
     m_lastError.clear();
     forgetRows();
-    if (!readColumns(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values,
-                     &m_fields)) {
+    Recordset head =
+        m_conn.query(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values);
+    ++m_queries;
+    if (!head.isOpen()) {
         fail(m_conn.lastError());
     } else {
+        for (int i = 0; i < head.fieldCount(); ++i)
+            m_fields << head.fieldName(i);
         if (keyColumn < 0 || keyColumn >= m_fields.size())
             fail(QStringLiteral("no key column %1").arg(keyColumn));
         else {
@@ -167,40 +171,16 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
 bool PagedQueryModel::setRowSelect(const QString &select) {
     m_rowSelect.clear();
     const QString rows = stripped(select);
+    Recordset head =
+        m_conn.query(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"));
+    ++m_queries;
     QStringList names;
-    if (!readColumns(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"), {},
-                     &names) ||
-        names != m_fields)
+    for (int i = 0; head.isOpen() && i < head.fieldCount(); ++i)
+        names << head.fieldName(i);
+    if (!head.isOpen() || names != m_fields)
         return false;
     m_rowSelect = rows;
     forgetRows();
-    return true;
-}
-
-// A statement's column names, as the connection keeps them or read with no
-// row: planning the whole statement for them costs a server more than the
-// page itself.
-bool PagedQueryModel::readColumns(const QString &sql, const QVariantList &values, QStringList *names) {
-    if (const QStringList *kept = m_conn.keptColumns(sql)) {
-        *names = *kept;
-        return true;
-    }
-    Recordset head = m_conn.query(sql, values);
-    ++m_queries;
-    if (!head.isOpen())
-        return false;
-    for (int i = 0; i < head.fieldCount(); ++i)
-        *names << head.fieldName(i);
-    m_conn.keepColumns(sql, *names);
-    return true;
-}
-
-bool PagedQueryModel::sameColumns(const Recordset &rs) const {
-    if (rs.fieldCount() != m_fields.size())
-        return false;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (rs.fieldName(i) != m_fields.at(i))
-            return false;
     return true;
 }
 
@@ -744,12 +724,6 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         m_ownCommitsRead = m_conn.commitsMade();
         if (!rs.isOpen()) {
             fail(m_conn.lastError());
-            return false;
-        }
-        if (m_rowSelect.isEmpty() && rs.RecordCount() > 0 && !sameColumns(rs)) {
-            // Kept names from before another program changed the tables.
-            m_conn.forgetColumns(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"));
-            fail(QStringLiteral("the columns of the rows changed; read them again"));
             return false;
         }
         const int got = rs.RecordCount();

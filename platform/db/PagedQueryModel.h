@@ -19,7 +19,6 @@
 
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/SqlCondition.h"
 
 #include <QAbstractTableModel>
@@ -247,8 +246,6 @@ private:
     QString countSql(QVariantList *params, int cap = 0) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
-    bool readColumns(const QString &sql, const QVariantList &values, QStringList *names);
-    bool sameColumns(const Recordset &rs) const;
     bool recount(bool lazily);
     qint64 otherWriters() const;
     void settle() const;

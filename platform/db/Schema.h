@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <map>
 #include <optional>
 
 namespace vlt::db {
@@ -94,8 +93,6 @@ public:
     // A table by a name in any case; none when there is no such table (or
     // it could not be read: that is not kept).
     std::optional<TableSchema> table(Connection &c, const QString &name);
-    // Result column names by statement text (Connection::keptColumns).
-    std::map<QString, QStringList> columns;
 
 private:
     qint64 m_generation = -1;

@@ -207,7 +207,6 @@ private slots:
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
     void rowSelectOfOtherColumnsRefused();
-    void columnNamesAskedOncePerStatement();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void failedCountNeverTheWhole();
@@ -312,13 +311,12 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
             QVERIFY(m->setQuery("SELECT id, d, s FROM t"));
             m->sort(column, Qt::AscendingOrder);
         }
-        // The second model finds the column names kept on the connection.
-        const qint64 before = first.queriesRun(), beforeLast = last.queriesRun();
+        const qint64 before = first.queriesRun();
         QVERIFY(!first.rowValues(0).isEmpty());
         QVERIFY(!last.rowValues(19999).isEmpty());
         // One query per part of the order the page touches (dates: the Null rows, the others).
         QVERIFY(first.queriesRun() - before <= 2);
-        QCOMPARE(last.queriesRun() - beforeLast, first.queriesRun() - before);
+        QCOMPARE(last.queriesRun() - before, first.queriesRun() - before);
         // A page next to one already read starts from its anchor.
         const qint64 mid = last.queriesRun();
         QVERIFY(!last.rowValues(19949).isEmpty());
@@ -711,46 +709,6 @@ void TstPagedModel::rowSelectOfOtherColumnsRefused() {
     before = m.queriesRun();
     QCOMPARE(m.rowKey(10).toInt(), 16);
     QCOMPARE(m.queriesRun() - before, 1);
-}
-
-// A list shown again asks the database for its column names only the first
-// time (a server plans the whole statement for them); a change of the
-// tables, here or by another program, is seen all the same.
-void TstPagedModel::columnNamesAskedOncePerStatement() {
-    Connection c;
-    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("columns.sqlite")));
-    QVERIFY(fill(c, 30));
-    int senzaRighe = 0;
-    c.setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
-        senzaRighe += sql.contains(QLatin1String("LIMIT 0"));
-    });
-    PagedQueryModel m(c);
-    const QString sql = QStringLiteral("SELECT * FROM t WHERE id > ?");
-    QVERIFY(m.setQuery(sql, {5}));
-    QCOMPARE(senzaRighe, 1);
-    QVERIFY(m.setQuery(sql, {20}));
-    QVERIFY(m.setQuery(sql, {10}));
-    QCOMPARE(senzaRighe, 1);
-    QCOMPARE(m.rowCount(), 20);
-    QCOMPARE(m.rowValues(0).value(0).toInt(), 11);
-    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n"}));
-
-    QVERIFY(c.exec("ALTER TABLE t ADD COLUMN x INTEGER"));
-    QVERIFY(m.setQuery(sql, {10}));
-    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n", "x"}));
-    QCOMPARE(m.rowValues(0).size(), 5);
-
-    // Another program's change: no row is shown under the old names.
-    Connection altro;
-    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
-    QVERIFY(altro.exec("ALTER TABLE t ADD COLUMN y INTEGER"));
-    m.setQuery(sql, {10});
-    const QVariantList riga = m.rowValues(0);
-    QVERIFY(riga.isEmpty() || (m.fieldNames().size() == 6 && riga.size() == 6));
-    QVERIFY(m.setQuery(sql, {10}));
-    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n", "x", "y"}));
-    QCOMPARE(m.rowValues(0).size(), 6);
-    c.setStatementObserver({});
 }
 
 // A result past the first block shows its rows at once; the whole count
