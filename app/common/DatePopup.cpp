@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -120,7 +121,23 @@ QToolButton *DatePopup::forBox(QLineEdit *box, const QString &name, const std::f
 
 namespace {
 
-// Opens the program's calendar where the date edit would open its own.
+// The next Tab stop from `from` in its window, as Tab would reach it.
+QWidget *nextStop(QWidget *from, bool forward) {
+    QWidget *w = from;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return nullptr;
+        QWidget *stop = w->focusProxy() ? nullptr : w;
+        if (stop && stop->window() == from->window() && stop->isVisible() && stop->isEnabled() &&
+            (stop->focusPolicy() & Qt::TabFocus))
+            return stop;
+    }
+}
+
+// Opens the program's calendar where the date edit would open its own, and
+// from the box it serves (F4, Alt+Down), as one date control: Tab leaves the
+// edit at once instead of walking its day, month and year.
 class ApreCalendario : public QObject {
 public:
     ApreCalendario(QDateEdit *edit, QWidget *casella, const std::function<void(const QDate &)> &scelto)
@@ -128,23 +145,40 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (o != m_edit || !m_edit->isEnabled() || m_edit->isReadOnly())
+        const bool dallaCasella = o == m_casella && o != m_edit;
+        if ((o != m_edit && !dallaCasella) || !m_edit->isEnabled() || m_edit->isReadOnly())
             return false;
-        if (e->type() == QEvent::MouseButtonPress) {
+        if (e->type() == QEvent::MouseButtonPress && !dallaCasella) {
             auto *m = static_cast<QMouseEvent *>(e);
             if (m->button() != Qt::LeftButton || !freccia().contains(m->position().toPoint()))
                 return false;
         } else if (e->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(e);
             const bool alt = k->modifiers() & Qt::AltModifier;
+            if (!dallaCasella && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+                const bool avanti = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+                if (QWidget *w = nextStop(m_edit, avanti))
+                    w->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
             if (k->key() != Qt::Key_F4 && !(alt && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)))
                 return false;
         } else {
             return false;
         }
-        m_edit->setFocus();
-        const QDate d = DatePopup::pick(m_edit, m_casella, m_edit->date());
-        m_edit->setFocus();
+        QWidget *fuoco = dallaCasella ? m_casella.data() : static_cast<QWidget *>(m_edit);
+        fuoco->setFocus();
+        // From the box, the calendar opens at the date the box shows.
+        QDate inizio = m_edit->date();
+        if (auto *l = qobject_cast<QLineEdit *>(m_casella.data()); l && dallaCasella) {
+            const QDate scritta = LeggiDataTesto(l->text().trimmed());
+            if (scritta.isValid())
+                inizio = scritta;
+        }
+        const QDate d = DatePopup::pick(m_edit, m_casella, inizio);
+        if (fuoco)
+            fuoco->setFocus();
         if (d.isValid()) {
             m_edit->setDate(d);
             if (m_scelto)
@@ -171,5 +205,23 @@ private:
 
 void DatePopup::forDateEdit(QDateEdit *edit, QWidget *box, const std::function<void(const QDate &)> &picked) {
     edit->setCalendarPopup(true); // the drop-down arrow a clerk knows
-    edit->installEventFilter(new ApreCalendario(edit, box, picked));
+    auto *apre = new ApreCalendario(edit, box, picked);
+    edit->installEventFilter(apre);
+    if (!box || box == edit)
+        return;
+    // The box and its picker are one date control: the box is its one Tab
+    // stop, heard by its caption and date, and opens the calendar; the
+    // picker is for the mouse.
+    edit->setFocusPolicy(Qt::ClickFocus);
+    box->installEventFilter(apre);
+    if (auto *l = qobject_cast<QLineEdit *>(box))
+        QObject::connect(l, &QLineEdit::editingFinished, edit, [l, edit] {
+            // The picker shows the date typed, as it showed it when Tab passed
+            // through it; its own signal writes nothing back.
+            const QDate scritta = LeggiDataTesto(l->text().trimmed());
+            if (scritta.isValid()) {
+                const QSignalBlocker zitto(edit);
+                edit->setDate(scritta);
+            }
+        });
 }

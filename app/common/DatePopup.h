@@ -34,7 +34,8 @@ public:
     // A date edit's drop-down (its arrow, F4, Alt+Down) opens this calendar,
     // named after `box` (the box the edit serves), in place of the stock one,
     // which assistive tools cannot read; a day picked there is set on the
-    // edit, then `picked` runs with it.
+    // edit, then `picked` runs with it. The edit is one Tab stop; beside a box
+    // of its own it is none: the box is the stop and opens the calendar too.
     static void forDateEdit(QDateEdit *edit, QWidget *box,
                             const std::function<void(const QDate &)> &picked = {});
     // Waits for a day on a calendar under `below` opened at `start` (today

@@ -43,9 +43,10 @@ bool InvioComeTab::Sposta(QObject *watched, QEvent *event) {
     // A combo's own line edit belongs to the combo: move on from the combo.
     QWidget *da = qobject_cast<QComboBox *>(w->parentWidget()) ? w->parentWidget() : w;
     QWidget *prossimo = da->nextInFocusChain();
-    // The field's own parts (an editable combo's line edit) are not the next field.
+    // The field's own parts (an editable combo's line edit) are not the next
+    // field, nor, as for Tab, a part that hands its focus to another.
     while (prossimo && prossimo != da &&
-           (da->isAncestorOf(prossimo) ||
+           (da->isAncestorOf(prossimo) || prossimo->focusProxy() ||
             !(prossimo->focusPolicy() & Qt::TabFocus && prossimo->isEnabled() && prossimo->isVisible())))
         prossimo = prossimo->nextInFocusChain();
     if (prossimo)

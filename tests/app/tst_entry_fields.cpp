@@ -312,8 +312,10 @@ private slots:
         }
     }
 
-    // Passing through a date's picker by Tab changes no box: an empty one
-    // stays empty, a date with its time keeps the time.
+    // A date box and its picker are one Tab stop, the box: Tab from it goes
+    // on past the picker and changes no box (an empty one stays empty, a date
+    // with its time keeps the time); a picker entered with the mouse is left
+    // by one Tab, not walked through its day, month and year.
     void tabThroughDatePickers() {
         vlt::dialogs::Script script;
         Finestra f;
@@ -323,38 +325,58 @@ private slots:
         documento->clear();
         QVERIFY(f.entra(documento));
         QTest::keyClick(documento, Qt::Key_Tab);
-        QVERIFY(f.pannello->dtpDataDocumento->hasFocus());
+        QVERIFY(!documento->hasFocus());
+        QVERIFY(!f.pannello->dtpDataDocumento->hasFocus());
         QCOMPARE(documento->text(), QString());
         auto *protocollo = static_cast<QLineEdit *>(f.box(3));
+        auto *picker = f.pannello->dtpDataProtocollo;
         protocollo->setText("28/12/2023 09:30:00");
         QVERIFY(f.entra(protocollo));
         QTest::keyClick(protocollo, Qt::Key_Tab);
-        QVERIFY(f.pannello->dtpDataProtocollo->hasFocus());
+        QWidget *dopo = QApplication::focusWidget();
+        QVERIFY(dopo && dopo != protocollo && dopo != picker);
         QCOMPARE(protocollo->text(), QString("28/12/2023 09:30:00"));
-        QCOMPARE(f.pannello->dtpDataProtocollo->date(), QDate(2023, 12, 28));
+        QCOMPARE(picker->date(), QDate(2023, 12, 28));
+        picker->setFocus(Qt::MouseFocusReason);
+        QVERIFY(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dopo);
+        QVERIFY(f.entra(picker));
+        QTest::keyClick(picker, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), protocollo);
+        QCOMPARE(protocollo->text(), QString("28/12/2023 09:30:00"));
         f.bar->Annulla();
     }
 
     void calendarioDellaVoce_data() {
         QTest::addColumn<int>("casella");
         QTest::addColumn<int>("tasto");
-        QTest::newRow("document date, F4") << 12 << int(Qt::Key_F4);
-        QTest::newRow("protocol date, Alt+Down") << 3 << int(Qt::Key_Down);
-        QTest::newRow("document date, its arrow") << 12 << 0;
+        QTest::addColumn<bool>("dallaCasella"); // the keys pressed in the box, not in the picker
+        QTest::newRow("document date, F4") << 12 << int(Qt::Key_F4) << false;
+        QTest::newRow("protocol date, Alt+Down") << 3 << int(Qt::Key_Down) << false;
+        QTest::newRow("document date, its arrow") << 12 << 0 << false;
+        QTest::newRow("document date's box, F4") << 12 << int(Qt::Key_F4) << true;
+        QTest::newRow("protocol date's box, Alt+Down") << 3 << int(Qt::Key_Down) << true;
     }
     // The entry's date pickers open the program's calendar, which a screen
     // reader finds by the box's name; the day picked there goes into the box.
     void calendarioDellaVoce() {
         QFETCH(int, casella);
         QFETCH(int, tasto);
+        QFETCH(bool, dallaCasella);
         vlt::dialogs::Script script;
         Finestra f;
         QVERIFY(f.ok);
         f.nuovo("Richiesta");
         auto *picker = casella == 12 ? f.pannello->dtpDataDocumento : f.pannello->dtpDataProtocollo;
         picker->setDate(QDate(2026, 3, 10));
-        QVERIFY(f.entra(picker));
-        const QDate dopo = picker->date().addDays(1); // it took its box's date, if any
+        auto *box = static_cast<QLineEdit *>(f.box(casella));
+        if (dallaCasella)
+            box->setText("04/05/2026"); // the calendar opens at the date the box shows
+        QWidget *premuto = dallaCasella ? static_cast<QWidget *>(box) : picker;
+        QVERIFY(f.entra(premuto));
+        const QDate dopo =
+            dallaCasella ? QDate(2026, 5, 5) : picker->date().addDays(1); // it took its box's date, if any
         QString titolo;
         QTimer::singleShot(0, [&] {
             auto *p = qobject_cast<DatePopup *>(QApplication::activeModalWidget());
@@ -367,10 +389,11 @@ private slots:
         if (tasto == 0)
             QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
         else
-            QTest::keyClick(picker, Qt::Key(tasto), tasto == Qt::Key_Down ? Qt::AltModifier : Qt::NoModifier);
+            QTest::keyClick(premuto, Qt::Key(tasto),
+                            tasto == Qt::Key_Down ? Qt::AltModifier : Qt::NoModifier);
         QVERIFY2(titolo.endsWith(" - " + L("AC01")) && titolo.count(L("AC01")) == 1, qPrintable(titolo));
         QCOMPARE(picker->date(), dopo);
-        QCOMPARE(LeggiDataTesto(static_cast<QLineEdit *>(f.box(casella))->text()), dopo);
+        QCOMPARE(LeggiDataTesto(box->text()), dopo);
         f.bar->Annulla();
     }
 
@@ -404,11 +427,10 @@ private slots:
         QApplication::processEvents();
         QVERIFY(!box->hasFocus());
         QCOMPARE(LeggiDataTesto(box->text()), QDate(2023, 12, 28));
+        // The picker beside it shows it, however the box was left.
         auto *picker = casella == 12 ? f.pannello->dtpDataDocumento : f.pannello->dtpDataProtocollo;
-        if (uscita != "mouse") {
-            QCOMPARE(QApplication::focusWidget(), picker);
-            QCOMPARE(picker->date(), QDate(2023, 12, 28));
-        }
+        QVERIFY(QApplication::focusWidget() != picker);
+        QCOMPARE(picker->date(), QDate(2023, 12, 28));
         f.bar->Update();
         QVERIFY2(!f.pannello->InModifica(), qPrintable(script.texts().join(" | ")));
         const char *colonna = casella == 12 ? "DataDocumento" : "DataProtocollo";

@@ -201,6 +201,12 @@ QStringList ControllaGiro(QWidget *finestra, const QString &stato) {
     for (QWidget *w : finestra->findChildren<QWidget *>())
         if (Fermata(w, finestra) && !g.visitate.contains(w))
             errori << stato + QStringLiteral(": never reached: ") + nome(w);
+    // A control is one stop, a date edit too (not its day, month and year).
+    for (qsizetype i = 0; i < g.visitate.size(); ++i)
+        if (const qsizetype volte = g.visitate.count(g.visitate.at(i));
+            volte > 1 && g.visitate.indexOf(g.visitate.at(i)) == i)
+            errori << stato +
+                          QStringLiteral(": %1 takes %2 Tab stops").arg(nome(g.visitate.at(i))).arg(volte);
     // The chain is a ring: it is read from the stop where it reads best
     // (the fewest steps back), which is where a reader starts.
     auto fuori = [&](qsizetype inizio) {
