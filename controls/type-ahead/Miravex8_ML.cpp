@@ -6,6 +6,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -20,9 +22,35 @@ namespace vlt::miravex {
 
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
+
+// The control is heard through its box, the text the user types into: the
+// box alone takes the focus. The frame around it would otherwise claim the
+// focus with it (Qt counts a proxy's focus as its own), and a screen reader
+// heard a "filler" where the user types.
+class FrameHeardThroughItsBox : public QAccessibleWidget {
+public:
+    explicit FrameHeardThroughItsBox(QWidget *w) : QAccessibleWidget(w, QAccessible::Client) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = false;
+        s.focusable = false;
+        return s;
+    }
+};
+
+QAccessibleInterface *heardThroughItsBox(const QString &className, QObject *o) {
+    if (className == QLatin1String(Miravex8_ML::staticMetaObject.className()) && o && o->isWidgetType())
+        return new FrameHeardThroughItsBox(static_cast<QWidget *>(o));
+    return nullptr;
+}
 } // namespace
 
 Miravex8_ML::Miravex8_ML(QWidget *parent) : QWidget(parent) {
+    static const bool factory = [] {
+        QAccessible::installFactory(heardThroughItsBox);
+        return true;
+    }();
+    Q_UNUSED(factory)
     txtCasellaIns = new QLineEdit(this);
     txtCasellaIns->setObjectName(QStringLiteral("txtCasellaIns"));
     txtCasellaIns->setContextMenuPolicy(Qt::NoContextMenu); // no paste from the menu either

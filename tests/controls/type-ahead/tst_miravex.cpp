@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 using vlt::miravex::Miravex8_ML;
 
@@ -189,6 +192,30 @@ private slots:
         }
         QTRY_COMPARE(h.edit()->accessibleDescription(), told);
         QCOMPARE(script.shown().size(), 0);
+    }
+
+    // A screen reader hears the control as the text box it types into, by
+    // its caption: that box alone holds the focus, not the frame around it.
+    void heardAsItsTextBox() {
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.box->setAccessibleName(QStringLiteral("Mittente"));
+        h.edit()->setAccessibleName(QStringLiteral("Mittente"));
+        h.edit()->setFocus();
+        QVERIFY(h.edit()->hasFocus());
+        QList<QAccessibleInterface *> focused;
+        std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *i) {
+            if (i->state().focused)
+                focused << i;
+            for (int k = 0; k < i->childCount(); ++k)
+                if (QAccessibleInterface *c = i->child(k))
+                    visit(c);
+        };
+        visit(QAccessible::queryAccessibleInterface(&h.window));
+        QCOMPARE(focused.size(), 1);
+        QCOMPARE(focused.first()->object(), h.edit());
+        QCOMPARE(focused.first()->role(), QAccessible::EditableText);
+        QCOMPARE(focused.first()->text(QAccessible::Name), QStringLiteral("Mittente"));
     }
 
     // Backspace first removes the selected completion, then drops the last
