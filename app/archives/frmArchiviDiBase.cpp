@@ -122,11 +122,15 @@ void frmArchiviDiBase::Costruisci() {
     esterno->setContentsMargins(0, 0, 0, 0);
     esterno->addWidget(scroll);
     auto *pagina = new QVBoxLayout(pctImpostazioni);
+    const QMargins m = pagina->contentsMargins();
+    pagina->setContentsMargins(m.left(), 2, m.right(), 2); // the frames' own margins suffice
 
-    auto nuovaLista = [](QWidget *frame, const QString &nome) {
+    // Four rows of a short archive in view, so that the three archives fit
+    // 1366×768 whole; the users' list is as high as the rights beside it.
+    auto nuovaLista = [](QWidget *frame, const QString &nome, int altezza = 100) {
         auto *l = new sorvane::Sorvane8_ML(frame);
         l->setObjectName(nome);
-        l->setMinimumHeight(140);
+        l->setMinimumHeight(altezza);
         return l;
     };
     auto nuovaBarra = [](QWidget *frame, const QString &nome) {
@@ -197,7 +201,7 @@ void frmArchiviDiBase::Costruisci() {
     // Users.
     fraUtenti = new QGroupBox(pctImpostazioni);
     fraUtenti->setObjectName(QStringLiteral("fraUtenti"));
-    lstvUtenti = nuovaLista(fraUtenti, QStringLiteral("lstvUtenti"));
+    lstvUtenti = nuovaLista(fraUtenti, QStringLiteral("lstvUtenti"), 140);
     BarraNavigazioneUtenti = nuovaBarra(fraUtenti, QStringLiteral("BarraNavigazioneUtenti"));
     pctStampaUtenti = IconaStampa(fraUtenti, QStringLiteral("pctStampaUtenti"));
     txtIDUtente = Casella(fraUtenti, QStringLiteral("txtIDUtente"), QStringLiteral("IDUtente"), true);
@@ -251,14 +255,14 @@ void frmArchiviDiBase::Costruisci() {
     {
         auto *g = new QGridLayout(fraUtenti);
         auto *campi = new QGridLayout;
-        QLabel *etichette[] = {lblNome, lblCognome, lblUserID, lblPassword};
-        QWidget *caselle[] = {txtNome, txtCognome, txtUserID, txtPassword};
-        for (int i = 0; i < 4; ++i) {
+        // One row of boxes, the group last: the whole page fits 1366×768.
+        QLabel *etichette[] = {lblNome, lblCognome, lblUserID, lblPassword, lblGruppo};
+        QWidget *caselle[] = {txtNome, txtCognome, txtUserID, txtPassword, cmbGruppo};
+        for (int i = 0; i < 5; ++i) {
             campi->addWidget(etichette[i], 0, i);
             campi->addWidget(caselle[i], 1, i);
+            campi->setColumnStretch(i, 1);
         }
-        campi->addWidget(lblGruppo, 2, 0);
-        campi->addWidget(cmbGruppo, 3, 0, 1, 2);
         auto *diritti = new QGridLayout;
         diritti->addWidget(lblDiritti, 0, 0, 1, 2);
         QCheckBox *sinistra[] = {chkGestioneTipiCorrispondenza, chkGestioneTipiDocumenti, chkGestioneUtenti,

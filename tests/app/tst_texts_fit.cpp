@@ -137,6 +137,26 @@ QStringList Tagliati(QWidget *finestra) {
             if (qobject_cast<QAbstractScrollArea *>(p))
                 misurato = p;
         const QRect r(misurato->mapTo(finestra, QPoint(0, 0)), misurato->size());
+        // Nor is it cut by what holds it, on the page or off it: a frame laid
+        // out smaller than its boxes shows them cut wherever it is scrolled.
+        for (QWidget *p = w->parentWidget(); p && p != finestra; p = p->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea *>(p) ||
+                qobject_cast<QAbstractScrollArea *>(p->parentWidget()))
+                break; // the page of a scrolled area shows it by scrolling
+            const QRect dentro(w->mapTo(p, QPoint(0, 0)), w->size());
+            if (!p->rect().contains(dentro)) {
+                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 cut by %6, %7×%8")
+                                .arg(accessible_names::describe(w))
+                                .arg(dentro.x())
+                                .arg(dentro.y())
+                                .arg(dentro.width())
+                                .arg(dentro.height())
+                                .arg(accessible_names::describe(p))
+                                .arg(p->width())
+                                .arg(p->height());
+                break;
+            }
+        }
         if (!area.contains(r))
             tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
                             .arg(accessible_names::describe(w))
@@ -302,6 +322,47 @@ private slots:
             tagliati << QStringLiteral("document type: %1 px for %2")
                             .arg(tipo->width())
                             .arg(tipo->minimumSizeHint().width());
+        QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    // The reference archives of an administrator (every archive shown) lie
+    // whole in the window at 1366×768: nothing reached by keys is cut at the
+    // bottom edge of its page until the page is scrolled.
+    void archiviInteriIn1366x768() {
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        PermessiUtenteT tutti;
+        tutti.GestioneUtenti = tutti.GestioneTipiDocumenti = tutti.GestioneTipiCorrispondenza = true;
+        tutti.GestioneSettori = tutti.GestionePratiche = tutti.GestioneOpzioniUtility = true;
+        Stato().PermessiUtente = tutti;
+        u.principale->resize(LeggiGeometriaFinestra(QRect(0, 0, 1366, 768)).rettangolo.size());
+        QWidget *finestra = u.principale->VaiASezione(kSezioneArchiviDiBase);
+        QVERIFY(finestra);
+        QCoreApplication::processEvents();
+        auto *pagina = finestra->findChild<QWidget *>(QStringLiteral("pctImpostazioni"));
+        QVERIFY(pagina && pagina->parentWidget());
+        const QRect vista = pagina->parentWidget()->rect(); // the scrolled area's view
+        QStringList tagliati;
+        if (pagina->height() > vista.height())
+            tagliati << QStringLiteral("the page is %1 px high in a view of %2")
+                            .arg(pagina->height())
+                            .arg(vista.height());
+        for (QWidget *w : pagina->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(pagina) || !(w->focusPolicy() & Qt::TabFocus) ||
+                accessible_names::insideCompound(w, pagina))
+                continue;
+            const QRect r(w->mapTo(pagina->parentWidget(), QPoint(0, 0)), w->size());
+            if (!vista.contains(r))
+                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in a view of %6×%7")
+                                .arg(accessible_names::describe(w))
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(vista.width())
+                                .arg(vista.height());
+        }
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
