@@ -123,6 +123,16 @@ int TestoVisibile(const QLineEdit *b) {
     return testo.width() - 2 * kMargineInterno;
 }
 
+// A control and where it lies.
+QString Posto(const QWidget *w, const QRect &r) {
+    return QStringLiteral("%1 at %2,%3 %4×%5")
+        .arg(accessible_names::describe(w))
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
 // What of a window is cut: a control a user reaches lying (or its scrolled
 // page lying) outside the window, a one-line caption narrower than its text.
 QStringList Tagliati(QWidget *finestra) {
@@ -145,27 +155,12 @@ QStringList Tagliati(QWidget *finestra) {
                 break; // the page of a scrolled area shows it by scrolling
             const QRect dentro(w->mapTo(p, QPoint(0, 0)), w->size());
             if (!p->rect().contains(dentro)) {
-                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 cut by %6, %7×%8")
-                                .arg(accessible_names::describe(w))
-                                .arg(dentro.x())
-                                .arg(dentro.y())
-                                .arg(dentro.width())
-                                .arg(dentro.height())
-                                .arg(accessible_names::describe(p))
-                                .arg(p->width())
-                                .arg(p->height());
+                tagliati << Posto(w, dentro) + QStringLiteral(" cut by ") + Posto(p, p->rect());
                 break;
             }
         }
         if (!area.contains(r))
-            tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
-                            .arg(accessible_names::describe(w))
-                            .arg(r.x())
-                            .arg(r.y())
-                            .arg(r.width())
-                            .arg(r.height())
-                            .arg(area.width())
-                            .arg(area.height());
+            tagliati << Posto(w, r) + QStringLiteral(" in %1×%2").arg(area.width()).arg(area.height());
     }
     // A caption shows its whole text.
     for (QLabel *l : finestra->findChildren<QLabel *>())
@@ -326,8 +321,8 @@ private slots:
     }
 
     // The reference archives of an administrator (every archive shown) lie
-    // whole in the window at 1366×768: nothing reached by keys is cut at the
-    // bottom edge of its page until the page is scrolled.
+    // whole in the window at 1366×768: the page needs no scrolling, so no box
+    // is cut at its bottom edge.
     void archiviInteriIn1366x768() {
         vlt::dialogs::Script s;
         Ufficio u;
@@ -348,21 +343,7 @@ private slots:
             tagliati << QStringLiteral("the page is %1 px high in a view of %2")
                             .arg(pagina->height())
                             .arg(vista.height());
-        for (QWidget *w : pagina->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(pagina) || !(w->focusPolicy() & Qt::TabFocus) ||
-                accessible_names::insideCompound(w, pagina))
-                continue;
-            const QRect r(w->mapTo(pagina->parentWidget(), QPoint(0, 0)), w->size());
-            if (!vista.contains(r))
-                tagliati << QStringLiteral("%1 at %2,%3 %4×%5 in a view of %6×%7")
-                                .arg(accessible_names::describe(w))
-                                .arg(r.x())
-                                .arg(r.y())
-                                .arg(r.width())
-                                .arg(r.height())
-                                .arg(vista.width())
-                                .arg(vista.height());
-        }
+        tagliati << Tagliati(finestra);
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
     }
 
