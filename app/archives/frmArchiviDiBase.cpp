@@ -50,14 +50,13 @@ QCheckBox *Diritto(QWidget *frame, const char *nome, const char *colonna) {
     return vlt::form::makeBound<QCheckBox>(frame, QString::fromLatin1(nome), QString::fromLatin1(colonna));
 }
 
+// A raised button with its caption beside the icon: flat, it read as a
+// label. Its caption and name are given with the archive's (NominaBarre).
 QToolButton *IconaStampa(QWidget *frame, const QString &nome) {
     auto *b = new QToolButton(frame);
     b->setObjectName(nome);
     b->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
-    // Without an icon theme the button still shows what it does.
-    if (b->icon().isNull())
-        b->setText(LeggiStringaLingua("RA16"));
-    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
 
@@ -388,15 +387,25 @@ void frmArchiviDiBase::CollegaBarre() {
         {cmdPasswordUtente, lblGestioneComuni, lblGestioneTitolario});
 }
 
-// The three bars are alike: each command and record box is heard with its
-// archive. A bar's own language pass names them anew, so this follows it.
+// The three bars are alike: each command, record box and list print is
+// heard with its archive. A bar's own language pass names them anew, so this
+// follows it.
 void frmArchiviDiBase::NominaBarre() {
-    for (const auto &[barra, frame] : {std::pair{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza},
-                                       std::pair{BarraNavigazioneDocumenti, fraTipoDocumento},
-                                       std::pair{BarraNavigazioneUtenti, fraUtenti}}) {
-        vlt::form::nameCommandsAfter(barra->toolbar(), frame->title());
-        barra->recordBox()->setAccessibleName(LeggiStringaLingua("AG45") + QStringLiteral(" - ") +
-                                              frame->title());
+    struct Archivio {
+        rekalon::Rekalon8_ML *barra;
+        QGroupBox *frame;
+        QToolButton *stampa;
+    };
+    for (const Archivio &a :
+         {Archivio{BarraNavigazioneCorrispondenza, fraTipoCorrispondenza, pctStampaTipoCorrispondenza},
+          Archivio{BarraNavigazioneDocumenti, fraTipoDocumento, pctStampaTipoDocumenti},
+          Archivio{BarraNavigazioneUtenti, fraUtenti, pctStampaUtenti}}) {
+        const QString archivio = QStringLiteral(" - ") + a.frame->title();
+        vlt::form::nameCommandsAfter(a.barra->toolbar(), a.frame->title());
+        a.barra->recordBox()->setAccessibleName(LeggiStringaLingua("AG45") + archivio);
+        a.stampa->setText(LeggiStringaLingua("RA16"));
+        a.stampa->setToolTip(LeggiStringaLingua("RA16") + archivio);
+        a.stampa->setAccessibleName(LeggiStringaLingua("RA16") + archivio);
     }
 }
 

@@ -60,6 +60,7 @@
 #include <QGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -548,6 +549,21 @@ private slots:
             }
         }
         QVERIFY(uditi.contains(QStringLiteral("Nuovo record - Utenti")));
+        // Each archive's list print: heard with what it prints, and drawn as
+        // a button with its caption, not as a label.
+        int stampe = 0;
+        for (auto *b : c.finestra->findChildren<QToolButton *>()) {
+            auto *archivio = qobject_cast<QGroupBox *>(b->parentWidget());
+            if (!archivio || !b->objectName().startsWith(QStringLiteral("pctStampa")))
+                continue;
+            ++stampe;
+            const QString nome = accessible_names::nameOf(b);
+            if (nome != LeggiStringaLingua("RA16") + QStringLiteral(" - ") + archivio->title())
+                errori << nome + QStringLiteral(": not heard as the list it prints, ") + archivio->title();
+            if (b->autoRaise() || b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                errori << nome + QStringLiteral(": not drawn as a button with its caption");
+        }
+        QCOMPARE(stampe, 3);
         QVERIFY2(errori.isEmpty(), qPrintable(errori.join(QLatin1Char('\n'))));
     }
     void heardAsWhatTheyAre() {
