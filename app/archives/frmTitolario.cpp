@@ -37,6 +37,12 @@ namespace dlg = vlt::dialogs;
 
 constexpr int kTwipPerPixel = 15;
 
+// A stored text reads from its beginning, not from where typing would end.
+void MostraTesto(QLineEdit *b, const QString &testo) {
+    b->setText(testo);
+    b->setCursorPosition(0);
+}
+
 // Per level: the names the window's procedures and messages use.
 struct Nomi {
     const char *colonnaStile;
@@ -119,7 +125,7 @@ void frmTitolario::costruisci() {
 
     for (LivelloTitolario l : kLivelli) {
         Riga &r = m_riga[int(l)];
-        const int riga = int(l) * 2;
+        const int riga = int(l) * 4;
         r.didascalia = new QLabel(fraTitolario);
         r.numero = new QLabel(fraTitolario);
         r.numero->setObjectName(QLatin1String(nomiNumero[int(l)]));
@@ -150,12 +156,14 @@ void frmTitolario::costruisci() {
             b->setReadOnly(true);
             b->installEventFilter(this);
         }
-        grigliaLivelli->addWidget(r.didascalia, riga, 0, 1, 2);
-        grigliaLivelli->addWidget(r.didascaliaOggetto, riga, 2);
+        // The object on a line of its own under the description, wide
+        // enough for its text; the level's commands close the level.
+        grigliaLivelli->addWidget(r.didascalia, riga, 0, 1, 3);
         grigliaLivelli->addWidget(r.numero, riga + 1, 0);
-        grigliaLivelli->addWidget(r.descrizione, riga + 1, 1);
-        grigliaLivelli->addWidget(r.oggetto, riga + 1, 2);
-        grigliaLivelli->addWidget(r.toolbar, riga + 1, 3);
+        grigliaLivelli->addWidget(r.descrizione, riga + 1, 1, 1, 2);
+        grigliaLivelli->addWidget(r.didascaliaOggetto, riga + 2, 1);
+        grigliaLivelli->addWidget(r.oggetto, riga + 3, 1);
+        grigliaLivelli->addWidget(r.toolbar, riga + 3, 2);
 
         r.fraStile = new QGroupBox(this);
         r.fraStile->setObjectName(QLatin1String(nomiStile[int(l)]));
@@ -171,8 +179,7 @@ void frmTitolario::costruisci() {
         connect(r.opzioni, &QButtonGroup::idClicked, this,
                 [this, l](int id) { optVisualizzazione_Click(l, id); });
     }
-    grigliaLivelli->setColumnStretch(1, 3);
-    grigliaLivelli->setColumnStretch(2, 2);
+    grigliaLivelli->setColumnStretch(1, 1);
 
     fraVisualizzazione = new QGroupBox(this);
     fraVisualizzazione->setObjectName(QStringLiteral("fraVisualizzazione"));
@@ -217,9 +224,10 @@ void frmTitolario::costruisci() {
     tutto->addWidget(tvTitolario, 1);
     auto *pannello = new QWidget(this);
     pannello->setLayout(destra);
-    pannello->setFixedWidth(560);
+    constexpr int kPannello = 640;
+    pannello->setFixedWidth(kPannello);
     // At least 10000 x 9000 twips, and room for the tree beside the panels.
-    setMinimumSize(qMax(10000 / kTwipPerPixel, 560 + 240), 9000 / kTwipPerPixel);
+    setMinimumSize(qMax(10000 / kTwipPerPixel, kPannello + 240), 9000 / kTwipPerPixel);
     tutto->addWidget(pannello);
     // Tab reads the levels row by row, boxes then commands, then the styles
     // beneath them.
@@ -301,7 +309,7 @@ void frmTitolario::Form_Load() {
         QString oggetto;
         LeggiTestiLivelloTitolario(m_conn, LivelloTitolario::Titolo, m_chiave[0].mid(1).toLongLong(), nullptr,
                                    &oggetto);
-        m_riga[0].oggetto->setText(oggetto);
+        MostraTesto(m_riga[0].oggetto, oggetto);
     }
     // The boxes open white, though locked, until they first lose the focus.
     for (const Riga &r : m_riga) {
@@ -366,8 +374,7 @@ void frmTitolario::MostraPrimoTitolo() {
     const QString testo = primo->text(0);
     const int spazio = testo.indexOf(QLatin1Char(' '));
     m_riga[0].numero->setText(spazio < 0 ? testo : testo.left(spazio));
-    m_riga[0].descrizione->setText(spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
-    m_riga[0].descrizione->setCursorPosition(0);
+    MostraTesto(m_riga[0].descrizione, spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
     m_chiave[0] = ChiaveNodo(primo);
     m_nodoCorrente = m_chiave[0];
     Abilita(LivelloTitolario::Titolo, QStringLiteral("Nuovo"));
@@ -401,16 +408,14 @@ void frmTitolario::RiempiRiga(LivelloTitolario livello, QTreeWidgetItem *node) {
     const QString testo = node ? node->text(0) : QString();
     const int spazio = testo.indexOf(QLatin1Char(' '));
     r.numero->setText(spazio < 0 ? testo : testo.left(spazio));
-    r.descrizione->setText(spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
-    r.descrizione->setCursorPosition(0);
+    MostraTesto(r.descrizione, spazio < 0 ? QString() : testo.mid(spazio + 1).trimmed());
     m_chiave[int(livello)] = ChiaveNodo(node);
     QString oggetto;
     LivelloTitolario l;
     qint64 id = 0;
     if (LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id))
         LeggiTestiLivelloTitolario(m_conn, l, id, nullptr, &oggetto);
-    r.oggetto->setText(oggetto);
-    r.oggetto->setCursorPosition(0);
+    MostraTesto(r.oggetto, oggetto);
 }
 
 void frmTitolario::ChiudiModificaInCorso() {
@@ -577,8 +582,8 @@ void frmTitolario::Salva(LivelloTitolario livello) {
             return;
         }
     }
-    r.descrizione->setText(descrizione);
-    r.oggetto->setText(oggetto);
+    MostraTesto(r.descrizione, descrizione);
+    MostraTesto(r.oggetto, oggetto);
     m_statoModifica.clear();
     BloccaCampiEPulsanti();
     const QString N = QStringLiteral("Nuovo"), M = QStringLiteral("Modifica");
@@ -607,8 +612,8 @@ void frmTitolario::Annulla(LivelloTitolario livello) {
     if (LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id)) {
         QString descrizione, oggetto;
         LeggiTestiLivelloTitolario(m_conn, livello, id, &descrizione, &oggetto);
-        r.descrizione->setText(descrizione);
-        r.oggetto->setText(oggetto);
+        MostraTesto(r.descrizione, descrizione);
+        MostraTesto(r.oggetto, oggetto);
         Abilita(LivelloTitolario::Titolo, N);
         Abilita(LivelloTitolario::Titolo, M);
         Abilita(LivelloTitolario::Classe, N);

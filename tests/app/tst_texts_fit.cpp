@@ -6,6 +6,7 @@
 #include "AccessibleNames.h"
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
 #include "app/mail/frmInviaEmail.h"
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 namespace {
@@ -454,7 +456,7 @@ private slots:
     void dialoghiInteri_data() {
         QTest::addColumn<QString>("dialogo");
         for (const char *d : {"new case", "case search", "annulment", "possible duplicate", "mail",
-                              "contact search", "options", "operations log"})
+                              "contact search", "options", "operations log", "filing scheme"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     // The main dialogs fit a 1366×768 screen with their frame, and nothing
@@ -485,6 +487,8 @@ private slots:
             w = std::make_unique<frmCercaContatto>(u.c, nullptr);
         else if (dialogo == QLatin1String("options"))
             w = std::make_unique<frmOpzioni>(u.c, programma, utente);
+        else if (dialogo == QLatin1String("filing scheme"))
+            w = std::make_unique<frmTitolario>(u.c);
         else
             w = std::make_unique<frmVisualizzaLog>(u.c);
         w->show();
@@ -494,6 +498,61 @@ private slots:
                  qPrintable(QStringLiteral("%1×%2").arg(w->width()).arg(w->height())));
         const QStringList tagliati = Tagliati(w.get());
         QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QLatin1Char('\n'))));
+    }
+
+    void oggettiDelTitolarioInteri_data() {
+        QTest::addColumn<QString>("casella");
+        QTest::addColumn<QString>("nodo"); // chosen in the tree; none: as the window opens
+        QTest::newRow("title, on opening") << "txtOggettoTitolo" << QString();
+        QTest::newRow("subclass, chosen") << "txtOggettoSottoClasse"
+                                          << "Assunzioni";
+        QTest::newRow("class, chosen") << "txtOggettoClasse"
+                                       << "Personale";
+    }
+    // A level's default object of the longest length the box takes shows
+    // whole, from its beginning.
+    void oggettiDelTitolarioInteri() {
+        QFETCH(QString, casella);
+        QFETCH(QString, nodo);
+        vlt::dialogs::Script s;
+        Ufficio u;
+        QVERIFY(u.ok);
+        const QString oggetto =
+            QStringLiteral("Domanda di contributo per la manutenzione della sede comunal");
+        QVERIFY(
+            u.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto) VALUES (1, 1, 'Affari', ?)",
+                     {oggetto}));
+        QVERIFY(u.c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione, Oggetto) VALUES "
+                         "(7, 1, 3, 'Personale', ?)",
+                         {oggetto}));
+        QVERIFY(
+            u.c.exec("INSERT INTO SottoClassi (IDSottoClasse, IDClasse, SottoClasse, Descrizione, Oggetto) "
+                     "VALUES (9, 7, 2, 'Assunzioni', ?)",
+                     {oggetto}));
+        frmTitolario w(u.c);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!nodo.isEmpty()) {
+            auto *albero = w.findChild<QTreeWidget *>(QStringLiteral("tvTitolario"));
+            QVERIFY(albero);
+            albero->expandAll();
+            QTreeWidgetItem *scelto = nullptr;
+            for (QTreeWidgetItemIterator it(albero); *it; ++it)
+                if ((*it)->text(0).endsWith(nodo))
+                    scelto = *it;
+            QVERIFY(scelto);
+            albero->setCurrentItem(scelto);
+        }
+        auto *b = w.findChild<QLineEdit *>(casella);
+        QVERIFY(b);
+        QCOMPARE(b->text(), oggetto);
+        QCOMPARE(b->maxLength(), int(oggetto.size()));
+        const int serve = b->fontMetrics().horizontalAdvance(oggetto);
+        QVERIFY2(TestoVisibile(b) >= serve && b->cursorPosition() == 0,
+                 qPrintable(QStringLiteral("%1 px for %2, from %3")
+                                .arg(TestoVisibile(b))
+                                .arg(serve)
+                                .arg(b->cursorPosition())));
     }
 
     // With a password stored, the note in its empty box reads whole.
