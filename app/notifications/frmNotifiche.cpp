@@ -82,8 +82,10 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
         c << pratica << Colonna{"1200", 0, 0};
     else
         c << Colonna{"1209", 0, 0} << pratica;
+    // The icon's title in the program's language: the server folds the
+    // field's name to "icona".
     return c << Colonna{"0503", 1, 0} << Colonna{"1203", 1200, 2} << Colonna{"1204", 1200, 2}
-             << Colonna{"1205", 1200, 2} << Colonna{nullptr, 0, 0} << Colonna{nullptr, 1, 0};
+             << Colonna{"1205", 1200, 2} << Colonna{"1915", 0, 0} << Colonna{nullptr, 1, 0};
 }
 
 QIcon icona(const std::function<void(QPainter &)> &disegno) {

@@ -424,13 +424,11 @@ void TstNotificationWindows::caseIconShowsItsPicture() {
     QTableView *t = lista->ListView();
     QVERIFY(t);
     QCOMPARE(t->model()->rowCount(), 1);
-    // Titled by its field's name, as the server spells it.
+    // Titled in the program's language on both backends, not by its field's
+    // name (which the server folds to "icona").
     int icona = 0;
     while (icona < t->model()->columnCount() &&
-           t->model()
-                   ->headerData(icona, Qt::Horizontal)
-                   .toString()
-                   .compare(QLatin1String("Icona"), Qt::CaseInsensitive) != 0)
+           t->model()->headerData(icona, Qt::Horizontal).toString() != LeggiStringaLingua("1915"))
         ++icona;
     QVERIFY(icona < t->model()->columnCount());
     const QModelIndex cella = t->model()->index(0, icona);
