@@ -71,7 +71,7 @@ xdotool key Escape; sleep 1; walk tree | head -1
 walk press "Protocollo" >/dev/null; sleep 3
 walk click "Modifica record" >/dev/null; sleep 1; xdotool key Escape; sleep 0.5
 walk fill "Data del documento" "" >/dev/null; sleep 0.5
-xdotool key Tab; sleep 0.5; walk focus
+walk focus
 xdotool key F4; sleep 1; walk focus
 walk tree | grep -E "window|Calendario"
 shot 10-entry-calendar
