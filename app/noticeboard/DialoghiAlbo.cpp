@@ -1,5 +1,6 @@
 #include "app/noticeboard/DialoghiAlbo.h"
 
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/common/FormLayer.h"
 #include "core/files/RawFileNames.h"
@@ -212,10 +213,12 @@ void frmPubblicaSuAlboPretorio::creaControlli() {
     lblTipologia = etichetta(this, QStringLiteral("lblTipologia"), m_c.voce.Tipologia);
     dptDataInizio = make<QDateEdit>(this, QStringLiteral("dptDataInizio"));
     dptDataFine = make<QDateEdit>(this, QStringLiteral("dptDataFine"));
-    for (QDateEdit *d : {dptDataInizio, dptDataFine}) {
-        d->setCalendarPopup(true);
+    for (QDateEdit *d : {dptDataInizio, dptDataFine})
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    // The program's calendar, heard as full dates, and each date one Tab
+    // stop; a day picked for the end counts at once, as a typed one on leaving.
+    DatePopup::forDateEdit(dptDataInizio, dptDataInizio);
+    DatePopup::forDateEdit(dptDataFine, dptDataFine, [this](const QDate &) { dptDataFine_Change(); });
     dptDataInizio->setDate(QDate::currentDate());
     dptDataFine->setDate(QDate::currentDate().addDays(1));
     txtDataFine = make<QLineEdit>(this, QStringLiteral("txtDataFine"));

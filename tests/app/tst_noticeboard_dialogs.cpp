@@ -1,6 +1,8 @@
 #include "ServizioAlboDiProva.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "app/common/CalendarioMese.h"
+#include "app/common/DatePopup.h"
 #include "app/common/FinestraModale.h"
 #include "app/noticeboard/DialoghiAlbo.h"
 #include "core/files/RawFileNames.h"
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -69,6 +73,14 @@ struct Mondo {
         MostraFinestraModale = primaModale;
         Stato().LogOperazioniAttivo = false;
         Stato().UserIDCorrente.clear();
+    }
+    // What a publish dialog is opened with for the entry.
+    ContestoAlbo contesto() {
+        ContestoAlbo x;
+        x.imp = LeggiImpostazioniAlbo(c);
+        x.voce = voce;
+        x.cartella = cartella;
+        return x;
     }
     bool pubblicato() {
         return c.query("SELECT Pubblicato FROM Protocolli WHERE IDProtocollo = 41").value(0).toBool();
@@ -514,11 +526,7 @@ private slots:
         Mondo m;
         QVERIFY(m.ok);
         vlt::dialogs::Script script;
-        ContestoAlbo c;
-        c.imp = LeggiImpostazioniAlbo(m.c);
-        c.voce = m.voce;
-        c.cartella = m.cartella;
-        frmPubblicaSuAlboPretorio d(m.c, c);
+        frmPubblicaSuAlboPretorio d(m.c, m.contesto());
         auto *dataInizio = controllo<QDateEdit>(&d, "dptDataInizio");
         auto *dataFine = controllo<QDateEdit>(&d, "dptDataFine");
         auto *giorni = controllo<QComboBox>(&d, "cmbNumGiorni");
@@ -542,14 +550,49 @@ private slots:
         QCOMPARE(giorni->currentText(), QString("20"));
     }
 
+    // Each date is one Tab stop (not its day, month and year) and drops down
+    // the program's calendar by F4; a day picked for the end counts at once.
+    void datesOneStopEach() {
+        Mondo m;
+        QVERIFY(m.ok);
+        vlt::dialogs::Script script;
+        frmPubblicaSuAlboPretorio d(m.c, m.contesto());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto *dataInizio = controllo<QDateEdit>(&d, "dptDataInizio");
+        auto *dataFine = controllo<QDateEdit>(&d, "dptDataFine");
+        auto *giorni = controllo<QComboBox>(&d, "cmbNumGiorni");
+        dataInizio->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dataInizio, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dataFine);
+        QTest::keyClick(dataFine, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), dataInizio);
+        QTest::keyClick(dataInizio, Qt::Key_Tab);
+        QString titolo;
+        QTimer::singleShot(0, [&] {
+            auto *p = qobject_cast<DatePopup *>(QApplication::activeModalWidget());
+            if (!p)
+                return;
+            titolo = p->windowTitle();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(p->calendar()->griglia(), Qt::Key_Right);
+            QTest::keyClick(p->calendar()->griglia(), Qt::Key_Return);
+        });
+        const QDate prima = dataFine->date();
+        QTest::keyClick(dataFine, Qt::Key_F4);
+        QCOMPARE(titolo, LeggiStringaLingua("AP09") + QStringLiteral(" - ") + LeggiStringaLingua("AC01"));
+        QCOMPARE(dataFine->date(), prima.addDays(3));
+        QCOMPARE(giorni->currentText(), QString::number(dataInizio->date().daysTo(prima.addDays(3))));
+        QCOMPARE(d.DataFine(), prima.addDays(3).toString("dd/MM/yyyy"));
+        QVERIFY(script.shown().isEmpty());
+    }
+
     // Every control the keyboard reaches has a name of its own.
     void controlsHaveUniqueNames() {
         Mondo m;
         QVERIFY(m.ok);
-        ContestoAlbo c;
-        c.imp = LeggiImpostazioniAlbo(m.c);
-        c.voce = m.voce;
-        c.cartella = m.cartella;
+        const ContestoAlbo c = m.contesto();
         vlt::dialogs::Script script;
         frmPubblicaSuAlboPretorio p(m.c, c);
         frmGestisciPubblicazioneAlboPretorio g(m.c, c);
