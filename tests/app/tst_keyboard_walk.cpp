@@ -22,6 +22,7 @@
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
+#include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -319,6 +320,15 @@ struct Archivi {
     FinestraSezione *finestra = nullptr;
 };
 
+// The entry's main contact in the recipients editor.
+clsDestinatari ContattoRossi() {
+    clsDestinatari p;
+    p.IDContatto = QStringLiteral("C0000001");
+    p.MittenteDestinatario = QStringLiteral("Rossi Ada");
+    p.Comune = QStringLiteral("Forlì");
+    return p;
+}
+
 // The dialogs whose Tab order the program chooses; the contact search and
 // the new contact keep the order their designs give (the buttons before the
 // search or the format check), so they are not among them.
@@ -353,6 +363,11 @@ const QList<Dialogo> &Dialoghi() {
         {"user password", [](C &c) -> QWidget * { return new frmPasswordUtente(c, 1); }},
         {"recipient detail",
          [](C &) -> QWidget * { return new frmDettaglioDestinatario({}, true, false, {}); }},
+        {"further senders and recipients",
+         [](C &c) -> QWidget * {
+             static collDestinatari inSospeso;
+             return new frmAggiungiDestinatari(c, {}, ContattoRossi(), inSospeso);
+         }},
         // With a contact list, so that its combo shows beside its button.
         {"message recipients",
          [](C &c) -> QWidget * {
@@ -1012,6 +1027,53 @@ private slots:
         barra->Annulla();
         principale.reset();
         Stato() = StatoProgramma();
+    }
+
+    // A further contact added in the recipients editor with the keys alone:
+    // "Nuovo" by Tab and Space; with its picker still empty, Tab goes round
+    // the row, "Cerca contatto", "OK" and "Salva" in reading order (leaving
+    // the empty picker sent the focus back to the address every time, so
+    // none of them could be reached); a contact chosen from the picker's
+    // list and "Salva" by Tab and Space add the row.
+    void furtherContactAddedByKeys() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES "
+                       "('C0000009', 'Bianchi', 'Bruno', 'Cesena')"));
+        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000009'"); });
+        collDestinatari inSospeso;
+        frmAggiungiDestinatari f(c, {}, ContattoRossi(), inSospeso);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(PremiConTab(f.findChild<QWidget *>(QStringLiteral("pctNuovo")), &f));
+        QWidget *casella = f.picker()->TextBox();
+        QCOMPARE(QApplication::focusWidget(), casella);
+
+        QStringList errori = ControllaGiro(&f, QStringLiteral("new row"));
+        for (const char *nome : {"pctSalvaModifica", "cmdOK"}) {
+            casella->setFocus(Qt::TabFocusReason);
+            if (!RaggiungiConTab(f.findChild<QWidget *>(QLatin1String(nome)), &f))
+                errori << QStringLiteral("new row: never reached from the empty picker: ") +
+                              QLatin1String(nome);
+        }
+        casella->setFocus(Qt::TabFocusReason);
+        for (const QChar ch : QStringLiteral("Bian"))
+            QTest::sendKeyEvent(QTest::KeyAction::Click, casella, Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+        QTest::keyClick(casella, Qt::Key_Down);
+        QTest::keyClick(f.picker()->ListView(), Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(f.casella(15)->text(), QStringLiteral("C0000009"));
+        if (!PremiConTab(f.findChild<QWidget *>(QStringLiteral("pctSalvaModifica")), &f))
+            errori << QStringLiteral("\"Salva\" is never reached by Tab after the choice");
+        QCOMPARE(inSospeso.Count(), 1);
+        QCOMPARE(f.lista()->topLevelItemCount(), 2);
+        QCOMPARE(f.lista()->topLevelItem(1)->text(0), QStringLiteral("Bianchi Bruno"));
+        QCOMPARE(s.unexpected(), 0);
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 };
 

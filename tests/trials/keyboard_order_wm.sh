@@ -4,7 +4,7 @@
 # read over AT-SPI after each key). After "Nome utente o password errati."
 # the box must hold the wrong text selected, so that the next password typed
 # replaces it: each way of answering the box is tried, then the right
-# password must sign in.
+# password must sign in; a screen reader's reads go to reads.log.
 #   tests/trials/keyboard_order_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # With VELTRONA_TRIAL_PG set (a libpq address without dbname, of a role that
 # may create databases) the register is a new database on that server.
@@ -19,6 +19,8 @@ export TRIAL_SCREEN="${TRIAL_SCREEN:-1366x768}"
 source "$here/desktop.sh"
 start_accessible_desktop "${3:-}"
 two_programs_register vlt_trial_keyboard_order || exit 1
+# A screen reader's reads of every key and every change of the focused box.
+walk reads 1800 >"$out/reads.log" 2>&1 & others="$!"
 failures=0
 expect() { # what, actual, expected
   if [ "$2" = "$3" ]; then echo "ok:   $1: $2"; else echo "FAIL: $1: \"$2\", expected \"$3\""; failures=$((failures + 1)); fi
@@ -102,6 +104,19 @@ restart 07b-fast
 xdotool type --delay 15 "sbagliata"; xdotool key Return; sleep 1.5
 xdotool key Return; xdotool type --delay 15 "Nuova-2024"; xdotool key Return
 expect "07b-fast" "$(signed_in 07b-fast)" "signed in"
+
+echo "== 07c: the box closed by a key and the right password typed at once, read after the typing"
+for how in "Return Return" "Return space" "Return Escape" "Tab Escape"; do
+  set -- $how
+  restart "07c-$1-$2"
+  xdotool type --delay 15 "sbagliata"
+  if [ "$1" = Tab ]; then xdotool key Tab; sleep 0.3; xdotool key space; else xdotool key Return; fi
+  sleep 1.5
+  xdotool key "$2"; xdotool type --delay 15 "Nuova-2024"
+  walk focus | sed 's/^/  typed: /'
+  xdotool key Return
+  expect "07c: sent by $1, closed by $2" "$(signed_in "07c-$1-$2")" "signed in"
+done
 
 echo "== 08: another user's name (a wrong user for this password), then the right one"
 restart 08-user

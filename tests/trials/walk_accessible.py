@@ -9,6 +9,9 @@
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
 #                                      change, and the focus moving, one line each
+#   walk_accessible.py reads SECONDS   what a screen reader reads back meanwhile: on each focus, caret,
+#                                      selection and text event, the control's text, caret and selection,
+#                                      with every key passed through it first (as a reader hooks the keys)
 # With VELTRONA_TRIAL_PID set, the program of that process id (two programs side by side);
 # with VELTRONA_TRIAL_ACTIVE=1, press and click look in the active window only.
 # Lines with "UNNAMED" or "REPEATED" are faults.
@@ -202,12 +205,13 @@ def press(name, click=False):
     for w in windows:
         f = find(w, name, ("menu item", "push button", "page tab", "menu", "radio button", "check box")) if w is not None else None
         if f is not None:
+            role = f.getRoleName()  # a sign-in's OK is gone once pressed
             if click:  # as the mouse does
                 e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
             else:
                 f.queryAction().doAction(0)
-            print("pressed %s \"%s\"" % (f.getRoleName(), name))
+            print("pressed %s \"%s\"" % (role, name))
             return
     print("FAIL: nothing named \"%s\"" % name)
     sys.exit(1)
@@ -274,6 +278,45 @@ def listen(seconds):
     pyatspi.Registry.start()
 
 
+def box_state(node):
+    """A text box as a reader finds it: its text, caret and selection."""
+    t = node.queryText()
+    n = t.getNSelections()
+    return "text \"%s\" caret %d selected %s" % (t.getText(0, t.characterCount), t.caretOffset,
+                                                  "%d-%d" % t.getSelection(0) if n else "nothing")
+
+
+def reads(seconds):
+    from gi.repository import GLib
+
+    def told(e):
+        try:
+            if e.type.startswith("object:state-changed:focused") and not e.detail1:
+                return
+            src = e.source
+            what = "%s \"%s\"" % (src.getRoleName(), heard(src))
+            if src.getRoleName() in ("text", "entry", "password text"):
+                what += " " + box_state(src)
+            print("%.3f  %-28s %s" % (time.monotonic(), e.type.replace("object:", ""), what), flush=True)
+        except Exception:
+            pass
+
+    def key(e):
+        print("%.3f  key %s %s" % (time.monotonic(), "down" if e.type == pyatspi.KEY_PRESSED_EVENT else "up",
+                                   e.event_string), flush=True)
+        return False  # passed on, never eaten
+
+    pyatspi.Registry.registerEventListener(told, "object:state-changed:focused", "object:text-caret-moved",
+                                           "object:text-selection-changed", "object:text-changed",
+                                           "window:activate")
+    pyatspi.Registry.registerKeystrokeListener(key, mask=pyatspi.allModifiers(),
+                                               kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+                                               synchronous=True, preemptive=True)
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    print("reading", flush=True)
+    pyatspi.Registry.start()
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tree":
         tree()
@@ -283,6 +326,8 @@ if __name__ == "__main__":
         focus()
     elif sys.argv[1] == "listen":
         listen(float(sys.argv[2]))
+    elif sys.argv[1] == "reads":
+        reads(float(sys.argv[2]))
     elif sys.argv[1] == "time":
         timed_click(sys.argv[2])
     elif sys.argv[1] in ("press", "click"):

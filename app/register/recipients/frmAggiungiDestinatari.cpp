@@ -219,6 +219,24 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     setPalette(sfondo);
     resize(820, 560);
     NominaPulsantiDaSuggerimento(this);
+    // Tab reads as the window is laid out: the commands' column, the row
+    // line by line (the search beside the name, the nation first on its
+    // line), then the group and OK.
+    QList<QWidget *> ordine{pctNuovo,
+                            pctModifica,
+                            pctSalvaModifica,
+                            pctEliminaDestinatario,
+                            m_caselle[CasellaNome],
+                            miravexContatti,
+                            cmdCercaClientePerFiltro,
+                            m_caselle[CasellaIndirizzo],
+                            m_caselle[CasellaNazione]};
+    for (int i :
+         {CasellaComune, CasellaCAP, CasellaProvincia, CasellaFrazione, CasellaEmail, CasellaPEC, CasellaFax})
+        ordine << m_caselle[i];
+    ordine << cmbGruppiContatti << pctAggiungiDaGruppo << cmdOK;
+    for (int i = 1; i < ordine.size(); ++i)
+        setTabOrder(ordine.at(i - 1), ordine.at(i));
 }
 
 frmAggiungiDestinatari::~frmAggiungiDestinatari() = default;
@@ -479,10 +497,9 @@ void frmAggiungiDestinatari::nuovoContattoChiuso() {
 void frmAggiungiDestinatari::miravexContatti_DeselectElement() {
     if (m_modalita.isEmpty() || fraNuovoContatto)
         return; // the picker speaks only while a row is typed or changed
+    // The focus stays where the user went: sent on to the address, the
+    // empty picker let Tab reach neither "Salva" nor "OK".
     SvuotaCaselle();
-    // The picker left empty for the search panel: the focus stays there.
-    if (m_areaLista->currentWidget() != fraCercaContatto)
-        m_caselle[CasellaIndirizzo]->setFocus();
 }
 
 QLineEdit *frmAggiungiDestinatari::testoDaCercare() const {
