@@ -694,6 +694,11 @@ bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
     return true;
 }
 
+CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &visibilita) {
+    UtenteRegistro u{visibilita};
+    return LeggiSettoriVisibili(c, &u) ? u.visibilita : visibilita;
+}
+
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
     // From its terms, each counted on its own index: a sector's and a
     // user's entries together were counted entry by entry, up to a

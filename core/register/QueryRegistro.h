@@ -124,6 +124,9 @@ bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64
 // False (the condition as it was) when they could not be read; nothing on
 // SQLite, whose planner reads the subquery first.
 bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u);
+// A visibility condition with its sectors bound so (the record bar's reads);
+// as given when they could not be read.
+CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &visibilita);
 
 // The parts of a search as the register window reads it: those of
 // PartiRicercaRegistro, `perRiga` for a user who sees few entries
