@@ -59,8 +59,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // newest key, or reaches past the newest date, the upper bound is the
 // largest key, so that entries saved later stay within it (the date terms
 // still decide). A range from before the first date to past the last one
-// (every year) takes its bounds from the table's ends, never reading the
-// entries it holds.
+// (every year) takes its bounds from the table's ends, any other from its
+// first and last entries by date, never reading the entries it holds (but
+// those registered out of date order, when there are).
 struct ChiaviDateRegistro {
     QVariantList date;
     QVariant basso, alto; // Null when the range holds no entry
