@@ -164,6 +164,9 @@ bool SchemaReader::table(const QString &name, TableSchema *out) {
     QMap<qint64, ForeignKeyInfo> fk; // in the order they were declared
     int last = 0;
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        // Names that differ only in case (quoted): the first one found, as by name.
+        if (!out->name.isEmpty() && rs.value(0).toString() != out->name)
+            continue;
         out->name = rs.value(0).toString();
         const int attnum = rs.value(6).toInt();
         // A column with two foreign keys comes once per key.

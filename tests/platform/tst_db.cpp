@@ -367,6 +367,17 @@ void TstDb::schemaCacheReadsOnlyTheTableAsked() {
     QVERIFY(settori);
     QCOMPARE(settori->columns.size(), 3);
     QCOMPARE(settori->columns.at(2).name.toLower(), QString("codice"));
+
+    if (c.dialect() != Dialect::PostgreSQL)
+        return;
+    // Two tables whose names differ only in case: one of them, whole.
+    QVERIFY(c.exec("CREATE TABLE \"DOPPIA\" (a INTEGER, b INTEGER, d INTEGER)"));
+    QVERIFY(c.exec("CREATE TABLE doppia (x INTEGER PRIMARY KEY)"));
+    const std::optional<TableSchema> doppia = cache.table(c, "Doppia");
+    QVERIFY(doppia);
+    QCOMPARE(doppia->columns.size(), doppia->name == "doppia" ? 1 : 3);
+    for (const ColumnInfo &col : doppia->columns)
+        QCOMPARE(col.table, doppia->name);
 }
 
 void TstDb::transactionRollsBack() {
