@@ -448,7 +448,8 @@ void frmProtocollo::SeguiVisibilita(bool conFiltro) {
     m_pannello->AggiornaVisibilita();
     fraFiltro->PreparaComboPratiche();
     if (!m_pannello->InModifica()) {
-        m_barra->ImpostaCondizione(vlt::rekalon::Filter{condizioneBarra().sql, condizioneBarra().values});
+        const vlt::db::SqlCondition c = condizioneBarra();
+        m_barra->ImpostaCondizione(vlt::rekalon::Filter{c.sql, c.values});
         ImpostaLimitazioniInBaseAPermessi();
     }
     VisualizzaProtocolli();
@@ -554,12 +555,14 @@ void frmProtocollo::seguiContattoConBarra(const QString &idContatto) {
 }
 
 vlt::db::SqlCondition frmProtocollo::condizioneBarra() const {
+    // His sectors as values, as the list's pages have them on a server.
+    const CondizioneSQL visibili = SettoriComeValori(m_conn, m_visibili);
     if (m_contattoBarra.isEmpty())
-        return m_visibili;
+        return visibili;
     vlt::db::SqlCondition c = CondizioneContattoProtocolli(m_contattoBarra);
-    if (!m_visibili.isEmpty()) {
-        c.sql = QLatin1Char('(') + m_visibili.sql + QStringLiteral(") AND ") + c.sql;
-        c.values = m_visibili.values + c.values;
+    if (!visibili.isEmpty()) {
+        c.sql = QLatin1Char('(') + visibili.sql + QStringLiteral(") AND ") + c.sql;
+        c.values = visibili.values + c.values;
     }
     return c;
 }

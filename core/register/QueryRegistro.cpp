@@ -625,36 +625,60 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
     if (date.isEmpty())
         return {};
+    constexpr qint32 kSenzaFine = std::numeric_limits<qint32>::max();
     // A range from before the register's first date to past its last one
-    // (every year, an open end) takes its bounds from the table's own ends,
-    // three index seeks, where the range's scan below reads every entry it
-    // holds; one reaching past the last date keeps the largest key.
+    // (every year, an open end) takes its bounds from the table's own ends;
+    // any other from its first and last entries by date: index seeks, where
+    // a read of the range's keys read every entry it holds.
+    const QString perData =
+        QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
+                       "DataProtocollo < ? ORDER BY DataProtocollo%1, IDProtocollo%1 LIMIT 1)");
     vlt::db::Recordset estremi = c.query(
         QStringLiteral("SELECT CASE WHEN (SELECT MIN(DataProtocollo) FROM Protocolli) >= ? THEN 1 "
                        "ELSE 0 END, CASE WHEN (SELECT MAX(DataProtocollo) FROM Protocolli) < ? THEN 1 "
-                       "ELSE 0 END, (SELECT MIN(IDProtocollo) FROM Protocolli)"),
-        date);
+                       "ELSE 0 END, (SELECT MIN(IDProtocollo) FROM Protocolli), "
+                       "(SELECT MAX(IDProtocollo) FROM Protocolli), ") +
+            perData.arg(QString()) + QStringLiteral(", ") + perData.arg(QStringLiteral(" DESC")),
+        date + date + date);
     if (!estremi.isOpen() || !estremi.hasCurrent())
         return {};
     const bool dalPrimo = estremi.value(0).toInt() == 1, finoAllUltimo = estremi.value(1).toInt() == 1;
     // Later entries stay within an upper bound taken from the end.
     if (dalPrimo && finoAllUltimo)
-        return {date, estremi.value(2), std::numeric_limits<qint32>::max()};
-    // One read of the date index for both ends ("+ 0" as in the statement's
-    // own bounds), and the newest key beside them.
-    vlt::db::Recordset r =
-        c.query(QStringLiteral("SELECT MIN(IDProtocollo + 0), MAX(IDProtocollo + 0), "
-                               "(SELECT MAX(IDProtocollo) FROM Protocolli) FROM Protocolli "
+        return {date, estremi.value(2), kSenzaFine};
+    const QVariant primo = estremi.value(4), ultimo = estremi.value(5);
+    if (primo.isNull())
+        return {date, primo, ultimo}; // the range holds no entry
+    // Both bounds stay: with only the lower one the planner reads the whole
+    // range on the date index and sorts it. One reaching past the last date,
+    // or holding the newest key, keeps the largest key.
+    const bool aperto = finoAllUltimo || ultimo.toLongLong() == estremi.value(3).toLongLong();
+    // An entry of the range under the first one's key (or over the last
+    // one's) was registered out of date order: the keys are then read from
+    // the range. Looked for on the date index alone, no row is read.
+    const QString fuori = QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
+                                         "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
+                                         "IDProtocollo LIMIT 1)");
+    QString sql = QStringLiteral("SELECT ") + fuori.arg(QLatin1Char('<'));
+    QVariantList valori = date + QVariantList{primo};
+    if (!aperto) {
+        sql += QStringLiteral(", ") + fuori.arg(QLatin1Char('>'));
+        valori += date + QVariantList{ultimo};
+    }
+    vlt::db::Recordset r = c.query(sql, valori);
+    if (!r.isOpen() || !r.hasCurrent())
+        return {};
+    if (r.value(0).isNull() && (aperto || r.value(1).isNull()))
+        return {date, primo, aperto ? QVariant(kSenzaFine) : ultimo};
+    // "+ 0" keeps the read on the date index, never walking the key index
+    // from an end until the first key of the range (all the later years).
+    r = c.query(QStringLiteral("SELECT MIN(IDProtocollo + 0), MAX(IDProtocollo + 0) FROM Protocolli "
                                "WHERE DataProtocollo >= ? AND DataProtocollo < ?"),
                 date);
     if (!r.isOpen() || !r.hasCurrent())
         return {};
-    ChiaviDateRegistro k{date, r.value(0), r.value(1)};
-    // Both bounds stay: with only the lower one the planner reads the whole
-    // range on the date index and sorts it.
-    if (!k.alto.isNull() && (finoAllUltimo || k.alto.toLongLong() == r.value(2).toLongLong()))
-        k.alto = std::numeric_limits<qint32>::max();
-    return k;
+    const bool piena = aperto || r.value(1).toLongLong() == estremi.value(3).toLongLong();
+    return {date, r.value(0), piena ? QVariant(kSenzaFine) : r.value(1)};
 }
 
 bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
@@ -692,6 +716,11 @@ bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
     }
     u->visibilita = v;
     return true;
+}
+
+CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &visibilita) {
+    UtenteRegistro u{visibilita};
+    return LeggiSettoriVisibili(c, &u) ? u.visibilita : visibilita;
 }
 
 bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {

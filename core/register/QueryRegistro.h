@@ -59,8 +59,9 @@ bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRe
 // newest key, or reaches past the newest date, the upper bound is the
 // largest key, so that entries saved later stay within it (the date terms
 // still decide). A range from before the first date to past the last one
-// (every year) takes its bounds from the table's ends, never reading the
-// entries it holds.
+// (every year) takes its bounds from the table's ends, any other from its
+// first and last entries by date, never reading the entries it holds (but
+// those registered out of date order, when there are).
 struct ChiaviDateRegistro {
     QVariantList date;
     QVariant basso, alto; // Null when the range holds no entry
@@ -124,6 +125,9 @@ bool VisibilitaRistretta(vlt::db::Connection &c, const UtenteRegistro &u, qint64
 // False (the condition as it was) when they could not be read; nothing on
 // SQLite, whose planner reads the subquery first.
 bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u);
+// A visibility condition with its sectors bound so (the record bar's reads);
+// as given when they could not be read.
+CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &visibilita);
 
 // The parts of a search as the register window reads it: those of
 // PartiRicercaRegistro, `perRiga` for a user who sees few entries

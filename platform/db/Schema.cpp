@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 namespace vlt::db {
@@ -21,20 +22,24 @@ const char *const kPgRelations =
 // A server's columns after "SELECT": name, the declared type in the words
 // adoTypeOf reads (a flag is a column of the flag domain, bound first), not
 // null, in the primary key, numbered by the server (pgColumn reads them).
-// Narrowed by the caller with "AND ...". A number the server gives is an
-// identity column or one fed by a sequence it owns (a serial column): told
-// by the catalogue alone, as reading each default's text would open every
-// table with a default, from disk on a freshly started server.
-const char *const kPgColumns =
+// A number the server gives is an identity column or one fed by a sequence
+// it owns (a serial column): told by the catalogue alone, as reading each
+// default's text would open every table with a default, from disk on a
+// freshly started server.
+const char *const kPgColumnList =
     "a.attname, CASE WHEN t.typname = ? THEN 'BOOLEAN' "
     "ELSE format_type(a.atttypid, a.atttypmod) END, a.attnotnull, "
     "COALESCE(a.attnum = ANY (i.indkey), false), a.attidentity <> '' OR (a.atthasdef AND EXISTS "
     "(SELECT 1 FROM pg_depend AS dep JOIN pg_class AS s ON s.oid = dep.objid WHERE s.relkind = 'S' "
     "AND dep.classid = 'pg_class'::regclass AND dep.refobjid = c.oid AND dep.refobjsubid = a.attnum "
-    "AND dep.deptype = 'a')) "
+    "AND dep.deptype = 'a')) ";
+// Where they come from; the caller may join more before its "WHERE".
+const char *const kPgColumnsFrom =
     "FROM pg_attribute AS a JOIN pg_class AS c ON c.oid = a.attrelid "
     "JOIN pg_namespace AS n ON n.oid = c.relnamespace JOIN pg_type AS t ON t.oid = a.atttypid "
-    "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary "
+    "LEFT JOIN pg_index AS i ON i.indrelid = c.oid AND i.indisprimary ";
+// Narrowed by the caller with "AND ...".
+const char *const kPgColumnsWhere =
     "WHERE n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped ";
 
 // A server's one-column foreign keys after "SELECT", as the program declares
@@ -48,7 +53,7 @@ const char *const kPgForeignKeys =
     "JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] "
     "WHERE k.contype = 'f' AND n.nspname = current_schema() ";
 
-// The row's kPgColumns from column at on.
+// The row's kPgColumnList from column at on.
 ColumnInfo pgColumn(const Recordset &rs, int at, const QString &table, int ordinal) {
     ColumnInfo c;
     c.table = table;
@@ -110,67 +115,73 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
         c.dialect() == Dialect::SQLite ? c.scalar(QStringLiteral("PRAGMA schema_version")) : QVariant();
     if (m_generation != c.schemaGeneration() || version != m_version) {
         m_tables.clear();
-        m_whole = false;
         m_generation = c.schemaGeneration();
         m_version = version;
-    }
-    SchemaReader sr(c);
-    if (!m_whole && m_tables.isEmpty()) {
-        QList<TableSchema> all;
-        m_whole = sr.allTables(&all);
-        for (const TableSchema &t : std::as_const(all))
-            m_tables.insert(t.name.toLower(), t);
     }
     const QString key = name.toLower();
     const auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd())
         return *it;
-    // Not there when read whole: made since by another program, or none.
-    const QString stored = sr.tableName(name);
-    if (stored.isEmpty())
+    TableSchema t;
+    if (!SchemaReader(c).table(name, &t) || t.name.isEmpty())
         return std::nullopt;
-    TableSchema t{stored, sr.primaryKey(stored), sr.columns(stored), sr.foreignKeys(stored)};
     if (!t.columns.isEmpty())
         m_tables.insert(key, t);
     return t;
 }
 
-bool SchemaReader::allTables(QList<TableSchema> *out) {
-    out->clear();
-    if (!onServer(m_conn))
-        return false;
-    Recordset cols = m_conn.query(QStringLiteral("SELECT c.relname, ") + QLatin1String(kPgColumns) +
-                                      QStringLiteral("AND c.relkind IN ('r', 'v') ORDER BY c.oid, a.attnum"),
-                                  {QString::fromLatin1(kFlagDomain)});
-    Recordset keys = m_conn.query(QStringLiteral(
-        "SELECT c.relname, a.attname FROM pg_index AS i JOIN pg_class AS c ON c.oid = i.indrelid "
-        "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute AS a ON a.attrelid = c.oid AND a.attnum = ANY (i.indkey) "
-        "WHERE i.indisprimary AND n.nspname = current_schema() "
-        "ORDER BY c.oid, array_position(i.indkey::int2[], a.attnum)"));
-    Recordset fks = m_conn.query(QStringLiteral("SELECT f.relname, ") + QLatin1String(kPgForeignKeys) +
-                                 QStringLiteral("ORDER BY k.oid"));
-    if (!cols.isOpen() || !keys.isOpen() || !fks.isOpen())
-        return false;
-    QHash<QString, qsizetype> at; // table -> its place in out
-    for (cols.MoveFirst(); !cols.isEOF(); cols.MoveNext()) {
-        const QString table = cols.value(0).toString();
-        auto it = at.constFind(table);
-        if (it == at.constEnd()) {
-            it = at.insert(table, out->size());
-            out->append(TableSchema{table, {}, {}, {}});
-        }
-        TableSchema &t = (*out)[*it];
-        t.columns << pgColumn(cols, 1, table, int(t.columns.size()) + 1);
+bool SchemaReader::table(const QString &name, TableSchema *out) {
+    *out = TableSchema();
+    if (!onServer(m_conn)) {
+        bool ok = false;
+        const QString stored =
+            m_conn
+                .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
+                                       "name = ? COLLATE NOCASE"),
+                        {name}, &ok)
+                .toString();
+        if (ok && !stored.isEmpty())
+            *out = TableSchema{stored, primaryKey(stored), columns(stored), foreignKeys(stored)};
+        return ok;
     }
-    for (keys.MoveFirst(); !keys.isEOF(); keys.MoveNext())
-        if (const auto it = at.constFind(keys.value(0).toString()); it != at.constEnd())
-            (*out)[*it].primaryKey << keys.value(1).toString();
-    for (fks.MoveFirst(); !fks.isEOF(); fks.MoveNext())
-        if (const auto it = at.constFind(fks.value(0).toString()); it != at.constEnd())
-            (*out)[*it].foreignKeys << ForeignKeyInfo{fks.value(1).toString(), fks.value(2).toString(),
-                                                      fks.value(3).toString(), fks.value(0).toString(),
-                                                      fks.value(4).toString()};
+    // One statement for the table alone: its columns, each with its place in
+    // the primary key and the one-column foreign key it carries.
+    Recordset rs = m_conn.query(
+        QStringLiteral("SELECT c.relname, array_position(i.indkey::int2[], a.attnum), k.oid, k.conname, "
+                       "p.relname, pa.attname, a.attnum, ") +
+            QLatin1String(kPgColumnList) + QLatin1String(kPgColumnsFrom) +
+            QStringLiteral(
+                "LEFT JOIN pg_constraint AS k ON k.conrelid = c.oid AND k.contype = 'f' "
+                "AND k.conkey[1] = a.attnum LEFT JOIN pg_class AS p ON p.oid = k.confrelid "
+                "LEFT JOIN pg_attribute AS pa ON pa.attrelid = p.oid AND pa.attnum = k.confkey[1] ") +
+            QLatin1String(kPgColumnsWhere) +
+            QStringLiteral(
+                "AND c.relkind IN ('r', 'v') AND lower(c.relname) = lower(?) ORDER BY a.attnum, k.oid"),
+        {QString::fromLatin1(kFlagDomain), name});
+    if (!rs.isOpen())
+        return false;
+    QMap<int, QString> key;          // place in the primary key -> column
+    QMap<qint64, ForeignKeyInfo> fk; // in the order they were declared
+    int last = 0;
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        // Names that differ only in case (quoted): the first one found, as by name.
+        if (!out->name.isEmpty() && rs.value(0).toString() != out->name)
+            continue;
+        out->name = rs.value(0).toString();
+        const int attnum = rs.value(6).toInt();
+        // A column with two foreign keys comes once per key.
+        if (attnum != last)
+            out->columns << pgColumn(rs, 7, out->name, int(out->columns.size()) + 1);
+        last = attnum;
+        if (!rs.value(1).isNull())
+            key.insert(rs.value(1).toInt(), rs.value(7).toString());
+        if (!rs.value(2).isNull())
+            fk.insert(rs.value(2).toLongLong(),
+                      ForeignKeyInfo{rs.value(3).toString(), rs.value(4).toString(), rs.value(5).toString(),
+                                     out->name, rs.value(7).toString()});
+    }
+    out->primaryKey = key.values();
+    out->foreignKeys = fk.values();
     return true;
 }
 
@@ -225,7 +236,8 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
     if (real.isEmpty())
         return out;
     if (onServer(m_conn)) {
-        Recordset rs = m_conn.query(QStringLiteral("SELECT ") + QLatin1String(kPgColumns) +
+        Recordset rs = m_conn.query(QStringLiteral("SELECT ") + QLatin1String(kPgColumnList) +
+                                        QLatin1String(kPgColumnsFrom) + QLatin1String(kPgColumnsWhere) +
                                         QStringLiteral("AND c.relname = ? ORDER BY a.attnum"),
                                     {QString::fromLatin1(kFlagDomain), real});
         for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())

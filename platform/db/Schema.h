@@ -66,9 +66,10 @@ public:
     QList<ForeignKeyInfo> foreignKeys(const QString &table = {});
     // True name of a table as stored (for a name given in another case).
     QString tableName(const QString &name);
-    // Every table and view of a server's schema in three statements (false
-    // where that is not done: on SQLite, or when one failed).
-    bool allTables(QList<TableSchema> *out);
+    // A table or view by a name in any case, with its keys; on a server in
+    // one statement. An empty name when there is none; false when the read
+    // failed.
+    bool table(const QString &name, TableSchema *out);
 
 private:
     Connection &m_conn;
@@ -85,9 +86,9 @@ struct TableSchema {
 // The tables' schema as read on one connection, held by the connection
 // (Connection::schemaCache()). Read again once the connection's schema
 // generation moved, and on SQLite once the file's schema version did (an
-// upgrade by another program). A server's is read whole at the first table
-// asked: each catalogue statement costs a round trip and the server's
-// planning, table by table seven of them.
+// upgrade by another program). Each table is read when first asked, alone:
+// the whole database's catalogue costs a server far more than the few
+// tables a window binds.
 class SchemaCache {
 public:
     // A table by a name in any case; none when there is no such table (or
@@ -97,7 +98,6 @@ public:
 private:
     qint64 m_generation = -1;
     QVariant m_version;
-    bool m_whole = false;                 // every table was read at once
     QHash<QString, TableSchema> m_tables; // by the name asked, lower case
 };
 

@@ -26,6 +26,8 @@ private slots:
     void chiaviDateLette_data();
     void chiaviDateLette();
     void chiaviDateDagliEstremi();
+    void chiaviDellAnnoCercate_data();
+    void chiaviDellAnnoCercate();
     void paginaDaiRecentiNonCresce_data();
     void paginaDaiRecentiNonCresce();
     void settoriLettiPrima_data();
@@ -186,6 +188,60 @@ void TstRegisterGrown::chiaviDateDagliEstremi() {
     QVERIFY2(prima > 0 && dopo <= prima + 10,
              qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
     QCOMPARE(k.basso.toInt(), 1);
+}
+
+void TstRegisterGrown::chiaviDellAnnoCercate_data() {
+    QTest::addColumn<QString>("registrata"); // the date of an entry 1000, none when empty
+    QTest::addColumn<int>("basso");
+    QTest::addColumn<bool>("cercate"); // read by seeks alone
+    QTest::newRow("this year") << QString() << 1001 << true;
+    QTest::newRow("an entry dated before the others, registered first")
+        << "2026-03-01 09:00:00" << 1000 << true;
+    QTest::newRow("an entry registered ahead, dated after the next ones")
+        << "2026-07-01 09:00:00" << 1000 << false;
+}
+
+// This year's key bounds are sought at the range's first and last dates on
+// the date index, and the server reads no entry of the year for them (it
+// read them all, from the table: a heap read of the whole year). An entry
+// registered out of date order still falls within them.
+void TstRegisterGrown::chiaviDellAnnoCercate() {
+    QFETCH(QString, registrata);
+    QFETCH(int, basso);
+    QFETCH(bool, cercate);
+    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    if (!registrata.isEmpty())
+        QVERIFY(r.inserisci(1000, qPrintable(registrata), 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
+    FiltroProtocolli f;
+    f.DataProtDa = QDate(2026, 1, 1);
+    f.DataProtA = QDate(2026, 12, 31);
+    QList<vlt::db::SqlCondition> inviate;
+    r.c.setStatementObserver([&](const QString &sql, const QVariantList &valori, qint64) {
+        QVariantList scritti;
+        for (const QVariant &v : valori)
+            scritti << (v.typeId() == QMetaType::QDateTime
+                            ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            : v);
+        inviate << vlt::db::SqlCondition{sql, scritti};
+    });
+    const ChiaviDateRegistro k = LeggiChiaviDate(r.c, f);
+    r.c.setStatementObserver({});
+    const bool tolta = registrata.isEmpty() || r.c.exec("DELETE FROM Protocolli WHERE IDProtocollo = 1000");
+    QVERIFY(tolta);
+    QCOMPARE(k.date.size(), 2);
+    QCOMPARE(k.basso.toInt(), basso);
+    QCOMPARE(k.alto.toLongLong(), qint64(std::numeric_limits<qint32>::max()));
+    if (r.c.dialect() != vlt::db::Dialect::PostgreSQL || !cercate)
+        return;
+    QVERIFY(!inviate.isEmpty());
+    const QRegularExpression letta(QStringLiteral("(seq|bitmap heap) scan on protocolli(\\s|$)"),
+                                   QRegularExpression::MultilineOption);
+    for (const vlt::db::SqlCondition &q : std::as_const(inviate)) {
+        const QString piano = pianoServer(r.c, q);
+        QVERIFY2(!letta.match(piano).hasMatch(), qPrintable(q.sql + QLatin1Char('\n') + piano));
+    }
 }
 
 void TstRegisterGrown::paginaDaiRecentiNonCresce_data() {

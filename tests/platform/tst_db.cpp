@@ -23,6 +23,7 @@ private slots:
     void recordsetFindAndSort();
     void schemaReader();
     void schemaCacheReadsTheCatalogueOnce();
+    void schemaCacheReadsOnlyTheTableAsked();
     void keptStatementsPlannedForTheirValues();
     void transactionRollsBack();
     void badFiles_data();
@@ -261,16 +262,16 @@ void TstDb::schemaCacheReadsTheCatalogueOnce() {
     const QStringList names{"PROT", "settori", "Tipi", "righe", "VistaProt"};
 
     SchemaCache &cache = c.schemaCache();
-    const qint64 before = c.statementsRun();
     QList<TableSchema> first;
     for (const QString &n : names) {
+        const qint64 before = c.statementsRun();
         const std::optional<TableSchema> got = cache.table(c, n);
         QVERIFY2(got, qPrintable(n));
         first << *got;
+        // On a server each catalogue statement is a round trip and a plan.
+        if (c.dialect() == Dialect::PostgreSQL)
+            QVERIFY2(c.statementsRun() - before <= 1, qPrintable(n));
     }
-    const qint64 firstRead = c.statementsRun() - before;
-    if (c.dialect() == Dialect::PostgreSQL)
-        QVERIFY2(firstRead <= 3, qPrintable(QString::number(firstRead)));
     // Read again: at most SQLite's look at the schema version, each time.
     const qint64 again = c.statementsRun();
     for (const QString &n : names)
@@ -328,6 +329,55 @@ void TstDb::schemaCacheReadsTheCatalogueOnce() {
     QVERIFY(nuova);
     QCOMPARE(nuova->primaryKey.join(',').toLower(), QString("idnuova"));
     QCOMPARE(nuova->columns.size(), 2);
+}
+
+// A table's first read reads that table alone: the whole database's
+// catalogue cost a server's sign-in more than the window it was read for.
+// So another program's change to a table not yet asked is seen when it is.
+void TstDb::schemaCacheReadsOnlyTheTableAsked() {
+    TestWorld w;
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, w.file("alone.sqlite")));
+    QVERIFY(createServerSupport(c));
+    auto t = [&c](const char *word) { return columnTypeSql(word, c.dialect()); };
+    QVERIFY(c.exec("CREATE TABLE Settori (IDSettore INTEGER PRIMARY KEY, Settore " + t("Text(50)") + ")"));
+    QVERIFY(c.exec("CREATE TABLE Gruppi (IDGruppo INTEGER PRIMARY KEY)"));
+    // One column with two keys: it is one column all the same.
+    QVERIFY(c.exec("CREATE TABLE Prot (IDProt INTEGER PRIMARY KEY, IDSettore INTEGER NULL CONSTRAINT "
+                   "asettore REFERENCES Settori(IDSettore) CONSTRAINT agruppo REFERENCES Gruppi(IDGruppo), "
+                   "Note " +
+                   t("Memo NULL") + ")"));
+    SchemaCache &cache = c.schemaCache();
+    const std::optional<TableSchema> prot = cache.table(c, "prot");
+    QVERIFY(prot);
+    QCOMPARE(prot->columns.size(), 3);
+    QCOMPARE(prot->columns.at(2).ordinal, 3);
+    QCOMPARE(prot->primaryKey, QStringList{prot->columns.at(0).name});
+    QCOMPARE(prot->foreignKeys.size(), 2);
+    QStringList linked;
+    for (const ForeignKeyInfo &fk : prot->foreignKeys)
+        linked << fk.pkTable.toLower() + '.' + fk.pkColumn.toLower() + '<' + fk.fkColumn.toLower();
+    linked.sort();
+    QCOMPARE(linked, QStringList({"gruppi.idgruppo<idsettore", "settori.idsettore<idsettore"}));
+
+    Connection other;
+    QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c), 100));
+    QVERIFY(other.exec("ALTER TABLE Settori ADD COLUMN Codice " + t("Text(10)")));
+    const std::optional<TableSchema> settori = cache.table(c, "Settori");
+    QVERIFY(settori);
+    QCOMPARE(settori->columns.size(), 3);
+    QCOMPARE(settori->columns.at(2).name.toLower(), QString("codice"));
+
+    if (c.dialect() != Dialect::PostgreSQL)
+        return;
+    // Two tables whose names differ only in case: one of them, whole.
+    QVERIFY(c.exec("CREATE TABLE \"DOPPIA\" (a INTEGER, b INTEGER, d INTEGER)"));
+    QVERIFY(c.exec("CREATE TABLE doppia (x INTEGER PRIMARY KEY)"));
+    const std::optional<TableSchema> doppia = cache.table(c, "Doppia");
+    QVERIFY(doppia);
+    QCOMPARE(doppia->columns.size(), doppia->name == "doppia" ? 1 : 3);
+    for (const ColumnInfo &col : doppia->columns)
+        QCOMPARE(col.table, doppia->name);
 }
 
 void TstDb::transactionRollsBack() {

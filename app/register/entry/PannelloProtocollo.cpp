@@ -21,6 +21,7 @@
 #include "core/register/ComandiProtocollo.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ProtocolLogSummary.h"
+#include "core/register/QueryRegistro.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/register/SalvataggioProtocollo.h"
 #include "core/register/VisibilitaSalvataggio.h"
@@ -459,8 +460,10 @@ bool PannelloProtocollo::CollegaBarra() {
     PreparaCampoPratica();
     nominaCaselle();
     const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
+    // His sectors as values, as the list's pages have them on a server.
+    const CondizioneSQL letta = SettoriComeValori(m_conn, cond);
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},
-                                        vlt::rekalon::Filter{cond.sql, cond.values});
+                                        vlt::rekalon::Filter{letta.sql, letta.values});
     m_bar->SetFonteDatiAttiva(kContenitore);
     // The contact's key has no box of its own: it is picked in the sender
     // or recipient box, whose name a refusal then gives.

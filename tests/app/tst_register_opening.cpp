@@ -1,0 +1,98 @@
+// The register window as it opens at sign-in, as a server meets it: every
+// statement is a round trip and the planner's guess. A clerk of one sector
+// is read with his sectors bound as values, by the list and the record bar
+// alike, and sees his sector's entries only.
+
+#include "DatabaseDelProgramma.h"
+#include "StatoRegistroDiProva.h"
+#include "app/register/entry/PannelloProtocollo.h"
+#include "app/register/frmProtocollo.h"
+#include "controls/list-view/Sorvane8_ML.h"
+#include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
+#include "core/startup/RunState.h"
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// This year's register: entries 1 and 2 of sector 1, 3 and 4 of sector 2;
+// "mario" (user 2) belongs to sector 1 alone.
+struct Registro : DatabaseDelProgramma {
+    Registro() {
+        ok = ok && PreparaStatoRegistro(w, c) &&
+             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
+             c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')") &&
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)");
+        const QString inizio = QDate::currentDate().toString(QStringLiteral("yyyy-01-01 08:00:00"));
+        for (int i = 1; ok && i <= 4; ++i)
+            ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                        "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                        "VALUES (?, ?, ?, 1, ?, 1, 1, 1, 'Lettera')",
+                        {i, i, inizio, i <= 2 ? 1 : 2});
+    }
+};
+
+} // namespace
+
+class TstRegisterOpening : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
+    }
+    void cleanup() {
+        vlt::rekalon::clsADONavigator::setKeysetFrom(100000);
+        Stato().IDUtenteCorrente = 0;
+        Stato().PermessiUtente = PermessiUtenteT();
+    }
+    void barraConISettoriComeValori();
+};
+
+// On a server a subquery of his sectors gives the planner no figure, and it
+// reads the whole register: the bar's reads, as the list's pages, bind them.
+void TstRegisterOpening::barraConISettoriComeValori() {
+    Registro r;
+    QVERIFY(r.ok);
+    // The bar walks the keys in SQL, as it does a grown register.
+    vlt::rekalon::clsADONavigator::setKeysetFrom(0);
+    Stato().IDUtenteCorrente = 2;
+    vlt::dialogs::Script script;
+    QStringList inviate;
+    r.c.setStatementObserver(
+        [&](const QString &sql, const QVariantList &, qint64) { inviate << sql.simplified(); });
+    {
+        frmProtocollo w(r.c, 2);
+        w.resize(1280, 900);
+        w.show();
+        QApplication::processEvents();
+        QCOMPARE(w.lista()->RecordCount(), 2);
+        vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
+        auto premi = [&](vlt::rekalon::Pulsante p) {
+            bar->button(p)->trigger();
+            QApplication::processEvents();
+            return w.fraProtocolloCont()->IDProtocolloCorrente();
+        };
+        QList<int> viste{premi(vlt::rekalon::Pulsante::Ultimo), premi(vlt::rekalon::Pulsante::Primo)};
+        std::sort(viste.begin(), viste.end());
+        QCOMPARE(viste, QList<int>({1, 2}));
+    }
+    r.c.setStatementObserver({});
+    QCOMPARE(script.unexpected(), 0);
+    if (r.c.dialect() != vlt::db::Dialect::PostgreSQL)
+        return;
+    QVERIFY(!inviate.isEmpty());
+    for (const QString &sql : std::as_const(inviate))
+        QVERIFY2(!sql.contains(QLatin1String("Protocolli.IDSettore IN (SELECT Settori.IDSettore")),
+                 qPrintable(sql));
+}
+
+QTEST_MAIN(TstRegisterOpening)
+#include "tst_register_opening.moc"
