@@ -145,8 +145,9 @@ public:
     // the bound nothing is written and lastErrorWasBusy() says why.
     bool inTransaction() const { return m_inTransaction; }
 
-    // Moves at every opening and closing and at every statement that may
-    // change the schema (CREATE, ALTER, DROP) run here.
+    // Moves at every opening and closing, at every statement that may change
+    // the schema (CREATE, ALTER, DROP) run here, and on SQLite when another
+    // connection's change of the schema is seen.
     qint64 schemaGeneration() const { return m_schemaGeneration; }
     // What was read of the tables' schema on this connection (Schema.h).
     SchemaCache &schemaCache();
@@ -209,6 +210,7 @@ private:
     // Notes a server session found dead after a failure.
     bool checkSessionLost();
     void forgetPrepared();
+    void forgetPreparedIfSchemaMoved();
 
     QString m_name;
     QString m_fileName;
@@ -240,6 +242,7 @@ private:
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
     qint64 m_schemaGeneration = 0;
+    qint64 m_preparedSchemaVersion = -1; // SQLite's, when the kept statements were prepared
     std::unique_ptr<SchemaCache> m_schemaCache;
 };
 

@@ -207,6 +207,8 @@ private slots:
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
     void rowSelectOfOtherColumnsRefused();
+    void keptStatementsAfterAnotherProgramsChange_data();
+    void keptStatementsAfterAnotherProgramsChange();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void failedCountNeverTheWhole();
@@ -709,6 +711,55 @@ void TstPagedModel::rowSelectOfOtherColumnsRefused() {
     before = m.queriesRun();
     QCOMPARE(m.rowKey(10).toInt(), 16);
     QCOMPARE(m.queriesRun() - before, 1);
+}
+
+void TstPagedModel::keptStatementsAfterAnotherProgramsChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("last"); // the last column of the row with id 6
+    QTest::newRow("column added") << "ALTER TABLE t ADD COLUMN x INTEGER DEFAULT 7"
+                                  << QStringList{"id", "d", "s", "n", "x"} << "7";
+    QTest::newRow("column dropped") << "ALTER TABLE t DROP COLUMN n" << QStringList{"id", "d", "s"}
+                                    << "Alfa 1";
+    QTest::newRow("column renamed") << "ALTER TABLE t RENAME COLUMN n TO m"
+                                    << QStringList{"id", "d", "s", "m"} << "9";
+}
+
+// Another program (another clerk's upgrade) changes a table between two runs
+// of a statement this connection keeps prepared, and between two showings of
+// a list over it: what is read afterwards has the new columns, whole.
+void TstPagedModel::keptStatementsAfterAnotherProgramsChange() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, last);
+    Connection c, altro;
+    QVERIFY(
+        ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("kept %1.sqlite").arg(QTest::currentDataTag()))));
+    QVERIFY(fill(c, 30));
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    const QString sql = "SELECT * FROM t WHERE id > ? ORDER BY id";
+    PagedQueryModel m(c);
+    m.setBlockSize(10);
+    QVERIFY(m.setQuery("SELECT * FROM t WHERE id > ?", {5}));
+    QCOMPARE(m.rowValues(0).size(), 4);
+    QCOMPARE(c.query(sql, {5}).RecordCount(), 25);
+
+    QVERIFY2(altro.exec(change), qPrintable(altro.lastError()));
+    for (int run = 0; run < 2; ++run) {
+        const Recordset rs = c.query(sql, {5});
+        QVERIFY2(rs.isOpen(), qPrintable(c.lastError()));
+        QCOMPARE(rs.RecordCount(), 25);
+        QCOMPARE(rs.fieldCount(), columns.size());
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            QCOMPARE(rs.row(i).size(), columns.size());
+        QCOMPARE(rs.row(0).constLast().toString(), last);
+    }
+    QVERIFY2(m.setQuery("SELECT * FROM t WHERE id > ?", {5}), qPrintable(m.lastError()));
+    QCOMPARE(m.fieldNames(), columns);
+    QCOMPARE(m.rowCount(), 25);
+    for (int row : {0, 12, 24})
+        QCOMPARE(m.rowValues(row).size(), columns.size());
+    QCOMPARE(m.rowValues(0).constLast().toString(), last);
 }
 
 // A result past the first block shows its rows at once; the whole count
