@@ -397,6 +397,27 @@ bool writesData(const QString &sql) {
 void Connection::forgetPrepared() {
     m_prepared.clear();
     m_direct.reset();
+    m_columns.clear();
+}
+
+const QStringList *Connection::keptColumns(const QString &sql) {
+    // Kept names of a statement another program's change made stale are
+    // forgotten here (SQLite; a server's kept statement fails instead).
+    if (isOpen())
+        forgetPreparedIfSchemaMoved();
+    const auto it = m_columns.find(sql);
+    return it == m_columns.end() ? nullptr : &it->second;
+}
+
+void Connection::keepColumns(const QString &sql, const QStringList &names) {
+    // A handful of lists each keep a few statements; bounded all the same.
+    if (m_columns.size() >= 256)
+        m_columns.clear();
+    m_columns[sql] = names;
+}
+
+void Connection::forgetColumns(const QString &sql) {
+    m_columns.erase(sql);
 }
 
 // Another program's change of the schema (another clerk's program upgrading

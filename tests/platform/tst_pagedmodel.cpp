@@ -209,6 +209,7 @@ private slots:
     void rowSelectOfOtherColumnsRefused();
     void keptStatementsAfterAnotherProgramsChange_data();
     void keptStatementsAfterAnotherProgramsChange();
+    void columnNamesAskedOncePerStatement();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void failedCountNeverTheWhole();
@@ -313,12 +314,13 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
             QVERIFY(m->setQuery("SELECT id, d, s FROM t"));
             m->sort(column, Qt::AscendingOrder);
         }
-        const qint64 before = first.queriesRun();
+        // The second model finds the column names kept on the connection.
+        const qint64 before = first.queriesRun(), beforeLast = last.queriesRun();
         QVERIFY(!first.rowValues(0).isEmpty());
         QVERIFY(!last.rowValues(19999).isEmpty());
         // One query per part of the order the page touches (dates: the Null rows, the others).
         QVERIFY(first.queriesRun() - before <= 2);
-        QCOMPARE(last.queriesRun() - before, first.queriesRun() - before);
+        QCOMPARE(last.queriesRun() - beforeLast, first.queriesRun() - before);
         // A page next to one already read starts from its anchor.
         const qint64 mid = last.queriesRun();
         QVERIFY(!last.rowValues(19949).isEmpty());
@@ -760,6 +762,65 @@ void TstPagedModel::keptStatementsAfterAnotherProgramsChange() {
     for (int row : {0, 12, 24})
         QCOMPARE(m.rowValues(row).size(), columns.size());
     QCOMPARE(m.rowValues(0).constLast().toString(), last);
+}
+
+// A list shown again, or a second list of the same statement, asks the
+// database for its column names only the first time (a server plans the
+// whole statement for them); a change of the tables, here or by another
+// program, is seen all the same, and no row is shown under old names.
+void TstPagedModel::columnNamesAskedOncePerStatement() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("columns.sqlite")));
+    QVERIFY(fill(c, 30));
+    int senzaRighe = 0;
+    c.setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+        senzaRighe += sql.contains(QLatin1String("LIMIT 0"));
+    });
+    PagedQueryModel m(c), altraLista(c);
+    m.setBlockSize(10);
+    const QString sql = QStringLiteral("SELECT * FROM t WHERE id > ?");
+    QVERIFY(m.setQuery(sql, {5}));
+    QCOMPARE(senzaRighe, 1);
+    QVERIFY(m.setQuery(sql, {20}));
+    QVERIFY(m.refresh());
+    QVERIFY(altraLista.setQuery(sql, {1}));
+    QVERIFY(m.setQuery(sql, {10}));
+    QVERIFY(m.refresh());
+    QCOMPARE(senzaRighe, 1);
+    QCOMPARE(m.rowCount(), 20);
+    QCOMPARE(m.rowValues(0).value(0).toInt(), 11);
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n"}));
+    QCOMPARE(altraLista.fieldNames(), m.fieldNames());
+
+    QVERIFY(c.exec("ALTER TABLE t ADD COLUMN x INTEGER"));
+    QVERIFY(m.setQuery(sql, {10}));
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n", "x"}));
+    QCOMPARE(m.rowValues(0).size(), 5);
+
+    // Another program's change under a list refreshed with the names it
+    // has: its rows are refused, and the next refresh takes the new names.
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    QVERIFY(altro.exec("ALTER TABLE t DROP COLUMN n"));
+    m.refresh();
+    QVERIFY(m.rowValues(0).isEmpty());
+    QVERIFY(m.hadError());
+    QVERIFY(m.refresh());
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "x"}));
+    QCOMPARE(m.rowCount(), 20);
+    QCOMPARE(m.rowValues(0).size(), 4);
+    QCOMPARE(m.rowValues(0).at(2).toString(), "alfa 1");
+    QVERIFY(m.rowValues(0).at(3).isNull());
+
+    // Shown again with its statement: the names as they are now.
+    QVERIFY(altro.exec("ALTER TABLE t ADD COLUMN y INTEGER"));
+    m.setQuery(sql, {10});
+    const QVariantList riga = m.rowValues(0);
+    QVERIFY(riga.isEmpty() || (m.fieldNames().size() == 5 && riga.size() == 5));
+    QVERIFY(m.setQuery(sql, {10}));
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "x", "y"}));
+    QCOMPARE(m.rowValues(0).size(), 5);
+    c.setStatementObserver({});
 }
 
 // A result past the first block shows its rows at once; the whole count
