@@ -349,6 +349,7 @@ SchemaCache &Connection::schemaCache() {
 
 void Connection::close() {
     ++m_schemaGeneration;
+    m_preparedSchemaVersion = -1;
     m_failureTold = false;
     m_sessionLost = false;
     forgetPrepared();
@@ -396,6 +397,70 @@ bool writesData(const QString &sql) {
 void Connection::forgetPrepared() {
     m_prepared.clear();
     m_direct.reset();
+    m_columns.clear();
+}
+
+const QStringList *Connection::keptColumns(const QString &sql) {
+    // Kept names of a statement another program's change made stale are
+    // forgotten here (SQLite; a server's kept statement fails instead).
+    if (isOpen())
+        forgetPreparedIfSchemaMoved();
+    const auto it = m_columns.find(sql);
+    return it == m_columns.end() ? nullptr : &it->second;
+}
+
+void Connection::keepColumns(const QString &sql, const QStringList &names) {
+    // A handful of lists each keep a few statements; bounded all the same.
+    if (m_columns.size() >= 256)
+        m_columns.clear();
+    m_columns[sql] = names;
+}
+
+void Connection::forgetColumns(const QString &sql) {
+    m_columns.erase(sql);
+}
+
+// Another program's change of the schema (another clerk's program upgrading
+// the database) makes SQLite prepare a kept statement again inside its next
+// step, after Qt's driver has sized that step's row for the old columns: it
+// then writes past the row. So the kept statements go first. Read with
+// SQLite's own calls: neither a statement of the connection nor observed.
+void Connection::forgetPreparedIfSchemaMoved() {
+    if (m_dialect != Dialect::SQLite)
+        return;
+    qint64 version = -1;
+    const QVariant h = database().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData())) {
+            // No wait for a writer's lock here: the statement itself waits.
+            sqlite3_busy_timeout(db, 0);
+            const auto firstValue = [db](const char *sql) {
+                sqlite3_stmt *st = nullptr;
+                qint64 v = -1;
+                if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
+                    sqlite3_step(st) == SQLITE_ROW)
+                    v = sqlite3_column_int64(st, 0);
+                sqlite3_finalize(st);
+                return v;
+            };
+            version = firstValue("PRAGMA schema_version");
+            // A statement prepared now would still be compiled against the
+            // schema this connection read before: a read of a table has
+            // SQLite see the change and read the schema again.
+            if (version >= 0 && version != m_preparedSchemaVersion &&
+                firstValue("SELECT EXISTS (SELECT 1 FROM sqlite_schema)") < 0)
+                version = -1;
+            sqlite3_busy_timeout(db, m_sessionLockWait);
+        }
+    if (version >= 0 && version == m_preparedSchemaVersion)
+        return;
+    // Unread (a lock, a damaged page): nothing kept is trusted either.
+    forgetPrepared();
+    if (version < 0)
+        return;
+    if (m_preparedSchemaVersion >= 0)
+        ++m_schemaGeneration;
+    m_preparedSchemaVersion = version;
 }
 
 int Connection::waitLeft(int ms) const {
@@ -485,6 +550,7 @@ QSqlQuery *Connection::runOnce(const QString &sql, const QVariantList &params, b
         forgetPrepared();
         ++m_schemaGeneration;
     }
+    forgetPreparedIfSchemaMoved();
     // PostgreSQL prepares only queries and changes of rows: statements
     // without values (BEGIN, CREATE, ALTER, SET) run as they are.
     if (m_dialect == Dialect::PostgreSQL && params.isEmpty() &&

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -145,11 +146,19 @@ public:
     // the bound nothing is written and lastErrorWasBusy() says why.
     bool inTransaction() const { return m_inTransaction; }
 
-    // Moves at every opening and closing and at every statement that may
-    // change the schema (CREATE, ALTER, DROP) run here.
+    // Moves at every opening and closing, at every statement that may change
+    // the schema (CREATE, ALTER, DROP) run here, and on SQLite when another
+    // connection's change of the schema is seen.
     qint64 schemaGeneration() const { return m_schemaGeneration; }
     // What was read of the tables' schema on this connection (Schema.h).
     SchemaCache &schemaCache();
+    // The result column names of a query as last read on this connection,
+    // by its text: a list need not ask the server again at every refresh.
+    // Forgotten with the kept statements (a change of the schema, a restore,
+    // a closing).
+    const QStringList *keptColumns(const QString &sql);
+    void keepColumns(const QString &sql, const QStringList &names);
+    void forgetColumns(const QString &sql);
 
     // Statements run since opening (the upgrade's "nothing to do" check).
     qint64 statementsRun() const { return m_statements; }
@@ -209,6 +218,7 @@ private:
     // Notes a server session found dead after a failure.
     bool checkSessionLost();
     void forgetPrepared();
+    void forgetPreparedIfSchemaMoved();
 
     QString m_name;
     QString m_fileName;
@@ -239,7 +249,9 @@ private:
     StatementObserver m_observer;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_direct;
+    std::map<QString, QStringList> m_columns; // keptColumns()
     qint64 m_schemaGeneration = 0;
+    qint64 m_preparedSchemaVersion = -1; // SQLite's, when the kept statements were prepared
     std::unique_ptr<SchemaCache> m_schemaCache;
 };
 

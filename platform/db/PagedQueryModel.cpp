@@ -143,19 +143,16 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_fields.clear();
+    m_columnsMoved = false;
     m_count = 0;
     m_valid = false;
     m_hadError = false;
     m_lastError.clear();
     forgetRows();
-    Recordset head =
-        m_conn.query(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values);
-    ++m_queries;
-    if (!head.isOpen()) {
+    if (!readColumns(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values,
+                     &m_fields)) {
         fail(m_conn.lastError());
     } else {
-        for (int i = 0; i < head.fieldCount(); ++i)
-            m_fields << head.fieldName(i);
         if (keyColumn < 0 || keyColumn >= m_fields.size())
             fail(QStringLiteral("no key column %1").arg(keyColumn));
         else {
@@ -171,16 +168,40 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
 bool PagedQueryModel::setRowSelect(const QString &select) {
     m_rowSelect.clear();
     const QString rows = stripped(select);
-    Recordset head =
-        m_conn.query(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"));
-    ++m_queries;
     QStringList names;
-    for (int i = 0; head.isOpen() && i < head.fieldCount(); ++i)
-        names << head.fieldName(i);
-    if (!head.isOpen() || names != m_fields)
+    if (!readColumns(QStringLiteral("SELECT * FROM (") + rows + QStringLiteral(") AS vlt_r LIMIT 0"), {},
+                     &names) ||
+        names != m_fields)
         return false;
     m_rowSelect = rows;
     forgetRows();
+    return true;
+}
+
+// A statement's column names, as the connection keeps them or read with no
+// row: planning the whole statement for them costs a server more than the
+// page itself.
+bool PagedQueryModel::readColumns(const QString &sql, const QVariantList &values, QStringList *names) {
+    if (const QStringList *kept = m_conn.keptColumns(sql)) {
+        *names = *kept;
+        return true;
+    }
+    Recordset head = m_conn.query(sql, values);
+    ++m_queries;
+    if (!head.isOpen())
+        return false;
+    for (int i = 0; i < head.fieldCount(); ++i)
+        *names << head.fieldName(i);
+    m_conn.keepColumns(sql, *names);
+    return true;
+}
+
+bool PagedQueryModel::sameColumns(const Recordset &rs) const {
+    if (rs.fieldCount() != m_fields.size())
+        return false;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (rs.fieldName(i) != m_fields.at(i))
+            return false;
     return true;
 }
 
@@ -504,9 +525,36 @@ bool PagedQueryModel::refresh() {
     forgetRows();
     m_hadError = false;
     m_lastError.clear();
-    m_valid = recount(false);
+    m_valid = (!m_columnsMoved || takeColumnsAgain()) && recount(false);
     endResetModel();
     return m_valid;
+}
+
+// After rows of other columns were refused (another program changed the
+// tables), the list takes the columns its statement has now.
+bool PagedQueryModel::takeColumnsAgain() {
+    QStringList names;
+    if (!readColumns(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"), m_values,
+                     &names)) {
+        fail(m_conn.lastError());
+        return false;
+    }
+    if (m_keyColumn >= names.size() || names.at(m_keyColumn) != m_fields.at(m_keyColumn)) {
+        fail(QStringLiteral("no key column %1").arg(m_keyColumn));
+        return false;
+    }
+    m_columnsMoved = false;
+    if (names == m_fields)
+        return true;
+    m_fields = names;
+    m_rowSelect.clear(); // made for the old columns
+    if (m_sortColumn >= m_fields.size())
+        m_sortColumn = -1;
+    if (m_rangeColumn >= m_fields.size()) {
+        m_rangeColumn = -1;
+        m_ranges.clear();
+    }
+    return true;
 }
 
 bool PagedQueryModel::setRanges(int column, const QList<Range> &ranges) {
@@ -724,6 +772,14 @@ bool PagedQueryModel::fetch(const QList<Segment> &segs, int offset, int limit, Q
         m_ownCommitsRead = m_conn.commitsMade();
         if (!rs.isOpen()) {
             fail(m_conn.lastError());
+            return false;
+        }
+        if (m_rowSelect.isEmpty() && rs.RecordCount() > 0 && !sameColumns(rs)) {
+            // Names from before another program changed the tables: no row
+            // is shown under them; the next showing reads them again.
+            m_conn.forgetColumns(QStringLiteral("SELECT *") + baseFrom() + QStringLiteral(" LIMIT 0"));
+            m_columnsMoved = true;
+            fail(QStringLiteral("the columns of the rows changed; read them again"));
             return false;
         }
         const int got = rs.RecordCount();

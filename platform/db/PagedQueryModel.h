@@ -19,6 +19,7 @@
 
 #include "platform/db/BackgroundCount.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/SqlCondition.h"
 
 #include <QAbstractTableModel>
@@ -246,6 +247,9 @@ private:
     QString countSql(QVariantList *params, int cap = 0) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
+    bool readColumns(const QString &sql, const QVariantList &values, QStringList *names);
+    bool sameColumns(const Recordset &rs) const;
+    bool takeColumnsAgain();
     bool recount(bool lazily);
     qint64 otherWriters() const;
     void settle() const;
@@ -300,6 +304,7 @@ private:
     mutable QMap<int, Cursor> m_anchors; // row -> its sort value and key
     mutable QString m_lastError;
     mutable bool m_hadError = false;
+    mutable bool m_columnsMoved = false; // rows of other columns were refused
     mutable qint64 m_queries = 0;
     qint64 m_counts = 0;
 };

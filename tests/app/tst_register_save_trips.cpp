@@ -115,6 +115,11 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
                 qWarning("%s", qPrintable(sql.left(200)));
     QVERIFY2(diNuovo.size() <= kMassimoNuovo, qPrintable(QString::number(diNuovo.size())));
     QVERIFY2(inviate.size() <= kMassimoModifica, qPrintable(QString::number(inviate.size())));
+    // The list shown again knows its statement's column names: no read of
+    // them, which on a server costs as much as the page.
+    for (const QStringList &l : {diNuovo, inviate})
+        for (const QString &sql : l)
+            QVERIFY2(!sql.endsWith(QLatin1String(" LIMIT 0")), qPrintable(sql.left(200)));
 }
 
 QTEST_MAIN(TstRegisterSaveTrips)

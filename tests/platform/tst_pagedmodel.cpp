@@ -207,6 +207,9 @@ private slots:
     void rowsOfAnotherConnectionAfterRefresh();
     void badQueriesAreReported();
     void rowSelectOfOtherColumnsRefused();
+    void keptStatementsAfterAnotherProgramsChange_data();
+    void keptStatementsAfterAnotherProgramsChange();
+    void columnNamesAskedOncePerStatement();
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void failedCountNeverTheWhole();
@@ -311,12 +314,13 @@ void TstPagedModel::firstAndLastBlockCostTheSame() {
             QVERIFY(m->setQuery("SELECT id, d, s FROM t"));
             m->sort(column, Qt::AscendingOrder);
         }
-        const qint64 before = first.queriesRun();
+        // The second model finds the column names kept on the connection.
+        const qint64 before = first.queriesRun(), beforeLast = last.queriesRun();
         QVERIFY(!first.rowValues(0).isEmpty());
         QVERIFY(!last.rowValues(19999).isEmpty());
         // One query per part of the order the page touches (dates: the Null rows, the others).
         QVERIFY(first.queriesRun() - before <= 2);
-        QCOMPARE(last.queriesRun() - before, first.queriesRun() - before);
+        QCOMPARE(last.queriesRun() - beforeLast, first.queriesRun() - before);
         // A page next to one already read starts from its anchor.
         const qint64 mid = last.queriesRun();
         QVERIFY(!last.rowValues(19949).isEmpty());
@@ -709,6 +713,114 @@ void TstPagedModel::rowSelectOfOtherColumnsRefused() {
     before = m.queriesRun();
     QCOMPARE(m.rowKey(10).toInt(), 16);
     QCOMPARE(m.queriesRun() - before, 1);
+}
+
+void TstPagedModel::keptStatementsAfterAnotherProgramsChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("last"); // the last column of the row with id 6
+    QTest::newRow("column added") << "ALTER TABLE t ADD COLUMN x INTEGER DEFAULT 7"
+                                  << QStringList{"id", "d", "s", "n", "x"} << "7";
+    QTest::newRow("column dropped") << "ALTER TABLE t DROP COLUMN n" << QStringList{"id", "d", "s"}
+                                    << "Alfa 1";
+    QTest::newRow("column renamed") << "ALTER TABLE t RENAME COLUMN n TO m"
+                                    << QStringList{"id", "d", "s", "m"} << "9";
+}
+
+// Another program (another clerk's upgrade) changes a table between two runs
+// of a statement this connection keeps prepared, and between two showings of
+// a list over it: what is read afterwards has the new columns, whole.
+void TstPagedModel::keptStatementsAfterAnotherProgramsChange() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, last);
+    Connection c, altro;
+    QVERIFY(
+        ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("kept %1.sqlite").arg(QTest::currentDataTag()))));
+    QVERIFY(fill(c, 30));
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    const QString sql = "SELECT * FROM t WHERE id > ? ORDER BY id";
+    PagedQueryModel m(c);
+    m.setBlockSize(10);
+    QVERIFY(m.setQuery("SELECT * FROM t WHERE id > ?", {5}));
+    QCOMPARE(m.rowValues(0).size(), 4);
+    QCOMPARE(c.query(sql, {5}).RecordCount(), 25);
+
+    QVERIFY2(altro.exec(change), qPrintable(altro.lastError()));
+    for (int run = 0; run < 2; ++run) {
+        const Recordset rs = c.query(sql, {5});
+        QVERIFY2(rs.isOpen(), qPrintable(c.lastError()));
+        QCOMPARE(rs.RecordCount(), 25);
+        QCOMPARE(rs.fieldCount(), columns.size());
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            QCOMPARE(rs.row(i).size(), columns.size());
+        QCOMPARE(rs.row(0).constLast().toString(), last);
+    }
+    QVERIFY2(m.setQuery("SELECT * FROM t WHERE id > ?", {5}), qPrintable(m.lastError()));
+    QCOMPARE(m.fieldNames(), columns);
+    QCOMPARE(m.rowCount(), 25);
+    for (int row : {0, 12, 24})
+        QCOMPARE(m.rowValues(row).size(), columns.size());
+    QCOMPARE(m.rowValues(0).constLast().toString(), last);
+}
+
+// A list shown again, or a second list of the same statement, asks the
+// database for its column names only the first time (a server plans the
+// whole statement for them); a change of the tables, here or by another
+// program, is seen all the same, and no row is shown under old names.
+void TstPagedModel::columnNamesAskedOncePerStatement() {
+    Connection c;
+    QVERIFY(ApriDatabaseVuotaDiProva(c, m_dir.filePath("columns.sqlite")));
+    QVERIFY(fill(c, 30));
+    int senzaRighe = 0;
+    c.setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+        senzaRighe += sql.contains(QLatin1String("LIMIT 0"));
+    });
+    PagedQueryModel m(c), altraLista(c);
+    m.setBlockSize(10);
+    const QString sql = QStringLiteral("SELECT * FROM t WHERE id > ?");
+    QVERIFY(m.setQuery(sql, {5}));
+    QCOMPARE(senzaRighe, 1);
+    QVERIFY(m.setQuery(sql, {20}));
+    QVERIFY(m.refresh());
+    QVERIFY(altraLista.setQuery(sql, {1}));
+    QVERIFY(m.setQuery(sql, {10}));
+    QVERIFY(m.refresh());
+    QCOMPARE(senzaRighe, 1);
+    QCOMPARE(m.rowCount(), 20);
+    QCOMPARE(m.rowValues(0).value(0).toInt(), 11);
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n"}));
+    QCOMPARE(altraLista.fieldNames(), m.fieldNames());
+
+    QVERIFY(c.exec("ALTER TABLE t ADD COLUMN x INTEGER"));
+    QVERIFY(m.setQuery(sql, {10}));
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "n", "x"}));
+    QCOMPARE(m.rowValues(0).size(), 5);
+
+    // Another program's change under a list refreshed with the names it
+    // has: its rows are refused, and the next refresh takes the new names.
+    Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(c)));
+    QVERIFY(altro.exec("ALTER TABLE t DROP COLUMN n"));
+    m.refresh();
+    QVERIFY(m.rowValues(0).isEmpty());
+    QVERIFY(m.hadError());
+    QVERIFY(m.refresh());
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "x"}));
+    QCOMPARE(m.rowCount(), 20);
+    QCOMPARE(m.rowValues(0).size(), 4);
+    QCOMPARE(m.rowValues(0).at(2).toString(), "alfa 1");
+    QVERIFY(m.rowValues(0).at(3).isNull());
+
+    // Shown again with its statement: the names as they are now.
+    QVERIFY(altro.exec("ALTER TABLE t ADD COLUMN y INTEGER"));
+    m.setQuery(sql, {10});
+    const QVariantList riga = m.rowValues(0);
+    QVERIFY(riga.isEmpty() || (m.fieldNames().size() == 5 && riga.size() == 5));
+    QVERIFY(m.setQuery(sql, {10}));
+    QCOMPARE(m.fieldNames(), QStringList({"id", "d", "s", "x", "y"}));
+    QCOMPARE(m.rowValues(0).size(), 5);
+    c.setStatementObserver({});
 }
 
 // A result past the first block shows its rows at once; the whole count
