@@ -94,15 +94,17 @@ private slots:
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 41 statements (46 before), an edit 38 (42):
-    // the checks before the turn (duplicates, the filing scheme's template),
-    // the turn, the ledger's lock, the reads under
-    // it, the row, its number, its recipients in one statement, the ledger's
-    // line, what the user may see of it, the commit, then the list's page
-    // and the bar's row. SQLite sends fewer.
-    constexpr int kMassimoNuovo = 39, kMassimoModifica = 38;
+    // On a server: a new entry 37 statements (46, then 41 before), an edit
+    // 30: the checks before the turn (duplicates, the filing scheme's
+    // template), the turn, the ledger's lock, the options in one read under
+    // it, the keys it names, the row, its number, its recipients in one
+    // statement, the ledger's line, what the user may see of it in one read,
+    // the commit, then the list's first two rows (no page) and the bar's row.
+    // SQLite sends 34 and 28.
     Registro r;
     QVERIFY(r.ok);
+    const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    const int kMassimoNuovo = suServer ? 37 : 34, kMassimoModifica = suServer ? 30 : 28;
     vlt::dialogs::Script script;
     Finestra f(r.c);
     frmProtocollo &w = f.w;
