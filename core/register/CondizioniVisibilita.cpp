@@ -191,12 +191,54 @@ bool rigaVisibile(vlt::db::Connection &conn, const QString &tabella, const QStri
 }
 } // namespace
 
+bool LeggiProtocolloPerUtente(vlt::db::Connection &conn, int idUtente, int idProtocollo,
+                              ProtocolloPerUtente *out, GuastoDB *g) {
+    *out = {};
+    if (!ConnessioneAperta(conn, g))
+        return false;
+    // The conditions above in one statement: his sectors, or a sector 0 when
+    // he has none and nothing is notified to him; only his own entries when
+    // he sees only those; or an entry notified to the signed-in user.
+    QString visibile = QStringLiteral("1 = 1");
+    QVariantList valori;
+    if (idUtente != 1) {
+        const int corrente = Stato().IDUtenteCorrente;
+        visibile = QStringLiteral("((+Protocolli.IDSettore IN (") + kSettoriVisibili +
+                   QStringLiteral(
+                       ") OR (Protocolli.IDSettore = 0 AND NOT EXISTS (SELECT 1 FROM Settori WHERE "
+                       "Settori.GestitoDaTuttiGliUtenti <> 0 OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
+                       "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore AND "
+                       "DettaglioSettoriUtenti.IDUtente = ?)) AND NOT EXISTS (SELECT 1 FROM "
+                       "DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))) "
+                       "AND (NOT EXISTS (SELECT 1 FROM Utenti WHERE Utenti.IDUtente = ? AND "
+                       "Utenti.VisualizzaSoloPropri <> 0) OR +Protocolli.IDUtente = ?)) "
+                       "OR +Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo FROM "
+                       "DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?)");
+        valori = {idUtente, idUtente, corrente, idUtente, idUtente, corrente};
+    }
+    const vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT COUNT(*), MAX(Protocolli.IDPratica), SUM(CASE WHEN ") + visibile +
+            QStringLiteral(" THEN 1 ELSE 0 END) FROM Protocolli WHERE Protocolli.IDProtocollo = ?"),
+        valori << idProtocollo);
+    if (!rs.isOpen() || !rs.hasCurrent()) {
+        *g = {conn.lastNativeError(), rs.isOpen() ? QStringLiteral("no row") : conn.lastError()};
+        return false;
+    }
+    const QVariantList r = rs.row(0);
+    out->esiste = r.value(0).toLongLong() > 0;
+    out->IDPratica = r.value(1);
+    out->visibile = out->esiste && r.value(2).toLongLong() > 0;
+    return true;
+}
+
 bool LeggiProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo, bool *visibile,
                              GuastoDB *g) {
-    CondizioneProtocolli c;
-    return LeggiCondizioneProtocolli(conn, idUtente, &c, g) &&
-           leggiRigaVisibile(conn, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"), idProtocollo,
-                             c, visibile, g);
+    ProtocolloPerUtente p;
+    *visibile = false;
+    if (!LeggiProtocolloPerUtente(conn, idUtente, idProtocollo, &p, g))
+        return false;
+    *visibile = p.visibile;
+    return true;
 }
 
 bool LeggiPraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica, bool *visibile,

@@ -45,8 +45,18 @@ CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente
 bool ProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo);
 bool PraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica);
 // The same, without a box: false with the failure when it could not be read.
+// An entry is judged in one read (a save checks it under its write turn, where
+// on a server each read is a round trip).
 bool LeggiProtocolloVisibile(vlt::db::Connection &conn, int idUtente, int idProtocollo, bool *visibile,
                              GuastoDB *g);
+// The entry as that read finds it: there or not, visible to him, its case.
+struct ProtocolloPerUtente {
+    bool esiste = false;
+    bool visibile = false;
+    QVariant IDPratica;
+};
+bool LeggiProtocolloPerUtente(vlt::db::Connection &conn, int idUtente, int idProtocollo,
+                              ProtocolloPerUtente *out, GuastoDB *g);
 bool LeggiPraticaVisibile(vlt::db::Connection &conn, int idUtente, int idPratica, bool *visibile,
                           GuastoDB *g);
 // An entry's case link (a key, or Null) as the user may be shown it: Null

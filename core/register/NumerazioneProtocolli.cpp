@@ -271,11 +271,8 @@ int GeneraProgressivoProtocollo(Connection &c, const QDateTime &data, const Seri
 }
 
 namespace {
-bool ultimaDataDellaSerie(Connection &c, const QDateTime &data, const SerieProtocollo &serie, QDateTime *out,
-                          GuastoDB *g) {
-    Serie s;
-    if (!apertaEValida(c, data, g) || !serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, g) ||
-        !controllaVerso(s, g))
+bool ultimaDataInSerie(Connection &c, const QDateTime &data, const Serie &s, QDateTime *out, GuastoDB *g) {
+    if (!controllaVerso(s, g))
         return false;
     const int anno = data.date().year();
     *out = QDateTime(QDate(anno - 1, 12, 31), QTime(0, 0));
@@ -292,6 +289,17 @@ bool ultimaDataDellaSerie(Connection &c, const QDateTime &data, const SerieProto
     if (!v.isNull())
         *out = LeggiDataOraTesto(v.toString());
     return true;
+}
+
+bool ultimaDataDellaSerie(Connection &c, const QDateTime &data, const SerieProtocollo &serie, QDateTime *out,
+                          GuastoDB *g) {
+    Serie s;
+    return apertaEValida(c, data, g) && serieDi(c, serie.EntrataUscita, serie.IDSettore, &s, g) &&
+           ultimaDataInSerie(c, data, s, out, g);
+}
+
+Serie serieCon(const OpzioniNumerazione &o, int verso, int settore) {
+    return {o.SeparataEntrataUscita, verso, o.SeparataPerSettori, settore};
 }
 } // namespace
 
@@ -311,6 +319,39 @@ bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, con
         return true;
     *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
     return false;
+}
+
+bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie,
+                                       const OpzioniNumerazione &opzioni, QDateTime *ultima,
+                                       QString *errore) {
+    GuastoDB g;
+    if (apertaEValida(c, data, &g) &&
+        ultimaDataInSerie(c, data, serieCon(opzioni, serie.EntrataUscita, serie.IDSettore), ultima, &g))
+        return true;
+    *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+    return false;
+}
+
+bool LeggiOpzioniRegistrazione(Connection &c, OpzioniRegistrazione *o, QString *errore) {
+    *o = {};
+    GuastoDB g;
+    if (!ConnessioneAperta(c, &g)) {
+        *errore = g.descrizione;
+        return false;
+    }
+    const vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT ProtocolloSeparatoEntrataUscita, ProtocolloSeparatoPerSettori, "
+                               "DataProtocolloNonSequenziale FROM Opzioni"));
+    if (!rs.isOpen()) {
+        *errore = c.lastError();
+        return false;
+    }
+    if (rs.hasCurrent()) {
+        auto acceso = [&](int i) { return !rs.value(i).isNull() && rs.value(i).toInt() != 0; };
+        o->numerazione = {acceso(0), acceso(1)};
+        o->DataProtocolloNonSequenziale = acceso(2);
+    }
+    return true;
 }
 
 bool LeggiDataProtocolloNonSequenziale(Connection &c, bool *nonSequenziale, QString *errore) {
@@ -490,15 +531,28 @@ bool NumeraProtocolloRegistrato(Connection &c, int IDProtocollo, int *numero, QS
 
 bool NumeraNuovoProtocollo(Connection &c, int IDProtocollo, const QDateTime &data, int verso, int settore,
                            const QString &modelloTitolario, int *numero, QString *errore) {
+    // The options as stored now, read under the lock: never as this program
+    // last saw them.
+    GuastoDB g;
+    Serie s;
+    if (!apertaEValida(c, data, &g) || !serieDi(c, verso, settore, &s, &g)) {
+        *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
+        return false;
+    }
+    return NumeraNuovoProtocollo(c, IDProtocollo, data, verso, settore, modelloTitolario,
+                                 {s.perVerso, s.perSettore}, numero, errore);
+}
+
+bool NumeraNuovoProtocollo(Connection &c, int IDProtocollo, const QDateTime &data, int verso, int settore,
+                           const QString &modelloTitolario, const OpzioniNumerazione &opzioni, int *numero,
+                           QString *errore) {
     GuastoDB g;
     auto fallito = [&] {
         *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
         return false;
     };
-    // The options as stored now, read under the lock: never as this program
-    // last saw them.
-    Serie s;
-    if (!apertaEValida(c, data, &g) || !serieDi(c, verso, settore, &s, &g) || !controllaVerso(s, &g))
+    const Serie s = serieCon(opzioni, verso, settore);
+    if (!apertaEValida(c, data, &g) || !controllaVerso(s, &g))
         return fallito();
     int n = 0;
     if (!prossimoNumero(c, data.date().year(), s, &n, &g))

@@ -44,6 +44,19 @@ QDateTime DataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &
 // The same without a box: false with the reason in *errore.
 bool LeggiDataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
                                        const SerieProtocollo &serie, QDateTime *ultima, QString *errore);
+// The options a new entry's save reads under its turn, in one read (on a
+// server each read is a round trip): its numbering and whether the dates may
+// leave their order. A file without its options row counts in one sequence
+// and keeps the dates in order. False with the reason in *errore.
+struct OpzioniRegistrazione {
+    OpzioniNumerazione numerazione;
+    bool DataProtocolloNonSequenziale = false;
+};
+bool LeggiOpzioniRegistrazione(vlt::db::Connection &c, OpzioniRegistrazione *o, QString *errore);
+// LeggiDataUltimoProtocolloDellAnno under the options read so.
+bool LeggiDataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
+                                       const SerieProtocollo &serie, const OpzioniNumerazione &opzioni,
+                                       QDateTime *ultima, QString *errore);
 // Opzioni.DataProtocolloNonSequenziale as stored now (the dates of the
 // entries need not follow their numbers); false with the reason in *errore.
 bool LeggiDataProtocolloNonSequenziale(vlt::db::Connection &c, bool *nonSequenziale, QString *errore);
@@ -113,6 +126,10 @@ bool NumeraProtocolloRegistrato(vlt::db::Connection &c, int IDProtocollo, int *n
 // `modelloTitolario` when one is given, is written in the same statement.
 bool NumeraNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const QDateTime &data, int verso,
                            int settore, const QString &modelloTitolario, int *numero, QString *errore);
+// The same under the options the turn has read already.
+bool NumeraNuovoProtocollo(vlt::db::Connection &c, int IDProtocollo, const QDateTime &data, int verso,
+                           int settore, const QString &modelloTitolario, const OpzioniNumerazione &opzioni,
+                           int *numero, QString *errore);
 
 // The ledger of issued numbers: one row per number given (year, sequence,
 // number, unique), the sequence written as the options in force made it:

@@ -126,14 +126,16 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     const SerieProtocollo serie{voce.valori.value(QStringLiteral("EntrataUscita")).toInt(),
                                 voce.valori.value(QStringLiteral("IDSettore")).toInt()};
     QString errore;
+    // The options as stored now, read under the lock once: the dates' order
+    // and the numbering.
+    OpzioniRegistrazione opzioni;
+    if (!LeggiOpzioniRegistrazione(c, &opzioni, &errore))
+        return fallito(c, g, errore);
     if (voce.controllaOrdineDate) {
-        // The option and the last date as stored now, read under the lock.
-        bool nonSequenziale = false;
+        // The last date as stored now, read under the lock.
         QDateTime ultima;
-        if (!LeggiDataProtocolloNonSequenziale(c, &nonSequenziale, &errore))
-            return fallito(c, g, errore);
-        if (!nonSequenziale) {
-            if (!LeggiDataUltimoProtocolloDellAnno(c, data, serie, &ultima, &errore))
+        if (!opzioni.DataProtocolloNonSequenziale) {
+            if (!LeggiDataUltimoProtocolloDellAnno(c, data, serie, opzioni.numerazione, &ultima, &errore))
                 return fallito(c, g, errore);
             if (data.date() < ultima.date()) {
                 r->rifiuto = MessaggioDataNuovoProtocollo(TestoDataBreve(data.date()), ultima.date());
@@ -174,7 +176,7 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
     // beside it; nothing is read back.
     int numero = 0;
     if (!NumeraNuovoProtocollo(c, id, data, serie.EntrataUscita, serie.IDSettore, voce.modelloTitolario,
-                               &numero, &errore) ||
+                               opzioni.numerazione, &numero, &errore) ||
         !MemorizzaCollegatiNuovoProtocollo(c, id, voce.scritture, &errore))
         return fallito(c, g, errore);
     if (voce.controllo) {

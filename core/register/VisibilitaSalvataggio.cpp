@@ -13,21 +13,15 @@ EsitoVisibilitaSalvataggio VerificaVisibilitaProtocollo(vlt::db::Connection &c, 
         return E::Visibile;
     QVariant memorizzata;
     if (IDProtocollo > 0) {
-        bool esiste = false, visibile = false;
-        QVariant riga;
-        if (!LeggiValore(c, QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = ?"),
-                         {IDProtocollo}, &riga, guasto) ||
-            !LeggiProtocolloVisibile(c, idUtente, IDProtocollo, &visibile, guasto))
+        ProtocolloPerUtente p;
+        if (!LeggiProtocolloPerUtente(c, idUtente, IDProtocollo, &p, guasto))
             return E::LetturaFallita;
-        esiste = riga.toLongLong() > 0;
         // One deleted meanwhile is the update's own message.
-        if (esiste && !visibile) {
+        if (p.esiste && !p.visibile) {
             *rifiuto = LeggiStringaLingua(QStringLiteral("VZ01"));
             return E::Rifiutato;
         }
-        if (!LeggiValore(c, QStringLiteral("SELECT IDPratica FROM Protocolli WHERE IDProtocollo = ?"),
-                         {IDProtocollo}, &memorizzata, guasto))
-            return E::LetturaFallita;
+        memorizzata = p.IDPratica;
     }
     if (!IDPratica.isValid())
         return E::Visibile;

@@ -5,6 +5,7 @@
 #include "platform/db/BackgroundCount.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -207,7 +208,7 @@ bool PagedQueryModel::sameColumns(const Recordset &rs) const {
 
 bool PagedQueryModel::recount(bool lazily) {
     // Before any row is read: a commit after this shows in what is read.
-    m_othersSeen = otherWriters();
+    m_othersSeen = commitMark();
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_countKnown = true;
     m_countFailed = false;
@@ -357,21 +358,72 @@ void PagedQueryModel::finishAsideNow() {
     endResetModel();
 }
 
-// SQLite's count of the other connections' commits; -1 where not told.
-qint64 PagedQueryModel::otherWriters() const {
-    if (m_conn.dialect() != Dialect::SQLite || m_conn.inTransaction())
-        return -1;
+// SQLite's count of the other connections' commits, PostgreSQL's snapshot;
+// empty where not told.
+QString PagedQueryModel::commitMark() const {
+    if (m_conn.inTransaction())
+        return {};
+    QString sql;
+    if (m_conn.dialect() == Dialect::SQLite)
+        sql = QStringLiteral("SELECT data_version FROM pragma_data_version");
+    else if (m_conn.dialect() == Dialect::PostgreSQL)
+        sql = QStringLiteral("SELECT txid_current_snapshot()::text");
+    else
+        return {};
     bool ok = false;
-    const QVariant v = m_conn.scalar(QStringLiteral("SELECT data_version FROM pragma_data_version"), {}, &ok);
-    return ok && v.isValid() ? v.toLongLong() : -1;
+    const QVariant v = m_conn.scalar(sql, {}, &ok);
+    return ok && !v.isNull() ? v.toString() : QString();
 }
+
+namespace {
+
+// Between two snapshots "xmin:xmax:xip,...": how many transactions ended,
+// those in progress at the first that are no longer, and those begun after
+// it that are not in progress at the second; -1 when they cannot be compared.
+qint64 transactionsEnded(const QString &before, const QString &now) {
+    struct Snapshot {
+        qint64 xmax = 0;
+        QSet<qint64> inProgress;
+    };
+    auto parse = [](const QString &text, Snapshot *s) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        bool ok = parts.size() == 3;
+        s->xmax = ok ? parts.at(1).toLongLong(&ok) : 0;
+        for (const QString &x : parts.value(2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool one = false;
+            s->inProgress.insert(x.toLongLong(&one));
+            ok = ok && one;
+        }
+        return ok;
+    };
+    Snapshot a, b;
+    if (!parse(before, &a) || !parse(now, &b) || b.xmax < a.xmax)
+        return -1;
+    qint64 ended = b.xmax - a.xmax;
+    for (qint64 x : std::as_const(b.inProgress))
+        if (x >= a.xmax && x < b.xmax)
+            --ended;
+    for (qint64 x : std::as_const(a.inProgress))
+        if (!b.inProgress.contains(x))
+            ++ended;
+    return ended;
+}
+
+} // namespace
 
 bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
     settle();
-    // A count stopped at its cap stays "more than" it, one row more.
     if (m_readingAside || !m_valid || (!m_countKnown && !m_countCapped) || m_job || !key.isValid() ||
-        m_othersSeen < 0 || m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1 ||
-        otherWriters() != m_othersSeen)
+        m_othersSeen.isEmpty() || m_ownCommitsRead != m_ownCommits ||
+        m_conn.commitsMade() != m_ownCommits + 1)
+        return false;
+    // A count stopped at its cap stays "more than" it, one row more. On a
+    // server this connection's own commit ends one transaction: any other
+    // ended meanwhile may have changed the rows.
+    const QString mark = commitMark();
+    if (mark.isEmpty() ||
+        (m_conn.dialect() == Dialect::PostgreSQL ? transactionsEnded(m_othersSeen, mark) != 1
+                                                 : mark != m_othersSeen))
         return false;
     // The result's first rows, read as its first block is: the new one,
     // then the one that was first. (A walk back from the first row's anchor
@@ -431,6 +483,7 @@ bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
     }
     endInsertRows();
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
+    m_othersSeen = mark;
     return true;
 }
 

@@ -112,9 +112,11 @@ public:
     // changed: no other connection has committed since they were read, this
     // one has committed once (the write that added the row, which changed
     // no other row of the result), the count was known (or stopped at its cap), and the row comes
-    // before the first one in the shown order. Only SQLite tells of other
-    // connections' commits. False, with nothing changed, when that cannot
-    // be told: the caller reads again (refresh()).
+    // before the first one in the shown order. SQLite tells of other
+    // connections' commits on the file; PostgreSQL of every transaction
+    // ended on the server (one elsewhere, even in another database, costs a
+    // read). False, with nothing changed, when that cannot be told: the
+    // caller reads again (refresh()).
     bool takeOwnInsert(const QVariant &key);
 
     // Counting in the background (outside a transaction; 0:
@@ -251,7 +253,7 @@ private:
     bool sameColumns(const Recordset &rs) const;
     bool takeColumnsAgain();
     bool recount(bool lazily);
-    qint64 otherWriters() const;
+    QString commitMark() const;
     void settle() const;
     bool readHead(bool aside = true);
     bool readHeadAside(int limit);
@@ -292,9 +294,9 @@ private:
     mutable QList<KeyPart> m_parts; // their statements made as they are needed
     const KeyPart &part(int i) const;
     std::shared_ptr<BackgroundCount> m_job; // the background count running, if any
-    // Since the rows were last read again: other connections' commits (-1:
-    // not told) and this one's commits, then and at the last read.
-    qint64 m_othersSeen = -1;
+    // Since the rows were last read again: the database's commit mark (empty:
+    // not told) and this connection's commits, then and at the last read.
+    QString m_othersSeen;
     qint64 m_ownCommits = 0;
     mutable qint64 m_ownCommitsRead = 0;
     int m_blockSize = 100;

@@ -5,6 +5,7 @@
 // whole.
 
 #include "PannelloDiProva.h"
+#include "TestServer.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -42,6 +44,41 @@ struct Registro : DatabaseDelProgramma {
     int conta(const QString &sql, const QVariantList &valori) { return c.scalar(sql, valori).toInt(); }
 };
 
+// The register window of the administrator, its new entries saved without
+// questions.
+struct Finestra {
+    frmProtocollo w;
+    vlt::rekalon::Rekalon8_ML *bar;
+    PannelloProtocollo *p;
+    explicit Finestra(vlt::db::Connection &c)
+        : w(c, 1), bar(w.BarraNavigazioneRecord()), p(w.fraProtocolloCont()) {
+        w.resize(1280, 900);
+        w.show();
+        QApplication::processEvents();
+        bar->setMessaggioConfermaNuovoDisabilitato(true);
+        p->ImpostaDialogoDuplicato([](int) { return true; });
+    }
+};
+
+// The register's list: the model it reads through and the statements it has
+// run, to tell whether a save read it again.
+struct StatoLista {
+    QPointer<const vlt::db::PagedQueryModel> modello;
+    qint64 letture = 0;
+    explicit StatoLista(frmProtocollo &w)
+        : modello(w.lista()->rst()), letture(modello ? modello->queriesRun() : 0) {}
+    // The list took the new entry with its first two rows alone.
+    bool senzaRileggere(frmProtocollo &w) const {
+        return modello && w.lista()->rst() == modello && modello->queriesRun() - letture <= 2;
+    }
+};
+
+// A server tells of every transaction ended on it, in other databases too:
+// while another program's work there keeps the list from being taken as it
+// is, or has the bar look again, the save is tried again with another entry.
+// A save on a server that stayed quiet is held to the rule.
+constexpr int kTentativiSuServer = 20;
+
 } // namespace
 
 class TstRegisterSaveTrips : public QObject {
@@ -52,28 +89,36 @@ private slots:
         ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
     }
     void salvaInPocheIstruzioni();
+    void nuovoPrimoSenzaRileggere_data();
+    void nuovoPrimoSenzaRileggere();
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 41 statements (46 before), an edit 38 (42):
-    // the checks before the turn (duplicates, the filing scheme's template),
-    // the turn, the ledger's lock, the reads under
-    // it, the row, its number, its recipients in one statement, the ledger's
-    // line, what the user may see of it, the commit, then the list's page
-    // and the bar's row. SQLite sends fewer.
-    constexpr int kMassimoNuovo = 41, kMassimoModifica = 38;
+    // On a server: a new entry 37 statements (46, then 41 before), an edit
+    // 30: the checks before the turn (duplicates, the filing scheme's
+    // template), the turn, the ledger's lock, the options in one read under
+    // it, the keys it names, the row, its number, its recipients in one
+    // statement, the ledger's line, what the user may see of it in one read,
+    // the commit, then the list's first two rows (no page) and the bar's row.
+    // SQLite sends 34 and 28.
     Registro r;
     QVERIFY(r.ok);
+    const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    const int kMassimoNuovo = suServer ? 37 : 34, kMassimoModifica = suServer ? 30 : 28;
     vlt::dialogs::Script script;
-    frmProtocollo w(r.c, 1);
-    w.resize(1280, 900);
-    w.show();
-    QApplication::processEvents();
-    vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
-    PannelloProtocollo *p = w.fraProtocolloCont();
-    bar->setMessaggioConfermaNuovoDisabilitato(true);
-    p->ImpostaDialogoDuplicato([](int) { return true; });
+    Finestra f(r.c);
+    frmProtocollo &w = f.w;
+    vlt::rekalon::Rekalon8_ML *bar = f.bar;
+    PannelloProtocollo *p = f.p;
     QStringList inviate;
+    QString quiete; // the server's snapshot before the list was read
+    bool quieto = true;
+    // The list read afresh: what the save finds was read after the snapshot.
+    auto rileggi = [&] {
+        quiete = IstantaneaDiProva(r.c);
+        w.VisualizzaProtocolli();
+        QApplication::processEvents();
+    };
     auto salva = [&] {
         // What typing left to the event loop is not the save's.
         QApplication::processEvents();
@@ -83,29 +128,48 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
         bar->Update();
         QApplication::processEvents();
         r.c.setStatementObserver({});
+        quieto = SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1);
         return !p->InModifica();
     };
-
-    CompilaProtocollo(*p, *bar, QStringLiteral("Convocazione"), ContattoDiProva("C0000001", "Rossi Mario"));
-    r.destinatario("C0000002", "Bianchi Anna", "Cesena");
-    r.destinatario("C0000003", "Neri Ugo", "Lugo");
-    QVERIFY(salva());
-    QCOMPARE(script.unexpected(), 0);
-    const int id = p->IDProtocolloCorrente();
-    QCOMPARE(id, 4);
-    QCOMPARE(p->testoCasella(PannelloProtocollo::CasellaNumProtocollo), QStringLiteral("4"));
-    QCOMPARE(r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?", {id}), 2);
-    QCOMPARE(r.conta("SELECT COUNT(*) FROM IssuedNumbers WHERE IDProtocollo = ? AND Number = 4", {id}), 1);
-    QCOMPARE(w.lista()->RecordCount(), 4);
+    int id = 0;
+    for (int tentativo = 1;; ++tentativo) {
+        rileggi();
+        CompilaProtocollo(*p, *bar, QStringLiteral("Convocazione"),
+                          ContattoDiProva("C0000001", "Rossi Mario"));
+        r.destinatario("C0000002", "Bianchi Anna", "Cesena");
+        r.destinatario("C0000003", "Neri Ugo", "Lugo");
+        const StatoLista prima(w);
+        QVERIFY(salva());
+        QCOMPARE(script.unexpected(), 0);
+        id = p->IDProtocolloCorrente();
+        QCOMPARE(id, 3 + tentativo);
+        QCOMPARE(p->testoCasella(PannelloProtocollo::CasellaNumProtocollo), QString::number(id));
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?", {id}), 2);
+        QCOMPARE(
+            r.conta("SELECT COUNT(*) FROM IssuedNumbers WHERE IDProtocollo = ? AND Number = ?", {id, id}), 1);
+        QCOMPARE(w.lista()->RecordCount(), id);
+        if (quieto)
+            break;
+        if (tentativo >= kTentativiSuServer)
+            QSKIP("the shared server was never quiet");
+    }
     const QStringList diNuovo = inviate;
 
-    bar->Edit();
-    p->impostaCasella(PannelloProtocollo::CasellaOggetto, QStringLiteral("Convocazione urgente"));
-    QVERIFY(salva());
-    QCOMPARE(script.unexpected(), 0);
-    QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = ?", {id}).toString(),
-             QStringLiteral("Convocazione urgente"));
-    QCOMPARE(r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?", {id}), 2);
+    for (int tentativo = 1;; ++tentativo) {
+        rileggi();
+        const QString oggetto = QStringLiteral("Convocazione urgente %1").arg(tentativo);
+        bar->Edit();
+        p->impostaCasella(PannelloProtocollo::CasellaOggetto, oggetto);
+        QVERIFY(salva());
+        QCOMPARE(script.unexpected(), 0);
+        QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = ?", {id}).toString(),
+                 oggetto);
+        QCOMPARE(r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDProtocollo = ?", {id}), 2);
+        if (quieto)
+            break;
+        if (tentativo >= kTentativiSuServer)
+            QSKIP("the shared server was never quiet");
+    }
 
     const std::pair<const QStringList *, int> casi[] = {{&diNuovo, kMassimoNuovo},
                                                         {&inviate, kMassimoModifica}};
@@ -120,6 +184,69 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
     for (const QStringList &l : {diNuovo, inviate})
         for (const QString &sql : l)
             QVERIFY2(!sql.endsWith(QLatin1String(" LIMIT 0")), qPrintable(sql.left(200)));
+}
+
+void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere_data() {
+    QTest::addColumn<bool>("altroProgramma");
+    QTest::newRow("nothing else stored") << false;
+    QTest::newRow("another program stored an entry meanwhile") << true;
+}
+
+// A new entry goes first in the list already read when nothing else changed
+// (its first two rows read, no page); an entry another program stored
+// meanwhile has the list read again, and shows under the new one.
+void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere() {
+    QFETCH(bool, altroProgramma);
+    Registro r;
+    QVERIFY(r.ok);
+    vlt::db::Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+    vlt::dialogs::Script script;
+    Finestra f(r.c);
+    frmProtocollo &w = f.w;
+    vlt::rekalon::Rekalon8_ML *bar = f.bar;
+    PannelloProtocollo *p = f.p;
+    for (int tentativo = 1;; ++tentativo) {
+        // The list read afresh: what the save finds was read after the snapshot.
+        const QString quiete = IstantaneaDiProva(r.c);
+        w.VisualizzaProtocolli();
+        QApplication::processEvents();
+        const int righe = w.lista()->RecordCount();
+        CompilaProtocollo(*p, *bar, QStringLiteral("Convocazione %1").arg(tentativo),
+                          ContattoDiProva("C0000001", "Rossi Mario"));
+        QApplication::processEvents();
+        int suo = 0;
+        if (altroProgramma) {
+            suo = r.conta("SELECT MAX(IDProtocollo) + 1 FROM Protocolli", {});
+            QVERIFY(altro.exec(
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "VALUES (?, ?, ?, 1, 1, 1, 1, 1, 'Altro programma')",
+                {suo, 1000 + suo, QDate::currentDate().toString("yyyy-MM-dd 00:00:00")}));
+        }
+        const StatoLista prima(w);
+        bar->Update();
+        QApplication::processEvents();
+        QVERIFY(!p->InModifica());
+        QCOMPARE(script.unexpected(), 0);
+        const int id = p->IDProtocolloCorrente();
+        QVERIFY(id > suo);
+        vlt::db::PagedQueryModel *m = w.lista()->rst();
+        QVERIFY(m);
+        QCOMPARE(w.lista()->RecordCount(), righe + (altroProgramma ? 2 : 1));
+        QCOMPARE(m->rowKey(0).toInt(), id);
+        if (altroProgramma) {
+            QCOMPARE(m->rowKey(1).toInt(), suo);
+            QVERIFY(!prima.senzaRileggere(w));
+            return;
+        }
+        if (SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1)) {
+            QVERIFY2(prima.senzaRileggere(w), "the list was read again");
+            return;
+        }
+        if (tentativo >= kTentativiSuServer)
+            QSKIP("the shared server was never quiet");
+    }
 }
 
 QTEST_MAIN(TstRegisterSaveTrips)

@@ -142,9 +142,16 @@ void TstVisibilita::condizioni() {
     QCOMPARE(u.righe("Pratiche", "IDPratica", kr), pratiche);
     // One entry or case judged alone agrees with the conditions; a key that
     // names none is not visible.
-    for (int k : {1, 2, 3, 4, 5, 99})
+    for (int k : {1, 2, 3, 4, 5, 99}) {
         QVERIFY2(ProtocolloVisibile(u.c, utente, k) == protocolli.contains(k),
                  qPrintable(QString::number(k)));
+        // Read in one statement, as a save checks it under its turn.
+        ProtocolloPerUtente p;
+        GuastoDB g;
+        QVERIFY(LeggiProtocolloPerUtente(u.c, utente, k, &p, &g));
+        QVERIFY2(p.visibile == protocolli.contains(k), qPrintable(QString::number(k)));
+        QCOMPARE(p.esiste, k != 99);
+    }
     for (int k : {1, 2, 3, 99}) {
         QVERIFY2(PraticaVisibile(u.c, utente, k) == pratiche.contains(k), qPrintable(QString::number(k)));
         QCOMPARE(PraticaMostrabile(u.c, utente, k), pratiche.contains(k) ? QVariant(k) : QVariant());

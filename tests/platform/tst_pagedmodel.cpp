@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -1209,6 +1210,7 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged_data() {
     QTest::newRow("this connection's row alone") << "own" << true;
     QTest::newRow("into an empty result") << "empty" << true;
     QTest::newRow("another connection's row too") << "other" << false;
+    QTest::newRow("another connection's row, written before the read, committed after") << "open" << false;
     QTest::newRow("a second write of this connection") << "twice" << false;
     QTest::newRow("a row the query leaves out") << "outside" << false;
     QTest::newRow("a row at the end of the order") << "ascending" << false;
@@ -1223,56 +1225,85 @@ void TstPagedModel::ownInsertTakenWhenNothingElseChanged_data() {
 void TstPagedModel::ownInsertTakenWhenNothingElseChanged() {
     QFETCH(QString, what);
     QFETCH(bool, taken);
-    QTemporaryDir dir;
-    Connection c, other;
-    QVERIFY(ApriDatabaseVuotaDiProva(c, dir.filePath("own.sqlite")));
-    QVERIFY(fill(c, what == "empty" ? 0 : 250));
-    QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c)));
-    const bool ascending = what == "ascending";
-    PagedQueryModel m(c);
-    m.setBlockSize(40);
-    const bool capped = what == "capped";
-    m.setCountLaterFrom(what == "counting" || what == "counted" || capped ? 100 : 0);
-    m.setCountCap(capped ? 100 : 0);
-    QSignalSpy ready(&m, &PagedQueryModel::countReady);
-    QVERIFY(m.setQuery("SELECT id, s FROM t WHERE s <> ?", {"fuori"}));
-    m.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (capped && !m.countKnown())
-        QVERIFY(ready.wait(10000));
-    // Two blocks read, as a list shows them.
-    for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
-        QVERIFY(m.rowKey(r).isValid());
-    QCOMPARE(m.countKnown(), what != "counting" && what != "counted" && !(capped && m.countCapped()));
-
-    if (what == "other")
-        QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
-    if (what == "twice")
-        QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (300, 'prima')"));
-    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (400, ?)", {what == "outside" ? "fuori" : "nuova"}));
-    if (what == "counted")
-        QVERIFY(m.ensureCount());
-    const qint64 queries = m.queriesRun(), counts = m.countsRun();
-    QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-    const bool took = m.takeOwnInsert(400);
-    QCOMPARE(took, taken && c.dialect() == Dialect::SQLite);
-    if (took) {
-        QCOMPARE(inserted.count(), 1);
-        QCOMPARE(m.rowCount(), what == "empty" ? 1 : capped ? 102 : 251);
-        // The first rows only, and the blocks read before stay.
-        QCOMPARE(m.queriesRun(), queries + 1);
+    // A server tells of every transaction ended on it, in other databases
+    // too: a row to be taken is tried again while other work there hides it.
+    // On a server that stayed quiet it is taken.
+    for (int attempt = 1;; ++attempt) {
+        QTemporaryDir dir;
+        Connection c, other;
+        QVERIFY(ApriDatabaseVuotaDiProva(c, dir.filePath("own.sqlite")));
+        QVERIFY(fill(c, what == "empty" ? 0 : 250));
+        QVERIFY(ApriDatabaseDiProva(other, IndirizzoDatabaseDiProva(c)));
+        const bool ascending = what == "ascending";
+        const QString quiet = IstantaneaDiProva(other);
+        std::optional<QueuedWriteTransaction> open;
+        if (what == "open") {
+            open.emplace(other);
+            QVERIFY(open->active());
+            QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
+        }
+        PagedQueryModel m(c);
+        m.setBlockSize(40);
+        const bool capped = what == "capped";
+        m.setCountLaterFrom(what == "counting" || what == "counted" || capped ? 100 : 0);
+        m.setCountCap(capped ? 100 : 0);
+        QSignalSpy ready(&m, &PagedQueryModel::countReady);
+        QVERIFY(m.setQuery("SELECT id, s FROM t WHERE s <> ?", {"fuori"}));
+        m.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (capped && !m.countKnown())
+            QVERIFY(ready.wait(10000));
+        // Two blocks read, as a list shows them.
         for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
             QVERIFY(m.rowKey(r).isValid());
-        QCOMPARE(m.queriesRun(), queries + 1);
-        QCOMPARE(m.countsRun(), counts);
-    } else {
-        QCOMPARE(inserted.count(), 0);
-        QVERIFY(m.refresh());
+        QCOMPARE(m.countKnown(), what != "counting" && what != "counted" && !(capped && m.countCapped()));
+
+        if (what == "other")
+            QVERIFY(other.exec("INSERT INTO t (id, s) VALUES (300, 'altra')"));
+        if (open)
+            QVERIFY(open->commit());
+        if (what == "twice")
+            QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (300, 'prima')"));
+        QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (400, ?)", {what == "outside" ? "fuori" : "nuova"}));
+        if (what == "counted")
+            QVERIFY(m.ensureCount());
+        const qint64 queries = m.queriesRun(), counts = m.countsRun();
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        const bool took = m.takeOwnInsert(400);
+        // This connection's writes, and the other's where it writes.
+        const int written = what == "twice" || what == "other" || what == "open" ? 2 : 1;
+        if (!took && taken && !SoloTransazioniConcluse(quiet, IstantaneaDiProva(other), written)) {
+            if (attempt < 10)
+                continue;
+            QSKIP("the shared server was never quiet");
+        }
+        QCOMPARE(took, taken);
+        if (took) {
+            QCOMPARE(inserted.count(), 1);
+            QCOMPARE(m.rowCount(), what == "empty" ? 1 : capped ? 102 : 251);
+            // The first rows only, and the blocks read before stay.
+            QCOMPARE(m.queriesRun(), queries + 1);
+            for (int r = 0; r < std::min(m.rowCount(), 80); ++r)
+                QVERIFY(m.rowKey(r).isValid());
+            QCOMPARE(m.queriesRun(), queries + 1);
+            QCOMPARE(m.countsRun(), counts);
+        } else {
+            QCOMPARE(inserted.count(), 0);
+            QVERIFY(m.refresh());
+        }
+        QVERIFY(m.ensureCount());
+        const QList<qint64> expected = expectedKeys(c, ascending ? "id" : "id DESC", "s <> ?", {"fuori"});
+        QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected);
+        QCOMPARE(m.rowValues(0).value(1), c.scalar("SELECT s FROM t WHERE id = ?", {expected.first()}));
+        // Taken or read again, the next own row is told apart the same way.
+        QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (401, 'nuova')"));
+        const bool tookAgain = m.takeOwnInsert(401);
+        if (!tookAgain && !ascending &&
+            !SoloTransazioniConcluse(quiet, IstantaneaDiProva(other), written + 1)) {
+            if (attempt < 10)
+                continue;
+            QSKIP("the shared server was never quiet");
+        }
+        QCOMPARE(tookAgain, !ascending);
+        return;
     }
-    QVERIFY(m.ensureCount());
-    const QList<qint64> expected = expectedKeys(c, ascending ? "id" : "id DESC", "s <> ?", {"fuori"});
-    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected);
-    QCOMPARE(m.rowValues(0).value(1), c.scalar("SELECT s FROM t WHERE id = ?", {expected.first()}));
-    // Taken or read again, the next own row is told apart the same way.
-    QVERIFY(c.exec("INSERT INTO t (id, s) VALUES (401, 'nuova')"));
-    QCOMPARE(m.takeOwnInsert(401), !ascending && c.dialect() == Dialect::SQLite);
 }

@@ -114,6 +114,21 @@ QString IndirizzoDatabaseDiProva(const Connection &c) {
     return c.fileName();
 }
 
+QString IstantaneaDiProva(Connection &c) {
+    if (c.dialect() != vlt::db::Dialect::PostgreSQL)
+        return {};
+    return c.scalar(QStringLiteral("SELECT txid_current_snapshot()::text")).toString();
+}
+
+bool SoloTransazioniConcluse(const QString &prima, const QString &dopo, int n) {
+    if (prima.isEmpty() && dopo.isEmpty())
+        return true;
+    // "xmin:xmax:in progress": the same in progress, the bound moved by n.
+    const QStringList a = prima.split(QLatin1Char(':')), b = dopo.split(QLatin1Char(':'));
+    return a.size() == 3 && b.size() == 3 && a.at(2) == b.at(2) &&
+           b.at(1).toLongLong() - a.at(1).toLongLong() == n;
+}
+
 bool PerdiSessioneDiProva(Connection &c) {
     if (c.dialect() != vlt::db::Dialect::PostgreSQL) {
         c.close();

@@ -32,6 +32,14 @@ bool ApriDatabaseVuotaDiProva(vlt::db::Connection &c, const QString &path);
 QString IndirizzoDatabaseDiProva(const vlt::db::Connection &c);
 bool ApriDatabaseDiProva(vlt::db::Connection &c, const QString &indirizzo, int busyTimeoutMs = 5000);
 
+// The server's snapshot of its transactions (empty on a file), and whether
+// between two of them exactly `n` transactions ended anywhere on the server
+// and none of those in progress at the first (always true on a file). A test that relies on
+// nothing else being written meanwhile tells a busy shared server from a
+// fault by it.
+QString IstantaneaDiProva(vlt::db::Connection &c);
+bool SoloTransazioniConcluse(const QString &prima, const QString &dopo, int n);
+
 // c loses its session as a program in use may: on the server it is ended
 // from another connection (pg_terminate_backend), as a restart or a dropped
 // network would; an SQLite file's connection is closed.
