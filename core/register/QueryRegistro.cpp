@@ -121,9 +121,11 @@ SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
 
 // The keys of the entries whose own fields, secondary number or further
 // senders and recipients hold the text, each found through its index;
-// `limite` > 0 keeps that many of each at most.
+// `limite` > 0 keeps that many of each at most. Each branch is planned on
+// its own (OFFSET 0), never handed to parallel workers: their start costs
+// far more than the few matches a trigram index gives back.
 SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
-    const QString tetto = limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QString();
+    const QString tetto = limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QStringLiteral(" OFFSET 0");
     SqlCondition r;
     r.sql = QStringLiteral("(SELECT p.IDProtocollo FROM Protocolli AS p WHERE %1 LIKE ? ESCAPE '\\'%3) "
                            "UNION ALL (SELECT s.IDProtocollo FROM Protocolli AS s "

@@ -18,6 +18,7 @@ class TstRegisterGrown : public QObject {
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
     }
+    Registro *settoriPer(int utente, UtenteRegistro *u);
 private slots:
     void cleanupTestCase() {
         m_righe.reset();
@@ -32,6 +33,8 @@ private slots:
     void settoriLettiPrima();
     void stimaLeggeUnaPagina_data();
     void stimaLeggeUnaPagina();
+    void pocheTrovateSenzaLavoratori_data();
+    void pocheTrovateSenzaLavoratori();
 };
 
 namespace {
@@ -59,6 +62,17 @@ void registroDiSettori(Registro &r) {
 }
 
 } // namespace
+
+// The sectors' register and the user as the window reads him: his sectors
+// bound as values. Null when either could not be made.
+Registro *TstRegisterGrown::settoriPer(int utente, UtenteRegistro *u) {
+    Registro *r = registroDelleRighe(registroDiSettori, "settori");
+    if (!r)
+        return nullptr;
+    *u = r->utente(utente);
+    u->soloPropri = utente == 3;
+    return LeggiSettoriVisibili(r->c, u) ? r : nullptr;
+}
 
 void TstRegisterGrown::chiaviDateLette_data() {
     QTest::addColumn<int>("utente");
@@ -388,12 +402,10 @@ void TstRegisterGrown::stimaLeggeUnaPagina_data() {
 // entries he sees and however large the register; his page is the query's.
 void TstRegisterGrown::stimaLeggeUnaPagina() {
     QFETCH(int, utente);
-    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u);
     QVERIFY(pr);
     Registro &r = *pr;
-    UtenteRegistro u = r.utente(utente);
-    u.soloPropri = utente == 3;
-    QVERIFY(LeggiSettoriVisibili(r.c, &u));
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
     // This transaction's own reads of the register.
     auto letteRighe = [&r] {
@@ -425,6 +437,69 @@ void TstRegisterGrown::stimaLeggeUnaPagina() {
     const Chiavi attese = Registro::lette(m, q);
     if (!parti.isEmpty())
         QCOMPARE(Registro::aPezzi(m, parti), attese);
+}
+
+void TstRegisterGrown::pocheTrovateSenzaLavoratori_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<bool>("questAnno");
+    for (int utente : {1, 2, 3, 4}) {
+        const QByteArray chi = utente == 1   ? "administrator, "
+                               : utente == 2 ? "one sector, "
+                               : utente == 4 ? "few entries, notified ones too, "
+                                             : "two sectors, own entries, ";
+        QTest::newRow(chi + "every year") << utente << false;
+        QTest::newRow(chi + "this year") << utente << true;
+    }
+}
+
+// A rare word's few matches, read through the text indexes, make a page
+// the server reads without parallel workers, even where it judges them
+// cheap (as it does at a million entries, where starting them took longer
+// than the page); the page holds the plain query's rows.
+void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
+    QFETCH(int, utente);
+    QFETCH(bool, questAnno);
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u);
+    QVERIFY(pr);
+    Registro &r = *pr;
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("sopralluogo");
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // Parallel workers priced as free: the planner weighs them wherever it may.
+    const QStringList costi{QStringLiteral("parallel_setup_cost"), QStringLiteral("parallel_tuple_cost")};
+    if (server)
+        for (const QString &costo : costi)
+            QVERIFY(r.c.exec(QStringLiteral("SET %1 = 0").arg(costo)));
+    const auto parti = PartiRicercaUtente(r.c, f, u, 21000);
+    vlt::db::SqlCondition piano;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    const vlt::db::Recordset attese =
+        r.c.query("SELECT IDProtocollo FROM (" + piano.sql + ") AS vlt_r ORDER BY 1 DESC", piano.values);
+    QVERIFY(attese.isOpen());
+    // The other two see none of its entries.
+    QVERIFY(attese.RecordCount() > 0 || utente >= 3);
+    QCOMPARE(parti.size(), 1);
+    const vlt::db::SqlCondition pagina{QStringLiteral("SELECT IDProtocollo FROM (") +
+                                           parti.at(0).made().select +
+                                           QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                       parti.at(0).made().values};
+    const vlt::db::Recordset lette = r.c.query(pagina.sql, pagina.values);
+    QVERIFY2(lette.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(lette.RecordCount(), attese.RecordCount());
+    for (int j = 0; j < lette.RecordCount(); ++j)
+        QCOMPARE(lette.row(j).value(0).toInt(), attese.row(j).value(0).toInt());
+    if (!server)
+        return;
+    const QString letto = pianoServer(r.c, pagina);
+    for (const QString &costo : costi)
+        QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
+    QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
+             qPrintable(letto));
 }
 
 #include "tst_register_grown.moc"
