@@ -1141,8 +1141,10 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
             std::fprintf(stderr, "the cold start's command failed\n");
         for (int tries = 0; tries < 100; ++tries) {
-            if (openAgain(fresh, c))
+            if (openAgain(fresh, c)) {
+                traceStatements(fresh);
                 return true;
+            }
             QThread::msleep(100);
         }
         return false;
