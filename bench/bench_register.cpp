@@ -415,9 +415,19 @@ void traceStatements(Connection &c) {
         return;
     }
     // The server's statements as the connection sends them (values apart).
-    c.setStatementObserver([](const QString &sql, const QVariantList &, qint64 ns) {
-        if (ns / 1000000 >= limit)
-            std::fprintf(stderr, "%8.2f ms  %s\n", ns / 1e6, qPrintable(sql.simplified().left(300)));
+    // VELTRONA_BENCH_TRACE_WHOLE=1: each statement whole, with its values, for EXPLAIN.
+    static const bool whole = qEnvironmentVariableIntValue("VELTRONA_BENCH_TRACE_WHOLE") != 0;
+    c.setStatementObserver([](const QString &sql, const QVariantList &values, qint64 ns) {
+        if (ns / 1000000 < limit)
+            return;
+        std::fprintf(stderr, "%8.2f ms  %s\n", ns / 1e6,
+                     qPrintable(whole ? sql.simplified() : sql.simplified().left(300)));
+        if (whole) {
+            QStringList shown;
+            for (const QVariant &v : values)
+                shown << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            std::fprintf(stderr, "          values: %s\n", qPrintable(shown.join(QStringLiteral(" | "))));
+        }
     });
 }
 
@@ -1131,8 +1141,10 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
         if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}) != 0)
             std::fprintf(stderr, "the cold start's command failed\n");
         for (int tries = 0; tries < 100; ++tries) {
-            if (openAgain(fresh, c))
+            if (openAgain(fresh, c)) {
+                traceStatements(fresh);
                 return true;
+            }
             QThread::msleep(100);
         }
         return false;

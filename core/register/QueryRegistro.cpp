@@ -121,9 +121,11 @@ SqlCondition entroLimiti(const QString &colonna, const LimitiChiavi &k) {
 
 // The keys of the entries whose own fields, secondary number or further
 // senders and recipients hold the text, each found through its index;
-// `limite` > 0 keeps that many of each at most.
+// `limite` > 0 keeps that many of each at most. Each branch is planned on
+// its own (OFFSET 0), never handed to parallel workers: their start costs
+// far more than the few matches a trigram index gives back.
 SqlCondition chiaviTestoPostgres(const QString &testo, int limite = 0) {
-    const QString tetto = limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QString();
+    const QString tetto = limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QStringLiteral(" OFFSET 0");
     SqlCondition r;
     r.sql = QStringLiteral("(SELECT p.IDProtocollo FROM Protocolli AS p WHERE %1 LIKE ? ESCAPE '\\'%3) "
                            "UNION ALL (SELECT s.IDProtocollo FROM Protocolli AS s "
@@ -224,6 +226,23 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
     } else {
         proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) +
                   QStringLiteral(" LIKE ? ESCAPE '\\'");
+        valore = ModelloLikeContiene(testo);
+        if (d == Dialect::PostgreSQL && !k.isEmpty()) {
+            // Within a date range the server hashed every recipient of the
+            // range's keys before its first row (a year's, growing with
+            // it); each entry walked looks up its own instead, as a scalar
+            // subquery is never hashed.
+            destinatari =
+                QStringLiteral("(SELECT 1 FROM DettaglioProtocolliClienti WHERE "
+                               "DettaglioProtocolliClienti.IDProtocollo = Protocolli.IDProtocollo AND %1 "
+                               "LIKE ? ESCAPE '\\' LIMIT 1) IS NOT NULL")
+                    .arg(testoUnito(d, kColonneTestoDestinatari,
+                                    QStringLiteral("DettaglioProtocolliClienti.")));
+            r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)")
+                        .arg(proprio, destinatari);
+            r.values = {valore, testo, valore};
+            return r;
+        }
         const SqlCondition entro =
             k.isEmpty() ? SqlCondition()
                         : entroLimiti(QStringLiteral("DettaglioProtocolliClienti.IDProtocollo"), k);
@@ -233,7 +252,6 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
             testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
             QStringLiteral(" LIKE ? ESCAPE '\\'") +
             (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) + QLatin1Char(')');
-        valore = ModelloLikeContiene(testo);
         r.sql =
             QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
         r.values = QVariantList{valore, testo, valore} + entro.values;

@@ -14,14 +14,19 @@ class TstRegisterGrown : public QObject {
         std::unique_ptr<Registro> piccolo, cresciuto;
     };
     std::unique_ptr<RegistriPagina> m_pagine;
+    // This year's register and the same with ten times as many entries in the year.
+    std::unique_ptr<Registro> m_anno, m_annoCresciuto;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
     }
+    Registro *settoriPer(int utente, UtenteRegistro *u);
 private slots:
     void cleanupTestCase() {
         m_righe.reset();
         m_pagine.reset();
+        m_annoCresciuto.reset();
+        m_anno.reset();
     }
     void chiaviDateLette_data();
     void chiaviDateLette();
@@ -34,6 +39,10 @@ private slots:
     void settoriLettiPrima();
     void stimaLeggeUnaPagina_data();
     void stimaLeggeUnaPagina();
+    void pocheTrovateSenzaLavoratori_data();
+    void pocheTrovateSenzaLavoratori();
+    void annoLeggeUnaPagina_data();
+    void annoLeggeUnaPagina();
 };
 
 namespace {
@@ -60,7 +69,33 @@ void registroDiSettori(Registro &r) {
     QVERIFY(r.c.exec("ANALYZE"));
 }
 
+// Entries `da` to `a` dated `data` by mario, sectors 1 to 3 in turn; a
+// word in one subject in `ogni`.
+bool vociDi(Registro &r, int da, int a, const char *data, int ogni) {
+    return r.c.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                       "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                       "EntrataUscita, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, "
+                       "Oggetto) SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % %4 = 0 THEN "
+                       "'Richiesta n. ' ELSE 'Altro n. ' END || i FROM n")
+            .arg(da)
+            .arg(a)
+            .arg(QLatin1String(data))
+            .arg(ogni));
+}
+
 } // namespace
+
+// The sectors' register and the user as the window reads him: his sectors
+// bound as values. Null when either could not be made.
+Registro *TstRegisterGrown::settoriPer(int utente, UtenteRegistro *u) {
+    Registro *r = registroDelleRighe(registroDiSettori, "settori");
+    if (!r)
+        return nullptr;
+    *u = r->utente(utente);
+    u->soloPropri = utente == 3;
+    return LeggiSettoriVisibili(r->c, u) ? r : nullptr;
+}
 
 void TstRegisterGrown::chiaviDateLette_data() {
     QTest::addColumn<int>("utente");
@@ -267,19 +302,8 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
     // The server reads a date range's text its own way (ricercaDaiPiuRecenti).
     if (questAnno && DatabaseDiProvaSuServer())
         QSKIP("SQLite's reading of a date range's text");
-    // A word in one entry in four, sectors 1 to 3 in turn.
-    auto aggiungi = [](Registro &r, int da, int a, const char *data) {
-        return r.c.exec(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
-                "ELSE 'Altro n. ' END || i FROM n")
-                .arg(da)
-                .arg(a)
-                .arg(QLatin1String(data)));
-    };
+    // A word in one entry in four.
+    auto aggiungi = [](Registro &r, int da, int a, const char *data) { return vociDi(r, da, a, data, 4); };
     // The rows of one period share its register and the same grown tenfold
     // with older entries, made at its first row.
     if (!m_pagine || m_pagine->questAnno != questAnno) {
@@ -444,12 +468,10 @@ void TstRegisterGrown::stimaLeggeUnaPagina_data() {
 // entries he sees and however large the register; his page is the query's.
 void TstRegisterGrown::stimaLeggeUnaPagina() {
     QFETCH(int, utente);
-    Registro *pr = registroDelleRighe(registroDiSettori, "settori");
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u);
     QVERIFY(pr);
     Registro &r = *pr;
-    UtenteRegistro u = r.utente(utente);
-    u.soloPropri = utente == 3;
-    QVERIFY(LeggiSettoriVisibili(r.c, &u));
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
     // This transaction's own reads of the register.
     auto letteRighe = [&r] {
@@ -481,6 +503,150 @@ void TstRegisterGrown::stimaLeggeUnaPagina() {
     const Chiavi attese = Registro::lette(m, q);
     if (!parti.isEmpty())
         QCOMPARE(Registro::aPezzi(m, parti), attese);
+}
+
+void TstRegisterGrown::pocheTrovateSenzaLavoratori_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<bool>("questAnno");
+    for (int utente : {1, 2, 3, 4}) {
+        const QByteArray chi = utente == 1   ? "administrator, "
+                               : utente == 2 ? "one sector, "
+                               : utente == 4 ? "few entries, notified ones too, "
+                                             : "two sectors, own entries, ";
+        QTest::newRow(chi + "every year") << utente << false;
+        QTest::newRow(chi + "this year") << utente << true;
+    }
+}
+
+// A rare word's few matches, read through the text indexes, make a page
+// the server reads without parallel workers, even where it judges them
+// cheap (as it does at a million entries, where starting them took longer
+// than the page); the page holds the plain query's rows.
+void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
+    QFETCH(int, utente);
+    QFETCH(bool, questAnno);
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u);
+    QVERIFY(pr);
+    Registro &r = *pr;
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("sopralluogo");
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // Parallel workers priced as free: the planner weighs them wherever it may.
+    const QStringList costi{QStringLiteral("parallel_setup_cost"), QStringLiteral("parallel_tuple_cost")};
+    if (server)
+        for (const QString &costo : costi)
+            QVERIFY(r.c.exec(QStringLiteral("SET %1 = 0").arg(costo)));
+    const auto parti = PartiRicercaUtente(r.c, f, u, 21000);
+    vlt::db::SqlCondition piano;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    const vlt::db::Recordset attese =
+        r.c.query("SELECT IDProtocollo FROM (" + piano.sql + ") AS vlt_r ORDER BY 1 DESC", piano.values);
+    QVERIFY(attese.isOpen());
+    // The other two see none of its entries.
+    QVERIFY(attese.RecordCount() > 0 || utente >= 3);
+    QCOMPARE(parti.size(), 1);
+    const vlt::db::SqlCondition pagina{QStringLiteral("SELECT IDProtocollo FROM (") +
+                                           parti.at(0).made().select +
+                                           QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                       parti.at(0).made().values};
+    const vlt::db::Recordset lette = r.c.query(pagina.sql, pagina.values);
+    QVERIFY2(lette.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(lette.RecordCount(), attese.RecordCount());
+    for (int j = 0; j < lette.RecordCount(); ++j)
+        QCOMPARE(lette.row(j).value(0).toInt(), attese.row(j).value(0).toInt());
+    if (!server)
+        return;
+    const QString letto = pianoServer(r.c, pagina);
+    for (const QString &costo : costi)
+        QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
+    QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
+             qPrintable(letto));
+}
+
+void TstRegisterGrown::annoLeggeUnaPagina_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("administrator") << 1;
+    QTest::newRow("one sector") << 2;
+}
+
+// This year's first page of a common word reads the recipients of the
+// entries it walks, not every recipient of the year: once the year holds
+// ten times as many entries (older keys), the page reads as many recipient
+// rows (server) and holds the same newest entries, a match in a recipient
+// alone among them.
+void TstRegisterGrown::annoLeggeUnaPagina() {
+    QFETCH(int, utente);
+    // Entries of 2026 from `da` to `a`, sectors 1 to 3 in turn, each with a
+    // recipient; the word in one subject in five and one recipient in seven.
+    auto aggiungi = [](Registro &r, int da, int a, const char *data) {
+        return vociDi(r, da, a, data, 5) &&
+               r.c.exec(
+                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                  "i < %2) INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
+                                  "MittenteDestinatario, Comune) SELECT i, CASE WHEN i % 7 = 0 THEN "
+                                  "'Ufficio richiesta ' ELSE 'Ufficio ' END || i, 'Parma' FROM n")
+                       .arg(da)
+                       .arg(a)) &&
+               r.c.exec("ANALYZE");
+    };
+    // Made at the first row, shared by the other.
+    if (!m_anno) {
+        m_righe.reset(); // an earlier function's, so that the worlds nest
+        m_pagine.reset();
+        auto piccolo = std::make_unique<Registro>(), cresciuto = std::make_unique<Registro>();
+        QVERIFY(piccolo->ok && cresciuto->ok);
+        QVERIFY(aggiungi(*piccolo, 100001, 101000, "2026-02-01 10:00:00"));
+        QVERIFY(aggiungi(*cresciuto, 100001, 101000, "2026-02-01 10:00:00") &&
+                aggiungi(*cresciuto, 1001, 10000, "2026-01-15 10:00:00"));
+        m_anno = std::move(piccolo);
+        m_annoCresciuto = std::move(cresciuto);
+    }
+    Registro &piccolo = *m_anno, &cresciuto = *m_annoCresciuto;
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("richiesta");
+    f.DataProtDa = QDate(2026, 1, 1);
+    f.DataProtA = QDate(2026, 12, 31);
+    const bool server = piccolo.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // The newest 51 the user sees (mario: sector 1).
+    Chiavi attese;
+    for (int i = 101000; attese.size() < 51; --i)
+        if ((i % 5 == 0 || i % 7 == 0) && (utente == 1 || i % 3 == 0))
+            attese << i;
+    // The page as the window reads it, and the recipient rows it read.
+    auto pagina = [&](Registro &r, qint64 *destinatari) {
+        const UtenteRegistro u = r.utente(utente);
+        const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+        vlt::db::SqlCondition q;
+        if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
+            return Chiavi{-2};
+        const auto parti = PartiRicercaUtente(r.c, f, u, 101000, &letti);
+        if (!parti.isEmpty())
+            q = {parti.at(0).made().select, parti.at(0).made().values};
+        vlt::db::QueuedWriteTransaction tx(r.c);
+        const QString lette = QStringLiteral(
+            "SELECT COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+            "WHERE relname = 'dettaglioprotocolliclienti'");
+        const qint64 prima = server ? r.c.scalar(lette).toLongLong() : 0;
+        const vlt::db::Recordset rs = r.c.query(
+            QStringLiteral("SELECT IDProtocollo FROM (%1) AS vlt_r ORDER BY 1 DESC LIMIT 51").arg(q.sql),
+            q.values);
+        *destinatari = server ? r.c.scalar(lette).toLongLong() - prima : 0;
+        tx.rollback();
+        Chiavi out;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            out << rs.row(i).value(0).toInt();
+        return out;
+    };
+    qint64 primaLette = 0, dopoLette = 0;
+    QCOMPARE(pagina(piccolo, &primaLette), attese);
+    QCOMPARE(pagina(cresciuto, &dopoLette), attese);
+    QVERIFY2(dopoLette <= primaLette + primaLette / 10 + 10,
+             qPrintable(QStringLiteral("%1 recipient rows read, then %2").arg(primaLette).arg(dopoLette)));
 }
 
 #include "tst_register_grown.moc"
