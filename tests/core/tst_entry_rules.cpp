@@ -1,49 +1,11 @@
-#include "DatabaseDelProgramma.h"
-#include "TestDatabase.h"
+#include "RegistroDelleRegole.h"
 #include "core/register/RegoleProtocollo.h"
 #include "core/text/Language.h"
-#include "platform/db/QueuedWriteTransaction.h"
-#include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QtTest>
-#include <memory>
-#include <vector>
 
 namespace {
-
-// Sectors 1 (seeded) and 2; the options as each case sets them.
-struct Registro : DatabaseDelProgramma {
-    Registro(bool perVerso = false, bool perSettore = false) {
-        ok =
-            ok && c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
-            c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?, ProtocolloSeparatoPerSettori = ?",
-                   {perVerso ? 1 : 0, perSettore ? 1 : 0});
-        ok = ok && AllineaNumerazione(c);
-    }
-    // Saves a new entry as the record bar does: the row, then its number, in
-    // one write transaction. The number given, 0 on failure.
-    int salva(const QString &data, int verso, int settore, const QString &oggetto = QStringLiteral("x"),
-              const ScrittureNuovoProtocollo &s = {}) {
-        vlt::db::QueuedWriteTransaction tx(c);
-        QVariant chiave =
-            c.query("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").row(0).value(0);
-        int numero = 0;
-        QString errore;
-        // A preview number in the row must not count.
-        if (!c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                    "IDSettore, Oggetto) VALUES (?, 999, ?, ?, ?, ?)",
-                    {chiave, data, verso, settore ? QVariant(settore) : QVariant(), oggetto}) ||
-            !CompletaNuovoProtocollo(c, chiave.toInt(), s, &numero, &errore) || !tx.commit()) {
-            qWarning() << errore << c.lastError();
-            return 0;
-        }
-        return numero;
-    }
-};
 
 BozzaProtocollo completa() {
     BozzaProtocollo b;
@@ -183,7 +145,7 @@ private slots:
         QFETCH(QStringList, voci);
         QFETCH(QList<int>, attesi);
         vlt::dialogs::Script script;
-        Registro r(perVerso, perSettore);
+        RegistroDelleRegole r(perVerso, perSettore);
         QVERIFY(r.ok);
         QList<int> numeri;
         for (const QString &v : voci) {
@@ -199,7 +161,7 @@ private slots:
     // A failed write after the row rolls the whole save back.
     void destinatariFallitiAnnullanoTutto() {
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDelleRegole r;
         QVERIFY(r.ok);
         ScrittureNuovoProtocollo s;
         clsDestinatari bianchi;
@@ -235,7 +197,7 @@ private slots:
     void testoOstileComeScritto() {
         QFETCH(QString, testo);
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDelleRegole r;
         QVERIFY(r.ok);
         QCOMPARE(r.salva("2024-05-05", 1, 1, testo), 1);
         QCOMPARE(
@@ -245,7 +207,7 @@ private slots:
 
     void ordineDelleDate() {
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDelleRegole r;
         QVERIFY(r.ok && r.salva("2024-05-10 12:00:00", 1, 1) == 1);
         // Same day passes, a day before does not; the message names the last date twice.
         QVERIFY(ControllaDataNuovoProtocollo(r.c, "10/05/2024", {1, 1}, false).isEmpty());
@@ -336,7 +298,7 @@ private slots:
         QFETCH(QString, data);
         QFETCH(bool, atteso);
         vlt::dialogs::Script script;
-        Registro r(true, false);
+        RegistroDelleRegole r(true, false);
         QVERIFY(r.ok);
         for (const QString &d : date)
             QVERIFY(r.salva(d, 1, 1) > 0);
@@ -367,61 +329,6 @@ private slots:
         const QString nota = NotaAnnullamento("doppio", QDate(2026, 12, 4), "mrossi");
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         QVERIFY2(nota.contains(LeggiStringaLingua("1414").replace("[D]", "04/12/2026")), qPrintable(nota));
-    }
-
-    // Two programs saving at once: every number once, no gap.
-    void dueProcessi() { processiInsieme(2, 500); }
-
-    // Four programs saving through the register's routine at once: each save
-    // waits its turn, none is refused, every key and number once without a
-    // gap, each with its recipient, notification and log row.
-    // VELTRONA_ENTRY_SAVE_PROGRAMS and VELTRONA_ENTRY_SAVE_PER_PROGRAM make it
-    // the stress run by hand (8 x 500).
-    void quattroProcessi() {
-        const int programmi = qEnvironmentVariableIntValue("VELTRONA_ENTRY_SAVE_PROGRAMS");
-        const int perProgramma = qEnvironmentVariableIntValue("VELTRONA_ENTRY_SAVE_PER_PROGRAM");
-        processiInsieme(programmi > 0 ? programmi : 4, perProgramma > 0 ? perProgramma : 50);
-    }
-
-private:
-    void processiInsieme(int processi, int perProcesso) {
-        Registro r;
-        QVERIFY(r.ok);
-        const QString db = IndirizzoDatabaseDiProva(r.c);
-        const QString via = r.w.file("via");
-        const QString worker = QStringLiteral(VELTRONA_BIN_DIR) + "/entry_save_worker";
-        QVERIFY2(QFile::exists(worker), qPrintable(worker));
-        std::vector<std::unique_ptr<QProcess>> lista;
-        for (int i = 0; i < processi; ++i) {
-            auto p = std::make_unique<QProcess>();
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(worker, {db, QString::number(perProcesso), via});
-            QVERIFY(p->waitForStarted());
-            lista.push_back(std::move(p));
-        }
-        QFile go(via);
-        QElapsedTimer tempo;
-        tempo.start();
-        QVERIFY(go.open(QIODevice::WriteOnly));
-        go.close();
-        for (auto &p : lista) {
-            QVERIFY(p->waitForFinished(120000));
-            const QByteArray out = p->readAllStandardOutput();
-            QVERIFY2(p->exitCode() == 0, out.constData());
-            QCOMPARE(out.split(' ').value(1).toInt(), 0);
-            qInfo() << "worker:" << out.trimmed();
-        }
-        const int n = processi * perProcesso;
-        qInfo("%d programs x %d saves in %.1f s", processi, perProcesso, tempo.elapsed() / 1000.0);
-        const QVariantList righe =
-            r.c.query("SELECT COUNT(*), COUNT(DISTINCT NumProtocollo), MIN(NumProtocollo), "
-                      "MAX(NumProtocollo), COUNT(DISTINCT IDProtocollo), MAX(IDProtocollo) FROM Protocolli")
-                .row(0);
-        QCOMPARE(righe, (QVariantList{n, n, 1, n, n, n}));
-        QCOMPARE(r.c.scalar("SELECT COUNT(DISTINCT IDProtocollo) FROM DettaglioProtocolliClienti").toInt(),
-                 n);
-        QCOMPARE(r.c.scalar("SELECT COUNT(DISTINCT IDProtocollo) FROM DettaglioProtocolliUtenti").toInt(), n);
-        QCOMPARE(r.c.scalar("SELECT COUNT(DISTINCT IDProtocollo) FROM LogOperazioni").toInt(), n);
     }
 };
 

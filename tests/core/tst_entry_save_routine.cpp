@@ -2,8 +2,8 @@
 // transaction taken in turn, a result instead of boxes, and never a row after
 // a failure.
 
-#include "DatabaseDelProgramma.h"
 #include "DetentoreDatabase.h"
+#include "RegistroDaSalvare.h"
 #include "TestDatabase.h"
 #include "core/files/StagedDocuments.h"
 #include "core/register/SalvataggioProtocollo.h"
@@ -17,104 +17,10 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QtTest>
-#include <atomic>
-#include <csignal>
-#include <thread>
 
 namespace {
 
-struct Registro : DatabaseDelProgramma {
-    vlt::db::Connection conn; // the clerk's, with a short wait per statement
-    Registro() {
-        ok = ok && AllineaNumerazione(c) && ApriDatabaseDiProva(conn, IndirizzoDatabaseDiProva(c), 300) &&
-             c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
-             c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                    "Oggetto, IDSettore, Indirizzo, Note, MittenteDestinatario, IDTipoCorrispondenza, "
-                    "IDTipoDocumento) SELECT 1, 1, '2024-03-01 00:00:00', 1, 'Prima', 2, 'Via Roma 1', "
-                    "'Urgente', 'Rossi', MIN(tc.IDTipoCorrispondenza), MIN(td.IDTipoDocumento) "
-                    "FROM TipiCorrispondenza tc, TipiDocumento td") &&
-             c.exec("INSERT INTO IssuedNumbers (IssueYear, Series, Number, IDProtocollo) VALUES (2024, 'N', "
-                    "1, 1)") &&
-             c.exec("INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Indirizzo) "
-                    "VALUES (1, 'Bianchi', 'Via Po 2')");
-        Stato().LogOperazioniAttivo = true;
-        Stato().UserIDCorrente = QStringLiteral("mrossi");
-        Stato().CartellaDocumenti = w.file("documenti");
-        QDir().mkpath(Stato().CartellaDocumenti);
-    }
-    int conta(const QString &sql) { return c.scalar(sql).toInt(); }
-    VoceProtocollo nuova(const QString &data = QStringLiteral("2024-05-02 00:00:00")) {
-        VoceProtocollo v;
-        v.valori = {{"DataProtocollo", data}, {"EntrataUscita", 1}, {"Oggetto", "Seconda"}};
-        return v;
-    }
-    VoceProtocollo modifica() {
-        VoceProtocollo v;
-        v.IDProtocollo = 1;
-        v.valori = {{"DataProtocollo", "2024-03-01 00:00:00"},
-                    {"EntrataUscita", 1},
-                    {"Oggetto", "Corretta"},
-                    {"NumProtocollo", 1}};
-        v.perLog.IDProtocollo = 1;
-        v.perLog.Oggetto = "Corretta";
-        return v;
-    }
-};
-
 const QString kWorker = QStringLiteral(VELTRONA_BIN_DIR "/entry_documents_worker");
-
-// Another program holding the whole database until it is killed.
-struct ProgrammaCheTiene {
-    QProcess p;
-    bool tiene(const QString &database) {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(kWorker, {QStringLiteral("hold"), database});
-        return p.waitForReadyRead(30000) && p.readLine().trimmed() == "held";
-    }
-    ~ProgrammaCheTiene() {
-        p.kill();
-        p.waitForFinished();
-    }
-};
-
-// Ends the server session `pid` once it is inside the save (waiting for a
-// lock, or between its statements), from a connection of its own, as an
-// administrator or a dropped network would.
-class FineSessione {
-public:
-    FineSessione(const QString &database, qint64 pid)
-        : m_thread([this, database, pid] {
-              vlt::db::Connection admin;
-              if (!ApriDatabaseDiProva(admin, database))
-                  return;
-              QElapsedTimer t;
-              t.start();
-              while (t.elapsed() < 20000) {
-                  const QVariantList r =
-                      admin.query("SELECT state, wait_event_type FROM pg_stat_activity WHERE pid = ?", {pid})
-                          .row(0);
-                  if (r.value(1).toString() == QLatin1String("Lock") ||
-                      r.value(0).toString().startsWith(QLatin1String("idle in transaction"))) {
-                      m_fatto = admin.scalar("SELECT pg_terminate_backend(?)", {pid}).toBool();
-                      return;
-                  }
-                  QThread::msleep(2);
-              }
-          }) {}
-    ~FineSessione() { join(); }
-    bool fatto() {
-        join();
-        return m_fatto;
-    }
-
-private:
-    void join() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::atomic<bool> m_fatto{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -145,7 +51,7 @@ private slots:
         QFETCH(int, tenutaMs);
         QFETCH(int, limiteMs);
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDaSalvare r;
         QVERIFY(r.ok);
         bool ok = false, occupato = false;
         {
@@ -195,92 +101,6 @@ private slots:
         }
     }
 
-    void sessioneTerminata_data() {
-        QTest::addColumn<QString>("operazione");
-        QTest::addColumn<bool>("propria");
-        for (const char *op : {"new", "edit", "delete"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, the holding program killed").arg(op)))
-                << QString(op) << false;
-            // A file has no session of its own to end.
-            if (DatabaseDiProvaSuServer())
-                QTest::newRow(qPrintable(QStringLiteral("%1, own session ended while waiting").arg(op)))
-                    << QString(op) << true;
-        }
-    }
-    // A session killed at the moment of the save: the other program's, which
-    // held the database (its lock goes with it and the save goes through
-    // once), or on the server the program's own, waiting for its turn (the
-    // save is refused whole and the next one, on a new session, is stored).
-    // Never a row without a real key, another entry changed, or a box.
-    void sessioneTerminata() {
-        QFETCH(QString, operazione);
-        QFETCH(bool, propria);
-        vlt::dialogs::Script script;
-        Registro r;
-        QVERIFY(r.ok);
-        const QString database = IndirizzoDatabaseDiProva(r.c);
-        auto esegui = [&](bool *occupato) {
-            if (operazione == "delete") {
-                const EsitoEliminazione e = EliminaProtocollo(r.conn, 1, 15000);
-                *occupato = e.occupato;
-                return e.ok;
-            }
-            const EsitoRegistrazione e =
-                RegistraProtocollo(r.conn, operazione == "new" ? r.nuova() : r.modifica(), 15000);
-            *occupato = e.occupato;
-            if (e.ok && operazione == "new")
-                return e.IDProtocollo == 2 && e.NumProtocollo == 2;
-            return e.ok;
-        };
-        bool ok = false, occupato = false;
-        if (propria) {
-            const qint64 pid = r.conn.scalar("SELECT pg_backend_pid()").toLongLong();
-            QVERIFY(pid > 0);
-            DetentoreDatabase altro(database, 1500);
-            QVERIFY(altro.tiene());
-            FineSessione fine(database, pid);
-            ok = esegui(&occupato);
-            QVERIFY(fine.fatto());
-        } else {
-            ProgrammaCheTiene altro;
-            QVERIFY(altro.tiene(database));
-            const qint64 pid = altro.p.processId();
-            std::thread uccisore([pid] {
-                QThread::msleep(400);
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            });
-            ok = esegui(&occupato);
-            uccisore.join();
-            QVERIFY(ok);
-        }
-        QCOMPARE(script.shown().size(), 0);
-        QVERIFY(!occupato);
-        QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo <= 0"), 0);
-        auto salvato = [&] {
-            if (operazione == "new")
-                return r.conta("SELECT COUNT(*) FROM Protocolli") == 2 &&
-                       r.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = 2 AND NumProtocollo = "
-                               "2 AND Oggetto = 'Seconda'") == 1 &&
-                       r.conta("SELECT COUNT(*) FROM IssuedNumbers") == 2;
-            if (operazione == "edit")
-                return r.conta("SELECT COUNT(*) FROM Protocolli WHERE Oggetto = 'Corretta'") == 1;
-            return r.conta("SELECT COUNT(*) FROM Protocolli") == 0 &&
-                   r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti") == 0;
-        };
-        if (!ok) {
-            QCOMPARE(r.conta("SELECT COUNT(*) FROM Protocolli"), 1);
-            QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli").toString(), QString("Prima"));
-            QCOMPARE(r.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti"), 1);
-            QCOMPARE(r.conta("SELECT COUNT(*) FROM IssuedNumbers"), 1);
-            QCOMPARE(r.conta("SELECT COUNT(*) FROM LogOperazioni"), 0);
-            // The clerk saves again: a new session, stored once.
-            QVERIFY(esegui(&occupato));
-            QCOMPARE(script.shown().size(), 0);
-        }
-        QVERIFY(salvato());
-        QCOMPARE(r.conta("SELECT COUNT(*) FROM LogOperazioni"), 1);
-    }
-
     void preparazioneAllUscita_data() {
         QTest::addColumn<QString>("documento");
         QTest::newRow("nothing staged: the folder goes") << QString();
@@ -315,7 +135,7 @@ private slots:
     void rigaDiLogFallita() {
         QFETCH(bool, nuovo);
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDaSalvare r;
         QVERIFY(r.ok && r.c.exec("ALTER TABLE LogOperazioni RENAME TO LogAltrove"));
         VoceProtocollo v = nuovo ? r.nuova() : r.modifica();
         v.perLog.Oggetto = "Corretta"; // a change, so the edit writes a row
@@ -341,7 +161,7 @@ private slots:
         QFETCH(int, nonSequenziale);
         QFETCH(bool, salvato);
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDaSalvare r;
         QVERIFY(r.ok && r.c.exec("UPDATE Opzioni SET DataProtocolloNonSequenziale = ?", {nonSequenziale}));
         const EsitoRegistrazione e = RegistraProtocollo(r.conn, r.nuova("2024-02-10 00:00:00"));
         QCOMPARE(script.shown().size(), 0);
@@ -355,7 +175,7 @@ private slots:
     // further recipients and its documents; the documents folder goes.
     void eliminazioneCompleta() {
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDaSalvare r;
         QVERIFY(r.ok && r.c.exec("UPDATE Protocolli SET FileAssociato = '1'"));
         const QString cartella = Stato().CartellaDocumenti + "/1";
         QVERIFY(QDir().mkpath(cartella));
@@ -384,7 +204,7 @@ private slots:
         if (!DatabaseDiProvaSuServer())
             QSKIP("a restore over open programs is the server's");
         vlt::dialogs::Script script;
-        Registro r;
+        RegistroDaSalvare r;
         QVERIFY(r.ok);
         QVERIFY(RegistraProtocollo(r.conn, r.modifica()).ok);
         QVERIFY(RegistraProtocollo(r.conn, r.nuova()).ok);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <libpq-fe.h>
 
 using vlt::db::Connection;
 using vlt::db::ServerAddress;
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kSaltato = 77;
 const QString kPrefissoServer = QStringLiteral("pg:");
+const QString kElimina = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)");
 
 // One maintenance connection and the databases this process made.
 struct Server {
@@ -25,6 +28,10 @@ struct Server {
     QString prefisso;
     QStringList fatti;
     int contatore = 0;
+    int copie = 0;
+    // The next copy, made while the test runs: its model, name and maker.
+    QString prossimoModello, prossimo;
+    std::future<bool> prossimoFatto;
 
     static Server &get() {
         static Server s;
@@ -46,13 +53,88 @@ struct Server {
         return true;
     }
 
+    // A session of its own on the server's maintenance database (or on
+    // database), for a thread or for work not waited for.
+    static PGconn *sessione(const QString &database = {}) {
+        ServerAddress a = ServerDiProva();
+        if (!database.isEmpty())
+            a.database = database;
+        const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), user = a.user.toUtf8(),
+                         password = a.password.toUtf8(), dbname = a.database.toUtf8();
+        const char *chiavi[] = {"host", "port", "user", "password", "dbname", nullptr};
+        const char *valori[] = {host.constData(),   port.constData(),
+                                user.constData(),   a.password.isEmpty() ? nullptr : password.constData(),
+                                dbname.constData(), nullptr};
+        return PQconnectdbParams(chiavi, valori, 0);
+    }
+
+    // The copy made beforehand, when it is of modello; empty otherwise.
+    QString prendiProssimo(const QString &modello) {
+        if (!prossimoFatto.valid())
+            return {};
+        const bool ok = prossimoFatto.get();
+        const QString nome = prossimo;
+        prossimo.clear();
+        return ok && prossimoModello == modello ? nome : QString();
+    }
+
+    // Copies of a model are asked for one after the other, each by a test
+    // that then works on its own: from the second on, the next one is made
+    // meanwhile on a session of its own.
+    void preparaProssimo(const QString &modello) {
+        if (++copie < 2)
+            return;
+        prossimoModello = modello;
+        prossimo = prefisso + QString::number(++contatore);
+        fatti << prossimo;
+        prossimoFatto =
+            std::async(std::launch::async, [sql = creazione(prossimo, modello).toUtf8(), nome = prossimo] {
+                PGconn *pg = sessione();
+                bool ok = PQstatus(pg) == CONNECTION_OK;
+                if (ok) {
+                    PGresult *r = PQexec(pg, sql.constData());
+                    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+                    if (!ok)
+                        qWarning("CREATE DATABASE: %s", PQresultErrorMessage(r));
+                    PQclear(r);
+                }
+                PQfinish(pg);
+                // The first session of a new database reads the catalogs whole
+                // and keeps them for the next ones: a tenth of a second or more.
+                if (ok)
+                    PQfinish(sessione(nome));
+                return ok;
+            });
+    }
+
+    // Each drop waits for a checkpoint of the whole server, which on a busy
+    // server takes seconds. The drops are handed to the server, each on a
+    // session of its own, and not waited for: it carries them out after this
+    // program, sharing the checkpoints between them.
     void sgombera() {
         if (!manutenzione)
             return;
-        for (auto it = fatti.crbegin(); it != fatti.crend(); ++it)
-            manutenzione->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(*it));
+        if (prossimoFatto.valid())
+            prossimoFatto.wait();
+        for (const QString &nome : std::as_const(fatti)) {
+            PGconn *pg = sessione();
+            const bool affidata = PQstatus(pg) == CONNECTION_OK &&
+                                  PQsendQuery(pg, kElimina.arg(nome).toUtf8().constData()) == 1;
+            PQfinish(pg);
+            if (!affidata && !manutenzione->exec(kElimina.arg(nome)))
+                qWarning("DROP DATABASE %s: %s", qPrintable(nome), qPrintable(manutenzione->lastError()));
+        }
         delete manutenzione;
         manutenzione = nullptr;
+    }
+
+    static QString creazione(const QString &nome, const QString &modello) {
+        QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
+        // Copied through the log: a file copy waits for two checkpoints of the
+        // whole server, which on a server other programs keep busy take seconds.
+        if (!modello.isEmpty())
+            sql += QStringLiteral(" TEMPLATE %1 STRATEGY WAL_LOG").arg(modello);
+        return sql;
     }
 };
 
@@ -77,16 +159,16 @@ QString NuovoDatabaseSulServer(const QString &modello) {
     Server &s = Server::get();
     if (!s.pronto())
         return {};
-    const QString nome = s.prefisso + QString::number(++s.contatore);
-    QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
-    // A file copy of a small template is quicker than the log-based default.
-    if (!modello.isEmpty())
-        sql += QStringLiteral(" TEMPLATE %1 STRATEGY FILE_COPY").arg(modello);
-    if (!s.manutenzione->exec(sql)) {
-        qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
-        return {};
+    QString nome = s.prendiProssimo(modello);
+    if (nome.isEmpty()) {
+        nome = s.prefisso + QString::number(++s.contatore);
+        if (!s.manutenzione->exec(Server::creazione(nome, modello))) {
+            qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
+            return {};
+        }
+        s.fatti << nome;
     }
-    s.fatti << nome;
+    s.preparaProssimo(modello);
     return nome;
 }
 
