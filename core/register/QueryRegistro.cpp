@@ -226,23 +226,6 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
     } else {
         proprio = testoUnito(d, kColonneTesto, QStringLiteral("Protocolli.")) +
                   QStringLiteral(" LIKE ? ESCAPE '\\'");
-        valore = ModelloLikeContiene(testo);
-        if (d == Dialect::PostgreSQL && !k.isEmpty()) {
-            // Within a date range the server hashed every recipient of the
-            // range's keys before its first row (a year's, growing with
-            // it); each entry walked looks up its own instead, as a scalar
-            // subquery is never hashed.
-            destinatari =
-                QStringLiteral("(SELECT 1 FROM DettaglioProtocolliClienti WHERE "
-                               "DettaglioProtocolliClienti.IDProtocollo = Protocolli.IDProtocollo AND %1 "
-                               "LIKE ? ESCAPE '\\' LIMIT 1) IS NOT NULL")
-                    .arg(testoUnito(d, kColonneTestoDestinatari,
-                                    QStringLiteral("DettaglioProtocolliClienti.")));
-            r.sql = QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)")
-                        .arg(proprio, destinatari);
-            r.values = {valore, testo, valore};
-            return r;
-        }
         const SqlCondition entro =
             k.isEmpty() ? SqlCondition()
                         : entroLimiti(QStringLiteral("DettaglioProtocolliClienti.IDProtocollo"), k);
@@ -252,6 +235,7 @@ SqlCondition condizioneTesto(Dialect d, const QString &testo, const LimitiChiavi
             testoUnito(d, kColonneTestoDestinatari, QStringLiteral("DettaglioProtocolliClienti.")) +
             QStringLiteral(" LIKE ? ESCAPE '\\'") +
             (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) + QLatin1Char(')');
+        valore = ModelloLikeContiene(testo);
         r.sql =
             QStringLiteral("(%1 OR Protocolli.NumProtocolloSecondario = ? OR %2)").arg(proprio, destinatari);
         r.values = QVariantList{valore, testo, valore} + entro.values;

@@ -14,8 +14,6 @@ class TstRegisterGrown : public QObject {
         std::unique_ptr<Registro> piccolo, cresciuto;
     };
     std::unique_ptr<RegistriPagina> m_pagine;
-    // This year's register and the same with ten times as many entries in the year.
-    std::unique_ptr<Registro> m_anno, m_annoCresciuto;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
@@ -25,8 +23,6 @@ private slots:
     void cleanupTestCase() {
         m_righe.reset();
         m_pagine.reset();
-        m_annoCresciuto.reset();
-        m_anno.reset();
     }
     void chiaviDateLette_data();
     void chiaviDateLette();
@@ -41,8 +37,6 @@ private slots:
     void stimaLeggeUnaPagina();
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
-    void annoLeggeUnaPagina_data();
-    void annoLeggeUnaPagina();
 };
 
 namespace {
@@ -67,21 +61,6 @@ void registroDiSettori(Registro &r) {
     QVERIFY(r.c.exec(
         "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
     QVERIFY(r.c.exec("ANALYZE"));
-}
-
-// Entries `da` to `a` dated `data` by mario, sectors 1 to 3 in turn; a
-// word in one subject in `ogni`.
-bool vociDi(Registro &r, int da, int a, const char *data, int ogni) {
-    return r.c.exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                       "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
-                       "EntrataUscita, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, "
-                       "Oggetto) SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % %4 = 0 THEN "
-                       "'Richiesta n. ' ELSE 'Altro n. ' END || i FROM n")
-            .arg(da)
-            .arg(a)
-            .arg(QLatin1String(data))
-            .arg(ogni));
 }
 
 } // namespace
@@ -302,8 +281,19 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
     // The server reads a date range's text its own way (ricercaDaiPiuRecenti).
     if (questAnno && DatabaseDiProvaSuServer())
         QSKIP("SQLite's reading of a date range's text");
-    // A word in one entry in four.
-    auto aggiungi = [](Registro &r, int da, int a, const char *data) { return vociDi(r, da, a, data, 4); };
+    // A word in one entry in four, sectors 1 to 3 in turn.
+    auto aggiungi = [](Registro &r, int da, int a, const char *data) {
+        return r.c.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
+                "ELSE 'Altro n. ' END || i FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(QLatin1String(data)));
+    };
     // The rows of one period share its register and the same grown tenfold
     // with older entries, made at its first row.
     if (!m_pagine || m_pagine->questAnno != questAnno) {
@@ -566,87 +556,6 @@ void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
         QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
     QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
              qPrintable(letto));
-}
-
-void TstRegisterGrown::annoLeggeUnaPagina_data() {
-    QTest::addColumn<int>("utente");
-    QTest::newRow("administrator") << 1;
-    QTest::newRow("one sector") << 2;
-}
-
-// This year's first page of a common word reads the recipients of the
-// entries it walks, not every recipient of the year: once the year holds
-// ten times as many entries (older keys), the page reads as many recipient
-// rows (server) and holds the same newest entries, a match in a recipient
-// alone among them.
-void TstRegisterGrown::annoLeggeUnaPagina() {
-    QFETCH(int, utente);
-    // Entries of 2026 from `da` to `a`, sectors 1 to 3 in turn, each with a
-    // recipient; the word in one subject in five and one recipient in seven.
-    auto aggiungi = [](Registro &r, int da, int a, const char *data) {
-        return vociDi(r, da, a, data, 5) &&
-               r.c.exec(
-                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
-                                  "i < %2) INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
-                                  "MittenteDestinatario, Comune) SELECT i, CASE WHEN i % 7 = 0 THEN "
-                                  "'Ufficio richiesta ' ELSE 'Ufficio ' END || i, 'Parma' FROM n")
-                       .arg(da)
-                       .arg(a)) &&
-               r.c.exec("ANALYZE");
-    };
-    // Made at the first row, shared by the other.
-    if (!m_anno) {
-        m_righe.reset(); // an earlier function's, so that the worlds nest
-        m_pagine.reset();
-        auto piccolo = std::make_unique<Registro>(), cresciuto = std::make_unique<Registro>();
-        QVERIFY(piccolo->ok && cresciuto->ok);
-        QVERIFY(aggiungi(*piccolo, 100001, 101000, "2026-02-01 10:00:00"));
-        QVERIFY(aggiungi(*cresciuto, 100001, 101000, "2026-02-01 10:00:00") &&
-                aggiungi(*cresciuto, 1001, 10000, "2026-01-15 10:00:00"));
-        m_anno = std::move(piccolo);
-        m_annoCresciuto = std::move(cresciuto);
-    }
-    Registro &piccolo = *m_anno, &cresciuto = *m_annoCresciuto;
-    FiltroProtocolli f;
-    f.Testo = QStringLiteral("richiesta");
-    f.DataProtDa = QDate(2026, 1, 1);
-    f.DataProtA = QDate(2026, 12, 31);
-    const bool server = piccolo.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    // The newest 51 the user sees (mario: sector 1).
-    Chiavi attese;
-    for (int i = 101000; attese.size() < 51; --i)
-        if ((i % 5 == 0 || i % 7 == 0) && (utente == 1 || i % 3 == 0))
-            attese << i;
-    // The page as the window reads it, and the recipient rows it read.
-    auto pagina = [&](Registro &r, qint64 *destinatari) {
-        const UtenteRegistro u = r.utente(utente);
-        const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
-        vlt::db::SqlCondition q;
-        if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
-            return Chiavi{-2};
-        const auto parti = PartiRicercaUtente(r.c, f, u, 101000, &letti);
-        if (!parti.isEmpty())
-            q = {parti.at(0).made().select, parti.at(0).made().values};
-        vlt::db::QueuedWriteTransaction tx(r.c);
-        const QString lette = QStringLiteral(
-            "SELECT COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
-            "WHERE relname = 'dettaglioprotocolliclienti'");
-        const qint64 prima = server ? r.c.scalar(lette).toLongLong() : 0;
-        const vlt::db::Recordset rs = r.c.query(
-            QStringLiteral("SELECT IDProtocollo FROM (%1) AS vlt_r ORDER BY 1 DESC LIMIT 51").arg(q.sql),
-            q.values);
-        *destinatari = server ? r.c.scalar(lette).toLongLong() - prima : 0;
-        tx.rollback();
-        Chiavi out;
-        for (int i = 0; i < rs.RecordCount(); ++i)
-            out << rs.row(i).value(0).toInt();
-        return out;
-    };
-    qint64 primaLette = 0, dopoLette = 0;
-    QCOMPARE(pagina(piccolo, &primaLette), attese);
-    QCOMPARE(pagina(cresciuto, &dopoLette), attese);
-    QVERIFY2(dopoLette <= primaLette + primaLette / 10 + 10,
-             qPrintable(QStringLiteral("%1 recipient rows read, then %2").arg(primaLette).arg(dopoLette)));
 }
 
 #include "tst_register_grown.moc"
