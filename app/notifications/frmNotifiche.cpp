@@ -76,16 +76,16 @@ QList<Colonna> colonne(TipoNotifica tipo, VistaNotifiche vista) {
               << Colonna{"0503", 1, 0};
         return c << Colonna{"1204", 1300, 2} << Colonna{"1205", 1300, 2} << Colonna{nullptr, 1, 0};
     }
-    const QList<Colonna> pratica = {{"0630", 4500, 0}, {"0631", 1200, 2}, {nullptr, 1, 0}};
+    const QList<Colonna> pratica = {{"0630", 4500, 0}, {"0631", 1200, 2}, {"1913", 1, 0}};
     QList<Colonna> c = {{"0629", 1450, 0}};
     if (ricevute)
         c << pratica << Colonna{"1200", 0, 0};
     else
         c << Colonna{"1209", 0, 0} << pratica;
-    // The icon's title in the program's language: the server folds the
-    // field's name to "icona".
+    // Every title in the program's language, the narrow ones a screen reader
+    // reads too: the server folds a field's name ("icona", "chiusa").
     return c << Colonna{"0503", 1, 0} << Colonna{"1203", 1200, 2} << Colonna{"1204", 1200, 2}
-             << Colonna{"1205", 1200, 2} << Colonna{"1915", 0, 0} << Colonna{nullptr, 1, 0};
+             << Colonna{"1205", 1200, 2} << Colonna{"1915", 0, 0} << Colonna{"NT07", 1, 0};
 }
 
 QIcon icona(const std::function<void(QPainter &)> &disegno) {

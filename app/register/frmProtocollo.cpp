@@ -312,6 +312,9 @@ void frmProtocollo::costruisci() {
         fraFiltro->ImpostaClassificazione({}, {}, {});
     });
     UnisciListaEBarra(sorvaneProtocolli, m_barra);
+    // While an entry is typed the list waits: its rows would move off the
+    // entry shown, and a reader would hear another one.
+    vlt::form::oneSectionEditedAtATime({{m_barra, m_pannello, sorvaneProtocolli}});
     connect(sorvaneProtocolli, &Sorvane8_ML::ClickListItem, this, [this](const QModelIndex &i) {
         // Shift held: the user is choosing rows, not moving the entry.
         if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))

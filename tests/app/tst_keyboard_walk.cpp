@@ -21,7 +21,9 @@
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
 #include "app/register/dialogs/frmAnnullaProtocollo.h"
+#include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
+#include "app/register/frmProtocollo.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "controls/list-view/Sorvane8_ML.h"
@@ -903,6 +905,102 @@ private slots:
                 errori << QStringLiteral("%1 stored as \"%2\", was \"%3\"")
                               .arg(prima.fieldName(i), dopo.value(i).toString(),
                                    memorizzata.at(i).toString());
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // While an entry is typed the register's list takes no keys and is no
+    // stop: its rows would move off the entry shown. Once the typing ends
+    // the list answers again, on the row of the entry shown.
+    void registerListWaitsWhileAnEntryIsTyped_data() {
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<int>("fine");
+        using vlt::rekalon::Pulsante;
+        QTest::newRow("edited, saved") << int(Pulsante::Modifica) << int(Pulsante::Salva);
+        QTest::newRow("new, cancelled") << int(Pulsante::Nuovo) << int(Pulsante::Annulla);
+    }
+    void registerListWaitsWhileAnEntryIsTyped() {
+        QFETCH(int, comando);
+        QFETCH(int, fine);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        const QString oggi =
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00");
+        QVERIFY(c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                       "DataDocumento, Oggetto, IDContatto, MittenteDestinatario, Comune, "
+                       "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore) VALUES (2, 2, ?, 1, ?, "
+                       "'Domanda di contributo', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1)",
+                       {oggi, oggi}));
+        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Protocolli WHERE IDProtocollo > 1"); });
+
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        auto *registro = qobject_cast<frmProtocollo *>(principale->VaiASezione(kSezioneProtocollo));
+        QVERIFY(registro);
+        QApplication::processEvents();
+        vlt::rekalon::Rekalon8_ML *barra = registro->BarraNavigazioneRecord();
+        QTableView *vista = registro->lista()->ListView();
+        QVERIFY(vista && registro->lista()->rst());
+        QCOMPARE(registro->lista()->rst()->rowCount(), 2);
+        auto rigaCorrente = [&] {
+            const int r = vista->currentIndex().row();
+            return r < 0 ? 0 : registro->lista()->rst()->rowKey(r).toInt();
+        };
+        auto mostrata = [&] { return registro->fraProtocolloCont()->IDProtocolloCorrente(); };
+        // The highlight a reader hears: the selected rows.
+        auto evidenziate = [&] {
+            QStringList k;
+            for (const QModelIndex &i : vista->selectionModel()->selectedRows())
+                k << registro->lista()->rst()->rowKey(i.row()).toString().trimmed();
+            return k.join(QLatin1Char(','));
+        };
+        barra->MoveTo(QStringLiteral("2"));
+        QApplication::processEvents();
+        const int prima = mostrata();
+        QCOMPARE(prima, 2);
+        QCOMPARE(rigaCorrente(), prima);
+
+        QStringList errori;
+        QVERIFY(PremiConTastiera(barra, vlt::rekalon::Pulsante(comando), registro));
+        QVERIFY(barra->State() == vlt::rekalon::Modifica || barra->State() == vlt::rekalon::Inserimento);
+        const Giro g = GiraConTab(registro);
+        if (g.visitate.contains(vista) || g.visitate.contains(registro->lista()))
+            errori << QStringLiteral("while typed, the list is a Tab stop");
+        const int rigaPrima = vista->currentIndex().row();
+        QTest::keyClick(vista, Qt::Key_Down);
+        QApplication::processEvents();
+        if (vista->currentIndex().row() != rigaPrima || evidenziate() != QString::number(prima))
+            errori << QStringLiteral("while typed, Down moved the list from row %1 to %2, highlighting %3")
+                          .arg(rigaPrima)
+                          .arg(vista->currentIndex().row())
+                          .arg(evidenziate());
+        if (comando == int(vlt::rekalon::Pulsante::Modifica) && mostrata() != prima)
+            errori << QStringLiteral("while typed, Down changed the entry shown to %1").arg(mostrata());
+
+        if (!PremiConTastiera(barra, vlt::rekalon::Pulsante(fine), registro))
+            errori << QStringLiteral("the command ending the typing is never reached by Tab");
+        QTest::qWait(200);
+        if (barra->State() == vlt::rekalon::Modifica || barra->State() == vlt::rekalon::Inserimento) {
+            errori << QStringLiteral("the typing did not end");
+            barra->Annulla();
+        }
+        if (mostrata() != prima || rigaCorrente() != prima || evidenziate() != QString::number(prima))
+            errori << QStringLiteral("afterwards the list is on %1 and the entry shown is %2, was %3")
+                          .arg(rigaCorrente())
+                          .arg(mostrata())
+                          .arg(prima);
+        if (!RaggiungiConTab(vista, registro))
+            errori << QStringLiteral("afterwards the list is no Tab stop");
+        QTest::keyClick(vista, Qt::Key_Down);
+        QApplication::processEvents();
+        if (rigaCorrente() == prima || mostrata() != rigaCorrente() ||
+            evidenziate() != QString::number(mostrata()))
+            errori << QStringLiteral("afterwards Down leaves the list on %1 and the entry shown %2")
+                          .arg(rigaCorrente())
+                          .arg(mostrata());
         principale.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));

@@ -431,6 +431,13 @@ void TstNotificationWindows::caseIconShowsItsPicture() {
            t->model()->headerData(icona, Qt::Horizontal).toString() != LeggiStringaLingua("1915"))
         ++icona;
     QVERIFY(icona < t->model()->columnCount());
+    // So is every other title, those of the narrow columns a screen reader
+    // reads too.
+    QStringList titoli;
+    for (int k = 0; k < t->model()->columnCount(); ++k)
+        titoli << t->model()->headerData(k, Qt::Horizontal).toString();
+    QVERIFY2(titoli.contains(LeggiStringaLingua("1913")) && titoli.contains(LeggiStringaLingua("NT07")),
+             qPrintable(titoli.join(QStringLiteral(" | "))));
     const QModelIndex cella = t->model()->index(0, icona);
     QCOMPARE(cella.data(vlt::sorvane::ValueRole).toInt(), figura);
     QCOMPARE(cella.data().toString(), QString());

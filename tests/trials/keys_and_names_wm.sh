@@ -7,6 +7,8 @@
 # prints; the filing scheme's default object reads whole; the case list's
 # icon column is titled in the program's language. Screenshots for each step.
 #   tests/trials/keys_and_names_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
+# With VELTRONA_TRIAL_PG set (a libpq address without dbname, of a role that
+# may create databases) the register is a new database on that server.
 # Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian).
 set -uo pipefail
 bin="$(cd "${1:?program folder}" && pwd)"; out="$(mkdir -p "${2:?output folder}" && cd "$2" && pwd)"
@@ -15,7 +17,7 @@ if [ -z "${VELTRONA_TRIAL_BUS:-}" ]; then VELTRONA_TRIAL_BUS=1 exec dbus-run-ses
 source "$here/desktop.sh"
 export TRIAL_SCREEN=1366x768
 start_accessible_desktop "${3:-}"
-db="$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
+two_programs_register vlt_trial_keys_names || exit 1 # one program here: load and the server's settings
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 heard() { walk focus | sed -n '2p'; }
@@ -24,13 +26,19 @@ expect() { # what, pattern: the focused control as heard
   grep -q -- "$2" <<<"$h" || fail "$1: expected \"$2\""
 }
 
-first_start
+"$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
+sleep 4
+if [ -z "${VELTRONA_TRIAL_PG:-}" ]; then
+  retype "$HOME/Veltrona/VLTDocuments"; xdotool key Return; sleep 2
+  retype "$HOME/Veltrona/VLTDataBase"; xdotool key Return; sleep 4
+fi
+walk press "No" >/dev/null
 oggi="$(date +%Y-%m-%d) 09:30:00"
-sqlite3 "$db" <<SQL || { echo "FAIL: data"; exit 1; }
+load <<SQL || { echo "FAIL: data"; exit 1; }
 INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune) VALUES ('C0000001', 'Rossi', 'Ada', 'Forlì');
 INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente) VALUES (1, 'Lavori della sede', '$oggi', 0, 1);
 INSERT INTO Titoli (IDTitolo, Titolo, Descrizione, Oggetto)
-  VALUES (1, 'I', 'Amministrazione generale', 'Domanda di contributo per la manutenzione della sede comunal');
+  VALUES (1, 1, 'Amministrazione generale', 'Domanda di contributo per la manutenzione della sede comunal');
 SQL
 sleep 2
 xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
@@ -102,8 +110,8 @@ xdotool key Escape; sleep 1
 
 echo "== the notifications"
 # A case notified to the administrator, while the program runs.
-sqlite3 "$db" "INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, Letto,
-  Priorita) VALUES (1, 1, 1, 1, 0, 2)"
+load <<<"INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, Letto,
+  Priorita) VALUES (1, 1, 1, 1, 0, 2);"
 walk press "Notifiche" >/dev/null; sleep 3
 shot 07-notifications
 # The column titles of the lists shown, as a screen reader reads them.
