@@ -53,12 +53,10 @@ struct Server {
         return true;
     }
 
-    // A session of its own on the server's maintenance database (or on
-    // database), for a thread or for work not waited for.
-    static PGconn *sessione(const QString &database = {}) {
-        ServerAddress a = ServerDiProva();
-        if (!database.isEmpty())
-            a.database = database;
+    // A session of its own on the server's maintenance database, for a
+    // thread or for work not waited for.
+    static PGconn *sessione() {
+        const ServerAddress a = ServerDiProva();
         const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), user = a.user.toUtf8(),
                          password = a.password.toUtf8(), dbname = a.database.toUtf8();
         const char *chiavi[] = {"host", "port", "user", "password", "dbname", nullptr};
@@ -87,24 +85,19 @@ struct Server {
         prossimoModello = modello;
         prossimo = prefisso + QString::number(++contatore);
         fatti << prossimo;
-        prossimoFatto =
-            std::async(std::launch::async, [sql = creazione(prossimo, modello).toUtf8(), nome = prossimo] {
-                PGconn *pg = sessione();
-                bool ok = PQstatus(pg) == CONNECTION_OK;
-                if (ok) {
-                    PGresult *r = PQexec(pg, sql.constData());
-                    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-                    if (!ok)
-                        qWarning("CREATE DATABASE: %s", PQresultErrorMessage(r));
-                    PQclear(r);
-                }
-                PQfinish(pg);
-                // The first session of a new database reads the catalogs whole
-                // and keeps them for the next ones: a tenth of a second or more.
-                if (ok)
-                    PQfinish(sessione(nome));
-                return ok;
-            });
+        prossimoFatto = std::async(std::launch::async, [sql = creazione(prossimo, modello).toUtf8()] {
+            PGconn *pg = sessione();
+            bool ok = PQstatus(pg) == CONNECTION_OK;
+            if (ok) {
+                PGresult *r = PQexec(pg, sql.constData());
+                ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+                if (!ok)
+                    qWarning("CREATE DATABASE: %s", PQresultErrorMessage(r));
+                PQclear(r);
+            }
+            PQfinish(pg);
+            return ok;
+        });
     }
 
     // Each drop waits for a checkpoint of the whole server, which on a busy
