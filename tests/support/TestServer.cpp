@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <libpq-fe.h>
 
 using vlt::db::Connection;
@@ -28,10 +27,6 @@ struct Server {
     QString prefisso;
     QStringList fatti;
     int contatore = 0;
-    int copie = 0;
-    // The next copy, made while the test runs: its model, name and maker.
-    QString prossimoModello, prossimo;
-    std::future<bool> prossimoFatto;
 
     static Server &get() {
         static Server s;
@@ -53,53 +48,6 @@ struct Server {
         return true;
     }
 
-    // A session of its own on the server's maintenance database, for a
-    // thread or for work not waited for.
-    static PGconn *sessione() {
-        const ServerAddress a = ServerDiProva();
-        const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), user = a.user.toUtf8(),
-                         password = a.password.toUtf8(), dbname = a.database.toUtf8();
-        const char *chiavi[] = {"host", "port", "user", "password", "dbname", nullptr};
-        const char *valori[] = {host.constData(),   port.constData(),
-                                user.constData(),   a.password.isEmpty() ? nullptr : password.constData(),
-                                dbname.constData(), nullptr};
-        return PQconnectdbParams(chiavi, valori, 0);
-    }
-
-    // The copy made beforehand, when it is of modello; empty otherwise.
-    QString prendiProssimo(const QString &modello) {
-        if (!prossimoFatto.valid())
-            return {};
-        const bool ok = prossimoFatto.get();
-        const QString nome = prossimo;
-        prossimo.clear();
-        return ok && prossimoModello == modello ? nome : QString();
-    }
-
-    // Copies of a model are asked for one after the other, each by a test
-    // that then works on its own: from the second on, the next one is made
-    // meanwhile on a session of its own.
-    void preparaProssimo(const QString &modello) {
-        if (++copie < 2)
-            return;
-        prossimoModello = modello;
-        prossimo = prefisso + QString::number(++contatore);
-        fatti << prossimo;
-        prossimoFatto = std::async(std::launch::async, [sql = creazione(prossimo, modello).toUtf8()] {
-            PGconn *pg = sessione();
-            bool ok = PQstatus(pg) == CONNECTION_OK;
-            if (ok) {
-                PGresult *r = PQexec(pg, sql.constData());
-                ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-                if (!ok)
-                    qWarning("CREATE DATABASE: %s", PQresultErrorMessage(r));
-                PQclear(r);
-            }
-            PQfinish(pg);
-            return ok;
-        });
-    }
-
     // Each drop waits for a checkpoint of the whole server, which on a busy
     // server takes seconds. The drops are handed to the server, each on a
     // session of its own, and not waited for: it carries them out after this
@@ -107,10 +55,15 @@ struct Server {
     void sgombera() {
         if (!manutenzione)
             return;
-        if (prossimoFatto.valid())
-            prossimoFatto.wait();
+        const ServerAddress a = ServerDiProva();
+        const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), user = a.user.toUtf8(),
+                         password = a.password.toUtf8(), dbname = a.database.toUtf8();
+        const char *chiavi[] = {"host", "port", "user", "password", "dbname", nullptr};
+        const char *valori[] = {host.constData(),   port.constData(),
+                                user.constData(),   a.password.isEmpty() ? nullptr : password.constData(),
+                                dbname.constData(), nullptr};
         for (const QString &nome : std::as_const(fatti)) {
-            PGconn *pg = sessione();
+            PGconn *pg = PQconnectdbParams(chiavi, valori, 0);
             const bool affidata = PQstatus(pg) == CONNECTION_OK &&
                                   PQsendQuery(pg, kElimina.arg(nome).toUtf8().constData()) == 1;
             PQfinish(pg);
@@ -119,15 +72,6 @@ struct Server {
         }
         delete manutenzione;
         manutenzione = nullptr;
-    }
-
-    static QString creazione(const QString &nome, const QString &modello) {
-        QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
-        // Copied through the log: a file copy waits for two checkpoints of the
-        // whole server, which on a server other programs keep busy take seconds.
-        if (!modello.isEmpty())
-            sql += QStringLiteral(" TEMPLATE %1 STRATEGY WAL_LOG").arg(modello);
-        return sql;
     }
 };
 
@@ -152,16 +96,17 @@ QString NuovoDatabaseSulServer(const QString &modello) {
     Server &s = Server::get();
     if (!s.pronto())
         return {};
-    QString nome = s.prendiProssimo(modello);
-    if (nome.isEmpty()) {
-        nome = s.prefisso + QString::number(++s.contatore);
-        if (!s.manutenzione->exec(Server::creazione(nome, modello))) {
-            qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
-            return {};
-        }
-        s.fatti << nome;
+    const QString nome = s.prefisso + QString::number(++s.contatore);
+    QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
+    // Copied through the log: a file copy waits for two checkpoints of the
+    // whole server, which on a server other programs keep busy take seconds.
+    if (!modello.isEmpty())
+        sql += QStringLiteral(" TEMPLATE %1 STRATEGY WAL_LOG").arg(modello);
+    if (!s.manutenzione->exec(sql)) {
+        qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
+        return {};
     }
-    s.preparaProssimo(modello);
+    s.fatti << nome;
     return nome;
 }
 
