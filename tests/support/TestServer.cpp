@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
-#include <libpq-fe.h>
+#include <thread>
+#include <vector>
 
 using vlt::db::Connection;
 using vlt::db::ServerAddress;
@@ -49,27 +51,28 @@ struct Server {
     }
 
     // Each drop waits for a checkpoint of the whole server, which on a busy
-    // server takes seconds. The drops are handed to the server, each on a
-    // session of its own, and not waited for: it carries them out after this
-    // program, sharing the checkpoints between them.
+    // server takes seconds: all are sent at once, each on a connection of its
+    // own, so that they share the checkpoints.
     void sgombera() {
         if (!manutenzione)
             return;
-        const ServerAddress a = ServerDiProva();
-        const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), user = a.user.toUtf8(),
-                         password = a.password.toUtf8(), dbname = a.database.toUtf8();
-        const char *chiavi[] = {"host", "port", "user", "password", "dbname", nullptr};
-        const char *valori[] = {host.constData(),   port.constData(),
-                                user.constData(),   a.password.isEmpty() ? nullptr : password.constData(),
-                                dbname.constData(), nullptr};
-        for (const QString &nome : std::as_const(fatti)) {
-            PGconn *pg = PQconnectdbParams(chiavi, valori, 0);
-            const bool affidata = PQstatus(pg) == CONNECTION_OK &&
-                                  PQsendQuery(pg, kElimina.arg(nome).toUtf8().constData()) == 1;
-            PQfinish(pg);
-            if (!affidata && !manutenzione->exec(kElimina.arg(nome)))
+        QMutex m;
+        QStringList rimasti;
+        std::vector<std::thread> mani;
+        mani.reserve(std::size_t(fatti.size()));
+        for (const QString &nome : std::as_const(fatti))
+            mani.emplace_back([&m, &rimasti, nome] {
+                Connection c;
+                if (c.openPostgres(ServerDiProva()) && c.exec(kElimina.arg(nome)))
+                    return;
+                QMutexLocker l(&m);
+                rimasti << nome;
+            });
+        for (std::thread &t : mani)
+            t.join();
+        for (const QString &nome : std::as_const(rimasti))
+            if (!manutenzione->exec(kElimina.arg(nome)))
                 qWarning("DROP DATABASE %s: %s", qPrintable(nome), qPrintable(manutenzione->lastError()));
-        }
         delete manutenzione;
         manutenzione = nullptr;
     }
