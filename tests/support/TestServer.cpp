@@ -5,14 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 using vlt::db::Connection;
 using vlt::db::ServerAddress;
@@ -21,7 +18,6 @@ namespace {
 
 constexpr int kSaltato = 77;
 const QString kPrefissoServer = QStringLiteral("pg:");
-const QString kElimina = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)");
 
 // One maintenance connection and the databases this process made.
 struct Server {
@@ -50,29 +46,11 @@ struct Server {
         return true;
     }
 
-    // Each drop waits for a checkpoint of the whole server, which on a busy
-    // server takes seconds: all are sent at once, each on a connection of its
-    // own, so that they share the checkpoints.
     void sgombera() {
         if (!manutenzione)
             return;
-        QMutex m;
-        QStringList rimasti;
-        std::vector<std::thread> mani;
-        mani.reserve(std::size_t(fatti.size()));
-        for (const QString &nome : std::as_const(fatti))
-            mani.emplace_back([&m, &rimasti, nome] {
-                Connection c;
-                if (c.openPostgres(ServerDiProva()) && c.exec(kElimina.arg(nome)))
-                    return;
-                QMutexLocker l(&m);
-                rimasti << nome;
-            });
-        for (std::thread &t : mani)
-            t.join();
-        for (const QString &nome : std::as_const(rimasti))
-            if (!manutenzione->exec(kElimina.arg(nome)))
-                qWarning("DROP DATABASE %s: %s", qPrintable(nome), qPrintable(manutenzione->lastError()));
+        for (auto it = fatti.crbegin(); it != fatti.crend(); ++it)
+            manutenzione->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(*it));
         delete manutenzione;
         manutenzione = nullptr;
     }
@@ -101,10 +79,9 @@ QString NuovoDatabaseSulServer(const QString &modello) {
         return {};
     const QString nome = s.prefisso + QString::number(++s.contatore);
     QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
-    // Copied through the log: a file copy waits for two checkpoints of the
-    // whole server, which on a server other programs keep busy take seconds.
+    // A file copy of a small template is quicker than the log-based default.
     if (!modello.isEmpty())
-        sql += QStringLiteral(" TEMPLATE %1 STRATEGY WAL_LOG").arg(modello);
+        sql += QStringLiteral(" TEMPLATE %1 STRATEGY FILE_COPY").arg(modello);
     if (!s.manutenzione->exec(sql)) {
         qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
         return {};
