@@ -238,7 +238,8 @@ void TstDb::keptStatementsPlannedForTheirValues() {
     for (int i = 0; i < 8; ++i)
         QVERIFY(c.scalar("SELECT COUNT(*) FROM t WHERE id > ?", {i * 20}).isValid());
     const vlt::db::Recordset r = c.query("SELECT generic_plans, custom_plans FROM pg_prepared_statements "
-                                         "WHERE statement LIKE '%FROM t WHERE id > $1%'");
+                                         "WHERE statement LIKE '%FROM t WHERE id > $1%' "
+                                         "AND statement NOT LIKE '%pg_prepared_statements%'");
     QVERIFY2(r.isOpen() && r.hasCurrent(), qPrintable(c.lastError()));
     QCOMPARE(r.value(0).toInt(), 0);
     QCOMPARE(r.value(1).toInt(), 8);
