@@ -79,9 +79,11 @@ QString NuovoDatabaseSulServer(const QString &modello) {
         return {};
     const QString nome = s.prefisso + QString::number(++s.contatore);
     QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
-    // A file copy of a small template is quicker than the log-based default.
     if (!modello.isEmpty())
-        sql += QStringLiteral(" TEMPLATE %1 STRATEGY FILE_COPY").arg(modello);
+        sql += QStringLiteral(" TEMPLATE %1").arg(modello);
+    // A file copy of a small template (the empty one's too) is quicker than
+    // the log-based default, which writes every page of it into the log.
+    sql += QStringLiteral(" STRATEGY FILE_COPY");
     if (!s.manutenzione->exec(sql)) {
         qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
         return {};
