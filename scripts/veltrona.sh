@@ -94,10 +94,20 @@ do_build() {
 # also after a failure. initdb refuses root: as root it runs as the
 # "postgres" system user (made when missing).
 pg_dir=""; pg_bin=""; pg_as=()
+# Room the server's folder may take in memory at its fullest (the run's
+# databases live until their program ends).
+pg_memory_gb=6
 start_test_server() {
   pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ] || return 1
-  pg_dir="$(mktemp -d)"
+  # In memory when there is room: each test database dropped unlinks some
+  # three hundred files, which on a busy disk took half a minute for one
+  # program's databases.
+  local parent="${TMPDIR:-/tmp}" free_kb
+  free_kb="$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')"
+  [ -d /dev/shm ] && [ -w /dev/shm ] && [ "${free_kb:-0}" -ge $((pg_memory_gb * 1024 * 1024)) ] &&
+    parent=/dev/shm
+  pg_dir="$(mktemp -d -p "$parent")"
   if [ "$(id -u)" -eq 0 ]; then
     id postgres >/dev/null 2>&1 ||
       useradd --system --user-group --home-dir /nonexistent --shell /usr/sbin/nologin postgres || return 1

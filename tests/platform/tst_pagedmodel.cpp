@@ -356,21 +356,21 @@ void TstPagedModel::walkByKeyReadsNearItsBlocks() {
     QFETCH(int, order);
     QFETCH(QString, filter);
     QFETCH(int, blocks);
+    // Each row changes its own copy of the tables, built once.
     Connection c;
-    QVERIFY(
-        ApriDatabaseVuotaDiProva(c, m_dir.filePath(QString("near %1.sqlite").arg(QTest::currentDataTag()))));
+    QVERIFY(ApriCopiaDiProva(
+        c, m_dir.filePath(QString("near %1.sqlite").arg(QTest::currentDataTag())), "walk", [](Connection &b) {
+            const QString testo = columnTypeSql("Text(10)", b.dialect());
+            return b.exec("CREATE TABLE u (id INTEGER PRIMARY KEY)") && b.exec("INSERT INTO u VALUES (1)") &&
+                   b.exec("CREATE TABLE s (id INTEGER PRIMARY KEY, n " + testo + ")") &&
+                   b.exec("INSERT INTO s VALUES (1, 'uno')") &&
+                   b.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, uid INTEGER, p " + testo + ")") &&
+                   b.exec("CREATE INDEX t_u ON t (uid, id)") &&
+                   b.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 50000) "
+                          "INSERT INTO t SELECT i, 1, '1' FROM k") &&
+                   (b.dialect() != Dialect::PostgreSQL || b.exec("ANALYZE"));
+        }));
     const bool pg = c.dialect() == Dialect::PostgreSQL;
-    QVERIFY(c.exec("CREATE TABLE u (id INTEGER PRIMARY KEY)") && c.exec("INSERT INTO u VALUES (1)"));
-    QVERIFY(
-        c.exec("CREATE TABLE s (id INTEGER PRIMARY KEY, n " + columnTypeSql("Text(10)", c.dialect()) + ")") &&
-        c.exec("INSERT INTO s VALUES (1, 'uno')"));
-    QVERIFY(c.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, uid INTEGER, p " +
-                   columnTypeSql("Text(10)", c.dialect()) + ")") &&
-            c.exec("CREATE INDEX t_u ON t (uid, id)"));
-    QVERIFY(c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 50000) "
-                   "INSERT INTO t SELECT i, 1, '1' FROM k"));
-    if (pg)
-        QVERIFY(c.exec("ANALYZE"));
     // Reading p checks it: a value that is no number fails.
     const QString check = pg ? "CAST(t.p AS INTEGER) IS NOT NULL" : "json(t.p) IS NOT NULL";
     PagedQueryModel m(c);

@@ -83,9 +83,10 @@ inline int boxCon(const Script &s, const QString &testo) {
     return n;
 }
 
-// A base database holding a few rows, as an office's old file would.
-inline bool databaseVecchio(Connection &c, const QString &path) {
-    if (!ApriDatabaseVuotaDiProva(c, path) || !CreaDatabaseBase(c))
+// The base tables holding a few rows, as an office's old file would, on the
+// open, empty database c.
+inline bool riempiDatabaseVecchio(Connection &c) {
+    if (!CreaDatabaseBase(c))
         return false;
     const QList<QVariantList> utenti = {{2, "anna"}, {3, "bruno"}};
     for (const QVariantList &u : utenti)
@@ -102,6 +103,11 @@ inline bool databaseVecchio(Connection &c, const QString &path) {
     return true;
 }
 
+// A base database holding a few rows, as an office's old file would.
+inline bool databaseVecchio(Connection &c, const QString &path) {
+    return ApriDatabaseVuotaDiProva(c, path) && riempiDatabaseVecchio(c);
+}
+
 // Planner statistics kept for a table (sqlite_stat1, pg_statistic): only an
 // ANALYZE makes them.
 inline int statistiche(Connection &c, const QString &tabella) {
@@ -113,10 +119,18 @@ inline int statistiche(Connection &c, const QString &tabella) {
                  {tabella});
 }
 
-// An old database brought to the step before passo.
+// An old database brought to the step before passo: a copy of one built so
+// once, unless the steps would do something outside the database in this
+// world (a documents folder to make, a list layout to forget).
 inline bool databaseAlPasso(Connection &c, const QString &path, int passo) {
     Script muto;
-    return databaseVecchio(c, path) && EseguiPassiAggiornamento(c, passo - 1).completato;
+    const auto alPasso = [passo](Connection &d) {
+        return riempiDatabaseVecchio(d) && EseguiPassiAggiornamento(d, passo - 1).completato;
+    };
+    if (Stato().CartellaDocumenti.isEmpty() &&
+        vlt::settings::settingKeys(kTitoloProgramma, QStringLiteral("sorvaneProtocolliNotificati")).isEmpty())
+        return ApriCopiaDiProva(c, path, QStringLiteral("vecchio%1").arg(passo), alPasso);
+    return ApriDatabaseVuotaDiProva(c, path) && alPasso(c);
 }
 
 struct CartellaDocumentiDiProva {

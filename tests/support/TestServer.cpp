@@ -1,11 +1,16 @@
 #include "TestServer.h"
 
 #include "platform/db/ServerProbe.h"
+#include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QLockFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -79,9 +84,11 @@ QString NuovoDatabaseSulServer(const QString &modello) {
         return {};
     const QString nome = s.prefisso + QString::number(++s.contatore);
     QString sql = QStringLiteral("CREATE DATABASE %1").arg(nome);
-    // A file copy of a small template is quicker than the log-based default.
     if (!modello.isEmpty())
-        sql += QStringLiteral(" TEMPLATE %1 STRATEGY FILE_COPY").arg(modello);
+        sql += QStringLiteral(" TEMPLATE %1").arg(modello);
+    // A file copy of a small template (the empty one's too) is quicker than
+    // the log-based default, which writes every page of it into the log.
+    sql += QStringLiteral(" STRATEGY FILE_COPY");
     if (!s.manutenzione->exec(sql)) {
         qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
         return {};
@@ -192,4 +199,156 @@ QString DatabaseDellaCorsaSulServer(const QString &nome) {
         return {};
     }
     return db;
+}
+
+namespace {
+
+using Ricetta = std::function<bool(Connection &)>;
+
+bool costruisciFile(Connection &c, const QString &path, const Ricetta &ricetta) {
+    if (!c.openSqlite(path, true)) {
+        qWarning("ApriCopiaDiProva: cannot create %s: %s", qPrintable(path), qPrintable(c.lastError()));
+        return false;
+    }
+    // A fresh test file need not survive a power cut while it is made: the
+    // recipe's commits (the upgrade's hundred-odd) skip their disk flushes.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    return ricetta(c) && c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+// The built databases of this program (files, or databases on the test
+// server), by recipe and the machine settings they were built under.
+struct Modelli {
+    QTemporaryDir cartella;
+    QHash<QByteArray, QString> perImpostazioni;
+};
+
+Modelli &modelli() {
+    static Modelli m;
+    return m;
+}
+
+QByteArray impostazioniMacchina() {
+    QFile f(vlt::settings::machineFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A database built under these settings by an earlier program of the same
+// run (a folder the run's programs share, TestServer.h), or built here
+// and left there for the later ones; empty when there is no such folder or
+// it cannot be had. The first program to need one builds it while the
+// others wait for it.
+QString modelloDellaCorsa(const QString &chiave, const QByteArray &impostazioni, const Ricetta &ricetta) {
+    const QString cartella = CartellaModelliDellaCorsa();
+    if (cartella.isEmpty())
+        return {};
+    const bool server = DatabaseDiProvaSuServer();
+    const QString nome =
+        QStringLiteral("%1-%2-%3")
+            .arg(chiave, server ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(impostazioni, QCryptographicHash::Sha1).toHex().left(16)));
+    const QDir d(cartella);
+    QLockFile turno(d.filePath(nome + QStringLiteral(".lock")));
+    turno.setStaleLockTime(0); // a builder that died leaves it to the next
+    if (!turno.lock())
+        return {};
+    // On the server the file holds the database's name.
+    QFile fatto(d.filePath(nome + (server ? QStringLiteral(".server") : QStringLiteral(".sqlite"))));
+    if (fatto.exists()) {
+        if (!server)
+            return fatto.fileName();
+        return fatto.open(QIODevice::ReadOnly) ? QString::fromUtf8(fatto.readAll()).trimmed() : QString();
+    }
+    Connection c;
+    bool ok = false;
+    QString costruito;
+    if (server) {
+        costruito = DatabaseDellaCorsaSulServer(QString(nome).replace(QLatin1Char('-'), QLatin1Char('_')));
+        ok = !costruito.isEmpty() && ApriDatabaseSulServer(c, costruito) && ricetta(c);
+        c.close();
+        ok = ok && fatto.open(QIODevice::WriteOnly) && fatto.write(costruito.toUtf8()) > 0 && fatto.flush();
+        fatto.close();
+    } else {
+        // Built aside, then put in place whole.
+        const QString aParte = d.filePath(nome + QStringLiteral(".building"));
+        QFile::remove(aParte);
+        ok = costruisciFile(c, aParte, ricetta);
+        c.close();
+        costruito = fatto.fileName();
+        ok = ok && QFile::rename(aParte, costruito);
+        if (!ok)
+            QFile::remove(aParte);
+    }
+    if (!ok) {
+        fatto.remove();
+        return {};
+    }
+    return costruito;
+}
+
+// The file (or the server's database) of a database built by the recipe
+// named `chiave` under the current settings; empty when it cannot be built.
+QString modello(const QString &chiave, const Ricetta &ricetta) {
+    Modelli &m = modelli();
+    const QByteArray impostazioni = impostazioniMacchina();
+    const QByteArray voce = chiave.toUtf8() + '\n' + impostazioni;
+    const auto trovato = m.perImpostazioni.constFind(voce);
+    if (trovato != m.perImpostazioni.constEnd())
+        return *trovato;
+    if (const QString dellaCorsa = modelloDellaCorsa(chiave, impostazioni, ricetta); !dellaCorsa.isEmpty()) {
+        m.perImpostazioni.insert(voce, dellaCorsa);
+        return dellaCorsa;
+    }
+    QString nome;
+    Connection c;
+    bool ok = false;
+    if (DatabaseDiProvaSuServer()) {
+        nome = NuovoDatabaseSulServer();
+        ok = !nome.isEmpty() && ApriDatabaseSulServer(c, nome) && ricetta(c);
+    } else if (m.cartella.isValid()) {
+        nome = m.cartella.filePath(QStringLiteral("modello%1.sqlite").arg(m.perImpostazioni.size()));
+        ok = costruisciFile(c, nome, ricetta);
+        if (!ok)
+            QFile::remove(nome);
+    } else {
+        qWarning("ApriCopiaDiProva: no folder for the built databases");
+    }
+    c.close(); // the copies are made with no connection open on it
+    if (!ok)
+        return {};
+    m.perImpostazioni.insert(voce, nome);
+    return nome;
+}
+
+// A copy of the built database origine, opened on c (on SQLite the file at path).
+bool apriCopia(Connection &c, const QString &origine, const QString &path) {
+    if (origine.isEmpty())
+        return false;
+    if (DatabaseDiProvaSuServer()) {
+        const QString nome = NuovoDatabaseSulServer(origine);
+        return !nome.isEmpty() && ApriDatabaseSulServer(c, nome);
+    }
+    if (QFile::exists(path)) {
+        qWarning("ApriCopiaDiProva: %s exists already", qPrintable(path));
+        return false;
+    }
+    if (!QFile::copy(origine, path)) {
+        qWarning("ApriCopiaDiProva: cannot copy the database to %s", qPrintable(path));
+        return false;
+    }
+    // The copy is the test's own: writable whatever the model's mode.
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    if (!c.openSqlite(path)) {
+        qWarning("ApriCopiaDiProva: cannot open %s: %s", qPrintable(path), qPrintable(c.lastError()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ApriCopiaDiProva(Connection &c, const QString &path, const QString &chiave,
+                      const std::function<bool(Connection &)> &ricetta) {
+    return apriCopia(c, modello(chiave, ricetta), path);
 }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The test program runs against the PostgreSQL server.
 bool DatabaseDiProvaSuServer();
 // For programs that test the server alone: exits with code 77 (skipped)
@@ -59,3 +61,12 @@ QString CartellaModelliDellaCorsa();
 QString DatabaseDellaCorsaSulServer(const QString &nome);
 // The prefix of the run's databases on the server, read from its folder.
 QString PrefissoDellaCorsa(const QString &cartella);
+
+// A copy of the database `ricetta` builds on an open, empty one, opened on c
+// (on SQLite the file at path, which must not exist yet): built once per
+// program, or once per run of the suite, for each `chiave` (lower-case
+// letters and digits) and machine settings, so a recipe must make the same
+// database whoever calls it; what it does outside the database is done once.
+// The copies are made with no connection open on the built one.
+bool ApriCopiaDiProva(vlt::db::Connection &c, const QString &path, const QString &chiave,
+                      const std::function<bool(vlt::db::Connection &)> &ricetta);
