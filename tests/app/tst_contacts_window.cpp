@@ -486,10 +486,16 @@ void TstContactsWindow::droppedReadNeverPaints() {
 // opening reads the first page, not every contact.
 void TstContactsWindow::contactListPaged() {
     dialogs::Script script;
-    for (int i = 0; i < 300; ++i)
-        QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, ?)",
-                            {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')),
-                             QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'))}));
+    // One statement: on the server each is a round trip.
+    QStringList righe;
+    QVariantList valori;
+    for (int i = 0; i < 300; ++i) {
+        righe << QStringLiteral("(?, ?)");
+        valori << QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'))
+               << QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    QVERIFY(
+        m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES " + righe.join(", "), valori));
     auto f = finestra();
     auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
     QVERIFY(elenco);
