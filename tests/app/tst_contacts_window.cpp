@@ -2,6 +2,7 @@
 // the card's save checks, group ticks kept or dropped with the edit, the
 // referents tab, and the printed contact list.
 
+#include "ProgramDatabaseTemplate.h"
 #include "RiceventeContatto.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
@@ -90,6 +91,68 @@ QSet<QString> insieme(const QString &elenco) {
     return s;
 }
 
+// The fixture's contacts, referents and groups.
+bool contattiDiBase(db::Connection &conn) {
+    for (const Contatto &c : kContatti)
+        if (!conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
+                       "IDCountry, Email, CodFiscale) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       {c.id, c.stato, c.cognome, c.nome, c.comune, c.nazione, c.email, c.codFiscale}))
+            return false;
+    return conn.exec(
+               "INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES ('C0000004', 'Smith', "
+               "'John', 'Sales_Manager'), ('C0000004', 'Brown', 'Jane', 'CEO')") &&
+           conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
+                     "(3, 'L''Aquila')") &&
+           conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000003'), "
+                     "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002'), (2, 'C0000005')");
+}
+
+// Eighty contacts: name, town and notes; every fifth with a referent.
+struct ContattoIndicizzato {
+    QString id, cognome, nome, note, referente;
+};
+QList<ContattoIndicizzato> contattiIndicizzati() {
+    const QStringList cognomi{"Rossi",      "Rossetti",
+                              "Bianchi",    QStringLiteral("Nicolò Srl"),
+                              "Zanardelli", QStringLiteral("Perché No"),
+                              "Grossi",     "Verdi"};
+    QList<ContattoIndicizzato> out;
+    for (int i = 0; i < 80; ++i)
+        out << ContattoIndicizzato{QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0')), cognomi.at(i % 8),
+                                   QStringLiteral("N%1").arg(i),
+                                   i % 7 == 0 ? QStringLiteral("Nota \"x\" %1").arg(i)
+                                              : QStringLiteral("Nota %1").arg(i),
+                                   i % 5 != 0    ? QString()
+                                   : i % 10 == 0 ? QStringLiteral("Verdi")
+                                                 : QStringLiteral("Neri")};
+    return out;
+}
+
+// The fixture with the eighty contacts stored as the window stores them,
+// their search text included: built once, copied for each test.
+ProgramDatabaseTemplate &contattiIndicizzatiDelProgramma() {
+    static ProgramDatabaseTemplate t(
+        [](db::Connection &conn) {
+            if (!contattiDiBase(conn))
+                return false;
+            for (const ContattoIndicizzato &k : contattiIndicizzati()) {
+                if (!conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, "
+                               "Comune, IDCountry, Note) VALUES (?, 1, ?, ?, 'Forlì', 1, ?)",
+                               {k.id, k.cognome, k.nome, k.note}) ||
+                    !AggiornaTestoRicerca(conn, k.id))
+                    return false;
+                if (!k.referente.isEmpty() &&
+                    !conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES "
+                               "(?, ?, 'Luca', 'Direttore')",
+                               {k.id, k.referente}))
+                    return false;
+            }
+            return true;
+        },
+        CreaDatabaseDiProva);
+    return t;
+}
+
 } // namespace
 
 class TstContactsWindow : public QObject {
@@ -165,20 +228,13 @@ void TstContactsWindow::init() {
         return;
     m_conn.close();
     m_funzioneDelDatabase = QTest::currentTestFunction();
-    QVERIFY(CreaDatabaseDiProva(m_conn, m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_caso))));
-    for (const Contatto &c : kContatti)
-        QVERIFY(
-            m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
-                        "IDCountry, Email, CodFiscale) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                        {c.id, c.stato, c.cognome, c.nome, c.comune, c.nazione, c.email, c.codFiscale}));
-    QVERIFY(m_conn.exec(
-        "INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES ('C0000004', 'Smith', "
-        "'John', 'Sales_Manager'), ('C0000004', 'Brown', 'Jane', 'CEO')"));
-    QVERIFY(
-        m_conn.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori'), (2, 'Clienti'), "
-                    "(3, 'L''Aquila')"));
-    QVERIFY(m_conn.exec("INSERT INTO DettaglioGruppiContatti (IDGruppo, IDContatto) VALUES (1, 'C0000003'), "
-                        "(2, 'C0000003'), (1, 'C0000004'), (3, 'C0000002'), (2, 'C0000005')"));
+    const QString file = m_mondo->file(QStringLiteral("db%1.sqlite").arg(++m_caso));
+    if (m_funzioneDelDatabase == "typedFilterOnTheIndexes") {
+        QVERIFY(contattiIndicizzatiDelProgramma().openCopy(m_conn, file));
+        return;
+    }
+    QVERIFY(CreaDatabaseDiProva(m_conn, file));
+    QVERIFY(contattiDiBase(m_conn));
 }
 
 void TstContactsWindow::cleanup() {
@@ -377,30 +433,13 @@ void TstContactsWindow::typedFilterOnTheIndexes_data() {
 
 void TstContactsWindow::typedFilterOnTheIndexes() {
     QFETCH(QString, testo);
-    const QStringList cognomi{"Rossi",      "Rossetti",
-                              "Bianchi",    QStringLiteral("Nicolò Srl"),
-                              "Zanardelli", QStringLiteral("Perché No"),
-                              "Grossi",     "Verdi"};
-    // Eighty contacts: name, town and notes; every fifth with a referent.
-    QHash<QString, QStringList> campi; // key -> the searched texts
-    for (int i = 0; i < 80; ++i) {
-        const QString id = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));
-        const QString cognome = cognomi.at(i % 8);
-        const QString note =
-            i % 7 == 0 ? QStringLiteral("Nota \"x\" %1").arg(i) : QStringLiteral("Nota %1").arg(i);
-        QVERIFY(
-            m_conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
-                        "IDCountry, Note) VALUES (?, 1, ?, ?, 'Forlì', 1, ?)",
-                        {id, cognome, QStringLiteral("N%1").arg(i), note}));
-        QVERIFY(AggiornaTestoRicerca(m_conn, id));
-        campi[id] << cognome + QStringLiteral(" N%1").arg(i) << QStringLiteral("Forlì") << note;
-        if (i % 5 == 0) {
-            const QString ref = i % 10 == 0 ? QStringLiteral("Verdi") : QStringLiteral("Neri");
-            QVERIFY(m_conn.exec("INSERT INTO Referenti (IDContatto, Cognome, Nome, Posizione) VALUES "
-                                "(?, ?, 'Luca', 'Direttore')",
-                                {id, ref}));
-            campi[id] << ref + QStringLiteral(" Luca") << QStringLiteral("Direttore");
-        }
+    // The eighty contacts come with the test's database (init); by key, the
+    // texts they are searched by.
+    QHash<QString, QStringList> campi;
+    for (const ContattoIndicizzato &k : contattiIndicizzati()) {
+        campi[k.id] << k.cognome + QLatin1Char(' ') + k.nome << QStringLiteral("Forlì") << k.note;
+        if (!k.referente.isEmpty())
+            campi[k.id] << k.referente + QStringLiteral(" Luca") << QStringLiteral("Direttore");
     }
     QSet<QString> attesi;
     for (auto it = campi.cbegin(); it != campi.cend(); ++it)
@@ -486,10 +525,16 @@ void TstContactsWindow::droppedReadNeverPaints() {
 // opening reads the first page, not every contact.
 void TstContactsWindow::contactListPaged() {
     dialogs::Script script;
-    for (int i = 0; i < 300; ++i)
-        QVERIFY(m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES (?, ?)",
-                            {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')),
-                             QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'))}));
+    // One statement: on the server each is a round trip.
+    QStringList righe;
+    QVariantList valori;
+    for (int i = 0; i < 300; ++i) {
+        righe << QStringLiteral("(?, ?)");
+        valori << QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'))
+               << QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    QVERIFY(
+        m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES " + righe.join(", "), valori));
     auto f = finestra();
     auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
     QVERIFY(elenco);

@@ -48,7 +48,7 @@ struct Finestra : PannelloDiProva {
 };
 
 // Another program holding the database's write lock for a while, from a
-// thread with a connection of its own.
+// thread with a connection of its own; it lets go sooner when destroyed.
 class AltroScrittore {
 public:
     AltroScrittore(const QString &indirizzo, int tenutaMs)
@@ -59,17 +59,24 @@ public:
               m_stato = preso ? 1 : -1;
               if (!preso)
                   return;
-              QThread::msleep(static_cast<unsigned long>(tenutaMs));
+              QElapsedTimer tempo;
+              tempo.start();
+              while (!m_lascia && tempo.elapsed() < tenutaMs)
+                  QThread::msleep(5);
               turno->rollback();
           }) {
         while (m_stato == 0)
             QThread::msleep(5);
     }
-    ~AltroScrittore() { m_thread.join(); }
+    ~AltroScrittore() {
+        m_lascia = true;
+        m_thread.join();
+    }
     bool tiene() const { return m_stato == 1; }
 
 private:
     std::atomic<int> m_stato{0};
+    std::atomic<bool> m_lascia{false};
     std::thread m_thread;
 };
 

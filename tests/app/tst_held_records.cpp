@@ -80,7 +80,13 @@ public:
               if (!preso)
                   return;
               if (t == Tenuta::Uccisa) {
-                  QThread::msleep(300);
+                  // Ended once it waits for this lock, at the latest after 300 ms.
+                  QElapsedTimer attesa;
+                  attesa.start();
+                  while (attesa.elapsed() < 300 &&
+                         altro.scalar(QStringLiteral("SELECT cardinality(pg_blocking_pids(?))"), {pid})
+                                 .toInt() == 0)
+                      QThread::msleep(5);
                   ForeignSession terzo(altro);
                   terzo.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
               }

@@ -198,7 +198,7 @@ private slots:
         if (trattiene)
             QTRY_VERIFY_WITH_TIMEOUT(barra->value() >= barra->maximum() / 2, 10000);
         else
-            QTest::qWait(1500);
+            QTRY_VERIFY_WITH_TIMEOUT(server.trattiene(0), 10000);
         QVERIFY(fine.isEmpty());
         QElapsedTimer t;
         t.start();

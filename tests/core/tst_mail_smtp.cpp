@@ -172,6 +172,9 @@ private slots:
             s.Utente = QStringLiteral("ufficio");
             s.Password = password;
         }
+        // The timeouts at their least, the bound kept in proportion to them
+        // (10 s for 3 s each).
+        s.SecondiConnessione = s.SecondiRisposta = 1;
         RichiestaInvioEmail r{QStringLiteral("uff@ente.it"),
                               QStringLiteral("a@x.it;b@x.it"),
                               QStringLiteral("x"),
@@ -181,7 +184,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         const RisultatoInvioEmail esito = InviaEmailSMTP(s, r);
-        QVERIFY(t.elapsed() < 10000);
+        QVERIFY2(t.elapsed() < 10000 / 3, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!esito.completo());
         QCOMPARE(esito.Fallito, QStringLiteral("a@x.it"));
         QCOMPARE(esito.NonServiti, (QStringList{"a@x.it", "b@x.it"}));
@@ -271,14 +274,17 @@ private slots:
         std::atomic<qint64> chiesto = 0;
         QElapsedTimer t;
         t.start();
+        // The user cancels once the server holds the connection.
+        std::atomic<bool> tenuto = false;
         std::thread utente([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            tenuto = server.trattiene(15000);
             chiesto = t.elapsed();
             interruzione.interrompi();
         });
         const RisultatoInvioEmail esito = InviaEmailSMTP(s, r, {}, &interruzione);
         const qint64 fine = t.elapsed();
         utente.join();
+        QVERIFY(tenuto);
         QVERIFY2(fine - chiesto < 300, qPrintable(QString::number(fine - chiesto)));
         QVERIFY(esito.annullato);
         QVERIFY(esito.Serviti.isEmpty());

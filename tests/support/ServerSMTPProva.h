@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 inline QString python() {
     // Debian's interpreter, where the server's library is installed.
@@ -64,6 +65,18 @@ struct Server {
             }
         }
         return false;
+    }
+    // Waits up to ms for the server to hold a connection (smtp_test_server.py);
+    // safe from another thread.
+    bool trattiene(int ms) const {
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(out.filePath(QStringLiteral("held")))) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
     }
     int conta() const { return QDir(out.path()).entryList({QStringLiteral("*.eml")}).size(); }
     QByteArray messaggio(int n) const {

@@ -5,7 +5,9 @@ Prints "READY <port>" once it listens, then stores every message it receives
 as <out>/<n>.eml with its envelope in <out>/<n>.env ("from", then one line per
 recipient). Modes: plain, starttls, tls (implicit), drop (closes after the
 greeting and the first command), silent (accepts, never answers). With
---hold the server takes the message data, then never answers it.
+--hold the server takes the message data, then never answers it. Once it
+holds (silent: a connection accepted; --hold: the data taken) it writes
+<out>/held.
 Recipients starting with "refuse" are refused; a sender starting with "big"
 has every message refused as too large.
 """
@@ -46,6 +48,7 @@ class Store:
         if envelope.mail_from.startswith("big"):
             return "552 5.3.4 Message size exceeds fixed limit"
         if self.hold:
+            mark_held(self.out)
             await asyncio.sleep(3600)
         if self.discard:
             return "250 OK"
@@ -61,7 +64,12 @@ class Store:
         return "250 OK"
 
 
-def raw_server(mode, port):
+def mark_held(out):
+    with open(os.path.join(out, "held"), "w"):
+        pass
+
+
+def raw_server(mode, port, out):
     srv = socket.socket()
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     srv.bind(("127.0.0.1", port))
@@ -72,6 +80,7 @@ def raw_server(mode, port):
         c, _ = srv.accept()
         if mode == "silent":
             held.append(c)
+            mark_held(out)
             continue
         c.sendall(b"220 localhost ESMTP\r\n")
         c.recv(1024)
@@ -102,7 +111,7 @@ def main():
     logging.disable(logging.CRITICAL)
     port = free_port()
     if a.mode in ("drop", "silent"):
-        raw_server(a.mode, port)
+        raw_server(a.mode, port, a.out)
         return
 
     from aiosmtpd.controller import Controller

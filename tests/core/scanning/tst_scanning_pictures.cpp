@@ -194,8 +194,10 @@ private slots:
             const double d = unlike(shown);
             QVERIFY2(d < most, qPrintable(QString::fromLatin1(what) + " " + QString::number(d)));
         };
-        check(store.picture(0), "page view", 6);
-        QCOMPARE(store.picture(0).size(), expected.size());
+        // Read once: an A4 page at 600 dpi takes about a second to decode.
+        const QImage shown = store.picture(0);
+        check(shown, "page view", 6);
+        QCOMPARE(shown.size(), expected.size());
         check(ReadPagePicture(store.path(0), QSize(111, 139)), "thumbnail", 12);
 
         const QString folder = world->file(QStringLiteral("entry"));
