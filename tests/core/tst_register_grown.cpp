@@ -37,6 +37,7 @@ private slots:
     void stimaLeggeUnaPagina();
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
+    void notificateDallaPiuRecente();
 };
 
 namespace {
@@ -556,6 +557,72 @@ void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
         QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
     QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
              qPrintable(letto));
+}
+
+// A user who sees his own entries and is notified of many others: his
+// notifications are not each read for the word before the first page. On
+// SQLite their keys come from their own index alone (no entry sought for
+// them); on the server they are walked newest first and the page stops the
+// walk. Either way the list is the plain query's, an entry both his and
+// notified listed once.
+void TstRegisterGrown::notificateDallaPiuRecente() {
+    Registro r;
+    QVERIFY(r.ok);
+    // 4,000 entries of sector 1, the word in one in 25; "luisa" (sectors
+    // 2 and 3, own entries only) notified of one in five, 4500 also his own.
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    QVERIFY(r.c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 1000 = 7 OR i = 4500 THEN 2 ELSE 1 END, 1, 1, "
+        "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 3 ELSE 2 END, CASE WHEN i % 25 = 0 THEN 'Verifica n. ' "
+        "ELSE 'Altro n. ' END || i FROM n"));
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1005 UNION ALL SELECT i + 5 FROM n WHERE i < 5000) "
+                     "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    Stato().IDUtenteCorrente = 3;
+    UtenteRegistro u{CondizioneBarraProtocolli(r.c, 3), 3, true};
+    Stato().IDUtenteCorrente = 0;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("verifica");
+    // Bound under the word's 160 matches: not read whole as a rare word's.
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 5000, false, 100);
+    QCOMPARE(parti.size(), 1);
+    vlt::db::SqlCondition piano;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, piano);
+    QCOMPARE(attese.size(), 160);
+    QCOMPARE(Registro::aPezzi(m, parti), attese);
+    const vlt::db::SqlCondition pagina{QStringLiteral("SELECT IDProtocollo FROM (") +
+                                           parti.at(0).made().select +
+                                           QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                       parti.at(0).made().values};
+    if (r.c.dialect() == vlt::db::Dialect::SQLite) {
+        // Each entry sought by key is one the word's index found.
+        const vlt::db::Recordset piano =
+            r.c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + pagina.sql, pagina.values);
+        QVERIFY(piano.isOpen());
+        QStringList righe;
+        for (int i = 0; i < piano.RecordCount(); ++i)
+            righe << piano.row(i).value(3).toString();
+        QVERIFY2(
+            righe.filter(QRegularExpression(QStringLiteral("^SEARCH Protocolli USING INTEGER PRIMARY KEY")))
+                    .size() == 1,
+            qPrintable(righe.join(QLatin1Char('\n'))));
+        return;
+    }
+    // The notifications' index read for a page, not for his 800.
+    const QString letto = pianoServer(
+        r.c, {QStringLiteral("(ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) ") + pagina.sql, pagina.values});
+    const QRegularExpressionMatch notifiche =
+        QRegularExpression(
+            QStringLiteral("index only scan backward using ix_dettaglioprotocolliutenti_utente "
+                           "on dettaglioprotocolliutenti[^\\n]*actual rows=(\\d+)"))
+            .match(letto);
+    QVERIFY2(notifiche.hasMatch() && notifiche.captured(1).toInt() < 400, qPrintable(letto));
 }
 
 #include "tst_register_grown.moc"
