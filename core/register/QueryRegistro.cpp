@@ -779,12 +779,24 @@ qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int li
 // soon.
 constexpr int kMoltoFrequenteNelCampione = 50;
 
+// The keys' own subquery of a term that lists them ("Protocolli.IDProtocollo
+// IN (SELECT ...)", the entries notified to the user), else empty.
+QString sottoqueryChiavi(const QString &termine) {
+    QString sql = termine.trimmed();
+    if (sql.startsWith(QLatin1Char('+')))
+        sql.remove(0, 1);
+    const QLatin1String in("Protocolli.IDProtocollo IN (SELECT ");
+    if (!sql.startsWith(in) || chiusa(sql, in.size() - 8) != sql.size() - 1)
+        return {};
+    return sql.mid(in.size() - 7, sql.size() - in.size() + 6);
+}
+
 // The keys of the entries the user sees that hold the text (PostgreSQL):
 // each alternative of his visibility with each place the text may be, on
 // their indexes, so that the text's trigram index and the index of his own
 // keys meet in one bitmap and only the entries holding both are read,
 // wherever they lie in the register.
-SqlCondition chiaviVisibiliConTestoPostgres(const QList<SqlCondition> &alternative, const QString &testo) {
+SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo) {
     const QString like = ModelloLikeContiene(testo);
     const QString proprio = testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("Protocolli.")) +
                             QStringLiteral(" LIKE ? ESCAPE '\\'");
@@ -799,8 +811,27 @@ SqlCondition chiaviVisibiliConTestoPostgres(const QList<SqlCondition> &alternati
         {destinatari, like}};
     SqlCondition r;
     QStringList parti;
-    for (const SqlCondition &a : alternative) {
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         const QString visibile = suIndiciPostgres(a.sql);
+        if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
+            // Keys listed apart (notified entries): met with the recipients'
+            // and the secondary numbers' matches on their indexes, so that
+            // only their own fields are read from the register, never each
+            // one's recipients (an index seek apiece, read from disk when cold).
+            const QString tra =
+                QStringLiteral("SELECT vlt_k.k FROM (%1) AS vlt_k(k) WHERE vlt_k.k IN (%2)").arg(chiavi);
+            parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
+                         .arg(visibile, proprio)
+                  << tra.arg(QStringLiteral("SELECT s.IDProtocollo FROM Protocolli AS s WHERE "
+                                            "s.NumProtocolloSecondario = ?"))
+                  << tra.arg(
+                         QStringLiteral("SELECT r.IDProtocollo FROM DettaglioProtocolliClienti AS r WHERE "
+                                        "%1 LIKE ? ESCAPE '\\'")
+                             .arg(testoUnito(Dialect::PostgreSQL, kColonneTestoDestinatari,
+                                             QStringLiteral("r."))));
+            r.values << a.values << like << a.values << testo << a.values << like;
+            continue;
+        }
         for (const auto &[sql, valore] : dove) {
             parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
                          .arg(visibile, sql);
@@ -860,18 +891,6 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
     const qint64 trovate =
         c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok).toLongLong();
     return ok && trovate < limite;
-}
-
-// The keys' own subquery of a term that lists them ("Protocolli.IDProtocollo
-// IN (SELECT ...)", the entries notified to the user), else empty.
-QString sottoqueryChiavi(const QString &termine) {
-    QString sql = termine.trimmed();
-    if (sql.startsWith(QLatin1Char('+')))
-        sql.remove(0, 1);
-    const QLatin1String in("Protocolli.IDProtocollo IN (SELECT ");
-    if (!sql.startsWith(in) || chiusa(sql, in.size() - 8) != sql.size() - 1)
-        return {};
-    return sql.mid(in.size() - 7, sql.size() - in.size() + 6);
 }
 
 // Keys among which are all those the user sees (SQLite), each read on an
@@ -971,15 +990,6 @@ bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, Sq
     return true;
 }
 
-// The register's columns of a row read on its own (vlt_riga) for each key
-// of `chiavi`, the key taken from there.
-QString campiRigaPerChiave(const QString &chiavi) {
-    QStringList campi{chiavi + QStringLiteral(".IDProtocollo")};
-    for (const QString &campo : CampiRegistro().mid(1))
-        campi << QStringLiteral("vlt_riga.") + campo;
-    return campi.join(QStringLiteral(", "));
-}
-
 // A text search over every year.
 bool suOgniAnno(const FiltroProtocolli &f) {
     return !f.Testo.trimmed().isEmpty() && !f.DataProtDa.isValid() && !f.DataProtA.isValid() &&
@@ -1026,11 +1036,14 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             const SqlCondition v = chiaviVisibiliPostgres(u);
             // The key from the sorted visible keys, so that a page read
             // newest first stops once it is full.
+            QStringList campi{QStringLiteral("vlt_visibili.IDProtocollo")};
+            for (const QString &campo : CampiRegistro().mid(1))
+                campi << QStringLiteral("vlt_riga.") + campo;
             parti.append({QStringLiteral("SELECT %1 FROM (SELECT DISTINCT vlt_chiave AS IDProtocollo FROM "
                                          "unnest(ARRAY(%2)) AS vlt_chiave ORDER BY 1 DESC) AS vlt_visibili "
                                          "CROSS JOIN LATERAL (%3 AND (Protocolli.IDProtocollo = "
                                          "vlt_visibili.IDProtocollo) LIMIT 1) AS vlt_riga")
-                              .arg(campiRigaPerChiave(QStringLiteral("vlt_visibili")), v.sql, q.sql),
+                              .arg(campi.join(QStringLiteral(", ")), v.sql, q.sql),
                           v.values + q.values,
                           {}});
             return parti;
@@ -1055,66 +1068,16 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             // half the register for a page of a less common word. His
             // matches are found first (the keys as an array, so that the
             // planner counts on few) and sorted; the text is in the keys.
-            // His notified entries are not among them: as many as the
-            // office sends him, each would be read for its text (a table
-            // page apiece on a cold server). They are read newest first from
-            // their index, each tested on its own, bar those already found,
-            // beside his matches in key order, so a page stops the walk.
-            QList<SqlCondition> altre;
-            SqlCondition notificate;
-            for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
-                const QString chiavi = sottoqueryChiavi(a.sql);
-                if (chiavi.isEmpty()) {
-                    altre << a;
-                    continue;
-                }
-                notificate.sql +=
-                    (notificate.sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + chiavi;
-                notificate.values << a.values;
-            }
+            FiltroProtocolli senzaTesto = f;
+            senzaTesto.Testo.clear();
+            const SqlCondition trovateSue = chiaviVisibiliConTestoPostgres(u, testo);
+            const SqlCondition tra{
+                QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(trovateSue.sql),
+                trovateSue.values};
             SqlCondition q;
-            if (!altre.isEmpty()) {
-                FiltroProtocolli senzaTesto = f;
-                senzaTesto.Testo.clear();
-                const SqlCondition trovateSue = chiaviVisibiliConTestoPostgres(altre, testo);
-                const SqlCondition tra{
-                    QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(trovateSue.sql),
-                    trovateSue.values};
-                if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
-                    return parti;
-            }
-            if (notificate.sql.isEmpty()) {
-                parti.append({q.sql, q.values, {}});
+            if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
                 return parti;
-            }
-            SqlCondition nonTrovate;
-            for (const SqlCondition &a : std::as_const(altre)) {
-                nonTrovate.sql += (nonTrovate.sql.isEmpty() ? QString() : QStringLiteral(" OR ")) +
-                                  QLatin1Char('(') + a.sql + QLatin1Char(')');
-                nonTrovate.values << a.values;
-            }
-            if (!nonTrovate.sql.isEmpty())
-                nonTrovate.sql = QStringLiteral("(%1) IS NOT TRUE").arg(nonTrovate.sql);
-            SqlCondition n;
-            if (!queryRegistro(d, f, u, nullptr, true, false, &n, nullptr, nullptr,
-                               nonTrovate.sql.isEmpty() ? nullptr : &nonTrovate))
-                return parti;
-            // No array around the keys: the page's key bound reaches their index.
-            const QString perNotificate =
-                QStringLiteral(
-                    "SELECT %1 FROM (SELECT DISTINCT vlt_n.k AS IDProtocollo FROM (%2) AS vlt_n(k) "
-                    "ORDER BY 1 DESC) AS vlt_notificati CROSS JOIN LATERAL (%3 AND "
-                    "(Protocolli.IDProtocollo = vlt_notificati.IDProtocollo) LIMIT 1) AS vlt_riga")
-                    .arg(campiRigaPerChiave(QStringLiteral("vlt_notificati")), notificate.sql, n.sql);
-            if (q.sql.isEmpty()) {
-                parti.append({perNotificate, notificate.values + n.values, {}});
-                return parti;
-            }
-            // Each side in key order, so that the page merges them.
-            parti.append({QStringLiteral("(%1 ORDER BY 1 DESC) UNION ALL (%2 ORDER BY 1 DESC)")
-                              .arg(q.sql, perNotificate),
-                          q.values + notificate.values + n.values,
-                          {}});
+            parti.append({q.sql, q.values, {}});
             return parti;
         }
         if (trovate >= limiteCandidati)

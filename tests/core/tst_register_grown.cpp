@@ -37,7 +37,7 @@ private slots:
     void stimaLeggeUnaPagina();
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
-    void notificateDallaPiuRecente();
+    void notificateSenzaRileggerle();
 };
 
 namespace {
@@ -560,16 +560,16 @@ void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
 }
 
 // A user who sees his own entries and is notified of many others: his
-// notifications are not each read for the word before the first page. On
-// SQLite their keys come from their own index alone (no entry sought for
-// them); on the server they are walked newest first and the page stops the
-// walk. Either way the list is the plain query's, an entry both his and
-// notified listed once.
-void TstRegisterGrown::notificateDallaPiuRecente() {
+// notifications are not each sought for the word in the register (SQLite:
+// their keys come from their own index alone) or in their recipients (the
+// server: met with the recipients' matches on the text index). The list is
+// the plain query's, an entry both his and notified listed once.
+void TstRegisterGrown::notificateSenzaRileggerle() {
     Registro r;
     QVERIFY(r.ok);
-    // 4,000 entries of sector 1, the word in one in 25; "luisa" (sectors
-    // 2 and 3, own entries only) notified of one in five, 4500 also his own.
+    // 4,000 entries of sector 1, each with a recipient, the word in one
+    // subject in 25; "luisa" (sectors 2 and 3, own entries only) notified of
+    // one in five, 4500 also his own.
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
     QVERIFY(r.c.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
@@ -578,6 +578,9 @@ void TstRegisterGrown::notificateDallaPiuRecente() {
         "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 1000 = 7 OR i = 4500 THEN 2 ELSE 1 END, 1, 1, "
         "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 3 ELSE 2 END, CASE WHEN i % 25 = 0 THEN 'Verifica n. ' "
         "ELSE 'Altro n. ' END || i FROM n"));
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
     QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1005 UNION ALL SELECT i + 5 FROM n WHERE i < 5000) "
                      "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
     QVERIFY(r.c.exec("ANALYZE"));
@@ -614,15 +617,16 @@ void TstRegisterGrown::notificateDallaPiuRecente() {
             qPrintable(righe.join(QLatin1Char('\n'))));
         return;
     }
-    // The notifications' index read for a page, not for his 800.
+    // Recipients sought by entry: his own few, not the 800 notified.
     const QString letto = pianoServer(
         r.c, {QStringLiteral("(ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) ") + pagina.sql, pagina.values});
-    const QRegularExpressionMatch notifiche =
-        QRegularExpression(
-            QStringLiteral("index only scan backward using ix_dettaglioprotocolliutenti_utente "
-                           "on dettaglioprotocolliutenti[^\\n]*actual rows=(\\d+)"))
-            .match(letto);
-    QVERIFY2(notifiche.hasMatch() && notifiche.captured(1).toInt() < 400, qPrintable(letto));
+    int cercati = 0;
+    auto seek = QRegularExpression(QStringLiteral("scan using ix_dettaglioprotocolliclienti_protocollo "
+                                                  "[^\\n]*actual rows=\\d+ loops=(\\d+)"))
+                    .globalMatch(letto);
+    while (seek.hasNext())
+        cercati += seek.next().captured(1).toInt();
+    QVERIFY2(cercati < 100, qPrintable(letto));
 }
 
 #include "tst_register_grown.moc"
