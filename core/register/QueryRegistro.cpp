@@ -842,22 +842,60 @@ SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QStri
     return r;
 }
 
+// The newest keys of a date range a text search reads first on the server.
+constexpr qint64 kFinestraIntervalloPostgres = 5000;
+
 // A text search within a protocol-date range on PostgreSQL: the key walk
 // reads the whole range for a rare text. Few matches are read through the
-// text indexes and sorted instead (one part, bounded by the matches); with
-// more, none.
-QList<vlt::db::PagedQueryModel::KeyPart> partiIntervalloPostgres(vlt::db::Connection &c,
-                                                                 const FiltroProtocolli &f,
-                                                                 const UtenteRegistro &u, int limite) {
+// text indexes and sorted instead (one part, bounded by the matches). With
+// more, the range's keys (`letti`, as the refresh read them) in windows from
+// the newest, 5,000 then four times as many each time: a window's recipients
+// are hashed for the text, where the whole range's were, every year's
+// recipients of an office that registers more each year. None without them.
+QList<vlt::db::PagedQueryModel::KeyPart>
+partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                        int limite, qint64 chiaveMassima, const ChiaviDateRegistro *letti) {
     const QString testo = f.Testo.trimmed();
-    if (testo.size() < kMinimoIndiceTesto || f.IDProtocollo)
+    if (f.IDProtocollo)
         return {};
-    const qint64 trovate = trovateTestoPostgres(c, testo, limite);
-    SqlCondition q;
-    if (trovate < 0 || trovate >= limite ||
-        !queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, true, &q, nullptr))
+    if (testo.size() >= kMinimoIndiceTesto) {
+        const qint64 trovate = trovateTestoPostgres(c, testo, limite);
+        if (trovate < 0)
+            return {};
+        SqlCondition q;
+        if (trovate < limite) {
+            if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, true, &q, nullptr))
+                return {};
+            return {{q.sql, q.values, {}}};
+        }
+    }
+    if (!letti || letti->date != valoriIntervallo(f.DataProtDa, f.DataProtA) || letti->basso.isNull() ||
+        letti->alto.isNull())
         return {};
-    return {{q.sql, q.values, {}}};
+    const qint64 basso = letti->basso.toLongLong();
+    const qint64 alto = std::min(letti->alto.toLongLong(), chiaveMassima);
+    // Descending lower bounds of the windows above the range's lowest key.
+    QList<qint64> limiti;
+    for (qint64 ampiezza = kFinestraIntervalloPostgres; alto - ampiezza + 1 > basso; ampiezza *= 4)
+        limiti << alto - ampiezza + 1;
+    if (limiti.isEmpty())
+        return {};
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    for (int i = 0; i <= limiti.size(); ++i) {
+        // The lowest window from the range's lowest key, the newest to the
+        // range's own upper bound: every key the range holds is in one.
+        const qint64 sotto = i < limiti.size() ? limiti.at(i) : basso;
+        const QVariant sopra = i == 0 ? letti->alto : QVariant(limiti.at(i - 1) - 1);
+        const LimitiChiavi finestra{QStringLiteral("?"), QStringLiteral("?"), {sotto}, {sopra}};
+        SqlCondition q;
+        if (!queryRegistro(Dialect::PostgreSQL, f, u, &finestra, false, false, &q, nullptr, letti))
+            return {};
+        parti.prepend({q.sql,
+                       q.values,
+                       {i < limiti.size() ? QVariant(sotto) : QVariant(),
+                        i == 0 ? QVariant() : QVariant(limiti.at(i - 1))}});
+    }
+    return parti;
 }
 
 // A common word on SQLite, judged on the newest keys of a window: so many
@@ -1008,7 +1046,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const QString testo = f.Testo.trimmed();
     const bool intervallo = f.DataProtDa.isValid() || f.DataProtA.isValid();
     if (d == Dialect::PostgreSQL && !testo.isEmpty() && intervallo)
-        return partiIntervalloPostgres(c, f, u, limiteCandidati);
+        return partiIntervalloPostgres(c, f, u, limiteCandidati, chiaveMassima, letti);
     if (d == Dialect::SQLite && !perRiga && intervallo && !f.IDProtocollo &&
         testo.size() >= kMinimoIndiceTesto) {
         // Within a date range too, the matches from the range's newest key,

@@ -38,6 +38,8 @@ private slots:
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
     void notificateSenzaRileggerle();
+    void destinatariDellaFinestra_data();
+    void destinatariDellaFinestra();
 };
 
 namespace {
@@ -627,6 +629,95 @@ void TstRegisterGrown::notificateSenzaRileggerle() {
     while (seek.hasNext())
         cercati += seek.next().captured(1).toInt();
     QVERIFY2(cercati < 100, qPrintable(letto));
+}
+
+void TstRegisterGrown::destinatariDellaFinestra_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, common word") << 1 << "richiesta";
+    QTest::newRow("one sector, common word") << 2 << "richiesta";
+    QTest::newRow("one sector, two letters") << 2 << "ri";
+}
+
+// This year's first page of a text found in many entries: on the server its
+// recipients are read for the newest keys it needs, not for the whole year
+// (they were all read and hashed: a year of 12,000 entries read 12,000
+// recipients for a page, and a larger year more). The list read part after
+// part is the plain query's.
+void TstRegisterGrown::destinatariDellaFinestra() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    // 12,000 entries this year, each with a recipient, sectors 1 and 2 in
+    // turn, the word in one subject in five.
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        QVERIFY(r.c.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+            "SELECT i, i, '2026-06-01 10:00:00', 1, 1 + i % 2, 1, 1, 2, CASE WHEN i % 5 = 0 THEN "
+            "'Richiesta n. ' ELSE 'Altro n. ' END || i FROM n"));
+        QVERIFY(
+            r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
+        QVERIFY(r.c.exec("ANALYZE"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    const UtenteRegistro u = r.utente(utente);
+    FiltroProtocolli f;
+    f.Testo = testo;
+    f.DataProtDa = QDate(2026, 1, 1);
+    f.DataProtA = QDate(2026, 12, 31);
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, letti, &q));
+    const auto parti = PartiRicercaUtente(r.c, f, u, 13000, &letti);
+    // The plain query's keys, and the list's read part after part.
+    const vlt::db::Recordset piano = r.c.query(QStringLiteral("SELECT IDProtocollo FROM (") + q.sql +
+                                                   QStringLiteral(") AS vlt_r ORDER BY 1 DESC"),
+                                               q.values);
+    QVERIFY2(piano.isOpen(), qPrintable(r.c.lastError()));
+    Chiavi attese;
+    for (int i = 0; i < piano.RecordCount(); ++i)
+        attese << piano.row(i).value(0).toInt();
+    QVERIFY(attese.size() > 1000);
+    if (!parti.isEmpty()) {
+        vlt::db::PagedQueryModel m(r.c);
+        m.setBlockSize(500);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        QVERIFY(m.setKeyParts(parti));
+        Chiavi lista;
+        for (int i = 0; i < m.rowCount(); ++i)
+            lista << m.data(m.index(i, 0)).toInt();
+        QCOMPARE(lista, attese);
+    }
+    if (r.c.dialect() != vlt::db::Dialect::PostgreSQL)
+        return;
+    // The first page as the list reads it: from the newest part, else the
+    // query itself; the recipients it reads, in this transaction.
+    const vlt::db::SqlCondition prima =
+        parti.isEmpty() ? q : vlt::db::SqlCondition{parti.last().made().select, parti.last().made().values};
+    vlt::db::QueuedWriteTransaction tx(r.c);
+    auto destinatariLetti = [&r] {
+        return r.c
+            .scalar("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                    "WHERE relname = 'dettaglioprotocolliclienti'")
+            .toLongLong();
+    };
+    const qint64 prime = destinatariLetti();
+    const vlt::db::Recordset pagina = r.c.query(QStringLiteral("SELECT IDProtocollo FROM (") + prima.sql +
+                                                    QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                                prima.values);
+    const qint64 lette = destinatariLetti() - prime;
+    tx.rollback();
+    QVERIFY2(pagina.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(pagina.RecordCount(), 51);
+    for (int i = 0; i < 51; ++i)
+        QCOMPARE(pagina.row(i).value(0).toInt(), attese.at(i));
+    QVERIFY2(lette <= 6000, qPrintable(QStringLiteral("%1 recipients read").arg(lette)));
 }
 
 #include "tst_register_grown.moc"
