@@ -785,6 +785,18 @@ qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int li
 // soon.
 constexpr int kMoltoFrequenteNelCampione = 50;
 
+// The keys' own subquery of a term that lists them ("Protocolli.IDProtocollo
+// IN (SELECT ...)", the entries notified to the user), else empty.
+QString sottoqueryChiavi(const QString &termine) {
+    QString sql = termine.trimmed();
+    if (sql.startsWith(QLatin1Char('+')))
+        sql.remove(0, 1);
+    const QLatin1String in("Protocolli.IDProtocollo IN (SELECT ");
+    if (!sql.startsWith(in) || chiusa(sql, in.size() - 8) != sql.size() - 1)
+        return {};
+    return sql.mid(in.size() - 7, sql.size() - in.size() + 6);
+}
+
 // The keys of the entries the user sees that hold the text (PostgreSQL):
 // each alternative of his visibility with each place the text may be, on
 // their indexes, so that the text's trigram index and the index of his own
@@ -807,6 +819,25 @@ SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QStri
     QStringList parti;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         const QString visibile = suIndiciPostgres(a.sql);
+        if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
+            // Keys listed apart (notified entries): met with the recipients'
+            // and the secondary numbers' matches on their indexes, so that
+            // only their own fields are read from the register, never each
+            // one's recipients (an index seek apiece, read from disk when cold).
+            const QString tra =
+                QStringLiteral("SELECT vlt_k.k FROM (%1) AS vlt_k(k) WHERE vlt_k.k IN (%2)").arg(chiavi);
+            parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
+                         .arg(visibile, proprio)
+                  << tra.arg(QStringLiteral("SELECT s.IDProtocollo FROM Protocolli AS s WHERE "
+                                            "s.NumProtocolloSecondario = ?"))
+                  << tra.arg(
+                         QStringLiteral("SELECT r.IDProtocollo FROM DettaglioProtocolliClienti AS r WHERE "
+                                        "%1 LIKE ? ESCAPE '\\'")
+                             .arg(testoUnito(Dialect::PostgreSQL, kColonneTestoDestinatari,
+                                             QStringLiteral("r."))));
+            r.values << a.values << like << a.values << testo << a.values << like;
+            continue;
+        }
         for (const auto &[sql, valore] : dove) {
             parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
                          .arg(visibile, sql);
@@ -817,22 +848,60 @@ SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QStri
     return r;
 }
 
+// The newest keys of a date range a text search reads first on the server.
+constexpr qint64 kFinestraIntervalloPostgres = 5000;
+
 // A text search within a protocol-date range on PostgreSQL: the key walk
 // reads the whole range for a rare text. Few matches are read through the
-// text indexes and sorted instead (one part, bounded by the matches); with
-// more, none.
-QList<vlt::db::PagedQueryModel::KeyPart> partiIntervalloPostgres(vlt::db::Connection &c,
-                                                                 const FiltroProtocolli &f,
-                                                                 const UtenteRegistro &u, int limite) {
+// text indexes and sorted instead (one part, bounded by the matches). With
+// more, the range's keys (`letti`, as the refresh read them) in windows from
+// the newest, 5,000 then four times as many each time: a window's recipients
+// are hashed for the text, where the whole range's were, every year's
+// recipients of an office that registers more each year. None without them.
+QList<vlt::db::PagedQueryModel::KeyPart>
+partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                        int limite, qint64 chiaveMassima, const ChiaviDateRegistro *letti) {
     const QString testo = f.Testo.trimmed();
-    if (testo.size() < kMinimoIndiceTesto || f.IDProtocollo)
+    if (f.IDProtocollo)
         return {};
-    const qint64 trovate = trovateTestoPostgres(c, testo, limite);
-    SqlCondition q;
-    if (trovate < 0 || trovate >= limite ||
-        !queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, true, &q, nullptr))
+    if (testo.size() >= kMinimoIndiceTesto) {
+        const qint64 trovate = trovateTestoPostgres(c, testo, limite);
+        if (trovate < 0)
+            return {};
+        SqlCondition q;
+        if (trovate < limite) {
+            if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, true, &q, nullptr))
+                return {};
+            return {{q.sql, q.values, {}}};
+        }
+    }
+    if (!letti || letti->date != valoriIntervallo(f.DataProtDa, f.DataProtA) || letti->basso.isNull() ||
+        letti->alto.isNull())
         return {};
-    return {{q.sql, q.values, {}}};
+    const qint64 basso = letti->basso.toLongLong();
+    const qint64 alto = std::min(letti->alto.toLongLong(), chiaveMassima);
+    // Descending lower bounds of the windows above the range's lowest key.
+    QList<qint64> limiti;
+    for (qint64 ampiezza = kFinestraIntervalloPostgres; alto - ampiezza + 1 > basso; ampiezza *= 4)
+        limiti << alto - ampiezza + 1;
+    if (limiti.isEmpty())
+        return {};
+    QList<vlt::db::PagedQueryModel::KeyPart> parti;
+    for (int i = 0; i <= limiti.size(); ++i) {
+        // The lowest window from the range's lowest key, the newest to the
+        // range's own upper bound: every key the range holds is in one.
+        const qint64 sotto = i < limiti.size() ? limiti.at(i) : basso;
+        const QVariant sopra = i == 0 ? letti->alto : QVariant(limiti.at(i - 1) - 1);
+        const LimitiChiavi finestra{QStringLiteral("?"), QStringLiteral("?"), {sotto}, {sopra}};
+        SqlCondition q;
+        if (!queryRegistro(Dialect::PostgreSQL, f, u, &finestra, false, false, &q, nullptr, letti))
+            return {};
+        parti.prepend({q.sql,
+                       q.values,
+                       {i < limiti.size() ? QVariant(sotto) : QVariant(),
+                        i == 0 ? QVariant() : QVariant(limiti.at(i - 1))}});
+    }
+    return parti;
 }
 
 // A common word on SQLite, judged on the newest keys of a window: so many
@@ -870,11 +939,18 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
 
 // Keys among which are all those the user sees (SQLite), each read on an
 // index alone: of each alternative of his visibility, its term on his own
-// keys where it has one (his entries of any sector), else the alternative.
+// keys where it has one (his entries of any sector), else the alternative;
+// the keys notified to him straight from their own index, never sought in
+// the register (a cold file read a table page for each of them).
 SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
     SqlCondition r;
     QStringList parti;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
+            parti << chiavi;
+            r.values << a.values;
+            continue;
+        }
         SqlCondition termine = a;
         for (const SqlCondition &t : operandi(a, QLatin1String(" AND ")))
             if (t.sql.contains(QLatin1String("Protocolli.IDUtente = ?"))) {
@@ -976,7 +1052,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const QString testo = f.Testo.trimmed();
     const bool intervallo = f.DataProtDa.isValid() || f.DataProtA.isValid();
     if (d == Dialect::PostgreSQL && !testo.isEmpty() && intervallo)
-        return partiIntervalloPostgres(c, f, u, limiteCandidati);
+        return partiIntervalloPostgres(c, f, u, limiteCandidati, chiaveMassima, letti);
     if (d == Dialect::SQLite && !perRiga && intervallo && !f.IDProtocollo &&
         testo.size() >= kMinimoIndiceTesto) {
         // Within a date range too, the matches from the range's newest key,

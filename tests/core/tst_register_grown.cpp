@@ -37,6 +37,9 @@ private slots:
     void stimaLeggeUnaPagina();
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
+    void notificateSenzaRileggerle();
+    void destinatariDellaFinestra_data();
+    void destinatariDellaFinestra();
 };
 
 namespace {
@@ -556,6 +559,165 @@ void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
         QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
     QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
              qPrintable(letto));
+}
+
+// A user who sees his own entries and is notified of many others: his
+// notifications are not each sought for the word in the register (SQLite:
+// their keys come from their own index alone) or in their recipients (the
+// server: met with the recipients' matches on the text index). The list is
+// the plain query's, an entry both his and notified listed once.
+void TstRegisterGrown::notificateSenzaRileggerle() {
+    Registro r;
+    QVERIFY(r.ok);
+    // 4,000 entries of sector 1, each with a recipient, the word in one
+    // subject in 25; "luisa" (sectors 2 and 3, own entries only) notified of
+    // one in five, 4500 also his own.
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    QVERIFY(r.c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 1000 = 7 OR i = 4500 THEN 2 ELSE 1 END, 1, 1, "
+        "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 3 ELSE 2 END, CASE WHEN i % 25 = 0 THEN 'Verifica n. ' "
+        "ELSE 'Altro n. ' END || i FROM n"));
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1005 UNION ALL SELECT i + 5 FROM n WHERE i < 5000) "
+                     "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    Stato().IDUtenteCorrente = 3;
+    UtenteRegistro u{CondizioneBarraProtocolli(r.c, 3), 3, true};
+    Stato().IDUtenteCorrente = 0;
+    QVERIFY(LeggiSettoriVisibili(r.c, &u));
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("verifica");
+    // Bound under the word's 160 matches: not read whole as a rare word's.
+    const auto parti = PartiRicercaRegistro(r.c, f, u, 5000, false, 100);
+    QCOMPARE(parti.size(), 1);
+    vlt::db::SqlCondition piano;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, piano);
+    QCOMPARE(attese.size(), 160);
+    QCOMPARE(Registro::aPezzi(m, parti), attese);
+    const vlt::db::SqlCondition pagina{QStringLiteral("SELECT IDProtocollo FROM (") +
+                                           parti.at(0).made().select +
+                                           QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                       parti.at(0).made().values};
+    if (r.c.dialect() == vlt::db::Dialect::SQLite) {
+        // Each entry sought by key is one the word's index found.
+        const vlt::db::Recordset piano =
+            r.c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + pagina.sql, pagina.values);
+        QVERIFY(piano.isOpen());
+        QStringList righe;
+        for (int i = 0; i < piano.RecordCount(); ++i)
+            righe << piano.row(i).value(3).toString();
+        QVERIFY2(
+            righe.filter(QRegularExpression(QStringLiteral("^SEARCH Protocolli USING INTEGER PRIMARY KEY")))
+                    .size() == 1,
+            qPrintable(righe.join(QLatin1Char('\n'))));
+        return;
+    }
+    // Recipients sought by entry: his own few, not the 800 notified.
+    const QString letto = pianoServer(
+        r.c, {QStringLiteral("(ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) ") + pagina.sql, pagina.values});
+    int cercati = 0;
+    auto seek = QRegularExpression(QStringLiteral("scan using ix_dettaglioprotocolliclienti_protocollo "
+                                                  "[^\\n]*actual rows=\\d+ loops=(\\d+)"))
+                    .globalMatch(letto);
+    while (seek.hasNext())
+        cercati += seek.next().captured(1).toInt();
+    QVERIFY2(cercati < 100, qPrintable(letto));
+}
+
+void TstRegisterGrown::destinatariDellaFinestra_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("administrator, common word") << 1 << "richiesta";
+    QTest::newRow("one sector, common word") << 2 << "richiesta";
+    QTest::newRow("one sector, two letters") << 2 << "ri";
+}
+
+// This year's first page of a text found in many entries: on the server its
+// recipients are read for the newest keys it needs, not for the whole year
+// (they were all read and hashed: a year of 12,000 entries read 12,000
+// recipients for a page, and a larger year more). The list read part after
+// part is the plain query's.
+void TstRegisterGrown::destinatariDellaFinestra() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    // 12,000 entries this year, each with a recipient, sectors 1 and 2 in
+    // turn, the word in one subject in five.
+    Registro *pr = registroDelleRighe([](Registro &r) {
+        QVERIFY(r.c.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+            "SELECT i, i, '2026-06-01 10:00:00', 1, 1 + i % 2, 1, 1, 2, CASE WHEN i % 5 = 0 THEN "
+            "'Richiesta n. ' ELSE 'Altro n. ' END || i FROM n"));
+        QVERIFY(
+            r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
+                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
+        QVERIFY(r.c.exec("ANALYZE"));
+    });
+    QVERIFY(pr);
+    Registro &r = *pr;
+    const UtenteRegistro u = r.utente(utente);
+    FiltroProtocolli f;
+    f.Testo = testo;
+    f.DataProtDa = QDate(2026, 1, 1);
+    f.DataProtA = QDate(2026, 12, 31);
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, letti, &q));
+    const auto parti = PartiRicercaUtente(r.c, f, u, 13000, &letti);
+    // The plain query's keys, and the list's read part after part.
+    const vlt::db::Recordset piano = r.c.query(QStringLiteral("SELECT IDProtocollo FROM (") + q.sql +
+                                                   QStringLiteral(") AS vlt_r ORDER BY 1 DESC"),
+                                               q.values);
+    QVERIFY2(piano.isOpen(), qPrintable(r.c.lastError()));
+    Chiavi attese;
+    for (int i = 0; i < piano.RecordCount(); ++i)
+        attese << piano.row(i).value(0).toInt();
+    QVERIFY(attese.size() > 1000);
+    if (!parti.isEmpty()) {
+        vlt::db::PagedQueryModel m(r.c);
+        m.setBlockSize(500);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        QVERIFY(m.setKeyParts(parti));
+        Chiavi lista;
+        for (int i = 0; i < m.rowCount(); ++i)
+            lista << m.data(m.index(i, 0)).toInt();
+        QCOMPARE(lista, attese);
+    }
+    if (r.c.dialect() != vlt::db::Dialect::PostgreSQL)
+        return;
+    // The first page as the list reads it: from the newest part, else the
+    // query itself; the recipients it reads, in this transaction.
+    const vlt::db::SqlCondition prima =
+        parti.isEmpty() ? q : vlt::db::SqlCondition{parti.last().made().select, parti.last().made().values};
+    vlt::db::QueuedWriteTransaction tx(r.c);
+    auto destinatariLetti = [&r] {
+        return r.c
+            .scalar("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                    "WHERE relname = 'dettaglioprotocolliclienti'")
+            .toLongLong();
+    };
+    const qint64 prime = destinatariLetti();
+    const vlt::db::Recordset pagina = r.c.query(QStringLiteral("SELECT IDProtocollo FROM (") + prima.sql +
+                                                    QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                                prima.values);
+    const qint64 lette = destinatariLetti() - prime;
+    tx.rollback();
+    QVERIFY2(pagina.isOpen(), qPrintable(r.c.lastError()));
+    QCOMPARE(pagina.RecordCount(), 51);
+    for (int i = 0; i < 51; ++i)
+        QCOMPARE(pagina.row(i).value(0).toInt(), attese.at(i));
+    QVERIFY2(lette <= 6000, qPrintable(QStringLiteral("%1 recipients read").arg(lette)));
 }
 
 #include "tst_register_grown.moc"
