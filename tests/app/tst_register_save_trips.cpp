@@ -91,6 +91,8 @@ private slots:
     void salvaInPocheIstruzioni();
     void nuovoPrimoSenzaRileggere_data();
     void nuovoPrimoSenzaRileggere();
+    void modificaSenzaRileggere_data();
+    void modificaSenzaRileggere();
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
@@ -240,6 +242,82 @@ void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere() {
             QVERIFY(!prima.senzaRileggere(w));
             return;
         }
+        if (SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1)) {
+            QVERIFY2(prima.senzaRileggere(w), "the list was read again");
+            return;
+        }
+        if (tentativo >= kTentativiSuServer)
+            QSKIP("the shared server was never quiet");
+    }
+}
+
+void TstRegisterSaveTrips::modificaSenzaRileggere_data() {
+    QTest::addColumn<QString>("altroProgramma");
+    QTest::newRow("nothing else stored") << QString();
+    QTest::newRow("another program changed another entry")
+        << QStringLiteral("UPDATE Protocolli SET Oggetto = 'Cambiato altrove' WHERE IDProtocollo = 1");
+    QTest::newRow("another program stored an entry") << QStringLiteral(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+        "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT MAX(IDProtocollo) + 1, 1000, MAX(DataProtocollo), 1, 1, 1, 1, 1, "
+        "'Cambiato altrove' FROM Protocolli");
+}
+
+// A changed entry that stays where it is in the list is read again by its
+// key alone when nothing else changed (no page); whatever another program
+// stored meanwhile has the list read again and shows.
+void TstRegisterSaveTrips::modificaSenzaRileggere() {
+    QFETCH(QString, altroProgramma);
+    Registro r;
+    QVERIFY(r.ok);
+    // The middle entry of three, neither the list's first nor its last.
+    const int id = 2;
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDContatto = 'C0000001', MittenteDestinatario = 'Rossi Mario' "
+                     "WHERE IDProtocollo = ?",
+                     {id}));
+    vlt::db::Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+    vlt::dialogs::Script script;
+    Finestra f(r.c);
+    frmProtocollo &w = f.w;
+    vlt::rekalon::Rekalon8_ML *bar = f.bar;
+    PannelloProtocollo *p = f.p;
+    auto oggettoInLista = [&](int chiave) {
+        const vlt::db::PagedQueryModel *m = w.lista()->rst();
+        for (int i = 0; m && i < m->rowCount(); ++i)
+            if (m->rowKey(i).toInt() == chiave)
+                return m->value(i, m->fieldIndex(QStringLiteral("Oggetto"))).toString();
+        return QStringLiteral("(not listed)");
+    };
+    for (int tentativo = 1;; ++tentativo) {
+        const QString quiete = IstantaneaDiProva(r.c);
+        w.VisualizzaProtocolli();
+        QApplication::processEvents();
+        const int righe = w.lista()->RecordCount();
+        bar->MoveTo(QString::number(id));
+        QApplication::processEvents();
+        QCOMPARE(p->IDProtocolloCorrente(), id);
+        const QString oggetto = QStringLiteral("Riunione rinviata %1").arg(tentativo);
+        bar->Edit();
+        p->impostaCasella(PannelloProtocollo::CasellaOggetto, oggetto);
+        QApplication::processEvents();
+        if (!altroProgramma.isEmpty())
+            QVERIFY(altro.exec(altroProgramma));
+        const StatoLista prima(w);
+        bar->Update();
+        QApplication::processEvents();
+        QVERIFY(!p->InModifica());
+        QCOMPARE(script.unexpected(), 0);
+        QCOMPARE(p->IDProtocolloCorrente(), id);
+        QCOMPARE(oggettoInLista(id), oggetto);
+        if (!altroProgramma.isEmpty()) {
+            QCOMPARE(w.lista()->RecordCount(), righe + (altroProgramma.startsWith("INSERT") ? 1 : 0));
+            const int suo = altroProgramma.startsWith("INSERT") ? righe + 1 : 1;
+            QCOMPARE(oggettoInLista(suo), QStringLiteral("Cambiato altrove"));
+            QVERIFY(!prima.senzaRileggere(w));
+            return;
+        }
+        QCOMPARE(w.lista()->RecordCount(), righe);
         if (SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1)) {
             QVERIFY2(prima.senzaRileggere(w), "the list was read again");
             return;

@@ -1546,7 +1546,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
-    emit RegistroDaAggiornare();
+    emit RegistroDaAggiornare(0, chiave.toInt());
 }
 
 QString PannelloProtocollo::cartellaPreparazione() const {
