@@ -96,17 +96,18 @@ private slots:
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 37 statements (46, then 41 before), an edit
-    // 30: the checks before the turn (duplicates, the filing scheme's
-    // template), the turn, the ledger's lock, the options in one read under
-    // it, the keys it names, the row, its number, its recipients in one
-    // statement, the ledger's line, what the user may see of it in one read,
-    // the commit, then the list's first two rows (no page) and the bar's row.
-    // SQLite sends 34 and 28.
+    // On a server: a new entry 28 statements (37, 46, then 41 before), an
+    // edit 24 (30 before): the checks before the turn (duplicates, the
+    // filing scheme's template), the turn, the ledger's lock, the options,
+    // the number, the last key and the keys the row names in one read under
+    // it, the row with its number, its recipients in one statement, the
+    // ledger's line, what the user may see of it in one read, the commit,
+    // then the list's first two rows (no page; an edit's row by its key) and
+    // the bar's row. SQLite sends 25 and 22 (34 and 28 before).
     Registro r;
     QVERIFY(r.ok);
     const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    const int kMassimoNuovo = suServer ? 37 : 34, kMassimoModifica = suServer ? 30 : 28;
+    const int kMassimoNuovo = suServer ? 28 : 25, kMassimoModifica = suServer ? 24 : 22;
     vlt::dialogs::Script script;
     Finestra f(r.c);
     frmProtocollo &w = f.w;
