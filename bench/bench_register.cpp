@@ -696,9 +696,10 @@ void printRow(const QString &step, const Figure &f) {
 // must then read again at the next save: every other round the window reads
 // them at once, outside the timings, so that saves are timed both from a
 // list that is current (as when nobody else writes) and after another
-// writer's entry.
+// writer's entry. Each new entry is then edited and saved again (its
+// subject), beside the raw UPDATE.
 struct SavingFigures {
-    Figure press, save, saveAfterOther;
+    Figure press, save, saveAfterOther, edit;
 };
 
 SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
@@ -712,7 +713,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     c.exec(QStringLiteral("UPDATE Opzioni SET DataProtocolloNonSequenziale = 1"));
     const int year = QDate::currentDate().year();
     bool failed = false;
-    std::vector<double> press, rawPress, save, saveAfterOther, rawSave;
+    std::vector<double> press, rawPress, save, saveAfterOther, rawSave, edit, rawEdit;
     settleCounts(c);
     QApplication::processEvents();
     bool current = true;
@@ -751,6 +752,25 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         // the timings, as the event loop would take it.
         settleCounts(c);
         QApplication::processEvents();
+        // The entry just saved, its subject changed and saved again (nothing
+        // else stored meanwhile), beside the raw UPDATE of one row.
+        bar->Edit();
+        p->impostaCasella(11, QStringLiteral("Oggetto cambiato %1").arg(i));
+        if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+            std::fprintf(stderr, "== Salva of an edit, round %d\n", i);
+        const qint64 editSent = c.statementsRun();
+        timed(edit, [&] { bar->Update(); });
+        if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
+            std::fprintf(stderr, "== Salva of an edit: %lld statements\n",
+                         static_cast<long long>(c.statementsRun() - editSent));
+        failed = failed || p->InModifica();
+        settleCounts(c);
+        QApplication::processEvents();
+        timed(rawEdit, [&] {
+            failed =
+                failed || !c.exec("UPDATE Protocolli SET Oggetto = ? WHERE IDProtocollo = ?",
+                                  {QStringLiteral("Oggetto cambiato %1").arg(i), p->IDProtocolloCorrente()});
+        });
         timed(rawSave, [&] {
             vlt::db::QueuedWriteTransaction tx(c);
             const int id = c.scalar("SELECT COALESCE(MAX(IDProtocollo), 0) + 1 FROM Protocolli").toInt();
@@ -782,7 +802,8 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         std::fprintf(stderr, "saving: an entry was not saved\n");
     return {{median(press), median(rawPress), minimum(press), minimum(rawPress)},
             {median(save), median(rawSave), minimum(save), minimum(rawSave)},
-            {median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)}};
+            {median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)},
+            {median(edit), median(rawEdit), minimum(edit), minimum(rawEdit)}};
 }
 
 // The register window made on the connection as the main window opens the
@@ -899,7 +920,8 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
         for (const auto &[step, figure] :
              {std::pair{"saving a new entry: Nuovo record pressed", f.press},
               std::pair{"saving a new entry: saved", f.save},
-              std::pair{"saving a new entry: saved after another's", f.saveAfterOther}}) {
+              std::pair{"saving a new entry: saved after another's", f.saveAfterOther},
+              std::pair{"saving a new entry: its edit saved", f.edit}}) {
             all[step + who] = figure;
             printRow(step + who, figure);
         }

@@ -332,14 +332,15 @@ void frmProtocollo::costruisci() {
             m_barra->MoveTo(QString::number(id));
     });
     connect(this, &frmProtocollo::RegistroVuoto, m_pannello, &PannelloProtocollo::PulisciCampi);
-    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this, [this](int inserito) {
-        fraFiltro->setVisible(true);
-        if (!mostraProtocolloInserito(inserito)) {
-            m_chiaviDopoNuovo = inserito > 0;
-            VisualizzaProtocolli();
-            m_chiaviDopoNuovo = false;
-        }
-    });
+    connect(m_pannello, &PannelloProtocollo::RegistroDaAggiornare, this,
+            [this](int inserito, int modificato) {
+                fraFiltro->setVisible(true);
+                if (!mostraProtocolloInserito(inserito) && !mostraProtocolloModificato(modificato)) {
+                    m_chiaviDopoNuovo = inserito > 0;
+                    VisualizzaProtocolli();
+                    m_chiaviDopoNuovo = false;
+                }
+            });
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
         m_inModifica = inModifica;
         fraFiltro->setEnabled(!inModifica);
@@ -637,16 +638,28 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
 }
 
 bool frmProtocollo::mostraProtocolloInserito(int idProtocollo) {
+    if (idProtocollo <= 0 || !listaDaTenere() || !sorvaneProtocolli->showInsertedRow(idProtocollo))
+        return false;
+    sceltoPrimo();
+    return true;
+}
+
+bool frmProtocollo::mostraProtocolloModificato(int idProtocollo) {
+    if (idProtocollo <= 0 || !listaDaTenere() || !sorvaneProtocolli->showUpdatedRow(idProtocollo))
+        return false;
+    sceltoPrimo();
+    return true;
+}
+
+// The list holds the rows of the filter as it stands: its own new or changed
+// entry may be taken into it.
+bool frmProtocollo::listaDaTenere() {
     const vlt::db::PagedQueryModel *m = sorvaneProtocolli->rst();
     FiltroProtocolli f;
     vlt::db::SqlCondition q;
     // A text search reads its parts anew.
-    if (idProtocollo <= 0 || !m || !consultazione({}, &f, &q, nullptr) || !f.Testo.trimmed().isEmpty() ||
-        q.sql.trimmed() != m->query() || q.values != m->queryValues() ||
-        !sorvaneProtocolli->showInsertedRow(idProtocollo))
-        return false;
-    sceltoPrimo();
-    return true;
+    return m && consultazione({}, &f, &q, nullptr) && f.Testo.trimmed().isEmpty() &&
+           q.sql.trimmed() == m->query() && q.values == m->queryValues();
 }
 
 void frmProtocollo::sceltoPrimo() {

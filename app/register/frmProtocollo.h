@@ -202,6 +202,9 @@ private:
     // A new entry just saved, put on top of the list read when the list and
     // its filter are as they were; false: the register is read again.
     bool mostraProtocolloInserito(int idProtocollo);
+    // A changed entry just saved, read again where it is in the list (as above).
+    bool mostraProtocolloModificato(int idProtocollo);
+    bool listaDaTenere();
     void sceltoPrimo();
     // The optional columns shown as the options say.
     void impostaColonne(int righe, bool secondario, bool note, bool costo, bool copia);

@@ -776,7 +776,15 @@ void Sorvane8_ML::PopulateList() {
 }
 
 bool Sorvane8_ML::showInsertedRow(const QVariant &key) {
-    if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get() || !m_rst->takeOwnInsert(key))
+    return showOwnRow([&] { return m_rst->takeOwnInsert(key); });
+}
+
+bool Sorvane8_ML::showUpdatedRow(const QVariant &key) {
+    return showOwnRow([&] { return m_rst->takeOwnUpdate(key); });
+}
+
+bool Sorvane8_ML::showOwnRow(const std::function<bool()> &take) {
+    if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get() || !take())
         return false;
     guarded(QStringLiteral("PopulateList"), [this] {
         if (!m_paged) {

@@ -89,6 +89,9 @@ public:
     // without reading the list again when its rows tell nothing else
     // changed (db::PagedQueryModel::takeOwnInsert); false: fill it again.
     bool showInsertedRow(const QVariant &key);
+    // The same for a row the host has just changed, shown where it is
+    // (db::PagedQueryModel::takeOwnUpdate).
+    bool showUpdatedRow(const QVariant &key);
     void MoveToLastPage();
     void MoveToFirstPage();
     void MoveToNextPage();
@@ -169,6 +172,8 @@ protected:
 
 private:
     void buildChildren();
+    // The rows shown again once take() has taken the host's own row.
+    bool showOwnRow(const std::function<bool()> &take);
     void UserControl_Resize();
     void RiempiListView(int pageSize, int *absolutePage);
     void RiempiComboConIntestazioniListView();

@@ -12,6 +12,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 #include <QStringList>
 
@@ -321,37 +322,115 @@ bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, con
     return false;
 }
 
-bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, const SerieProtocollo &serie,
-                                       const OpzioniNumerazione &opzioni, QDateTime *ultima,
-                                       QString *errore) {
-    GuastoDB g;
-    if (apertaEValida(c, data, &g) &&
-        ultimaDataInSerie(c, data, serieCon(opzioni, serie.EntrataUscita, serie.IDSettore), ultima, &g))
-        return true;
-    *errore = g.descrizione.isEmpty() ? c.lastError() : g.descrizione;
-    return false;
+namespace {
+
+// The ledger's highest number of the sequence that year, else the stored
+// entries' (as prossimoNumero), plus 1.
+QString prossimoNumeroSql(int anno, const Serie &s, QVariantList *p) {
+    QString ledger = QStringLiteral("SELECT MAX(Number) FROM %1 WHERE IssueYear = ? AND ")
+                         .arg(QLatin1String(kTabellaNumeriEmessi));
+    *p << anno;
+    const QString codice = codiceSerie(s);
+    if (s.tuttiISettori()) {
+        const QString prefisso = codice.chopped(1);
+        ledger += QStringLiteral("Series >= ? AND Series < ?");
+        *p << prefisso << prefisso.chopped(1) + QLatin1Char('T');
+    } else {
+        ledger += QStringLiteral("Series = ?");
+        *p << codice;
+    }
+    return QStringLiteral(
+               "COALESCE((%1), (SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE %2), 0) + 1")
+        .arg(ledger, filtro(anno, s, p));
 }
 
-bool LeggiOpzioniRegistrazione(Connection &c, OpzioniRegistrazione *o, QString *errore) {
-    *o = {};
+// The sequence's last date that year (as ultimaDataInSerie); Null when none.
+QString ultimaDataSql(int anno, const Serie &s, QVariantList *p) {
+    if (s.tuttiISettori())
+        return QStringLiteral("NULL");
+    return QStringLiteral("(SELECT MAX(Protocolli.DataProtocollo) FROM Protocolli WHERE %1)")
+        .arg(filtro(anno, s, p));
+}
+
+// One expression per choice of options, only the one in force evaluated.
+QString perOpzioni(const SerieProtocollo &serie, QVariantList *p,
+                   const std::function<QString(const Serie &, QVariantList *)> &sql) {
+    QString t = QStringLiteral("CASE");
+    for (const bool perVerso : {false, true})
+        for (const bool perSettore : {false, true}) {
+            t += QStringLiteral(" WHEN COALESCE(o.ProtocolloSeparatoEntrataUscita, 0) %1 0 AND "
+                                "COALESCE(o.ProtocolloSeparatoPerSettori, 0) %2 0 THEN ")
+                     .arg(perVerso ? QStringLiteral("<>") : QStringLiteral("="),
+                          perSettore ? QStringLiteral("<>") : QStringLiteral("="));
+            t += sql({perVerso, serie.EntrataUscita, perSettore, serie.IDSettore}, p);
+        }
+    return t + QStringLiteral(" END");
+}
+
+} // namespace
+
+bool LeggiPerNuovoProtocollo(Connection &c, const QDateTime &data, const SerieProtocollo &serie,
+                             bool ultimaData, const QStringList &altre, const QVariantList &valoriAltre,
+                             LetturaNuovoProtocollo *out, QString *errore) {
+    *out = {};
     GuastoDB g;
-    if (!ConnessioneAperta(c, &g)) {
+    if (!apertaEValida(c, data, &g)) {
         *errore = g.descrizione;
         return false;
     }
-    const vlt::db::Recordset rs =
-        c.query(QStringLiteral("SELECT ProtocolloSeparatoEntrataUscita, ProtocolloSeparatoPerSettori, "
-                               "DataProtocolloNonSequenziale FROM Opzioni"));
-    if (!rs.isOpen()) {
-        *errore = c.lastError();
+    const int anno = data.date().year();
+    QVariantList p;
+    QString sql = QStringLiteral("SELECT o.ProtocolloSeparatoEntrataUscita, o.ProtocolloSeparatoPerSettori, "
+                                 "o.DataProtocolloNonSequenziale, ") +
+                  perOpzioni(serie, &p, [anno](const Serie &s, QVariantList *v) {
+                      return prossimoNumeroSql(anno, s, v);
+                  });
+    if (ultimaData)
+        sql +=
+            QStringLiteral(", CASE WHEN COALESCE(o.DataProtocolloNonSequenziale, 0) <> 0 THEN NULL ELSE ") +
+            perOpzioni(serie, &p,
+                       [anno](const Serie &s, QVariantList *v) { return ultimaDataSql(anno, s, v); }) +
+            QStringLiteral(" END");
+    else
+        sql += QStringLiteral(", NULL");
+    for (const QString &a : altre)
+        sql += QStringLiteral(", ") + a;
+    // A one-row base: a file without its options row still answers.
+    sql += QStringLiteral(" FROM (SELECT 1 AS vlt_uno) AS vlt_x LEFT JOIN Opzioni o ON 1 = 1 LIMIT 1");
+    const vlt::db::Recordset rs = c.query(sql, p << valoriAltre);
+    if (!rs.isOpen() || !rs.hasCurrent()) {
+        *errore = rs.isOpen() ? QStringLiteral("no row") : c.lastError();
         return false;
     }
-    if (rs.hasCurrent()) {
-        auto acceso = [&](int i) { return !rs.value(i).isNull() && rs.value(i).toInt() != 0; };
-        o->numerazione = {acceso(0), acceso(1)};
-        o->DataProtocolloNonSequenziale = acceso(2);
+    auto acceso = [&](int i) { return !rs.value(i).isNull() && rs.value(i).toInt() != 0; };
+    out->opzioni.numerazione = {acceso(0), acceso(1)};
+    out->opzioni.DataProtocolloNonSequenziale = acceso(2);
+    const Serie s = serieCon(out->opzioni.numerazione, serie.EntrataUscita, serie.IDSettore);
+    if (!controllaVerso(s, &g)) {
+        *errore = g.descrizione;
+        return false;
     }
+    out->numero = rs.value(3).toInt();
+    out->serie = codiceSerie(s);
+    if (ultimaData && !out->opzioni.DataProtocolloNonSequenziale) {
+        const QVariant v = rs.value(4);
+        out->ultima = v.isNull()                           ? QDateTime(QDate(anno - 1, 12, 31), QTime(0, 0))
+                      : v.typeId() == QMetaType::QDateTime ? v.toDateTime()
+                                                           : LeggiDataOraTesto(v.toString());
+    }
+    for (int i = 0; i < altre.size(); ++i)
+        out->lette << rs.value(5 + i);
     return true;
+}
+
+bool RegistraNumeroEmesso(Connection &c, int IDProtocollo, const QDateTime &data,
+                          const LetturaNuovoProtocollo &letta, QString *errore) {
+    if (c.exec(QStringLiteral("INSERT INTO %1 (IssueYear, Series, Number, IDProtocollo) VALUES (?, ?, ?, ?)")
+                   .arg(QLatin1String(kTabellaNumeriEmessi)),
+               {data.date().year(), letta.serie, letta.numero, IDProtocollo}))
+        return true;
+    *errore = c.lastError();
+    return false;
 }
 
 bool LeggiDataProtocolloNonSequenziale(Connection &c, bool *nonSequenziale, QString *errore) {

@@ -52,11 +52,26 @@ struct OpzioniRegistrazione {
     OpzioniNumerazione numerazione;
     bool DataProtocolloNonSequenziale = false;
 };
-bool LeggiOpzioniRegistrazione(vlt::db::Connection &c, OpzioniRegistrazione *o, QString *errore);
-// LeggiDataUltimoProtocolloDellAnno under the options read so.
-bool LeggiDataUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data,
-                                       const SerieProtocollo &serie, const OpzioniNumerazione &opzioni,
-                                       QDateTime *ultima, QString *errore);
+// What a new entry's save reads under its turn, in one statement: the
+// options, the next number of the entry's sequence under them and, when
+// asked and the options keep the dates in order, the sequence's last date
+// that year. `altre` ride along (scalar subqueries, their values bound from
+// `valoriAltre`), read into `lette`. A file without its options row counts
+// in one sequence and keeps the dates in order. False with the reason in
+// *errore (a direction missing where the options split by it too).
+struct LetturaNuovoProtocollo {
+    OpzioniRegistrazione opzioni;
+    int numero = 0;
+    QString serie;    // the sequence as the ledger names it
+    QDateTime ultima; // invalid when not read
+    QVariantList lette;
+};
+bool LeggiPerNuovoProtocollo(vlt::db::Connection &c, const QDateTime &data, const SerieProtocollo &serie,
+                             bool ultimaData, const QStringList &altre, const QVariantList &valoriAltre,
+                             LetturaNuovoProtocollo *out, QString *errore);
+// Files a new entry's number, read so and stored with its row, in the ledger.
+bool RegistraNumeroEmesso(vlt::db::Connection &c, int IDProtocollo, const QDateTime &data,
+                          const LetturaNuovoProtocollo &letta, QString *errore);
 // Opzioni.DataProtocolloNonSequenziale as stored now (the dates of the
 // entries need not follow their numbers); false with the reason in *errore.
 bool LeggiDataProtocolloNonSequenziale(vlt::db::Connection &c, bool *nonSequenziale, QString *errore);

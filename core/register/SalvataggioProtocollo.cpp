@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
+#include "core/database/RetiredKeys.h"
 #include "core/files/RecordFolders.h"
 #include "core/register/CampiInserimento.h"
 #include "core/register/ClassificazioneProtocollo.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
 
 using vlt::db::Connection;
 
@@ -118,43 +120,121 @@ QString numeroTitolario(const VoceProtocollo &voce, const QVariant &numero) {
     return CompilaNumeroTitolario(voce.modelloTitolario, {{QStringLiteral("NumProtocollo"), numero}});
 }
 
+// The keys the save stores that name a row (a contact, type, sector, case,
+// state, user or filing-scheme level), in this order: a count of its row
+// each, to be read under the lock.
+struct Riferimenti {
+    QStringList conteggi;
+    QVariantList chiavi;
+    QStringList campi;
+};
+
+Riferimenti riferimentiDi(const VoceProtocollo &voce, const QStringList &colonne) {
+    struct Riferimento {
+        const char *colonna, *tabella, *chiave;
+    };
+    static const Riferimento riferimenti[] = {
+        {"IDContatto", "Contatti", "IDContatto"},
+        {"IDTipoDocumento", "TipiDocumento", "IDTipoDocumento"},
+        {"IDTipoCorrispondenza", "TipiCorrispondenza", "IDTipoCorrispondenza"},
+        {"IDSettore", "Settori", "IDSettore"},
+        {"IDPratica", "Pratiche", "IDPratica"},
+        {"IDStatoProtocollo", "StatoProtocollo", "IDStatoProtocollo"},
+        {"IDUtente", "Utenti", "IDUtente"},
+        {"IDTitolo", "Titoli", "IDTitolo"},
+        {"IDClasse", "Classi", "IDClasse"},
+        {"IDSottoClasse", "SottoClassi", "IDSottoClasse"},
+    };
+    Riferimenti out;
+    for (const Riferimento &rif : riferimenti) {
+        const QString colonna = QLatin1String(rif.colonna);
+        auto it = std::find_if(colonne.cbegin(), colonne.cend(), [&](const QString &k) {
+            return k.compare(colonna, Qt::CaseInsensitive) == 0;
+        });
+        if (it == colonne.cend())
+            continue;
+        const QVariant v = voce.valori.value(*it);
+        // Keys start at 1: a 0 names no row.
+        if (v.toString().trimmed().isEmpty() || v.toString().trimmed() == QLatin1String("0"))
+            continue;
+        out.conteggi << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 = ?)")
+                            .arg(QLatin1String(rif.tabella), QLatin1String(rif.chiave));
+        out.chiavi << v;
+        out.campi << *it;
+    }
+    return out;
+}
+
+// A key whose row is gone (a count of 0 among those read) refuses the save,
+// the first in that order named by its caption.
+Passo riferimentiContati(const VoceProtocollo &voce, const Riferimenti &rif, const QVariantList &contati,
+                         EsitoRegistrazione *r) {
+    for (int i = 0; i < rif.campi.size(); ++i)
+        if (contati.value(i).toLongLong() <= 0) {
+            const QString &campo = rif.campi.at(i);
+            r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
+                             .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(campo) : campo);
+            return Passo::Rifiutato;
+        }
+    return Passo::Fatto;
+}
+
+// Every key the save stores names a row that is there under the lock: a
+// row deleted meanwhile refuses it. All read in one statement.
 Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStringList &colonne,
-                          EsitoRegistrazione *r, Guasto *g);
+                          EsitoRegistrazione *r, Guasto *g) {
+    const Riferimenti rif = riferimentiDi(voce, colonne);
+    if (rif.conteggi.isEmpty())
+        return Passo::Fatto;
+    const vlt::db::Recordset rs =
+        c.query(QStringLiteral("SELECT ") + rif.conteggi.join(QStringLiteral(", ")), rif.chiavi);
+    if (!rs.isOpen() || !rs.hasCurrent())
+        return fallito(c, g);
+    return riferimentiContati(voce, rif, rs.row(0), r);
+}
 
 Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &data, EsitoRegistrazione *r,
                   Guasto *g) {
     const SerieProtocollo serie{voce.valori.value(QStringLiteral("EntrataUscita")).toInt(),
                                 voce.valori.value(QStringLiteral("IDSettore")).toInt()};
     QString errore;
-    // The options as stored now, read under the lock once: the dates' order
-    // and the numbering.
-    OpzioniRegistrazione opzioni;
-    if (!LeggiOpzioniRegistrazione(c, &opzioni, &errore))
+    // Under the lock, in one read: the options as stored now, the number and
+    // the sequence's last date they give, the rows the keys name and the
+    // highest key given (a deleted entry's stays its own).
+    const Riferimenti rif = riferimentiDi(voce, voce.valori.keys());
+    QStringList altre = rif.conteggi;
+    QVariantList valoriAltre = rif.chiavi;
+    altre << QStringLiteral("(SELECT MAX(k) FROM (SELECT MAX(IDProtocollo) AS k FROM Protocolli UNION ALL "
+                            "SELECT MAX(KeyNumber) FROM RetiredKeys WHERE TableName = ?) AS vlt_m)");
+    valoriAltre << NomeChiaviRitirate(QStringLiteral("Protocolli"));
+    LetturaNuovoProtocollo letta;
+    if (!LeggiPerNuovoProtocollo(c, data, serie, voce.controllaOrdineDate, altre, valoriAltre, &letta,
+                                 &errore))
         return fallito(c, g, errore);
-    if (voce.controllaOrdineDate) {
-        // The last date as stored now, read under the lock.
-        QDateTime ultima;
-        if (!opzioni.DataProtocolloNonSequenziale) {
-            if (!LeggiDataUltimoProtocolloDellAnno(c, data, serie, opzioni.numerazione, &ultima, &errore))
-                return fallito(c, g, errore);
-            if (data.date() < ultima.date()) {
-                r->rifiuto = MessaggioDataNuovoProtocollo(TestoDataBreve(data.date()), ultima.date());
-                return Passo::Rifiutato;
-            }
-        }
+    if (letta.ultima.isValid() && data.date() < letta.ultima.date()) {
+        r->rifiuto = MessaggioDataNuovoProtocollo(TestoDataBreve(data.date()), letta.ultima.date());
+        return Passo::Rifiutato;
     }
-    if (const Passo p = riferimentiPresenti(c, voce, voce.valori.keys(), r, g); p != Passo::Fatto)
+    if (const Passo p = riferimentiContati(voce, rif, letta.lette, r); p != Passo::Fatto)
         return p;
-    GuastoDB lettura;
-    const qint64 chiave = GeneraIDNumerico(c, QStringLiteral("Protocolli"), QStringLiteral("IDProtocollo"),
-                                           QString(), 1, 18, &lettura);
-    if (chiave < 0)
-        return fallito(c, g, lettura.descrizione);
+    const QVariant massima = letta.lette.value(rif.conteggi.size());
+    bool numerica = true;
+    const qint64 chiave = massima.isNull() ? 1 : massima.toLongLong(&numerica) + 1;
+    if (!numerica || chiave > std::numeric_limits<int>::max()) {
+        g->numero = kTipoNonCorrispondente;
+        g->testo = QStringLiteral("IDProtocollo: no key left");
+        return Passo::Fallito;
+    }
     const int id = int(chiave);
+    const int numero = letta.numero;
+    // Stored with its number and the classified number filled from it;
+    // nothing is read back.
     QVariantMap valori = voce.valori;
     valori.insert(QStringLiteral("IDProtocollo"), id);
     valori.insert(QStringLiteral("DataProtocollo"), data);
-    valori.remove(QStringLiteral("NumProtocollo"));
+    valori.insert(QStringLiteral("NumProtocollo"), numero);
+    if (!voce.modelloTitolario.isEmpty())
+        valori.insert(QStringLiteral("NumProtocolloTitolario"), numeroTitolario(voce, numero));
     QStringList colonne, segnaposto;
     QVariantList params;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
@@ -171,18 +251,12 @@ Passo scriviNuovo(Connection &c, const VoceProtocollo &voce, const QDateTime &da
                     .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))),
                 params))
         return fallito(c, g);
-    // Numbered from what was just inserted (no number: it cannot count
-    // itself) under the turn's lock on the ledger, the classified number
-    // beside it; nothing is read back.
-    int numero = 0;
-    if (!NumeraNuovoProtocollo(c, id, data, serie.EntrataUscita, serie.IDSettore, voce.modelloTitolario,
-                               opzioni.numerazione, &numero, &errore) ||
+    if (!RegistraNumeroEmesso(c, id, data, letta, &errore) ||
         !MemorizzaCollegatiNuovoProtocollo(c, id, voce.scritture, &errore))
         return fallito(c, g, errore);
     if (voce.controllo) {
         // The check sees the key and the number and may set further columns.
         QVariantMap visti = valori;
-        visti.insert(QStringLiteral("NumProtocollo"), numero);
         if (!voce.controllo(visti))
             return Passo::Rifiutato;
         for (auto it = visti.cbegin(); it != visti.cend(); ++it) {
@@ -268,56 +342,6 @@ Passo soloLeModifiche(Connection &c, const VoceProtocollo &voce, QStringList *da
         return Passo::Rifiutato;
     }
     *daScrivere = m.write;
-    return Passo::Fatto;
-}
-
-// Every key the save stores names a row that is there under the lock: a
-// contact, type, sector, case, state, user or filing-scheme level deleted
-// meanwhile refuses it.
-Passo riferimentiPresenti(Connection &c, const VoceProtocollo &voce, const QStringList &colonne,
-                          EsitoRegistrazione *r, Guasto *g) {
-    struct Riferimento {
-        const char *colonna, *tabella, *chiave;
-    };
-    static const Riferimento riferimenti[] = {
-        {"IDContatto", "Contatti", "IDContatto"},
-        {"IDTipoDocumento", "TipiDocumento", "IDTipoDocumento"},
-        {"IDTipoCorrispondenza", "TipiCorrispondenza", "IDTipoCorrispondenza"},
-        {"IDSettore", "Settori", "IDSettore"},
-        {"IDPratica", "Pratiche", "IDPratica"},
-        {"IDStatoProtocollo", "StatoProtocollo", "IDStatoProtocollo"},
-        {"IDUtente", "Utenti", "IDUtente"},
-        {"IDTitolo", "Titoli", "IDTitolo"},
-        {"IDClasse", "Classi", "IDClasse"},
-        {"IDSottoClasse", "SottoClassi", "IDSottoClasse"},
-    };
-    // All read in one statement; the first missing, in this order, is named.
-    QList<vlt::db::ReferencedRow> righe;
-    QStringList campi;
-    for (const Riferimento &rif : riferimenti) {
-        const QString colonna = QLatin1String(rif.colonna);
-        auto it = std::find_if(colonne.cbegin(), colonne.cend(), [&](const QString &k) {
-            return k.compare(colonna, Qt::CaseInsensitive) == 0;
-        });
-        if (it == colonne.cend())
-            continue;
-        const QVariant v = voce.valori.value(*it);
-        // Keys start at 1: a 0 names no row.
-        if (v.toString().trimmed().isEmpty() || v.toString().trimmed() == QLatin1String("0"))
-            continue;
-        righe.append({QLatin1String(rif.tabella), QLatin1String(rif.chiave), v});
-        campi << *it;
-    }
-    QList<bool> presenti;
-    if (!vlt::db::referencedRowsExist(c, righe, &presenti))
-        return fallito(c, g);
-    const qsizetype manca = presenti.indexOf(false);
-    if (manca >= 0) {
-        const QString &campo = campi.at(manca);
-        r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
-                         .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(campo) : campo);
-        return Passo::Rifiutato;
-    }
     return Passo::Fatto;
 }
 

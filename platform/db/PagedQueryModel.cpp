@@ -412,19 +412,27 @@ qint64 transactionsEnded(const QString &before, const QString &now) {
 
 } // namespace
 
-bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
+QString PagedQueryModel::onlyOwnCommitSince() const {
     settle();
-    if (m_readingAside || !m_valid || (!m_countKnown && !m_countCapped) || m_job || !key.isValid() ||
-        m_othersSeen.isEmpty() || m_ownCommitsRead != m_ownCommits ||
-        m_conn.commitsMade() != m_ownCommits + 1)
-        return false;
-    // A count stopped at its cap stays "more than" it, one row more. On a
-    // server this connection's own commit ends one transaction: any other
-    // ended meanwhile may have changed the rows.
+    if (m_readingAside || !m_valid || (!m_countKnown && !m_countCapped) || m_job || m_othersSeen.isEmpty() ||
+        m_ownCommitsRead != m_ownCommits || m_conn.commitsMade() != m_ownCommits + 1)
+        return {};
+    // On a server this connection's own commit ends one transaction: any
+    // other ended meanwhile may have changed the rows.
     const QString mark = commitMark();
     if (mark.isEmpty() ||
         (m_conn.dialect() == Dialect::PostgreSQL ? transactionsEnded(m_othersSeen, mark) != 1
                                                  : mark != m_othersSeen))
+        return {};
+    return mark;
+}
+
+bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
+    if (!key.isValid())
+        return false;
+    // A count stopped at its cap stays "more than" it, one row more.
+    const QString mark = onlyOwnCommitSince();
+    if (mark.isEmpty())
         return false;
     // The result's first rows, read as its first block is: the new one,
     // then the one that was first. (A walk back from the first row's anchor
@@ -485,6 +493,53 @@ bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
     endInsertRows();
     m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
     m_othersSeen = mark;
+    return true;
+}
+
+bool PagedQueryModel::takeOwnUpdate(const QVariant &key) {
+    if (!key.isValid() || !m_parts.isEmpty())
+        return false;
+    const QString mark = onlyOwnCommitSince();
+    if (mark.isEmpty())
+        return false;
+    const QString wanted = key.toString();
+    int at = -1;
+    for (const Block &b : std::as_const(m_blocks))
+        for (int i = 0; at < 0 && i < b.rows.size(); ++i)
+            if (b.rows.at(i).value(m_keyColumn).toString() == wanted)
+                at = b.start + i;
+    if (at < 0)
+        return false;
+    // The row by its key within the result: gone from it, the rows are read again.
+    QVariantList params = m_values;
+    QString where = whereClause({}, &params);
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +
+             QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn)) + QStringLiteral(" = ?");
+    params << key;
+    const Recordset rs = m_conn.query(QStringLiteral("SELECT *") + baseFrom() + where, params);
+    ++m_queries;
+    m_ownCommitsRead = m_conn.commitsMade();
+    if (!rs.isOpen()) {
+        fail(m_conn.lastError());
+        return false;
+    }
+    if (rs.RecordCount() != 1 || !sameColumns(rs))
+        return false;
+    const QVariantList row = rs.row(0);
+    auto sameSort = [&](const QVariantList &was) {
+        return !hasSortColumn() || was.value(m_sortColumn) == row.value(m_sortColumn);
+    };
+    for (const Block &b : std::as_const(m_blocks))
+        if (at >= b.start && at < b.start + b.rows.size() && !sameSort(b.rows.at(at - b.start)))
+            return false;
+    for (Block &b : m_blocks)
+        if (at >= b.start && at < b.start + b.rows.size())
+            b.rows[at - b.start] = row;
+    if (at < m_head.size())
+        m_head[at] = row;
+    m_ownCommits = m_ownCommitsRead = m_conn.commitsMade();
+    m_othersSeen = mark;
+    emit dataChanged(index(at, 0), index(at, columnCount() - 1));
     return true;
 }
 

@@ -118,6 +118,12 @@ public:
     // read). False, with nothing changed, when that cannot be told: the
     // caller reads again (refresh()).
     bool takeOwnInsert(const QVariant &key);
+    // The row of a key this connection has just changed, read again by that
+    // key alone, when the same tells that is all that changed and the row
+    // stays where it was: among the rows read, still in the result, its sort
+    // value the same. False, with nothing changed, otherwise (and for a
+    // result read in key parts): the caller reads again.
+    bool takeOwnUpdate(const QVariant &key);
 
     // Counting in the background (outside a transaction; 0:
     // count at once). No count runs before the first rows show: the first
@@ -262,6 +268,9 @@ private:
     bool takeColumnsAgain();
     bool recount(bool lazily);
     QString commitMark() const;
+    // The commit mark now, when this connection's one commit is all that
+    // ended since the rows were read; empty otherwise.
+    QString onlyOwnCommitSince() const;
     void settle() const;
     bool readHead(bool aside = true);
     bool readHeadAside(int limit);

@@ -91,20 +91,23 @@ private slots:
     void salvaInPocheIstruzioni();
     void nuovoPrimoSenzaRileggere_data();
     void nuovoPrimoSenzaRileggere();
+    void modificaSenzaRileggere_data();
+    void modificaSenzaRileggere();
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 37 statements (46, then 41 before), an edit
-    // 30: the checks before the turn (duplicates, the filing scheme's
-    // template), the turn, the ledger's lock, the options in one read under
-    // it, the keys it names, the row, its number, its recipients in one
-    // statement, the ledger's line, what the user may see of it in one read,
-    // the commit, then the list's first two rows (no page) and the bar's row.
-    // SQLite sends 34 and 28.
+    // On a server: a new entry 28 statements (37, 46, then 41 before), an
+    // edit 24 (30 before): the checks before the turn (duplicates, the
+    // filing scheme's template), the turn, the ledger's lock, the options,
+    // the number, the last key and the keys the row names in one read under
+    // it, the row with its number, its recipients in one statement, the
+    // ledger's line, what the user may see of it in one read, the commit,
+    // then the list's first two rows (no page; an edit's row by its key) and
+    // the bar's row. SQLite sends 25 and 22 (34 and 28 before).
     Registro r;
     QVERIFY(r.ok);
     const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    const int kMassimoNuovo = suServer ? 37 : 34, kMassimoModifica = suServer ? 30 : 28;
+    const int kMassimoNuovo = suServer ? 28 : 25, kMassimoModifica = suServer ? 24 : 22;
     vlt::dialogs::Script script;
     Finestra f(r.c);
     frmProtocollo &w = f.w;
@@ -240,6 +243,82 @@ void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere() {
             QVERIFY(!prima.senzaRileggere(w));
             return;
         }
+        if (SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1)) {
+            QVERIFY2(prima.senzaRileggere(w), "the list was read again");
+            return;
+        }
+        if (tentativo >= kTentativiSuServer)
+            QSKIP("the shared server was never quiet");
+    }
+}
+
+void TstRegisterSaveTrips::modificaSenzaRileggere_data() {
+    QTest::addColumn<QString>("altroProgramma");
+    QTest::newRow("nothing else stored") << QString();
+    QTest::newRow("another program changed another entry")
+        << QStringLiteral("UPDATE Protocolli SET Oggetto = 'Cambiato altrove' WHERE IDProtocollo = 1");
+    QTest::newRow("another program stored an entry") << QStringLiteral(
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+        "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT MAX(IDProtocollo) + 1, 1000, MAX(DataProtocollo), 1, 1, 1, 1, 1, "
+        "'Cambiato altrove' FROM Protocolli");
+}
+
+// A changed entry that stays where it is in the list is read again by its
+// key alone when nothing else changed (no page); whatever another program
+// stored meanwhile has the list read again and shows.
+void TstRegisterSaveTrips::modificaSenzaRileggere() {
+    QFETCH(QString, altroProgramma);
+    Registro r;
+    QVERIFY(r.ok);
+    // The middle entry of three, neither the list's first nor its last.
+    const int id = 2;
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDContatto = 'C0000001', MittenteDestinatario = 'Rossi Mario' "
+                     "WHERE IDProtocollo = ?",
+                     {id}));
+    vlt::db::Connection altro;
+    QVERIFY(ApriDatabaseDiProva(altro, IndirizzoDatabaseDiProva(r.c)));
+    vlt::dialogs::Script script;
+    Finestra f(r.c);
+    frmProtocollo &w = f.w;
+    vlt::rekalon::Rekalon8_ML *bar = f.bar;
+    PannelloProtocollo *p = f.p;
+    auto oggettoInLista = [&](int chiave) {
+        const vlt::db::PagedQueryModel *m = w.lista()->rst();
+        for (int i = 0; m && i < m->rowCount(); ++i)
+            if (m->rowKey(i).toInt() == chiave)
+                return m->value(i, m->fieldIndex(QStringLiteral("Oggetto"))).toString();
+        return QStringLiteral("(not listed)");
+    };
+    for (int tentativo = 1;; ++tentativo) {
+        const QString quiete = IstantaneaDiProva(r.c);
+        w.VisualizzaProtocolli();
+        QApplication::processEvents();
+        const int righe = w.lista()->RecordCount();
+        bar->MoveTo(QString::number(id));
+        QApplication::processEvents();
+        QCOMPARE(p->IDProtocolloCorrente(), id);
+        const QString oggetto = QStringLiteral("Riunione rinviata %1").arg(tentativo);
+        bar->Edit();
+        p->impostaCasella(PannelloProtocollo::CasellaOggetto, oggetto);
+        QApplication::processEvents();
+        if (!altroProgramma.isEmpty())
+            QVERIFY(altro.exec(altroProgramma));
+        const StatoLista prima(w);
+        bar->Update();
+        QApplication::processEvents();
+        QVERIFY(!p->InModifica());
+        QCOMPARE(script.unexpected(), 0);
+        QCOMPARE(p->IDProtocolloCorrente(), id);
+        QCOMPARE(oggettoInLista(id), oggetto);
+        if (!altroProgramma.isEmpty()) {
+            QCOMPARE(w.lista()->RecordCount(), righe + (altroProgramma.startsWith("INSERT") ? 1 : 0));
+            const int suo = altroProgramma.startsWith("INSERT") ? righe + 1 : 1;
+            QCOMPARE(oggettoInLista(suo), QStringLiteral("Cambiato altrove"));
+            QVERIFY(!prima.senzaRileggere(w));
+            return;
+        }
+        QCOMPARE(w.lista()->RecordCount(), righe);
         if (SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1)) {
             QVERIFY2(prima.senzaRileggere(w), "the list was read again");
             return;

@@ -322,8 +322,8 @@ void TstNumerazione::registraInPocheIstruzioni_data() {
 }
 
 // A new entry's save on a server is a round trip per statement: the keys it
-// names are checked together and its number is written with its classified
-// number, from what the save just inserted. The refusal still names the
+// names are checked in the read that gives its number, and the row is
+// written with its number and classified number. The refusal still names the
 // first key gone, and nothing is stored.
 void TstNumerazione::registraInPocheIstruzioni() {
     QFETCH(QVariantMap, valori);
@@ -358,10 +358,11 @@ void TstNumerazione::registraInPocheIstruzioni() {
                         {e.IDProtocollo, e.NumProtocollo})
                  .toInt(),
              1);
-    // Its turn, the options, the keys it names, its key, the row, the
-    // number with the classified one, the ledger's line, the check of what
-    // its clerk may see, the commit (16 on SQLite and 20 on a server before).
-    const int massimo = r.c.dialect() == vlt::db::Dialect::SQLite ? 10 : 13;
+    // Its turn, then in one read the options, its number, the keys it names
+    // and its key; the row with its number and classified number, the
+    // ledger's line, the commit (10 on SQLite and 13 on a server before;
+    // 16 and 20 before those).
+    const int massimo = r.c.dialect() == vlt::db::Dialect::SQLite ? 5 : 8;
     QVERIFY2(istruzioni <= massimo, qPrintable(QString::number(istruzioni)));
 }
 

@@ -1272,8 +1272,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
             }
         }
         m_duplicatoVerificato = true;
-        // The classified number is filled by the save from the number it gives.
-        if (!leggiTitolarioDaSalvare(false)) {
+        // The classified number is filled by the save from the number it
+        // gives, and shown after it from what is read here.
+        const auto *collocazione = qobject_cast<QLineEdit *>(m_caselle.value(CasellaCollocazione));
+        if (!leggiTitolarioDaSalvare(collocazione && !collocazione->isReadOnly())) {
             *cancel = true;
             return;
         }
@@ -1508,7 +1510,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     // The key taken under the lock replaces the one shown while typing.
     if (m_chiaveAssegnata > 0)
         impostaCasella(CasellaIDProtocollo, QString::number(m_chiaveAssegnata));
-    ComponiNumeroTitolario();
+    mostraNumeroTitolario();
     lasciaFileInPreparazione();
     const QString staged = Stato().CartellaLavoroProtocollo;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
@@ -1546,7 +1548,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
-    emit RegistroDaAggiornare();
+    emit RegistroDaAggiornare(0, chiave.toInt());
 }
 
 QString PannelloProtocollo::cartellaPreparazione() const {

@@ -278,8 +278,8 @@ protected:
 
 signals:
     // The register must be read again (after a save or a deletion); after
-    // a new entry's save, its key.
-    void RegistroDaAggiornare(int protocolloInserito = 0);
+    // a new entry's save, its key; after a changed entry's, that one's.
+    void RegistroDaAggiornare(int protocolloInserito = 0, int protocolloModificato = 0);
     // The panel went from browsing to typing or back: the window hides or
     // shows its register side.
     void ModalitaCambiata(bool inModifica);

@@ -172,7 +172,7 @@ void PannelloProtocollo::ComponiNumeroTitolario() {
 }
 
 // What ComponiNumeroTitolario shows, from the classification the save has
-// just read: the edited entry's number as it stands.
+// just read: the entry's number as it stands (a new entry's as given).
 void PannelloProtocollo::mostraNumeroTitolario() {
     txtProtTitolario->hide();
     lblClassificazioneSelezionata->clear();

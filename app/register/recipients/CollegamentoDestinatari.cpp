@@ -91,10 +91,13 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
         d.exec();
     });
     // The panel's own handlers of these events ran first (it connected first).
+    // After a save or a deletion the bar's own event refreshes the list: the
+    // register's refresh the panel asks for then reads it no second time.
     auto aggiorna = [&conn, &p] { AggiornaListaDestinatari(conn, p); };
-    QObject::connect(&p, &PannelloProtocollo::RegistroDaAggiornare, lista, aggiorna);
-    if (!bar)
+    if (!bar) {
+        QObject::connect(&p, &PannelloProtocollo::RegistroDaAggiornare, lista, aggiorna);
         return;
+    }
     using B = vlt::rekalon::Rekalon8_ML;
     QObject::connect(bar, &B::AfterCurrent, lista, aggiorna);
     QObject::connect(bar, &B::AfterInsert, lista, aggiorna);
