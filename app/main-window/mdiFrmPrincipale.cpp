@@ -197,6 +197,7 @@ void mdiFrmPrincipale::ClickSuMenu(int posizione) {
 
 void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     FinestraSezione *f = m_finestre.value(chiave);
+    const bool appenaCreata = !f;
     if (!f) {
         const RegistroSezioni::Fabbrica fabbrica = m_registro.fabbrica(chiave);
         f = fabbrica ? fabbrica(*this) : nullptr;
@@ -208,8 +209,12 @@ void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     }
     // One page is shown; the others stay loaded behind it.
     m_sezioni->setCurrentWidget(f);
-    if (SezioneConAttivazione(chiave))
-        f->frmActivate();
+    if (SezioneConAttivazione(chiave)) {
+        if (appenaCreata)
+            f->PrimaAttivazione();
+        else
+            f->frmActivate();
+    }
     FuocoNellaSezione();
 }
 

@@ -5,11 +5,13 @@
 
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/clsADONavigator.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -22,20 +24,23 @@
 namespace {
 
 // This year's register: entries 1 and 2 of sector 1, 3 and 4 of sector 2;
-// "mario" (user 2) belongs to sector 1 alone.
+// "mario" (user 2) belongs to sector 1 alone, "luca" (user 3) to both and
+// sees only his own entries (entry 3).
 struct Registro : DatabaseDelProgramma {
     Registro() {
         ok = ok && PreparaStatoRegistro(w, c) &&
              c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')") &&
-             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)");
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)") &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (3, 'luca', 1)") &&
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 3), (2, 3)");
         const QString inizio = QDate::currentDate().toString(QStringLiteral("yyyy-01-01 08:00:00"));
         for (int i = 1; ok && i <= 4; ++i)
             ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
                         "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                        "VALUES (?, ?, ?, 1, ?, 1, 1, 1, 'Lettera')",
-                        {i, i, inizio, i <= 2 ? 1 : 2});
+                        "VALUES (?, ?, ?, 1, ?, 1, 1, ?, 'Lettera')",
+                        {i, i, inizio, i <= 2 ? 1 : 2, i == 3 ? 3 : 1});
     }
 };
 
@@ -54,6 +59,8 @@ private slots:
         Stato().PermessiUtente = PermessiUtenteT();
     }
     void barraConISettoriComeValori();
+    void primaPaginaSenzaLettureRipetute_data();
+    void primaPaginaSenzaLettureRipetute();
 };
 
 // On a server a subquery of his sectors gives the planner no figure, and it
@@ -92,6 +99,54 @@ void TstRegisterOpening::barraConISettoriComeValori() {
     for (const QString &sql : std::as_const(inviate))
         QVERIFY2(!sql.contains(QLatin1String("Protocolli.IDSettore IN (SELECT Settori.IDSettore")),
                  qPrintable(sql));
+}
+
+void TstRegisterOpening::primaPaginaSenzaLettureRipetute_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("administrator") << 1;
+    QTest::newRow("one sector") << 2;
+    QTest::newRow("own entries") << 3;
+}
+
+// From OK at sign-in to the first page, as the program opens it: the main
+// window with the program's sections makes the register and shows it. Each
+// read is a round trip on a server: what the register's making has just
+// read is not read again as the section is shown.
+void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
+    QFETCH(int, utente);
+    Registro r;
+    QVERIFY(r.ok);
+    Stato().IDUtenteCorrente = utente;
+    Stato().UserIDCorrente = r.c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {utente}).toString();
+    Stato().PermessiUtente.VisualizzaSoloPropri = utente == 3;
+    vlt::dialogs::Script script;
+    QSet<QString> nelFarla, poi;
+    bool fatta = false;
+    r.c.setStatementObserver([&](const QString &sql, const QVariantList &valori, qint64) {
+        QStringList v;
+        for (const QVariant &x : valori)
+            v << x.toString();
+        (fatta ? poi : nelFarla) << sql.simplified() + QStringLiteral(" | ") + v.join(QLatin1Char(','));
+    });
+    RegistroSezioni sezioni = SezioniProgramma();
+    const RegistroSezioni::Fabbrica fabbrica = sezioni.fabbrica(kSezioneProtocollo);
+    sezioni.Registra(kSezioneProtocollo, [&](OspiteSezioni &o) {
+        FinestraSezione *f = fabbrica(o);
+        fatta = true;
+        return f;
+    });
+    {
+        mdiFrmPrincipale m(r.c, sezioni);
+        QVERIFY(fatta);
+        auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+        QVERIFY(w);
+        QCOMPARE(w->lista()->RecordCount(), utente == 2 ? 2 : utente == 3 ? 1 : 4);
+        r.c.setStatementObserver({});
+    }
+    QCOMPARE(script.unexpected(), 0);
+    QVERIFY(!nelFarla.isEmpty());
+    const QSet<QString> ripetute = poi & nelFarla;
+    QVERIFY2(ripetute.isEmpty(), qPrintable(QStringList(ripetute.cbegin(), ripetute.cend()).join('\n')));
 }
 
 QTEST_MAIN(TstRegisterOpening)
