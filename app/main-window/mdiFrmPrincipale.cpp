@@ -293,12 +293,16 @@ void mdiFrmPrincipale::changeEvent(QEvent *e) {
 }
 
 void mdiFrmPrincipale::VisibilitaAllAttivazione() {
-    const QString impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
-    if (impronta.isEmpty() || impronta == m_improntaVisibili)
-        return;
-    const bool prima = m_improntaVisibili.isEmpty();
     const QString chiave = SezioneCorrente();
     FinestraSezione *f = m_finestre.value(chiave);
+    const bool prima = m_improntaVisibili.isEmpty();
+    // At the first activation the section on show has read it as it opened:
+    // what it shows is what a later activation compares with.
+    QString impronta = prima && f ? f->ImprontaMostrata() : QString();
+    if (impronta.isEmpty())
+        impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
+    if (impronta.isEmpty() || impronta == m_improntaVisibili)
+        return;
     // An edit on screen keeps its boxes: the section re-reads once it ends.
     if (f && f->RecordInModifica())
         return;

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -48,11 +49,14 @@ struct Registro : DatabaseDelProgramma {
 
 class TstRegisterOpening : public QObject {
     Q_OBJECT
+    // Rows that only read share one register, made at the first.
+    std::unique_ptr<Registro> m_letto;
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
     }
+    void cleanupTestCase() { m_letto.reset(); }
     void cleanup() {
         vlt::rekalon::clsADONavigator::setKeysetFrom(100000);
         Stato().IDUtenteCorrente = 0;
@@ -61,6 +65,7 @@ private slots:
     void barraConISettoriComeValori();
     void primaPaginaSenzaLettureRipetute_data();
     void primaPaginaSenzaLettureRipetute();
+    void settoreToltoPrimaDellAttivazione();
 };
 
 // On a server a subquery of his sectors gives the planner no figure, and it
@@ -109,12 +114,15 @@ void TstRegisterOpening::primaPaginaSenzaLettureRipetute_data() {
 }
 
 // From OK at sign-in to the first page, as the program opens it: the main
-// window with the program's sections makes the register and shows it. Each
-// read is a round trip on a server: what the register's making has just
-// read is not read again as the section is shown.
+// window with the program's sections makes the register, shows it and is
+// activated. Each read is a round trip on a server: what the register's
+// making has just read is not read again as the section and the window are
+// shown.
 void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
     QFETCH(int, utente);
-    Registro r;
+    if (!m_letto)
+        m_letto = std::make_unique<Registro>();
+    Registro &r = *m_letto;
     QVERIFY(r.ok);
     Stato().IDUtenteCorrente = utente;
     Stato().UserIDCorrente = r.c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {utente}).toString();
@@ -137,7 +145,11 @@ void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
     });
     {
         mdiFrmPrincipale m(r.c, sezioni);
+        m.EseguiBackup = [](const QString &) {};
         QVERIFY(fatta);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QApplication::processEvents();
         auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
         QVERIFY(w);
         QCOMPARE(w->lista()->RecordCount(), utente == 2 ? 2 : utente == 3 ? 1 : 4);
@@ -147,6 +159,42 @@ void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
     QVERIFY(!nelFarla.isEmpty());
     const QSet<QString> ripetute = poi & nelFarla;
     QVERIFY2(ripetute.isEmpty(), qPrintable(QStringList(ripetute.cbegin(), ripetute.cend()).join('\n')));
+}
+
+// His sectors changed by another program after the register read them and
+// before the window was first active: the window's next activation follows
+// what the register shows, not what was stored when it became active.
+void TstRegisterOpening::settoreToltoPrimaDellAttivazione() {
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)"));
+    Stato().IDUtenteCorrente = 2;
+    Stato().UserIDCorrente = QStringLiteral("mario");
+    vlt::dialogs::Script script;
+    auto chiavi = [](frmProtocollo *w) {
+        QList<int> k;
+        for (int i = 0; i < w->lista()->RecordCount(); ++i)
+            k << w->lista()->rst()->rowKey(i).toInt();
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    mdiFrmPrincipale m(r.c);
+    m.EseguiBackup = [](const QString &) {};
+    auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+    QVERIFY(w);
+    QCOMPARE(chiavi(w), QList<int>({1, 2, 3, 4}));
+    QVERIFY(r.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = 2 AND IDUtente = 2"));
+    m.show();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    // Back from another program's window.
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&altra));
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTRY_COMPARE(chiavi(w), QList<int>({1, 2}));
+    QCOMPARE(script.unexpected(), 0);
 }
 
 QTEST_MAIN(TstRegisterOpening)
