@@ -546,7 +546,20 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
             m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
         parti = PartiRicercaUtente(m_conn, f, u, chiaveMassima, &m_chiaviDate);
     }
-    riempiLista(q, parti);
+    // Whether the entry on show is among the rows found is read at its key
+    // alone, not through every match of the text.
+    const vlt::db::Dialect d = m_conn.dialect();
+    const ChiaviDateRegistro letti = m_chiaviDate;
+    riempiLista(q, parti, [d, f, u, letti](const QVariant &chiave, QString *sql, QVariantList *valori) {
+        bool intera = false;
+        const qint64 k = chiave.toLongLong(&intera);
+        vlt::db::SqlCondition c;
+        if (!intera || !QueryRegistroDellaChiave(d, f, u, letti, k, &c))
+            return false;
+        *sql = c.sql;
+        *valori = c.values;
+        return true;
+    });
 }
 
 void frmProtocollo::seguiContattoConBarra(const QString &idContatto) {
@@ -581,7 +594,8 @@ void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
 }
 
 void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
-                                const QList<vlt::db::PagedQueryModel::KeyPart> &parti) {
+                                const QList<vlt::db::PagedQueryModel::KeyPart> &parti,
+                                const vlt::db::PagedQueryModel::KeyRows &dellaChiave) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     sorvaneProtocolli->setColonnaIndiceImmagine(9);
     // A large register shows its newest entries while the rest is counted,
@@ -603,6 +617,7 @@ void frmProtocollo::riempiLista(const vlt::db::SqlCondition &q,
         // A page's keys first, then only its rows: a year of entries is
         // ordered by key alone.
         sorvaneProtocolli->rst()->setRowSelect(RigheRegistro());
+        sorvaneProtocolli->rst()->setKeyRows(dellaChiave);
         const bool crescente = attiva(4);
         sorvaneProtocolli->rst()->setSort(-1, crescente ? Qt::AscendingOrder : Qt::DescendingOrder);
         if (!parti.isEmpty())

@@ -194,7 +194,8 @@ private:
     void aggiornaComandi(bool modifica);
     void Form_Load();
     void riempiLista(const vlt::db::SqlCondition &q,
-                     const QList<vlt::db::PagedQueryModel::KeyPart> &parti = {});
+                     const QList<vlt::db::PagedQueryModel::KeyPart> &parti = {},
+                     const vlt::db::PagedQueryModel::KeyRows &dellaChiave = {});
     // The register's statement for the filter's boxes and a restriction;
     // false with the reason in errore.
     // `nuoveChiavi`: the date range's key bounds read again (a refresh),

@@ -623,6 +623,12 @@ bool QueryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     return queryRegistro(d, f, u, nullptr, false, false, out, errore, &k);
 }
 
+bool QueryRegistroDellaChiave(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                              const ChiaviDateRegistro &k, qint64 chiave, SqlCondition *out) {
+    const LimitiChiavi una{QStringLiteral("?"), QStringLiteral("?"), {chiave}, {chiave}};
+    return queryRegistro(d, f, u, &una, false, false, out, nullptr, &k);
+}
+
 ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocolli &f) {
     const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
     if (date.isEmpty())

@@ -71,6 +71,11 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
 // protocol-date range; the same rows as the plain one.
 bool QueryRegistro(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
                    const ChiaviDateRegistro &k, vlt::db::SqlCondition *out, QString *errore = nullptr);
+// The same SELECT's rows of one key, the key within its own terms and its
+// text indexes read at that key alone: whether an entry is among the rows
+// found then costs no read of every match of the text.
+bool QueryRegistroDellaChiave(vlt::db::Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u,
+                              const ChiaviDateRegistro &k, qint64 chiave, vlt::db::SqlCondition *out);
 
 // A text search without a protocol date range (on PostgreSQL also with
 // one), for the paged list's setKeyParts. On SQLite a text with fewer than

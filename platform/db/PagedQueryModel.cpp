@@ -137,6 +137,7 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_select = stripped(select);
     m_values = values;
     m_rowSelect.clear();
+    m_keyRows = {};
     m_filter = {};
     m_rangeColumn = -1;
     m_ranges.clear();
@@ -1050,14 +1051,34 @@ const PagedQueryModel::Block *PagedQueryModel::block(int row) const {
 bool PagedQueryModel::holdsKey(const QVariant &key) const {
     if (!m_valid || m_keyColumn < 0 || m_keyColumn >= m_fields.size() || !key.isValid())
         return false;
+    // A row read already answers without a statement.
+    const QString k = key.toString();
+    auto holds = [this, &k](const QList<QVariantList> &rows) {
+        return std::any_of(rows.cbegin(), rows.cend(), [this, &k](const QVariantList &r) {
+            return r.value(m_keyColumn).toString() == k;
+        });
+    };
+    if (holds(m_head) ||
+        std::any_of(m_blocks.cbegin(), m_blocks.cend(), [&holds](const Block &b) { return holds(b.rows); }))
+        return true;
+    QString select = m_select;
     QVariantList params = m_values;
+    if (m_keyRows) {
+        QString own;
+        QVariantList values;
+        if (m_keyRows(key, &own, &values)) {
+            select = stripped(own);
+            params = values;
+        }
+    }
     QString where = whereClause({}, &params);
     where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +
              QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn)) + QStringLiteral(" = ?");
     params << key;
     bool ok = false;
-    const QVariant v = m_conn.scalar(
-        QStringLiteral("SELECT 1") + baseFrom() + where + QStringLiteral(" LIMIT 1"), params, &ok);
+    const QVariant v = m_conn.scalar(QStringLiteral("SELECT 1 FROM (") + select + QStringLiteral(") AS ") +
+                                         kAlias + where + QStringLiteral(" LIMIT 1"),
+                                     params, &ok);
     return ok && v.isValid() && !v.isNull();
 }
 

@@ -190,9 +190,17 @@ public:
     QVariantList rowValues(int row) const;
     QVariant value(int row, int column) const;
     QVariant rowKey(int row) const { return value(row, m_keyColumn); }
-    // Whether the result holds the row of a key, read by that key alone
-    // (false too when the read fails).
+    // Whether the result holds the row of a key: true at once for a row
+    // read already, else read by that key alone (false too when the read
+    // fails).
     bool holdsKey(const QVariant &key) const;
+    // The query's rows of one key as a statement of their own, the key in
+    // its own conditions (program text, values bound; false: none), for
+    // holdsKey: a key compared on the query's result reaches no index
+    // inside its subqueries (SQLite reads every row of an IN list first).
+    // setQuery drops it.
+    using KeyRows = std::function<bool(const QVariant &key, QString *select, QVariantList *values)>;
+    void setKeyRows(KeyRows rows) { m_keyRows = std::move(rows); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -271,6 +279,7 @@ private:
     QString m_select;
     QVariantList m_values;
     QString m_rowSelect; // rows made by key, when set
+    KeyRows m_keyRows;
     SqlCondition m_filter;
     QStringList m_fields;
     int m_keyColumn = 0;
