@@ -42,6 +42,12 @@ public:
     // Refresh each time the section becomes the active one (register,
     // contacts, case files and notifications use it).
     virtual void frmActivate() {}
+    // The first activation, right after the main window made the section:
+    // the same refresh, unless the section's making has just read it all.
+    virtual void PrimaAttivazione() { frmActivate(); }
+    // The signed-in user's visibility (ImprontaVisibilita) as the section
+    // shows it; empty when it reads none.
+    virtual QString ImprontaMostrata() const { return {}; }
     // Lays the window out again after the main window changed size.
     virtual void frmResize() {}
     // Applies the signed-in user's rights to the window.

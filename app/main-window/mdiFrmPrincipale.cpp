@@ -197,6 +197,7 @@ void mdiFrmPrincipale::ClickSuMenu(int posizione) {
 
 void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     FinestraSezione *f = m_finestre.value(chiave);
+    const bool appenaCreata = !f;
     if (!f) {
         const RegistroSezioni::Fabbrica fabbrica = m_registro.fabbrica(chiave);
         f = fabbrica ? fabbrica(*this) : nullptr;
@@ -208,8 +209,12 @@ void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     }
     // One page is shown; the others stay loaded behind it.
     m_sezioni->setCurrentWidget(f);
-    if (SezioneConAttivazione(chiave))
-        f->frmActivate();
+    if (SezioneConAttivazione(chiave)) {
+        if (appenaCreata)
+            f->PrimaAttivazione();
+        else
+            f->frmActivate();
+    }
     FuocoNellaSezione();
 }
 
@@ -288,12 +293,16 @@ void mdiFrmPrincipale::changeEvent(QEvent *e) {
 }
 
 void mdiFrmPrincipale::VisibilitaAllAttivazione() {
-    const QString impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
-    if (impronta.isEmpty() || impronta == m_improntaVisibili)
-        return;
-    const bool prima = m_improntaVisibili.isEmpty();
     const QString chiave = SezioneCorrente();
     FinestraSezione *f = m_finestre.value(chiave);
+    const bool prima = m_improntaVisibili.isEmpty();
+    // At the first activation the section on show has read it as it opened:
+    // what it shows is what a later activation compares with.
+    QString impronta = prima && f ? f->ImprontaMostrata() : QString();
+    if (impronta.isEmpty())
+        impronta = ImprontaVisibilita(m_conn, Stato().IDUtenteCorrente);
+    if (impronta.isEmpty() || impronta == m_improntaVisibili)
+        return;
     // An edit on screen keeps its boxes: the section re-reads once it ends.
     if (f && f->RecordInModifica())
         return;

@@ -55,6 +55,9 @@ public:
     ~frmProtocollo() override;
 
     void frmActivate() override;
+    // Its making has just read the filter's lists and the clerk's sectors.
+    void PrimaAttivazione() override {}
+    QString ImprontaMostrata() const override { return m_improntaVisibili; }
     void frmResize() override;
     // The list, the combos and the bar follow a change of his sectors (with
     // conFiltro the filter's lists too); nothing when there was none.

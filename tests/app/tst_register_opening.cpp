@@ -5,11 +5,13 @@
 
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
+#include "app/main-window/mdiFrmPrincipale.h"
 #include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/clsADONavigator.h"
+#include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -18,24 +20,28 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 // This year's register: entries 1 and 2 of sector 1, 3 and 4 of sector 2;
-// "mario" (user 2) belongs to sector 1 alone.
+// "mario" (user 2) belongs to sector 1 alone, "luca" (user 3) to both and
+// sees only his own entries (entry 3).
 struct Registro : DatabaseDelProgramma {
     Registro() {
         ok = ok && PreparaStatoRegistro(w, c) &&
              c.exec("INSERT INTO Settori (IDSettore, Settore) VALUES (2, 'Ragioneria')") &&
              c.exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 0") &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (2, 'mario')") &&
-             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)");
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 2)") &&
+             c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (3, 'luca', 1)") &&
+             c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (1, 3), (2, 3)");
         const QString inizio = QDate::currentDate().toString(QStringLiteral("yyyy-01-01 08:00:00"));
         for (int i = 1; ok && i <= 4; ++i)
             ok = c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
                         "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                        "VALUES (?, ?, ?, 1, ?, 1, 1, 1, 'Lettera')",
-                        {i, i, inizio, i <= 2 ? 1 : 2});
+                        "VALUES (?, ?, ?, 1, ?, 1, 1, ?, 'Lettera')",
+                        {i, i, inizio, i <= 2 ? 1 : 2, i == 3 ? 3 : 1});
     }
 };
 
@@ -43,17 +49,23 @@ struct Registro : DatabaseDelProgramma {
 
 class TstRegisterOpening : public QObject {
     Q_OBJECT
+    // Rows that only read share one register, made at the first.
+    std::unique_ptr<Registro> m_letto;
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
     }
+    void cleanupTestCase() { m_letto.reset(); }
     void cleanup() {
         vlt::rekalon::clsADONavigator::setKeysetFrom(100000);
         Stato().IDUtenteCorrente = 0;
         Stato().PermessiUtente = PermessiUtenteT();
     }
     void barraConISettoriComeValori();
+    void primaPaginaSenzaLettureRipetute_data();
+    void primaPaginaSenzaLettureRipetute();
+    void settoreToltoPrimaDellAttivazione();
 };
 
 // On a server a subquery of his sectors gives the planner no figure, and it
@@ -92,6 +104,97 @@ void TstRegisterOpening::barraConISettoriComeValori() {
     for (const QString &sql : std::as_const(inviate))
         QVERIFY2(!sql.contains(QLatin1String("Protocolli.IDSettore IN (SELECT Settori.IDSettore")),
                  qPrintable(sql));
+}
+
+void TstRegisterOpening::primaPaginaSenzaLettureRipetute_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("administrator") << 1;
+    QTest::newRow("one sector") << 2;
+    QTest::newRow("own entries") << 3;
+}
+
+// From OK at sign-in to the first page, as the program opens it: the main
+// window with the program's sections makes the register, shows it and is
+// activated. Each read is a round trip on a server: what the register's
+// making has just read is not read again as the section and the window are
+// shown.
+void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
+    QFETCH(int, utente);
+    if (!m_letto)
+        m_letto = std::make_unique<Registro>();
+    Registro &r = *m_letto;
+    QVERIFY(r.ok);
+    Stato().IDUtenteCorrente = utente;
+    Stato().UserIDCorrente = r.c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {utente}).toString();
+    Stato().PermessiUtente.VisualizzaSoloPropri = utente == 3;
+    vlt::dialogs::Script script;
+    QSet<QString> nelFarla, poi;
+    bool fatta = false;
+    r.c.setStatementObserver([&](const QString &sql, const QVariantList &valori, qint64) {
+        QStringList v;
+        for (const QVariant &x : valori)
+            v << x.toString();
+        (fatta ? poi : nelFarla) << sql.simplified() + QStringLiteral(" | ") + v.join(QLatin1Char(','));
+    });
+    RegistroSezioni sezioni = SezioniProgramma();
+    const RegistroSezioni::Fabbrica fabbrica = sezioni.fabbrica(kSezioneProtocollo);
+    sezioni.Registra(kSezioneProtocollo, [&](OspiteSezioni &o) {
+        FinestraSezione *f = fabbrica(o);
+        fatta = true;
+        return f;
+    });
+    {
+        mdiFrmPrincipale m(r.c, sezioni);
+        m.EseguiBackup = [](const QString &) {};
+        QVERIFY(fatta);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QApplication::processEvents();
+        auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+        QVERIFY(w);
+        QCOMPARE(w->lista()->RecordCount(), utente == 2 ? 2 : utente == 3 ? 1 : 4);
+        r.c.setStatementObserver({});
+    }
+    QCOMPARE(script.unexpected(), 0);
+    QVERIFY(!nelFarla.isEmpty());
+    const QSet<QString> ripetute = poi & nelFarla;
+    QVERIFY2(ripetute.isEmpty(), qPrintable(QStringList(ripetute.cbegin(), ripetute.cend()).join('\n')));
+}
+
+// His sectors changed by another program after the register read them and
+// before the window was first active: the window's next activation follows
+// what the register shows, not what was stored when it became active.
+void TstRegisterOpening::settoreToltoPrimaDellAttivazione() {
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)"));
+    Stato().IDUtenteCorrente = 2;
+    Stato().UserIDCorrente = QStringLiteral("mario");
+    vlt::dialogs::Script script;
+    auto chiavi = [](frmProtocollo *w) {
+        QList<int> k;
+        for (int i = 0; i < w->lista()->RecordCount(); ++i)
+            k << w->lista()->rst()->rowKey(i).toInt();
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    mdiFrmPrincipale m(r.c);
+    m.EseguiBackup = [](const QString &) {};
+    auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+    QVERIFY(w);
+    QCOMPARE(chiavi(w), QList<int>({1, 2, 3, 4}));
+    QVERIFY(r.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDSettore = 2 AND IDUtente = 2"));
+    m.show();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    // Back from another program's window.
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&altra));
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTRY_COMPARE(chiavi(w), QList<int>({1, 2}));
+    QCOMPARE(script.unexpected(), 0);
 }
 
 QTEST_MAIN(TstRegisterOpening)
