@@ -97,7 +97,13 @@ pg_dir=""; pg_bin=""; pg_as=()
 start_test_server() {
   pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ] || return 1
-  pg_dir="$(mktemp -d)"
+  # In memory where there is room: every test program drops its databases
+  # as it ends, and on a disk that took up to half of a server program's time.
+  local base=/tmp
+  if [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 8388608 ]; then
+    base=/dev/shm
+  fi
+  pg_dir="$(mktemp -d -p "$base")"
   if [ "$(id -u)" -eq 0 ]; then
     id postgres >/dev/null 2>&1 ||
       useradd --system --user-group --home-dir /nonexistent --shell /usr/sbin/nologin postgres || return 1
