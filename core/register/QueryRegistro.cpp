@@ -855,9 +855,9 @@ constexpr qint64 kFinestraIntervalloPostgres = 5000;
 // reads the whole range for a rare text. Few matches are read through the
 // text indexes and sorted instead (one part, bounded by the matches). With
 // more, the range's keys (`letti`, as the refresh read them) in windows from
-// the newest, 5,000 then four times as many each time: a window's recipients
-// are hashed for the text, where the whole range's were, every year's
-// recipients of an office that registers more each year. None without them.
+// the newest, 5,000 then four times as many each time: the statement hashes
+// the recipients of its keys that hold the text, a window's instead of the
+// whole range's, which grow with the range. None without those keys.
 QList<vlt::db::PagedQueryModel::KeyPart>
 partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
                         int limite, qint64 chiaveMassima, const ChiaviDateRegistro *letti) {

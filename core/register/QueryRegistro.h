@@ -102,8 +102,9 @@ bool QueryRegistroDellaChiave(vlt::db::Dialect d, const FiltroProtocolli &f, con
 // them do. A text held by
 // many of the newest entries is not counted: the walk. Within a date range
 // on PostgreSQL, one part reading fewer matches than `limiteCandidati`
-// through the text indexes, else none. Empty when the filter holds no such
-// search. Either way the query's rows.
+// through the text indexes; with more (or a shorter text), the range's keys
+// `letti` in windows from the newest, one part each; none without them.
+// Empty when the filter holds no such search. Either way the query's rows.
 constexpr int kLimiteCandidatiTesto = 1000;
 // On SQLite a text the index holds within a protocol-date range (not
 // `perRiga`) is one part that reads its matches from the range's newest key
