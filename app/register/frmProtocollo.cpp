@@ -645,7 +645,7 @@ bool frmProtocollo::mostraProtocolloInserito(int idProtocollo) {
 }
 
 bool frmProtocollo::mostraProtocolloModificato(int idProtocollo) {
-    if (idProtocollo <= 0 || !listaDaTenere() || !sorvaneProtocolli->showUpdatedRow(idProtocollo))
+    if (idProtocollo <= 0 || !listaDaTenere(true) || !sorvaneProtocolli->showUpdatedRow(idProtocollo))
         return false;
     sceltoPrimo();
     return true;
@@ -653,12 +653,13 @@ bool frmProtocollo::mostraProtocolloModificato(int idProtocollo) {
 
 // The list holds the rows of the filter as it stands: its own new or changed
 // entry may be taken into it.
-bool frmProtocollo::listaDaTenere() {
+bool frmProtocollo::listaDaTenere(bool conTesto) {
     const vlt::db::PagedQueryModel *m = sorvaneProtocolli->rst();
     FiltroProtocolli f;
     vlt::db::SqlCondition q;
-    // A text search reads its parts anew.
-    return m && consultazione({}, &f, &q, nullptr) && f.Testo.trimmed().isEmpty() &&
+    // A text search reads its parts anew for a new entry (above their keys);
+    // a changed one keeps its key.
+    return m && consultazione({}, &f, &q, nullptr) && (conTesto || f.Testo.trimmed().isEmpty()) &&
            q.sql.trimmed() == m->query() && q.values == m->queryValues();
 }
 

@@ -207,7 +207,7 @@ private:
     bool mostraProtocolloInserito(int idProtocollo);
     // A changed entry just saved, read again where it is in the list (as above).
     bool mostraProtocolloModificato(int idProtocollo);
-    bool listaDaTenere();
+    bool listaDaTenere(bool conTesto = false);
     void sceltoPrimo();
     // The optional columns shown as the options say.
     void impostaColonne(int righe, bool secondario, bool note, bool costo, bool copia);

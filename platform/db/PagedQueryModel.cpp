@@ -497,7 +497,7 @@ bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
 }
 
 bool PagedQueryModel::takeOwnUpdate(const QVariant &key) {
-    if (!key.isValid() || !m_parts.isEmpty())
+    if (!key.isValid())
         return false;
     const QString mark = onlyOwnCommitSince();
     if (mark.isEmpty())
@@ -510,7 +510,8 @@ bool PagedQueryModel::takeOwnUpdate(const QVariant &key) {
                 at = b.start + i;
     if (at < 0)
         return false;
-    // The row by its key within the result: gone from it, the rows are read again.
+    // The row by its key within the result (the query's, whatever parts read
+    // it): gone from it, the rows are read again.
     QVariantList params = m_values;
     QString where = whereClause({}, &params);
     where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +

@@ -121,8 +121,8 @@ public:
     // The row of a key this connection has just changed, read again by that
     // key alone, when the same tells that is all that changed and the row
     // stays where it was: among the rows read, still in the result, its sort
-    // value the same. False, with nothing changed, otherwise (and for a
-    // result read in key parts): the caller reads again.
+    // value the same. False, with nothing changed, otherwise: the caller
+    // reads again.
     bool takeOwnUpdate(const QVariant &key);
 
     // Counting in the background (outside a transaction; 0:

@@ -6,6 +6,7 @@
 
 #include "PannelloDiProva.h"
 #include "TestServer.h"
+#include "app/register/PannelloFiltro.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
 
@@ -253,22 +255,32 @@ void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere() {
 }
 
 void TstRegisterSaveTrips::modificaSenzaRileggere_data() {
-    QTest::addColumn<QString>("altroProgramma");
-    QTest::newRow("nothing else stored") << QString();
-    QTest::newRow("another program changed another entry")
-        << QStringLiteral("UPDATE Protocolli SET Oggetto = 'Cambiato altrove' WHERE IDProtocollo = 1");
-    QTest::newRow("another program stored an entry") << QStringLiteral(
+    QTest::addColumn<QString>("testo");          // the filter's text
+    QTest::addColumn<QString>("altroProgramma"); // what another program stores meanwhile
+    QTest::addColumn<bool>("restaNellaLista");
+    const QString nessuno;
+    const QString altraVoce =
+        QStringLiteral("UPDATE Protocolli SET Oggetto = 'Cambiato altrove' WHERE IDProtocollo = 1");
+    const QString nuovaVoce = QStringLiteral(
         "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
         "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-        "SELECT MAX(IDProtocollo) + 1, 1000, MAX(DataProtocollo), 1, 1, 1, 1, 1, "
-        "'Cambiato altrove' FROM Protocolli");
+        "SELECT MAX(IDProtocollo) + 1, 1000, MAX(DataProtocollo), 1, 1, 1, 1, 1, 'Cambiato altrove' "
+        "FROM Protocolli");
+    QTest::newRow("nothing else stored") << nessuno << nessuno << true;
+    QTest::newRow("another program changed another entry") << nessuno << altraVoce << true;
+    QTest::newRow("another program stored an entry") << nessuno << nuovaVoce << true;
+    QTest::newRow("a text search, still found") << QStringLiteral("Rossi") << nessuno << true;
+    QTest::newRow("a text search, no longer found") << QStringLiteral("Altro") << nessuno << false;
 }
 
 // A changed entry that stays where it is in the list is read again by its
 // key alone when nothing else changed (no page); whatever another program
-// stored meanwhile has the list read again and shows.
+// stored meanwhile has the list read again and shows, and so does an entry
+// the change took out of the list.
 void TstRegisterSaveTrips::modificaSenzaRileggere() {
+    QFETCH(QString, testo);
     QFETCH(QString, altroProgramma);
+    QFETCH(bool, restaNellaLista);
     Registro r;
     QVERIFY(r.ok);
     // The middle entry of three, neither the list's first nor its last.
@@ -283,6 +295,7 @@ void TstRegisterSaveTrips::modificaSenzaRileggere() {
     frmProtocollo &w = f.w;
     vlt::rekalon::Rekalon8_ML *bar = f.bar;
     PannelloProtocollo *p = f.p;
+    w.filtro()->txtTesto->setText(testo);
     auto oggettoInLista = [&](int chiave) {
         const vlt::db::PagedQueryModel *m = w.lista()->rst();
         for (int i = 0; m && i < m->rowCount(); ++i)
@@ -295,6 +308,7 @@ void TstRegisterSaveTrips::modificaSenzaRileggere() {
         w.VisualizzaProtocolli();
         QApplication::processEvents();
         const int righe = w.lista()->RecordCount();
+        QVERIFY(oggettoInLista(id) != QStringLiteral("(not listed)"));
         bar->MoveTo(QString::number(id));
         QApplication::processEvents();
         QCOMPARE(p->IDProtocolloCorrente(), id);
@@ -310,6 +324,14 @@ void TstRegisterSaveTrips::modificaSenzaRileggere() {
         QVERIFY(!p->InModifica());
         QCOMPARE(script.unexpected(), 0);
         QCOMPARE(p->IDProtocolloCorrente(), id);
+        QCOMPARE(r.c.scalar("SELECT Oggetto FROM Protocolli WHERE IDProtocollo = ?", {id}).toString(),
+                 oggetto);
+        if (!restaNellaLista) {
+            QCOMPARE(oggettoInLista(id), QStringLiteral("(not listed)"));
+            QCOMPARE(w.lista()->RecordCount(), righe - 1);
+            QVERIFY(!prima.senzaRileggere(w));
+            return;
+        }
         QCOMPARE(oggettoInLista(id), oggetto);
         if (!altroProgramma.isEmpty()) {
             QCOMPARE(w.lista()->RecordCount(), righe + (altroProgramma.startsWith("INSERT") ? 1 : 0));
