@@ -502,22 +502,13 @@ bool PagedQueryModel::takeOwnUpdate(const QVariant &key) {
     const QString mark = onlyOwnCommitSince();
     if (mark.isEmpty())
         return false;
-    const QString wanted = key.toString();
-    int at = -1;
-    for (const Block &b : std::as_const(m_blocks))
-        for (int i = 0; at < 0 && i < b.rows.size(); ++i)
-            if (b.rows.at(i).value(m_keyColumn).toString() == wanted)
-                at = b.start + i;
+    const int at = readRowOf(key);
     if (at < 0)
         return false;
     // The row by its key within the result (the query's, whatever parts read
     // it): gone from it, the rows are read again.
-    QVariantList params = m_values;
-    QString where = whereClause({}, &params);
-    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +
-             QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn)) + QStringLiteral(" = ?");
-    params << key;
-    const Recordset rs = m_conn.query(QStringLiteral("SELECT *") + baseFrom() + where, params);
+    QVariantList params;
+    const Recordset rs = m_conn.query(QStringLiteral("SELECT *") + fromAtKey(key, &params), params);
     ++m_queries;
     m_ownCommitsRead = m_conn.commitsMade();
     if (!rs.isOpen()) {
@@ -530,6 +521,8 @@ bool PagedQueryModel::takeOwnUpdate(const QVariant &key) {
     auto sameSort = [&](const QVariantList &was) {
         return !hasSortColumn() || was.value(m_sortColumn) == row.value(m_sortColumn);
     };
+    if (at < m_head.size() && !sameSort(m_head.at(at)))
+        return false;
     for (const Block &b : std::as_const(m_blocks))
         if (at >= b.start && at < b.start + b.rows.size() && !sameSort(b.rows.at(at - b.start)))
             return false;
@@ -1108,34 +1101,46 @@ bool PagedQueryModel::holdsKey(const QVariant &key) const {
     if (!m_valid || m_keyColumn < 0 || m_keyColumn >= m_fields.size() || !key.isValid())
         return false;
     // A row read already answers without a statement.
-    const QString k = key.toString();
-    auto holds = [this, &k](const QList<QVariantList> &rows) {
-        return std::any_of(rows.cbegin(), rows.cend(), [this, &k](const QVariantList &r) {
-            return r.value(m_keyColumn).toString() == k;
-        });
-    };
-    if (holds(m_head) ||
-        std::any_of(m_blocks.cbegin(), m_blocks.cend(), [&holds](const Block &b) { return holds(b.rows); }))
+    if (readRowOf(key) >= 0)
         return true;
+    QVariantList params;
+    bool ok = false;
+    const QVariant v = m_conn.scalar(
+        QStringLiteral("SELECT 1") + fromAtKey(key, &params) + QStringLiteral(" LIMIT 1"), params, &ok);
+    return ok && v.isValid() && !v.isNull();
+}
+
+// The row of a key among the rows read; -1 when none holds it.
+int PagedQueryModel::readRowOf(const QVariant &key) const {
+    const QString k = key.toString();
+    for (int i = 0; i < m_head.size(); ++i)
+        if (m_head.at(i).value(m_keyColumn).toString() == k)
+            return i;
+    for (const Block &b : std::as_const(m_blocks))
+        for (int i = 0; i < b.rows.size(); ++i)
+            if (b.rows.at(i).value(m_keyColumn).toString() == k)
+                return b.start + i;
+    return -1;
+}
+
+// The query's rows at one key, from the list's own one-key statement where it
+// has one, else from the query with the key compared on its result.
+QString PagedQueryModel::fromAtKey(const QVariant &key, QVariantList *params) const {
     QString select = m_select;
-    QVariantList params = m_values;
+    *params = m_values;
     if (m_keyRows) {
         QString own;
         QVariantList values;
         if (m_keyRows(key, &own, &values)) {
             select = stripped(own);
-            params = values;
+            *params = values;
         }
     }
-    QString where = whereClause({}, &params);
+    QString where = whereClause({}, params);
     where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + kAlias +
              QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn)) + QStringLiteral(" = ?");
-    params << key;
-    bool ok = false;
-    const QVariant v = m_conn.scalar(QStringLiteral("SELECT 1 FROM (") + select + QStringLiteral(") AS ") +
-                                         kAlias + where + QStringLiteral(" LIMIT 1"),
-                                     params, &ok);
-    return ok && v.isValid() && !v.isNull();
+    *params << key;
+    return QStringLiteral(" FROM (") + select + QStringLiteral(") AS ") + kAlias + where;
 }
 
 QVariantList PagedQueryModel::rowValues(int row) const {

@@ -202,7 +202,7 @@ public:
     bool holdsKey(const QVariant &key) const;
     // The query's rows of one key as a statement of their own, the key in
     // its own conditions (program text, values bound; false: none), for
-    // holdsKey: a key compared on the query's result reaches no index
+    // holdsKey and takeOwnUpdate: a key compared on the query's result reaches no index
     // inside its subqueries (SQLite reads every row of an IN list first).
     // setQuery drops it.
     using KeyRows = std::function<bool(const QVariant &key, QString *select, QVariantList *values)>;
@@ -265,6 +265,8 @@ private:
     bool hasSortColumn() const { return m_sortColumn >= 0 && m_sortColumn != m_keyColumn; }
     bool readColumns(const QString &sql, const QVariantList &values, QStringList *names);
     bool sameColumns(const Recordset &rs) const;
+    int readRowOf(const QVariant &key) const;
+    QString fromAtKey(const QVariant &key, QVariantList *params) const;
     bool takeColumnsAgain();
     bool recount(bool lazily);
     QString commitMark() const;
