@@ -148,38 +148,37 @@ bool apertaEValida(Connection &c, const QDateTime &data, GuastoDB *g) {
     return true;
 }
 
+// The ledger's highest number of the sequence that year, else the stored
+// entries' highest, plus 1; a sequence's first number is 1.
+QString prossimoNumeroSql(int anno, const Serie &s, QVariantList *p) {
+    QString ledger = QStringLiteral("SELECT MAX(Number) FROM %1 WHERE IssueYear = ? AND ")
+                         .arg(QLatin1String(kTabellaNumeriEmessi));
+    *p << anno;
+    const QString codice = codiceSerie(s);
+    if (s.tuttiISettori()) {
+        // "S0" -> every code from "S" to "T"; "E1S0" -> from "E1S" to "E1T".
+        const QString prefisso = codice.chopped(1);
+        ledger += QStringLiteral("Series >= ? AND Series < ?");
+        *p << prefisso << prefisso.chopped(1) + QLatin1Char('T');
+    } else {
+        ledger += QStringLiteral("Series = ?");
+        *p << codice;
+    }
+    return QStringLiteral(
+               "COALESCE((%1), (SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE %2), 0) + 1")
+        .arg(ledger, filtro(anno, s, p));
+}
+
 // The highest number issued in the sequence that year, plus 1. Without a
 // sector the count runs over every sector's sequence. A sequence with no
 // number issued yet that year (its first, or the options have just changed)
 // goes on from the stored entries that fall in it.
 bool prossimoNumero(Connection &c, int anno, const Serie &s, int *numero, GuastoDB *g) {
-    QString sql = QStringLiteral("SELECT MAX(Number) FROM %1 WHERE IssueYear = ? AND ")
-                      .arg(QLatin1String(kTabellaNumeriEmessi));
-    QVariantList p{anno};
-    const QString codice = codiceSerie(s);
-    if (s.tuttiISettori()) {
-        // "S0" -> every code from "S" to "T"; "E1S0" -> from "E1S" to "E1T".
-        const QString prefisso = codice.chopped(1);
-        sql += QStringLiteral("Series >= ? AND Series < ?");
-        p << prefisso << prefisso.chopped(1) + QLatin1Char('T');
-    } else {
-        sql += QStringLiteral("Series = ?");
-        p << codice;
-    }
+    QVariantList p;
     QVariant v;
-    if (!LeggiValore(c, sql, p, &v, g))
+    if (!LeggiValore(c, QStringLiteral("SELECT ") + prossimoNumeroSql(anno, s, &p), p, &v, g))
         return false;
-    if (!v.isNull()) {
-        *numero = v.toInt() + 1;
-        return true;
-    }
-    QVariantList ps;
-    if (!LeggiValore(c,
-                     QStringLiteral("SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE ") +
-                         filtro(anno, s, &ps),
-                     ps, &v, g))
-        return false;
-    *numero = v.isNull() ? 1 : v.toInt() + 1;
+    *numero = v.toInt();
     return true;
 }
 
@@ -323,26 +322,6 @@ bool LeggiDataUltimoProtocolloDellAnno(Connection &c, const QDateTime &data, con
 }
 
 namespace {
-
-// The ledger's highest number of the sequence that year, else the stored
-// entries' (as prossimoNumero), plus 1.
-QString prossimoNumeroSql(int anno, const Serie &s, QVariantList *p) {
-    QString ledger = QStringLiteral("SELECT MAX(Number) FROM %1 WHERE IssueYear = ? AND ")
-                         .arg(QLatin1String(kTabellaNumeriEmessi));
-    *p << anno;
-    const QString codice = codiceSerie(s);
-    if (s.tuttiISettori()) {
-        const QString prefisso = codice.chopped(1);
-        ledger += QStringLiteral("Series >= ? AND Series < ?");
-        *p << prefisso << prefisso.chopped(1) + QLatin1Char('T');
-    } else {
-        ledger += QStringLiteral("Series = ?");
-        *p << codice;
-    }
-    return QStringLiteral(
-               "COALESCE((%1), (SELECT MAX(Protocolli.NumProtocollo) FROM Protocolli WHERE %2), 0) + 1")
-        .arg(ledger, filtro(anno, s, p));
-}
 
 // The sequence's last date that year (as ultimaDataInSerie); Null when none.
 QString ultimaDataSql(int anno, const Serie &s, QVariantList *p) {
