@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -89,7 +90,16 @@ QString NuovoDatabaseSulServer(const QString &modello) {
     // A file copy of a small template (the empty one's too) is quicker than
     // the log-based default, which writes every page of it into the log.
     sql += QStringLiteral(" STRATEGY FILE_COPY");
-    if (!s.manutenzione->exec(sql)) {
+    // A template is refused while any session is on it, the server's own
+    // autovacuum or a closed connection's backend still ending: wait for it.
+    bool made = s.manutenzione->exec(sql);
+    for (int i = 0; !made && !modello.isEmpty() && i < 100 &&
+                    s.manutenzione->lastError().contains(QLatin1String("being accessed by other users"));
+         ++i) {
+        QThread::msleep(50);
+        made = s.manutenzione->exec(sql);
+    }
+    if (!made) {
         qWarning("CREATE DATABASE: %s", qPrintable(s.manutenzione->lastError()));
         return {};
     }
