@@ -19,8 +19,11 @@ QIcon ImmagineTitolario(int immagine) {
 }
 
 void CaricaTitolario(vlt::db::Connection &conn, QTreeWidget *tv) {
+    CaricaTitolario(NodiTitolario(conn), tv);
+}
+
+void CaricaTitolario(const QList<NodoTitolario> &nodi, QTreeWidget *tv) {
     tv->clear();
-    const QList<NodoTitolario> nodi = NodiTitolario(conn);
     const QIcon immagini[] = {ImmagineTitolario(1), ImmagineTitolario(2), ImmagineTitolario(3)};
     QHash<QString, QTreeWidgetItem *> perChiave;
     perChiave.reserve(nodi.size());

@@ -20,6 +20,8 @@ class Connection;
 // every node expanded; failures are reported by the reading and leave the
 // nodes read so far.
 void CaricaTitolario(vlt::db::Connection &conn, QTreeWidget *tv);
+// The same with the nodes already read.
+void CaricaTitolario(const QList<NodoTitolario> &nodi, QTreeWidget *tv);
 
 // The node key of an item ("" for none).
 QString ChiaveNodo(const QTreeWidgetItem *item);

@@ -364,13 +364,20 @@ void frmProtocollo::Form_Load() {
     m_pannello->RimandaOffertaDocumenti();
     CambiaLingua();
     m_pannello->ImpostaLimitazioniInBaseAPermessi();
-    m_pannello->CollegaBarra();
-    m_visibili = CondizioneBarraProtocolli(m_conn, m_idUtente);
+    ReadWhileBinding letto;
+    m_pannello->CollegaBarra(&letto);
+    // Read for the bar a moment ago, nothing written since.
+    m_visibili = letto.condition && m_idUtente == Stato().IDUtenteCorrente
+                     ? CondizioneSQL(*letto.condition)
+                     : CondizioneBarraProtocolli(m_conn, m_idUtente);
     m_improntaVisibili = ImprontaVisibilita(m_conn, m_idUtente);
     fraFiltro->CaricaComboFiltro(m_idUtente);
     fraFiltro->ImpostaDatePredefinite(
         opzione(QStringLiteral("Opzioni"), QStringLiteral("VisualizzaUltimoMese")));
-    caricaTitolario();
+    if (letto.scheme)
+        CaricaTitolario(*letto.scheme, tvTitolarioFiltro);
+    else
+        caricaTitolario();
     // No entry yet: the filter has nothing to narrow (one row tells, a count
     // would read them all).
     fraFiltro->setVisible(m_conn.scalar(QStringLiteral("SELECT 1 FROM Protocolli LIMIT 1")).isValid());

@@ -37,6 +37,71 @@ CondizioneSQL CondizioneNessunaRiga() {
     return {QStringLiteral("1 = 0"), {}};
 }
 
+namespace {
+
+// What a user's two conditions rest on, as read.
+struct BasiVisibilita {
+    bool propri = false; // he sees only his own entries
+    qint64 visibili = 0, nascosti = 0;
+    qint64 protocolliNotificati = 0; // to the signed-in user
+    qint64 praticheNotificate = 0;   // to him
+};
+
+void componiCondizioneProtocolli(int idUtente, int corrente, const BasiVisibilita &b,
+                                 CondizioneProtocolli *out) {
+    CondizioneProtocolli &r = *out;
+    // The unary plus keeps these terms off the indexes: a sector or a user
+    // spans every year, so the register's date range (and its key range)
+    // drives the plan instead, with or without the planner's statistics.
+    QString s = QStringLiteral("+Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
+    QVariantList sp{idUtente};
+    if (b.propri) {
+        s = QStringLiteral("(") + s + QStringLiteral(") AND (+Protocolli.IDUtente = ?)");
+        sp << idUtente;
+    }
+    if (b.visibili == 0 && b.protocolliNotificati == 0) {
+        // Sector keys start at 1: no entry.
+        if (b.propri) {
+            r.sql = QStringLiteral("(Protocolli.IDSettore = 0) AND (Protocolli.IDUtente = ?)");
+            r.values = {idUtente};
+        } else {
+            r.sql = QStringLiteral("Protocolli.IDSettore = 0");
+        }
+        r.NuovoEnabled = false;
+        return;
+    }
+    if (b.protocolliNotificati == 0) {
+        r.sql = s;
+        r.values = sp;
+    } else {
+        r.sql =
+            QStringLiteral("(") + s +
+            QStringLiteral(") OR (+Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
+                           "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
+        r.values = sp;
+        r.values << corrente;
+    }
+    r.NuovoEnabled = b.visibili == 0 ? false : !Stato().PermessiUtente.NuovoDisabilitato;
+}
+
+void componiCondizionePratiche(int idUtente, const BasiVisibilita &b, CondizioneSQL *out) {
+    // Every sector visible: every case file.
+    if (b.nascosti == 0)
+        return;
+    CondizioneSQL &r = *out;
+    r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
+            QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
+    r.values = {idUtente};
+    if (b.praticheNotificate > 0) {
+        r.sql = QStringLiteral("(") + r.sql +
+                QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
+                               "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
+        r.values << idUtente;
+    }
+}
+
+} // namespace
+
 bool LeggiCondizioneProtocolli(vlt::db::Connection &conn, int idUtente, CondizioneProtocolli *out,
                                GuastoDB *guasto) {
     CondizioneProtocolli &r = *out;
@@ -55,21 +120,11 @@ bool LeggiCondizioneProtocolli(vlt::db::Connection &conn, int idUtente, Condizio
     if (!LeggiValore(conn, QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"),
                      {idUtente}, &soloPropri, &g))
         return fallita();
-    const bool propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
+    BasiVisibilita b;
+    b.propri = !soloPropri.isNull() && soloPropri.toInt() != 0;
 
-    qint64 visibili = 0, nascosti = 0;
-    if (!contaSettori(conn, idUtente, &visibili, &nascosti, &g))
+    if (!contaSettori(conn, idUtente, &b.visibili, &b.nascosti, &g))
         return fallita();
-
-    // The unary plus keeps these terms off the indexes: a sector or a user
-    // spans every year, so the register's date range (and its key range)
-    // drives the plan instead, with or without the planner's statistics.
-    QString s = QStringLiteral("+Protocolli.IDSettore IN (") + kSettoriVisibili + QLatin1Char(')');
-    QVariantList sp{idUtente};
-    if (propri) {
-        s = QStringLiteral("(") + s + QStringLiteral(") AND (+Protocolli.IDUtente = ?)");
-        sp << idUtente;
-    }
 
     // Notifications always name the signed-in user.
     const int corrente = Stato().IDUtenteCorrente;
@@ -78,30 +133,8 @@ bool LeggiCondizioneProtocolli(vlt::db::Connection &conn, int idUtente, Condizio
                      QStringLiteral("SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?"),
                      {corrente}, &notificati, &g))
         return fallita();
-
-    if (visibili == 0 && notificati.toLongLong() == 0) {
-        // Sector keys start at 1: no entry.
-        if (propri) {
-            r.sql = QStringLiteral("(Protocolli.IDSettore = 0) AND (Protocolli.IDUtente = ?)");
-            r.values = {idUtente};
-        } else {
-            r.sql = QStringLiteral("Protocolli.IDSettore = 0");
-        }
-        r.NuovoEnabled = false;
-        return true;
-    }
-    if (notificati.toLongLong() == 0) {
-        r.sql = s;
-        r.values = sp;
-    } else {
-        r.sql =
-            QStringLiteral("(") + s +
-            QStringLiteral(") OR (+Protocolli.IDProtocollo IN (SELECT DettaglioProtocolliUtenti.IDProtocollo "
-                           "FROM DettaglioProtocolliUtenti WHERE DettaglioProtocolliUtenti.IDUtente = ?))");
-        r.values = sp;
-        r.values << corrente;
-    }
-    r.NuovoEnabled = visibili == 0 ? false : !Stato().PermessiUtente.NuovoDisabilitato;
+    b.protocolliNotificati = notificati.toLongLong();
+    componiCondizioneProtocolli(idUtente, corrente, b, &r);
     return true;
 }
 
@@ -117,28 +150,57 @@ bool LeggiCondizionePratiche(vlt::db::Connection &conn, int idUtente, Condizione
     *out = {};
     if (idUtente == 1)
         return true;
-    qint64 visibili = 0, nascosti = 0;
+    BasiVisibilita b;
     QVariant notificati;
     // His own notifications: whoever is signed in, the condition is his.
-    if (!contaSettori(conn, idUtente, &visibili, &nascosti, g) ||
+    if (!contaSettori(conn, idUtente, &b.visibili, &b.nascosti, g) ||
         !LeggiValore(conn, QStringLiteral("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?"),
                      {idUtente}, &notificati, g)) {
         *out = CondizioneNessunaRiga();
         return false;
     }
-    // Every sector visible: every case file.
-    if (nascosti == 0)
+    b.praticheNotificate = notificati.toLongLong();
+    componiCondizionePratiche(idUtente, b, out);
+    return true;
+}
+
+bool ReadBothConditions(vlt::db::Connection &conn, int idUtente, CondizioneProtocolli *protocolli,
+                        CondizioneSQL *pratiche, GuastoDB *g) {
+    *protocolli = {};
+    *pratiche = {};
+    if (idUtente == 1)
         return true;
-    CondizioneSQL &r = *out;
-    r.sql = QStringLiteral("(Pratiche.IDSettore IN (") + kSettoriVisibili +
-            QStringLiteral(")) OR (Pratiche.IDSettore IS NULL)");
-    r.values = {idUtente};
-    if (notificati.toLongLong() > 0) {
-        r.sql = QStringLiteral("(") + r.sql +
-                QStringLiteral(") OR (Pratiche.IDPratica IN (SELECT DettaglioPraticheUtenti.IDPratica "
-                               "FROM DettaglioPraticheUtenti WHERE DettaglioPraticheUtenti.IDUtente = ?))");
-        r.values << idUtente;
+    const int corrente = Stato().IDUtenteCorrente;
+    auto fallita = [&] {
+        static_cast<CondizioneSQL &>(*protocolli) = CondizioneNessunaRiga();
+        *pratiche = CondizioneNessunaRiga();
+        return false;
+    };
+    if (!ConnessioneAperta(conn, g))
+        return fallita();
+    // What the two readers above ask one by one, as one row.
+    const vlt::db::Recordset rs = conn.query(
+        QStringLiteral("SELECT (SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?), "
+                       "(SELECT COUNT(*) FROM Settori), (SELECT COUNT(*) FROM Settori WHERE "
+                       "Settori.GestitoDaTuttiGliUtenti <> 0 OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
+                       "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore "
+                       "AND DettaglioSettoriUtenti.IDUtente = ?)), "
+                       "(SELECT COUNT(*) FROM DettaglioProtocolliUtenti WHERE IDUtente = ?), "
+                       "(SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDUtente = ?)"),
+        {idUtente, idUtente, corrente, idUtente});
+    if (!rs.isOpen() || !rs.hasCurrent()) {
+        *g = {conn.lastNativeError(), rs.isOpen() ? QStringLiteral("no row") : conn.lastError()};
+        return fallita();
     }
+    const QVariantList v = rs.row(0);
+    BasiVisibilita b;
+    b.propri = !v.value(0).isNull() && v.value(0).toInt() != 0;
+    b.visibili = v.value(2).toLongLong();
+    b.nascosti = v.value(1).toLongLong() - b.visibili;
+    b.protocolliNotificati = v.value(3).toLongLong();
+    b.praticheNotificate = v.value(4).toLongLong();
+    componiCondizioneProtocolli(idUtente, corrente, b, protocolli);
+    componiCondizionePratiche(idUtente, b, pratiche);
     return true;
 }
 
@@ -151,7 +213,10 @@ CondizioneSQL CondizioneBarraPratiche(vlt::db::Connection &conn, int idUtente) {
 }
 
 CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente) {
-    CondizioneSQL c = CondizioneBarraPratiche(conn, idUtente);
+    return CondizionePraticheVisibili(CondizioneBarraPratiche(conn, idUtente));
+}
+
+CondizioneSQL CondizionePraticheVisibili(CondizioneSQL c) {
     if (c.sql.isEmpty())
         return c;
     c.sql = QStringLiteral("IDPratica IN (SELECT Pratiche.IDPratica FROM Pratiche WHERE ") + c.sql +

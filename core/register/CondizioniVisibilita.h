@@ -37,6 +37,13 @@ bool LeggiCondizionePratiche(vlt::db::Connection &conn, int idUtente, Condizione
 // pickers that list case files by their own query (the register's combo and
 // type-ahead); empty when the user may see every case.
 CondizioneSQL CondizionePraticheVisibili(vlt::db::Connection &conn, int idUtente);
+// The same from the case files' condition as read above.
+CondizioneSQL CondizionePraticheVisibili(CondizioneSQL pratiche);
+// Both conditions for a window that opens with them, in one statement where
+// the two readers above send seven; false with the failure (each then
+// matches no row).
+bool ReadBothConditions(vlt::db::Connection &conn, int idUtente, CondizioneProtocolli *protocolli,
+                        CondizioneSQL *pratiche, GuastoDB *g);
 
 // One entry or one case file as the conditions above judge it: what a user
 // may see of it, wherever its title or key would reach a window, a print or

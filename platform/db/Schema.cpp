@@ -74,6 +74,81 @@ QStringList names(Recordset rs) {
     return out;
 }
 
+// A SQLite table's columns by its stored name and CREATE statement; its
+// primary key too, in key order, when asked.
+QList<ColumnInfo> sqliteColumns(Connection &conn, const QString &real, const QString &sql,
+                                QStringList *primaryKey = nullptr) {
+    QList<ColumnInfo> out;
+    QMap<int, QString> key; // place in the primary key -> column
+    bool autoinc = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    // pragma_table_info as a table-valued function takes the table as a bound value.
+    Recordset rs = conn.query(
+        QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"),
+        {real});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        ColumnInfo c;
+        c.table = real;
+        c.ordinal = rs.value(0).toInt() + 1;
+        c.name = rs.value(1).toString();
+        c.declaredType = rs.value(2).toString();
+        adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
+        c.primaryKey = rs.value(4).toInt() > 0;
+        c.nullable = rs.value(3).toInt() == 0 && !c.primaryKey;
+        c.autoIncrement = c.primaryKey && autoinc &&
+                          c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (c.primaryKey)
+            key.insert(rs.value(4).toInt(), c.name);
+        out << c;
+    }
+    if (primaryKey)
+        *primaryKey = key.values();
+    return out;
+}
+
+// The foreign keys declared on a SQLite table, by its stored name and CREATE
+// statement.
+QList<ForeignKeyInfo> sqliteForeignKeys(Connection &conn, const QString &t, QString sql) {
+    QList<ForeignKeyInfo> out;
+    // Constraint names are not kept by SQLite's pragma: read them back from the
+    // table's CREATE statement ("col ... CONSTRAINT name REFERENCES t(c)" or
+    // "CONSTRAINT name FOREIGN KEY (col) REFERENCES t(c)").
+    static const QRegularExpression colLevel(
+        QStringLiteral("[\"(,\\s](\\w+)\\s+[^,]*?CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+\"?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tableLevel(
+        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(\\s*\"?(\\w+)\"?\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Only the column list: "CREATE TABLE x(" must not pass for a column.
+    sql = sql.mid(sql.indexOf(QLatin1Char('(')));
+    QHash<QString, QString> constraintOf; // column (lower case) -> name
+    for (auto it = tableLevel.globalMatch(sql); it.hasNext();) {
+        auto m = it.next();
+        constraintOf.insert(m.captured(2).toLower(), m.captured(1));
+    }
+    for (auto it = colLevel.globalMatch(sql); it.hasNext();) {
+        auto m = it.next();
+        constraintOf.insert(m.captured(1).toLower(), m.captured(2));
+    }
+    Recordset rs = conn.query(
+        QStringLiteral("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"),
+        {t});
+    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+        ForeignKeyInfo fk;
+        fk.fkTable = t;
+        fk.pkTable = rs.value(0).toString();
+        fk.fkColumn = rs.value(1).toString();
+        fk.pkColumn = rs.value(2).toString();
+        if (fk.pkColumn.isEmpty()) {
+            QStringList pk = SchemaReader(conn).primaryKey(fk.pkTable);
+            fk.pkColumn = pk.value(0);
+        }
+        fk.name =
+            constraintOf.value(fk.fkColumn.toLower(), QStringLiteral("%1%2").arg(fk.pkTable, fk.fkTable));
+        out << fk;
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList SchemaReader::tables() {
@@ -133,16 +208,22 @@ std::optional<TableSchema> SchemaCache::table(Connection &c, const QString &name
 bool SchemaReader::table(const QString &name, TableSchema *out) {
     *out = TableSchema();
     if (!onServer(m_conn)) {
-        bool ok = false;
-        const QString stored =
-            m_conn
-                .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
-                                       "name = ? COLLATE NOCASE"),
-                        {name}, &ok)
-                .toString();
-        if (ok && !stored.isEmpty())
-            *out = TableSchema{stored, primaryKey(stored), columns(stored), foreignKeys(stored)};
-        return ok;
+        // The stored name and its statement in one look: the columns, key and
+        // foreign keys then read by that name.
+        const Recordset rs = m_conn.query(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table','view') AND "
+                           "name = ? COLLATE NOCASE"),
+            {name});
+        if (!rs.isOpen())
+            return false;
+        const QString stored = rs.hasCurrent() ? rs.value(0).toString() : QString();
+        if (stored.isEmpty())
+            return true;
+        const QString sql = rs.value(1).toString();
+        out->name = stored;
+        out->columns = sqliteColumns(m_conn, stored, sql, &out->primaryKey);
+        out->foreignKeys = sqliteForeignKeys(m_conn, stored, sql);
+        return true;
     }
     // One statement for the table alone: its columns, each with its place in
     // the primary key and the one-column foreign key it carries.
@@ -244,27 +325,9 @@ QList<ColumnInfo> SchemaReader::columns(const QString &table) {
             out << pgColumn(rs, 0, real, int(out.size()) + 1);
         return out;
     }
-    QString sql =
-        m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString();
-    bool autoinc = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-    // pragma_table_info as a table-valued function takes the table as a bound value.
-    Recordset rs = m_conn.query(
-        QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"),
-        {real});
-    for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
-        ColumnInfo c;
-        c.table = real;
-        c.ordinal = rs.value(0).toInt() + 1;
-        c.name = rs.value(1).toString();
-        c.declaredType = rs.value(2).toString();
-        adoTypeOf(c.declaredType, &c.adoType, &c.maxLength);
-        c.primaryKey = rs.value(4).toInt() > 0;
-        c.nullable = rs.value(3).toInt() == 0 && !c.primaryKey;
-        c.autoIncrement = c.primaryKey && autoinc &&
-                          c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-        out << c;
-    }
-    return out;
+    return sqliteColumns(
+        m_conn, real,
+        m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {real}).toString());
 }
 
 bool SchemaReader::hasColumn(const QString &table, const QString &column) {
@@ -322,49 +385,12 @@ QList<ForeignKeyInfo> SchemaReader::foreignKeys(const QString &table) {
         }
         return out;
     }
-    // Constraint names are not kept by SQLite's pragma: read them back from the
-    // table's CREATE statement ("col ... CONSTRAINT name REFERENCES t(c)" or
-    // "CONSTRAINT name FOREIGN KEY (col) REFERENCES t(c)").
-    static const QRegularExpression colLevel(
-        QStringLiteral("[\"(,\\s](\\w+)\\s+[^,]*?CONSTRAINT\\s+(\\w+)\\s+REFERENCES\\s+\"?(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tableLevel(
-        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(\\s*\"?(\\w+)\"?\\s*\\)"),
-        QRegularExpression::CaseInsensitiveOption);
     for (const QString &t : names) {
         if (t.isEmpty())
             continue;
-        QString sql =
-            m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString();
-        // Only the column list: "CREATE TABLE x(" must not pass for a column.
-        sql = sql.mid(sql.indexOf(QLatin1Char('(')));
-        QHash<QString, QString> constraintOf; // column (lower case) -> name
-        for (auto it = tableLevel.globalMatch(sql); it.hasNext();) {
-            auto m = it.next();
-            constraintOf.insert(m.captured(2).toLower(), m.captured(1));
-        }
-        for (auto it = colLevel.globalMatch(sql); it.hasNext();) {
-            auto m = it.next();
-            constraintOf.insert(m.captured(1).toLower(), m.captured(2));
-        }
-        Recordset rs = m_conn.query(
-            QStringLiteral(
-                "SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"),
-            {t});
-        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
-            ForeignKeyInfo fk;
-            fk.fkTable = t;
-            fk.pkTable = rs.value(0).toString();
-            fk.fkColumn = rs.value(1).toString();
-            fk.pkColumn = rs.value(2).toString();
-            if (fk.pkColumn.isEmpty()) {
-                QStringList pk = primaryKey(fk.pkTable);
-                fk.pkColumn = pk.value(0);
-            }
-            fk.name =
-                constraintOf.value(fk.fkColumn.toLower(), QStringLiteral("%1%2").arg(fk.pkTable, fk.fkTable));
-            out << fk;
-        }
+        out << sqliteForeignKeys(
+            m_conn, t,
+            m_conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {t}).toString());
     }
     return out;
 }

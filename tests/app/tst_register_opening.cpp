@@ -17,6 +17,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -45,6 +46,37 @@ struct Registro : DatabaseDelProgramma {
     }
 };
 
+// A statement with its values as one text: the same text twice is the same read.
+QString withValues(const QString &sql, const QVariantList &valori) {
+    QStringList v;
+    for (const QVariant &x : valori)
+        v << x.toString();
+    return sql.simplified() + QStringLiteral(" | ") + v.join(QLatin1Char(','));
+}
+
+// The user of a row as the sign-in leaves him in the run state.
+void signIn(Registro &r, int utente) {
+    Stato().IDUtenteCorrente = utente;
+    Stato().UserIDCorrente = r.c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {utente}).toString();
+    Stato().PermessiUtente.VisualizzaSoloPropri = utente == 3;
+}
+
+// The main window shown and active as at sign-in, with the register on
+// show; null when it is not.
+frmProtocollo *registerShown(mdiFrmPrincipale &m) {
+    m.EseguiBackup = [](const QString &) {};
+    m.show();
+    if (!QTest::qWaitForWindowActive(&m))
+        return nullptr;
+    QApplication::processEvents();
+    return qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+}
+
+// The entries each user of Registro sees.
+int entriesSeen(int utente) {
+    return utente == 2 ? 2 : utente == 3 ? 1 : 4;
+}
+
 } // namespace
 
 class TstRegisterOpening : public QObject {
@@ -65,6 +97,8 @@ private slots:
     void barraConISettoriComeValori();
     void primaPaginaSenzaLettureRipetute_data();
     void primaPaginaSenzaLettureRipetute();
+    void openingReadsEachOnce_data();
+    void openingReadsEachOnce();
     void settoreToltoPrimaDellAttivazione();
 };
 
@@ -124,17 +158,12 @@ void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
         m_letto = std::make_unique<Registro>();
     Registro &r = *m_letto;
     QVERIFY(r.ok);
-    Stato().IDUtenteCorrente = utente;
-    Stato().UserIDCorrente = r.c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {utente}).toString();
-    Stato().PermessiUtente.VisualizzaSoloPropri = utente == 3;
+    signIn(r, utente);
     vlt::dialogs::Script script;
     QSet<QString> nelFarla, poi;
     bool fatta = false;
     r.c.setStatementObserver([&](const QString &sql, const QVariantList &valori, qint64) {
-        QStringList v;
-        for (const QVariant &x : valori)
-            v << x.toString();
-        (fatta ? poi : nelFarla) << sql.simplified() + QStringLiteral(" | ") + v.join(QLatin1Char(','));
+        (fatta ? poi : nelFarla) << withValues(sql, valori);
     });
     RegistroSezioni sezioni = SezioniProgramma();
     const RegistroSezioni::Fabbrica fabbrica = sezioni.fabbrica(kSezioneProtocollo);
@@ -145,20 +174,61 @@ void TstRegisterOpening::primaPaginaSenzaLettureRipetute() {
     });
     {
         mdiFrmPrincipale m(r.c, sezioni);
-        m.EseguiBackup = [](const QString &) {};
         QVERIFY(fatta);
-        m.show();
-        QVERIFY(QTest::qWaitForWindowActive(&m));
-        QApplication::processEvents();
-        auto *w = qobject_cast<frmProtocollo *>(m.Sezione(kSezioneProtocollo));
+        frmProtocollo *w = registerShown(m);
         QVERIFY(w);
-        QCOMPARE(w->lista()->RecordCount(), utente == 2 ? 2 : utente == 3 ? 1 : 4);
+        QCOMPARE(w->lista()->RecordCount(), entriesSeen(utente));
         r.c.setStatementObserver({});
     }
     QCOMPARE(script.unexpected(), 0);
     QVERIFY(!nelFarla.isEmpty());
     const QSet<QString> ripetute = poi & nelFarla;
     QVERIFY2(ripetute.isEmpty(), qPrintable(QStringList(ripetute.cbegin(), ripetute.cend()).join('\n')));
+}
+
+void TstRegisterOpening::openingReadsEachOnce_data() {
+    primaPaginaSenzaLettureRipetute_data();
+}
+
+// From OK at sign-in to the register answering, on a connection that has
+// read nothing yet: the same statement with the same values is sent once,
+// as nothing is written in between. The filing scheme's tree (for the
+// entry and for the filter), his visibility (for the bar and the window) and
+// a table's schema (its name, statement, columns, keys) are read once each.
+// Only the checks for another program's change are asked again.
+void TstRegisterOpening::openingReadsEachOnce() {
+    QFETCH(int, utente);
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Affari')"));
+    QVERIFY(
+        r.c.exec("INSERT INTO Classi (IDClasse, IDTitolo, Classe, Descrizione) VALUES (1, 1, 2, 'Nomine')"));
+    QVERIFY(r.c.reopen());
+    signIn(r, utente);
+    vlt::dialogs::Script script;
+    QHash<QString, int> inviate;
+    r.c.setStatementObserver(
+        [&](const QString &sql, const QVariantList &valori, qint64) { ++inviate[withValues(sql, valori)]; });
+    {
+        mdiFrmPrincipale m(r.c);
+        frmProtocollo *w = registerShown(m);
+        QVERIFY(w);
+        QCOMPARE(w->lista()->RecordCount(), entriesSeen(utente));
+        QCOMPARE(w->fraProtocolloCont()->tvTitolario->topLevelItemCount(), 1);
+        QCOMPARE(w->findChild<QTreeWidget *>(QStringLiteral("tvTitolarioFiltro"))->topLevelItemCount(), 1);
+        r.c.setStatementObserver({});
+    }
+    QCOMPARE(script.unexpected(), 0);
+    // Another program's change of the schema or of the rows; the sectors as
+    // values, read by the list's own statement as by the bar's.
+    const QStringList ogniVolta{QStringLiteral("PRAGMA schema_version"), QStringLiteral("data_version"),
+                                QStringLiteral("txid_current_snapshot"), QStringLiteral("AS vlt_k(k)")};
+    QStringList ripetute;
+    for (auto it = inviate.cbegin(); it != inviate.cend(); ++it)
+        if (it.value() > 1 && std::none_of(ogniVolta.cbegin(), ogniVolta.cend(),
+                                           [&](const QString &s) { return it.key().contains(s); }))
+            ripetute << QString::number(it.value()) + QStringLiteral("x ") + it.key();
+    QVERIFY2(ripetute.isEmpty(), qPrintable(ripetute.join('\n')));
 }
 
 // His sectors changed by another program after the register read them and

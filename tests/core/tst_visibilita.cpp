@@ -161,6 +161,21 @@ void TstVisibilita::condizioni() {
     QCOMPARE(kp.NuovoEnabled.has_value() ? int(*kp.NuovoEnabled) : -1, nuovo);
     // Only the administrator goes unrestricted on the register.
     QCOMPARE(kp.isEmpty(), utente == 1);
+
+    // Both read in one statement, as the register opens with them: the same.
+    CondizioneProtocolli insiemeP;
+    CondizioneSQL insiemeR;
+    GuastoDB g;
+    const qint64 prima = u.c.statementsRun();
+    QVERIFY(ReadBothConditions(u.c, utente, &insiemeP, &insiemeR, &g));
+    QCOMPARE(u.c.statementsRun() - prima, utente == 1 ? 0 : 1);
+    QCOMPARE(insiemeP.sql, kp.sql);
+    QCOMPARE(insiemeP.values, kp.values);
+    QCOMPARE(insiemeP.NuovoEnabled, kp.NuovoEnabled);
+    QCOMPARE(insiemeR.sql, kr.sql);
+    QCOMPARE(insiemeR.values, kr.values);
+    QCOMPARE(u.righe("Protocolli", "IDProtocollo", insiemeP), protocolli);
+    QCOMPARE(u.righe("Pratiche", "IDPratica", insiemeR), pratiche);
 }
 
 void TstVisibilita::guastoNonMostraNulla() {
@@ -181,6 +196,17 @@ void TstVisibilita::guastoNonMostraNulla() {
     QVERIFY(script.shown()[1].text.startsWith("CondizioneBarraPratiche \rErr = "));
     QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
     QCOMPARE(script.shown()[0].icon, int(vlt::dialogs::Critical));
+
+    // Read in one statement: the same, and the failure is told to the caller.
+    CondizioneProtocolli insiemeP;
+    CondizioneSQL insiemeR;
+    GuastoDB g;
+    QVERIFY(!ReadBothConditions(u.c, 2, &insiemeP, &insiemeR, &g));
+    QVERIFY(!g.descrizione.isEmpty());
+    QCOMPARE(u.righe("Protocolli", "IDProtocollo", insiemeP), Chiavi{});
+    QCOMPARE(u.righe("Pratiche", "IDPratica", insiemeR), Chiavi{});
+    QVERIFY(!insiemeP.NuovoEnabled.has_value());
+    QCOMPARE(script.shown().size(), 2);
 }
 
 void TstVisibilita::settoreEProtocolloNotificato() {

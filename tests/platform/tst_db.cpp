@@ -270,8 +270,10 @@ void TstDb::schemaCacheReadsTheCatalogueOnce() {
         QVERIFY2(got, qPrintable(n));
         first << *got;
         // On a server each catalogue statement is a round trip and a plan.
-        if (c.dialect() == Dialect::PostgreSQL)
-            QVERIFY2(c.statementsRun() - before <= 1, qPrintable(n));
+        // SQLite looks at its schema version, then the table's name with its
+        // statement, its columns and its foreign keys once each.
+        QVERIFY2(c.statementsRun() - before <= (c.dialect() == Dialect::PostgreSQL ? 1 : 4),
+                 qPrintable(n + ": " + QString::number(c.statementsRun() - before)));
     }
     // Read again: at most SQLite's look at the schema version, each time.
     const qint64 again = c.statementsRun();

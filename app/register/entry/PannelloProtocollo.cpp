@@ -453,13 +453,21 @@ void PannelloProtocollo::CambiaLingua() {
     MostraDirezioneProtocollo();
 }
 
-bool PannelloProtocollo::CollegaBarra() {
+bool PannelloProtocollo::CollegaBarra(ReadWhileBinding *read) {
     if (!m_bar)
         return false;
-    CaricaTitolarioProtocollo();
-    PreparaCampoPratica();
+    QList<NodoTitolario> nodi;
+    CaricaTitolarioProtocollo(&nodi);
+    // The case field's condition and the bar's in one read.
+    CondizioneProtocolli cond;
+    CondizioneSQL pratiche;
+    GuastoDB g;
+    if (!ReadBothConditions(m_conn, Stato().IDUtenteCorrente, &cond, &pratiche, &g))
+        MostraErrore(QStringLiteral("CondizioneBarraProtocolli "), m_conn, g.numero, g.descrizione);
+    PreparaCampoPratica(CondizionePraticheVisibili(pratiche));
     nominaCaselle();
-    const CondizioneProtocolli cond = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
+    if (read)
+        *read = ReadWhileBinding{cond, std::move(nodi)};
     // His sectors as values, as the list's pages have them on a server.
     const CondizioneSQL letta = SettoriComeValori(m_conn, cond);
     const bool ok = m_bar->AddFonteDati(m_conn, kTabella, this, QStringLiteral("IDProtocollo"), {}, {}, {},

@@ -6,9 +6,11 @@
 // members below; other windows never write into its controls.
 
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "core/archives/Titolario.h"
 #include "core/files/StagedDocuments.h"
 #include "core/mail/RegoleEmail.h"
 #include "core/register/ClassificazioneProtocollo.h"
+#include "core/register/CondizioniVisibilita.h"
 #include "core/register/LogRows.h"
 #include "core/register/ProtocolLogSummary.h"
 #include "core/register/RegoleProtocollo.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 struct CartellaRimasta;
 
@@ -60,6 +63,13 @@ struct ContattoProtocollo {
     QString Fax;
 };
 
+// What binding the bar read, for the window that opens with it: read again
+// at once, it would give the same, a round trip each on a server.
+struct ReadWhileBinding {
+    std::optional<CondizioneProtocolli> condition; // of the signed-in user
+    std::optional<QList<NodoTitolario>> scheme;    // the filing scheme's nodes
+};
+
 class PannelloProtocollo : public QWidget {
     Q_OBJECT
 public:
@@ -69,7 +79,7 @@ public:
 
     // Makes the panel the bar's data source for Protocolli (the window's
     // load), restricted by the signed-in user's visibility condition.
-    bool CollegaBarra();
+    bool CollegaBarra(ReadWhileBinding *read = nullptr);
 
     // --- what the window and other windows may use ---
     int IDProtocolloCorrente() const; // 0 while none is shown
@@ -226,8 +236,8 @@ public:
     QLabel *lblClassificazioneSelezionata = nullptr;
     QLabel *lblAnnullaSelezioneTitolario = nullptr;
     // Reads the filing scheme into the tree (the window's load and after the
-    // scheme changes).
-    void CaricaTitolarioProtocollo();
+    // scheme changes); the nodes read, when asked.
+    void CaricaTitolarioProtocollo(QList<NodoTitolario> *nodi = nullptr);
     void tvTitolario_NodeClick(QTreeWidgetItem *node);
     void lblAnnullaSelezioneTitolario_Click();
     // Shows the classified number over the plain one and the classification text.
@@ -303,7 +313,8 @@ private:
     void apriSelettoreSettore();
     bool attivo() const;
     void collegaCampiInserimento();
-    void PreparaCampoPratica();
+    // The case pickers limited to the cases he may see (keyed condition).
+    void PreparaCampoPratica(const CondizioneSQL &visibili);
     void mostraCampoPratica(bool modifica);
     void aggiornaTestoPratica();
     void miravexPratica_SelectedElement(const QString &chiave);

@@ -342,10 +342,9 @@ void PannelloProtocollo::controllaDuplicatoEntrando() {
 
 // --- the case-file field ---
 
-void PannelloProtocollo::PreparaCampoPratica() {
+void PannelloProtocollo::PreparaCampoPratica(const CondizioneSQL &visibili) {
     m_praticaConRicerca = PraticaConRicerca(Stato().NumeroPratiche);
     // Neither picker shows or links a case the user may not see.
-    const CondizioneSQL visibili = CondizionePraticheVisibili(m_conn, Stato().IDUtenteCorrente);
     vlt::rekalon::setLookupFilter(cmbPratica, {visibili.sql, visibili.values});
     miravexPratica->setCondition(visibili.sql, visibili.values);
     if (m_praticaConRicerca) {

@@ -79,8 +79,11 @@ void PannelloProtocollo::creaTitolario(QGridLayout *griglia, int righe) {
             [this] { lblAnnullaSelezioneTitolario_Click(); });
 }
 
-void PannelloProtocollo::CaricaTitolarioProtocollo() {
-    CaricaTitolario(m_conn, tvTitolario);
+void PannelloProtocollo::CaricaTitolarioProtocollo(QList<NodoTitolario> *nodi) {
+    const QList<NodoTitolario> letti = NodiTitolario(m_conn);
+    CaricaTitolario(letti, tvTitolario);
+    if (nodi)
+        *nodi = letti;
     m_titolarioVisibile = tvTitolario->topLevelItemCount() > 0;
 }
 
