@@ -54,6 +54,8 @@ public:
     // Binds again when what the user may see changed since (a case notified
     // to him meanwhile); true when it did. Not while a case is typed.
     bool AggiornaVisibilita();
+    // The visibility the bar was last bound with.
+    const vlt::db::SqlCondition &CondizioneCollegata() const { return m_condizione; }
     void CambiaLingua();
 
     bool InModifica() const;

@@ -616,6 +616,15 @@ void frmPratiche::frmActivate() {
         VisualizzaProtocolliPerPratica();
 }
 
+void frmPratiche::PrimaAttivazione() {
+    if (fraPratica->InModifica())
+        return;
+    // The bar listed the entries of the case it opened on as it was bound.
+    if (!VisualizzaPratiche(true) &&
+        (fraPratica->IDPraticaCorrente() <= 0 || m_entriesListedFor != fraPratica->IDPraticaCorrente()))
+        VisualizzaProtocolliPerPratica();
+}
+
 void frmPratiche::applica() {
     if (!m_sospeso)
         cmdVisualizzaPratiche_Click();
@@ -653,7 +662,7 @@ void frmPratiche::impostaColonneLista() {
         }
 }
 
-bool frmPratiche::VisualizzaPratiche() {
+bool frmPratiche::VisualizzaPratiche(bool appenaCollegata) {
     FiltroPratiche f;
     f.Numero = txtIDPratica->text();
     f.Testo = txtPraticaTesto->text();
@@ -671,7 +680,9 @@ bool frmPratiche::VisualizzaPratiche() {
         return false;
     }
     const db::SqlCondition s =
-        SelectListaPratiche(m_conn.dialect(), CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente),
+        SelectListaPratiche(m_conn.dialect(),
+                            appenaCollegata ? fraPratica->CondizioneCollegata()
+                                            : CondizioneBarraPratiche(m_conn, Stato().IDUtenteCorrente),
                             filtro, m_principale.OpzioniUtente().OrdinamentoPraticheCrescente);
     sorvanePratiche->CambiaLingua(CartellaProgramma());
     if (!sorvanePratiche->setRst(m_conn, s.sql, s.values))
@@ -686,7 +697,7 @@ bool frmPratiche::VisualizzaPratiche() {
     if (!fraPratica->InModifica())
         suggerimentoConsultazione();
     // The list reads the visibility afresh; the bar must reach the same cases.
-    const bool cambiata = !fraPratica->InModifica() && fraPratica->AggiornaVisibilita();
+    const bool cambiata = !appenaCollegata && !fraPratica->InModifica() && fraPratica->AggiornaVisibilita();
     if (sorvanePratiche->RecordCount() > 0 && !fraPratica->InModifica()) {
         const QString primo = sorvanePratiche->rst()->rowKey(0).toString();
         if (cambiata || primo.toInt() != fraPratica->IDPraticaCorrente()) {
@@ -759,6 +770,7 @@ void frmPratiche::sorvanePratiche_DoubleClick(const QString &titolo) {
 
 void frmPratiche::VisualizzaProtocolliPerPratica() {
     const int id = fraPratica->IDPraticaCorrente();
+    m_entriesListedFor = 0;
     if (id <= 0 || fraPratica->InModifica()) {
         if (id <= 0)
             lblCosto->clear();
@@ -777,6 +789,7 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
         {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
     if (!sorvaneProtocolliPratica->setRst(m_conn, s.sql, s.values))
         return;
+    m_entriesListedFor = id;
     sorvaneProtocolliPratica->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoProtocolliCrescente
                                                      ? Qt::AscendingOrder
                                                      : Qt::DescendingOrder);

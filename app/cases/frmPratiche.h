@@ -51,6 +51,9 @@ public:
     ~frmPratiche() override;
 
     void frmActivate() override;
+    // Just made: the list read with the condition the bar was bound with a
+    // moment ago, nothing read twice.
+    void PrimaAttivazione() override;
     void CambiaLingua() override;
     void AggiornaSegnalaPratica();
     void ImpostaLimitazioniInBaseAPermessi() override;
@@ -61,8 +64,8 @@ public:
     void FiltraPerContatto(const QString &nomeContatto, const QString &idContatto) override;
 
     // Fills the list; true when it moved to its first case (whose entries
-    // then show).
-    bool VisualizzaPratiche();
+    // then show). Just bound, with the bar's condition as read then.
+    bool VisualizzaPratiche(bool appenaCollegata = false);
     void cmdVisualizzaPratiche_Click();
     void cmdResettaFiltroPratiche_Click();
     // The register lists the entries of the case.
@@ -187,4 +190,5 @@ private:
     QString m_chiamanteContatto;
     QMap<QString, QLabel *> m_etichette;
     bool m_sospeso = false;
+    int m_entriesListedFor = 0; // the case whose entries the lower list holds
 };

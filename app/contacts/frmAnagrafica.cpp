@@ -703,6 +703,14 @@ void frmAnagrafica::ImpostaLimitazioniInBaseAPermessi() {
 }
 
 void frmAnagrafica::frmActivate() {
+    activate(true);
+}
+
+void frmAnagrafica::PrimaAttivazione() {
+    activate(false);
+}
+
+void frmAnagrafica::activate(bool readGroups) {
     BarraNavigazioneAnagrafica->setVisible(true);
     fraAnagrafica->setVisible(true);
     AggiornaLayoutPerNazione();
@@ -712,7 +720,8 @@ void frmAnagrafica::frmActivate() {
     BarraNavigazioneAnagrafica->setTastiScorrimentoEnabled(true);
     BarraNavigazioneAnagrafica->setNuovoEnabled(!p.NuovoDisabilitato);
     VisualizzaClienti();
-    CaricaGruppiContatti();
+    if (readGroups)
+        CaricaGruppiContatti();
     if (!Testo(CasellaIDContatto).isEmpty() && !SchedaInModifica())
         VisualizzaGruppiContatto(Testo(CasellaIDContatto));
 }

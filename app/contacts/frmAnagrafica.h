@@ -59,6 +59,8 @@ public:
     ~frmAnagrafica() override;
 
     void frmActivate() override;
+    // Just made: the contact groups were read a moment ago.
+    void PrimaAttivazione() override;
     void frmResize() override;
     void CambiaLingua() override;
     void ImpostaLimitazioniInBaseAPermessi() override;
@@ -191,6 +193,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What an activation shows again; the groups only when asked.
+    void activate(bool readGroups);
     // Reads the typed filter's rows on a connection it keeps between keys.
     std::shared_ptr<vlt::db::BackgroundCount::Reader> m_lettore;
     void buildUi();

@@ -124,6 +124,10 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
             [this](const QString &) { miravexContattiFiltro_NewElement(); });
     connect(cmdCercaClienteFiltro, &QToolButton::clicked, this, &PannelloFiltro::cmdCercaClienteFiltro_Click);
     connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::DeselectElement, this, [this] {
+        // Leaving the box with no contact chosen changes no filter: the
+        // list is not read again (twice, as the box tells it twice).
+        if (txtIDContatto->text().isEmpty())
+            return;
         txtIDContatto->clear();
         esegui();
     });

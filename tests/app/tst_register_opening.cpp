@@ -100,6 +100,8 @@ private slots:
     void openingReadsEachOnce_data();
     void openingReadsEachOnce();
     void settoreToltoPrimaDellAttivazione();
+    void sectionFirstOpening_data();
+    void sectionFirstOpening();
 };
 
 // On a server a subquery of his sectors gives the planner no figure, and it
@@ -265,6 +267,66 @@ void TstRegisterOpening::settoreToltoPrimaDellAttivazione() {
     QVERIFY(QTest::qWaitForWindowActive(&m));
     QTRY_COMPARE(chiavi(w), QList<int>({1, 2}));
     QCOMPARE(script.unexpected(), 0);
+}
+
+void TstRegisterOpening::sectionFirstOpening_data() {
+    QTest::addColumn<QString>("sezione");
+    QTest::addColumn<int>("utente");
+    QTest::newRow("cases, administrator") << kSezionePratiche << 1;
+    QTest::newRow("cases, one sector") << kSezionePratiche << 2;
+    QTest::newRow("contacts, one sector") << kSezioneAnagrafica << 2;
+}
+
+// A section opened for the first time from the register, on a server a
+// round trip each: what it read as it was made (the visibility its bar was
+// bound with, the cost option and the entries of the case shown, the
+// contact groups) is not read again as it is first activated, and leaving
+// the register's empty contact filter does not read the register again.
+void TstRegisterOpening::sectionFirstOpening() {
+    QFETCH(QString, sezione);
+    QFETCH(int, utente);
+    Registro r;
+    QVERIFY(r.ok);
+    QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo, IDSettore) VALUES (1, 'Appalto', 1)"));
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDPratica = 1 WHERE IDProtocollo = 1"));
+    QVERIFY(r.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C0000001', 'Rossi')"));
+    QVERIFY(r.c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (1, 'Fornitori')"));
+    signIn(r, utente);
+    vlt::dialogs::Script script;
+    QHash<QString, int> inviate;
+    {
+        mdiFrmPrincipale m(r.c);
+        QVERIFY(registerShown(m));
+        r.c.setStatementObserver(
+            [&](const QString &sql, const QVariantList &, qint64) { ++inviate[sql.simplified()]; });
+        QVERIFY(m.VaiASezione(sezione));
+        QApplication::processEvents();
+        r.c.setStatementObserver({});
+    }
+    QCOMPARE(script.unexpected(), 0);
+    QVERIFY(!inviate.isEmpty());
+    auto volte = [&](const QString &parte) {
+        int n = 0;
+        for (auto it = inviate.cbegin(); it != inviate.cend(); ++it)
+            if (it.key().contains(parte))
+                n += it.value();
+        return n;
+    };
+    const struct {
+        const char *parte;
+        int massimo;
+    } letture[] = {
+        {"FROM DettaglioPraticheUtenti WHERE IDUtente", 1},   // the cases' condition
+        {"FROM DettaglioProtocolliUtenti WHERE IDUtente", 1}, // the entries' condition
+        {"AttivaCostoProtocollo FROM Opzioni", 1},
+        {"FROM GruppiContatti", 1},
+        {"AS NumeroProtocollo", 0}, // the register's list
+    };
+    for (const auto &l : letture)
+        QVERIFY2(
+            volte(QLatin1String(l.parte)) <= l.massimo,
+            qPrintable(
+                QStringLiteral("%1: %2").arg(QLatin1String(l.parte)).arg(volte(QLatin1String(l.parte)))));
 }
 
 QTEST_MAIN(TstRegisterOpening)
