@@ -335,21 +335,22 @@ QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVaria
 }
 
 QString ImprontaVisibilita(vlt::db::Connection &conn, int idUtente) {
-    bool ok = false;
-    const QVariant propri = conn.scalar(
-        QStringLiteral("SELECT VisualizzaSoloPropri FROM Utenti WHERE IDUtente = ?"), {idUtente}, &ok);
-    if (!ok)
-        return {};
+    // His right and his sectors in one statement: the right on every row,
+    // and on the one row that stands for no sector.
     vlt::db::Recordset rs = conn.query(
-        QStringLiteral("SELECT IDSettore FROM Settori WHERE Settori.GestitoDaTuttiGliUtenti <> 0 OR EXISTS "
-                       "(SELECT 1 FROM DettaglioSettoriUtenti WHERE DettaglioSettoriUtenti.IDSettore = "
-                       "Settori.IDSettore AND DettaglioSettoriUtenti.IDUtente = ?) ORDER BY IDSettore"),
-        {idUtente});
-    if (!rs.isOpen())
+        QStringLiteral("SELECT u.propri, Settori.IDSettore FROM (SELECT (SELECT VisualizzaSoloPropri FROM "
+                       "Utenti WHERE IDUtente = ?) AS propri) AS u LEFT JOIN Settori ON "
+                       "Settori.GestitoDaTuttiGliUtenti <> 0 OR EXISTS (SELECT 1 FROM DettaglioSettoriUtenti "
+                       "WHERE DettaglioSettoriUtenti.IDSettore = Settori.IDSettore AND "
+                       "DettaglioSettoriUtenti.IDUtente = ?) ORDER BY Settori.IDSettore"),
+        {idUtente, idUtente});
+    if (!rs.isOpen() || !rs.hasCurrent())
         return {};
+    const QVariant propri = rs.value(0);
     QString t = propri.isNull() ? QStringLiteral("0:") : propri.toString() + QLatin1Char(':');
     for (rs.MoveFirst(); rs.hasCurrent(); rs.MoveNext())
-        t += rs.value(0).toString() + QLatin1Char(',');
+        if (!rs.value(1).isNull())
+            t += rs.value(1).toString() + QLatin1Char(',');
     return t;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 using Chiavi = QList<int>;
@@ -176,6 +178,18 @@ void TstVisibilita::condizioni() {
     QCOMPARE(insiemeR.values, kr.values);
     QCOMPARE(u.righe("Protocolli", "IDProtocollo", insiemeP), protocolli);
     QCOMPARE(u.righe("Pratiche", "IDPratica", insiemeR), pratiche);
+
+    // What the conditions rest on, as one text read in one statement: his
+    // right, then the sectors he sees in order.
+    Chiavi suoi = settori + perTutti;
+    std::sort(suoi.begin(), suoi.end());
+    suoi.erase(std::unique(suoi.begin(), suoi.end()), suoi.end());
+    QString impronta = soloPropri ? QStringLiteral("1:") : QStringLiteral("0:");
+    for (int k : std::as_const(suoi))
+        impronta += QString::number(k) + QLatin1Char(',');
+    const qint64 primaImpronta = u.c.statementsRun();
+    QCOMPARE(ImprontaVisibilita(u.c, utente), impronta);
+    QCOMPARE(u.c.statementsRun() - primaImpronta, 1);
 }
 
 void TstVisibilita::guastoNonMostraNulla() {
