@@ -937,17 +937,20 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
     return ok && trovate < limite;
 }
 
-// Keys among which are all those the user sees (SQLite), each read on an
-// index alone: of each alternative of his visibility, its term on his own
-// keys where it has one (his entries of any sector), else the alternative;
-// the keys notified to him straight from their own index, never sought in
-// the register (a cold file read a table page for each of them).
-SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
+// Whether a match (vlt_guida.vlt_id) is among the keys of the entries the
+// user may see (SQLite), each tested on an index alone: of each alternative
+// of his visibility, its term on his own keys where it has one (his entries
+// of any sector), else the alternative; the keys notified to him straight
+// from their own index, never sought in the register (a cold file read a
+// table page for each of them). His own keys are sought match by match on
+// his index, a range of one key (an equal key is sought in the table
+// instead): listed whole first, they cost as many as he ever registered.
+SqlCondition amongHisKeysSqlite(const UtenteRegistro &u) {
     SqlCondition r;
     QStringList parti;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
-            parti << chiavi;
+            parti << QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(chiavi);
             r.values << a.values;
             continue;
         }
@@ -957,11 +960,18 @@ SqlCondition chiaviSueSqlite(const UtenteRegistro &u) {
                 termine = t;
                 break;
             }
-        parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
-                     visibilita({termine, 0, false}, true);
+        const QString sql = visibilita({termine, 0, false}, true).trimmed();
+        parti << (sql == QLatin1String("Protocolli.IDUtente = ?")
+                      ? QStringLiteral(
+                            "EXISTS (SELECT 1 FROM Protocolli AS vlt_s WHERE vlt_s.IDUtente = ? AND "
+                            "vlt_s.IDProtocollo >= vlt_guida.vlt_id AND vlt_s.IDProtocollo <= "
+                            "vlt_guida.vlt_id)")
+                      : QStringLiteral("vlt_guida.vlt_id IN (SELECT Protocolli.IDProtocollo FROM Protocolli "
+                                       "WHERE %1)")
+                            .arg(sql));
         r.values << termine.values;
     }
-    r.sql = parti.join(QStringLiteral(" UNION ALL "));
+    r.sql = QLatin1Char('(') + parti.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return r;
 }
 
@@ -1146,8 +1156,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // matches of a less common word hold few of his. The text's matches
         // are kept to his keys on the indexes alone (no entry read), then
         // read and sorted.
-        const SqlCondition sue = chiaviSueSqlite(u);
-        const SqlCondition tra{QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(sue.sql), sue.values};
+        const SqlCondition tra = amongHisKeysSqlite(u);
         SqlCondition q;
         if (!queryRegistro(d, f, u, nullptr, false, true, &q, nullptr, nullptr, &tra))
             return {};

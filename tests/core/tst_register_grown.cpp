@@ -38,6 +38,8 @@ private slots:
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
     void notificateSenzaRileggerle();
+    void ownKeysSoughtPerMatch_data();
+    void ownKeysSoughtPerMatch();
     void destinatariDellaFinestra_data();
     void destinatariDellaFinestra();
 };
@@ -629,6 +631,89 @@ void TstRegisterGrown::notificateSenzaRileggerle() {
     while (seek.hasNext())
         cercati += seek.next().captured(1).toInt();
     QVERIFY2(cercati < 100, qPrintable(letto));
+}
+
+void TstRegisterGrown::ownKeysSoughtPerMatch_data() {
+    QTest::addColumn<bool>("notificato");
+    QTest::newRow("own entries") << false;
+    QTest::newRow("own entries, notified of others holding the word") << true;
+}
+
+// A user who sees his own entries, a word neither rare nor common: each of
+// its matches is sought among his keys on his index, so that the page costs
+// as much once he has registered 20,000 more entries without the word
+// (SQLite counts its steps: his keys were all listed first). The list is
+// the plain query's.
+void TstRegisterGrown::ownKeysSoughtPerMatch() {
+    QFETCH(bool, notificato);
+    Registro r;
+    QVERIFY(r.ok);
+    // 4,000 entries of sector 2 ("luisa", sectors 2 and 3, own entries
+    // only): the word in one subject in ten, one in four hers.
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    auto aggiungi = [&r](int da, int a, const char *oggetto) {
+        return r.c.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                "SELECT i, i, '2026-06-01 10:00:00', 1, 2, 1, 1, CASE WHEN i % 4 = 0 THEN 3 ELSE 2 END, %3 "
+                "FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(QLatin1String(oggetto)));
+    };
+    QVERIFY(aggiungi(1001, 5000, "CASE WHEN i % 10 = 0 THEN 'Verifica n. ' ELSE 'Altro n. ' END || i"));
+    if (notificato)
+        QVERIFY(
+            r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1010 UNION ALL SELECT i + 100 FROM n WHERE i < 4900) "
+                     "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("verifica");
+    // The page of the search's one part, its steps, and the list read part
+    // after part against the plain query's.
+    auto pagina = [&](qint64 chiaveMassima, qint64 *passi) {
+        Stato().IDUtenteCorrente = 3;
+        UtenteRegistro u{CondizioneBarraProtocolli(r.c, 3), 3, true};
+        Stato().IDUtenteCorrente = 0;
+        QVERIFY(LeggiSettoriVisibili(r.c, &u));
+        // Bound under the word's 400 matches: not read whole as a rare word's.
+        const auto parti = PartiRicercaRegistro(r.c, f, u, chiaveMassima, false, 100);
+        vlt::db::SqlCondition piano;
+        QVERIFY(QueryRegistro(r.c.dialect(), f, u, &piano));
+        vlt::db::PagedQueryModel m(r.c);
+        const Chiavi attese = Registro::lette(m, piano);
+        QCOMPARE(attese.size(), notificato ? 240 : 200);
+        if (r.c.dialect() == vlt::db::Dialect::SQLite)
+            QCOMPARE(parti.size(), 1);
+        if (!parti.isEmpty())
+            QCOMPARE(Registro::aPezzi(m, parti), attese);
+        // The server reads its own way (notificateSenzaRileggerle).
+        if (r.c.dialect() != vlt::db::Dialect::SQLite)
+            return;
+        const vlt::db::SqlCondition q{QStringLiteral("SELECT IDProtocollo FROM (") +
+                                          parti.at(0).made().select +
+                                          QStringLiteral(") AS vlt_r ORDER BY 1 DESC LIMIT 51"),
+                                      parti.at(0).made().values};
+        Chiavi lette;
+        *passi = passiDi(r.c, [&] {
+            const vlt::db::Recordset rs = r.c.query(q.sql, q.values);
+            for (int i = 0; i < rs.RecordCount(); ++i)
+                lette << rs.row(i).value(0).toInt();
+        });
+        QCOMPARE(lette, attese.mid(0, 51));
+    };
+    qint64 prima = 0, dopo = 0;
+    pagina(5000, &prima);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(aggiungi(10001, 30000, "'Altro n. ' || i"));
+    QVERIFY(r.c.exec("UPDATE Protocolli SET IDUtente = 3 WHERE IDProtocollo > 10000"));
+    QVERIFY(r.c.exec("ANALYZE"));
+    pagina(30000, &dopo);
+    if (r.c.dialect() == vlt::db::Dialect::SQLite)
+        QVERIFY2(dopo < prima + 10000, qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
 }
 
 void TstRegisterGrown::destinatariDellaFinestra_data() {
