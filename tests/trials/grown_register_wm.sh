@@ -33,6 +33,9 @@ else
   # The first start finds the grown file where it makes its database.
   mkdir -p "$HOME/Veltrona/VLTDataBase"
   cp "$grown" "$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
+  # On disk before the program starts: else the first save's sync waits
+  # for the whole copy to be written.
+  sync "$HOME/Veltrona/VLTDataBase/VeltronaDB.sqlite"
   first_start
 fi
 for _ in $(seq 1 100); do
