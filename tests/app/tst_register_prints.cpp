@@ -4,6 +4,7 @@
 
 #include "DatabaseDelProgramma.h"
 #include "PdfDiProva.h"
+#include "RawRemoval.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/print/CaratteriProgramma.h"
 #include "app/print/StampantePredefinita.h"
@@ -494,6 +495,7 @@ void TstRegisterPrints::ricevutaDopoDistinta() {
 void TstRegisterPrints::ricevutaElencaIDocumenti() {
     vlt::dialogs::Script s;
     QTemporaryDir documenti;
+    const RemoveTreeByBytes via{documenti.path()};
     const QString prima = Stato().CartellaDocumenti;
     Stato().CartellaDocumenti = documenti.path();
     QVERIFY(QDir().mkpath(documenti.filePath("20/Allegati")));

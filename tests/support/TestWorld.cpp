@@ -1,5 +1,7 @@
 #include "TestWorld.h"
 
+#include "RawRemoval.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@ TestWorld::~TestWorld() {
         qunsetenv("VELTRONA_CONFIG_DIR");
     else
         qputenv("VELTRONA_CONFIG_DIR", m_oldConfig);
+    removeTreeByBytes(m_dir.path());
 }
 
 QString TestWorld::write(const QString &rel, const QByteArray &content) const {
