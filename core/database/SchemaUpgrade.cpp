@@ -70,6 +70,7 @@ enum class Azione {
     ChiaviRitirate,              // 124
     ChiaviRitirateTitolario,     // 125
     PraticheEliminate,           // 126
+    IndiceGiornoRegistro,        // 127
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -248,6 +249,8 @@ constexpr Passo kPassi[] = {
     // A deleted case's title and sector, for the log rows that name it.
     {126, "PraticheEliminate", nullptr, "IDPratica Integer NULL, Titolo Text(100) NULL, IDSettore Integer NULL",
      Azione::PraticheEliminate},
+    // SQLite only: entries registered out of date order sought day by day.
+    {127, "IX_Protocolli_Giorno", nullptr, nullptr, Azione::IndiceGiornoRegistro},
 };
 // clang-format on
 static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
@@ -296,6 +299,12 @@ bool esiste(const Schema &s, const char *tabella, const char *colonna) {
     if (it == s.constEnd())
         return false;
     return !colonna || it->contains(QString::fromLatin1(colonna).toLower());
+}
+
+// A step that makes an index of one backend alone: on the other it has
+// nothing to make, and is never missing.
+bool soloAltroBackend(const Passo &p, Dialect d) {
+    return p.azione == Azione::IndiceGiornoRegistro && IstruzioniIndiceGiornoRegistro(d).isEmpty();
 }
 
 // The statement of a step in the connection's dialect; *colonne receives
@@ -415,6 +424,8 @@ QStringList istruzioniIndici(Azione a, Dialect d) {
         return IstruzioniIndiceDataRegistro(d);
     case Azione::IndiciRiferimenti:
         return IstruzioniIndiciRiferimenti(d);
+    case Azione::IndiceGiornoRegistro:
+        return IstruzioniIndiceGiornoRegistro(d);
     case Azione::IndiciContatti:
         return IstruzioniIndiciContatti(d);
     default:
@@ -656,6 +667,7 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiceDataRegistro:
     case Azione::IndiciRiferimenti:
     case Azione::IndicePratiche:
+    case Azione::IndiceGiornoRegistro:
         for (const QString &sql : istruzioniIndici(a, c.dialect()))
             if (!c.exec(sql))
                 return false;
@@ -715,10 +727,10 @@ struct Guasto {
     int numero = 0;
 };
 
-QList<const Passo *> passiMancanti(const Schema &schema, int ultimoPasso) {
+QList<const Passo *> passiMancanti(const Schema &schema, int ultimoPasso, Dialect d) {
     QList<const Passo *> out;
     for (const Passo &p : kPassi)
-        if (p.numero <= ultimoPasso && !esiste(schema, p.tabella, p.colonna))
+        if (p.numero <= ultimoPasso && !esiste(schema, p.tabella, p.colonna) && !soloAltroBackend(p, d))
             out << &p;
     return out;
 }
@@ -737,7 +749,7 @@ EsitoAggiornamento eseguiPassi(Connection &c, int ultimoPasso, const SegnalaAvan
         blocco.lascia();
         return esito;
     };
-    auto mancanti = [&](const Schema &s) { return passiMancanti(s, ultimoPasso); };
+    auto mancanti = [&](const Schema &s) { return passiMancanti(s, ultimoPasso, c.dialect()); };
     QList<const Passo *> daFare = mancanti(schema);
     if (daFare.isEmpty()) {
         esito.completato = true;
@@ -861,7 +873,7 @@ EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(Connection &c, int ultimoP
         return esito;
     }
     // Nothing to do, as at nearly every start: no thread, no second connection.
-    if (passiMancanti(schema, ultimoPasso).isEmpty()) {
+    if (passiMancanti(schema, ultimoPasso, c.dialect()).isEmpty()) {
         EsitoAggiornamento esito;
         esito.completato = true;
         return esito;

@@ -664,14 +664,39 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     // An entry of the range under the first one's key (or over the last
     // one's) was registered out of date order: the keys are then read from
     // the range. Looked for on the date index alone, no row is read.
-    const QString fuori = QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
-                                         "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
-                                         "IDProtocollo LIMIT 1)");
+    // SQLite looks for them day by day on the day index: a seek for the
+    // next day, one at its smallest (or largest) keys, so that a year costs
+    // its days, not its entries. The server keeps the date index, whose
+    // read of the range answers faster than its own walk of the days.
+    const bool perGiorno = c.dialect() == Dialect::SQLite;
+    const QString fuori =
+        perGiorno ? QStringLiteral("(SELECT vlt_giorni.g FROM vlt_giorni WHERE vlt_giorni.g <= substr(?, 1, 10) "
+                                   "AND EXISTS (SELECT 1 FROM Protocolli INDEXED BY IX_Protocolli_Giorno "
+                                   "WHERE substr(DataProtocollo, 1, 10) = vlt_giorni.g AND IDProtocollo %1 ? "
+                                   "AND DataProtocollo >= ? AND DataProtocollo < ?) LIMIT 1)")
+                  : QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
+                                   "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
+                                   "IDProtocollo LIMIT 1)");
+    auto valoriFuori = [&](const QVariant &chiave) {
+        return perGiorno ? QVariantList{date.at(1), chiave} + date : date + QVariantList{chiave};
+    };
     QString sql = QStringLiteral("SELECT ") + fuori.arg(QLatin1Char('<'));
-    QVariantList valori = date + QVariantList{primo};
+    QVariantList valori = valoriFuori(primo);
     if (!aperto) {
         sql += QStringLiteral(", ") + fuori.arg(QLatin1Char('>'));
-        valori += date + QVariantList{ultimo};
+        valori += valoriFuori(ultimo);
+    }
+    if (perGiorno) {
+        // Every day of the range that holds an entry (an entry's day lies
+        // within the range's first and last days, whatever its time).
+        const QString giorno = QStringLiteral(
+            "(SELECT substr(DataProtocollo, 1, 10) FROM Protocolli INDEXED BY IX_Protocolli_Giorno WHERE "
+            "substr(DataProtocollo, 1, 10) %1 ORDER BY substr(DataProtocollo, 1, 10) LIMIT 1)");
+        sql = QStringLiteral("WITH RECURSIVE vlt_giorni(g) AS (SELECT ") +
+              giorno.arg(QStringLiteral(">= substr(?, 1, 10)")) + QStringLiteral(" UNION ALL SELECT ") +
+              giorno.arg(QStringLiteral("> vlt_giorni.g")) +
+              QStringLiteral(" FROM vlt_giorni WHERE vlt_giorni.g <= substr(?, 1, 10)) ") + sql;
+        valori = date + valori;
     }
     vlt::db::Recordset r = c.query(sql, valori);
     if (!r.isOpen() || !r.hasCurrent())
@@ -1282,6 +1307,13 @@ QStringList IstruzioniIndiceTesto(Dialect d) {
 
 QStringList IstruzioniIndiceDataRegistro(Dialect) {
     return {QStringLiteral("CREATE INDEX IX_Protocolli_Data ON Protocolli (DataProtocollo, IDProtocollo)")};
+}
+
+QStringList IstruzioniIndiceGiornoRegistro(Dialect d) {
+    if (d != Dialect::SQLite)
+        return {};
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Giorno ON Protocolli "
+                           "(substr(DataProtocollo, 1, 10), IDProtocollo)")};
 }
 
 QStringList IstruzioniIndiciRiferimenti(Dialect) {

@@ -167,6 +167,10 @@ QStringList IstruzioniIndiceTesto(vlt::db::Dialect d);
 QStringList IstruzioniIndiciRegistro(vlt::db::Dialect d);
 // The entries by protocol date: the key bounds of a date range come from it.
 QStringList IstruzioniIndiceDataRegistro(vlt::db::Dialect d);
+// SQLite: the entries by the day of their protocol date (its first ten
+// characters), each day's keys in order: entries registered out of date order
+// are sought day by day. None on the server.
+QStringList IstruzioniIndiceGiornoRegistro(vlt::db::Dialect d);
 // A receipt finds its entry by IDSpedizione without reading the whole register.
 QStringList IstruzioniIndiciRiferimenti(vlt::db::Dialect d);
 

@@ -29,6 +29,7 @@ private slots:
     void chiaviDateDagliEstremi();
     void chiaviDellAnnoCercate_data();
     void chiaviDellAnnoCercate();
+    void chiaviDellAnnoPerGiorni();
     void paginaDaiRecentiNonCresce_data();
     void paginaDaiRecentiNonCresce();
     void settoriLettiPrima_data();
@@ -261,6 +262,45 @@ void TstRegisterGrown::chiaviDellAnnoCercate() {
         const QString piano = pianoServer(r.c, q);
         QVERIFY2(!letta.match(piano).hasMatch(), qPrintable(q.sql + QLatin1Char('\n') + piano));
     }
+}
+
+// SQLite seeks entries registered out of date order day by day: once the
+// year holds twenty thousand more entries on its days, the bounds cost the
+// same (the date index's read of the range read each of them), and an entry
+// registered out of order is still found. The server: the same bounds.
+void TstRegisterGrown::chiaviDellAnnoPerGiorni() {
+    Registro r;
+    QVERIFY(r.ok);
+    // A hundred entries on each of thirty days, in key and date order.
+    auto aggiungi = [&](int da, int a, const QDate &giorno, const char *ora) {
+        return r.c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                       "i < %2) INSERT INTO Protocolli (IDProtocollo, NumProtocollo, "
+                                       "DataProtocollo, EntrataUscita, IDSettore, IDTipoCorrispondenza, "
+                                       "IDTipoDocumento, IDUtente, Oggetto) SELECT i, i, '%3 %4', 1, 1, 1, 1, "
+                                       "2, 'Altro' FROM n")
+                            .arg(da)
+                            .arg(a)
+                            .arg(giorno.toString(QStringLiteral("yyyy-MM-dd")), QLatin1String(ora)));
+    };
+    for (int g = 0; g < 30; ++g)
+        QVERIFY(aggiungi(1001 + g * 100, 1000 + (g + 1) * 100, QDate(2026, 1, 1).addDays(g * 7), "10:00:00"));
+    FiltroProtocolli f;
+    f.DataProtDa = QDate(2026, 1, 1);
+    f.DataProtA = QDate(2026, 12, 31);
+    ChiaviDateRegistro k;
+    const qint64 prima = passiDi(r.c, [&] { k = LeggiChiaviDate(r.c, f); });
+    QCOMPARE(k.basso.toInt(), 1001);
+    QCOMPARE(k.alto.toLongLong(), qint64(std::numeric_limits<qint32>::max()));
+    // Later the same last day.
+    QVERIFY(aggiungi(4001, 24000, QDate(2026, 1, 1).addDays(29 * 7), "11:00:00"));
+    const qint64 dopo = passiDi(r.c, [&] { k = LeggiChiaviDate(r.c, f); });
+    QCOMPARE(k.basso.toInt(), 1001);
+    if (r.c.dialect() == vlt::db::Dialect::SQLite)
+        QVERIFY2(prima > 0 && dopo <= prima + 100,
+                 qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
+    // Registered before the year's first entry, dated within it.
+    QVERIFY(r.inserisci(900, "2026-03-03 09:00:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
+    QCOMPARE(LeggiChiaviDate(r.c, f).basso.toInt(), 900);
 }
 
 void TstRegisterGrown::paginaDaiRecentiNonCresce_data() {

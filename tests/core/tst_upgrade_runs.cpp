@@ -1,4 +1,5 @@
 #include "AggiornamentoDiProva.h"
+#include "core/register/QueryRegistro.h"
 
 // The upgrade as it runs: progress, analysis, another computer's, a killed one.
 class TstUpgradeRuns : public QObject {
@@ -15,6 +16,13 @@ private slots:
     void eventsRunDuringALongStep();
 };
 
+namespace {
+// The steps after 115 the backend makes (the last, the day index, is SQLite's alone).
+int passiDopo115(Connection &c) {
+    return kNumeroPassiAggiornamento - 115 - (IstruzioniIndiceGiornoRegistro(c.dialect()).isEmpty() ? 1 : 0);
+}
+} // namespace
+
 void TstUpgradeRuns::progressNamesEachStepThenTheAnalysis() {
     TestWorld w;
     Connection c;
@@ -26,7 +34,7 @@ void TstUpgradeRuns::progressNamesEachStepThenTheAnalysis() {
         visti << a;
         testi << TestoAvanzamento(a);
     }));
-    const int totale = kNumeroPassiAggiornamento - 115;
+    const int totale = passiDopo115(c);
     QCOMPARE(visti.size(), totale + 1);
     for (int i = 0; i < totale; ++i) {
         QCOMPARE(visti.at(i).passo, 116 + i);
@@ -191,7 +199,7 @@ void TstUpgradeRuns::eventsRunDuringALongStep() {
     QVERIFY2(battiti >= 5, qPrintable(QString::number(battiti)));
     QVERIFY(!altroFilo);
     // Every step was told, in order, then the analysis.
-    const int totale = kNumeroPassiAggiornamento - 115;
+    const int totale = passiDopo115(c);
     QCOMPARE(visti.size(), totale + 1);
     for (int i = 0; i < totale; ++i)
         QCOMPARE(visti.at(i).passo, 116 + i);
