@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A register grown to many entries (the register benchmark's, as its
 # one-sector user "settore" meets it) on a desktop with a window manager
-# (Xvfb + openbox), driven over AT-SPI: sign-in, the register, then a common
-# word over every year (the dates emptied, the word typed, "Visualizza"
+# (Xvfb + openbox), driven over AT-SPI: sign-in, the register, a common word
+# over this year, then a common word over every year (the dates emptied, the word typed, "Visualizza"
 # clicked), and a change to the first entry saved. The time from each click
 # (OK, "Protocollo", "Visualizza", "Salva") until the program answers again
 # is printed beside it; screenshots of the pages found.
@@ -58,6 +58,10 @@ xdotool getwindowname "$w"
 shot 02-signed-in
 walk time "Protocollo"; sleep 3
 shot 03-register
+# A common word over this year (the dates as the register opens with them).
+walk fill "Testo" "richiesta" >/dev/null; sleep 0.5
+walk time "Visualizza"; sleep 1
+shot 03-common-this-year
 walk fill "Data prot. dal" "" >/dev/null; xdotool key BackSpace
 walk fill "Data prot. dal ... al" "" >/dev/null; xdotool key BackSpace
 walk fill "Testo" "richiesta" >/dev/null; sleep 0.5
