@@ -670,13 +670,14 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     // read of the range answers faster than its own walk of the days.
     const bool perGiorno = c.dialect() == Dialect::SQLite;
     const QString fuori =
-        perGiorno ? QStringLiteral("(SELECT vlt_giorni.g FROM vlt_giorni WHERE vlt_giorni.g <= substr(?, 1, 10) "
-                                   "AND EXISTS (SELECT 1 FROM Protocolli INDEXED BY IX_Protocolli_Giorno "
-                                   "WHERE substr(DataProtocollo, 1, 10) = vlt_giorni.g AND IDProtocollo %1 ? "
-                                   "AND DataProtocollo >= ? AND DataProtocollo < ?) LIMIT 1)")
-                  : QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
-                                   "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
-                                   "IDProtocollo LIMIT 1)");
+        perGiorno
+            ? QStringLiteral("(SELECT vlt_giorni.g FROM vlt_giorni WHERE vlt_giorni.g <= substr(?, 1, 10) "
+                             "AND EXISTS (SELECT 1 FROM Protocolli INDEXED BY IX_Protocolli_Giorno "
+                             "WHERE substr(DataProtocollo, 1, 10) = vlt_giorni.g AND IDProtocollo %1 ? "
+                             "AND DataProtocollo >= ? AND DataProtocollo < ?) LIMIT 1)")
+            : QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
+                             "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
+                             "IDProtocollo LIMIT 1)");
     auto valoriFuori = [&](const QVariant &chiave) {
         return perGiorno ? QVariantList{date.at(1), chiave} + date : date + QVariantList{chiave};
     };

@@ -273,14 +273,15 @@ void TstRegisterGrown::chiaviDellAnnoPerGiorni() {
     QVERIFY(r.ok);
     // A hundred entries on each of thirty days, in key and date order.
     auto aggiungi = [&](int da, int a, const QDate &giorno, const char *ora) {
-        return r.c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
-                                       "i < %2) INSERT INTO Protocolli (IDProtocollo, NumProtocollo, "
-                                       "DataProtocollo, EntrataUscita, IDSettore, IDTipoCorrispondenza, "
-                                       "IDTipoDocumento, IDUtente, Oggetto) SELECT i, i, '%3 %4', 1, 1, 1, 1, "
-                                       "2, 'Altro' FROM n")
-                            .arg(da)
-                            .arg(a)
-                            .arg(giorno.toString(QStringLiteral("yyyy-MM-dd")), QLatin1String(ora)));
+        return r.c.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
+                           "i < %2) INSERT INTO Protocolli (IDProtocollo, NumProtocollo, "
+                           "DataProtocollo, EntrataUscita, IDSettore, IDTipoCorrispondenza, "
+                           "IDTipoDocumento, IDUtente, Oggetto) SELECT i, i, '%3 %4', 1, 1, 1, 1, "
+                           "2, 'Altro' FROM n")
+                .arg(da)
+                .arg(a)
+                .arg(giorno.toString(QStringLiteral("yyyy-MM-dd")), QLatin1String(ora)));
     };
     for (int g = 0; g < 30; ++g)
         QVERIFY(aggiungi(1001 + g * 100, 1000 + (g + 1) * 100, QDate(2026, 1, 1).addDays(g * 7), "10:00:00"));
