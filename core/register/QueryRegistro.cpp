@@ -963,20 +963,22 @@ bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const Limi
     return ok && trovate < limite;
 }
 
-// Whether a match (vlt_guida.vlt_id) is among the keys of the entries the
+// Whether the key `chiave` (a match) is among the keys of the entries the
 // user may see (SQLite), each tested on an index alone: of each alternative
 // of his visibility, its term on his own keys where it has one (his entries
 // of any sector), else the alternative; the keys notified to him straight
 // from their own index, never sought in the register (a cold file read a
-// table page for each of them). His own keys are sought match by match on
-// his index, a range of one key (an equal key is sought in the table
-// instead): listed whole first, they cost as many as he ever registered.
-SqlCondition amongHisKeysSqlite(const UtenteRegistro &u) {
+// table page for each of them). The others are sought match by match on
+// their index (his own keys, his sectors'), a range of one key (an equal
+// key is sought in the table instead): listed whole first, they cost as
+// many as he ever registered or his sectors hold.
+SqlCondition amongHisKeysSqlite(const UtenteRegistro &u,
+                                const QString &chiave = QStringLiteral("vlt_guida.vlt_id")) {
     SqlCondition r;
     QStringList parti;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
-            parti << QStringLiteral("vlt_guida.vlt_id IN (%1)").arg(chiavi);
+            parti << QStringLiteral("%1 IN (%2)").arg(chiave, chiavi);
             r.values << a.values;
             continue;
         }
@@ -986,15 +988,12 @@ SqlCondition amongHisKeysSqlite(const UtenteRegistro &u) {
                 termine = t;
                 break;
             }
-        const QString sql = visibilita({termine, 0, false}, true).trimmed();
-        parti << (sql == QLatin1String("Protocolli.IDUtente = ?")
-                      ? QStringLiteral(
-                            "EXISTS (SELECT 1 FROM Protocolli AS vlt_s WHERE vlt_s.IDUtente = ? AND "
-                            "vlt_s.IDProtocollo >= vlt_guida.vlt_id AND vlt_s.IDProtocollo <= "
-                            "vlt_guida.vlt_id)")
-                      : QStringLiteral("vlt_guida.vlt_id IN (SELECT Protocolli.IDProtocollo FROM Protocolli "
-                                       "WHERE %1)")
-                            .arg(sql));
+        // The table named alone: its columns are the sought entry's, the key
+        // the match's from outside.
+        parti << QStringLiteral(
+                     "EXISTS (SELECT 1 FROM Protocolli WHERE (%1) AND Protocolli.IDProtocollo >= %2 "
+                     "AND Protocolli.IDProtocollo <= %2)")
+                     .arg(visibilita({termine, 0, false}, true).trimmed(), chiave);
         r.values << termine.values;
     }
     r.sql = QLatin1Char('(') + parti.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -1061,10 +1060,15 @@ bool queryTestoDaiRecenti(const FiltroProtocolli &f, const UtenteRegistro &u, Sq
                         .arg(r.guida, r.chiave));
         const bool conDove = sql.contains(QLatin1String(" WHERE ("));
         const SqlCondition entro = entroLimiti(r.chiave, chiavi);
+        // A match the user may not see is left on the indexes, its entry
+        // never read: else a word common outside his sectors read an entry
+        // for each of its matches there, more of them as the register grows.
+        const SqlCondition suoi = u.visibilita.isEmpty() ? SqlCondition() : amongHisKeysSqlite(u, r.chiave);
         parti << sql + (conDove ? QStringLiteral(" AND (") : QStringLiteral(" WHERE (")) + r.dove +
+                     (suoi.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + suoi.sql) +
                      (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) +
                      QLatin1Char(')');
-        out->values << base.values << r.valori << entro.values;
+        out->values << base.values << r.valori << suoi.values << entro.values;
     }
     out->sql = parti.join(QStringLiteral(" UNION ALL "));
     return true;

@@ -18,7 +18,8 @@ class TstRegisterGrown : public QObject {
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
     }
-    Registro *settoriPer(int utente, UtenteRegistro *u);
+    Registro *settoriPer(int utente, UtenteRegistro *u, void (*prepara)(Registro &) = nullptr,
+                         const QByteArray &insieme = "settori");
 private slots:
     void cleanupTestCase() {
         m_righe.reset();
@@ -43,6 +44,8 @@ private slots:
     void ownKeysSoughtPerMatch();
     void destinatariDellaFinestra_data();
     void destinatariDellaFinestra();
+    void othersMatchesLeftOnIndex_data();
+    void othersMatchesLeftOnIndex();
 };
 
 namespace {
@@ -69,12 +72,34 @@ void registroDiSettori(Registro &r) {
     QVERIFY(r.c.exec("ANALYZE"));
 }
 
+// 20,000 entries this year: sector 1 ("mario") one in four, sector 2 one in
+// four (one in eight "luisa"'s own), sector 5 the rest; a word in every entry
+// of sector 5 and in one in twenty of the others; "mario" notified of one
+// entry of sector 5 in a hundred.
+void registroDiVerifiche(Registro &r) {
+    QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                     "(5, 'S5', 0)"));
+    QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
+    QVERIFY(r.c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
+        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
+        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE i % 4 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 5 END, 1, 1, "
+        "CASE WHEN i % 8 = 1 THEN 3 ELSE 2 END, CASE WHEN i % 4 >= 2 OR i % 20 IN (0, 1) THEN "
+        "'Verifica n. ' ELSE 'Altro n. ' END || i FROM n"));
+    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1002 UNION ALL SELECT i + 100 FROM n WHERE i < 20900) "
+                     "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 2 FROM n"));
+    QVERIFY(r.c.exec("ANALYZE"));
+}
+
 } // namespace
 
-// The sectors' register and the user as the window reads him: his sectors
-// bound as values. Null when either could not be made.
-Registro *TstRegisterGrown::settoriPer(int utente, UtenteRegistro *u) {
-    Registro *r = registroDelleRighe(registroDiSettori, "settori");
+// The sectors' register (or the one `prepara` makes) and the user as the
+// window reads him: his sectors bound as values. Null when either could not
+// be made.
+Registro *TstRegisterGrown::settoriPer(int utente, UtenteRegistro *u, void (*prepara)(Registro &),
+                                       const QByteArray &insieme) {
+    Registro *r = registroDelleRighe(prepara ? prepara : registroDiSettori, insieme);
     if (!r)
         return nullptr;
     *u = r->utente(utente);
@@ -844,6 +869,73 @@ void TstRegisterGrown::destinatariDellaFinestra() {
     for (int i = 0; i < 51; ++i)
         QCOMPARE(pagina.row(i).value(0).toInt(), attese.at(i));
     QVERIFY2(lette <= 6000, qPrintable(QStringLiteral("%1 recipients read").arg(lette)));
+}
+
+void TstRegisterGrown::othersMatchesLeftOnIndex_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<bool>("questAnno");
+    QTest::addColumn<QString>("indice"); // where a match is sought among his keys
+    QTest::newRow("one sector, notified of others' entries, every year")
+        << 2 << false << "IX_Protocolli_Settore";
+    QTest::newRow("one sector, notified of others' entries, this year")
+        << 2 << true << "IX_Protocolli_Settore";
+    QTest::newRow("two sectors, own entries, every year") << 3 << false << "IX_Protocolli_Utente";
+}
+
+// A word common in the sectors a user does not see and scarce in his: its
+// matches are read from the newest, and each one outside his entries is
+// left on the index of his sectors (or of his own keys, or of the keys
+// notified to him) before its entry is read (SQLite: the entry was read
+// for each, a table page apiece, so that the page cost more the more
+// others' matches lay between his). The list read part after part is the
+// plain query's on both backends.
+void TstRegisterGrown::othersMatchesLeftOnIndex() {
+    QFETCH(int, utente);
+    QFETCH(bool, questAnno);
+    QFETCH(QString, indice);
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u, registroDiVerifiche, "verifiche");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("verifica");
+    f.DataProtDa = questAnno ? QDate(2026, 1, 1) : QDate();
+    f.DataProtA = questAnno ? QDate(2026, 12, 31) : QDate();
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, letti, &q));
+    const auto parti = PartiRicercaUtente(r.c, f, u, 21000, &letti);
+    vlt::db::PagedQueryModel m(r.c);
+    const Chiavi attese = Registro::lette(m, q);
+    QCOMPARE(attese.size(), utente == 3 ? 500 : 1200);
+    if (!parti.isEmpty())
+        QCOMPARE(Registro::aPezzi(m, parti), attese);
+    if (r.c.dialect() != vlt::db::Dialect::SQLite)
+        return;
+    QCOMPARE(parti.size(), 1);
+    // The plan as SQLite codes it: within each text index's loop, what is
+    // coded before its entry is sought is tested on the match alone.
+    const vlt::db::Recordset plan = r.c.query(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + parti.at(0).made().select, parti.at(0).made().values);
+    QVERIFY2(plan.isOpen(), qPrintable(r.c.lastError()));
+    QStringList righe;
+    for (int i = 0; i < plan.RecordCount(); ++i)
+        righe << plan.row(i).value(3).toString();
+    const QString tutto = righe.join(QLatin1Char('\n'));
+    int rami = 0;
+    for (int i = 0; i < righe.size(); ++i) {
+        // A text index that drives (a key sought in it is tested there).
+        if (!righe.at(i).contains(QLatin1String("Testo VIRTUAL TABLE")) ||
+            righe.at(i).contains(QLatin1String(":=")))
+            continue;
+        ++rami;
+        const QLatin1String entrySought("SEARCH Protocolli USING INTEGER PRIMARY KEY");
+        bool cercata = false;
+        for (int j = i + 1; j < righe.size() && !righe.at(j).startsWith(entrySought); ++j)
+            cercata = cercata || righe.at(j).contains(QStringLiteral("USING COVERING INDEX %1 ").arg(indice));
+        QVERIFY2(cercata, qPrintable(tutto));
+    }
+    QCOMPARE(rami, 2);
 }
 
 #include "tst_register_grown.moc"
