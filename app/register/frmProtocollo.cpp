@@ -547,13 +547,14 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
         return;
     }
     seguiContattoConBarra(f.IDContatto.trimmed());
-    // A text search over every year reads the newest keys first.
-    QList<vlt::db::PagedQueryModel::KeyPart> parti;
-    if (!f.Testo.trimmed().isEmpty()) {
-        const qint64 chiaveMassima =
-            m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
-        parti = PartiRicercaUtente(m_conn, f, u, chiaveMassima, &m_chiaviDate);
-    }
+    // A text search over every year reads the newest keys first; a user who
+    // sees few entries, his own keys.
+    const qint64 chiaveMassima =
+        f.Testo.trimmed().isEmpty()
+            ? 0
+            : m_conn.scalar(QStringLiteral("SELECT MAX(IDProtocollo) FROM Protocolli")).toLongLong();
+    const QList<vlt::db::PagedQueryModel::KeyPart> parti =
+        PartiRicercaUtente(m_conn, f, u, chiaveMassima, &m_chiaviDate);
     // Whether the entry on show is among the rows found is read at its key
     // alone, not through every match of the text.
     const vlt::db::Dialect d = m_conn.dialect();

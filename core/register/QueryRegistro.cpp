@@ -460,17 +460,17 @@ bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 
 // walk it chooses against reads for a page.
 constexpr qint64 kFinestraStimaPostgres = 10000;
 
-// VisibilitaRistretta from an upper bound, on both backends: each
-// alternative of the visibility counted as its smallest term (each read on
-// its own index alone, never beyond the bound), an entry both notified and
-// in a visible sector twice (on the server among the newest keys). A user
-// so found to see many may see few: he is then searched as every other user.
-bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+// Whether the user's visible entries (within the keys `k`) are fewer than
+// `limite`: each alternative of his visibility counted as its smallest term
+// (each read on its own index alone, never beyond the bound), an entry both
+// notified and in a visible sector twice; on the server among the keys
+// above `sopra`. False for a user who sees every entry, or a failed read.
+bool visibiliSottoIlLimite(vlt::db::Connection &c, const UtenteRegistro &u, qint64 limite, qint64 sopra,
+                           const LimitiChiavi &k = {}) {
     if (u.visibilita.isEmpty())
         return false;
     const bool server = c.dialect() == Dialect::PostgreSQL;
-    const qint64 sopra = server ? std::max<qint64>(chiaveMassima - kFinestraStimaPostgres, 0) : 0;
-    const qint64 limite = std::max<qint64>((chiaveMassima - sopra) / kQuotaVisibilitaRistretta, 1);
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     qint64 visibili = 0;
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
         qint64 minimo = limite;
@@ -481,9 +481,10 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
                 ok = contaTerminePostgres(c, t, limite, sopra, &n);
             else
                 n = c.scalar(QStringLiteral(
-                                 "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 LIMIT ?) AS v")
-                                 .arg(visibilita({t, 0, false}, true)),
-                             t.values + QVariantList{limite}, &ok)
+                                 "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1)%2 LIMIT ?) AS v")
+                                 .arg(visibilita({t, 0, false}, true),
+                                      entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql),
+                             t.values + entro.values + QVariantList{limite}, &ok)
                         .toLongLong();
             if (!ok)
                 return false;
@@ -496,6 +497,15 @@ bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u,
             return false;
     }
     return true;
+}
+
+// VisibilitaRistretta from an upper bound, on both backends. A user so
+// found to see many may see few: he is then searched as every other user.
+bool visibilitaRistrettaStimata(vlt::db::Connection &c, const UtenteRegistro &u, qint64 chiaveMassima) {
+    const bool server = c.dialect() == Dialect::PostgreSQL;
+    const qint64 sopra = server ? std::max<qint64>(chiaveMassima - kFinestraStimaPostgres, 0) : 0;
+    return visibiliSottoIlLimite(
+        c, u, std::max<qint64>((chiaveMassima - sopra) / kQuotaVisibilitaRistretta, 1), sopra);
 }
 
 // The query; `finestra`, when given, bounds the text search to its keys;
@@ -596,9 +606,8 @@ bool queryRegistro(Dialect d, const FiltroProtocolli &f, const UtenteRegistro &u
     const bool visibiliGuidano = perRiga && d == Dialect::SQLite && !u.visibilita.isEmpty();
     if (trovateGuidano || visibiliGuidano) {
         // CROSS JOIN: SQLite keeps these keys as the outer loop.
-        const SqlCondition m = trovateGuidano
-                                   ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
-                                   : chiaviVisibiliSqlite(u, finestra ? *finestra : LimitiChiavi());
+        const SqlCondition m = trovateGuidano ? chiaviTestoSqlite(testo, finestra ? *finestra : chiavi)
+                                              : chiaviVisibiliSqlite(u, finestra ? *finestra : chiavi);
         out->sql.replace(QStringLiteral(" FROM Protocolli "),
                          QStringLiteral(" FROM (%1) AS vlt_guida CROSS JOIN Protocolli ON "
                                         "Protocolli.IDProtocollo = vlt_guida.vlt_id ")
@@ -715,9 +724,12 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     return {date, r.value(0), piena ? QVariant(kSenzaFine) : r.value(1)};
 }
 
-bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
-    if (c.dialect() != Dialect::PostgreSQL || u->visibilita.isEmpty())
-        return true;
+namespace {
+
+// The sectors of the user's visibility read now and bound as values, on
+// either backend; false when they could not be read.
+bool settoriComeValori(vlt::db::Connection &c, UtenteRegistro *u) {
+    const bool server = c.dialect() == Dialect::PostgreSQL;
     const QLatin1String sottoquery("IDSettore IN (SELECT Settori.IDSettore ");
     SqlCondition v = u->visibilita;
     for (qsizetype i = v.sql.indexOf(sottoquery); i >= 0; i = v.sql.indexOf(sottoquery, i + 1)) {
@@ -727,7 +739,9 @@ bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
         const QString sql = v.sql.mid(apre + 1, chiude - apre - 1);
         const qsizetype primo = v.sql.left(apre).count(QLatin1Char('?')), n = sql.count(QLatin1Char('?'));
         const vlt::db::Recordset r =
-            c.query(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k) ORDER BY 1").arg(sql),
+            c.query((server ? QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k) ORDER BY 1")
+                            : QStringLiteral("WITH vlt_k(k) AS (%1) SELECT DISTINCT k FROM vlt_k ORDER BY 1"))
+                        .arg(sql),
                     v.values.mid(primo, n));
         if (!r.isOpen())
             return false;
@@ -744,12 +758,18 @@ bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
         // On the index again: told how many entries these sectors hold, the
         // planner weighs them against the date range (the sector's index
         // holds its keys in order, so it reads a range of them too).
-        if (i > 0 && v.sql.at(i - 1) == QLatin1Char('.') &&
+        if (server && i > 0 && v.sql.at(i - 1) == QLatin1Char('.') &&
             v.sql.mid(i - 12, 12) == QLatin1String("+Protocolli."))
             v.sql.remove(i - 12, 1);
     }
     u->visibilita = v;
     return true;
+}
+
+} // namespace
+
+bool LeggiSettoriVisibili(vlt::db::Connection &c, UtenteRegistro *u) {
+    return c.dialect() != Dialect::PostgreSQL || u->visibilita.isEmpty() || settoriComeValori(c, u);
 }
 
 CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &visibilita) {
@@ -1229,6 +1249,21 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
                                                             const UtenteRegistro &u, qint64 chiaveMassima,
                                                             const ChiaviDateRegistro *letti) {
+    // Without a text, a user who sees few of the range's entries (SQLite):
+    // his keys are read first on their indexes, where the walk of the
+    // range's keys read every entry of the range for a page of his.
+    // His sectors as values: to a subquery the planner gives many and reads
+    // every sector's keys of the range instead.
+    if (c.dialect() == Dialect::SQLite && f.Testo.trimmed().isEmpty() && !f.IDProtocollo &&
+        !u.visibilita.isEmpty()) {
+        const LimitiChiavi k = limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti);
+        UtenteRegistro v = u;
+        SqlCondition q;
+        if (!settoriComeValori(c, &v) || !visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k) ||
+            !queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.
     return PartiRicercaRegistro(c, f, u, chiaveMassima,

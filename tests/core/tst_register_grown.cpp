@@ -46,6 +46,8 @@ private slots:
     void destinatariDellaFinestra();
     void othersMatchesLeftOnIndex_data();
     void othersMatchesLeftOnIndex();
+    void fewUsersPageByHisKeys_data();
+    void fewUsersPageByHisKeys();
 };
 
 namespace {
@@ -90,6 +92,45 @@ void registroDiVerifiche(Registro &r) {
     QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1002 UNION ALL SELECT i + 100 FROM n WHERE i < 20900) "
                      "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 2 FROM n"));
     QVERIFY(r.c.exec("ANALYZE"));
+}
+
+// The parts as the window makes them, then the first page and a row more,
+// as the list reads them; its keys and the engine's steps.
+Chiavi primaPagina(Registro &r, const FiltroProtocolli &f, const UtenteRegistro &u, qint64 chiaveMassima,
+                   qint64 *passi) {
+    vlt::db::SqlCondition q;
+    // A date range's key bounds, read once for a refresh.
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+    if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
+        return Chiavi{-2};
+    vlt::db::PagedQueryModel m(r.c);
+    m.setCountLaterFrom(1000);
+    m.setBlockSize(50);
+    m.setQuery(q.sql, q.values);
+    m.setRowSelect(RigheRegistro());
+    m.setSort(-1, Qt::DescendingOrder);
+    Chiavi out;
+    *passi = passiDi(r.c, [&] {
+        const auto parti = PartiRicercaUtente(r.c, f, u, chiaveMassima, &letti);
+        if (!parti.isEmpty())
+            m.setKeyParts(parti);
+        for (int i = 0; i < std::min(51, m.rowCount()); ++i)
+            out << m.data(m.index(i, 0)).toInt();
+    });
+    return out;
+}
+
+// The plain query's newest 51.
+Chiavi piuRecenti(Registro &r, const FiltroProtocolli &f, const UtenteRegistro &u) {
+    vlt::db::SqlCondition q;
+    if (!QueryRegistro(r.c.dialect(), f, u, &q))
+        return Chiavi{-2};
+    const vlt::db::Recordset rs =
+        r.c.query("SELECT IDProtocollo FROM (" + q.sql + ") AS r ORDER BY 1 DESC LIMIT 51", q.values);
+    Chiavi out;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        out << rs.row(i).value(0).toInt();
+    return out;
 }
 
 } // namespace
@@ -390,42 +431,8 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
     }
     const UtenteRegistro u = piccolo.utente(utente);
     const bool sqlite = piccolo.c.dialect() == vlt::db::Dialect::SQLite;
-    // The parts as the window makes them, then the first page and a row
-    // more, as the list reads them; its keys and the engine's steps.
-    auto prima = [&](Registro &r, qint64 *passi) {
-        vlt::db::SqlCondition q;
-        // A date range's key bounds, read once for a refresh.
-        const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
-        if (!QueryRegistro(r.c.dialect(), f, u, letti, &q))
-            return Chiavi{-2};
-        vlt::db::PagedQueryModel m(r.c);
-        m.setCountLaterFrom(1000);
-        m.setBlockSize(50);
-        m.setQuery(q.sql, q.values);
-        m.setRowSelect(RigheRegistro());
-        m.setSort(-1, Qt::DescendingOrder);
-        Chiavi out;
-        *passi = passiDi(r.c, [&] {
-            const auto parti = PartiRicercaUtente(r.c, f, u, 106000, &letti);
-            if (!parti.isEmpty())
-                m.setKeyParts(parti);
-            for (int i = 0; i < std::min(51, m.rowCount()); ++i)
-                out << m.data(m.index(i, 0)).toInt();
-        });
-        return out;
-    };
-    // The plain query's newest 51.
-    auto attese = [&](Registro &r) {
-        vlt::db::SqlCondition q;
-        if (!QueryRegistro(r.c.dialect(), f, u, &q))
-            return Chiavi{-2};
-        const vlt::db::Recordset rs =
-            r.c.query("SELECT IDProtocollo FROM (" + q.sql + ") AS r ORDER BY 1 DESC LIMIT 51", q.values);
-        Chiavi out;
-        for (int i = 0; i < rs.RecordCount(); ++i)
-            out << rs.row(i).value(0).toInt();
-        return out;
-    };
+    auto prima = [&](Registro &r, qint64 *passi) { return primaPagina(r, f, u, 106000, passi); };
+    auto attese = [&](Registro &r) { return piuRecenti(r, f, u); };
     qint64 passiPrima = 0, passiDopo = 0;
     const Chiavi pagina = prima(piccolo, &passiPrima);
     QCOMPARE(pagina.size(), 51);
@@ -936,6 +943,69 @@ void TstRegisterGrown::othersMatchesLeftOnIndex() {
         QVERIFY2(cercata, qPrintable(tutto));
     }
     QCOMPARE(rami, 2);
+}
+
+void TstRegisterGrown::fewUsersPageByHisKeys_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<bool>("questAnno");
+    QTest::addColumn<bool>("pochi");
+    QTest::newRow("few entries, this year") << 4 << true << true;
+    QTest::newRow("few entries, every year") << 4 << false << true;
+    QTest::newRow("one sector of three, this year") << 2 << true << false;
+}
+
+// The page without a text of a user who sees few entries: the same rows as
+// the plain query on both backends, and on SQLite the same cost once the
+// period holds ten times as many entries of others (his keys are read first,
+// not every key of the period walked for them).
+void TstRegisterGrown::fewUsersPageByHisKeys() {
+    QFETCH(int, utente);
+    QFETCH(bool, questAnno);
+    QFETCH(bool, pochi);
+    // Sector 4 ("pochi"'s) one entry in 500, notified of one more.
+    auto prepara = [](Registro &r, bool cresciuto, bool questAnno) {
+        auto aggiungi = [&r](int da, int a, const char *data, const char *settore) {
+            return r.c.exec(
+                QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                    "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                    "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
+                    "SELECT i, i, '%3', 1, %4, 1, 1, 2, 'Altro n. ' || i FROM n")
+                    .arg(da)
+                    .arg(a)
+                    .arg(QLatin1String(data), QLatin1String(settore)));
+        };
+        return r.ok &&
+               r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                        "(4, 'Archivio', 0)") &&
+               r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')") &&
+               r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)") &&
+               aggiungi(100001, 106000, "2026-02-01 10:00:00",
+                        "CASE WHEN i % 500 = 0 THEN 4 ELSE 1 + i % 3 END") &&
+               r.c.exec(
+                   "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (100007, 4)") &&
+               (!cresciuto || aggiungi(1001, 61000, questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00",
+                                       "1 + i % 3")) &&
+               r.c.exec("ANALYZE");
+    };
+    Registro piccolo, cresciuto;
+    QVERIFY(prepara(piccolo, false, questAnno) && prepara(cresciuto, true, questAnno));
+    FiltroProtocolli f;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    auto prima = [&](Registro &r, qint64 *passi) { return primaPagina(r, f, r.utente(utente), 0, passi); };
+    auto attese = [&](Registro &r) { return piuRecenti(r, f, r.utente(utente)); };
+    qint64 passiPrima = 0, passiDopo = 0;
+    const Chiavi pagina = prima(piccolo, &passiPrima);
+    QCOMPARE(pagina.size(), pochi ? 13 : 51);
+    QCOMPARE(pagina, attese(piccolo));
+    QCOMPARE(prima(cresciuto, &passiDopo), pagina);
+    QCOMPARE(pagina, attese(cresciuto));
+    if (pochi && piccolo.c.dialect() == vlt::db::Dialect::SQLite)
+        QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
+                 qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
 }
 
 #include "tst_register_grown.moc"
