@@ -373,14 +373,17 @@ QString suIndiciPostgres(QString sql) {
 }
 
 // The keys of the entries the user sees, on PostgreSQL: one SELECT per
-// alternative of his visibility, joined by UNION ALL, each on its indexes.
-SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u) {
+// alternative of his visibility, joined by UNION ALL, each on its indexes;
+// only those within `k` when it is given.
+SqlCondition chiaviVisibiliPostgres(const UtenteRegistro &u, const LimitiChiavi &k = {}) {
     SqlCondition r;
     QStringList parti;
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        const QString sql = suIndiciPostgres(a.sql);
         parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE ") +
-                     suIndiciPostgres(a.sql);
-        r.values << a.values;
+                     (entro.sql.isEmpty() ? sql : QStringLiteral("(%1) AND %2").arg(sql, entro.sql));
+        r.values << a.values << entro.values;
     }
     r.sql = parti.join(QStringLiteral(" UNION ALL "));
     return r;
@@ -413,7 +416,7 @@ SqlCondition chiaviVisibiliSqlite(const UtenteRegistro &u, const LimitiChiavi &k
 // few entries for one of many and reads every entry. The keys themselves
 // (notified entries) are sought as an array.
 bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 limite, qint64 sopra,
-                          qint64 *n) {
+                          qint64 *n, const SqlCondition &entro = {}) {
     const QString sql = suIndiciPostgres(t.sql).trimmed();
     const QString in = QStringLiteral(" = ANY (ARRAY(SELECT ");
     const qsizetype i = sql.indexOf(in);
@@ -423,8 +426,9 @@ bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 
         colonna != QLatin1String("Protocolli.IDProtocollo") && chiusa(sql, i + 7) == sql.size() - 1;
     SqlCondition conta{
         QStringLiteral(
-            "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 AND Protocolli.IDProtocollo > ? "
-            "LIMIT ?) AS v"),
+            "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE %1 AND Protocolli.IDProtocollo > ?") +
+            (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql) +
+            QStringLiteral(" LIMIT ?) AS v"),
         {}};
     if (perValore) {
         // The subquery without the array around it.
@@ -449,7 +453,8 @@ bool contaTerminePostgres(vlt::db::Connection &c, const SqlCondition &t, qint64 
         conta.values = t.values;
     }
     bool ok = false;
-    *n = c.scalar(conta.sql, conta.values + QVariantList{sopra, limite}, &ok).toLongLong();
+    *n = c.scalar(conta.sql, conta.values + QVariantList{sopra} + entro.values + QVariantList{limite}, &ok)
+             .toLongLong();
     return ok;
 }
 
@@ -478,7 +483,7 @@ bool visibiliSottoIlLimite(vlt::db::Connection &c, const UtenteRegistro &u, qint
             bool ok = false;
             qint64 n = 0;
             if (server)
-                ok = contaTerminePostgres(c, t, limite, sopra, &n);
+                ok = contaTerminePostgres(c, t, limite, sopra, &n, entro);
             else
                 n = c.scalar(QStringLiteral(
                                  "SELECT COUNT(*) FROM (SELECT 1 FROM Protocolli WHERE (%1)%2 LIMIT ?) AS v")
@@ -1249,19 +1254,28 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
                                                             const UtenteRegistro &u, qint64 chiaveMassima,
                                                             const ChiaviDateRegistro *letti) {
-    // Without a text, a user who sees few of the range's entries (SQLite):
-    // his keys are read first on their indexes, where the walk of the
-    // range's keys read every entry of the range for a page of his.
-    // His sectors as values: to a subquery the planner gives many and reads
-    // every sector's keys of the range instead.
-    if (c.dialect() == Dialect::SQLite && f.Testo.trimmed().isEmpty() && !f.IDProtocollo &&
-        !u.visibilita.isEmpty()) {
+    // Without a text, a user who sees few of the range's entries: his keys
+    // are read first on their indexes, where the walk of the range's keys
+    // read every entry of the range for a page of his. His sectors as
+    // values: to a subquery SQLite gives many and reads every sector's keys
+    // of the range instead.
+    if (f.Testo.trimmed().isEmpty() && !f.IDProtocollo && !u.visibilita.isEmpty()) {
         const LimitiChiavi k = limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti);
         UtenteRegistro v = u;
-        SqlCondition q;
-        if (!settoriComeValori(c, &v) || !visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k) ||
-            !queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
+        if (!settoriComeValori(c, &v) || !visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k))
             return {};
+        SqlCondition q;
+        if (c.dialect() == Dialect::SQLite) {
+            if (!queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
+                return {};
+        } else {
+            // The keys as an array, so that the planner counts on few.
+            const SqlCondition suoi = chiaviVisibiliPostgres(v, k);
+            const SqlCondition tra{QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(suoi.sql),
+                                   suoi.values};
+            if (!queryRegistro(Dialect::PostgreSQL, f, v, nullptr, false, false, &q, nullptr, letti, &tra))
+                return {};
+        }
         return {{q.sql, q.values, {}}};
     }
     // Told before the parts are made, so that a user who sees few entries

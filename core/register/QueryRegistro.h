@@ -138,10 +138,11 @@ CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &vis
 // The parts of a search as the register window reads it: those of
 // PartiRicercaRegistro, `perRiga` for a user who sees few entries
 // (VisibilitaRistretta, counted only for a text over every year). Without a
-// text on SQLite, one part driven by the user's visible keys when fewer than
+// text, one part driven by the user's visible keys when fewer than
 // kPocheVisibili lie within the protocol-date range (counted on their
-// indexes, bounded); none otherwise.
-constexpr qint64 kPocheVisibili = 1000;
+// indexes, bounded); none otherwise. A few pages: with more, the walk of the
+// range's keys fills a page about as soon as his keys are read and sorted.
+constexpr qint64 kPocheVisibili = 300;
 QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection &c, const FiltroProtocolli &f,
                                                             const UtenteRegistro &u, qint64 chiaveMassima,
                                                             const ChiaviDateRegistro *letti = nullptr);

@@ -14,6 +14,8 @@ class TstRegisterGrown : public QObject {
         std::unique_ptr<Registro> piccolo, cresciuto;
     };
     std::unique_ptr<RegistriPagina> m_pagine;
+    // The few-entries user's register and the same grown, shared by the rows.
+    std::unique_ptr<Registro> m_pochiPiccolo, m_pochiCresciuto;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
@@ -24,6 +26,8 @@ private slots:
     void cleanupTestCase() {
         m_righe.reset();
         m_pagine.reset();
+        m_pochiPiccolo.reset();
+        m_pochiCresciuto.reset();
     }
     void chiaviDateLette_data();
     void chiaviDateLette();
@@ -481,13 +485,15 @@ void TstRegisterGrown::settoriLettiPrima() {
         f.DataProtA = QDate(2026, 12, 31);
     }
     const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    // The window's page statements: its parts, else the query itself.
+    // The window's page statements: its parts, else the query itself, with
+    // the date range's key bounds read first as it reads them.
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
     auto pagine = [&](const UtenteRegistro &chi) {
         QList<vlt::db::SqlCondition> out;
         vlt::db::SqlCondition q;
-        if (!QueryRegistro(r.c.dialect(), f, chi, &q))
+        if (!QueryRegistro(r.c.dialect(), f, chi, letti, &q))
             return out;
-        const auto parti = PartiRicercaUtente(r.c, f, chi, 21000);
+        const auto parti = PartiRicercaUtente(r.c, f, chi, 21000, &letti);
         if (parti.isEmpty())
             out << q;
         for (const auto &p : parti)
@@ -514,6 +520,7 @@ void TstRegisterGrown::settoriLettiPrima() {
         if (!server)
             continue;
         const QString piano = pianoServer(r.c, a);
+        QVERIFY2(!piano.isEmpty(), qPrintable(r.c.lastError()));
         QVERIFY2(!QRegularExpression(QStringLiteral("seq scan on protocolli(\\s|$)"),
                                      QRegularExpression::MultilineOption)
                       .match(piano)
@@ -962,8 +969,9 @@ void TstRegisterGrown::fewUsersPageByHisKeys() {
     QFETCH(int, utente);
     QFETCH(bool, questAnno);
     QFETCH(bool, pochi);
-    // Sector 4 ("pochi"'s) one entry in 500, notified of one more.
-    auto prepara = [](Registro &r, bool cresciuto, bool questAnno) {
+    // Sector 4 ("pochi"'s) one entry in 500, notified of one more; grown by
+    // 60,000 entries of others earlier this year.
+    auto prepara = [](Registro &r, bool cresciuto) {
         auto aggiungi = [&r](int da, int a, const char *data, const char *settore) {
             return r.c.exec(
                 QStringLiteral(
@@ -984,28 +992,60 @@ void TstRegisterGrown::fewUsersPageByHisKeys() {
                         "CASE WHEN i % 500 = 0 THEN 4 ELSE 1 + i % 3 END") &&
                r.c.exec(
                    "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (100007, 4)") &&
-               (!cresciuto || aggiungi(1001, 61000, questAnno ? "2026-01-15 10:00:00" : "2025-02-01 10:00:00",
-                                       "1 + i % 3")) &&
+               (!cresciuto || aggiungi(1001, 61000, "2026-01-15 10:00:00", "1 + i % 3")) &&
                r.c.exec("ANALYZE");
     };
-    Registro piccolo, cresciuto;
-    QVERIFY(prepara(piccolo, false, questAnno) && prepara(cresciuto, true, questAnno));
+    if (!m_pochiPiccolo) {
+        m_righe.reset(); // an earlier function's, so that the worlds nest
+        m_pagine.reset();
+        m_pochiPiccolo = std::make_unique<Registro>();
+        m_pochiCresciuto = std::make_unique<Registro>();
+        QVERIFY(prepara(*m_pochiPiccolo, false) && prepara(*m_pochiCresciuto, true));
+    }
+    Registro &piccolo = *m_pochiPiccolo, &cresciuto = *m_pochiCresciuto;
     FiltroProtocolli f;
     if (questAnno) {
         f.DataProtDa = QDate(2026, 1, 1);
         f.DataProtA = QDate(2026, 12, 31);
     }
-    auto prima = [&](Registro &r, qint64 *passi) { return primaPagina(r, f, r.utente(utente), 0, passi); };
-    auto attese = [&](Registro &r) { return piuRecenti(r, f, r.utente(utente)); };
+    // The user as the window reads him (on the server his sectors as values).
+    auto lui = [&](Registro &r) {
+        UtenteRegistro u = r.utente(utente);
+        return LeggiSettoriVisibili(r.c, &u) ? u : UtenteRegistro{CondizioneNessunaRiga()};
+    };
+    auto prima = [&](Registro &r, qint64 *passi) { return primaPagina(r, f, lui(r), 0, passi); };
+    auto attese = [&](Registro &r) { return piuRecenti(r, f, lui(r)); };
     qint64 passiPrima = 0, passiDopo = 0;
     const Chiavi pagina = prima(piccolo, &passiPrima);
     QCOMPARE(pagina.size(), pochi ? 13 : 51);
     QCOMPARE(pagina, attese(piccolo));
     QCOMPARE(prima(cresciuto, &passiDopo), pagina);
     QCOMPARE(pagina, attese(cresciuto));
-    if (pochi && piccolo.c.dialect() == vlt::db::Dialect::SQLite)
+    if (!pochi)
+        return;
+    if (piccolo.c.dialect() == vlt::db::Dialect::SQLite) {
         QVERIFY2(passiDopo <= passiPrima + passiPrima / 10,
                  qPrintable(QStringLiteral("%1 steps, then %2").arg(passiPrima).arg(passiDopo)));
+        return;
+    }
+    // The server: the statement the list reads its page by passes over few
+    // entries of others (the walk of the keys passed the period's 60,000).
+    const UtenteRegistro u = lui(cresciuto);
+    const ChiaviDateRegistro letti = LeggiChiaviDate(cresciuto.c, f);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(cresciuto.c.dialect(), f, u, letti, &q));
+    const auto parti = PartiRicercaUtente(cresciuto.c, f, u, 0, &letti);
+    const vlt::db::SqlCondition letta =
+        parti.isEmpty() ? q : vlt::db::SqlCondition{parti.first().select, parti.first().values};
+    const QString piano = pianoServer(cresciuto.c, {"(ANALYZE, COSTS OFF) SELECT IDProtocollo FROM (" +
+                                                        letta.sql + ") AS r ORDER BY 1 DESC LIMIT 51",
+                                                    letta.values});
+    qint64 scartate = 0;
+    const QRegularExpression filtrate(QStringLiteral("rows removed by filter: (\\d+)"));
+    for (auto m = filtrate.globalMatch(piano); m.hasNext();)
+        scartate += m.next().captured(1).toLongLong();
+    QVERIFY2(!piano.isEmpty(), "no plan");
+    QVERIFY2(scartate < 1000, qPrintable(QStringLiteral("%1 rows passed over").arg(scartate)));
 }
 
 #include "tst_register_grown.moc"

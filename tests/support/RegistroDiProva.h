@@ -153,11 +153,14 @@ inline QString pianoServer(vlt::db::Connection &c, vlt::db::SqlCondition q) {
     qsizetype da = 0;
     for (const QVariant &v : std::as_const(q.values)) {
         const qsizetype i = q.sql.indexOf(QLatin1Char('?'), da);
-        const QString valore = v.typeId() == QMetaType::QString
-                                   ? QLatin1Char('\'') +
-                                         v.toString().replace(QLatin1Char('\''), QLatin1String("''")) +
-                                         QLatin1Char('\'')
-                                   : v.toString();
+        const QString testo = v.typeId() == QMetaType::QDateTime
+                                  ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                  : v.toString();
+        const bool quotato = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QDateTime;
+        const QString valore = quotato ? QLatin1Char('\'') +
+                                             QString(testo).replace(QLatin1Char('\''), QLatin1String("''")) +
+                                             QLatin1Char('\'')
+                                       : testo;
         q.sql.replace(i, 1, valore);
         da = i + valore.size();
     }
