@@ -13,6 +13,7 @@
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -68,6 +69,7 @@ void Main(db::Connection &conn) {
 
     auto splash = std::make_unique<frmSplash>();
     splash->show();
+    settings::removeUnfinishedWrites();
 
     // Documents folder; the first run proposes the default and asks.
     s.CartellaDocumenti = GetSettingReg(kTitoloProgramma, kOpzioni, QStringLiteral("Documenti")).trimmed();

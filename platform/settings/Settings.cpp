@@ -1,6 +1,10 @@
 #include "platform/settings/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -31,6 +35,35 @@ QString machineFile() {
 }
 QString userFile() {
     return configDir() + QStringLiteral("/user.ini");
+}
+
+void removeUnfinishedWrites() {
+    for (const QString &file : {machineFile(), userFile()}) {
+        // The same lock a write holds while its temporary copy exists.
+        const QString lockName = file + QStringLiteral(".lock");
+        QLockFile lock(lockName);
+        if (!lock.tryLock(1000)) {
+            // A lock file a kill left without its owner's name would hold
+            // every write of this start for half a minute; a live writer
+            // names itself as soon as it makes the file.
+            qint64 pid = 0;
+            QString host, app;
+            const QFileInfo li(lockName);
+            if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &app) ||
+                !li.exists() || li.lastModified().msecsTo(QDateTime::currentDateTime()) < 1000 ||
+                !lock.removeStaleLockFile() || !lock.tryLock(0))
+                continue;
+        }
+        const QFileInfo fi(file);
+        // A temporary copy is the file's name and six letters or digits.
+        const QRegularExpression copia(QLatin1Char('^') + QRegularExpression::escape(fi.fileName()) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const QStringList nomi =
+            fi.dir().entryList({fi.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        for (const QString &n : nomi)
+            if (copia.match(n).hasMatch())
+                QFile::remove(fi.dir().filePath(n));
+    }
 }
 
 QString machineValue(const QString &section, const QString &key, const QString &def, bool *ok) {

@@ -13,6 +13,10 @@ namespace vlt::settings {
 QString configDir();
 QString machineFile();
 QString userFile();
+// Removes what a write cut short (the program killed while it wrote) left
+// beside the two files: the writer's temporary copy, under the file's own
+// lock so that no running write loses its copy.
+void removeUnfinishedWrites();
 
 // Machine-wide values: section ("Opzioni", "Settings") and value name.
 // ok, when given, is false when the file could not be read.

@@ -7,6 +7,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QtTest>
 
 using namespace vlt;
@@ -22,6 +23,7 @@ private slots:
     void unreadableSettingsFileIsReported();
     void readingWithOutcome();
     void removingAUserSection();
+    void unfinishedWritesRemoved();
     void execValueQuoting_data();
     void execValueQuoting();
     void startEntryOnAndOff();
@@ -93,6 +95,49 @@ void TstRegistrySettings::removingAUserSection() {
     EliminaSezioneImpostazioni("MaiScritta");
     QVERIFY(settings::settingKeys(kTitoloProgramma, "sorvaneProtocolli").isEmpty());
     QCOMPARE(settings::GetSetting(kTitoloProgramma, "Opzioni", "UltimoAccesso"), QString("2"));
+}
+
+// A write killed halfway leaves its temporary copy beside the file; the next
+// start removes it, but never a copy a running write still holds.
+void TstRegistrySettings::unfinishedWritesRemoved() {
+    TestWorld w;
+    SaveSettingReg(kTitoloProgramma, "Opzioni", "DataBase", "/srv/db");
+    settings::SaveSetting(kTitoloProgramma, "Opzioni", "UltimoAccesso", "2");
+    const QDir cartella(settings::configDir());
+    const auto crea = [&](const QString &nome) {
+        QFile f(cartella.filePath(nome));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Opzioni]\n");
+    };
+    for (const char *n : {"machine.ini.Ab12Cd", "user.ini.x9Y8z7", "machine.ini.bak", "altro.ini.Ab12Cd"})
+        crea(n);
+    settings::removeUnfinishedWrites();
+    QStringList resta = cartella.entryList(QDir::Files, QDir::Name);
+    QCOMPARE(resta, QStringList({"altro.ini.Ab12Cd", "machine.ini", "machine.ini.bak", "user.ini"}));
+    QCOMPARE(GetSettingReg(kTitoloProgramma, "Opzioni", "DataBase"), QString("/srv/db"));
+
+    // A lock file a kill left before it named its owner: the copy goes and
+    // the next write does not wait for the lock to grow old.
+    crea("user.ini.lock");
+    crea("user.ini.Qw12Er");
+    QFile vecchio(cartella.filePath("user.ini.lock"));
+    QVERIFY(vecchio.open(QIODevice::ReadWrite));
+    vecchio.resize(0);
+    QVERIFY(vecchio.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    vecchio.close();
+    settings::removeUnfinishedWrites();
+    QVERIFY(!cartella.exists("user.ini.Qw12Er"));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(settings::SaveSetting(kTitoloProgramma, "Opzioni", "UltimoAccesso", "3"));
+    QCOMPARE_LT(t.elapsed(), 5000);
+
+    // A write under way holds the lock: its copy stays.
+    QLockFile scrive(settings::machineFile() + ".lock");
+    QVERIFY(scrive.lock());
+    crea("machine.ini.Zz99Qq");
+    settings::removeUnfinishedWrites();
+    QVERIFY(cartella.exists("machine.ini.Zz99Qq"));
 }
 
 void TstRegistrySettings::execValueQuoting_data() {
