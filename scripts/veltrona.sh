@@ -167,11 +167,15 @@ case "${1:-}" in
     rt="$(mktemp -d)"; chmod 700 "$rt"; export XDG_RUNTIME_DIR="$rt"
     trap 'stop_test_server; rm -rf "$rt"' EXIT
     cd "$build"
+    # Two programs per core: most of a program's time is spent waiting, on
+    # the test server, on a second process or on a user's pause it plays,
+    # and with one per core a third of the cores stood idle.
+    lanes=$(($(nproc) * 2))
     if start_test_server; then
-      ctest --output-on-failure -j"$(nproc)"
+      ctest --output-on-failure -j"$lanes"
     else
       echo "PostgreSQL could not be started: the database tests run on SQLite only."
-      ctest --output-on-failure -j"$(nproc)" -LE postgres
+      ctest --output-on-failure -j"$lanes" -LE postgres
     fi ;;
   *)
     echo "usage: $0 run|test|build|setup" >&2; exit 2 ;;
