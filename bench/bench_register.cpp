@@ -29,7 +29,8 @@
 // (measureOpening); VELTRONA_BENCH_COLD="command" adds, on the server, the
 // opening and first two searches after a cold start that command makes, and
 // the own-entries user's slowest search as its first statement and from his
-// open window (measureColdStart); VELTRONA_BENCH_COLD_FILE="command" (one
+// open window, and the administrator's rare word over every year as his
+// first search (measureColdStart); VELTRONA_BENCH_COLD_FILE="command" (one
 // that drops the system's file cache) does the same on SQLite. Figures are
 // the fastest round and the median.
 //
@@ -1218,9 +1219,14 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     // statement of a cold server: the slowest search of a warm one.
     FiltroProtocolli everyYear;
     everyYear.Testo = QString::fromUtf8(kAccented);
+    // The administrator's rare word over every year as his first search:
+    // its few trigram lists read from disk.
+    FiltroProtocolli rareEveryYear;
+    rareEveryYear.Testo = QString::fromUtf8(kRare);
+    const vlt::db::SqlCondition rareAll = registerQuery(c, rareEveryYear, 1);
     signIn(c, 3);
     const vlt::db::SqlCondition own = registerQuery(c, everyYear, 3);
-    std::vector<double> ownFirst, rawOwnFirst, ownWindow, ownCommon;
+    std::vector<double> ownFirst, rawOwnFirst, ownWindow, ownCommon, rareWindow, rawRare;
     for (int i = 0; i < rounds(); ++i) {
         {
             Connection fresh;
@@ -1250,19 +1256,29 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             window.reset();
             settleCounts(fresh);
         }
-        // His first search of a common word over every year, in a window
-        // opened on a cold server.
+        // A user's first search over every year, in a window opened on a
+        // cold server: his common word, the administrator's rare one.
+        const auto firstEveryYear = [&](int user, const char *word, std::vector<double> &into) {
+            Connection fresh;
+            if (!openCold(fresh))
+                return false;
+            std::unique_ptr<frmProtocollo> window = openWindow(fresh, user);
+            settleCounts(fresh);
+            window->filtro()->txtDataProtDa->clear();
+            window->filtro()->txtDataProtA->clear();
+            search(fresh, *window, word, into);
+            window.reset();
+            settleCounts(fresh);
+            return true;
+        };
+        if (!firstEveryYear(3, kCommon, ownCommon) || !firstEveryYear(1, kRare, rareWindow))
+            return;
+        signIn(c, 3); // the next round's first step is his
         {
             Connection fresh;
             if (!openCold(fresh))
                 return;
-            std::unique_ptr<frmProtocollo> window = openWindow(fresh, 3);
-            settleCounts(fresh);
-            window->filtro()->txtDataProtDa->clear();
-            window->filtro()->txtDataProtA->clear();
-            search(fresh, *window, kCommon, ownCommon);
-            window.reset();
-            settleCounts(fresh);
+            timed(rawRare, [&] { rawPage(fresh, rareAll); });
         }
         Connection fresh;
         if (!openCold(fresh))
@@ -1282,6 +1298,8 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     printRow("the same in his open window",
              {median(ownWindow), median(rawOwnFirst), minimum(ownWindow), minimum(rawOwnFirst)});
     printRow("own entries, common word, every year, window", {median(ownCommon), 0, minimum(ownCommon), 0});
+    printRow("administrator, rare word, every year, window",
+             {median(rareWindow), median(rawRare), minimum(rareWindow), minimum(rawRare)});
 }
 
 } // namespace
