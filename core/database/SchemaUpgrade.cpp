@@ -71,6 +71,7 @@ enum class Azione {
     ChiaviRitirateTitolario,     // 125
     PraticheEliminate,           // 126
     IndiceGiornoRegistro,        // 127
+    IndiceMeseRegistro,          // 128
 };
 
 // One step: the table, and the column that must exist (none: the table),
@@ -251,6 +252,8 @@ constexpr Passo kPassi[] = {
      Azione::PraticheEliminate},
     // SQLite only: entries registered out of date order sought day by day.
     {127, "IX_Protocolli_Giorno", nullptr, nullptr, Azione::IndiceGiornoRegistro},
+    // The server only: the same entries sought month by month.
+    {128, "IX_Protocolli_Mese", nullptr, nullptr, Azione::IndiceMeseRegistro},
 };
 // clang-format on
 static_assert(kPassi[sizeof(kPassi) / sizeof(kPassi[0]) - 1].numero == kNumeroPassiAggiornamento);
@@ -304,7 +307,8 @@ bool esiste(const Schema &s, const char *tabella, const char *colonna) {
 // A step that makes an index of one backend alone: on the other it has
 // nothing to make, and is never missing.
 bool soloAltroBackend(const Passo &p, Dialect d) {
-    return p.azione == Azione::IndiceGiornoRegistro && IstruzioniIndiceGiornoRegistro(d).isEmpty();
+    return (p.azione == Azione::IndiceGiornoRegistro && IstruzioniIndiceGiornoRegistro(d).isEmpty()) ||
+           (p.azione == Azione::IndiceMeseRegistro && IstruzioniIndiceMeseRegistro(d).isEmpty());
 }
 
 // The statement of a step in the connection's dialect; *colonne receives
@@ -426,6 +430,8 @@ QStringList istruzioniIndici(Azione a, Dialect d) {
         return IstruzioniIndiciRiferimenti(d);
     case Azione::IndiceGiornoRegistro:
         return IstruzioniIndiceGiornoRegistro(d);
+    case Azione::IndiceMeseRegistro:
+        return IstruzioniIndiceMeseRegistro(d);
     case Azione::IndiciContatti:
         return IstruzioniIndiciContatti(d);
     default:
@@ -668,6 +674,7 @@ bool eseguiAzione(Connection &c, Azione a, Contesto &ctx, QString *luogo) {
     case Azione::IndiciRiferimenti:
     case Azione::IndicePratiche:
     case Azione::IndiceGiornoRegistro:
+    case Azione::IndiceMeseRegistro:
         for (const QString &sql : istruzioniIndici(a, c.dialect()))
             if (!c.exec(sql))
                 return false;

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-constexpr int kNumeroPassiAggiornamento = 127;
+constexpr int kNumeroPassiAggiornamento = 128;
 // The step that makes the ledger of issued numbers.
 constexpr int kPassoNumeriEmessi = 114;
 

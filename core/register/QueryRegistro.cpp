@@ -680,8 +680,10 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
     // the range. Looked for on the date index alone, no row is read.
     // SQLite looks for them day by day on the day index: a seek for the
     // next day, one at its smallest (or largest) keys, so that a year costs
-    // its days, not its entries. The server keeps the date index, whose
-    // read of the range answers faster than its own walk of the days.
+    // its days, not its entries. The server, whose walk of the days cost
+    // more than a read of the range, takes the months of the register's
+    // dates within the range, a seek each on the month index (only a
+    // month the range starts or ends within reads its entries outside it).
     const bool perGiorno = c.dialect() == Dialect::SQLite;
     const QString fuori =
         perGiorno
@@ -689,11 +691,15 @@ ChiaviDateRegistro LeggiChiaviDate(vlt::db::Connection &c, const FiltroProtocoll
                              "AND EXISTS (SELECT 1 FROM Protocolli INDEXED BY IX_Protocolli_Giorno "
                              "WHERE substr(DataProtocollo, 1, 10) = vlt_giorni.g AND IDProtocollo %1 ? "
                              "AND DataProtocollo >= ? AND DataProtocollo < ?) LIMIT 1)")
-            : QStringLiteral("(SELECT IDProtocollo FROM Protocolli WHERE DataProtocollo >= ? AND "
-                             "DataProtocollo < ? AND IDProtocollo %1 ? ORDER BY DataProtocollo, "
-                             "IDProtocollo LIMIT 1)");
+            : QStringLiteral(
+                  "(SELECT 1 FROM generate_series(date_trunc('month', GREATEST(CAST(? AS TIMESTAMP), "
+                  "(SELECT MIN(DataProtocollo) FROM Protocolli))), LEAST(CAST(? AS TIMESTAMP), "
+                  "(SELECT MAX(DataProtocollo) FROM Protocolli)), INTERVAL '1 month') AS vlt_mesi(m) "
+                  "WHERE (SELECT 1 FROM Protocolli WHERE date_trunc('month', DataProtocollo) = vlt_mesi.m "
+                  "AND IDProtocollo %1 ? AND DataProtocollo >= ? AND DataProtocollo < ? LIMIT 1) IS NOT NULL "
+                  "LIMIT 1)");
     auto valoriFuori = [&](const QVariant &chiave) {
-        return perGiorno ? QVariantList{date.at(1), chiave} + date : date + QVariantList{chiave};
+        return perGiorno ? QVariantList{date.at(1), chiave} + date : date + QVariantList{chiave} + date;
     };
     QString sql = QStringLiteral("SELECT ") + fuori.arg(QLatin1Char('<'));
     QVariantList valori = valoriFuori(primo);
@@ -1368,6 +1374,14 @@ QStringList IstruzioniIndiceGiornoRegistro(Dialect d) {
         return {};
     return {QStringLiteral("CREATE INDEX IX_Protocolli_Giorno ON Protocolli "
                            "(substr(DataProtocollo, 1, 10), IDProtocollo)")};
+}
+
+// The month's first and last keys beside its dates (the server's).
+QStringList IstruzioniIndiceMeseRegistro(Dialect d) {
+    if (d != Dialect::PostgreSQL)
+        return {};
+    return {QStringLiteral("CREATE INDEX IX_Protocolli_Mese ON Protocolli "
+                           "((date_trunc('month', DataProtocollo)), IDProtocollo, DataProtocollo)")};
 }
 
 QStringList IstruzioniIndiciRiferimenti(Dialect) {

@@ -176,6 +176,7 @@ QStringList IstruzioniIndiceDataRegistro(vlt::db::Dialect d);
 // characters), each day's keys in order: entries registered out of date order
 // are sought day by day. None on the server.
 QStringList IstruzioniIndiceGiornoRegistro(vlt::db::Dialect d);
+QStringList IstruzioniIndiceMeseRegistro(vlt::db::Dialect d);
 // A receipt finds its entry by IDSpedizione without reading the whole register.
 QStringList IstruzioniIndiciRiferimenti(vlt::db::Dialect d);
 

@@ -334,10 +334,11 @@ void TstRegisterGrown::chiaviDellAnnoCercate() {
     }
 }
 
-// SQLite seeks entries registered out of date order day by day: once the
-// year holds twenty thousand more entries on its days, the bounds cost the
-// same (the date index's read of the range read each of them), and an entry
-// registered out of order is still found. The server: the same bounds.
+// Entries registered out of date order are sought day by day (SQLite) or
+// month by month (the server): once the year holds twenty thousand more
+// entries on its days, the bounds cost the same (the date index's read of
+// the range read each of them), and an entry registered out of order is
+// still found.
 void TstRegisterGrown::chiaviDellAnnoPerGiorni() {
     Registro r;
     QVERIFY(r.ok);
@@ -359,16 +360,25 @@ void TstRegisterGrown::chiaviDellAnnoPerGiorni() {
     f.DataProtDa = QDate(2026, 1, 1);
     f.DataProtA = QDate(2026, 12, 31);
     ChiaviDateRegistro k;
-    const qint64 prima = passiDi(r.c, [&] { k = LeggiChiaviDate(r.c, f); });
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    // The engine's steps on SQLite, the pages read on the server.
+    const auto costo = [&] {
+        const auto leggi = [&] { k = LeggiChiaviDate(r.c, f); };
+        return server ? pagineDi(r.c, leggi) : passiDi(r.c, leggi);
+    };
+    const qint64 prima = costo();
     QCOMPARE(k.basso.toInt(), 1001);
     QCOMPARE(k.alto.toLongLong(), qint64(std::numeric_limits<qint32>::max()));
     // Later the same last day.
     QVERIFY(aggiungi(4001, 24000, QDate(2026, 1, 1).addDays(29 * 7), "11:00:00"));
-    const qint64 dopo = passiDi(r.c, [&] { k = LeggiChiaviDate(r.c, f); });
+    if (server)
+        QVERIFY(r.c.exec("VACUUM ANALYZE Protocolli")); // as the server's autovacuum leaves it
+    const qint64 dopo = costo();
     QCOMPARE(k.basso.toInt(), 1001);
-    if (r.c.dialect() == vlt::db::Dialect::SQLite)
-        QVERIFY2(prima > 0 && dopo <= prima + 100,
-                 qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
+    // The server's seeks may each take a page more, as its indexes grow a
+    // level (its read of the range took 31, then 114 pages).
+    QVERIFY2(prima > 0 && dopo <= prima + (server ? 25 : 100),
+             qPrintable(QStringLiteral("%1, then %2").arg(prima).arg(dopo)));
     // Registered before the year's first entry, dated within it.
     QVERIFY(r.inserisci(900, "2026-03-03 09:00:00", 1, 1, 1, 1, 2, {}, "Nome", "Comune", "Altro", {}));
     QCOMPARE(LeggiChiaviDate(r.c, f).basso.toInt(), 900);

@@ -17,9 +17,15 @@ private slots:
 };
 
 namespace {
-// The steps after 115 the backend makes (the last, the day index, is SQLite's alone).
-int passiDopo115(Connection &c) {
-    return kNumeroPassiAggiornamento - 115 - (IstruzioniIndiceGiornoRegistro(c.dialect()).isEmpty() ? 1 : 0);
+// The steps after 115 the backend makes (the day index is SQLite's alone,
+// the month index the server's).
+QList<int> passiDopo115(Connection &c) {
+    QList<int> passi;
+    for (int p = 116; p <= kNumeroPassiAggiornamento; ++p)
+        if (!(p == 127 && IstruzioniIndiceGiornoRegistro(c.dialect()).isEmpty()) &&
+            !(p == 128 && IstruzioniIndiceMeseRegistro(c.dialect()).isEmpty()))
+            passi << p;
+    return passi;
 }
 } // namespace
 
@@ -34,10 +40,11 @@ void TstUpgradeRuns::progressNamesEachStepThenTheAnalysis() {
         visti << a;
         testi << TestoAvanzamento(a);
     }));
-    const int totale = passiDopo115(c);
+    const QList<int> passi = passiDopo115(c);
+    const int totale = int(passi.size());
     QCOMPARE(visti.size(), totale + 1);
     for (int i = 0; i < totale; ++i) {
-        QCOMPARE(visti.at(i).passo, 116 + i);
+        QCOMPARE(visti.at(i).passo, passi.at(i));
         QCOMPARE(visti.at(i).fatti, i);
         QCOMPARE(visti.at(i).totale, totale);
         QVERIFY(!visti.at(i).altroComputer);
@@ -199,10 +206,10 @@ void TstUpgradeRuns::eventsRunDuringALongStep() {
     QVERIFY2(battiti >= 5, qPrintable(QString::number(battiti)));
     QVERIFY(!altroFilo);
     // Every step was told, in order, then the analysis.
-    const int totale = passiDopo115(c);
-    QCOMPARE(visti.size(), totale + 1);
-    for (int i = 0; i < totale; ++i)
-        QCOMPARE(visti.at(i).passo, 116 + i);
+    const QList<int> passi = passiDopo115(c);
+    QCOMPARE(visti.size(), passi.size() + 1);
+    for (int i = 0; i < passi.size(); ++i)
+        QCOMPARE(visti.at(i).passo, passi.at(i));
     QCOMPARE(visti.last().passo, 0);
     QCOMPARE(s.shown().size(), 1);
     QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("0011"));

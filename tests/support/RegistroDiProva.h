@@ -11,6 +11,7 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QtTest>
 
@@ -148,8 +149,8 @@ inline QDate d(const char *iso) {
 }
 
 // The server's plan of a statement, its values written in (an EXPLAIN
-// cannot be prepared), lower case.
-inline QString pianoServer(vlt::db::Connection &c, vlt::db::SqlCondition q) {
+// cannot be prepared), lower case; `come` adds EXPLAIN's options.
+inline QString pianoServer(vlt::db::Connection &c, vlt::db::SqlCondition q, const QString &come = {}) {
     qsizetype da = 0;
     for (const QVariant &v : std::as_const(q.values)) {
         const qsizetype i = q.sql.indexOf(QLatin1Char('?'), da);
@@ -164,11 +165,38 @@ inline QString pianoServer(vlt::db::Connection &c, vlt::db::SqlCondition q) {
         q.sql.replace(i, 1, valore);
         da = i + valore.size();
     }
-    const vlt::db::Recordset r = c.query(QStringLiteral("EXPLAIN ") + q.sql);
+    const vlt::db::Recordset r = c.query(QStringLiteral("EXPLAIN ") + come + QLatin1Char(' ') + q.sql);
     QStringList righe;
     for (int i = 0; i < r.RecordCount(); ++i)
         righe << r.row(i).value(0).toString();
     return righe.join(QLatin1Char('\n')).toLower();
+}
+
+// The pages the server's statements of a routine read (its SELECTs run
+// again under EXPLAIN ANALYZE): the steps' count of the server.
+inline qint64 pagineDi(vlt::db::Connection &c, const std::function<void()> &fai) {
+    QList<vlt::db::SqlCondition> fatte;
+    c.setStatementObserver([&](const QString &sql, const QVariantList &values, qint64) {
+        if (sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            fatte.append({sql, values});
+    });
+    fai();
+    c.setStatementObserver({});
+    static const QRegularExpression pagine(
+        QStringLiteral(R"(^\s*buffers: shared(?: hit=(\d+))?(?: read=(\d+))?)"));
+    qint64 n = 0;
+    for (const vlt::db::SqlCondition &q : std::as_const(fatte)) {
+        // The top node's buffers hold its children's.
+        const QString piano = pianoServer(c, q, QStringLiteral("(ANALYZE, BUFFERS)"));
+        for (const QString &riga : piano.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = pagine.match(riga);
+            if (m.hasMatch()) {
+                n += m.captured(1).toLongLong() + m.captured(2).toLongLong();
+                break;
+            }
+        }
+    }
+    return n;
 }
 
 // The rows of one function share the register its first row made (a new
