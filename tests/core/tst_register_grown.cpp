@@ -56,6 +56,30 @@ private slots:
 
 namespace {
 
+// The numbers from `da`, `passo` apart, while under `a` (and the one that
+// reaches it), as n(i) for the statement that follows.
+QString serie(int da, int a, int passo = 1) {
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + %3 FROM n WHERE i < %2) ")
+        .arg(da)
+        .arg(a)
+        .arg(passo);
+}
+
+// Entries with keys and numbers from `da` to `a`, incoming, of the first
+// type and kind; their date, sector, user and subject are SQL expressions
+// of i.
+bool aggiungiVoci(Registro &r, int da, int a, const QString &data, const QString &settore,
+                  const QString &utente, const QString &oggetto) {
+    return r.c.exec(
+        serie(da, a) +
+        QStringLiteral("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                       "EntrataUscita, IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, "
+                       "Oggetto) SELECT i, i, %1, 1, %2, 1, 1, %3, %4 FROM n")
+            .arg(data, settore, utente, oggetto));
+}
+
+const QString kGiugno = QStringLiteral("'2026-06-01 10:00:00'");
+
 // 20,000 more entries: sector 1 holds 16 %, sector 4 one in 2,000, sectors
 // 5 to 10 the rest; a word in one subject in five, another in a few.
 // "pochi" works in sector 4 and is notified of two entries.
@@ -66,13 +90,11 @@ void registroDiSettori(Registro &r) {
     QVERIFY(r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')"));
     QVERIFY(r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)"));
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
-    QVERIFY(r.c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 "
-        "THEN 1 ELSE 5 + i % 6 END, 1, 1, 2 + i % 2, CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE "
-        "'Altro n. ' END || i || CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END FROM n"));
+    QVERIFY(aggiungiVoci(r, 1001, 21000, kGiugno,
+                         "CASE WHEN i % 2000 = 0 THEN 4 WHEN (i * 37) % 100 < 16 THEN 1 ELSE 5 + i % 6 END",
+                         "2 + i % 2",
+                         "CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE 'Altro n. ' END || i || "
+                         "CASE WHEN i % 3001 = 0 THEN ' sopralluogo' ELSE '' END"));
     QVERIFY(r.c.exec(
         "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (5001, 4), (17001, 4)"));
     QVERIFY(r.c.exec("ANALYZE"));
@@ -86,14 +108,11 @@ void registroDiVerifiche(Registro &r) {
     QVERIFY(r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
                      "(5, 'S5', 0)"));
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
-    QVERIFY(r.c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 21000) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE i % 4 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 5 END, 1, 1, "
-        "CASE WHEN i % 8 = 1 THEN 3 ELSE 2 END, CASE WHEN i % 4 >= 2 OR i % 20 IN (0, 1) THEN "
-        "'Verifica n. ' ELSE 'Altro n. ' END || i FROM n"));
-    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1002 UNION ALL SELECT i + 100 FROM n WHERE i < 20900) "
+    QVERIFY(aggiungiVoci(
+        r, 1001, 21000, kGiugno, "CASE i % 4 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 5 END",
+        "CASE WHEN i % 8 = 1 THEN 3 ELSE 2 END",
+        "CASE WHEN i % 4 >= 2 OR i % 20 IN (0, 1) THEN 'Verifica n. ' ELSE 'Altro n. ' END || i"));
+    QVERIFY(r.c.exec(serie(1002, 20900, 100) +
                      "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 2 FROM n"));
     QVERIFY(r.c.exec("ANALYZE"));
 }
@@ -270,10 +289,7 @@ void TstRegisterGrown::chiaviDateDagliEstremi() {
     QCOMPARE(Registro::lette(m, letto), Registro::lette(m, piano));
     if (!sqlite)
         return;
-    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 3005) "
-                     "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                     "SELECT i, i, '2025-03-01 10:00:00', 1, 1, 1, 1, 2, 'Altro' FROM n"));
+    QVERIFY(aggiungiVoci(r, 6, 3005, "'2025-03-01 10:00:00'", "1", "2", "'Altro'"));
     const qint64 dopo = passi(&k);
     QVERIFY2(prima > 0 && dopo <= prima + 10,
              qPrintable(QStringLiteral("%1 steps, then %2").arg(prima).arg(dopo)));
@@ -344,15 +360,10 @@ void TstRegisterGrown::chiaviDellAnnoPerGiorni() {
     QVERIFY(r.ok);
     // A hundred entries on each of thirty days, in key and date order.
     auto aggiungi = [&](int da, int a, const QDate &giorno, const char *ora) {
-        return r.c.exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
-                           "i < %2) INSERT INTO Protocolli (IDProtocollo, NumProtocollo, "
-                           "DataProtocollo, EntrataUscita, IDSettore, IDTipoCorrispondenza, "
-                           "IDTipoDocumento, IDUtente, Oggetto) SELECT i, i, '%3 %4', 1, 1, 1, 1, "
-                           "2, 'Altro' FROM n")
-                .arg(da)
-                .arg(a)
-                .arg(giorno.toString(QStringLiteral("yyyy-MM-dd")), QLatin1String(ora)));
+        return aggiungiVoci(
+            r, da, a,
+            QStringLiteral("'%1 %2'").arg(giorno.toString(QStringLiteral("yyyy-MM-dd")), QLatin1String(ora)),
+            "1", "2", "'Altro'");
     };
     for (int g = 0; g < 30; ++g)
         QVERIFY(aggiungi(1001 + g * 100, 1000 + (g + 1) * 100, QDate(2026, 1, 1).addDays(g * 7), "10:00:00"));
@@ -409,16 +420,8 @@ void TstRegisterGrown::paginaDaiRecentiNonCresce() {
         QSKIP("SQLite's reading of a date range's text");
     // A word in one entry in four, sectors 1 to 3 in turn.
     auto aggiungi = [](Registro &r, int da, int a, const char *data) {
-        return r.c.exec(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                "SELECT i, i, '%3', 1, 1 + i % 3, 1, 1, 2, CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' "
-                "ELSE 'Altro n. ' END || i FROM n")
-                .arg(da)
-                .arg(a)
-                .arg(QLatin1String(data)));
+        return aggiungiVoci(r, da, a, QStringLiteral("'%1'").arg(QLatin1String(data)), "1 + i % 3", "2",
+                            "CASE WHEN i % 4 = 0 THEN 'Richiesta n. ' ELSE 'Altro n. ' END || i");
     };
     // The rows of one period share its register and the same grown tenfold
     // with older entries, made at its first row.
@@ -665,17 +668,13 @@ void TstRegisterGrown::notificateSenzaRileggerle() {
     // subject in 25; "luisa" (sectors 2 and 3, own entries only) notified of
     // one in five, 4500 also his own.
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
-    QVERIFY(r.c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-        "SELECT i, i, '2026-06-01 10:00:00', 1, CASE WHEN i % 1000 = 7 OR i = 4500 THEN 2 ELSE 1 END, 1, 1, "
-        "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 3 ELSE 2 END, CASE WHEN i % 25 = 0 THEN 'Verifica n. ' "
-        "ELSE 'Altro n. ' END || i FROM n"));
-    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
-                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
-    QVERIFY(r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1005 UNION ALL SELECT i + 5 FROM n WHERE i < 5000) "
+    QVERIFY(aggiungiVoci(r, 1001, 5000, kGiugno, "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 2 ELSE 1 END",
+                         "CASE WHEN i % 1000 = 7 OR i = 4500 THEN 3 ELSE 2 END",
+                         "CASE WHEN i % 25 = 0 THEN 'Verifica n. ' ELSE 'Altro n. ' END || i"));
+    QVERIFY(r.c.exec(serie(1001, 5000) +
+                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
+                     "MittenteDestinatario, Comune) SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
+    QVERIFY(r.c.exec(serie(1005, 5000, 5) +
                      "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
     QVERIFY(r.c.exec("ANALYZE"));
     Stato().IDUtenteCorrente = 3;
@@ -742,21 +741,13 @@ void TstRegisterGrown::ownKeysSoughtPerMatch() {
     // only): the word in one subject in ten, one in four hers.
     QVERIFY(r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3"));
     auto aggiungi = [&r](int da, int a, const char *oggetto) {
-        return r.c.exec(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                "SELECT i, i, '2026-06-01 10:00:00', 1, 2, 1, 1, CASE WHEN i % 4 = 0 THEN 3 ELSE 2 END, %3 "
-                "FROM n")
-                .arg(da)
-                .arg(a)
-                .arg(QLatin1String(oggetto)));
+        return aggiungiVoci(r, da, a, kGiugno, "2", "CASE WHEN i % 4 = 0 THEN 3 ELSE 2 END",
+                            QLatin1String(oggetto));
     };
     QVERIFY(aggiungi(1001, 5000, "CASE WHEN i % 10 = 0 THEN 'Verifica n. ' ELSE 'Altro n. ' END || i"));
     if (notificato)
         QVERIFY(
-            r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1010 UNION ALL SELECT i + 100 FROM n WHERE i < 4900) "
+            r.c.exec(serie(1010, 4900, 100) +
                      "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 3 FROM n"));
     QVERIFY(r.c.exec("ANALYZE"));
     FiltroProtocolli f;
@@ -825,16 +816,11 @@ void TstRegisterGrown::destinatariDellaFinestra() {
     // 12,000 entries this year, each with a recipient, sectors 1 and 2 in
     // turn, the word in one subject in five.
     Registro *pr = registroDelleRighe([](Registro &r) {
-        QVERIFY(r.c.exec(
-            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
-            "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, IDSettore, "
-            "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-            "SELECT i, i, '2026-06-01 10:00:00', 1, 1 + i % 2, 1, 1, 2, CASE WHEN i % 5 = 0 THEN "
-            "'Richiesta n. ' ELSE 'Altro n. ' END || i FROM n"));
-        QVERIFY(
-            r.c.exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
-                     "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, MittenteDestinatario, Comune) "
-                     "SELECT i, 'Destinatario ' || i, 'Parma' FROM n"));
+        QVERIFY(aggiungiVoci(r, 1001, 13000, kGiugno, "1 + i % 2", "2",
+                             "CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE 'Altro n. ' END || i"));
+        QVERIFY(r.c.exec(serie(1001, 13000) + "INSERT INTO DettaglioProtocolliClienti (IDProtocollo, "
+                                              "MittenteDestinatario, Comune) SELECT i, 'Destinatario ' || i, "
+                                              "'Parma' FROM n"));
         QVERIFY(r.c.exec("ANALYZE"));
     });
     QVERIFY(pr);
@@ -983,15 +969,8 @@ void TstRegisterGrown::fewUsersPageByHisKeys() {
     // 60,000 entries of others earlier this year.
     auto prepara = [](Registro &r, bool cresciuto) {
         auto aggiungi = [&r](int da, int a, const char *data, const char *settore) {
-            return r.c.exec(
-                QStringLiteral(
-                    "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                    "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
-                    "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto) "
-                    "SELECT i, i, '%3', 1, %4, 1, 1, 2, 'Altro n. ' || i FROM n")
-                    .arg(da)
-                    .arg(a)
-                    .arg(QLatin1String(data), QLatin1String(settore)));
+            return aggiungiVoci(r, da, a, QStringLiteral("'%1'").arg(QLatin1String(data)),
+                                QLatin1String(settore), "2", "'Altro n. ' || i");
         };
         return r.ok &&
                r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
