@@ -7,15 +7,19 @@
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
+#include "app/settings/frmImpostazioniDataBase.h"
 #include "core/database/DataAccess.h"
+#include "core/database/DatabaseServer.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
+#include "core/startup/Startup.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -84,6 +88,8 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     gl->addWidget(cmdVisualizzaLog);
 
     cmdOpzioni = new QPushButton(pctUtility);
+    cmdDatabase = new QPushButton(pctUtility);
+    cmdDatabase->setObjectName(QStringLiteral("cmdDatabase"));
     chkEsecuzioneAutomatica = new QCheckBox(pctUtility);
     lblDatabasePath = new QLabel(pctUtility);
     lblDocumentiPath = new QLabel(pctUtility);
@@ -98,6 +104,7 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     griglia->addWidget(fraBackup, 0, 0, Qt::AlignTop);
     griglia->addWidget(fraLogOperazioni, 0, 1, Qt::AlignTop);
     griglia->addWidget(cmdOpzioni, 1, 0);
+    griglia->addWidget(cmdDatabase, 1, 1);
     griglia->addWidget(chkEsecuzioneAutomatica, 2, 0, 1, 2);
     griglia->setRowStretch(3, 1);
     griglia->addWidget(lblDatabasePath, 4, 0, 1, 2);
@@ -112,6 +119,7 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
     connect(cmdBackupFile, &QPushButton::clicked, this, &frmOpzioniUtility::cmdBackupFile_Click);
     connect(cmdSfoglia, &QToolButton::clicked, this, &frmOpzioniUtility::cmdSfoglia_Click);
     connect(cmdOpzioni, &QPushButton::clicked, this, &frmOpzioniUtility::cmdOpzioni_Click);
+    connect(cmdDatabase, &QPushButton::clicked, this, &frmOpzioniUtility::cmdDatabase_Click);
     connect(cmdVisualizzaLog, &QPushButton::clicked, this, &frmOpzioniUtility::cmdVisualizzaLog_Click);
     Form_Load();
     // A change of tick, by the user or by the page, runs its handler.
@@ -125,6 +133,7 @@ frmOpzioniUtility::frmOpzioniUtility(OspiteSezioni &principale, QWidget *parent)
 void frmOpzioniUtility::CambiaLingua() {
     setWindowTitle(LeggiStringaLingua("FU01"));
     cmdOpzioni->setText(LeggiStringaLingua("FU02"));
+    cmdDatabase->setText(LeggiStringaLingua("SV01"));
     fraBackup->setTitle(LeggiStringaLingua("FU03"));
     cmdSfoglia->setToolTip(LeggiStringaLingua("FB05"));
     cmdBackup->setText(LeggiStringaLingua("FU05"));
@@ -177,9 +186,14 @@ void frmOpzioniUtility::Form_Load() {
 
 void frmOpzioniUtility::frmActivate() {
     lblDocumentiPath->setText(LeggiStringaLingua("0819") + Stato().CartellaDocumenti);
-    lblDatabasePath->setText(LeggiStringaLingua("IM02") + Stato().CartellaDatabase);
+    // On the server the database is no folder of this computer.
+    lblDatabasePath->setText(m_conn.dialect() == db::Dialect::PostgreSQL
+                                 ? LeggiStringaLingua("SV32") + DescrizioneServer(LeggiImpostazioniDataBase())
+                                 : LeggiStringaLingua("IM02") + Stato().CartellaDatabase);
     const bool gestione = Stato().PermessiUtente.GestioneOpzioniUtility;
     fraBackup->setVisible(gestione);
+    // Where the database is, for the whole installation: the same right.
+    cmdDatabase->setVisible(gestione);
     // The installation-wide log is switched and read by the same right.
     fraLogOperazioni->setVisible(gestione);
     pctUtility->setVisible(true);
@@ -322,6 +336,24 @@ void frmOpzioniUtility::cmdOpzioni_Click() {
         MostraModale(f);
     }
     m_principale.MDIForm_Resize();
+}
+
+void frmOpzioniUtility::cmdDatabase_Click() {
+    if (!Stato().PermessiUtente.GestioneOpzioniUtility)
+        return;
+    const auto recordInModifica = [this] {
+        for (int p = 1; p <= kNumeroSezioni; ++p)
+            if (FinestraSezione *s = m_principale.Sezione(NomeSezioneDaPosizione(p));
+                s && s->RecordInModifica())
+                return true;
+        return false;
+    };
+    frmImpostazioniDataBase f(m_conn, recordInModifica, this);
+    MostraModale(f);
+    // The register is on the server now: nothing more is stored in the file.
+    if (f.RegistroTrasferito())
+        QMetaObject::invokeMethod(
+            qApp, [] { ChiudiProgramma(); }, Qt::QueuedConnection);
 }
 
 void frmOpzioniUtility::cmdVisualizzaLog_Click() {

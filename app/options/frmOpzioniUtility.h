@@ -1,7 +1,8 @@
 #pragma once
 // The utilities page (section "OpzioniEUtility"): backups by hand and on
 // exit, start with the desktop session, the operations-log switch and its
-// viewer, the options dialogs and the two folders of the installation.
+// viewer, the options dialogs, the database window and the two folders of
+// the installation.
 
 #include "app/common/FinestraSezione.h"
 
@@ -42,6 +43,7 @@ public:
     QCheckBox *chkLogOperazioni = nullptr;
     QPushButton *cmdVisualizzaLog = nullptr;
     QPushButton *cmdOpzioni = nullptr;
+    QPushButton *cmdDatabase = nullptr; // the database window, for an administrator
     QCheckBox *chkEsecuzioneAutomatica = nullptr;
     QLabel *lblDatabasePath = nullptr;
     QLabel *lblDocumentiPath = nullptr;
@@ -53,6 +55,7 @@ public:
     void chkEsecuzioneAutomatica_Click();
     void chkLogOperazioni_Click();
     void cmdOpzioni_Click();
+    void cmdDatabase_Click();
     void cmdVisualizzaLog_Click();
 
     // How the page shows its modal windows; tests replace it.

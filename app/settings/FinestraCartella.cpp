@@ -90,6 +90,10 @@ void FinestraCartella::cmdSfogliaDocumenti_Click() {
 }
 
 void FinestraCartella::cmdAnnulla_Click() {
+    if (m_annullaChiude) {
+        QDialog::reject();
+        return;
+    }
     dialogs::ParentWindowScope boxes(this);
     if (dialogs::MsgBox(LeggiStringaLingua("0392"), dialogs::YesNo | dialogs::Question, kTitoloProgramma) !=
         dialogs::Yes)
@@ -102,7 +106,7 @@ void FinestraCartella::cmdAnnulla_Click() {
 
 void FinestraCartella::reject() {
     // Closed by the shutdown itself: nothing left to ask.
-    if (ProgrammaTerminato()) {
+    if (ProgrammaTerminato() || m_annullaChiude) {
         QDialog::reject();
         return;
     }

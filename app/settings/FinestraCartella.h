@@ -34,9 +34,12 @@ protected:
     void Form_Load(const QString &value);
     // Owner of the folder browser.
     virtual QWidget *proprietarioSfoglia() { return this; }
+    // Opened while the program runs: Cancel only closes the window.
+    void AnnullaSoloChiude() { m_annullaChiude = true; }
     QLineEdit *casella() const { return m_casella; }
 
 private:
     QLineEdit *m_casella = nullptr;
     QString m_browsePrompt;
+    bool m_annullaChiude = false;
 };

@@ -1,6 +1,5 @@
 #include "app/settings/PannelloServerDatabase.h"
 
-#include "core/database/DatabaseServer.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -51,6 +50,9 @@ PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *pr
     cmdSfogliaPassword->setToolTip(LeggiStringaLingua("FB05"));
     cmdSfogliaPassword->setAccessibleName(cmdSfogliaPassword->toolTip()); // "..." is no word read aloud
     cmdProva = new QPushButton(LeggiStringaLingua("PG19"), fraServer);
+    cmdTrasferisci = new QPushButton(LeggiStringaLingua("SV03"), fraServer);
+    cmdTrasferisci->setObjectName(QStringLiteral("cmdTrasferisci"));
+    cmdTrasferisci->setVisible(false);
     lblEsito = new QLabel(fraServer);
     lblEsito->setWordWrap(true);
     auto *file = new QHBoxLayout;
@@ -62,7 +64,11 @@ PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *pr
     campi->addRow(LeggiStringaLingua("PG16"), txtNomeDataBase);
     campi->addRow(LeggiStringaLingua("PG17"), txtUtente);
     campi->addRow(LeggiStringaLingua("PG18"), file);
-    campi->addRow(cmdProva);
+    auto *comandi = new QHBoxLayout;
+    comandi->addWidget(cmdProva);
+    comandi->addWidget(cmdTrasferisci);
+    comandi->addStretch(1);
+    campi->addRow(comandi);
     campi->addRow(lblEsito);
     // The labels name their boxes for screen readers too.
     for (QWidget *w : {static_cast<QWidget *>(txtHost), static_cast<QWidget *>(txtPorta),
@@ -130,7 +136,7 @@ void PannelloServerDatabase::cmdProva_Click() {
     avviso(fraServer->window(), messaggio, riuscita ? dialogs::Information : dialogs::Exclamation);
 }
 
-bool PannelloServerDatabase::conferma() {
+bool PannelloServerDatabase::conferma(const std::function<bool(EsitoProvaServer)> &accetta) {
     const ImpostazioniDataBase i = impostazioni();
     if (!i.server) {
         if (LeggiImpostazioniDataBase().server)
@@ -138,11 +144,14 @@ bool PannelloServerDatabase::conferma() {
         return true;
     }
     QString messaggio;
-    if (ProvaConnessioneServer(i, &messaggio) == EsitoProvaServer::Errore) {
+    const EsitoProvaServer prova = ProvaConnessioneServer(i, &messaggio);
+    if (prova == EsitoProvaServer::Errore) {
         lblEsito->setText(messaggio);
         avviso(fraServer->window(), messaggio, dialogs::Exclamation);
         return false;
     }
+    if (accetta && !accetta(prova))
+        return false;
     SalvaImpostazioniDataBase(i);
     return true;
 }

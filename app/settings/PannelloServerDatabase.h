@@ -4,10 +4,13 @@
 // server's connection fields and a connection test. The password is never
 // typed here: it comes from ~/.pgpass or a password file only its owner reads.
 
+#include "core/database/DatabaseServer.h"
 #include "core/startup/RegistrySettings.h"
 
 #include <QGroupBox>
 #include <QList>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -37,6 +40,9 @@ public:
     QLineEdit *txtFilePassword = nullptr;
     QToolButton *cmdSfogliaPassword = nullptr;
     QPushButton *cmdProva = nullptr;
+    // The move of this computer's register to the server: shown only where
+    // the window offers it (opened by an administrator from the options).
+    QPushButton *cmdTrasferisci = nullptr;
     QLabel *lblEsito = nullptr;
 
     bool server() const;
@@ -45,9 +51,10 @@ public:
     void cmdProva_Click();
     void cmdSfogliaPassword_Click();
     // OK of the window. Shared server: tests the connection and, when it
-    // serves, stores the settings; false (the window stays) after saying why.
-    // This computer only: stores that choice; always true.
-    bool conferma();
+    // serves and accetta (when given) takes it, stores the settings; false
+    // (the window stays) after saying why. This computer only: stores that
+    // choice; always true.
+    bool conferma(const std::function<bool(EsitoProvaServer)> &accetta = {});
 
 private:
     void aggiornaAbilitazione();

@@ -165,13 +165,24 @@ QString DefinizioneColonnaSql(const QString &definizione, Dialect d, QString *no
     return out;
 }
 
+namespace {
+
+// The administrator's delivery password as stored; hashed before any lock is taken.
+bool passwordConsegna(QString *hash, QString *error) {
+    *hash = HashPasswordConsegna(PasswordConsegnaAmministratore());
+    if (hash->isEmpty() && error)
+        *error = QStringLiteral("cannot hash the administrator's password");
+    return !hash->isEmpty();
+}
+
+bool creaTabelle(Connection &c, const QString &password, QString *error);
+
+} // namespace
+
 bool CreaDatabaseBase(Connection &c, QString *error) {
-    const QString password = HashPasswordConsegna(PasswordConsegnaAmministratore());
-    if (password.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("cannot hash the administrator's password");
+    QString password;
+    if (!passwordConsegna(&password, error))
         return false;
-    }
     vlt::db::QueuedWriteTransaction tx(c);
     if (!tx.active())
         return fallito(c, error);
@@ -181,6 +192,21 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
             *error = QStringLiteral("the database is not empty");
         return false;
     }
+    if (!creaTabelle(c, password, error))
+        return false;
+    if (!tx.commit())
+        return fallito(c, error);
+    return true;
+}
+
+bool CreaTabelleBase(Connection &c, QString *error) {
+    QString password;
+    return passwordConsegna(&password, error) && creaTabelle(c, password, error);
+}
+
+namespace {
+
+bool creaTabelle(Connection &c, const QString &password, QString *error) {
     if (!vlt::db::createServerSupport(c))
         return fallito(c, error);
     for (const TabellaBase &t : tabelleBase()) {
@@ -208,10 +234,10 @@ bool CreaDatabaseBase(Connection &c, QString *error) {
                 {1, QStringLiteral("Amministratore"), password, QStringLiteral("Amministratore"),
                  QStringLiteral(""), 1}))
         return fallito(c, error);
-    if (!tx.commit())
-        return fallito(c, error);
     return true;
 }
+
+} // namespace
 
 QString MessaggioAperturaDatabase(OpenError e, const QString &path) {
     QString testo;

@@ -18,6 +18,9 @@ inline const QString kNomeFileDatabase = QStringLiteral("VeltronaDB.sqlite");
 // tells why. A database that holds tables once the writer lock is taken
 // (another computer made it meanwhile) is left as it is, with false.
 bool CreaDatabaseBase(vlt::db::Connection &c, QString *error = nullptr);
+// The same inside a write transaction the caller holds on an empty database,
+// which commits or rolls back the whole of its work.
+bool CreaTabelleBase(vlt::db::Connection &c, QString *error = nullptr);
 
 // Opens the database file at path for the run. creaSeMancante: a missing (or
 // empty) file becomes a new base database. Fails, changing nothing, when the

@@ -927,6 +927,34 @@ EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(Connection &c, int ultimoP
     return esito;
 }
 
+int PassiAggiornamentoMancanti(Connection &c) {
+    Schema schema;
+    if (!leggiSchema(c, &schema))
+        return -1;
+    return int(passiMancanti(schema, kNumeroPassiAggiornamento, c.dialect()).size());
+}
+
+bool ApplicaPassiNellaTransazione(Connection &c, QString *errore) {
+    Schema schema;
+    if (!c.inTransaction() || !leggiSchema(c, &schema)) {
+        *errore = c.inTransaction() ? c.lastError() : QStringLiteral("no write transaction is held");
+        return false;
+    }
+    Contesto ctx;
+    QStringList avvisi;
+    ctx.avvisi = &avvisi;
+    for (const Passo *p : passiMancanti(schema, kNumeroPassiAggiornamento, c.dialect())) {
+        QStringList colonne;
+        QString luogo;
+        const QString sql = istruzione(*p, c.dialect(), &colonne);
+        if ((!sql.isEmpty() && !c.exec(sql)) || !eseguiAzione(c, p->azione, ctx, &luogo)) {
+            *errore = QStringLiteral("step %1: %2").arg(p->numero).arg(c.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AggiornaDBAVersioneCorrente(Connection &c, const SegnalaAvanzamento &avanzamento) {
     const EsitoAggiornamento esito =
         EseguiPassiAggiornamentoInDisparte(c, kNumeroPassiAggiornamento, avanzamento);

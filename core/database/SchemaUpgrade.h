@@ -59,6 +59,15 @@ EsitoAggiornamento EseguiPassiAggiornamentoInDisparte(vlt::db::Connection &c,
 // which case the information message "0011" has been shown.
 bool AggiornaDBAVersioneCorrente(vlt::db::Connection &c, const SegnalaAvanzamento &avanzamento = {});
 
+// The steps a database still lacks; -1 when its schema cannot be read.
+int PassiAggiornamentoMancanti(vlt::db::Connection &c);
+
+// Every missing step in order, inside a write transaction the caller holds
+// (a new database being filled, committed or rolled back as a whole): no
+// transaction, lock, analysis or settings of its own. False with the
+// failing statement's text in *errore.
+bool ApplicaPassiNellaTransazione(vlt::db::Connection &c, QString *errore);
+
 // Whether a table, or a column of a table, exists; names compare without
 // regard to case.
 bool VerificaEsistenzaTabella(vlt::db::Connection &c, const QString &tabella);

@@ -44,9 +44,11 @@
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "app/scanning/frmVBScan.h"
+#include "app/settings/PannelloServerDatabase.h"
 #include "app/settings/frmImpostazioni.h"
 #include "app/settings/frmImpostazioniDataBase.h"
 #include "app/settings/frmImpostazioniDocumenti.h"
+#include "app/settings/frmTrasferimentoRegistro.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/clsADONavigator.h"
 #include "core/notifications/ImpostazioniUtente.h"
@@ -58,6 +60,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -282,6 +285,14 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
         {"first documents folder", [](Programma &) { return propria(new frmImpostazioni); }},
         {"documents folder", [](Programma &) { return propria(new frmImpostazioniDocumenti); }},
         {"database folder", [](Programma &) { return propria(new frmImpostazioniDataBase); }},
+        {"database from the options",
+         [](Programma &p) {
+             auto *f = new frmImpostazioniDataBase(p.c, [] { return false; });
+             f->pannelloServer->optServer->setChecked(true);
+             return propria(f);
+         }},
+        {"register moving to the server",
+         [](Programma &p) { return propria(new frmTrasferimentoRegistro(p.c.fileName(), {}, 1)); }},
     };
     return righe;
 }

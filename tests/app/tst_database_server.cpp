@@ -2,6 +2,7 @@
 // shared server, and the start-up road to that server. The cases that need a
 // PostgreSQL server run when the test command gives one (VELTRONA_TEST_PG).
 
+#include "PannelloServerDiProva.h"
 #include "TestHome.h"
 #include "TestServer.h"
 #include "TestWorld.h"
@@ -31,19 +32,6 @@
 using namespace vlt;
 
 namespace {
-
-bool conServer() {
-    return !ServerDiProva().database.isEmpty();
-}
-
-// Fills the server part as the user would.
-void compila(PannelloServerDatabase &p, const db::ServerAddress &a) {
-    p.optServer->setChecked(true);
-    p.txtHost->setText(a.host);
-    p.txtPorta->setValue(a.port);
-    p.txtNomeDataBase->setText(a.database);
-    p.txtUtente->setText(a.user);
-}
 
 // A port free a moment ago: nothing answers there.
 int portaChiusa() {
@@ -186,13 +174,13 @@ void TstDatabaseServer::serverFieldsAreChecked() {
 }
 
 void TstDatabaseServer::connectionTestSaysWhy() {
-    if (!conServer())
+    if (!ConServerDiProva())
         QSKIP("no PostgreSQL test server");
     TestWorld w;
     frmImpostazioniDataBase f;
     db::ServerAddress a = ServerDiProva();
     a.port = portaChiusa();
-    compila(*f.pannelloServer, a);
+    CompilaServer(*f.pannelloServer, a);
     dialogs::Script s;
     f.pannelloServer->cmdProva->click();
     QCOMPARE(s.shown().size(), 1);
@@ -206,7 +194,7 @@ void TstDatabaseServer::connectionTestSaysWhy() {
 
     a = ServerDiProva();
     a.database = NuovoDatabaseSulServer();
-    compila(*f.pannelloServer, a);
+    CompilaServer(*f.pannelloServer, a);
     s.clear();
     f.pannelloServer->cmdProva->click();
     QCOMPARE(s.texts(), QStringList{"PG09"}); // empty: made at the first start
@@ -223,7 +211,7 @@ void TstDatabaseServer::connectionTestSaysWhy() {
 }
 
 void TstDatabaseServer::firstRunOnTheSharedServer() {
-    if (!conServer())
+    if (!ConServerDiProva())
         QSKIP("no PostgreSQL test server");
     TestWorld w;
     TestHome h(w.path());
@@ -231,7 +219,7 @@ void TstDatabaseServer::firstRunOnTheSharedServer() {
     db::ServerAddress a = ServerDiProva();
     a.database = NuovoDatabaseSulServer();
     m_finestraDatabase = [a](frmImpostazioniDataBase &f) {
-        compila(*f.pannelloServer, a);
+        CompilaServer(*f.pannelloServer, a);
         f.cmdOK_Click();
         return true;
     };
@@ -259,7 +247,7 @@ void TstDatabaseServer::firstRunOnTheSharedServer() {
 }
 
 void TstDatabaseServer::unreachableServerOffersTheSettings() {
-    if (!conServer())
+    if (!ConServerDiProva())
         QSKIP("no PostgreSQL test server");
     TestWorld w;
     TestHome h(w.path());
