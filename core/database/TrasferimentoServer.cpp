@@ -131,6 +131,11 @@ QStringList ordinePerRiferimenti(const QStringList &tabelle, const QList<vlt::db
     return fatte;
 }
 
+// What names a row to the user: its key, or its place in the table.
+QString chiaveDi(const Tabella &t) {
+    return t.chiave.isEmpty() ? QStringLiteral("rowid") : t.chiave.join(QStringLiteral(" || ' ' || "));
+}
+
 class Trasloco {
 public:
     Trasloco(Connection &file, Connection &server, int IDUtente, const SegnalaTrasferimento &avanzamento)
@@ -268,12 +273,11 @@ bool Trasloco::valoriAccettati() {
         for (const ColumnInfo &c : t.colonne)
             if (!condizioneRifiutata(c).isEmpty())
                 valori << c.name;
-        const QString chiave =
-            t.chiave.isEmpty() ? QStringLiteral("rowid") : t.chiave.join(QStringLiteral(" || ' ' || "));
-        const vlt::db::Recordset rs = m_file.query(
-            QStringLiteral("SELECT CASE %1 END, %2 FROM %3 WHERE %4 LIMIT 1")
-                .arg(casi.join(QLatin1Char(' ')), chiave, t.nome, condizioni.join(QStringLiteral(" OR "))),
-            valori);
+        const vlt::db::Recordset rs =
+            m_file.query(QStringLiteral("SELECT CASE %1 END, %2 FROM %3 WHERE %4 LIMIT 1")
+                             .arg(casi.join(QLatin1Char(' ')), chiaveDi(t), t.nome,
+                                  condizioni.join(QStringLiteral(" OR "))),
+                         valori);
         if (!rs.isOpen())
             return false;
         if (rs.RecordCount() > 0) {
@@ -284,7 +288,29 @@ bool Trasloco::valoriAccettati() {
             return false;
         }
     }
-    return true;
+    // A row naming one that is gone (stored while the file's checks were
+    // off): the server checks every reference.
+    const vlt::db::Recordset rotti = m_file.query(QStringLiteral("PRAGMA foreign_key_check"));
+    if (!rotti.isOpen())
+        return false;
+    if (rotti.RecordCount() == 0)
+        return true;
+    const QVariantList r = rotti.row(0);
+    m_esito.stato = StatoTrasferimento::DatoRifiutato;
+    m_esito.tabella = r.value(0).toString();
+    for (const Tabella &t : std::as_const(m_tabelle))
+        if (t.nome.compare(m_esito.tabella, Qt::CaseInsensitive) == 0)
+            m_esito.chiave =
+                m_file
+                    .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(chiaveDi(t), t.nome),
+                            {r.value(1)})
+                    .toString();
+    m_esito.colonna =
+        m_file
+            .scalar(QStringLiteral("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?"),
+                    {m_esito.tabella, r.value(3)})
+            .toString();
+    return false;
 }
 
 // The rows a new database starts with (the administrator, the reference

@@ -409,6 +409,7 @@ void TstRegisterMove::refusedOrTakenBack_data() {
     QTest::newRow("a user without the right") << "utente" << int(StatoTrasferimento::NonAutorizzato);
     QTest::newRow("a file of an older version") << "vecchio" << int(StatoTrasferimento::NonAggiornato);
     QTest::newRow("a value the server refuses") << "valore" << int(StatoTrasferimento::DatoRifiutato);
+    QTest::newRow("a reference to a row that is gone") << "riferimento" << int(StatoTrasferimento::DatoRifiutato);
     QTest::newRow("the server goes away while the rows come")
         << "server" << int(StatoTrasferimento::ServerPerso);
     QTest::newRow("cancelled while the indexes are built") << "annulla" << int(StatoTrasferimento::Annullato);
@@ -438,6 +439,12 @@ void TstRegisterMove::refusedOrTakenBack() {
         QVERIFY(
             file.exec("UPDATE Contatti SET CAP = '47121-FORLI' WHERE RagioneSociale = 'Neri' OR IDContatto = "
                       "(SELECT MIN(IDContatto) FROM Contatti)"));
+    } else if (caso == "riferimento") {
+        // Stored while the file's checks were off, as an old program may have.
+        QVERIFY(file.exec("PRAGMA foreign_keys = OFF"));
+        QVERIFY(file.exec("UPDATE Protocolli SET IDSettore = 99 WHERE IDProtocollo = (SELECT MAX(IDProtocollo) "
+                          "FROM Protocolli)"));
+        QVERIFY(file.exec("PRAGMA foreign_keys = ON"));
     }
     const QByteArray prima = impronta(percorso);
     const int oggettiPrima = tabelle(nome);
@@ -462,10 +469,15 @@ void TstRegisterMove::refusedOrTakenBack() {
         QCOMPARE(e.colonna, QString("CAP"));
         QCOMPARE(e.chiave, file.scalar("SELECT MIN(IDContatto) FROM Contatti").toString());
     }
+    if (caso == "riferimento") {
+        QCOMPARE(e.tabella, QString("Protocolli"));
+        QCOMPARE(e.colonna, QString("IDSettore"));
+        QCOMPARE(e.chiave, file.scalar("SELECT MAX(IDProtocollo) FROM Protocolli").toString());
+    }
     // The words name the server and, past the start, that nothing stayed.
     const QString testo = TestoEsitoTrasferimento(e, "server:5432/" + nome);
     QVERIFY(!testo.isEmpty());
-    if (caso == "server" || caso == "annulla" || caso == "valore")
+    if (caso == "server" || caso == "annulla" || caso == "valore" || caso == "riferimento")
         QVERIFY2(testo.contains(LeggiStringaLingua("SV22").section("[F]", 0, 0)), qPrintable(testo));
 }
 
