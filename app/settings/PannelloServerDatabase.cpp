@@ -47,7 +47,7 @@ PannelloServerDatabase::PannelloServerDatabase(QVBoxLayout *colonna, QWidget *pr
     txtFilePassword = new QLineEdit(fraServer);
     cmdSfogliaPassword = new QToolButton(fraServer);
     cmdSfogliaPassword->setText(QStringLiteral("..."));
-    cmdSfogliaPassword->setToolTip(LeggiStringaLingua("FB05"));
+    cmdSfogliaPassword->setToolTip(LeggiStringaLingua("SV33"));           // not the folder's "Sfoglia" again
     cmdSfogliaPassword->setAccessibleName(cmdSfogliaPassword->toolTip()); // "..." is no word read aloud
     cmdProva = new QPushButton(LeggiStringaLingua("PG19"), fraServer);
     cmdTrasferisci = new QPushButton(LeggiStringaLingua("SV03"), fraServer);

@@ -79,7 +79,7 @@ frmTrasferimentoRegistro::frmTrasferimentoRegistro(const QString &fileDatabase,
     lstConteggi->setHeaderLabels(
         {LeggiStringaLingua("SV27"), LeggiStringaLingua("SV28"), LeggiStringaLingua("SV29")});
     lstConteggi->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lstConteggi->setMinimumHeight(260);
+    lstConteggi->setMinimumHeight(lstConteggi->fontMetrics().height() * 20);
     lstConteggi->setVisible(false);
     cmdAnnulla = form::make<QPushButton>(this, QStringLiteral("cmdAnnulla"));
     cmdAnnulla->setText(LeggiStringaLingua("0472"));
@@ -200,6 +200,8 @@ void frmTrasferimentoRegistro::Esegui() {
     cmdOK->setVisible(true);
     cmdOK->setDefault(true);
     cmdOK->setFocus();
+    // Grown to hold the result and every table's row, within the screen.
+    adjustSize();
     AnnunciaNomeCambiato(lblEsito);
 }
 

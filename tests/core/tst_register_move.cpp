@@ -409,7 +409,8 @@ void TstRegisterMove::refusedOrTakenBack_data() {
     QTest::newRow("a user without the right") << "utente" << int(StatoTrasferimento::NonAutorizzato);
     QTest::newRow("a file of an older version") << "vecchio" << int(StatoTrasferimento::NonAggiornato);
     QTest::newRow("a value the server refuses") << "valore" << int(StatoTrasferimento::DatoRifiutato);
-    QTest::newRow("a reference to a row that is gone") << "riferimento" << int(StatoTrasferimento::DatoRifiutato);
+    QTest::newRow("a reference to a row that is gone")
+        << "riferimento" << int(StatoTrasferimento::DatoRifiutato);
     QTest::newRow("the server goes away while the rows come")
         << "server" << int(StatoTrasferimento::ServerPerso);
     QTest::newRow("cancelled while the indexes are built") << "annulla" << int(StatoTrasferimento::Annullato);
@@ -442,8 +443,9 @@ void TstRegisterMove::refusedOrTakenBack() {
     } else if (caso == "riferimento") {
         // Stored while the file's checks were off, as an old program may have.
         QVERIFY(file.exec("PRAGMA foreign_keys = OFF"));
-        QVERIFY(file.exec("UPDATE Protocolli SET IDSettore = 99 WHERE IDProtocollo = (SELECT MAX(IDProtocollo) "
-                          "FROM Protocolli)"));
+        QVERIFY(
+            file.exec("UPDATE Protocolli SET IDSettore = 99 WHERE IDProtocollo = (SELECT MAX(IDProtocollo) "
+                      "FROM Protocolli)"));
         QVERIFY(file.exec("PRAGMA foreign_keys = ON"));
     }
     const QByteArray prima = impronta(percorso);
