@@ -49,6 +49,13 @@ void ApriSuNuovoComune(vlt::db::Connection &conn, QWidget *parent, const QString
 // documents root a record's folder lies under cannot be reached. OK keeps
 // the folder given as the root; its Cancel ends the program, as at start.
 void ChiediCartellaDocumentiMancante(QWidget *parent);
+// The database window as an administrator opens it while the program runs
+// on programma (recordInModifica: whether a record is being typed anywhere):
+// Cancel only closes it, a new choice holds from the next start, and this
+// computer's register may move to the server. True when it moved: the
+// program is then to close.
+bool ApriImpostazioniDatabase(vlt::db::Connection &programma, const std::function<bool()> &recordInModifica,
+                              QWidget *parent, const MostraModaleFn &mostra);
 
 // --- options and utilities ---
 // The operations log of one entry: apri is the viewer's jump to a row's

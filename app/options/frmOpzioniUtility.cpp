@@ -1,13 +1,13 @@
 #include "app/options/frmOpzioniUtility.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InterfacceSezioni.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmOpzioni.h"
 #include "app/options/frmVisualizzaLog.h"
-#include "app/settings/frmImpostazioniDataBase.h"
 #include "core/database/DataAccess.h"
 #include "core/database/DatabaseServer.h"
 #include "core/shell/SezioniMenu.h"
@@ -348,10 +348,8 @@ void frmOpzioniUtility::cmdDatabase_Click() {
                 return true;
         return false;
     };
-    frmImpostazioniDataBase f(m_conn, recordInModifica, this);
-    MostraModale(f);
     // The register is on the server now: nothing more is stored in the file.
-    if (f.RegistroTrasferito())
+    if (ApriImpostazioniDatabase(m_conn, recordInModifica, this, MostraModale))
         QMetaObject::invokeMethod(
             qApp, [] { ChiudiProgramma(); }, Qt::QueuedConnection);
 }

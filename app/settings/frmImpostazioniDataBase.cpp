@@ -1,6 +1,7 @@
 #include "app/settings/frmImpostazioniDataBase.h"
 
 #include "app/common/FinestraModale.h"
+#include "app/common/FinestreCondivise.h"
 #include "app/common/FormLayer.h"
 #include "app/common/NomiPulsanti.h"
 #include "app/settings/ControlliCartelle.h"
@@ -186,4 +187,11 @@ void frmImpostazioniDataBase::cmdTrasferisci_Click() {
                                                        QDir::toNativeSeparators(Stato().CartellaDocumenti)),
                     dialogs::Information, kTitoloProgramma);
     accept();
+}
+
+bool ApriImpostazioniDatabase(db::Connection &programma, const std::function<bool()> &recordInModifica,
+                              QWidget *parent, const MostraModaleFn &mostra) {
+    frmImpostazioniDataBase f(programma, recordInModifica, parent);
+    mostra(f);
+    return f.RegistroTrasferito();
 }

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -60,6 +61,8 @@ private slots:
     void registerMovesFromTheWindow();
     void moveRefused_data();
     void moveRefused();
+    void progressWindowTellsAFailure_data();
+    void progressWindowTellsAFailure();
 
 private:
     QTemporaryDir m_lingua;
@@ -309,6 +312,57 @@ void TstDatabaseMoveWindow::moveRefused() {
     QVERIFY(!f.RegistroTrasferito());
     QVERIFY(f.result() != QDialog::Accepted);
     QVERIFY(settings::machineValue("ServerDataBase", "Tipo").isEmpty());
+}
+
+// A move that ends without the register on the server is told in one box
+// (a refusal, or a failure with the server's words behind), the window
+// closes and the settings stay as they were.
+void TstDatabaseMoveWindow::progressWindowTellsAFailure_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<int>("icona");
+    QTest::newRow("another program's tables") << "altro"
+                                              << "SV11" << int(dialogs::Exclamation);
+    QTest::newRow("no server at the address") << "porta"
+                                              << "SV21" << int(dialogs::Critical);
+}
+
+void TstDatabaseMoveWindow::progressWindowTellsAFailure() {
+    QFETCH(QString, caso);
+    QFETCH(QString, testo);
+    QFETCH(int, icona);
+    if (!ConServerDiProva())
+        QSKIP("no PostgreSQL test server");
+    ImpostazioniDataBase i;
+    i.server = true;
+    const db::ServerAddress a = ServerDiProva();
+    i.host = a.host;
+    i.porta = a.port;
+    i.utente = a.user;
+    i.database = NuovoDatabaseSulServer();
+    if (caso == "altro") {
+        db::Connection c;
+        QVERIFY(ApriDatabaseSulServer(c, i.database));
+        QVERIFY(c.exec("CREATE TABLE Fatture (Numero INTEGER)"));
+    } else {
+        QTcpServer chiusa;
+        QVERIFY(chiusa.listen(QHostAddress::LocalHost));
+        i.host = "127.0.0.1";
+        i.porta = chiusa.serverPort();
+    }
+    frmTrasferimentoRegistro t(m_conn->fileName(), i, 1);
+    int dette = 0;
+    t.DopoTrasferimento = [&](const EsitoTrasferimento &e) { dette += e.riuscito() ? 100 : 1; };
+    dialogs::Script s;
+    t.Esegui();
+    QCOMPARE(dette, 1);
+    QCOMPARE(s.shown().size(), 1);
+    QVERIFY2(s.shown()[0].text.startsWith(testo), qPrintable(s.shown()[0].text));
+    QCOMPARE(s.shown()[0].icon, icona);
+    QCOMPARE(t.result(), int(QDialog::Rejected));
+    QVERIFY(t.lstConteggi->isHidden());
+    if (caso == "porta")
+        QVERIFY2(s.shown()[0].text.contains("PG01"), qPrintable(s.shown()[0].text));
 }
 
 QTEST_MAIN(TstDatabaseMoveWindow)
