@@ -154,6 +154,11 @@ bool riempi(Connection &c, const QString &documenti, bool separata) {
             return false;
         ultima = e.IDProtocollo;
     }
+    // A grown log: its rows come in several statements.
+    if (!c.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1200) "
+                "INSERT INTO LogOperazioni (IDUtente, DataOra, MACaddress, IDProtocollo, Operazione) "
+                "SELECT 2, '2025-03-02 10:00:00', '00:11:22:33:44:55', NULL, 'Consultazione ' || i FROM k"))
+        return false;
     // Luisa reads hers; a case is notified; the last entry goes again.
     bool ok = false;
     const int notifica =
