@@ -8,6 +8,7 @@
 #include "app/settings/PannelloServerDatabase.h"
 #include "app/settings/frmTrasferimentoRegistro.h"
 #include "core/database/DatabaseServer.h"
+#include "core/files/StagedDocuments.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
@@ -152,6 +153,17 @@ void frmImpostazioniDataBase::cmdTrasferisci_Click() {
     // What is being typed would stay behind in the file.
     if (m_recordInModifica && m_recordInModifica()) {
         dialogs::MsgBox(LeggiStringaLingua("SV25"), dialogs::Exclamation, kTitoloProgramma);
+        return;
+    }
+    // Documents still on their way to an entry's folder wait under the
+    // file's name: on the server they would be offered no more.
+    QStringList inAttesa;
+    for (int k : PendingEntries(DefaultStagingRoot(), m_programma->fileName()))
+        inAttesa << QString::number(k);
+    if (!inAttesa.isEmpty()) {
+        dialogs::MsgBox(
+            LeggiStringaLingua("SV34").replace(QLatin1String("[N]"), inAttesa.join(QStringLiteral(", "))),
+            dialogs::Exclamation, kTitoloProgramma);
         return;
     }
     const ImpostazioniDataBase i = pannelloServer->impostazioni();

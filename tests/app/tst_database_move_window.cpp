@@ -18,6 +18,7 @@
 #include "app/settings/frmTrasferimentoRegistro.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
+#include "core/files/StagedDocuments.h"
 #include "core/register/SalvataggioProtocollo.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
@@ -282,20 +283,29 @@ void TstDatabaseMoveWindow::moveRefused_data() {
                                                      << "SV11";
     QTest::newRow("the question declined") << "no"
                                            << "SV05";
+    QTest::newRow("documents still on their way") << "documenti"
+                                                  << "SV34";
 }
 
 void TstDatabaseMoveWindow::moveRefused() {
     QFETCH(QString, caso);
     QFETCH(QString, testo);
-    if (caso != "modifica" && !ConServerDiProva())
+    if (caso != "modifica" && caso != "documenti" && !ConServerDiProva())
         QSKIP("no PostgreSQL test server");
     db::ServerAddress a = ServerDiProva();
-    a.database = caso == "modifica" ? QString("x") : NuovoDatabaseSulServer();
+    a.database = caso == "modifica" || caso == "documenti" ? QString("x") : NuovoDatabaseSulServer();
     if (caso == "pieno") {
         db::Connection c;
         QVERIFY(ApriDatabaseSulServer(c, a.database));
         dialogs::Script s;
         QVERIFY(CreaDatabaseBase(c) && EseguiPassiAggiornamento(c).completato);
+    }
+    if (caso == "documenti") {
+        // An entry's documents that did not reach its folder at the save.
+        const QString attesa = PendingFolder(DefaultStagingRoot(), m_conn->fileName(), 7);
+        QVERIFY(QDir().mkpath(attesa));
+        QFile f(attesa + "/lettera.pdf");
+        QVERIFY(f.open(QIODevice::WriteOnly));
     }
     frmImpostazioniDataBase f(*m_conn, [&caso] { return caso == "modifica"; });
     CompilaServer(*f.pannelloServer, a);
@@ -307,7 +317,8 @@ void TstDatabaseMoveWindow::moveRefused() {
     dialogs::Script s;
     s.answer(dialogs::No);
     f.pannelloServer->cmdTrasferisci->click();
-    QCOMPARE(s.texts(), QStringList{testo});
+    QCOMPARE(s.texts().size(), 1);
+    QVERIFY2(s.texts()[0].startsWith(testo), qPrintable(s.texts()[0]));
     QVERIFY(!mostrata);
     QVERIFY(!f.RegistroTrasferito());
     QVERIFY(f.result() != QDialog::Accepted);
