@@ -299,10 +299,13 @@ void PannelloFiltro::PulisciFiltro() {
 void PannelloFiltro::ImpostaDatePredefinite(bool ultimoMese) {
     QDate da, a;
     IntervalloPredefinito(QDate::currentDate(), ultimoMese, &da, &a);
-    dtpDataProtA->setDate(a);
-    dtpDataProtDa->setDate(da);
-    txtDataProtA->setText(TestoDataBreve(dtpDataProtA->date()));
-    txtDataProtDa->setText(TestoDataBreve(dtpDataProtDa->date()));
+    for (const auto &[i, data] : {std::pair{1, a}, {0, da}}) {
+        m_dateSelettori[i] = data;
+        if (m_selettori[i])
+            m_selettori[i]->setDate(data);
+    }
+    txtDataProtA->setText(TestoDataBreve(a));
+    txtDataProtDa->setText(TestoDataBreve(da));
 }
 
 bool PannelloFiltro::LeggiFiltro(FiltroProtocolli *f) {
@@ -440,22 +443,17 @@ void PannelloFiltro::OrdineTab() {
 
 void PannelloFiltro::creaSelettoriData() {
     const char *nomi[4] = {"DataProtDa", "DataProtA", "DataDocDa", "DataDocA"};
-    DatePopup **selettori[4] = {&dtpDataProtDa, &dtpDataProtA, &dtpDataDocDa, &dtpDataDocA};
     QToolButton **bottoni[4] = {&cmdDataProtDa, &cmdDataProtA, &cmdDataDocDa, &cmdDataDocA};
     for (int i = 0; i < 4; ++i) {
-        auto *d = new DatePopup(this);
-        d->setObjectName(QStringLiteral("dtp") + QLatin1String(nomi[i]));
         // The document dates start at today; the protocol dates take the
         // default range at load.
-        d->setDate(QDate::currentDate());
+        m_dateSelettori[i] = QDate::currentDate();
         auto *b = new QToolButton(this);
         b->setObjectName(QStringLiteral("cmd") + QLatin1String(nomi[i]));
         b->setText(QStringLiteral(">"));
         b->setFocusPolicy(Qt::TabFocus); // the calendar is opened by keyboard too (Space)
-        *selettori[i] = d;
         *bottoni[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] { cmdData_Click(i); });
-        connect(d, &DatePopup::picked, this, [this, i](const QDate &data) { dtpData_Change(i, data); });
     }
 }
 
@@ -464,9 +462,20 @@ QLineEdit *PannelloFiltro::casellaData(int i) const {
     return i >= 0 && i < 4 ? caselle[i] : nullptr;
 }
 
-DatePopup *PannelloFiltro::selettoreData(int i) const {
-    DatePopup *selettori[4] = {dtpDataProtDa, dtpDataProtA, dtpDataDocDa, dtpDataDocA};
-    return i >= 0 && i < 4 ? selettori[i] : nullptr;
+DatePopup *PannelloFiltro::selettoreData(int i) {
+    if (i < 0 || i >= 4)
+        return nullptr;
+    // Made when first opened: four calendars are most of the panel's making,
+    // and most sign-ins open none.
+    if (!m_selettori[i]) {
+        const char *nomi[4] = {"DataProtDa", "DataProtA", "DataDocDa", "DataDocA"};
+        auto *d = new DatePopup(this);
+        d->setObjectName(QStringLiteral("dtp") + QLatin1String(nomi[i]));
+        d->setDate(m_dateSelettori[i]);
+        connect(d, &DatePopup::picked, this, [this, i](const QDate &data) { dtpData_Change(i, data); });
+        m_selettori[i] = d;
+    }
+    return m_selettori[i];
 }
 
 void PannelloFiltro::cmdData_Click(int i) {
@@ -478,7 +487,8 @@ void PannelloFiltro::cmdData_Click(int i) {
     // replaced by an older one of the picker.
     const QDate inCasella = LeggiDataTesto(box->text().trimmed());
     if (inCasella.isValid())
-        d->setDate(inCasella);
+        m_dateSelettori[i] = inCasella;
+    d->setDate(m_dateSelettori[i]);
     box->setText(TestoDataBreve(d->date()));
     box->setModified(false);
     esegui();
@@ -488,11 +498,12 @@ void PannelloFiltro::cmdData_Click(int i) {
 
 void PannelloFiltro::dtpData_Change(int i, const QDate &data) {
     QLineEdit *box = casellaData(i);
-    DatePopup *d = selettoreData(i);
-    if (!box || !d)
+    if (!box || i < 0 || i >= 4 || !data.isValid())
         return;
-    d->setDate(data);
-    box->setText(TestoDataBreve(d->date()));
+    m_dateSelettori[i] = data;
+    if (m_selettori[i])
+        m_selettori[i]->setDate(data);
+    box->setText(TestoDataBreve(data));
     box->setModified(false);
     esegui();
     box->setFocus();

@@ -78,10 +78,11 @@ public:
     QPushButton *cmdFiltraProtocollo, *cmdResettaFiltro;
     QToolButton *cmdCercaClienteFiltro;
     vlt::miravex::Miravex8_ML *miravexContattiFiltro;
-    // The pickers and their ">" buttons, in the order prot. from, prot. to,
+    // The ">" buttons of the date boxes, in the order prot. from, prot. to,
     // doc. from, doc. to.
-    DatePopup *dtpDataProtDa, *dtpDataProtA, *dtpDataDocDa, *dtpDataDocA;
     QToolButton *cmdDataProtDa, *cmdDataProtA, *cmdDataDocDa, *cmdDataDocA;
+    // The calendar of a date box (same order), made when first asked for.
+    DatePopup *selettoreData(int indice);
 
 signals:
     // A change that runs the register at once.
@@ -98,7 +99,6 @@ private:
     void creaSelettoriData();
     void disponi();
     QLineEdit *casellaData(int indice) const;
-    DatePopup *selettoreData(int indice) const;
 
     vlt::db::Connection &m_conn;
     QLabel *lblNumProtocollo, *lblDataProtocolloDa, *lblDataProtocolloA, *lblTesto, *lblDataDocDa,
@@ -108,5 +108,7 @@ private:
     QHBoxLayout *m_riga0 = nullptr;
     std::optional<int> m_titolo, m_classe, m_sottoClasse;
     bool m_sospeso = false;
+    DatePopup *m_selettori[4] = {};
+    QDate m_dateSelettori[4]; // each calendar's date, kept while it is not made
     bool m_pratichePresenti = false, m_praticheDaCaricare = false;
 };

@@ -166,8 +166,15 @@ int Sorvane8_ML::columnWidth(int section, int twips, int tipoCampo, const QStrin
     const double letter = fm.horizontalAdvance(alphabet) / alphabet.size() * 1440.0 / logicalDpiX();
     int px = int(std::lround(tw(twips) * std::max(1.0, letter / kDesignLetterTwips)));
     px = std::max(px, lstv->horizontalHeader()->sectionSizeHint(section));
-    if (tipoCampo == 2)
-        px = std::max(px, static_cast<const QAbstractItemView *>(lstv)->sizeHintForColumn(section));
+    if (tipoCampo == 2 && lstv->model()) {
+        // Dates are written alike: a screenful of them tells the width, where
+        // the table's own measure reads and lays out up to a thousand rows.
+        constexpr int kDateRowsMeasured = 50;
+        const int rows = std::min(lstv->model()->rowCount(), kDateRowsMeasured);
+        for (int r = 0; r < rows; ++r)
+            px = std::max(px, lstv->sizeHintForIndex(lstv->model()->index(r, section)).width() +
+                                  (lstv->showGrid() ? 1 : 0));
+    }
     if (!sample.isEmpty()) {
         // As the table sizes a cell: the item's text and margins, and its grid line.
         QStyleOptionViewItem o;

@@ -735,9 +735,11 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
             m_txtNumRec->setText(testoPosizione());
         } else {
             // A large table is counted in the background, or else once the
-            // window has been drawn.
+            // window has been drawn. A bar that follows a list waits for its
+            // rows: the record shown is mostly among them, and then the
+            // list's count is the bar's, with no count of the whole table.
             m_txtNumRec->clear();
-            if (!e->readPositionLater())
+            if (segueLista() || !e->readPositionLater())
                 QTimer::singleShot(
                     0, this, [this, w = std::weak_ptr<clsADONavigator>(e)] { mostraPosizione(w.lock()); });
         }
@@ -751,6 +753,10 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
 void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
     if (!e || e != m_attiva || statoPulsanti(State(), m_permessi).box != TestoRecordBox::Posizione)
         return;
+    if (segueLista() && rigaMostrata() >= 0) {
+        m_txtNumRec->setText(testoPosizione());
+        return;
+    }
     // Moved while counting: the new position comes the same way.
     if (!e->positionKnown() && e->readPositionLater())
         return;

@@ -7,6 +7,7 @@
 #include "DatabaseDelProgramma.h"
 #include "StatoRegistroDiProva.h"
 #include "app/archives/frmArchiviDiBase.h"
+#include "app/common/DatePopup.h"
 #include "app/contacts/frmAnagrafica.h"
 #include "app/main-window/mdiFrmPrincipale.h"
 #include "app/options/frmOpzioniUtility.h"
@@ -28,11 +29,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 namespace dlg = vlt::dialogs;
@@ -376,6 +379,34 @@ private slots:
         };
         u->cmdVisualizzaLog_Click();
         QVERIFY(!offerto);
+    }
+
+    // Signed in, the program builds the register alone: no other section,
+    // and no calendar or dialog waiting hidden behind it (each is built when
+    // first opened). The bar's position is the list's.
+    void accessoCostruisceSoloIlRegistro() {
+        Programma p;
+        QVERIFY(p.ok);
+        dlg::Script s;
+        p.principale->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.principale.get()));
+        QStringList sezioni, nascosti;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (auto *f = qobject_cast<FinestraSezione *>(w))
+                sezioni << f->ChiaveSezione();
+            if (qobject_cast<QDialog *>(w))
+                nascosti << QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        }
+        QCOMPARE(sezioni, QStringList{kSezioneProtocollo});
+        for (int i = 1; i <= kNumeroSezioni; ++i)
+            QCOMPARE(p.principale->SezioneCaricata(NomeSezioneDaPosizione(i)), i == 1);
+        QVERIFY2(nascosti.isEmpty(), qPrintable(nascosti.join(QStringLiteral(", "))));
+        frmProtocollo *r = p.registro();
+        QTRY_COMPARE(contati(r->BarraNavigazioneRecord()), 3);
+        // A calendar opened is built then, and works.
+        r->filtro()->cmdDataProtDa->click();
+        QVERIFY(r->filtro()->selettoreData(0)->isVisible());
+        QVERIFY(s.texts().isEmpty());
     }
 
     void saltoDaContatto_data() {

@@ -162,12 +162,13 @@ void TstRegisterFilter::selettoriData() {
     QVERIFY(r.m.ok);
     auto &[m, s, w, p] = r;
     QLineEdit *box[] = {p->txtDataProtDa, p->txtDataProtA, p->txtDataDocDa, p->txtDataDocA};
-    DatePopup *dtp[] = {p->dtpDataProtDa, p->dtpDataProtA, p->dtpDataDocDa, p->dtpDataDocA};
     QToolButton *cmd[] = {p->cmdDataProtDa, p->cmdDataProtA, p->cmdDataDocDa, p->cmdDataDocA};
     if (scritto != QLatin1String("-"))
         box[indice]->setText(scritto);
     QSignalSpy corse(p, &PannelloFiltro::Esegui);
     cmd[indice]->click();
+    DatePopup *dtp[4] = {};
+    dtp[indice] = p->selettoreData(indice);
     QVERIFY(dtp[indice]->isVisible());
     QCOMPARE(dtp[indice]->calendar()->data(), atteso);
     QCOMPARE(box[indice]->text(), TestoDataBreve(atteso));
