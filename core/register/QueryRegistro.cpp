@@ -979,19 +979,39 @@ bool testoComuneSqlite(vlt::db::Connection &c, const QString &testo, qint64 sott
 }
 
 // Whether the text indexes hold fewer than `limite` matches within `k`
-// (SQLite): each index counted on its own, as a UNION would find every
-// match before its limit.
-bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const LimitiChiavi &k, int limite) {
-    QStringList conte;
+// (SQLite): each index read on its own, as a UNION would find every match
+// before its limit. When they do, `trovate` gets the keys of those matches
+// (a key may come twice), so that the page reads them without going through
+// the text indexes again.
+bool pocheTrovateSqlite(vlt::db::Connection &c, const QString &testo, const LimitiChiavi &k, int limite,
+                        QList<qint64> *trovate = nullptr) {
+    QStringList rami;
     QVariantList valori;
     for (const SqlCondition &ramo : ramiTestoSqlite(testo, k)) {
-        conte << QStringLiteral("(SELECT COUNT(*) FROM (%1 LIMIT ?) AS t)").arg(ramo.sql);
+        rami << QStringLiteral("SELECT vlt_id FROM (%1 LIMIT ?) AS t").arg(ramo.sql);
         valori << ramo.values << limite;
     }
-    bool ok = false;
-    const qint64 trovate =
-        c.scalar(QStringLiteral("SELECT ") + conte.join(QStringLiteral(" + ")), valori, &ok).toLongLong();
-    return ok && trovate < limite;
+    const vlt::db::Recordset rs =
+        c.query(rami.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ?"), valori << limite);
+    if (!rs.isOpen() || rs.RecordCount() >= limite)
+        return false;
+    if (trovate) {
+        trovate->clear();
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            *trovate << rs.row(i).value(0).toLongLong();
+    }
+    return true;
+}
+
+// The entries of the keys `trovate` (SQLite), bound as one value: the page
+// and its count seek each key, never the text indexes again.
+SqlCondition traLeChiaviSqlite(const QList<qint64> &trovate) {
+    QStringList chiavi;
+    chiavi.reserve(trovate.size());
+    for (qint64 k : trovate)
+        chiavi << QString::number(k);
+    return {QStringLiteral("Protocolli.IDProtocollo IN (SELECT value FROM json_each(?))"),
+            {QLatin1Char('[') + chiavi.join(QLatin1Char(',')) + QLatin1Char(']')}};
 }
 
 // Whether the key `chiave` (a match) is among the keys of the entries the
@@ -1204,12 +1224,24 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         return parti;
     }
     // A text with few matches over every key (counted, bounded, unless the
-    // newest keys tell a common word): one part that reads them first and
-    // sorts them (an index read backwards costs more than its few matches).
+    // newest keys tell a common word): one part over the keys the count
+    // found (an index read backwards costs more than its few matches).
     const bool comuneRecenti =
         testo.size() >= kMinimoIndiceTesto && testoComuneSqlite(c, testo, 1, chiaveMassima);
+    QList<qint64> trovate;
     const bool raro = testo.size() >= kMinimoIndiceTesto && !comuneRecenti &&
-                      pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati);
+                      pocheTrovateSqlite(c, testo, LimitiChiavi(), limiteCandidati, &trovate);
+    if (raro) {
+        // The matches the count found are the page's: one pass over the
+        // text indexes, where the page read them all again (cold, from disk).
+        FiltroProtocolli senzaTesto = f;
+        senzaTesto.Testo.clear();
+        const SqlCondition tra = traLeChiaviSqlite(trovate);
+        SqlCondition q;
+        if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     if (!perRiga && !raro && !comuneRecenti && u.soloPropri && !u.visibilita.isEmpty() &&
         testo.size() >= kMinimoIndiceTesto) {
         // A user who sees his own entries: they lie one in as many as the
@@ -1235,7 +1267,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     // A text too short for the index: keys in order of registration, the
     // newest 50,000 first, then four times as many each time, then the rest.
     QList<qint64> limiti; // descending lower bounds
-    for (qint64 ampiezza = kFinestraRecenti; !perRiga && !raro && chiaveMassima - ampiezza > 0; ampiezza *= 4)
+    for (qint64 ampiezza = kFinestraRecenti; !perRiga && chiaveMassima - ampiezza > 0; ampiezza *= 4)
         limiti << chiaveMassima - ampiezza + 1;
     for (int i = 0; i <= limiti.size(); ++i) {
         const QVariant sotto = i < limiti.size() ? QVariant(limiti.at(i)) : QVariant();
@@ -1250,7 +1282,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
             finestra.valoriAlto = {sopra.toLongLong() - 1};
         }
         SqlCondition q;
-        if (!queryRegistro(d, f, u, &finestra, perRiga && !raro, raro, &q, nullptr))
+        if (!queryRegistro(d, f, u, &finestra, perRiga, false, &q, nullptr))
             return {};
         parti.prepend({q.sql, q.values, {sotto, sopra}});
     }

@@ -79,11 +79,12 @@ bool QueryRegistroDellaChiave(vlt::db::Dialect d, const FiltroProtocolli &f, con
 
 // A text search without a protocol date range (on PostgreSQL also with
 // one), for the paged list's setKeyParts. On SQLite a text with fewer than
-// `limiteCandidati` matches over every key (counted, bounded, unless the
-// newest keys tell a common word) is one part that reads them through the
-// text indexes first and sorts them; so is, for a user who sees his own
-// entries (`soloPropri`, not `perRiga`), a text not common among the newest
-// keys, its matches kept to his keys on the indexes; any other text the
+// `limiteCandidati` matches over every key (read, bounded, unless the
+// newest keys tell a common word) is one part over the keys so read, bound
+// as one value: the text indexes are read once for the search, its page
+// and its count. For a user who sees his own entries (`soloPropri`, not
+// `perRiga`), a text not common among the newest keys is one part, its
+// matches kept to his keys on the indexes, then sorted; any other text the
 // index holds one part over every key that reads its matches from the newest through the
 // text indexes and tests the other terms on each entry, so that a page ends
 // once full, or, for a user who sees few entries (`perRiga`,

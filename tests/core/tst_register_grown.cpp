@@ -43,6 +43,8 @@ private slots:
     void stimaLeggeUnaPagina();
     void pocheTrovateSenzaLavoratori_data();
     void pocheTrovateSenzaLavoratori();
+    void raraLettaUnaVolta_data();
+    void raraLettaUnaVolta();
     void notificateSenzaRileggerle();
     void ownKeysSoughtPerMatch_data();
     void ownKeysSoughtPerMatch();
@@ -654,6 +656,61 @@ void TstRegisterGrown::pocheTrovateSenzaLavoratori() {
         QVERIFY(r.c.exec(QStringLiteral("RESET %1").arg(costo)));
     QVERIFY2(!letto.contains(QLatin1String("gather")) && !letto.contains(QLatin1String("parallel")),
              qPrintable(letto));
+}
+
+void TstRegisterGrown::raraLettaUnaVolta_data() {
+    QTest::addColumn<int>("utente");
+    QTest::newRow("administrator") << 1;
+    QTest::newRow("one sector") << 2;
+    QTest::newRow("two sectors, own entries") << 3;
+    QTest::newRow("few entries, notified ones too") << 4;
+}
+
+// A rare word over every year on SQLite: its trigram lists are read by the
+// count that finds its few matches, and by nothing after it: the page, the
+// rows past it and the list's count seek the keys that count found (a cold
+// file read the lists from disk twice). The list holds the plain query's
+// rows, with its count.
+void TstRegisterGrown::raraLettaUnaVolta() {
+    QFETCH(int, utente);
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u);
+    QVERIFY(pr);
+    Registro &r = *pr;
+    if (r.c.dialect() != vlt::db::Dialect::SQLite)
+        QSKIP("SQLite's text indexes only: the server plans its count and page of a rare word itself");
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("sopralluogo");
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, &q));
+    // Statements that read the text index (a read of the columns alone reads none).
+    QStringList letture;
+    r.c.setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+        if (sql.contains(QLatin1String(" MATCH ")) && !sql.endsWith(QLatin1String(" LIMIT 0")))
+            letture << sql;
+    });
+    // As the register's list reads it.
+    vlt::db::PagedQueryModel m(r.c);
+    m.setCountLaterFrom(1000);
+    m.setCountCap(1000);
+    m.setBlockSize(2);
+    m.setQuery(q.sql, q.values);
+    m.setRowSelect(RigheRegistro());
+    m.setSort(-1, Qt::DescendingOrder);
+    const auto parti = PartiRicercaUtente(r.c, f, u, 21000);
+    const int sonde = int(letture.size());
+    QVERIFY(m.setKeyParts(parti));
+    QVERIFY(m.rowCount() > 0 || utente >= 3);
+    QVERIFY(m.ensureCount());
+    Chiavi lette;
+    for (int i = 0; i < m.rowCount(); ++i)
+        lette << m.rowKey(i).toInt();
+    r.c.setStatementObserver({});
+    std::sort(lette.begin(), lette.end());
+    QCOMPARE(lette, r.righe(f, u));
+    QCOMPARE(m.rowCount(), int(lette.size()));
+    // The newest keys' sample of a common word, then the count of its matches.
+    QVERIFY2(sonde <= 2 && letture.size() == sonde, qPrintable(letture.join(QStringLiteral("\n"))));
 }
 
 // A user who sees his own entries and is notified of many others: his
