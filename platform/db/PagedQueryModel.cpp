@@ -446,17 +446,39 @@ bool PagedQueryModel::takeOwnInsert(const QVariant &key) {
             return false;
         first = *a;
     }
-    QList<QVariantList> rows;
-    QList<int> ranges;
-    if (!fetch(segments(nullptr, true), 0, 2, &rows, &ranges))
-        return false;
-    auto keyOf = [this](const QVariantList &r) { return r.value(m_keyColumn).toString(); };
-    if (rows.size() != (some ? 2 : 1) || keyOf(rows.first()) != key.toString() ||
-        (some && keyOf(rows.at(1)) != first.key.toString()))
-        return false;
-
-    const QVariantList row = rows.first();
-    const int range = ranges.value(0, -1);
+    QVariantList row;
+    int range = -1;
+    bool numero = false, primoNumero = !some;
+    const qint64 nuova = key.toLongLong(&numero);
+    const qint64 primo = some ? first.key.toLongLong(&primoNumero) : 0;
+    if (!hasSortColumn() && m_ranges.isEmpty() && m_sortOrder == Qt::DescendingOrder && numero &&
+        primoNumero && (!some || nuova > primo)) {
+        // Newest first by an integer key, and nothing but this row came
+        // since the rows were read: a key above the first row's is the new
+        // first row. Its row alone is read, within the result: one round
+        // trip where the first two rows' keys, then their rows, were two.
+        QVariantList params;
+        const Recordset rs = m_conn.query(QStringLiteral("SELECT *") + fromAtKey(key, &params), params);
+        ++m_queries;
+        if (!rs.isOpen()) {
+            fail(m_conn.lastError());
+            return false;
+        }
+        if (rs.RecordCount() != 1 || !sameColumns(rs))
+            return false;
+        row = rs.row(0);
+    } else {
+        QList<QVariantList> rows;
+        QList<int> ranges;
+        if (!fetch(segments(nullptr, true), 0, 2, &rows, &ranges))
+            return false;
+        auto keyOf = [this](const QVariantList &r) { return r.value(m_keyColumn).toString(); };
+        if (rows.size() != (some ? 2 : 1) || keyOf(rows.first()) != key.toString() ||
+            (some && keyOf(rows.at(1)) != first.key.toString()))
+            return false;
+        row = rows.first();
+        range = ranges.value(0, -1);
+    }
     // The whole blocks read from the first row on, one after the other.
     QList<QVariantList> lead;
     for (bool more = true; more;) {

@@ -115,8 +115,10 @@ public:
     // before the first one in the shown order. SQLite tells of other
     // connections' commits on the file; PostgreSQL of every transaction
     // ended on the server (one elsewhere, even in another database, costs a
-    // read). False, with nothing changed, when that cannot be told: the
-    // caller reads again (refresh()).
+    // read). Rows sorted newest first by an integer key have the new row
+    // alone read (its key above the first row's); otherwise the first two.
+    // False, with nothing changed, when that cannot be told: the caller
+    // reads again (refresh()).
     bool takeOwnInsert(const QVariant &key);
     // The row of a key this connection has just changed, read again by that
     // key alone, when the same tells that is all that changed and the row

@@ -604,6 +604,7 @@ void PannelloProtocollo::MostraSceltaNumerazione(bool mostra) {
 // --- rights and showing an entry ---
 
 void PannelloProtocollo::ImpostaLimitazioniInBaseAPermessi() {
+    m_nomiUtenti.clear();
     if (!m_bar)
         return;
     const PermessiUtenteT &p = Stato().PermessiUtente;
@@ -782,11 +783,16 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterCurrent() {
     lblSettore->setText(cmbSettori->currentText().isEmpty() ? LeggiStringaLingua(QStringLiteral("PE19"))
                                                             : cmbSettori->currentText());
     const QString utente = testoCasella(CasellaIDUtente).trimmed();
-    lblUtente->setText(utente.isEmpty()
-                           ? QString()
-                           : Nz(DLookup(m_conn, QStringLiteral("UserID"), QStringLiteral("Utenti"),
-                                        QStringLiteral("IDUtente = ?"), {utente.toInt()}))
-                                 .toString());
+    const int idUtente = utente.toInt();
+    if (!utente.isEmpty() && !m_nomiUtenti.contains(idUtente)) {
+        bool letto = false;
+        const QVariant nome =
+            m_conn.scalar(QStringLiteral("SELECT UserID FROM Utenti WHERE IDUtente = ?"), {idUtente}, &letto);
+        // A failed read shows no name, and is not kept.
+        if (letto)
+            m_nomiUtenti.insert(idUtente, Nz(nome).toString());
+    }
+    lblUtente->setText(utente.isEmpty() ? QString() : m_nomiUtenti.value(idUtente));
     // Only the year's last entry may be deleted.
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     if (id > 0 && ProtocolloEliminabile(m_conn, id, testoCasella(CasellaDataProtocollo)))

@@ -411,7 +411,10 @@ private:
     // the first fingerprint): taken back when the edit is cancelled.
     QStringList m_operazioniInPreparazione;
     bool m_improntaInPreparazione = false;
-    bool m_scritturaRifiutata = false;  // VZ01 already shown in this edit
+    bool m_scritturaRifiutata = false; // VZ01 already shown in this edit
+    // The names of the users who registered the entries shown, read once
+    // (again after a user's row was saved: the rights applied anew).
+    QMap<int, QString> m_nomiUtenti;
     bool m_nuovoInPreparazione = false; // the staged folder is a new entry's
     // The number box holds a preview put there by the save's checks, over this.
     bool m_anteprimaNumero = false;

@@ -8,6 +8,8 @@
 #include "core/startup/RunState.h"
 
 #include <QRadioButton>
+#include <memory>
+#include <utility>
 
 ProtocolloDestinatari ProtocolloDelPannello(const PannelloProtocollo &p) {
     return {p.IDProtocolloCorrente(), p.testoCasella(PannelloProtocollo::CasellaDataProtocollo),
@@ -93,15 +95,30 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
     // The panel's own handlers of these events ran first (it connected first).
     // After a save or a deletion the bar's own event refreshes the list: the
     // register's refresh the panel asks for then reads it no second time.
-    auto aggiorna = [&conn, &p] { AggiornaListaDestinatari(conn, p); };
     if (!bar) {
-        QObject::connect(&p, &PannelloProtocollo::RegistroDaAggiornare, lista, aggiorna);
+        QObject::connect(&p, &PannelloProtocollo::RegistroDaAggiornare, lista,
+                         [&conn, &p] { AggiornaListaDestinatari(conn, p); });
         return;
     }
+    // The saved entry shown again right after its save reads its rows no
+    // second time (on a server, a round trip after the commit).
+    auto appenaLetta = std::make_shared<int>(0);
+    auto aggiorna = [&conn, &p, appenaLetta] {
+        *appenaLetta = 0;
+        AggiornaListaDestinatari(conn, p);
+    };
+    auto dopoSalva = [&conn, &p, appenaLetta] {
+        AggiornaListaDestinatari(conn, p);
+        *appenaLetta = p.IDProtocolloCorrente();
+    };
     using B = vlt::rekalon::Rekalon8_ML;
-    QObject::connect(bar, &B::AfterCurrent, lista, aggiorna);
-    QObject::connect(bar, &B::AfterInsert, lista, aggiorna);
-    QObject::connect(bar, &B::AfterUpdate, lista, aggiorna);
+    QObject::connect(bar, &B::AfterCurrent, lista, [&conn, &p, appenaLetta] {
+        const int letta = std::exchange(*appenaLetta, 0);
+        if (letta == 0 || letta != p.IDProtocolloCorrente())
+            AggiornaListaDestinatari(conn, p);
+    });
+    QObject::connect(bar, &B::AfterInsert, lista, dopoSalva);
+    QObject::connect(bar, &B::AfterUpdate, lista, dopoSalva);
     QObject::connect(bar, &B::BeforeUpdate, lista, aggiorna);
     QObject::connect(bar, &B::AfterAnnulla, lista, aggiorna);
     QObject::connect(bar, &B::AfterDelete, lista, aggiorna);
