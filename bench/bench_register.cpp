@@ -7,7 +7,10 @@
 // administrator, a user of one sector holding 16 % of the entries, a user
 // who sees only his own entries and a user whose only sector holds few
 // entries, notified of three more. Searches are timed in the user's open
-// register window, from the filter pressed to its page shown.
+// register window: the filter's button clicked as a mouse does, from the
+// button's release to the window's thread idle again for 50 ms ("click to
+// idle", what the clerk waits for), beside the routine's own figure (until
+// the release's handling returned).
 //
 // VELTRONA_BENCH_GENERATOR (bench/grow_register.py) makes the registers by an
 // independent generator instead: other spreads, twenty years at any size.
@@ -42,7 +45,9 @@
 // measures a copy restored by pg_restore (no statistics at all) in place of
 // the register. Sign-in to the first page is timed from OK in the login
 // window: the password checked at its real cost, the main window with its
-// sections and the register's first page (measureSignIn).
+// sections and the register's first page (measureSignIn), OK clicked and
+// timed until the window is idle again, as "Salva" is in the saving steps
+// and the searches after a cold start.
 
 #include "app/common/CachedIconStyle.h"
 #include "app/login/frmLogin.h"
@@ -74,6 +79,7 @@
 
 #include "BenchSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -82,6 +88,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -90,9 +97,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -514,7 +524,58 @@ struct Figure {
     double program = 0, raw = 0;       // medians
     double programMin = 0, rawMin = 0; // and the fastest rounds
     int rows = -1;                     // a search's whole answer, in rows
+    // From the mouse button's release to the window's thread idle again
+    // (a step made by a click; 0 otherwise): median and fastest.
+    double idle = 0, idleMin = 0;
 };
+
+// What the clerk waits for after a click: the button pressed, then released
+// (each as the mouse's event, delivered to the button), until the window's
+// thread has dispatched nothing for 50 ms: every posted event, paint, timer
+// and answer of a background read that comes meanwhile counts. `released`:
+// until the release's own handling returned; `routine`: with `then` (what
+// the program does next on its own: the main window made after the sign-in).
+struct Click {
+    double released = 0, routine = 0, idle = 0;
+};
+constexpr qint64 kQuietNs = 50000000;
+
+double untilIdle(const QElapsedTimer &t) {
+    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+    qint64 last = t.nsecsElapsed();
+    while (t.nsecsElapsed() - last < kQuietNs) {
+        if (d->processEvents(QEventLoop::AllEvents))
+            last = t.nsecsElapsed();
+        else
+            QThread::usleep(200);
+    }
+    return last / 1e6;
+}
+
+// The clicks of the rounds sideBySide runs, when its step clicks.
+struct Clicks {
+    std::vector<double> routine, idle;
+} g_clicks;
+
+Click clickToIdle(QWidget *w, const std::function<void()> &then = {}) {
+    Click c;
+    if (!w) {
+        std::fprintf(stderr, "nothing to click\n");
+        return c;
+    }
+    QTest::mousePress(w, Qt::LeftButton);
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseRelease(w, Qt::LeftButton);
+    c.released = t.nsecsElapsed() / 1e6;
+    if (then)
+        then();
+    c.routine = t.nsecsElapsed() / 1e6;
+    c.idle = untilIdle(t);
+    g_clicks.routine.push_back(c.routine);
+    g_clicks.idle.push_back(c.idle);
+    return c;
+}
 
 double minimum(const std::vector<double> &v) {
     return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
@@ -547,6 +608,7 @@ void settleCounts(Connection &c) {
 Figure sideBySide(Connection &c, int rounds, const std::function<void()> &program,
                   const std::function<void()> &raw, const std::function<void()> &untimed = {}) {
     std::vector<double> p, r;
+    g_clicks = {};
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
@@ -559,7 +621,16 @@ Figure sideBySide(Connection &c, int rounds, const std::function<void()> &progra
         raw();
         r.push_back(t.nsecsElapsed() / 1e6);
     }
-    return {median(p), median(r), minimum(p), minimum(r)};
+    Figure f{median(p), median(r), minimum(p), minimum(r)};
+    // A step made by a click: the routine until its handling returned, and
+    // the wait until the window was free.
+    if (g_clicks.idle.size() == size_t(rounds)) {
+        f.program = median(g_clicks.routine);
+        f.programMin = minimum(g_clicks.routine);
+        f.idle = median(g_clicks.idle);
+        f.idleMin = minimum(g_clicks.idle);
+    }
+    return f;
 }
 
 // An old register's copy to upgrade: the rows without the upgrade's steps
@@ -683,8 +754,11 @@ bool wanted(const QString &step) {
 }
 
 void printRow(const QString &step, const Figure &f) {
-    std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx\n", qPrintable(step), f.programMin, f.program,
-                f.rawMin, f.raw, f.raw > 0 ? f.program / f.raw : 0.0);
+    std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.2fx", qPrintable(step), f.programMin, f.program, f.rawMin,
+                f.raw, f.raw > 0 ? f.program / f.raw : 0.0);
+    if (f.idle > 0)
+        std::printf("   click to idle %7.1f/%7.1f", f.idleMin, f.idle);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -703,6 +777,18 @@ struct SavingFigures {
     Figure press, save, saveAfterOther, edit;
 };
 
+// Salva clicked on the bar: its routine and the wait until the window is free.
+void clickSave(vlt::rekalon::Rekalon8_ML *bar, std::vector<double> &routine, std::vector<double> &idle) {
+    const Click k = clickToIdle(bar->toolbar()->widgetForAction(bar->button(vlt::rekalon::Pulsante::Salva)));
+    routine.push_back(k.routine);
+    idle.push_back(k.idle);
+}
+Figure withIdle(Figure f, const std::vector<double> &idle) {
+    f.idle = median(idle);
+    f.idleMin = minimum(idle);
+    return f;
+}
+
 SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     PannelloProtocollo *p = w.fraProtocolloCont();
     vlt::rekalon::Rekalon8_ML *bar = w.BarraNavigazioneRecord();
@@ -715,6 +801,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     const int year = QDate::currentDate().year();
     bool failed = false;
     std::vector<double> press, rawPress, save, saveAfterOther, rawSave, edit, rawEdit;
+    std::vector<double> saveIdle, saveAfterOtherIdle, editIdle;
     settleCounts(c);
     QApplication::processEvents();
     bool current = true;
@@ -744,7 +831,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva, round %d\n", i);
         const qint64 sent = c.statementsRun();
-        timed(current ? save : saveAfterOther, [&] { bar->Update(); });
+        clickSave(bar, current ? save : saveAfterOther, current ? saveIdle : saveAfterOtherIdle);
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva: %lld statements\n",
                          static_cast<long long>(c.statementsRun() - sent));
@@ -760,7 +847,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva of an edit, round %d\n", i);
         const qint64 editSent = c.statementsRun();
-        timed(edit, [&] { bar->Update(); });
+        clickSave(bar, edit, editIdle);
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva of an edit: %lld statements\n",
                          static_cast<long long>(c.statementsRun() - editSent));
@@ -802,9 +889,10 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     if (failed)
         std::fprintf(stderr, "saving: an entry was not saved\n");
     return {{median(press), median(rawPress), minimum(press), minimum(rawPress)},
-            {median(save), median(rawSave), minimum(save), minimum(rawSave)},
-            {median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)},
-            {median(edit), median(rawEdit), minimum(edit), minimum(rawEdit)}};
+            withIdle({median(save), median(rawSave), minimum(save), minimum(rawSave)}, saveIdle),
+            withIdle({median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)},
+                     saveAfterOtherIdle),
+            withIdle({median(edit), median(rawEdit), minimum(edit), minimum(rawEdit)}, editIdle)};
 }
 
 // The register window made on the connection as the main window opens the
@@ -897,13 +985,8 @@ Figures measure(Connection &c, int entries, bool windows, vlt::dialogs::Script &
                 window->filtro()->txtDataProtA->setText(everyYear ? QString() : to);
                 window->filtro()->txtTesto->setText(f.Testo);
                 add(
-                    step,
-                    [&] {
-                        window->cmdFiltraProtocollo_Click();
-                        QApplication::processEvents();
-                    },
-                    [&] { rawPage(c, q); }, [&] { settleCounts(c); },
-                    [&] { return window->lista()->righe()->rowCount(); });
+                    step, [&] { clickToIdle(window->filtro()->cmdFiltraProtocollo); }, [&] { rawPage(c, q); },
+                    [&] { settleCounts(c); }, [&] { return window->lista()->righe()->rowCount(); });
             }
     }
     // Saving for each kind of user, each in a register window of his own.
@@ -1086,28 +1169,55 @@ bool openRestored(Connection &c, const Connection &from, int entries) {
     return c.openPostgres(r) && EseguiPassiAggiornamento(c).completato;
 }
 
+const QString kPassword = QStringLiteral("Segreta-2024");
+
+// The four users' password, hashed at the cost a real sign-in checks.
+void preparePasswords(Connection &c) {
+    const PasswordHashCost before = passwordHashCost();
+    setPasswordHashCost(PasswordHashCost::interactive());
+    const QString hash = HashPassword(kPassword);
+    setPasswordHashCost(before);
+    for (int user : kUsers)
+        c.exec("UPDATE Utenti SET Password = ? WHERE IDUtente = ?", {hash, user});
+}
+
+// OK clicked in the login window of `user` on `fresh`, as the program goes
+// on after it: the main window made and shown, in *principale (empty when
+// the sign-in was refused).
+Click signInByClick(Connection &fresh, int user, std::unique_ptr<mdiFrmPrincipale> *principale) {
+    Stato().IDUtenteCorrente = 0;
+    Stato().PermessiUtente = PermessiUtenteT();
+    const QString name = fresh.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {user}).toString();
+    frmLogin login(fresh);
+    login.cmbUtente->setCurrentIndex(login.cmbUtente->findText(name));
+    login.txtPassword->setText(kPassword);
+    login.show();
+    QApplication::processEvents();
+    return clickToIdle(login.cmdOK, [&] {
+        if (login.result() != QDialog::Accepted || Stato().IDUtenteCorrente != user)
+            return;
+        *principale = std::make_unique<mdiFrmPrincipale>(fresh);
+        (*principale)->EseguiBackup = [](const QString &) {};
+        (*principale)->show();
+    });
+}
+
 // From OK pressed in the login window to the register's first page shown,
 // each round on a connection opened anew: the user's row read and his
 // password checked against its hash at the real cost, the sign-in logged,
 // then the main window made with its first section, shown. Beside it the
 // password's check alone and the page's raw statement on a session opened anew.
 void measureSignIn(Connection &c, int entries) {
-    const PasswordHashCost before = passwordHashCost();
-    setPasswordHashCost(PasswordHashCost::interactive());
-    const QString password = QStringLiteral("Segreta-2024");
-    const QString hash = HashPassword(password);
-    setPasswordHashCost(before);
-    for (int user : kUsers)
-        c.exec("UPDATE Utenti SET Password = ? WHERE IDUtente = ?", {hash, user});
-    std::printf("\n%s, %d entries, from OK in the login window\n  %-44s %15s %15s %15s\n",
+    preparePasswords(c);
+    std::printf("\n%s, %d entries, from OK in the login window\n  %-44s %15s %15s %15s %15s\n",
                 c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
-                "program", "password", "raw page");
+                "program", "password", "raw page", "click to idle");
     for (int u = 0; u < 4; ++u) {
         const int user = kUsers[u];
         signIn(c, user);
         const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), user);
         const QString name = c.scalar("SELECT UserID FROM Utenti WHERE IDUtente = ?", {user}).toString();
-        std::vector<double> p, h, r;
+        std::vector<double> p, h, r, idle;
         for (int i = 0; i < rounds(); ++i) {
             {
                 Connection fresh;
@@ -1118,22 +1228,15 @@ void measureSignIn(Connection &c, int entries) {
                     std::fprintf(stderr, "== sign-in / %s\n", kUserNames[u]);
                 Stato().IDUtenteCorrente = 0;
                 Stato().PermessiUtente = PermessiUtenteT();
-                frmLogin login(fresh);
-                login.cmbUtente->setCurrentIndex(login.cmbUtente->findText(name));
-                login.txtPassword->setText(password);
-                QElapsedTimer t;
-                t.start();
-                login.cmdOK_Click();
-                h.push_back(t.nsecsElapsed() / 1e6);
-                if (login.result() != QDialog::Accepted || Stato().IDUtenteCorrente != user) {
+                std::unique_ptr<mdiFrmPrincipale> principale;
+                const Click k = signInByClick(fresh, user, &principale);
+                if (!principale) {
                     std::fprintf(stderr, "sign-in refused for %s\n", qPrintable(name));
                     return;
                 }
-                auto principale = std::make_unique<mdiFrmPrincipale>(fresh);
-                principale->EseguiBackup = [](const QString &) {};
-                principale->show();
-                QApplication::processEvents();
-                p.push_back(t.nsecsElapsed() / 1e6);
+                h.push_back(k.released);
+                p.push_back(k.routine);
+                idle.push_back(k.idle);
                 principale.reset();
                 settleCounts(fresh);
             }
@@ -1142,9 +1245,9 @@ void measureSignIn(Connection &c, int entries) {
                 return;
             r.push_back(raw);
         }
-        std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f\n",
+        std::printf("  %-44s %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f\n",
                     qPrintable(QStringLiteral("sign-in to first page / ") + kUserNames[u]), minimum(p),
-                    median(p), minimum(h), median(h), minimum(r), median(r));
+                    median(p), minimum(h), median(h), minimum(r), median(r), minimum(idle), median(idle));
         std::fflush(stdout);
     }
 }
@@ -1155,6 +1258,7 @@ void measureSignIn(Connection &c, int entries) {
 // common word, then a rare one); beside them the same statements raw after
 // another cold start.
 void measureColdStart(Connection &c, int entries, const QString &restart) {
+    preparePasswords(c);
     signIn(c, 1);
     const vlt::db::SqlCondition first = registerQuery(c, defaultFilter(), 1);
     const vlt::db::SqlCondition common = registerQuery(c, defaultFilter(kCommon), 1);
@@ -1183,15 +1287,16 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     // the counts it starts let end after the clock.
     // counted, when given: from the click until the count line is written
     // (the list's count of the matches, on a connection of its own).
-    auto search = [&timed](Connection &fresh, frmProtocollo &window, const char *word,
-                           std::vector<double> &into, std::vector<double> *counted = nullptr) {
+    // Each click's wait until the window was free, by the step's figures.
+    std::map<const std::vector<double> *, std::vector<double>> idleOf;
+    auto search = [&idleOf](Connection &fresh, frmProtocollo &window, const char *word,
+                            std::vector<double> &into, std::vector<double> *counted = nullptr) {
         window.filtro()->txtTesto->setText(QString::fromUtf8(word));
         QElapsedTimer t;
         t.start();
-        timed(into, [&] {
-            window.cmdFiltraProtocollo_Click();
-            QApplication::processEvents();
-        });
+        const Click k = clickToIdle(window.filtro()->cmdFiltraProtocollo);
+        into.push_back(k.routine);
+        idleOf[&into].push_back(k.idle);
         settleCounts(fresh);
         if (counted)
             counted->push_back(t.nsecsElapsed() / 1e6);
@@ -1201,11 +1306,20 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
             Connection fresh;
             if (!openCold(fresh))
                 return;
-            std::unique_ptr<frmProtocollo> window;
-            timed(open, [&] { window = openWindow(fresh, 1); });
+            // Signed in by OK on the cold start, the register on screen.
+            std::unique_ptr<mdiFrmPrincipale> principale;
+            const Click k = signInByClick(fresh, 1, &principale);
+            auto *window =
+                principale ? dynamic_cast<frmProtocollo *>(principale->Sezione(kSezioneProtocollo)) : nullptr;
+            if (!window) {
+                std::fprintf(stderr, "cold sign-in refused\n");
+                return;
+            }
+            open.push_back(k.routine);
+            idleOf[&open].push_back(k.idle);
             search(fresh, *window, kCommon, one);
             search(fresh, *window, kRare, two, &twoCounted);
-            window.reset();
+            principale.reset();
             settleCounts(fresh);
         }
         Connection fresh;
@@ -1288,18 +1402,24 @@ void measureColdStart(Connection &c, int entries, const QString &restart) {
     std::printf("\n%s, %d entries, after a cold start\n  %-44s %15s %15s %8s\n",
                 c.dialect() == Dialect::SQLite ? "SQLite" : "PostgreSQL", entries, "step (ms, min/median)",
                 "program", "raw", "ratio");
-    printRow("sign-in to first page", {median(open), median(rawOpen), minimum(open), minimum(rawOpen)});
-    printRow("first search (common word)", {median(one), median(rawOne), minimum(one), minimum(rawOne)});
-    printRow("second search (rare word)", {median(two), median(rawTwo), minimum(two), minimum(rawTwo)});
+    printRow("sign-in by OK to first page",
+             withIdle({median(open), median(rawOpen), minimum(open), minimum(rawOpen)}, idleOf[&open]));
+    printRow("first search (common word)",
+             withIdle({median(one), median(rawOne), minimum(one), minimum(rawOne)}, idleOf[&one]));
+    printRow("second search (rare word)",
+             withIdle({median(two), median(rawTwo), minimum(two), minimum(rawTwo)}, idleOf[&two]));
     printRow("the same until its count line",
              {median(twoCounted), median(rawTwo), minimum(twoCounted), minimum(rawTwo)});
     printRow("own entries, accented word, every year",
              {median(ownFirst), median(rawOwnFirst), minimum(ownFirst), minimum(rawOwnFirst)});
     printRow("the same in his open window",
-             {median(ownWindow), median(rawOwnFirst), minimum(ownWindow), minimum(rawOwnFirst)});
-    printRow("own entries, common word, every year, window", {median(ownCommon), 0, minimum(ownCommon), 0});
+             withIdle({median(ownWindow), median(rawOwnFirst), minimum(ownWindow), minimum(rawOwnFirst)},
+                      idleOf[&ownWindow]));
+    printRow("own entries, common word, every year, window",
+             withIdle({median(ownCommon), 0, minimum(ownCommon), 0}, idleOf[&ownCommon]));
     printRow("administrator, rare word, every year, window",
-             {median(rareWindow), median(rawRare), minimum(rareWindow), minimum(rawRare)});
+             withIdle({median(rareWindow), median(rawRare), minimum(rareWindow), minimum(rawRare)},
+                      idleOf[&rareWindow]));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #   walk_accessible.py click NAME      clicks it with the mouse
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
-#   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
+#   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
+#                                      the window's thread is idle again (window_idle.py)
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
 #                                      change, and the focus moving, one line each
 #   walk_accessible.py reads SECONDS   what a screen reader reads back meanwhile: on each focus, caret,
@@ -218,20 +219,21 @@ def press(name, click=False):
 
 
 def timed_click(name):
+    import window_idle
     app = program()
     for i in range(app.childCount):
         f = find(app.getChildAtIndex(i), name, ("push button", "menu item", "page tab"))
         if f is not None:
             e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2)])
-            t0 = time.monotonic()
-            subprocess.run(["xdotool", "click", "1"])
-            # The click reaches the program before this question does; it is
-            # answered once the program's thread is free again. Asked of the
-            # program itself: the control may be gone (a sign-in's OK).
-            time.sleep(0.02)
-            app.childCount
-            print("clicked \"%s\": answered after %d ms" % (name, (time.monotonic() - t0) * 1000))
+            time.sleep(0.1)
+            # Nothing asked over AT-SPI until the thread is idle: the
+            # question would be work of the thread's own.
+            took, cpu = window_idle.timed_release(app.get_process_id())
+            if took is None:
+                print("FAIL: clicked \"%s\": the window was not free within 120 s" % name)
+                sys.exit(1)
+            print("clicked \"%s\": window free after %.0f ms (its thread on the CPU %.0f ms)" % (name, took, cpu))
             return
     print("FAIL: nothing named \"%s\"" % name)
     sys.exit(1)
