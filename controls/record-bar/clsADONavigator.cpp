@@ -943,7 +943,8 @@ bool clsADONavigator::AggiornaArrayID() {
 }
 
 bool clsADONavigator::frameReady() {
-    return m_inizializzato && m_conn && ConnessioneAttiva() && AggiornaArrayID() && hasRows();
+    // AggiornaArrayID probes the connection first: one round trip, not two.
+    return m_inizializzato && m_conn && AggiornaArrayID() && hasRows();
 }
 
 bool clsADONavigator::loadDetail() {

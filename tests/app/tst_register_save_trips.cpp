@@ -98,20 +98,20 @@ private slots:
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 26 statements (28, 37, 46, then 41 before),
-    // an edit 22 (24, 30 before): the checks before the turn (duplicates,
+    // On a server: a new entry 24 statements (28, 37, 46, then 41 before),
+    // an edit 21 (24, 30 before): the checks before the turn (duplicates,
     // the filing scheme's template), the turn, the ledger's lock, the
     // options, the number, the last key and the keys the row names in one
     // read under it, the row with its number, its recipients in one
     // statement, the ledger's line, what the user may see of it in one read,
     // the commit, then the list's new row by its key (no page; an edit's row
-    // by its key), the bar's row and the entry's recipients once (its
-    // registering user's name known already). SQLite sends 23 and 20 (25
-    // and 22, 34 and 28 before).
+    // by its key), one probe of the connection, the bar's row and the
+    // entry's recipients once (its registering user's name known already).
+    // SQLite sends 21 and 19 (25 and 22, 34 and 28 before).
     Registro r;
     QVERIFY(r.ok);
     const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    const int kMassimoNuovo = suServer ? 26 : 23, kMassimoModifica = suServer ? 22 : 20;
+    const int kMassimoNuovo = suServer ? 24 : 21, kMassimoModifica = suServer ? 21 : 19;
     vlt::dialogs::Script script;
     Finestra f(r.c);
     frmProtocollo &w = f.w;

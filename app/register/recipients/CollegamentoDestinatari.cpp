@@ -107,14 +107,16 @@ void CollegaDestinatari(vlt::db::Connection &conn, PannelloProtocollo &p, vlt::r
         *appenaLetta = 0;
         AggiornaListaDestinatari(conn, p);
     };
-    auto dopoSalva = [&conn, &p, appenaLetta] {
+    // The key box, set as soon as an insertion starts and kept by its save.
+    auto chiave = [&p] { return p.testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed().toInt(); };
+    auto dopoSalva = [&conn, &p, appenaLetta, chiave] {
         AggiornaListaDestinatari(conn, p);
-        *appenaLetta = p.IDProtocolloCorrente();
+        *appenaLetta = chiave();
     };
     using B = vlt::rekalon::Rekalon8_ML;
-    QObject::connect(bar, &B::AfterCurrent, lista, [&conn, &p, appenaLetta] {
+    QObject::connect(bar, &B::AfterCurrent, lista, [&conn, &p, appenaLetta, chiave] {
         const int letta = std::exchange(*appenaLetta, 0);
-        if (letta == 0 || letta != p.IDProtocolloCorrente())
+        if (letta == 0 || letta != chiave())
             AggiornaListaDestinatari(conn, p);
     });
     QObject::connect(bar, &B::AfterInsert, lista, dopoSalva);
