@@ -88,7 +88,7 @@ def walk(node, path, out):
         return
     role = node.getRoleName()
     if role in CONTROLS:
-        out.append((path, role, heard(node), node.name))
+        out.append((path, role, heard(node), node))
         if role in ("table", "tree", "tree table", "list", "combo box"):
             return  # their rows and items speak for themselves
     name = node.name if role in ("panel", "filler", "page tab list", "scroll pane") else ""
@@ -106,7 +106,7 @@ def tree():
     walk(win, [], out)
     seen = {}
     faults = 0
-    for path, role, name, own in out:
+    for path, role, name, node in out:
         key = (" / ".join(path), name)
         note = ""
         if not name.strip():
@@ -116,7 +116,7 @@ def tree():
         seen[key] = True
         if note:
             faults += 1
-        value = "" if role != "combo box" else "  (value \"%s\")" % own
+        value = "" if role != "combo box" else "  (value \"%s\")" % (node.description or "")
         print("  %-14s \"%s\"%s%s" % (role, name, value, note))
     print("%d control(s), %d fault(s)" % (len(out), faults))
 
