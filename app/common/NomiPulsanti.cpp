@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -70,6 +71,25 @@ bool AnnunciaTitoli::eventFilter(QObject *oggetto, QEvent *evento) {
         static_cast<QWidget *>(oggetto)->isWindow() && m_annuncia)
         m_annuncia(oggetto);
     return false;
+}
+
+void ApreSullaPrimaVoce(QMenu *menu) {
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        // Once shown: Qt clears the current command as it shows the menu.
+        QMetaObject::invokeMethod(
+            menu,
+            [menu] {
+                if (!menu->isVisible() || menu->activeAction())
+                    return;
+                const QList<QAction *> voci = menu->actions();
+                for (QAction *a : voci)
+                    if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+                        menu->setActiveAction(a);
+                        return;
+                    }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool FuocoDaTacere(const QAccessibleEvent *evento) {

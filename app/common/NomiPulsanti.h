@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QAccessibleEvent;
+class QMenu;
 class QWidget;
 
 // Every icon-only button under root, now and after each tooltip change.
@@ -39,3 +40,7 @@ private:
 // a list without the keyboard), and a combo box's new value, its
 // description, is told as changed with it.
 bool FuocoDaTacere(const QAccessibleEvent *evento);
+
+// A popup menu opens on its first command: a screen reader hears a menu
+// only through the command made current, and Return takes it at once.
+void ApreSullaPrimaVoce(QMenu *menu);
