@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWidget>
@@ -75,18 +76,16 @@ bool AnnunciaTitoli::eventFilter(QObject *oggetto, QEvent *evento) {
 
 void ApreSullaPrimaVoce(QMenu *menu) {
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        // Once shown: Qt clears the current command as it shows the menu.
+        // Once shown: Qt clears the current command as it shows the menu. The
+        // arrow's way, which opens no sub-menu by itself (setActiveAction
+        // would, and Return would then take its first command).
         QMetaObject::invokeMethod(
             menu,
             [menu] {
                 if (!menu->isVisible() || menu->activeAction())
                     return;
-                const QList<QAction *> voci = menu->actions();
-                for (QAction *a : voci)
-                    if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
-                        menu->setActiveAction(a);
-                        return;
-                    }
+                QKeyEvent giu(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &giu);
             },
             Qt::QueuedConnection);
     });

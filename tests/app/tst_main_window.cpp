@@ -465,6 +465,8 @@ void TstMainWindow::documentMenuWorkedByKeys() {
         });
         QTRY_VERIFY(menu->isVisible() && menu->activeAction());
         corrente = menu->activeAction();
+        // "Nuovo" current, its sub-menu not opened by itself.
+        QVERIFY(!m.Voce("mnuNuovo")->menu()->isVisible());
         QTest::keyClick(menu, Qt::Key_Return); // "Nuovo": its sub-menu, on its first kind
         QMenu *nuovo = m.Voce("mnuNuovo")->menu();
         QTRY_VERIFY(nuovo->isVisible() && nuovo->activeAction());

@@ -8,7 +8,7 @@
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms until the program answers again
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
-#                                      change, and the focus moving, one line each
+#                                      change, and the focus moving (an item with its list or menu), one line each
 #   walk_accessible.py reads SECONDS   what a screen reader reads back meanwhile: on each focus, caret,
 #                                      selection and text event, the control's text, caret and selection,
 #                                      with every key passed through it first (as a reader hooks the keys)
@@ -265,8 +265,14 @@ def listen(seconds):
                 value = e.any_data if isinstance(e.any_data, str) else (src.name if what == "name" else src.description)
                 print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), what, src.getRoleName(), value), flush=True)
             elif e.detail1:
-                print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), "focus", src.getRoleName(), heard(src)),
-                      flush=True)
+                # An item is heard with the list or menu it lies in, and what that says of itself.
+                inside = ""
+                if src.getRoleName() in ("list item", "menu item", "table cell") and src.parent is not None:
+                    p = src.parent
+                    inside = "  in %s \"%s\"%s" % (p.getRoleName(), p.name,
+                                                   " (%s)" % p.description if p.description else "")
+                print("%s  %-12s %s \"%s\"%s" % (time.strftime("%H:%M:%S"), "focus", src.getRoleName(), heard(src),
+                                                 inside), flush=True)
         except Exception:
             pass
 
