@@ -5,7 +5,8 @@
 # the accessibility bus: no focus from a window built hidden (sign-in, a
 # section switch); every combo box of the entry, the contact card and
 # "Gestione comuni" named by its caption through three records and a new
-# one, its value as its description; a refused correspondence type and
+# one, its value as its description; Tab through a filled contact box heard
+# as the box and the next stop, no suggestion; a refused correspondence type and
 # legal status open their list named by the box and told how to choose or
 # leave it, Return chooses and Tab leaves; the documents panel's menu heard
 # as it opens and worked by keys.
@@ -82,6 +83,16 @@ walk_records entry "the entry"
 by_caption entry
 shot 02-new-entry
 
+echo "== Tab through a filled contact box"
+tab_to '"Mittente' 20
+xdotool type --delay 80 "Ross"; sleep 1; xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
+mark=$(wc -l <"$out/heard-after-sign-in.txt")
+tab_to '"Mittente' 20 back; sleep 1
+xdotool key Tab; sleep 1.5
+echo "  after Tab: $(heard)"
+tail -n +"$((mark + 1))" "$out/heard-after-sign-in.txt" | grep -E "focus|description" | tee "$out/filled-box.txt" | sed 's/^/  heard: /'
+grep -E 'focus.*"Rossi Ada"|description.*Rossi Ada' "$out/filled-box.txt" | grep -v ' text ' &&
+  fail "Tab through the filled contact box told its suggestion"
 echo "== the refused correspondence type"
 tab_to '"Entrata"' 40 && { xdotool key space; sleep 0.5; }
 walk click "Salva" >/dev/null; sleep 1.5
