@@ -33,6 +33,8 @@ DatePopup::DatePopup(QWidget *parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(bordo);
     connect(m_calendar, &CalendarioMese::scelto, this, &DatePopup::choose);
+    // Named before its first opening names it after its box.
+    setWindowTitle(LeggiStringaLingua("AC01"));
 }
 
 void DatePopup::setDate(const QDate &d) {

@@ -7,6 +7,9 @@
 #include "core/text/Language.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -15,6 +18,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -297,6 +301,124 @@ void followCheckedButtons() {
 
 Q_COREAPP_STARTUP_FUNCTION(followCheckedButtons)
 
+namespace {
+
+// A caption without its colon or required-field star.
+QString bare(const QString &caption) {
+    QString t = caption.trimmed();
+    while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
+        t = t.chopped(1).trimmed();
+    return t;
+}
+
+// On Linux Qt names a combo box by its value: a screen reader that keeps the
+// names it has heard told a new record's empty box by the last record's
+// value. Here a combo box is named by its caption (its accessible name or
+// the label it is the buddy of) whatever it holds, and its value is its
+// description; the combo tells a change of value itself, as a value change.
+class ComboHeardByItsCaption : public QAccessibleWidget {
+public:
+    explicit ComboHeardByItsCaption(QComboBox *c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+
+    QComboBox *combo() const { return static_cast<QComboBox *>(object()); }
+
+    int childCount() const override { return combo()->isEditable() ? 2 : 1; }
+    QAccessibleInterface *child(int index) const override {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *c) const override {
+        if (c && c->object() == combo()->view())
+            return 0;
+        if (c && combo()->isEditable() && c->object() == combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override {
+        QLineEdit *e = combo()->isEditable() ? combo()->lineEdit() : nullptr;
+        return e && QRect(e->mapToGlobal(QPoint(0, 0)), e->size()).contains(x, y) ? child(1) : nullptr;
+    }
+    // An editable combo types in its line edit: that is where the focus is heard.
+    QAccessibleInterface *focusChild() const override { return combo()->isEditable() ? child(1) : nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return bare(QAccessibleWidget::text(t));
+        case QAccessible::Value:
+            return value();
+        case QAccessible::Description:
+            if (combo()->accessibleDescription().isEmpty())
+                return value();
+            break;
+        default:
+            break;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view() && combo()->view()->isVisible();
+        s.editable = combo()->isEditable();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    QString localizedActionDescription(const QString &action) const override {
+        return action == showMenuAction() || action == pressAction()
+                   ? QComboBox::tr("Open the combo box selection popup")
+                   : QString();
+    }
+    void doAction(const QString &action) override {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QString value() const {
+        return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
+};
+
+QAccessibleInterface *comboHeardByItsCaption(const QString &className, QObject *o) {
+    if (className == QLatin1String("QComboBox") && o && o->isWidgetType())
+        return new ComboHeardByItsCaption(static_cast<QComboBox *>(o));
+    return nullptr;
+}
+
+// Qt's own factory, put in place while the application is being made, is
+// asked after the ones installed later: ours goes in once the application
+// is whole, at its first widget, before any combo box has been heard.
+class InstallsComboFactory : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *) override {
+        if (watched->isWidgetType()) {
+            QAccessible::installFactory(comboHeardByItsCaption);
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void combosHeardByTheirCaption() {
+    qApp->installEventFilter(new InstallsComboFactory(qApp));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(combosHeardByTheirCaption)
+
 void covers(QWidget *cover, const QList<QWidget *> &covered) {
     if (cover)
         new Cover(cover, covered);
@@ -456,16 +578,6 @@ void setCaptions(QWidget *window, std::initializer_list<Caption> captions) {
     }
 }
 
-namespace {
-// A caption without its colon or required-field star.
-QString bare(const QString &caption) {
-    QString t = caption.trimmed();
-    while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('*')))
-        t = t.chopped(1).trimmed();
-    return t;
-}
-} // namespace
-
 void nameCommandsAfter(QToolBar *toolbar, const QString &what) {
     for (QAction *a : toolbar->actions())
         if (QWidget *b = toolbar->widgetForAction(a))
@@ -486,8 +598,8 @@ void setAccessibleNames(std::initializer_list<AccessibleName> names) {
             p->setAccessibleName(t);
         if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->lineEdit())
             c->lineEdit()->setAccessibleName(t);
-        // On Linux a combo box is heard by its value and the label it is the
-        // buddy of, never by its accessible name: its caption becomes that.
+        // A combo box's label is its caption too: screen readers follow the
+        // label a box is the buddy of.
         if (auto *c = qobject_cast<QComboBox *>(n.widget); c && c->parentWidget())
             for (QLabel *l : c->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
                 if (!l->buddy() && bare(l->text()) == t)
@@ -499,6 +611,47 @@ void setAccessibleNames(std::initializer_list<AccessibleName> names) {
             if (auto *tabella = l->findChild<QTableView *>())
                 tabella->setAccessibleName(t);
     }
+}
+
+namespace {
+
+// Tab in the list the program opened leaves it, with the value it had, for
+// the next stop (Shift+Tab for the one before).
+class ListLeftByTab : public QObject {
+public:
+    ListLeftByTab(QComboBox *combo, QObject *parent) : QObject(parent), m_combo(combo) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress || !m_combo)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        m_combo->hidePopup();
+        QKeyEvent tab(QEvent::KeyPress, k->key(), k->modifiers());
+        QCoreApplication::sendEvent(m_combo, &tab);
+        return true;
+    }
+
+private:
+    QPointer<QComboBox> m_combo;
+};
+
+} // namespace
+
+void showListOf(QComboBox *combo) {
+    if (!combo)
+        return;
+    QAbstractItemView *list = combo->view();
+    if (!list->property("vltLeftByTab").toBool()) {
+        list->setProperty("vltLeftByTab", true);
+        list->installEventFilter(new ListLeftByTab(combo, list));
+    }
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(combo);
+    list->setAccessibleName(i ? i->text(QAccessible::Name) : combo->accessibleName());
+    list->setAccessibleDescription(LeggiStringaLingua("KF01"));
+    combo->setFocus();
+    combo->showPopup();
 }
 
 void setBuddies(QWidget *window, std::initializer_list<Buddy> buddies) {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 class QBoxLayout;
+class QComboBox;
 class QGridLayout;
 class QLayout;
 class QToolBar;
@@ -174,6 +175,11 @@ struct Buddy {
     QWidget *box;
 };
 void setBuddies(QWidget *window, std::initializer_list<Buddy> buddies);
+
+// The program opens a combo box's list (a refused field): the list is heard
+// by the box's caption and told how to choose (Return) or leave (Escape);
+// Tab closes it, the box keeping its value, and moves on.
+void showListOf(QComboBox *combo);
 
 // A field's state as its colour shows it.
 enum class FieldState {

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QAccessibleEvent;
+class QMenu;
 class QWidget;
 
 // Every icon-only button under root, now and after each tooltip change.
@@ -31,3 +33,14 @@ protected:
 private:
     std::function<void(QObject *)> m_annuncia;
 };
+
+// What screen readers are told passes one gate, in place from the
+// application's start: a focus the user cannot be at is not told (a list's
+// current cell set in a window built hidden, in a window not in front, or in
+// a list without the keyboard), and a combo box's new value, its
+// description, is told as changed with it.
+bool FuocoDaTacere(const QAccessibleEvent *evento);
+
+// A popup menu opens on its first command: a screen reader hears a menu
+// only through the command made current, and Return takes it at once.
+void ApreSullaPrimaVoce(QMenu *menu);

@@ -1089,9 +1089,10 @@ void frmAnagrafica::BarraNavigazioneAnagrafica_ValidateBeforeSave(bool *cancel) 
     auto rifiuta = [&](const char *chiave, QWidget *campo) {
         dialogs::MsgBox(LeggiStringaLingua(QString::fromLatin1(chiave)),
                         dialogs::OKOnly | dialogs::Exclamation, titolo);
-        campo->setFocus();
         if (auto *c = qobject_cast<QComboBox *>(campo))
-            c->showPopup();
+            form::showListOf(c);
+        else
+            campo->setFocus();
         *cancel = true;
     };
     if (cmbStatoGiuridico->currentText().isEmpty())

@@ -518,6 +518,8 @@ void mdiFrmPrincipale::CreaMenuFile() {
         auto *menu = new QMenu(this);
         menu->setObjectName(QLatin1String(n.menu));
         QMenu *nuovo = sottomenu(menu, n.nuovo);
+        ApreSullaPrimaVoce(menu);
+        ApreSullaPrimaVoce(nuovo);
         if (conModello)
             voce(nuovo, "mnuModello", [this](DocumentiRecord &d) { mnuModello_Click(d); });
         voce(nuovo, n.doc, doc);

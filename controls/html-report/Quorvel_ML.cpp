@@ -1,5 +1,6 @@
 #include "controls/html-report/Quorvel_ML.h"
 
+#include "controls/html-report/PreviewText.h"
 #include "controls/html-report/QuorvelLingua.h"
 #include "controls/html-report/ReportComposer.h"
 #include "platform/dialogs/Dialogs.h"
@@ -106,6 +107,7 @@ void Quorvel_ML::buildUi() {
     WebBrowser1 = new QTextBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenLinks(false);
+    readWithoutMarkers(WebBrowser1);
     lblNumPagineGenerate = new QLabel(this);
     lblNumPagineGenerate->setObjectName(QStringLiteral("lblNumPagineGenerate"));
     lblRecord = new QLabel(this);

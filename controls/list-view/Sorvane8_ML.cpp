@@ -1178,6 +1178,11 @@ void Sorvane8_ML::shareEmptyWidth() {
         }
     const int vuoto = qMax(0, lstv->viewport()->width() - tutte);
     QScopedValueRollback<bool> condivide(m_sharing, true);
+    // A column of a pixel or none is one the host hides (a key, an order):
+    // hidden, the arrows never reach it and a screen reader never reads it.
+    for (int i = 0; i < h->count(); ++i)
+        if (h->isSectionHidden(i) != (m_ownWidths.at(i) <= 1))
+            h->setSectionHidden(i, m_ownWidths.at(i) <= 1);
     int dato = 0, ultimo = -1;
     for (int i = 0; i < h->count(); ++i) {
         int w = m_ownWidths.at(i);

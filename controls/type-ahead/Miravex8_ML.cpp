@@ -181,7 +181,12 @@ void Miravex8_ML::setOpen(bool open) {
 void Miravex8_ML::annunciaSuggerimenti() {
     const int righe = m_open ? lstvElenco->topLevelItemCount() : 0;
     QString testo;
-    if (righe > 0) {
+    // Searched again as the focus comes into a box that holds a name: the
+    // name held is no suggestion, only others are told.
+    const bool soloIlTenuto =
+        m_ricercaRipetuta && righe == 1 &&
+        lstvElenco->topLevelItem(0)->text(0).compare(txtCasellaIns->text(), Qt::CaseInsensitive) == 0;
+    if (righe > 0 && !soloIlTenuto) {
         testo = LeggiStringaLingua(righe == 1 ? QStringLiteral("KC06") : QStringLiteral("KC05"));
         testo.replace(QStringLiteral("[N]"), QString::number(righe));
         testo.replace(QStringLiteral("[T]"), lstvElenco->topLevelItem(0)->text(0));

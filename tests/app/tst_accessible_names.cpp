@@ -15,6 +15,7 @@
 #include "app/archives/frmTitolario.h"
 #include "app/cases/DialoghiPratica.h"
 #include "app/cases/frmOpzioniStampaPratica.h"
+#include "app/common/NomiPulsanti.h"
 #include "app/common/PannelloDocumenti.h"
 #include "app/common/frmDettagliTrattativa.h"
 #include "app/contacts/dialogs/frmCercaContatto.h"
@@ -63,6 +64,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -473,6 +475,122 @@ private slots:
         barra->Annulla();
         QCOMPARE(sentito(), LeggiStringaLingua("1898"));
         QCOMPARE(s.unexpected(), 0);
+    }
+
+    void combosHeardByTheirCaptionThroughRecords_data() {
+        QTest::addColumn<QString>("finestra");
+        QTest::addColumn<QString>("barra");
+        QTest::newRow("entry") << "register"
+                               << "BarraNavigazioneRecord";
+        QTest::newRow("contact card") << "contacts"
+                                      << "BarraNavigazioneAnagrafica";
+        QTest::newRow("municipalities") << "municipalities"
+                                        << "BarraNavigazioneComuni";
+    }
+    // A reader that stays on the bus keeps each name it heard: every combo box
+    // of the window is named by its caption through three records and a new
+    // one, whatever value each record gives it, and tells that value as its
+    // value (its description).
+    void combosHeardByTheirCaptionThroughRecords() {
+        QFETCH(QString, finestra);
+        QFETCH(QString, barra);
+        vlt::dialogs::Script s;
+        s.handler = [](const vlt::dialogs::ShownBox &, int *risposta, QString *) {
+            *risposta = vlt::dialogs::Yes;
+            return true;
+        };
+        Programma p;
+        QVERIFY(p.ok);
+        // Records whose combo boxes differ: a type of its own for the second
+        // entry, a legal status and a country for the first contact only.
+        QVERIFY(p.c.exec("UPDATE Protocolli SET IDTipoCorrispondenza = 3 WHERE IDProtocollo = 2"));
+        QVERIFY(p.c.exec("UPDATE Contatti SET IDStatoGiuridico = 1, IDCountry = (SELECT MIN(IDCountry) FROM "
+                         "Country) WHERE IDContatto = 'C0000001'"));
+        const std::shared_ptr<void> rimetti(nullptr, [&c = p.c](void *) {
+            c.exec("UPDATE Protocolli SET IDTipoCorrispondenza = 2 WHERE IDProtocollo = 2");
+            c.exec("UPDATE Contatti SET IDStatoGiuridico = NULL, IDCountry = NULL WHERE IDContatto = "
+                   "'C0000001'");
+        });
+        int riga = 0;
+        while (QLatin1String(finestre().at(riga).first) != finestra)
+            ++riga;
+        Costruita c = finestre().at(riga).second(p);
+        QVERIFY(c.finestra);
+        auto *b = c.finestra->findChild<vlt::rekalon::Rekalon8_ML *>(barra);
+        QVERIFY(b);
+        QList<QComboBox *> combo;
+        for (QComboBox *k : c.finestra->findChildren<QComboBox *>())
+            if (accessible_names::reachable(k, c.finestra))
+                combo << k;
+        QVERIFY(!combo.isEmpty());
+        QHash<QComboBox *, QString> nomi, valori;
+        QSet<QComboBox *> cambiati;
+        using vlt::rekalon::Pulsante;
+        int passo = 0;
+        for (Pulsante mossa :
+             {Pulsante::Primo, Pulsante::Successivo, Pulsante::Successivo, Pulsante::Nuovo}) {
+            b->button(mossa)->trigger();
+            for (QComboBox *k : std::as_const(combo)) {
+                QAccessibleInterface *i = QAccessible::queryAccessibleInterface(k);
+                const QString dove = QStringLiteral("%1, step %2").arg(k->objectName()).arg(passo);
+                if (passo == 0)
+                    nomi.insert(k, i->text(QAccessible::Name));
+                else if (valori.value(k) != k->currentText())
+                    cambiati.insert(k);
+                valori.insert(k, k->currentText());
+                QVERIFY2(!nomi.value(k).isEmpty(), qPrintable(dove));
+                QVERIFY2(nomi.value(k) != k->currentText() || k->currentText().isEmpty(), qPrintable(dove));
+                QCOMPARE(i->text(QAccessible::Name), nomi.value(k));
+                QCOMPARE(i->text(QAccessible::Description), k->currentText());
+            }
+            ++passo;
+        }
+        QCOMPARE(b->State(), int(vlt::rekalon::Inserimento));
+        b->Annulla();
+        // The records gave some box another value on the way.
+        QVERIFY(finestra == QLatin1String("municipalities") || !cambiati.isEmpty());
+    }
+
+    // Windows built hidden tell no focus: a calendar's day set while it is
+    // closed, a list's row set while the user is elsewhere; the program's
+    // own focus in the window in front, and a list the user is in, are told.
+    void focusToldOnlyWhereTheUserIs() {
+        vlt::dialogs::Script s;
+        Programma p;
+        QVERIFY(p.ok);
+        p.principale->show();
+        p.principale->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.principale.get()));
+        QWidget *pratiche = p.sezione(kSezionePratiche);
+        QVERIFY(pratiche);
+        const auto taciuto = [](QObject *o, int figlio) {
+            QAccessibleEvent e(o, QAccessible::Focus);
+            e.setChild(figlio);
+            return FuocoDaTacere(&e);
+        };
+        // Every calendar the sections built, closed: its day is no focus.
+        const QList<QTableView *> giorni =
+            p.principale->findChildren<QTableView *>(QStringLiteral("tblGiorni"));
+        QVERIFY(!giorni.isEmpty());
+        for (QTableView *g : giorni)
+            QVERIFY2(taciuto(g, 10), qPrintable(g->window()->objectName()));
+        // The case list on screen, its row set while the focus is in a box.
+        auto *lista = pratiche->findChild<QTableView *>(QStringLiteral("lstv"));
+        QVERIFY(lista && lista->isVisible());
+        auto *casella = pratiche->findChild<QLineEdit *>(QStringLiteral("txtIDPratica"));
+        QVERIFY(casella);
+        casella->setFocus();
+        QTRY_VERIFY(casella->hasFocus());
+        QVERIFY(taciuto(lista, 1));
+        QVERIFY(!taciuto(casella, -1));
+        // In the list, its rows are told; a section behind the one shown tells nothing.
+        lista->setFocus();
+        QTRY_VERIFY(lista->hasFocus());
+        QVERIFY(!taciuto(lista, 1));
+        QWidget *registro = p.sezione(kSezioneProtocollo);
+        QVERIFY(registro && !pratiche->isVisible());
+        QVERIFY(taciuto(lista, 1));
+        QVERIFY(taciuto(casella, -1));
     }
 
     // Controls whose caption alone says nothing read aloud (the second date

@@ -27,6 +27,8 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -724,6 +726,17 @@ void TstContactsWindow::requiredFields() {
     QVERIFY(script.texts().contains(messaggio));
     QCOMPARE(f->BarraNavigazioneAnagrafica->State(), int(rekalon::Inserimento));
     QCOMPARE(m_conn.scalar("SELECT COUNT(*) FROM Contatti").toInt(), 6);
+    // The refused legal status's list is opened, heard by its caption with
+    // how to choose or leave it.
+    if (messaggio == QLatin1String("0454")) {
+        QAbstractItemView *elenco = f->cmbStatoGiuridico->view();
+        QTRY_VERIFY(elenco->isVisible());
+        QVERIFY(!elenco->accessibleName().isEmpty());
+        QCOMPARE(elenco->accessibleName(),
+                 QAccessible::queryAccessibleInterface(f->cmbStatoGiuridico)->text(QAccessible::Name));
+        QCOMPARE(elenco->accessibleDescription(), LeggiStringaLingua("KF01"));
+        f->cmbStatoGiuridico->hidePopup();
+    }
 }
 
 void TstContactsWindow::newContactStoredAndListed() {

@@ -1,15 +1,20 @@
 // The form layer: boxes made from a declared table, the colour of a field in
-// each state, and Enter moving on as Tab.
+// each state, Enter moving on as Tab, and combo boxes as a screen reader hears
+// them.
 
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
 #include "controls/record-bar/TagText.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -21,6 +26,7 @@ using namespace vlt::form;
 class TstFormLayer : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { ImpostaCartellaProgramma(QStringLiteral(VELTRONA_SOURCE_DIR "/share")); }
     void cleanup() { Stato() = StatoProgramma(); }
     void boxesFromTable();
     void lookupTagText();
@@ -32,6 +38,9 @@ private slots:
     void placedCellsKeepTheFocusChain();
     void multiLineLeavesTabToFocus_data();
     void multiLineLeavesTabToFocus();
+    void comboHeardByItsCaption();
+    void listTheProgramOpens_data();
+    void listTheProgramOpens();
 };
 
 void TstFormLayer::boxesFromTable() {
@@ -250,6 +259,84 @@ void TstFormLayer::multiLineLeavesTabToFocus() {
     QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), before);
     QCOMPARE(box->toPlainText(), note);
+}
+
+namespace {
+// A caption, its combo box and a box after it, as a window places them.
+struct Combo {
+    QWidget window;
+    QLabel *caption = make<QLabel>(&window, QStringLiteral("lblTipo"));
+    QComboBox *combo = make<QComboBox>(&window, QStringLiteral("cmbTipo"));
+    QLineEdit *before = make<QLineEdit>(&window, QStringLiteral("before"));
+    QLineEdit *after = make<QLineEdit>(&window, QStringLiteral("after"));
+    Combo() {
+        auto *grid = new QGridLayout(&window);
+        place(grid, {{caption, 0, 0}, {combo, 0, 1}, {before, 1, 0}, {after, 1, 1}});
+        tabOrder({before, combo, after});
+        caption->setText(QStringLiteral("Tipo corrispondenza*"));
+        setBuddies(&window, {{"lblTipo", combo}});
+        combo->addItems({QStringLiteral("Posta ordinaria"), QStringLiteral("Raccomandata")});
+    }
+    QString heard(QAccessible::Text t) const {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(combo);
+        return i ? i->text(t) : QStringLiteral("<none>");
+    }
+};
+} // namespace
+
+// A combo box is named by its caption whatever it holds, empty or not: a
+// screen reader that keeps the names it heard never tells a new record's box
+// by the last record's value. The value is its description.
+void TstFormLayer::comboHeardByItsCaption() {
+    Combo c;
+    for (int i : {1, -1, 0}) {
+        c.combo->setCurrentIndex(i);
+        QCOMPARE(c.heard(QAccessible::Name), QStringLiteral("Tipo corrispondenza"));
+        QCOMPARE(c.heard(QAccessible::Value), c.combo->currentText());
+        QCOMPARE(c.heard(QAccessible::Description), c.combo->currentText());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(c.combo)->role(), QAccessible::ComboBox);
+    // An editable one is named the same, its value the text typed.
+    c.combo->setEditable(true);
+    c.combo->lineEdit()->setText(QStringLiteral("Fax"));
+    QCOMPARE(c.heard(QAccessible::Name), QStringLiteral("Tipo corrispondenza"));
+    QCOMPARE(c.heard(QAccessible::Value), QStringLiteral("Fax"));
+}
+
+void TstFormLayer::listTheProgramOpens_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("focus"); // -1 before, 0 the combo, 1 after
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Return chooses") << int(Qt::Key_Return) << 0 << 1;
+    QTest::newRow("Escape leaves it") << int(Qt::Key_Escape) << 0 << -1;
+    QTest::newRow("Tab closes it and moves on") << int(Qt::Key_Tab) << 1 << -1;
+    QTest::newRow("Shift+Tab closes it and moves back") << int(Qt::Key_Backtab) << -1 << -1;
+}
+
+// A refused combo box's list, opened by the program: heard by the box's
+// caption with how to choose or leave it, never a trap for Tab.
+void TstFormLayer::listTheProgramOpens() {
+    QFETCH(int, key);
+    QFETCH(int, focus);
+    QFETCH(int, chosen);
+    Combo c;
+    c.combo->setCurrentIndex(-1);
+    c.window.show();
+    c.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&c.window));
+    showListOf(c.combo);
+    QAbstractItemView *list = c.combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->accessibleName(), QStringLiteral("Tipo corrispondenza"));
+    QCOMPARE(list->accessibleDescription(), LeggiStringaLingua("KF01"));
+    QVERIFY(!list->accessibleDescription().isEmpty());
+    if (key == Qt::Key_Return)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QTRY_VERIFY(!list->isVisible());
+    QWidget *expected = focus < 0 ? c.before : focus > 0 ? static_cast<QWidget *>(c.after) : c.combo;
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QCOMPARE(c.combo->currentIndex(), chosen);
 }
 
 QTEST_MAIN(TstFormLayer)

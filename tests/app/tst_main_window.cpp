@@ -127,6 +127,7 @@ private slots:
     void exitWithBackupFolderMissing();
     void geometryStoredAndRestored();
     void documentMenus();
+    void documentMenuWorkedByKeys();
     void copyOrMove();
     void recordDetails();
     void plannerStatisticsRefreshedOnceShown();
@@ -443,6 +444,44 @@ void TstMainWindow::geometryStoredAndRestored() {
     mdiFrmPrincipale m(m_conn, registroDiProva());
     QVERIFY(m.windowState() & Qt::WindowMaximized);
     QCOMPARE(m.minimumWidth(), 676);
+}
+
+// The file menu opened from the documents panel is heard as it opens (its
+// first command current) and worked by keys alone: Return into "Nuovo",
+// Down to a kind, Return makes the file.
+void TstMainWindow::documentMenuWorkedByKeys() {
+    mdiFrmPrincipale m(m_conn, registroDiProva());
+    Pannello p;
+    QTemporaryDir d;
+    p.cartella = d.path();
+    QAction *corrente = nullptr, *prima = nullptr, *seconda = nullptr;
+    bool finito = false;
+    QTimer::singleShot(0, &m, [&] {
+        QMenu *menu = m.mnuFile();
+        const auto guarda = qScopeGuard([&] {
+            // A check that failed leaves the menu: the test goes on to fail.
+            if (!finito)
+                menu->close();
+        });
+        QTRY_VERIFY(menu->isVisible() && menu->activeAction());
+        corrente = menu->activeAction();
+        // "Nuovo" current, its sub-menu not opened by itself.
+        QVERIFY(!m.Voce("mnuNuovo")->menu()->isVisible());
+        QTest::keyClick(menu, Qt::Key_Return); // "Nuovo": its sub-menu, on its first kind
+        QMenu *nuovo = m.Voce("mnuNuovo")->menu();
+        QTRY_VERIFY(nuovo->isVisible() && nuovo->activeAction());
+        prima = nuovo->activeAction();
+        QTest::keyClick(nuovo, Qt::Key_Down);
+        seconda = nuovo->activeAction();
+        QTest::keyClick(nuovo, Qt::Key_Return);
+        finito = true;
+    });
+    m.MostraMenuFile(p, false, QPoint(100, 100));
+    QVERIFY(finito);
+    QCOMPARE(corrente, m.Voce("mnuNuovo"));
+    QCOMPARE(prima, m.Voce("mnuDoc")); // no template: "Da modello" is not offered
+    QCOMPARE(seconda, m.Voce("mnuXls"));
+    QCOMPARE(QDir(d.path()).entryList(QDir::Files), QStringList{"1916.ods"});
 }
 
 void TstMainWindow::documentMenus() {

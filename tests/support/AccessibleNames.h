@@ -5,7 +5,8 @@
 // two may share one within the same titled group box. A box heard only by the
 // title of its group, a combo box heard only by its value, a sub-menu's
 // popup, a progress bar or a label heard by its object name have none; a
-// label captioning a box that is not its sibling captions nothing. A menu
+// label captioning a box that is not its sibling captions nothing; a combo box
+// is named by its caption, never by its value. A menu
 // bar's items are heard by words, each its own.
 
 #include <QAbstractButton>
@@ -166,6 +167,15 @@ inline QStringList problems(QWidget *root) {
         if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]")))) {
             out << describe(w) + QStringLiteral(": name \"%1\" has no word").arg(name);
             continue;
+        }
+        // A combo box named by its value is told by another record's value to
+        // a reader that keeps the names it heard: its name is its caption.
+        if (auto *c = qobject_cast<QComboBox *>(w); c && !c->currentText().isEmpty()) {
+            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c);
+            const QString heard = i ? i->text(QAccessible::Name).trimmed() : QString();
+            if (heard.isEmpty() || (heard == c->currentText().trimmed() && name != heard))
+                out << describe(w) + QStringLiteral(": named \"%1\" by its value, not its caption \"%2\"")
+                                         .arg(heard, name);
         }
         const QString key = groupOf(w, root) + QStringLiteral(" / ") + name;
         if (seen.contains(key))

@@ -9,7 +9,7 @@
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
-#                                      change, and the focus moving, one line each
+#                                      change, and the focus moving (an item with its list or menu), one line each
 #   walk_accessible.py reads SECONDS   what a screen reader reads back meanwhile: on each focus, caret,
 #                                      selection and text event, the control's text, caret and selection,
 #                                      with every key passed through it first (as a reader hooks the keys)
@@ -89,7 +89,7 @@ def walk(node, path, out):
         return
     role = node.getRoleName()
     if role in CONTROLS:
-        out.append((path, role, heard(node), node.name))
+        out.append((path, role, heard(node), node))
         if role in ("table", "tree", "tree table", "list", "combo box"):
             return  # their rows and items speak for themselves
     name = node.name if role in ("panel", "filler", "page tab list", "scroll pane") else ""
@@ -107,7 +107,7 @@ def tree():
     walk(win, [], out)
     seen = {}
     faults = 0
-    for path, role, name, own in out:
+    for path, role, name, node in out:
         key = (" / ".join(path), name)
         note = ""
         if not name.strip():
@@ -117,7 +117,7 @@ def tree():
         seen[key] = True
         if note:
             faults += 1
-        value = "" if role != "combo box" else "  (value \"%s\")" % own
+        value = "" if role != "combo box" else "  (value \"%s\")" % (node.description or "")
         print("  %-14s \"%s\"%s%s" % (role, name, value, note))
     print("%d control(s), %d fault(s)" % (len(out), faults))
 
@@ -267,8 +267,14 @@ def listen(seconds):
                 value = e.any_data if isinstance(e.any_data, str) else (src.name if what == "name" else src.description)
                 print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), what, src.getRoleName(), value), flush=True)
             elif e.detail1:
-                print("%s  %-12s %s \"%s\"" % (time.strftime("%H:%M:%S"), "focus", src.getRoleName(), heard(src)),
-                      flush=True)
+                # An item is heard with the list or menu it lies in, and what that says of itself.
+                inside = ""
+                if src.getRoleName() in ("list item", "menu item", "table cell") and src.parent is not None:
+                    p = src.parent
+                    inside = "  in %s \"%s\"%s" % (p.getRoleName(), p.name,
+                                                   " (%s)" % p.description if p.description else "")
+                print("%s  %-12s %s \"%s\"%s" % (time.strftime("%H:%M:%S"), "focus", src.getRoleName(), heard(src),
+                                                 inside), flush=True)
         except Exception:
             pass
 

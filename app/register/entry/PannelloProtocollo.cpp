@@ -1182,12 +1182,10 @@ void PannelloProtocollo::spostaFocus(CampoProtocollo campo) {
         m_caselle.value(CasellaDataProtocollo)->setFocus();
         break;
     case C::TipoCorrispondenza:
-        cmbTipoCorrispondenza->setFocus();
-        cmbTipoCorrispondenza->showPopup();
+        vlt::form::showListOf(cmbTipoCorrispondenza);
         break;
     case C::TipiDocumento:
-        cmbTipiDocumento->setFocus();
-        cmbTipiDocumento->showPopup();
+        vlt::form::showListOf(cmbTipiDocumento);
         break;
     case C::DataDocumento:
         m_caselle.value(CasellaDataDocumento)->setFocus();

@@ -5,6 +5,7 @@
 #include "controls/html-report/ReportComposer.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QtTest>
 
 using vlt::quorvel::Quorvel_ML;
@@ -224,6 +226,36 @@ private slots:
             QVERIFY(!QFile::exists(folder + "/Corpo.htm"));
         }
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The preview is read as the text it shows: the marks Qt's document keeps
+    // where a table begins and ends never reach a screen reader, and each
+    // offset stays the position of the character shown.
+    void previewReadWithoutMarkers() {
+        Quorvel_ML q;
+        setListParts(q);
+        for (int i = 0; i < 3; ++i)
+            q.AggiungiUnita(row(i));
+        q.VisualizzaContenuto();
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(q.Vista());
+        QVERIFY(i && i->textInterface());
+        QAccessibleTextInterface *t = i->textInterface();
+        const int n = t->characterCount();
+        const QString letto = t->text(0, n);
+        QCOMPARE(letto.size(), n);
+        QVERIFY(letto.contains(QStringLiteral("Oggetto parola")));
+        for (const QChar segno : {QChar(0xFDD0), QChar(0xFDD1), QChar(QChar::ParagraphSeparator)})
+            QVERIFY2(!letto.contains(segno), qPrintable(QString::number(segno.unicode(), 16)));
+        const int dove = letto.indexOf(QStringLiteral("Oggetto parola"));
+        QTextCursor c(q.Vista()->document());
+        c.setPosition(dove);
+        c.setPosition(dove + 14, QTextCursor::KeepAnchor);
+        QCOMPARE(c.selectedText(), QStringLiteral("Oggetto parola"));
+        int da = 0, a = 0;
+        QVERIFY(t->textAtOffset(dove, QAccessible::LineBoundary, &da, &a)
+                    .contains(QStringLiteral("Oggetto parola")));
+        QVERIFY(!t->textAtOffset(dove, QAccessible::LineBoundary, &da, &a).contains(QChar(0xFDD0)));
+        QCOMPARE(i->role(), QAccessible::StaticText);
     }
 
     // The page combo jumps to a page; typing selects only listed pages.

@@ -17,6 +17,7 @@ private slots:
     void emptyRoomGoesToTextColumns();
     void panelOpensAboveTheList();
     void rowEventsAndDelete();
+    void hiddenColumnsNeverReached();
 };
 
 void TstListViewLayout::layoutRestoredAfterRestart() {
@@ -176,6 +177,31 @@ void TstListViewLayout::rowEventsAndDelete() {
     QCOMPARE(clicks.count(), 0);
     c->PopulateList();
     QCOMPARE(c->righe()->rowCount(), 5);
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+// A column the host gives no width (a key, an order) is hidden: the arrows
+// go from the column before it to the one after, and no cell of it is current.
+void TstListViewLayout::hiddenColumnsNeverReached() {
+    ListViewWorld w;
+    dialogs::Script boxes;
+    QVERIFY(w.fill(3));
+    auto c = w.list("sorvaneNascoste", 400, true);
+    c->Columns(2)->Larghezza = 1; // the date: as narrow as a hidden column
+    c->PopulateList();
+    QHeaderView *h = c->lstv->horizontalHeader();
+    QVERIFY(h->isSectionHidden(1));
+    QVERIFY(!h->isSectionHidden(0) && !h->isSectionHidden(2));
+    c->lstv->setFocus();
+    c->lstv->setCurrentIndex(c->righe()->index(0, 0));
+    QTest::keyClick(c->lstv, Qt::Key_Right);
+    QCOMPARE(c->lstv->currentIndex().column(), 2);
+    QTest::keyClick(c->lstv, Qt::Key_Left);
+    QCOMPARE(c->lstv->currentIndex().column(), 0);
+    // The room shared out and the widths kept leave it hidden.
+    c->resize(1400, 400);
+    c->PopulateList();
+    QVERIFY(h->isSectionHidden(1));
     QCOMPARE(boxes.shown().size(), 0);
 }
 

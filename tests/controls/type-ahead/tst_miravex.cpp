@@ -194,6 +194,30 @@ private slots:
         QCOMPARE(script.shown().size(), 0);
     }
 
+    // Tab into a box that holds a contact already searches it again: what it
+    // holds is no suggestion to tell, only further ones are.
+    void filledBoxTellsOnlyWhatItDoesNotHold_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a whole name") << "Rovigo Acque"
+                                      << "";
+        QTest::newRow("a name in another case") << "rovigo acque"
+                                                << "";
+        QTest::newRow("the start of two") << "Ro"
+                                          << "2 suggerimenti, il primo: Roma Servizi";
+    }
+    void filledBoxTellsOnlyWhatItDoesNotHold() {
+        QFETCH(QString, held);
+        QFETCH(QString, told);
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.box->InsertInTextbox(held);
+        QTest::keyClick(h.before, Qt::Key_Tab);
+        QTRY_VERIFY(h.edit()->hasFocus());
+        QCOMPARE(h.edit()->accessibleDescription(), told);
+        QCOMPARE(script.unexpected(), 0);
+    }
+
     // A screen reader hears the control as the text box it types into, by
     // its caption: that box alone holds the focus, not the frame around it.
     void heardAsItsTextBox() {
