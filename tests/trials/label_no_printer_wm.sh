@@ -24,19 +24,20 @@ first_sign_in
 walk press "Anagrafica" >/dev/null; sleep 3
 shot 01-contact
 echo "== label: preview, then its print button"
-walk press "Stampa la schermata corrente" >/dev/null; sleep 2
+walk press "Stampa la schermata corrente" >/dev/null 2>&1; sleep 2
 shot 02-chooser; walk tree | head -12
-walk press "Anteprima etichetta" >/dev/null; sleep 2
+walk press "Anteprima etichetta" >/dev/null 2>&1; sleep 2
 shot 03-preview; walk tree | head -6
 walk press "Stampa"; sleep 3
-shot 04-after-print; walk tree | head -6
+shot 04-after-print; walk tree | head -6 # the box that says nothing was printed
 walk press "OK" >/dev/null 2>&1; sleep 1
 echo "== card: printed at once (the print dialog first)"
-walk press "Stampa la schermata corrente" >/dev/null; sleep 2
-walk press "Stampa scheda" >/dev/null; sleep 3
+walk press "Stampa la schermata corrente" >/dev/null 2>&1; sleep 2
+walk press "Stampa scheda" >/dev/null 2>&1; sleep 3
 shot 05-print-dialog; walk tree | head -12
 xdotool key Return; sleep 3
-shot 06-after-card; walk tree | head -6
+shot 06-after-card; walk tree 2>/dev/null | head -6
+echo "PDF files printed: $(find "$HOME" -name '*.pdf' -printf '%p %s bytes\n')"
 walk press "OK" >/dev/null 2>&1; sleep 1
 grep -i "print\|QPainter" "$out/a.log" | head -5
 echo "screenshots in $out"
