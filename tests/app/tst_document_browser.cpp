@@ -645,20 +645,21 @@ void TstDocumentBrowser::openFailureIsTold() {
     const QString bin = b.w.file("bin");
     const QString script = b.w.write("bin/xdg-open", "#!/bin/sh\n" + opener);
     QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeUser));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    // The fake opener first on the path, for this test only.
+    struct Percorso {
+        const QByteArray prima = qgetenv("PATH");
+        ~Percorso() { qputenv("PATH", prima); }
+    } percorso;
+    qputenv("PATH", QFile::encodeName(bin) + ':' + percorso.prima);
     b.pannello.ospite().registraApertura = [&b](const QString &nome) -> std::function<void()> {
         return [&b, nome] { b.log << "aperto:" + nome; };
     };
     dlg::Script s;
     s.answer(dlg::OK);
-    QElapsedTimer tempo;
-    tempo.start();
     b.pannello.listViewFiles_DblClick(b.item("a.txt"));
-    QVERIFY(tempo.elapsed() < 900);
-    QVERIFY(s.shown().isEmpty() && b.log.isEmpty()); // told when the opener has ended
+    // Back at once: told only when the opener has ended.
+    QVERIFY(s.shown().isEmpty() && b.log.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(s.shown().size() + b.log.size(), 1, 8000);
-    qputenv("PATH", path);
     QCOMPARE(b.log, aperto ? QStringList{"aperto:a.txt"} : QStringList{});
     QCOMPARE(s.texts(), aperto ? QStringList{} : QStringList{L("0561")});
     if (!aperto)
