@@ -6,6 +6,7 @@
 #include "core/files/FileFingerprint.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
+#include "core/files/ShellOpen.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
@@ -454,9 +455,7 @@ void PannelloDocumenti::apri(const QString &path, std::function<void()> aperto) 
                 aperto();
             return;
         }
-        const dlg::ParentWindowScope finestra(window());
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0561")), dlg::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("0539")));
+        AvvisaFileNonAperto(window());
     };
     if (url.isEmpty())
         return esito(false);

@@ -54,11 +54,11 @@ void openUrlReported(const QUrl &url, QObject *context, std::function<void(bool)
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     auto told = std::make_shared<bool>(false);
     QPointer<QObject> per(context);
-    auto tell = [told, per, done = std::move(done)](bool opened) {
+    auto tell = [told, per, senza = context == nullptr, done = std::move(done)](bool opened) {
         if (*told)
             return;
         *told = true;
-        if (per)
+        if (senza || per)
             done(opened);
     };
     QObject::connect(process, &QProcess::finished, process,

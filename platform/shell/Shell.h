@@ -19,7 +19,7 @@ bool openUrl(const QUrl &url);
 // still running after waitMs has handed the URL to its program (on some
 // desktops it waits for that program to end): counted as opened, and left
 // running. The window's thread is never held; done runs on it, and not at
-// all once context is gone.
+// all once context (when one is given) is gone.
 void openUrlReported(const QUrl &url, QObject *context, std::function<void(bool opened)> done,
                      int waitMs = 10000);
 
