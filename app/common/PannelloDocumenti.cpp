@@ -6,6 +6,7 @@
 #include "core/files/FileFingerprint.h"
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
+#include "core/files/ShellOpen.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
@@ -424,25 +425,42 @@ void PannelloDocumenti::listViewFiles_DblClick(QTreeWidgetItem *item) {
         ShowFile();
         return;
     }
+    // Logged only once it opened: a desktop with no program for it opens nothing.
+    std::function<void()> aperto;
     if (m_ospite.registraApertura && !chiedi(m_ospite.nuovo))
-        m_ospite.registraApertura(shownFileName(item->data(0, kRuoloNome).toString()));
-    ApriDocumento(path);
+        aperto = m_ospite.registraApertura(shownFileName(item->data(0, kRuoloNome).toString()));
+    apri(path, std::move(aperto));
 }
 
 void PannelloDocumenti::ApriDocumento(const QString &path) {
+    apri(path, {});
+}
+
+void PannelloDocumenti::apri(const QString &path, std::function<void()> aperto) {
+    QUrl url;
     if (hasRawBytes(path)) {
         // Qt cannot name such a file; its URL keeps the bytes.
-        if (!rawExists(path) || !vlt::shell::openUrl(rawFileUrl(path)))
-            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0561")), dlg::Exclamation,
-                        LeggiStringaLingua(QStringLiteral("0539")));
-        return;
+        if (rawExists(path))
+            url = rawFileUrl(path);
+    } else {
+        const QFileInfo fi(path);
+        // A shortcut opens what it points to: the user chose that file.
+        const QString bersaglio = fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
+        if (QFileInfo::exists(bersaglio))
+            url = QUrl::fromLocalFile(bersaglio);
     }
-    const QFileInfo fi(path);
-    // A shortcut opens what it points to: the user chose that file.
-    const QString bersaglio = fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
-    if (!QFileInfo::exists(bersaglio) || !vlt::shell::openUrl(QUrl::fromLocalFile(bersaglio)))
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("0561")), dlg::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("0539")));
+    const auto esito = [this, aperto = std::move(aperto)](bool ok) {
+        if (ok) {
+            if (aperto)
+                aperto();
+            return;
+        }
+        AvvisaFileNonAperto(window());
+    };
+    if (url.isEmpty())
+        return esito(false);
+    // The opener's end counts, not only its start; the window keeps working meanwhile.
+    vlt::shell::openUrlReported(url, this, esito);
 }
 
 void PannelloDocumenti::cmdLivelloSup_Click() {
@@ -584,18 +602,28 @@ void PannelloDocumenti::cmdElimina_Click() {
             continue;
         // Only what really went is named in the log. What no trash takes
         // goes for good only when the user says so, as on the desktop.
-        bool tenuto = false;
         const auto perSempre = [&] {
-            tenuto =
-                dlg::MsgBox(LeggiStringaLingua(QStringLiteral("FY06")).replace(QStringLiteral("[F]"), nome),
-                            dlg::YesNo | dlg::Exclamation) != dlg::Yes;
-            return !tenuto;
+            return dlg::MsgBox(
+                       LeggiStringaLingua(QStringLiteral("FY06")).replace(QStringLiteral("[F]"), nome),
+                       dlg::YesNo | dlg::Exclamation) == dlg::Yes;
         };
-        if (EliminaVoceDocumenti(path, m_config.eliminaNelCestino, perSempre)) {
+        const EsitoEliminazioneVoce esito =
+            EliminaVoceDocumentiConEsito(path, m_config.eliminaNelCestino, perSempre);
+        if (esito == EsitoEliminazioneVoce::Eliminata) {
             nomi << nome;
             if (chiedi(m_ospite.inPreparazione))
                 SpostamentoEliminato(CartellaRadice(), path);
-        } else if (!tenuto) {
+        } else if (esito == EsitoEliminazioneVoce::SolaLettura ||
+                   esito == EsitoEliminazioneVoce::SenzaPermesso) {
+            // Nothing was offered that could not happen: only why it stays.
+            dlg::MsgBox(LeggiStringaLingua(esito == EsitoEliminazioneVoce::SolaLettura
+                                               ? QStringLiteral("FZ01")
+                                               : QStringLiteral("FZ02"))
+                            .replace(QStringLiteral("[F]"), nome)
+                            .replace(QStringLiteral("[C]"),
+                                     QDir::toNativeSeparators(path.section(QLatin1Char('/'), 0, -2))),
+                        dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        } else if (esito == EsitoEliminazioneVoce::NonRiuscita) {
             dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,
                         LeggiStringaLingua(QStringLiteral("0024")));
         }

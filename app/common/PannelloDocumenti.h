@@ -36,7 +36,9 @@ public:
         std::function<void(const QString &)> memorizzaImpronta; // stored at once (records already saved)
         // Writes a file operation (K1, K2, names, appended) to the operations log.
         std::function<void(const QString &, const QString &, const QString &, const QString &)> registra;
-        std::function<void(const QString &nomeFile)> registraApertura;
+        // The log row of a file the clerk opens, taken from the record as he
+        // opens it; written only once the desktop has opened the file.
+        std::function<std::function<void()>(const QString &nomeFile)> registraApertura;
         std::function<void(const QString &path, const QString &testo)> importaMessaggio;
         std::function<void(DocumentiRecord &, const QPoint &)> menu;
         std::function<bool()> registrazioneImpronta;
@@ -131,6 +133,9 @@ protected:
 
 private:
     void rinomina(QTreeWidgetItem *item);
+    // Hands the file to the desktop; aperto runs once it opened, a failure
+    // is told.
+    void apri(const QString &path, std::function<void()> aperto);
     // The file menu at a point of the list's viewport.
     void apriMenuFile(const QPoint &punto);
     void dopoAggiunta(const QStringList &scritti);

@@ -43,8 +43,11 @@ void rimettiStampante(frmAnagrafica &f) {
 // it printed (a preview closed without printing leaves the label printer on).
 EsitoStampa stampaUna(frmAnagrafica &f, const ModuloStampa &m, bool dialogo, bool rimetti) {
     auto p = stampante(f, dialogo);
-    if (!p)
-        return {};
+    if (!p) {
+        EsitoStampa annullata;
+        annullata.annullata = true;
+        return annullata;
+    }
     const EsitoStampa esito = print::StampaModuli(*p, 1, [&m](int) { return m; });
     if (rimetti)
         rimettiStampante(f);
@@ -109,8 +112,10 @@ EsitoStampa StampaIndirizziElenco(frmAnagrafica &f, bool buste) {
         const int n = mostrate->source() == righe ? mostrate->rowCount() : 0;
         auto p = stampante(f, true);
         // Cancelled: nothing printed, and a label run leaves the label printer on.
-        if (!p)
+        if (!p) {
+            esito.annullata = true;
             return esito;
+        }
         esito = print::StampaModuli(*p, n, [&](int i) {
             // Repaints between pages; the user cannot change the list meanwhile.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1553,11 +1553,19 @@ void frmAnagrafica::pctStampaEtichetta_Click() {
     }
     frmOpzioniStampa scelta(Stampanti(), this);
     scelta.StampaListaContatti = [this](bool anteprima) { PassaHTMLAnagraficaAStampa(anteprima); };
-    scelta.StampaScheda = [this](bool anteprima) { StampaSchedaContatto(*this, anteprima); };
-    scelta.StampaEtichetta = [this](bool anteprima) { StampaIndirizzoContatto(*this, false, anteprima); };
-    scelta.StampaBusta = [this](bool anteprima) { StampaIndirizzoContatto(*this, true, anteprima); };
-    scelta.StampaListaEtichette = [this] { StampaIndirizziElenco(*this, false); };
-    scelta.StampaListaBuste = [this] { StampaIndirizziElenco(*this, true); };
+    // A print that did not happen is told, as the report window's is.
+    using print::SegnalaStampaNonRiuscita;
+    scelta.StampaScheda = [this](bool anteprima) {
+        SegnalaStampaNonRiuscita(StampaSchedaContatto(*this, anteprima));
+    };
+    scelta.StampaEtichetta = [this](bool anteprima) {
+        SegnalaStampaNonRiuscita(StampaIndirizzoContatto(*this, false, anteprima));
+    };
+    scelta.StampaBusta = [this](bool anteprima) {
+        SegnalaStampaNonRiuscita(StampaIndirizzoContatto(*this, true, anteprima));
+    };
+    scelta.StampaListaEtichette = [this] { SegnalaStampaNonRiuscita(StampaIndirizziElenco(*this, false)); };
+    scelta.StampaListaBuste = [this] { SegnalaStampaNonRiuscita(StampaIndirizziElenco(*this, true)); };
     scelta.StampanteEtichette = [this] {
         const auto opzioni = LeggiOpzioniUtente(m_conn, Stato().IDUtenteCorrente);
         return opzioni ? opzioni->StampanteEtichette : QString();

@@ -6,13 +6,14 @@
 #include "core/documents/RegoleDocumenti.h"
 #include "core/files/DocumentiRecord.h"
 #include "core/files/RawFileNames.h"
+#include "core/files/ShellOpen.h"
 #include "core/mail/MessaggioEmail.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/shell/Shell.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileIconProvider>
@@ -137,9 +138,13 @@ void frmInviaEmail::collega() {
         if (m_annulla)
             m_annulla->interrompi();
     });
-    connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem *item) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(0, Qt::UserRole).toString())))
-            dialogs::MsgBox(LeggiStringaLingua("0561"), dialogs::Exclamation, LeggiStringaLingua("0539"));
+    connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        // The opener's end counts, not only its start.
+        vlt::shell::openUrlReported(QUrl::fromLocalFile(item->data(0, Qt::UserRole).toString()), this,
+                                    [this](bool ok) {
+                                        if (!ok)
+                                            AvvisaFileNonAperto(this);
+                                    });
     });
 }
 

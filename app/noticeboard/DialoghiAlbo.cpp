@@ -284,12 +284,19 @@ void frmPubblicaSuAlboPretorio::collega() {
             &frmPubblicaSuAlboPretorio::cmbNumGiorni_Change);
     connect(listViewFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
         const QString percorso = i->data(0, Qt::UserRole).toString();
+        // The opener's end counts, not only its start.
+        const auto aperto = [this](bool ok) {
+            if (!ok)
+                AvvisaFileNonAperto(this);
+        };
         if (!hasRawBytes(percorso)) {
-            ApriConShell(this, percorso);
-        } else if (!rawExists(percorso) || !vlt::shell::openUrl(rawFileUrl(percorso))) {
+            if (!ApriConShell(this, percorso, aperto) && !QFileInfo::exists(percorso))
+                AvvisaFileNonAperto(this);
+        } else if (rawExists(percorso)) {
             // Qt cannot name such a file; its URL keeps the bytes.
-            dialogs::ParentWindowScope finestra(this);
-            dialogs::MsgBox(LeggiStringaLingua("0561"), dialogs::Exclamation, LeggiStringaLingua("0539"));
+            vlt::shell::openUrlReported(rawFileUrl(percorso), this, aperto);
+        } else {
+            AvvisaFileNonAperto(this);
         }
     });
     connect(cmdPubblica, &QPushButton::clicked, this, &frmPubblicaSuAlboPretorio::cmdPubblica_Click);

@@ -1,5 +1,8 @@
 #include "app/print/ModuloStampa.h"
 
+#include "core/text/Language.h"
+#include "platform/dialogs/Dialogs.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -153,6 +156,15 @@ EsitoStampa StampaModuli(QPrinter &printer, int n, const std::function<ModuloSta
     }
     esito.riuscita = p.end();
     return esito;
+}
+
+void SegnalaStampaNonRiuscita(const EsitoStampa &esito) {
+    if (esito.riuscita || esito.annullata)
+        return;
+    if (!esito.errore.isEmpty())
+        qWarning("Print not done: %s", qPrintable(esito.errore));
+    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TQ07")), dialogs::OKOnly | dialogs::Exclamation,
+                    LeggiStringaLingua(QStringLiteral("H01")));
 }
 
 } // namespace vlt::print

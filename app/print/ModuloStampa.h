@@ -48,9 +48,14 @@ void DisegnaModulo(QPainter &p, const ModuloStampa &m, double pixelsPerInch);
 
 struct EsitoStampa {
     bool riuscita = false;
+    bool annullata = false; // the user chose not to print: nothing to tell
     int pagine = 0;
     QString errore;
 };
+
+// Tells the user that a print did not happen, in the words the report
+// window's print uses; nothing for a print done or cancelled.
+void SegnalaStampaNonRiuscita(const EsitoStampa &esito);
 
 // One print job with one page per print (pagina(0) ... pagina(n - 1)), on the
 // printer as given. A PDF file gets pages of the print's own size.

@@ -24,6 +24,7 @@ QRect inPixel(const QRect &t, double dpi) {
 
 frmStampaModulo::frmStampaModulo(ModuloStampa modulo, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_modulo(std::move(modulo)) {
+    m_esito.annullata = true; // until its print button prints
     setObjectName(m_modulo.nome);
     setModal(true);
     setFont(FontModulo());

@@ -2,7 +2,8 @@
 // The preview of a small print (contact card, address label, envelope): the
 // print as it goes on paper, at its size, with a print and a close button
 // over it. The opener gives the print step; the window shows nothing of its
-// outcome and closes after it.
+// outcome and closes after it, and closed without printing it tells a
+// cancelled print.
 
 #include "app/print/ModuloStampa.h"
 

@@ -20,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDrag>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -313,6 +314,9 @@ void frmVBScan::Form_Load() {
     }
     // Pages kept for the stamp, or left by a crash of this or another program.
     PageFolderClaim::gatherLeftPages(m_store.folder());
+    // One an earlier version made open to others becomes the user's alone.
+    if (QFileInfo(m_store.folder()).isDir())
+        m_store.ensureFolder();
     m_store.reload();
     // Checked as a page added from a file is: a damaged one is never attached.
     const QStringList scartate = m_store.setAsideBrokenPages();

@@ -2305,8 +2305,12 @@ void clsADONavigator::PrintForm() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        // Nothing printed: said as the report window says it.
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TQ07")), dialogs::OKOnly | dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG15")));
         return;
+    }
     const QRect page = painter.viewport();
     const QSize size = window->size();
     const double scale =

@@ -19,28 +19,72 @@ QString TestoMessaggio(const QByteArray &raw) {
     return utf8.hasError() ? QString::fromLatin1(b) : t;
 }
 
+namespace {
+
+// A header's first line: a name of letters, digits and "-", then a colon.
+bool rigaIntestazione(QStringView riga) {
+    const qsizetype duePunti = riga.indexOf(QLatin1Char(':'));
+    if (duePunti <= 0)
+        return false;
+    for (const QChar c : riga.left(duePunti))
+        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
+            return false;
+    return true;
+}
+
+// The header block: from the first header line (a mailbox "From " line or
+// the binary start of a .msg file comes before it) to the first empty line,
+// where the body begins.
+QStringView bloccoIntestazioni(const QString &testo) {
+    const QStringView t(testo);
+    qsizetype inizio = -1;
+    for (qsizetype pos = 0; pos < t.size();) {
+        qsizetype fine = t.indexOf(QLatin1Char('\n'), pos);
+        if (fine < 0)
+            fine = t.size();
+        QStringView riga = t.mid(pos, fine - pos);
+        if (riga.endsWith(QLatin1Char('\r')))
+            riga.chop(1);
+        if (inizio < 0) {
+            if (rigaIntestazione(riga))
+                inizio = pos;
+        } else if (riga.isEmpty()) {
+            return t.mid(inizio, pos - inizio);
+        }
+        pos = fine + 1;
+    }
+    return inizio < 0 ? QStringView() : t.mid(inizio);
+}
+
+} // namespace
+
 QString LeggiIntestazione(const QString &testo, const QString &nome) {
+    const QStringView blocco = bloccoIntestazioni(testo);
     // Only at a line start: "Subject:" inside "X-Original-Subject:" names
     // another header, "Message-ID:" inside "X-Riferimento-Message-ID:" too.
+    // Names are read in any case, as mail programs write them.
     qsizetype at = 0;
-    if (!testo.startsWith(nome)) {
-        at = testo.indexOf(QLatin1Char('\n') + nome);
+    if (!blocco.startsWith(nome, Qt::CaseInsensitive)) {
+        at = blocco.indexOf(QString(QLatin1Char('\n') + nome), 0, Qt::CaseInsensitive);
         if (at < 0)
             return {};
         ++at;
     }
-    // Unfolded: a line that begins with a blank or a tab goes on with the value.
+    // Unfolded: a line that begins with a blank or a tab goes on with the
+    // value, the line break gone and a tab read as a blank.
     QString valore;
     qsizetype inizio = at + nome.size();
-    for (;;) {
-        const qsizetype fine = testo.indexOf(QLatin1Char('\n'), inizio);
-        QString riga = testo.mid(inizio, (fine < 0 ? testo.size() : fine) - inizio);
+    for (bool piegata = false;; piegata = true) {
+        const qsizetype fine = blocco.indexOf(QLatin1Char('\n'), inizio);
+        QStringView riga = blocco.mid(inizio, (fine < 0 ? blocco.size() : fine) - inizio);
         if (riga.endsWith(QLatin1Char('\r')))
             riga.chop(1);
+        for (; piegata && riga.startsWith(QLatin1Char('\t')); riga = riga.mid(1))
+            valore += QLatin1Char(' ');
         valore += riga;
-        if (fine < 0 || fine + 1 >= testo.size())
+        if (fine < 0 || fine + 1 >= blocco.size())
             break;
-        const QChar seguente = testo.at(fine + 1);
+        const QChar seguente = blocco.at(fine + 1);
         if (seguente != QLatin1Char(' ') && seguente != QLatin1Char('\t'))
             break;
         inizio = fine + 1;

@@ -12,11 +12,12 @@
 // headers of .msg files are UTF-16), read as UTF-8 when valid, else Latin-1.
 QString TestoMessaggio(const QByteArray &raw);
 
-// The value of header nome (exact case) in the text: the rest of the line
-// where it first stands at a line start (never inside a longer header
-// name), with the folded lines that follow it joined, trimmed; a line ends
-// at LF or CR LF. Encoded words stay as written. Empty when the header is
-// missing.
+// The value of header nome (in any case) in the message's header block,
+// which ends at the first empty line: the rest of the line where it first
+// stands at a line start (never inside a longer header name), with the
+// folded lines that follow it joined (a fold's tab read as a blank),
+// trimmed; a line ends at LF or CR LF. Encoded words stay as written. Empty
+// when the header is missing.
 QString LeggiIntestazione(const QString &testo, const QString &nome);
 
 // The header values an import reads.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -142,15 +144,30 @@ bool ImprontaUguale(const QString &memorizzata, const QString &calcolata) {
 }
 
 bool EliminaVoceDocumenti(const QString &path, bool cestino, const std::function<bool()> &perSempre) {
+    return EliminaVoceDocumentiConEsito(path, cestino, perSempre) == EsitoEliminazioneVoce::Eliminata;
+}
+
+EsitoEliminazioneVoce EliminaVoceDocumentiConEsito(const QString &path, bool cestino,
+                                                   const std::function<bool()> &perSempre) {
     if (!rawExists(path))
-        return false;
+        return EsitoEliminazioneVoce::NonRiuscita;
+    // Neither the trash nor a delete for good can take a name out of a
+    // folder that cannot be changed: asked first, so that nothing is offered
+    // that cannot happen.
+    const QByteArray cartella = encodeFileName(path.section(QLatin1Char('/'), 0, -2));
+    if (!cartella.isEmpty() && ::access(cartella.constData(), W_OK | X_OK) != 0) {
+        if (errno == EROFS)
+            return EsitoEliminazioneVoce::SolaLettura;
+        if (errno == EACCES || errno == EPERM)
+            return EsitoEliminazioneVoce::SenzaPermesso;
+    }
     if (cestino && !QFileInfo(path).isSymLink()) {
         QString errore;
         if (moveToDesktopTrash(path, &errore))
-            return true;
+            return EsitoEliminazioneVoce::Eliminata;
         qWarning("Not moved to the trash: %s", qPrintable(errore));
         if (perSempre && !perSempre())
-            return false;
+            return EsitoEliminazioneVoce::Tenuta;
     }
-    return removeForGood(path);
+    return removeForGood(path) ? EsitoEliminazioneVoce::Eliminata : EsitoEliminazioneVoce::NonRiuscita;
 }

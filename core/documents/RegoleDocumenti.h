@@ -82,3 +82,16 @@ bool ImprontaUguale(const QString &memorizzata, const QString &calcolata);
 // take it, it goes for good only if perSempre (asked then) says yes; with
 // none given it goes for good. False when it is still there.
 bool EliminaVoceDocumenti(const QString &path, bool cestino, const std::function<bool()> &perSempre = {});
+
+// What became of an item to delete.
+enum class EsitoEliminazioneVoce {
+    Eliminata,
+    Tenuta,        // perSempre said no
+    SolaLettura,   // its folder is on a read-only disk: nothing could go
+    SenzaPermesso, // its folder is not the user's to change: nothing could go
+    NonRiuscita,
+};
+// As EliminaVoceDocumenti, telling why the item is still there. When its
+// folder cannot be changed nothing is tried and perSempre is not asked.
+EsitoEliminazioneVoce EliminaVoceDocumentiConEsito(const QString &path, bool cestino,
+                                                   const std::function<bool()> &perSempre = {});

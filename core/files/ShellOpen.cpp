@@ -27,7 +27,16 @@ QString dentroCartellaDocumenti(const QString &path) {
     return target.startsWith(prefix) && target.size() > prefix.size() ? target : QString();
 }
 
-bool apriFile(const QString &path, const QString &shown) {
+// Handed to the desktop; with aperto, told how its opener ended.
+bool consegna(const QUrl &url, QObject *owner, const std::function<void(bool)> &aperto) {
+    if (!aperto)
+        return vlt::shell::openUrl(url);
+    vlt::shell::openUrlReported(url, owner, aperto);
+    return true;
+}
+
+bool apriFile(const QString &path, const QString &shown, QObject *owner,
+              const std::function<void(bool)> &aperto) {
     if (!QFileInfo::exists(path))
         return false; // nothing to open; the shell would fail silently too
     const QString inside = dentroCartellaDocumenti(path);
@@ -35,24 +44,28 @@ bool apriFile(const QString &path, const QString &shown) {
         rifiuta(LeggiStringaLingua("SH01"), shown);
         return false;
     }
-    return vlt::shell::openUrl(QUrl::fromLocalFile(inside));
+    return consegna(QUrl::fromLocalFile(inside), owner, aperto);
 }
 
 } // namespace
 
 bool ApriConShell(QObject *owner, const QString &target) {
-    Q_UNUSED(owner); // the desktop's opener takes no owner window
+    return ApriConShell(owner, target, {});
+}
+
+bool ApriConShell(QObject *owner, const QString &target, std::function<void(bool)> aperto) {
+    // The desktop's opener takes no owner window: the owner only keeps aperto.
     const QString t = target.trimmed();
     if (t.isEmpty())
         return false;
 
     if (QDir::isAbsolutePath(t))
-        return apriFile(t, t);
+        return apriFile(t, t, owner, aperto);
     if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
         // Web sites are often stored without their scheme.
         const QUrl url(QStringLiteral("http://") + t);
         if (url.isValid() && !url.host().isEmpty())
-            return vlt::shell::openUrl(url);
+            return consegna(url, owner, aperto);
         rifiuta(LeggiStringaLingua("SH02"), t);
         return false;
     }
@@ -64,16 +77,21 @@ bool ApriConShell(QObject *owner, const QString &target) {
     if (scheme == QLatin1String("file")) {
         const QUrl url(t);
         if (url.isValid() && url.isLocalFile())
-            return apriFile(url.toLocalFile(), t);
+            return apriFile(url.toLocalFile(), t, owner, aperto);
     } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         const QUrl url(t);
         if (url.isValid() && !url.host().isEmpty())
-            return vlt::shell::openUrl(url);
+            return consegna(url, owner, aperto);
     } else if (scheme == QLatin1String("mailto")) {
         const QUrl url(t);
         if (url.isValid())
-            return vlt::shell::openUrl(url);
+            return consegna(url, owner, aperto);
     }
     rifiuta(LeggiStringaLingua("SH02"), t);
     return false;
+}
+
+void AvvisaFileNonAperto(QObject *window) {
+    const vlt::dialogs::ParentWindowScope finestra(window);
+    vlt::dialogs::MsgBox(LeggiStringaLingua("0561"), vlt::dialogs::Exclamation, LeggiStringaLingua("0539"));
 }

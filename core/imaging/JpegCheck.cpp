@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// after jpeglib.h, which it needs
+#include <jerror.h>
 
 namespace vlt::imaging {
 
@@ -19,10 +21,21 @@ void onError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
 }
 
-// Warnings (level -1) are counted, nothing is printed.
+// Only the warnings that mean coded data are missing are counted, nothing
+// is printed: a picture cut short runs into a marker or the end of the data
+// before its last line. Bytes left over before a marker are not a cut.
 void onMessage(j_common_ptr info, int level) {
-    if (level < 0)
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:  // premature end of data segment
+    case JWRN_JPEG_EOF:    // premature end of JPEG file
+    case JWRN_MUST_RESYNC: // a marker found where coded data should be
         ++info->err->num_warnings;
+        break;
+    default:
+        break;
+    }
 }
 
 void onOutput(j_common_ptr) {}

@@ -1,5 +1,7 @@
 #include "core/scanning/AcquisitionRun.h"
 
+#include "core/scanning/PageStore.h"
+
 #include <QDir>
 #include <QImageWriter>
 #include <QThread>
@@ -29,7 +31,7 @@ void AcquisitionRun::start() {
     if (m_thread)
         return;
     m_thread.reset(QThread::create([this] {
-        QDir().mkpath(m_folder);
+        MakePrivateFolder(m_folder);
         AcquireResult result =
             m_acquirer.acquire(m_settings, [this](const AcquiredPage &page) { return sheetTaken(page); });
         if (result.end == AcquireEnd::Stopped && !m_writeError.isEmpty())

@@ -79,13 +79,17 @@ QString PageStore::path(int index) const {
     return QDir(m_folder).filePath(m_pages.at(index));
 }
 
-bool PageStore::ensureFolder() const {
-    if (QFileInfo(m_folder).isDir())
-        return true;
-    if (!QDir().mkpath(m_folder))
+bool MakePrivateFolder(const QString &folder) {
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder made by an earlier version may be open to others: mended too.
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qWarning("Page folder not made private: %s", qPrintable(folder));
     return true;
+}
+
+bool PageStore::ensureFolder() const {
+    return MakePrivateFolder(m_folder);
 }
 
 int PageStore::reload() {
@@ -114,7 +118,7 @@ QStringList PageStore::setAsideBrokenPages() {
         if (PictureIsWhole(path(i)))
             continue;
         const QString dove = QDir(m_folder).filePath(QStringLiteral("scartate"));
-        QDir().mkpath(dove);
+        MakePrivateFolder(dove);
         QString libero = nome;
         const QFileInfo info(nome);
         for (int n = 1; QFileInfo::exists(QDir(dove).filePath(libero)); ++n)

@@ -27,6 +27,10 @@ bool PictureIsWhole(const QString &path);
 // larger than a page.
 QImage ReadPagePicture(const QString &path, const QSize &fitInto = {});
 
+// Makes the folder, or an existing one, the user's alone (0700): pages are
+// the office's documents. False when it could not be made.
+bool MakePrivateFolder(const QString &folder);
+
 class PageStore {
 public:
     // folder: the page folder (made private to the user when created).
@@ -38,6 +42,7 @@ public:
     bool isEmpty() const { return m_pages.isEmpty(); }
     QString path(int index) const;
 
+    // Makes the folder, private to the user, also when it was there already.
     bool ensureFolder() const;
     // Takes the folder's files as the pages: numbered page files by their
     // number, then the others by name. In-flight files of a scan are left out.

@@ -133,6 +133,8 @@ private slots:
     void chooserPrintsOnTheProgramsPrinter_data();
     void chooserPrintsOnTheProgramsPrinter();
     void previewPrintsWhatItShows();
+    void printNotDoneIsTold_data();
+    void printNotDoneIsTold();
     void fontNoticeOpensTheHelpPage();
 
 private:
@@ -468,6 +470,69 @@ void TstContactPrints::previewPrintsWhatItShows() {
     QCOMPARE(viste, (QStringList{"frmStampaIndirizzoBusta SA01 1833 Veltrona - TQ06",
                                  "frmStampaIndirizzoEtichetta SA01 1833 Veltrona - TQ05",
                                  "frmStampaAnagrafica SA01 1833 Veltrona - TQ04"}));
+}
+
+void TstContactPrints::printNotDoneIsTold_data() {
+    QTest::addColumn<int>("riga");
+    QTest::addColumn<bool>("anteprima");
+    QTest::addColumn<QString>("fine"); // "no printer", "cancelled" (print dialog), "closed" (preview)
+    QTest::addColumn<QStringList>("box");
+    const QStringList detta{"TQ07"}; // texts show as their keys
+    QTest::newRow("card") << int(frmOpzioniStampa::Scheda) << false << "no printer" << detta;
+    QTest::newRow("card, preview") << int(frmOpzioniStampa::Scheda) << true << "no printer" << detta;
+    QTest::newRow("label") << int(frmOpzioniStampa::Etichetta) << false << "no printer" << detta;
+    QTest::newRow("label, preview") << int(frmOpzioniStampa::Etichetta) << true << "no printer" << detta;
+    QTest::newRow("envelope") << int(frmOpzioniStampa::Busta) << false << "no printer" << detta;
+    QTest::newRow("envelope, preview") << int(frmOpzioniStampa::Busta) << true << "no printer" << detta;
+    QTest::newRow("label run") << int(frmOpzioniStampa::ListaEtichette) << false << "no printer" << detta;
+    QTest::newRow("envelope run") << int(frmOpzioniStampa::ListaBuste) << false << "no printer" << detta;
+    QTest::newRow("label, print dialog cancelled")
+        << int(frmOpzioniStampa::Etichetta) << false << "cancelled" << QStringList{};
+    QTest::newRow("label run, print dialog cancelled")
+        << int(frmOpzioniStampa::ListaEtichette) << false << "cancelled" << QStringList{};
+    QTest::newRow("label, preview closed")
+        << int(frmOpzioniStampa::Etichetta) << true << "closed" << QStringList{};
+}
+
+// A print from the chooser that did not happen (no printer to print on) is
+// told in the words of the report window's print; one the user cancelled
+// is not.
+void TstContactPrints::printNotDoneIsTold() {
+    QFETCH(int, riga);
+    QFETCH(bool, anteprima);
+    QFETCH(QString, fine);
+    QFETCH(QStringList, box);
+    auto f = finestra();
+    mostraContatto(*f, QStringLiteral("C0000001"));
+    // A printer that cannot be opened, as a printer that is not there.
+    const QString file = m_mondo->file(QStringLiteral("nessuna-cartella/stampa.pdf"));
+    f->UscitaStampa = [&](QPrinter &p, bool) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        return fine != "cancelled";
+    };
+    dialogs::Script s;
+    s.answer(dialogs::OK);
+    const auto mostra = MostraFinestraModale;
+    MostraFinestraModale = [&](QDialog &d) {
+        if (auto *scelta = qobject_cast<frmOpzioniStampa *>(&d)) {
+            scelta->show();
+            scelta->Esegui(frmOpzioniStampa::Riga(riga), anteprima);
+            return scelta->result();
+        }
+        if (auto *w = qobject_cast<print::frmStampaModulo *>(&d)) {
+            w->show();
+            (fine == "closed" ? w->cmdChiudi : w->cmdStampa)->click();
+            return w->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    f->pctStampaEtichetta_Click();
+    MostraFinestraModale = mostra;
+    QCOMPARE(s.texts(), box);
+    if (!box.isEmpty())
+        QCOMPARE(s.shown().value(0).title, QStringLiteral("H01"));
+    QVERIFY(!QFile::exists(file));
 }
 
 void TstContactPrints::fontNoticeOpensTheHelpPage() {

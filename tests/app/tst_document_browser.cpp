@@ -1,3 +1,4 @@
+#include "MountNamespace.h"
 #include "TestWorld.h"
 #include "app/common/PannelloDocumenti.h"
 #include "core/files/DocumentiRecord.h"
@@ -42,6 +43,9 @@ private slots:
     void pasteNamesWhatFails();
     void caseDeleteToTrash_data();
     void caseDeleteToTrash();
+    void caseDeleteOnReadOnlyDisk();
+    void openFailureIsTold_data();
+    void openFailureIsTold();
     void addChosenByItsBytes();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
@@ -595,6 +599,73 @@ void TstDocumentBrowser::caseDeleteToTrash() {
         QVERIFY(QDir(b.w.file("data/Trash/files")).isEmpty());
     }
     QCOMPARE(s.unexpected(), 0);
+}
+
+// A case's document on a read-only documents disk: neither the trash nor a
+// delete for good can take it, so neither is offered after the question;
+// the box says why it stays, in the program's words.
+void TstDocumentBrowser::caseDeleteOnReadOnlyDisk() {
+    VLT_IN_MOUNT_NAMESPACE("caseDeleteOnReadOnlyDisk");
+    Banco b(ConfigurazionePratica(), false);
+    b.w.write(QDir(b.w.path()).relativeFilePath(b.radice + "/disco-ro.txt"), "documento");
+    b.pannello.ShowFile();
+    b.select("disco-ro.txt");
+    QCOMPARE(b.pannello.FileSelezionati(), QStringList{b.radice + "/disco-ro.txt"});
+    if (!vlt::testing::MountReadOnly(Stato().CartellaDocumenti))
+        QSKIP("no read-only file system can be made here");
+    dlg::Script s;
+    s.answer(dlg::Yes).answer(dlg::OK);
+    b.pannello.cmdElimina_Click();
+    vlt::testing::Unmount(Stato().CartellaDocumenti);
+    QCOMPARE(s.texts(), QStringList({L("1609") + "disco-ro.txt ?",
+                                     L("FZ01").replace("[F]", "disco-ro.txt").replace("[C]", b.radice)}));
+    QCOMPARE(s.shown().value(1).title, L("0014"));
+    QCOMPARE(leggi(b.radice + "/disco-ro.txt"), QByteArray("documento"));
+    QVERIFY(b.log.isEmpty());
+    QVERIFY(QDir(b.w.file("data/Trash/files")).isEmpty());
+    QCOMPARE(s.unexpected(), 0);
+}
+
+void TstDocumentBrowser::openFailureIsTold_data() {
+    QTest::addColumn<QByteArray>("opener"); // the desktop's opener, a script
+    QTest::addColumn<bool>("aperto");
+    QTest::newRow("no program for the file's kind")
+        << QByteArray("echo 'x-terminal-emulator: not found' >&2\nexit 3\n") << false;
+    QTest::newRow("failing after a while") << QByteArray("sleep 1\nexit 4\n") << false;
+    QTest::newRow("opened") << QByteArray("exit 0\n") << true;
+}
+
+// A file the desktop's opener starts on and then fails to open is told
+// (0561) and not logged as opened; one it opened is logged. The window is
+// never held while the opener runs.
+void TstDocumentBrowser::openFailureIsTold() {
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, aperto);
+    Banco b(ConfigurazioneProtocollo(), false);
+    const QString bin = b.w.file("bin");
+    const QString script = b.w.write("bin/xdg-open", "#!/bin/sh\n" + opener);
+    QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeUser));
+    // The fake opener first on the path, for this test only.
+    struct Percorso {
+        const QByteArray prima = qgetenv("PATH");
+        ~Percorso() { qputenv("PATH", prima); }
+    } percorso;
+    qputenv("PATH", QFile::encodeName(bin) + ':' + percorso.prima);
+    b.pannello.ospite().registraApertura = [&b](const QString &nome) -> std::function<void()> {
+        return [&b, nome] { b.log << "aperto:" + nome; };
+    };
+    dlg::Script s;
+    s.answer(dlg::OK);
+    b.pannello.listViewFiles_DblClick(b.item("a.txt"));
+    // Back at once: told only when the opener has ended.
+    QVERIFY(s.shown().isEmpty() && b.log.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.shown().size() + b.log.size(), 1, 8000);
+    QCOMPARE(b.log, aperto ? QStringList{"aperto:a.txt"} : QStringList{});
+    QCOMPARE(s.texts(), aperto ? QStringList{} : QStringList{L("0561")});
+    if (!aperto)
+        QCOMPARE(s.shown().value(0).title, L("0539"));
+    QTest::qWait(200);
+    QCOMPARE(s.shown().size() + b.log.size(), 1);
 }
 
 void TstDocumentBrowser::pasteNamesWhatFails() {

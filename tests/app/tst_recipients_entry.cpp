@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -62,7 +63,49 @@ private slots:
     void elencoNelPannello();
     void schedaContatto_data();
     void schedaContatto();
+    void altriDestinatariInModifica_data();
+    void altriDestinatariInModifica();
 };
+
+void TstRecipientsEntry::altriDestinatariInModifica_data() {
+    QTest::addColumn<int>("verso");
+    QTest::addColumn<bool>("separata"); // entries numbered by direction
+    QTest::newRow("incoming, one numbering") << 1 << false;
+    QTest::newRow("outgoing, one numbering") << 2 << false;
+    QTest::newRow("incoming, numbered by direction") << 1 << true;
+    QTest::newRow("outgoing, numbered by direction") << 2 << true;
+}
+
+// A stored entry's further recipients can be changed in its edit however
+// entries are numbered; numbered by direction, its direction stays.
+void TstRecipientsEntry::altriDestinatariInModifica() {
+    QFETCH(int, verso);
+    QFETCH(bool, separata);
+    vlt::dialogs::Script script;
+    Finestra f;
+    QVERIFY(f.ok);
+    f.finestra.show();
+    PannelloDiProva &d = f;
+    d.nuovo("Convocazione", ContattoDiProva("C0000001", "Rossi Mario"), verso);
+    f.bar->Update();
+    QVERIFY2(!f.pannello->InModifica(), qPrintable(script.texts().join(" | ")));
+    QVERIFY(f.c.exec("UPDATE Opzioni SET ProtocolloSeparatoEntrataUscita = ?", {separata ? 1 : 0}));
+    QVERIFY(!f.pannello->cmdAggiungiDestinatari->isVisibleTo(&f.finestra));
+
+    f.bar->Edit();
+    QVERIFY(f.pannello->InModifica());
+    QVERIFY(f.pannello->cmdAggiungiDestinatari->isVisibleTo(&f.finestra));
+    QVERIFY(f.pannello->cmdAggiungiDestinatari->isEnabled());
+    QVERIFY(f.pannello->optEntrataUscita[verso - 1]->isChecked());
+    QCOMPARE(f.pannello->optEntrataUscita[verso == 1 ? 1 : 0]->isEnabled(), !separata);
+    f.aggiungi("C0000002"); // as the editor the button opens adds it
+    f.bar->Update();
+    QVERIFY2(!f.pannello->InModifica(), qPrintable(script.texts().join(" | ")));
+    QCOMPARE(f.conta("SELECT COUNT(*) FROM DettaglioProtocolliClienti WHERE IDContatto = 'C0000002'"), 1);
+    QCOMPARE(f.conta("SELECT EntrataUscita FROM Protocolli"), verso);
+    QVERIFY(!f.pannello->cmdAggiungiDestinatari->isVisibleTo(&f.finestra));
+    QCOMPARE(script.unexpected(), 0);
+}
 
 void TstRecipientsEntry::salvaConDestinatari_data() {
     QTest::addColumn<bool>("guasto");

@@ -228,19 +228,37 @@ void TstDocumentRules::headerReader_data() {
     QTest::newRow("last line without end") << "X: 1\r\nSubject: end"
                                            << "Subject:"
                                            << "end";
-    // Folded lines are joined (the line break goes, the blank stays).
+    // Folded lines are joined (the line break goes, the blank stays, a tab
+    // is read as a blank).
     QTest::newRow("folded lines joined") << "Subject: one\r\n two\r\n\tthree\r\nFrom: a\r\n"
                                          << "Subject:"
-                                         << "one two\tthree";
+                                         << "one two three";
+    QTest::newRow("folded with a tab") << "Subject: Richiesta\r\n\tdi accesso\r\n\r\nx"
+                                       << "Subject:"
+                                       << "Richiesta di accesso";
     QTest::newRow("folded with LF only") << "Subject: one\n two\nFrom: a\n"
                                          << "Subject:"
                                          << "one two";
     QTest::newRow("encoded word as written") << "Subject: =?UTF-8?B?Y2lhbw==?=\r\n"
                                              << "Subject:"
                                              << "=?UTF-8?B?Y2lhbw==?=";
-    QTest::newRow("name case matters") << "subject: low\r\n"
-                                       << "Subject:"
-                                       << "";
+    // Names are read in any case; only the header block counts, which ends
+    // at the first empty line.
+    QTest::newRow("name in lower case") << "From: a\r\nsubject: low\r\n\r\nx"
+                                        << "Subject:"
+                                        << "low";
+    QTest::newRow("name in upper case") << "MESSAGE-ID: <m@x>\r\n"
+                                        << "Message-ID:"
+                                        << "<m@x>";
+    QTest::newRow("a body line is no header") << "From: a\r\nTo: b\r\n\r\nSubject: nel testo\r\n"
+                                              << "Subject:"
+                                              << "";
+    QTest::newRow("a body line after LF only") << "From: a\n\nSubject: nel testo\n"
+                                               << "Subject:"
+                                               << "";
+    QTest::newRow("after a mailbox From line") << "From a@b Tue Mar  5 10:00:00 2024\r\nSubject: s\r\n\r\nx"
+                                               << "Subject:"
+                                               << "s";
     QTest::newRow("missing") << "From: a\r\n"
                              << "Date:"
                              << "";
@@ -316,6 +334,23 @@ void TstDocumentRules::messageFillsEntry_data() {
         << QByteArray("From: a@b.it\r\nSubject: Richiesta di accesso\r\n agli atti del 2024\r\n\r\nx")
         << false << "a@b.it"
         << "Richiesta di accesso agli atti del 2024"
+        << ""
+        << "" << QDate();
+    // Only the header block: a body line "Subject:" is the clerk's text.
+    QTest::newRow("no Subject header, a body line Subject:")
+        << QByteArray("From: a@b.it\r\nDate: x\r\n\r\nSubject: parte del testo\r\n") << false << "a@b.it"
+        << "Scritto a mano"
+        << ""
+        << "" << QDate();
+    QTest::newRow("subject: in lower case")
+        << QByteArray("from: a@b.it\r\nsubject: Domanda\r\n\r\nx") << false << "a@b.it"
+        << "Domanda"
+        << ""
+        << "" << QDate();
+    QTest::newRow("subject folded with a tab")
+        << QByteArray("From: a@b.it\r\nSubject: Richiesta di accesso\r\n\tagli atti\r\n\r\nx") << false
+        << "a@b.it"
+        << "Richiesta di accesso agli atti"
         << ""
         << "" << QDate();
     QTest::newRow("another header ending in Subject:")

@@ -226,6 +226,16 @@ void TstFingerprint::shellOpen() {
         QCOMPARE(script.shown().first().title, LeggiStringaLingua("0014"));
         QCOMPARE(script.shown().first().icon, int(vlt::dialogs::Exclamation));
     }
+
+    // Told how the desktop's opener ended: only for what was handed to it.
+    script.clear();
+    desktop.opened.clear();
+    desktop.result = false; // nothing on the desktop opens it
+    QList<bool> esiti;
+    QCOMPARE(ApriConShell(nullptr, target, [&esiti](bool aperto) { esiti << aperto; }), !opened.isEmpty());
+    QCOMPARE(desktop.opened.size(), opened.isEmpty() ? 0 : 1);
+    QCOMPARE(esiti, opened.isEmpty() ? QList<bool>{} : QList<bool>{false});
+    QCOMPARE(script.shown().size(), refusal.isEmpty() ? 0 : 1);
     Stato().CartellaDocumenti.clear();
 }
 

@@ -357,8 +357,11 @@ void RiepilogoProtocollo::listViewFiles_DblClick(QTreeWidgetItem *item) {
     if (!item)
         return;
     const QString percorso = item->data(0, Qt::UserRole).toString();
-    const vlt::dialogs::ParentWindowScope finestra(window());
-    if (!ApriConShell(this, percorso) && !QFileInfo::exists(percorso))
-        vlt::dialogs::MsgBox(LeggiStringaLingua("0561"), vlt::dialogs::Exclamation,
-                             LeggiStringaLingua("0539"));
+    // The opener's end counts, not only its start.
+    const auto aperto = [this](bool ok) {
+        if (!ok)
+            AvvisaFileNonAperto(window());
+    };
+    if (!ApriConShell(this, percorso, aperto) && !QFileInfo::exists(percorso))
+        AvvisaFileNonAperto(window());
 }

@@ -695,15 +695,15 @@ void PannelloProtocollo::collegaDocumenti() {
                               OperazioneDellUtente(testo)});
         }
     };
-    o.registraApertura = [this](const QString &nome) {
-        MemorizzaOperazione(
-            m_conn,
+    o.registraApertura = [this](const QString &nome) -> std::function<void()> {
+        const QString testo =
             QStringLiteral("ha aperto il file ") + nome + QStringLiteral(" allegato al protocollo num. ") +
-                testoCasella(CasellaNumProtocollo) + QStringLiteral(" in ") +
-                (testoCasella(CasellaEntrataUscita) == QLatin1String("1") ? QStringLiteral("Entrata")
-                                                                          : QStringLiteral("Uscita")) +
-                QStringLiteral(" del ") + testoCasella(CasellaDataProtocollo),
-            testoCasella(CasellaIDProtocollo).trimmed().toInt(), 0);
+            testoCasella(CasellaNumProtocollo) + QStringLiteral(" in ") +
+            (testoCasella(CasellaEntrataUscita) == QLatin1String("1") ? QStringLiteral("Entrata")
+                                                                      : QStringLiteral("Uscita")) +
+            QStringLiteral(" del ") + testoCasella(CasellaDataProtocollo);
+        const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
+        return [this, testo, id] { MemorizzaOperazione(m_conn, testo, id, 0); };
     };
     // Read at every add: another window may have changed it.
     o.dopoAssociazioneFile = [this] {
@@ -1034,8 +1034,10 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeUpdate() {
     for (QRadioButton *o : optEntrataUscita)
         o->setEnabled(true);
     cmdAggiungiDestinatari->show();
+    // The bar reports the edit only after this: the direction is shown as
+    // edited now, whatever the numbering (numbered by direction, it stays).
     if (LeggiOpzioniNumerazione(m_conn).SeparataEntrataUscita)
-        MostraDirezioneProtocollo();
+        mostraDirezione(false);
     if (testoCasella(CasellaFileAssociato).trimmed().isEmpty()) {
         Stato().CartellaTemp = cartellaPreparazione();
         PreparaCartellaLavoro(testoCasella(CasellaIDProtocollo).trimmed());

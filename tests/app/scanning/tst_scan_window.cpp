@@ -410,7 +410,8 @@ private slots:
     // Pages found in the page folder are checked as an added file is: a cut
     // JPEG or a page over the size limit is set aside with one box (its file
     // kept), an arithmetic-coded JPEG, which a PDF cannot carry as it is, is
-    // attached converted, whole.
+    // attached converted, whole, and so is a whole JPEG with bytes to spare
+    // before its end marker.
     void pageFolderChecks_data() {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QByteArray>("bytes");
@@ -427,6 +428,10 @@ private slots:
         // An end marker put after the cut: only the decoder's warning tells.
         QTest::newRow("cut JPEG with an end marker")
             << "1.jpg" << jpeg.left(jpeg.size() / 2) + "\xff\xd9" << false;
+        // Zeros left before the end marker (libjpeg's "extraneous bytes"): no data missing.
+        const qsizetype fine = jpeg.lastIndexOf("\xff\xd9");
+        QTest::newRow("whole JPEG, padding before its end marker")
+            << "1.jpg" << jpeg.left(fine) + QByteArray(16, '\0') + jpeg.mid(fine) << true;
         QTest::newRow("page over the size limit") << "1.png" << pngDichiarato(40000, 30000) << false;
         QFile aritmetica(QStringLiteral(VELTRONA_TEST_DATA_DIR "/imaging/arithmetic_coded.jpg"));
         QVERIFY(aritmetica.open(QIODevice::ReadOnly));
@@ -441,6 +446,8 @@ private slots:
         QImage prima(120, 160, QImage::Format_RGB888);
         prima.fill(Qt::darkCyan);
         QVERIFY(QDir().mkpath(pagine) && prima.save(pagine + QStringLiteral("/0.jpg")));
+        QVERIFY(
+            QFile::setPermissions(pagine, QFile::permissions(pagine) | QFile::ReadOther | QFile::ExeOther));
         world->write(QStringLiteral("config/obtemp/") + nome, bytes);
         const QString folder = world->file(QStringLiteral("entry"));
         QDir().mkpath(folder);
@@ -450,12 +457,21 @@ private slots:
         w.CartellaDestinazione = folder;
         w.show();
         QCOMPARE(w.pagine().count(), allegata ? 2 : 1);
+        // The folder, made open to others as an earlier version did, and the
+        // one of the set-aside pages are the user's alone.
+        const auto privata = [](const QString &cartella) {
+            const QFile::Permissions altri = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            return QFileInfo(cartella).isDir() && !(QFileInfo(cartella).permissions() & altri);
+        };
+        QVERIFY(privata(pagine));
         if (!allegata) {
             QCOMPARE(script.shown().size(), 1);
             QVERIFY(script.texts().value(0).contains(nome));
             QFile tenuta(pagine + QStringLiteral("/scartate/") + nome);
             QVERIFY(tenuta.open(QIODevice::ReadOnly));
             QCOMPARE(tenuta.readAll(), bytes);
+            QVERIFY(privata(pagine + QStringLiteral("/scartate")));
         }
         script.text(QStringLiteral("Lettera"));
         ctl(w, "cmdAggiungiPDF")->click();
