@@ -25,11 +25,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dlg = vlt::dialogs;
 
@@ -652,11 +655,30 @@ private slots:
     // file stays staged and its line in the entry's journal, the box says it
     // is offered again because a journal holds it, and the next start puts
     // it back once its folder is there again.
+    void diarioNonScrivibile_data() {
+        QTest::addColumn<bool>("discoPieno"); // a small disk of its own, filled (needs root)
+        QTest::newRow("journal's new copy blocked") << false;
+        QTest::newRow("full disk") << true;
+    }
     void diarioNonScrivibile() {
+        QFETCH(bool, discoPieno);
         dlg::Script script;
         Registro f(false);
         QVERIFY(f.ok);
         TestHome home(f.w.path());
+        const QString disco = f.w.file("disco");
+        QVERIFY(QDir().mkpath(disco));
+        if (discoPieno) {
+            if (::geteuid() != 0 ||
+                QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k,mode=0700", "tmpfs", disco}) != 0)
+                QSKIP("a small disk of its own needs root");
+        }
+        const auto smonta = qScopeGuard([&] {
+            if (discoPieno)
+                QProcess::execute("umount", {"-l", disco});
+        });
+        if (discoPieno)
+            f.pannello->ImpostaRadicePreparazione(disco + "/staging");
         QVERIFY(QDir().mkpath(home.path() + "/.local/share"));
         f.w.write("home/.local/share/Trash", "not a folder");
         QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
@@ -667,9 +689,19 @@ private slots:
         f.pannello->Documenti()->cmdAggiungi_Click();
         QVERIFY(!QFile::exists(src));
         QVERIFY(QDir(f.w.file("fuori")).removeRecursively());
-        // The journal of what stays beside the folder cannot be written
-        // (as on a full disk: its new copy is never made).
-        QVERIFY(QDir().mkpath(staged + ".rimasti.moves.new/x"));
+        const QString riempito = disco + "/riempito";
+        if (discoPieno) {
+            QVERIFY(staged.startsWith(disco + "/"));
+            QFile pieno(riempito);
+            QVERIFY(pieno.open(QIODevice::WriteOnly));
+            const QByteArray blocco(4096, 'x');
+            while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
+            }
+        } else {
+            // The journal of what stays beside the folder cannot be written
+            // (as on a full disk: its new copy is never made).
+            QVERIFY(QDir().mkpath(staged + ".rimasti.moves.new/x"));
+        }
         script.clear();
         script.answer(dlg::OK);
         f.bar->Annulla();
@@ -682,7 +714,8 @@ private slots:
         QVERIFY(leggi(staged + ".moves").contains("pieno.txt"));
         QVERIFY(!QFile::exists(staged + ".rimasti/pieno.txt"));
         // The next start, the disk freed and the folder made again.
-        QVERIFY(QDir(staged + ".rimasti.moves.new").removeRecursively());
+        QVERIFY(discoPieno ? QFile::remove(riempito)
+                           : QDir(staged + ".rimasti.moves.new").removeRecursively());
         QVERIFY(QDir().mkpath(f.w.file("fuori")));
         QVERIFY(!lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), staged).isEmpty());
         script.clear();
